@@ -1,0 +1,47 @@
+# moravin_add_test(NAME <name> LIBS <libs...> [SOURCES <files>] [UI])
+#   One GoogleTest executable from the *_test.cc files of the calling directory
+#   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and run
+#   under the Xvfb session that `make test` opens.
+function(moravin_add_test)
+  cmake_parse_arguments(T "UI" "NAME" "LIBS;SOURCES" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  endif()
+  if(NOT T_NAME)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" T_NAME "test_${_rel}")
+  endif()
+  if(MORAVIN_UNIT_ONLY AND T_UI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE
+    "$<LINK_GROUP:RESCAN,${T_LIBS}>" moravin_app_deps moravin_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORAVIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_UI)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "ui")
+  else()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "unit")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+endfunction()
+
+# moravin_add_bench(NAME <name> LIBS <libs...>): a Google Benchmark program from
+# the .cc files of the calling directory.
+function(moravin_add_bench)
+  cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  if(NOT B_SOURCES)
+    file(GLOB B_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
+  target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY MORAVIN_BENCHES ${B_NAME})
+endfunction()

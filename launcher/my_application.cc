@@ -1,0 +1,72 @@
+#include "my_application.h"
+
+#include <gtkmm/main.h>
+
+#include "embedder/view.h"
+#include "generated_plugin_registrant.h"
+
+struct _MyApplication {
+  GtkApplication parent_instance;
+  char** dart_entrypoint_arguments;
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+static void my_application_activate(GApplication* application) {
+  MyApplication* self = MY_APPLICATION(application);
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+  gtk_window_set_title(window, "Moravin");
+  // The application code sets the real size and minimum size once it runs.
+  gtk_window_set_default_size(window, 0, 0);
+  gtk_widget_show(GTK_WIDGET(window));
+
+  embedder::Project project;
+  project.setEntrypointArguments(self->dart_entrypoint_arguments);
+
+  Gtk::Main::init_gtkmm_internals();
+  auto* view = new embedder::View(std::move(project));  // owned by the window once added
+  view->show();
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->gobj()));
+  moravin_register_plugins(view);
+  gtk_widget_grab_focus(GTK_WIDGET(view->gobj()));
+}
+
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
+                                                  int* exit_status) {
+  MyApplication* self = MY_APPLICATION(application);
+  // Everything after the program name goes to the application code; a vector
+  // with no program name at all (argc 0) yields an empty list.
+  gchar** argv = *arguments;
+  self->dart_entrypoint_arguments = g_strdupv((argv && argv[0]) ? argv + 1 : argv);
+
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    g_warning("Failed to register: %s", error->message);
+    *exit_status = 1;
+    return TRUE;
+  }
+  g_application_activate(application);
+  *exit_status = 0;
+  return TRUE;
+}
+
+static void my_application_dispose(GObject* object) {
+  MyApplication* self = MY_APPLICATION(object);
+  g_clear_pointer(&self->dart_entrypoint_arguments, g_strfreev);
+  G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_class_init(MyApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+  G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+  G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+}
+
+static void my_application_init(MyApplication* self) {}
+
+MyApplication* my_application_new() {
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kMoravinApplicationId,
+                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+}
+
+char** my_application_get_arguments(MyApplication* self) { return self->dart_entrypoint_arguments; }

@@ -1,0 +1,196 @@
+#include "window_manager/window_manager_plugin.h"
+
+#include <gtkmm/widget.h>
+#include <gdkmm/seat.h>
+#include <gdkmm/device.h>
+#include <gtkmm/window.h>
+#include <gtkmm/application.h>
+
+#include <memory>
+
+#include "embedder/method_channel.h"
+
+namespace {
+
+using embedder::MethodResponse;
+using embedder::Value;
+
+// Wraps the program's toplevel window. Window events go to the application on
+// "<channel>/events" as "onEvent" calls with {"eventName": ...}.
+class WindowManager {
+ public:
+  WindowManager(embedder::Messenger& messenger, Gtk::Widget* view) : messenger_(messenger), view_(view) {}
+  ~WindowManager() {
+    for (auto& c : connections_) c.disconnect();
+  }
+
+  Gtk::Window* window() {
+    if (!view_) return nullptr;
+    auto* w = dynamic_cast<Gtk::Window*>(view_->get_toplevel());
+    if (w && !hooked_) hook(*w);
+    return w;
+  }
+
+  void handle(embedder::MethodCall& call) {
+    Gtk::Window* w = window();
+    const std::string& m = call.name();
+    const Value& a = call.args();
+    if (!w) {
+      call.respond(MethodResponse::error("no_window", "the window is not available"));
+      return;
+    }
+    if (m == "ensureInitialized") {
+      call.respond(MethodResponse::success());
+    } else if (m == "show") {
+      w->show();
+      w->present();
+      call.respond(MethodResponse::success());
+    } else if (m == "hide") {
+      w->hide();
+      call.respond(MethodResponse::success());
+    } else if (m == "focus") {
+      w->present();
+      call.respond(MethodResponse::success());
+    } else if (m == "minimize") {
+      w->iconify();
+      call.respond(MethodResponse::success());
+    } else if (m == "maximize") {
+      w->maximize();
+      call.respond(MethodResponse::success());
+    } else if (m == "unmaximize") {
+      w->unmaximize();
+      call.respond(MethodResponse::success());
+    } else if (m == "restore") {
+      w->deiconify();
+      w->present();
+      call.respond(MethodResponse::success());
+    } else if (m == "isMaximized") {
+      call.respond(MethodResponse::success(w->is_maximized()));
+    } else if (m == "isMinimized") {
+      bool iconified = false;
+      if (auto gw = w->get_window()) iconified = (gw->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != 0;
+      call.respond(MethodResponse::success(iconified));
+    } else if (m == "isFocused") {
+      call.respond(MethodResponse::success(w->is_active()));
+    } else if (m == "isVisible") {
+      call.respond(MethodResponse::success(w->get_visible()));
+    } else if (m == "getSize") {
+      int width = 0, height = 0;
+      w->get_size(width, height);
+      call.respond(MethodResponse::success(Value::Map{{"width", width}, {"height", height}}));
+    } else if (m == "setSize") {
+      int width = static_cast<int>(a["width"].asDouble(0)), height = static_cast<int>(a["height"].asDouble(0));
+      if (width > 0 && height > 0) {
+        w->set_default_size(width, height);
+        w->resize(width, height);
+      }
+      call.respond(MethodResponse::success());
+    } else if (m == "setMinimumSize") {
+      int width = static_cast<int>(a["width"].asDouble(0)), height = static_cast<int>(a["height"].asDouble(0));
+      w->set_size_request(width > 0 ? width : -1, height > 0 ? height : -1);
+      call.respond(MethodResponse::success());
+    } else if (m == "center") {
+      w->set_position(Gtk::WIN_POS_CENTER_ALWAYS);
+      w->set_position(Gtk::WIN_POS_NONE);
+      call.respond(MethodResponse::success());
+    } else if (m == "setTitleBarStyle") {
+      // "hidden": no system title bar; the application draws its own caption.
+      w->set_decorated(a["titleBarStyle"].asString() != "hidden");
+      call.respond(MethodResponse::success());
+    } else if (m == "setTitle") {
+      w->set_title(a["title"].asString());
+      call.respond(MethodResponse::success());
+    } else if (m == "setPreventClose") {
+      preventClose_ = a["isPreventClose"].asBool(false);
+      call.respond(MethodResponse::success());
+    } else if (m == "isPreventClose") {
+      call.respond(MethodResponse::success(preventClose_));
+    } else if (m == "close") {
+      // Goes through the same interception as the window's own close request.
+      GdkEvent* ev = gdk_event_new(GDK_DELETE);
+      ev->any.window = w->get_window() ? GDK_WINDOW(g_object_ref(w->get_window()->gobj())) : nullptr;
+      ev->any.send_event = TRUE;
+      gtk_main_do_event(ev);
+      gdk_event_free(ev);
+      call.respond(MethodResponse::success());
+    } else if (m == "destroy") {
+      preventClose_ = false;
+      w->hide();
+      if (auto app = w->get_application()) app->remove_window(*w);
+      call.respond(MethodResponse::success());
+    } else if (m == "startDragging") {
+      startDragging(*w);
+      call.respond(MethodResponse::success());
+    } else {
+      call.respond(MethodResponse::notImplemented());
+    }
+  }
+
+ private:
+  void emit(const char* name) {
+    messenger_.send(std::string(kWindowManagerChannel) + "/events", "onEvent", Value::Map{{"eventName", name}},
+                    [](const MethodResponse&) {});
+  }
+
+  void hook(Gtk::Window& w) {
+    hooked_ = true;
+    connections_.push_back(w.signal_delete_event().connect([this](GdkEventAny*) {
+      emit("close");
+      return preventClose_;  // true keeps the window open; the application decides
+    }));
+    connections_.push_back(w.signal_focus_in_event().connect([this](GdkEventFocus*) {
+      emit("focus");
+      return false;
+    }));
+    connections_.push_back(w.signal_focus_out_event().connect([this](GdkEventFocus*) {
+      emit("blur");
+      return false;
+    }));
+    connections_.push_back(w.signal_window_state_event().connect([this](GdkEventWindowState* e) {
+      if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+        emit((e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? "maximize" : "unmaximize");
+      }
+      if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+        emit((e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) ? "minimize" : "restore");
+      }
+      return false;
+    }));
+  }
+
+  static void startDragging(Gtk::Window& w) {
+    GdkEvent* current = gtk_get_current_event();
+    int button = 1;
+    gint root_x = 0, root_y = 0;
+    guint32 time = GDK_CURRENT_TIME;
+    if (current && (current->type == GDK_BUTTON_PRESS || current->type == GDK_MOTION_NOTIFY)) {
+      gdouble x = 0, y = 0;
+      gdk_event_get_root_coords(current, &x, &y);
+      root_x = static_cast<int>(x);
+      root_y = static_cast<int>(y);
+      guint b = 0;
+      if (gdk_event_get_button(current, &b)) button = static_cast<int>(b);
+      time = gdk_event_get_time(current);
+    } else if (auto gw = w.get_window()) {
+      auto seat = gw->get_display()->get_default_seat();
+      if (seat && seat->get_pointer()) seat->get_pointer()->get_position(root_x, root_y);
+    }
+    if (current) gdk_event_free(current);
+    w.begin_move_drag(button, root_x, root_y, time);
+  }
+
+  embedder::Messenger& messenger_;
+  Gtk::Widget* view_;
+  bool hooked_ = false;
+  bool preventClose_ = false;
+  std::vector<sigc::connection> connections_;
+};
+
+}  // namespace
+
+void window_manager_plugin_register_with_registrar(embedder::PluginRegistrar* registrar) {
+  auto manager = std::make_shared<WindowManager>(registrar->messenger(), registrar->view());
+  auto channel = embedder::MethodChannel::create(registrar->messenger(), kWindowManagerChannel);
+  channel->setHandler([manager](embedder::MethodCall& call) { manager->handle(call); });
+  // Hook close interception as soon as the toplevel exists.
+  manager->window();
+}

@@ -1,0 +1,25 @@
+#include "utils/solarlunar/solar.h"
+
+#include <cstdlib>
+
+namespace moravin {
+
+namespace {
+constexpr const char* kInvalidDate = "非法日期";
+}
+
+Solar::Solar(int year, int month, int day) : solarMonth_(month), solarDay_(day) {
+  setSolarYear(year);
+}
+
+std::string Solar::toString() const {
+  if (solarMonth_ < 1 || solarMonth_ > 12 || solarDay_ < 1 || solarDay_ > 31) {
+    return kInvalidDate;
+  }
+  std::string text = solarYear_ < 0 ? "公元前" : "公元";
+  text += std::to_string(std::abs(static_cast<long long>(solarYear_)));
+  text += "年" + std::to_string(solarMonth_) + "月" + std::to_string(solarDay_) + "日";
+  return text;
+}
+
+}  // namespace moravin

@@ -1,9 +1,9 @@
-# moravin_add_test(NAME <name> LIBS <libs...> [SOURCES <files>] [UI])
+# moravin_add_test(NAME <name> LIBS <libs...> [SOURCES <files>] [UI] [NO_MAIN])
 #   One GoogleTest executable from the *_test.cc files of the calling directory
 #   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and run
-#   under the Xvfb session that `make test` opens.
+#   under the Xvfb session that `make test` opens. NO_MAIN: the test brings its own main().
 function(moravin_add_test)
-  cmake_parse_arguments(T "UI" "NAME" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "UI;NO_MAIN" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   endif()
@@ -15,9 +15,13 @@ function(moravin_add_test)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    INSTALL_RPATH "${MORAVIN_LIB_DIR}")
   target_link_libraries(${T_NAME} PRIVATE
     "$<LINK_GROUP:RESCAN,${T_LIBS}>" moravin_app_deps moravin_test_support GTest::gtest GTest::gmock)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORAVIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -40,7 +44,8 @@ function(moravin_add_bench)
     file(GLOB B_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    INSTALL_RPATH "${MORAVIN_LIB_DIR}")
   target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY MORAVIN_BENCHES ${B_NAME})

@@ -1,0 +1,86 @@
+// Method channels between application code and plug-ins: delivery on a later
+// main-loop turn, exactly one answer per call, handler user data released.
+#include "embedder/method_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using embedder::MethodCall;
+using embedder::MethodChannel;
+using embedder::MethodResponse;
+using embedder::Messenger;
+using embedder::Value;
+
+std::optional<MethodResponse> sendAndWait(Messenger& m, const std::string& channel, const std::string& method,
+                                          Value args = {}) {
+  std::optional<MethodResponse> got;
+  m.send(channel, method, std::move(args), [&](const MethodResponse& r) { got = r; });
+  EXPECT_FALSE(got.has_value()) << "delivery must not happen inside send()";
+  for (int i = 0; i < 100 && !got; ++i) g_main_context_iteration(nullptr, TRUE);
+  return got;
+}
+
+TEST(MethodChannel, RoutesCallsAndAnswers) {
+  Messenger m;
+  auto channel = MethodChannel::create(m, "echo");
+  channel->setHandler([](MethodCall& call) {
+    if (call.name() == "echo") {
+      call.respond(MethodResponse::success(call.args()["text"]));
+    } else if (call.name() == "fail") {
+      call.respond(MethodResponse::error("bad", "it failed"));
+    }
+    // any other method: no answer -> not implemented when the call goes away
+  });
+
+  auto ok = sendAndWait(m, "echo", "echo", Value::Map{{"text", "hi"}});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->kind(), MethodResponse::Kind::success);
+  EXPECT_EQ(ok->result().asString(), "hi");
+
+  auto err = sendAndWait(m, "echo", "fail");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->kind(), MethodResponse::Kind::error);
+  EXPECT_EQ(err->errorCode(), "bad");
+
+  auto none = sendAndWait(m, "echo", "unknown");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->kind(), MethodResponse::Kind::notImplemented);
+
+  auto nobody = sendAndWait(m, "no-such-channel", "x");
+  ASSERT_TRUE(nobody);
+  EXPECT_EQ(nobody->kind(), MethodResponse::Kind::notImplemented);
+}
+
+TEST(MethodChannel, ReleasesUserDataWhenReplacedOrDestroyed) {
+  int released = 0;
+  auto destroy = [](gpointer p) { ++*static_cast<int*>(p); };
+  auto handler = [](MethodChannel*, MethodCall* call, gpointer) { call->respond(MethodResponse::success(1)); };
+  {
+    Messenger m;
+    auto channel = MethodChannel::create(m, "c");
+    channel->setMethodCallHandler(handler, &released, destroy);
+    channel->setMethodCallHandler(handler, &released, destroy);  // replaces: first user data released
+    EXPECT_EQ(released, 1);
+    auto r = sendAndWait(m, "c", "x");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->result().asInt(), 1);
+    channel.reset();  // the messenger still holds the channel while a handler is set
+    EXPECT_EQ(released, 1);
+  }
+  EXPECT_EQ(released, 2);
+}
+
+TEST(Value, TypedReadsFallBackOnOtherTypes) {
+  Value v = Value::Map{{"n", 3}, {"s", "x"}, {"d", 2.5}};
+  EXPECT_EQ(v["n"].asInt(), 3);
+  EXPECT_DOUBLE_EQ(v["n"].asDouble(), 3.0);
+  EXPECT_EQ(v["s"].asInt(7), 7);
+  EXPECT_EQ(v["missing"].asString("none"), "none");
+  EXPECT_TRUE(v["missing"].isNull());
+  EXPECT_TRUE(Value(5).asList().empty());
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// One key-value store: a JSON object of top-level keys held in memory and saved to
+// "<dir>/<name>.gs" with a backup "<dir>/<name>.bak". Writes are visible at once and tell
+// the key's listeners synchronously; the file is saved once per main-loop turn
+// (coalesced), atomically (temp file, fsync, rename), and the backup is rewritten after
+// every save. Reads never touch the file. Owned by SharedPref; UI thread only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "framework/subscription.h"
+
+namespace moravin {
+
+class PrefBox final {
+ public:
+  using Json = nlohmann::ordered_json;
+  using Listener = std::function<void(const Json& value)>;  // null when the key was removed
+
+  // How open() found the files; for the start-up log and tests.
+  enum class OpenState { fresh, loaded, restoredFromBackup, resetToEmpty };
+
+  PrefBox();
+  PrefBox(const PrefBox&) = delete;
+  PrefBox& operator=(const PrefBox&) = delete;
+  ~PrefBox();  // flushes a pending save
+
+  // Opens "<dir>/<name>.gs", creating `dir` (0700) when missing. A missing or empty main
+  // file is a first start unless the backup holds an object; a main file that is not a
+  // JSON object is restored from the backup, else from {}. The repaired state is saved at
+  // once. False (with `error`) when the directory or files cannot be created or written.
+  [[nodiscard]] bool open(const std::filesystem::path& dir, const std::string& name, std::string& error);
+  [[nodiscard]] bool isOpen() const { return !mainPath_.empty(); }
+  [[nodiscard]] OpenState openState() const { return openState_; }
+  [[nodiscard]] const std::filesystem::path& mainPath() const { return mainPath_; }
+  [[nodiscard]] std::filesystem::path backupPath() const;
+
+  // The raw value, or nullptr when absent.
+  [[nodiscard]] const Json* read(const std::string& key) const;
+  [[nodiscard]] bool contains(const std::string& key) const { return read(key) != nullptr; }
+
+  // Typed read: nothing when absent or of another type. T is bool, an integer type,
+  // double or std::string; an integer is accepted where a double is asked for, an
+  // integer out of T's range counts as another type.
+  template <class T>
+  [[nodiscard]] std::optional<T> get(const std::string& key) const;
+  // Typed read with the key's default for absent or mistyped values.
+  template <class T>
+  [[nodiscard]] T getOr(const std::string& key, T fallback) const {
+    return get<T>(key).value_or(std::move(fallback));
+  }
+
+  // Stores `value` (null removes the key), tells the key's listeners and schedules a save.
+  void write(const std::string& key, Json value);
+  void remove(const std::string& key) { write(key, nullptr); }
+
+  // Calls `listener` with the new value after every write of `key` until the returned
+  // subscription ends.
+  [[nodiscard]] Subscription listenKey(const std::string& key, Listener listener);
+
+  // The whole in-memory object (copy-free view).
+  [[nodiscard]] const Json& data() const { return data_; }
+
+  // Saves now if a save is pending. Call on every exit path. False when the save failed
+  // (the data stays pending and is retried on the next write or flush).
+  bool flush();
+  [[nodiscard]] bool savePending() const { return savePending_; }
+  // Completed saves of the main file since open(); for diagnostics and tests.
+  [[nodiscard]] std::uint64_t saveCount() const { return saveCount_; }
+
+ private:
+  struct ListenerSet;
+  void scheduleSave();
+  bool saveNow();
+
+  Json data_ = Json::object();
+  std::filesystem::path mainPath_;
+  OpenState openState_ = OpenState::fresh;
+  bool savePending_ = false;
+  std::uint64_t saveCount_ = 0;
+  std::shared_ptr<ListenerSet> listeners_;
+  std::shared_ptr<int> alive_;  // guards the scheduled idle against destruction
+  unsigned idleSource_ = 0;
+};
+
+template <class T>
+std::optional<T> PrefBox::get(const std::string& key) const {
+  const Json* v = read(key);
+  if (v == nullptr) return std::nullopt;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (v->is_boolean()) return v->get<bool>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (v->is_string()) return v->get<std::string>();
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (v->is_number()) return static_cast<T>(v->get<double>());
+  } else if constexpr (std::is_integral_v<T>) {
+    if (v->is_number_unsigned()) {
+      const auto u = v->get<std::uint64_t>();
+      if (std::in_range<T>(u)) return static_cast<T>(u);
+    } else if (v->is_number_integer()) {
+      const auto i = v->get<std::int64_t>();
+      if (std::in_range<T>(i)) return static_cast<T>(i);
+    }
+  } else {
+    static_assert(sizeof(T) == 0, "PrefBox::get supports bool, integers, double and std::string");
+  }
+  return std::nullopt;
+}
+
+}  // namespace moravin

@@ -1,0 +1,54 @@
+#include "framework/ui/dialog_host.h"
+
+namespace moravin {
+
+namespace {
+DialogHost* gRoot = nullptr;
+}
+
+DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
+
+DialogHost::~DialogHost() {
+  if (gRoot == this) gRoot = nullptr;
+}
+
+DialogHost* DialogHost::root() { return gRoot; }
+void DialogHost::setRoot(DialogHost* host) { gRoot = host; }
+
+DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::string tag) {
+  const Id id = ++next_;
+  layer->set_halign(Gtk::ALIGN_FILL);
+  layer->set_valign(Gtk::ALIGN_FILL);
+  layer->show();
+  overlay_.add_overlay(*layer);
+  layers_.push_back({id, layer, std::move(onClosed), std::move(tag)});
+  return id;
+}
+
+bool DialogHost::close(Id id, std::any result) {
+  for (auto it = layers_.begin(); it != layers_.end(); ++it) {
+    if (it->id != id) continue;
+    Layer layer = std::move(*it);
+    layers_.erase(it);
+    static_cast<Gtk::Container&>(overlay_).remove(*layer.widget);  // managed: destroyed with its last reference
+    if (layer.onClosed) layer.onClosed(std::move(result));
+    return true;
+  }
+  return false;
+}
+
+bool DialogHost::closeTop(std::any result) {
+  if (layers_.empty()) return false;
+  return close(layers_.back().id, std::move(result));
+}
+
+bool DialogHost::isOpen(Id id) const {
+  for (const auto& l : layers_) {
+    if (l.id == id) return true;
+  }
+  return false;
+}
+
+std::string DialogHost::topTag() const { return layers_.empty() ? std::string() : layers_.back().tag; }
+
+}  // namespace moravin

@@ -1,0 +1,54 @@
+// Modal layers over the whole window (alerts, cards, the loading overlay): each is a
+// full-window widget stacked on a Gtk::Overlay above the pages. Closing a layer
+// hands its result to the opener's callback exactly once. UI thread.
+#pragma once
+
+#include <gtkmm/overlay.h>
+
+#include <any>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace moravin {
+
+class DialogHost final {
+ public:
+  using Id = unsigned;
+  using OnClosed = std::function<void(std::any result)>;
+
+  // Hosts layers on `overlay` (which must outlive the host).
+  explicit DialogHost(Gtk::Overlay& overlay);
+  ~DialogHost();
+  DialogHost(const DialogHost&) = delete;
+  DialogHost& operator=(const DialogHost&) = delete;
+
+  // The host of the application's root window, or nullptr before it exists.
+  [[nodiscard]] static DialogHost* root();
+  static void setRoot(DialogHost* host);
+
+  // Shows `layer` (a managed widget that fills the window) on top of everything.
+  Id open(Gtk::Widget* layer, OnClosed onClosed = nullptr, std::string tag = {});
+  // Closes the layer; false when it is not open (already closed).
+  bool close(Id id, std::any result = {});
+  // Closes the topmost layer, whatever it is; false when none is open.
+  bool closeTop(std::any result = {});
+
+  [[nodiscard]] bool isOpen(Id id) const;
+  [[nodiscard]] std::size_t count() const { return layers_.size(); }
+  // Tag of the topmost layer ("" when none).
+  [[nodiscard]] std::string topTag() const;
+
+ private:
+  struct Layer {
+    Id id;
+    Gtk::Widget* widget;
+    OnClosed onClosed;
+    std::string tag;
+  };
+  Gtk::Overlay& overlay_;
+  std::vector<Layer> layers_;
+  Id next_ = 0;
+};
+
+}  // namespace moravin

@@ -1,0 +1,138 @@
+#include "framework/ui/navigator.h"
+
+#include <glib.h>
+#include <gtkmm/box.h>
+
+namespace moravin {
+
+namespace {
+std::map<std::string, Navigator*>& navigators() {
+  static std::map<std::string, Navigator*> all;
+  return all;
+}
+constexpr unsigned kTransitionMs = 250;
+}  // namespace
+
+Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::move(id)) {
+  for (auto& r : routes) defs_.emplace(r.name, std::move(r));
+  set_hhomogeneous(false);
+  set_vhomogeneous(false);
+  navigators()[id_] = this;
+}
+
+Navigator::~Navigator() {
+  auto it = navigators().find(id_);
+  if (it != navigators().end() && it->second == this) navigators().erase(it);
+  for (auto& e : entries_) {
+    if (e.scope) e.scope->leave();
+  }
+}
+
+Navigator* Navigator::byId(const std::string& id) {
+  auto it = navigators().find(id);
+  return it == navigators().end() ? nullptr : it->second;
+}
+
+Navigator::Entry Navigator::makeEntry(const RouteDef& def) {
+  Entry e;
+  e.name = def.name;
+  e.child = def.name + "#" + std::to_string(++serial_);
+  e.scope = std::make_unique<RouteScope>();
+  if (def.binding) def.binding(*e.scope);
+  e.widget = def.page ? def.page() : nullptr;
+  if (!e.widget) e.widget = Gtk::make_managed<Gtk::Box>();
+  e.widget->show();
+  add(*e.widget, e.child);
+  return e;
+}
+
+void Navigator::show(const Entry& entry, RouteTransition transition, bool backwards) {
+  switch (transition) {
+    case RouteTransition::none:
+      set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+      break;
+    case RouteTransition::fade:
+      set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+      break;
+    case RouteTransition::slide:
+      // The new page slides in from the right edge; going back it leaves that way.
+      set_transition_type(backwards ? Gtk::STACK_TRANSITION_TYPE_OVER_RIGHT : Gtk::STACK_TRANSITION_TYPE_OVER_LEFT);
+      break;
+  }
+  set_transition_duration(kTransitionMs);
+  set_visible_child(entry.child);
+  routeChanged_.emit(entry.name);
+}
+
+void Navigator::drop(Entry& entry) {
+  if (entry.scope) entry.scope->leave();
+  if (entry.widget) {
+    Gtk::Widget* w = entry.widget;
+    entry.widget = nullptr;
+    Gtk::Container::remove(*w);  // managed: destroyed with its last reference
+  }
+}
+
+bool Navigator::push(const std::string& name) {
+  auto it = defs_.find(name);
+  if (it == defs_.end()) {
+    g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
+    return false;
+  }
+  entries_.push_back(makeEntry(it->second));
+  show(entries_.back(), it->second.transition, false);
+  return true;
+}
+
+bool Navigator::replace(const std::string& name) {
+  auto it = defs_.find(name);
+  if (it == defs_.end()) {
+    g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
+    return false;
+  }
+  Entry fresh = makeEntry(it->second);
+  std::vector<Entry> old;
+  if (!entries_.empty()) {
+    old.push_back(std::move(entries_.back()));
+    entries_.pop_back();
+  }
+  entries_.push_back(std::move(fresh));
+  show(entries_.back(), it->second.transition, false);
+  for (auto& e : old) drop(e);
+  return true;
+}
+
+bool Navigator::offAll(const std::string& name) {
+  auto it = defs_.find(name);
+  if (it == defs_.end()) {
+    g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
+    return false;
+  }
+  Entry fresh = makeEntry(it->second);
+  std::vector<Entry> old = std::move(entries_);
+  entries_.clear();
+  entries_.push_back(std::move(fresh));
+  show(entries_.back(), it->second.transition, false);
+  for (auto rit = old.rbegin(); rit != old.rend(); ++rit) drop(*rit);
+  return true;
+}
+
+bool Navigator::back() {
+  if (entries_.size() < 2) return false;
+  Entry top = std::move(entries_.back());
+  entries_.pop_back();
+  auto def = defs_.find(top.name);
+  show(entries_.back(), def == defs_.end() ? RouteTransition::none : def->second.transition, true);
+  drop(top);
+  return true;
+}
+
+std::string Navigator::current() const { return entries_.empty() ? std::string() : entries_.back().name; }
+
+std::vector<std::string> Navigator::stackNames() const {
+  std::vector<std::string> names;
+  for (const auto& e : entries_) names.push_back(e.name);
+  return names;
+}
+
+}  // namespace moravin

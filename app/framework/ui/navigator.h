@@ -1,0 +1,86 @@
+// Named-route navigation on a Gtk::Stack: push, replace, replace-all and back, with
+// the transitions none, fade and slide. A route's binding registers its controllers
+// when the route is entered; they are removed when the route leaves the stack.
+// Several navigators may exist (the settings dialog nests one), each found by id.
+// Owned by the widget tree (the stack is a managed child of its parent). UI thread.
+#pragma once
+
+#include <gtkmm/stack.h>
+#include <sigc++/signal.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moravin {
+
+enum class RouteTransition { none, fade, slide };
+
+// What a binding registers for the route; everything is undone when the route leaves.
+class RouteScope {
+ public:
+  void onLeave(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+  void leave() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+    undo_.clear();
+  }
+
+ private:
+  std::vector<std::function<void()>> undo_;
+};
+
+struct RouteDef {
+  std::string name;
+  // Builds a new page each time the route is entered; the navigator manages it.
+  std::function<Gtk::Widget*()> page;
+  // Registers the page's controllers (may be empty).
+  std::function<void(RouteScope&)> binding;
+  RouteTransition transition = RouteTransition::slide;
+};
+
+class Navigator final : public Gtk::Stack {
+ public:
+  Navigator(std::string id, std::vector<RouteDef> routes);
+  ~Navigator() override;
+
+  // The navigator registered under `id`, or nullptr.
+  [[nodiscard]] static Navigator* byId(const std::string& id);
+  // The application's root navigator ("root").
+  [[nodiscard]] static Navigator* root() { return byId("root"); }
+
+  // Each returns false (and logs) for an unknown route name.
+  bool push(const std::string& name);
+  bool replace(const std::string& name);
+  bool offAll(const std::string& name);
+  // Pops the top route; false when only one is left.
+  bool back();
+
+  [[nodiscard]] std::string current() const;
+  [[nodiscard]] std::vector<std::string> stackNames() const;
+  [[nodiscard]] bool hasRoute(const std::string& name) const { return defs_.count(name) != 0; }
+
+  // Emitted after the visible route changed, with its name.
+  [[nodiscard]] sigc::signal<void(const std::string&)>& signalRouteChanged() { return routeChanged_; }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string child;  // stack child name (unique per entry)
+    std::unique_ptr<RouteScope> scope;
+    Gtk::Widget* widget = nullptr;
+  };
+
+  Entry makeEntry(const RouteDef& def);
+  void show(const Entry& entry, RouteTransition transition, bool backwards);
+  void drop(Entry& entry);
+
+  std::string id_;
+  std::map<std::string, RouteDef> defs_;
+  std::vector<Entry> entries_;
+  unsigned serial_ = 0;
+  sigc::signal<void(const std::string&)> routeChanged_;
+};
+
+}  // namespace moravin

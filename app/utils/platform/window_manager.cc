@@ -1,0 +1,117 @@
+#include "utils/platform/window_manager.h"
+
+#include <algorithm>
+
+#include "embedder/method_channel.h"
+#include "utils/platform/app_host.h"
+
+namespace moravin {
+
+namespace {
+constexpr const char* kChannel = "moravin/window_manager";
+constexpr const char* kEvents = "moravin/window_manager/events";
+
+embedder::Value::Map numbersMap(const std::vector<std::pair<std::string, double>>& numbers) {
+  embedder::Value::Map m;
+  for (const auto& [k, v] : numbers) m[k] = v;
+  return m;
+}
+}  // namespace
+
+WindowManager& WindowManager::instance() {
+  static WindowManager wm;
+  return wm;
+}
+
+void WindowManager::hookEvents() {
+  if (hooked_) return;
+  embedder::Messenger* m = AppHost::messenger();
+  if (!m) return;
+  hooked_ = true;
+  static std::shared_ptr<embedder::MethodChannel> events;
+  events = embedder::MethodChannel::create(*m, kEvents);
+  events->setHandler([](embedder::MethodCall& call) {
+    if (call.name() == "onEvent") WindowManager::instance().dispatch(call.args()["eventName"].asString());
+    call.respond(embedder::MethodResponse::success());
+  });
+}
+
+void WindowManager::call(const std::string& method, const std::vector<std::pair<std::string, double>>& numbers) {
+  hookEvents();
+  if (embedder::Messenger* m = AppHost::messenger()) {
+    m->sendNow(kChannel, method, numbersMap(numbers), [](const embedder::MethodResponse&) {});
+  }
+}
+
+bool WindowManager::callBool(const std::string& method) {
+  hookEvents();
+  bool answer = false;
+  if (embedder::Messenger* m = AppHost::messenger()) {
+    m->sendNow(kChannel, method, {}, [&](const embedder::MethodResponse& r) { answer = r.result().asBool(false); });
+  }
+  return answer;
+}
+
+void WindowManager::ensureInitialized() { call("ensureInitialized"); }
+
+void WindowManager::waitUntilReadyToShow(const WindowOptions* options, std::function<void()> then) {
+  hookEvents();
+  embedder::Messenger* m = AppHost::messenger();
+  if (m) {
+    if (options) {
+      m->sendNow(kChannel, "setTitleBarStyle",
+                 embedder::Value::Map{{"titleBarStyle", options->titleBarHidden ? "hidden" : "normal"}},
+                 [](const embedder::MethodResponse&) {});
+    }
+    call("unmaximize");
+    call("restore");
+    if (options) {
+      if (options->width > 0 && options->height > 0) setSize(options->width, options->height);
+      if (options->center) call("center");
+    }
+  }
+  if (then) then();
+}
+
+void WindowManager::show() { call("show"); }
+void WindowManager::hide() { call("hide"); }
+void WindowManager::focus() { call("focus"); }
+void WindowManager::minimize() { call("minimize"); }
+void WindowManager::maximize() { call("maximize"); }
+void WindowManager::unmaximize() { call("unmaximize"); }
+void WindowManager::restore() { call("restore"); }
+bool WindowManager::isMaximized() { return callBool("isMaximized"); }
+bool WindowManager::isMinimized() { return callBool("isMinimized"); }
+void WindowManager::setSize(double width, double height) { call("setSize", {{"width", width}, {"height", height}}); }
+void WindowManager::setMinimumSize(double width, double height) {
+  call("setMinimumSize", {{"width", width}, {"height", height}});
+}
+void WindowManager::setPreventClose(bool prevent) {
+  hookEvents();
+  if (embedder::Messenger* m = AppHost::messenger()) {
+    m->sendNow(kChannel, "setPreventClose", embedder::Value::Map{{"isPreventClose", prevent}},
+               [](const embedder::MethodResponse&) {});
+  }
+}
+bool WindowManager::isPreventClose() { return callBool("isPreventClose"); }
+void WindowManager::close() { call("close"); }
+void WindowManager::destroy() { call("destroy"); }
+void WindowManager::startDragging() { call("startDragging"); }
+
+void WindowManager::addListener(WindowListener* listener) {
+  hookEvents();
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+}
+
+void WindowManager::removeListener(WindowListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void WindowManager::dispatch(const std::string& eventName) {
+  auto copy = listeners_;  // a listener may remove itself
+  for (WindowListener* l : copy) {
+    if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) l->onWindowEvent(eventName);
+  }
+}
+
+}  // namespace moravin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "engine/calendar_platform_api.h"
 
@@ -171,25 +172,54 @@ CCalendarSolarDate CCalendarLogic::GetToday() const {
 bool CCalendarLogic::IsTodayInBoard() const { return builder_.IsTodayInPage(); }
 
 // --- Look-ups -------------------------------------------------------------------
-// The lunar converter, solar terms and festival rules plug in here; until they do,
-// each look-up answers its "nothing known" value.
+
+namespace {
+
+// The engine's zone, fixed from the local offset when still unset.
+int32_t LookupZone() { return static_cast<int32_t>(CalendarPlatformApi::PlatformGetTimeZoneValue()); }
+
+std::string DateKey(int32_t zone, CCalendarSolarDate date) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d/%.4d-%.2d-%.2d", zone, date.year, date.month, date.day);
+  return buf;
+}
+
+std::string FestivalKey(int32_t zone, int32_t language, CCalendarSolarDate date) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%d/(%d)-(%.4d-%.2d-%.2d)", zone, language, date.year, date.month, date.day);
+  return buf;
+}
+
+// Answers from the cache, or computes, stores and answers.
+template <typename Map, typename Compute>
+typename Map::mapped_type Memo(Map& cache, std::string key, Compute compute) {
+  if (const auto hit = cache.find(key); hit != cache.end()) return hit->second;
+  const typename Map::mapped_type value = compute();
+  cache.emplace(std::move(key), value);
+  return value;
+}
+
+}  // namespace
 
 CCalendarLunarDate CCalendarLogic::ConverterLunar(CCalendarSolarDate date) {
-  CalendarPlatformApi::ResolveTimeZone();
-  return CCalendarLunarDate{0, 0, 0, 0, 0};
+  return Memo(lunarCache_, DateKey(LookupZone(), date), [&] { return solarTerms_.Converter(date); });
 }
 
 int32_t CCalendarLogic::Check24Sekki(CCalendarSolarDate date) {
-  CalendarPlatformApi::ResolveTimeZone();
-  return -1;
+  return Memo(solarTermCache_, DateKey(LookupZone(), date),
+              [&] { return solarTerms_.Check24Sekki(date.year, date.month, date.day); });
 }
 
 int32_t CCalendarLogic::CheckFestivalSolar(int32_t language, CCalendarSolarDate date) {
-  CalendarPlatformApi::ResolveTimeZone();
-  return 0;
+  return Memo(solarFestivalCache_, FestivalKey(LookupZone(), language, date),
+              [&] { return festival_.GetFestivalBySolar(language, date); });
 }
 
 int32_t CCalendarLogic::CheckFestivalLunar(int32_t language, CCalendarSolarDate date) {
-  CalendarPlatformApi::ResolveTimeZone();
-  return 0;
+  return Memo(lunarFestivalCache_, FestivalKey(LookupZone(), language, date),
+              [&] { return festival_.GetFestivalByLunar(language, date); });
+}
+
+size_t CCalendarLogic::LookupCacheEntries() const {
+  return lunarCache_.size() + solarTermCache_.size() + solarFestivalCache_.size() + lunarFestivalCache_.size();
 }

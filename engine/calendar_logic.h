@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
+#include "engine/calendar_festival.h"
 #include "engine/calendar_item.h"
 #include "engine/calendar_logic_build.h"
+#include "engine/calendar_lunar_solar_terms.h"
 #include "orlenta/orlenta_api.h"
 
 class CCalendarLogic {
@@ -47,10 +51,14 @@ class CCalendarLogic {
 
   // Look-ups. Each resolves an unset time zone first (the lunar and solar-term
   // arithmetic works in it), then answers from its memo cache or computes once.
+  // Cache keys carry the zone, so a language switch never meets an answer
+  // computed at another offset; the caches are never emptied.
   [[nodiscard]] CCalendarLunarDate ConverterLunar(CCalendarSolarDate date);
   [[nodiscard]] int32_t Check24Sekki(CCalendarSolarDate date);
   [[nodiscard]] int32_t CheckFestivalSolar(int32_t language, CCalendarSolarDate date);
   [[nodiscard]] int32_t CheckFestivalLunar(int32_t language, CCalendarSolarDate date);
+  // Entries held by the four look-up caches together.
+  [[nodiscard]] size_t LookupCacheEntries() const;
 
   [[nodiscard]] CCalendarLogicBuild& Builder() { return builder_; }
   [[nodiscard]] const CCalendarLogicBuild& Builder() const { return builder_; }
@@ -58,4 +66,11 @@ class CCalendarLogic {
 
  private:
   CCalendarLogicBuild builder_;
+  // Keys: "<zone>/yyyy-MM-dd"; festivals "<zone>/(<language>)-(yyyy-MM-dd)".
+  std::map<std::string, CCalendarLunarDate> lunarCache_;
+  std::map<std::string, ESolarKyureki24> solarTermCache_;
+  std::map<std::string, EFestivalSolar> solarFestivalCache_;
+  std::map<std::string, EFestivalLunar> lunarFestivalCache_;
+  CCalendarFestival festival_{this};  // its lunar rules convert through ConverterLunar
+  CCalendarLunarSolarTerms solarTerms_;
 };

@@ -1,0 +1,55 @@
+// Holds the group sign-in (AccountGroup) of a member of a shared account group and
+// keeps it under "group_account"; the group cookie lives in the desktop's secret
+// storage, never in the stored text. Permanent service; UI thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/auth/account_group.h"
+
+namespace moravin {
+
+class SecretStore;
+
+class AuthGroupService final : public Controller, public Registered<AuthGroupService> {
+ public:
+  static constexpr const char* kGroupAccount = "group_account";
+  // Name of the group cookie in the secret storage.
+  static constexpr const char* kCookieSecret = "group_cookie";
+
+  // `secrets` outlives the service.
+  explicit AuthGroupService(SecretStore& secrets);
+
+  [[nodiscard]] const std::optional<AccountGroup>& accountGroup() const { return accountGroup_; }
+  // Holds `group` and writes its stored form under "group_account"; its cookie goes to
+  // the secret storage (an empty cookie removes the stored one). None stores the empty
+  // text and removes the cookie.
+  void setAccountGroup(std::optional<AccountGroup> group);
+
+  // The raw text under "group_account" (empty when absent) and its setter.
+  [[nodiscard]] std::string groupAccount() const;
+  void setGroupAccount(const std::string& text);
+
+  // Reads the stored group (when the text is not empty) without writing it back. A
+  // "group_cookie" member left in the text by an older store is moved to the secret
+  // storage and the text rewritten without it.
+  void loadAccountGroup();
+
+  // Empties every text of the held group and its type, and stores it again.
+  void groupLogout();
+
+ protected:
+  void onInit() override { loadAccountGroup(); }
+
+ private:
+  void keepCookie(const std::string& cookie);
+
+  SecretStore& secrets_;
+  std::optional<AccountGroup> accountGroup_;
+  std::optional<std::string> keptCookie_;  // what the secret storage holds for us, when known
+};
+
+}  // namespace moravin

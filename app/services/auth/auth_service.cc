@@ -1,0 +1,103 @@
+#include "services/auth/auth_service.h"
+
+#include "framework/event.h"
+#include "services/auth/auth_group_service.h"
+#include "services/auth/secret_store.h"
+#include "services/auth/sub_account_service.h"
+#include "services/auth/user_event.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/logger.h"
+
+namespace moravin {
+namespace {
+
+constexpr std::string_view kTopic = "auth";
+
+std::string dumpStored(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+AuthService::AuthService(SecretStore& secrets, Event& bus) : secrets_(secrets), bus_(bus) {}
+
+void AuthService::setCurrentAccount(Account account) {
+  currentAccount_ = std::move(account);
+  const std::string& cookie = currentAccount_->cookie;
+  if (!keptCookie_ || *keptCookie_ != cookie) {  // spare the keyring a round trip
+    if (cookie.empty()) {
+      secrets_.remove(kCookieSecret);
+    } else {
+      secrets_.store(kCookieSecret, cookie);
+    }
+    keptCookie_ = cookie;
+  }
+  SharedPref::setCurrentAccount(dumpStored(currentAccount_->toJson()));
+  update();
+}
+
+void AuthService::loadAccount() {
+  const std::string text = SharedPref::getCurrentAccount();
+  if (text.empty()) return;
+  auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!stored.is_object()) {
+    Logger::warning(kTopic, "stored account is not a JSON object; ignored");
+    return;
+  }
+  Account account = Account::fromLocalJson(stored);
+  if (stored.contains("cookie")) {
+    // An older store kept the cookie in clear: move it to the secret storage and
+    // rewrite the text without it (with no secret storage it lives for this run only).
+    if (account.cookie.empty()) {
+      secrets_.remove(kCookieSecret);
+    } else {
+      secrets_.store(kCookieSecret, account.cookie);
+    }
+    stored.erase("cookie");
+    SharedPref::setCurrentAccount(dumpStored(stored));
+    Logger::info(kTopic, "account cookie moved out of the key-value store");
+  } else {
+    account.cookie = secrets_.lookup(kCookieSecret).value_or("");
+  }
+  keptCookie_ = account.cookie;
+  currentAccount_ = std::move(account);
+}
+
+void AuthService::logout() {
+  if (!currentAccount_) return;
+  if (auto* groups = AuthGroupService::maybe()) groups->groupLogout();
+  Account account = *currentAccount_;
+  account.cookie.clear();
+  account.loginType = 0;
+  setCurrentAccount(std::move(account));
+  if (uninitCalendar_) uninitCalendar_();
+  if (auto* subs = SubAccountService::maybe()) subs->uninitSubAccountService();
+  bus_.fire(UserEvent{UserEventState::logout});
+}
+
+bool AuthService::inGroupMode() const {
+  if (!currentAccount_ || currentAccount_->userType != kShareUserType) return false;
+  return !SharedPref::box().getOr<bool>(SubAccountService::kShowPrivateAccount, false);
+}
+
+std::optional<std::string> AuthService::syncCookie() const {
+  if (inGroupMode()) {
+    const auto* groups = AuthGroupService::maybe();
+    if (!groups || !groups->accountGroup()) return std::nullopt;
+    return groups->accountGroup()->groupCookie;
+  }
+  if (!currentAccount_) return std::nullopt;
+  return currentAccount_->cookie;
+}
+
+std::optional<std::string> AuthService::syncUMid() const {
+  if (inGroupMode()) {
+    const auto* groups = AuthGroupService::maybe();
+    if (!groups || !groups->accountGroup()) return std::nullopt;
+    return groups->accountGroup()->adminUmid;
+  }
+  if (!currentAccount_) return std::nullopt;
+  return currentAccount_->uMid;
+}
+
+}  // namespace moravin

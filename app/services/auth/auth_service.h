@@ -1,0 +1,68 @@
+// Holds the one current Account, keeps it under "currnet_account" (the cookie in the
+// desktop's secret storage, never in the stored text), signs out, and says which
+// cookie and user id synchronisation speaks for. Permanent service, registered first
+// of all services; UI thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/auth/account.h"
+
+namespace moravin {
+
+class Event;
+class SecretStore;
+
+class AuthService final : public Controller, public Registered<AuthService> {
+ public:
+  // Name of the account cookie in the secret storage.
+  static constexpr const char* kCookieSecret = "account_cookie";
+  // Account kind of a member of a shared account group.
+  static constexpr const char* kShareUserType = "sub_share";
+
+  // `secrets` and `bus` outlive the service.
+  AuthService(SecretStore& secrets, Event& bus);
+
+  [[nodiscard]] const std::optional<Account>& currentAccount() const { return currentAccount_; }
+  // Holds `account`, stores its text under "currnet_account" and its cookie in the
+  // secret storage (an empty cookie removes the stored one), then notifies listeners.
+  void setCurrentAccount(Account account);
+
+  // Signed in while the current account's cookie is not empty.
+  [[nodiscard]] bool isSignedIn() const { return currentAccount_ && currentAccount_->isSignedIn(); }
+
+  // Reads the stored account once at start-up, without writing it back or notifying.
+  // An empty text leaves no account; a text that is not a JSON object is ignored (and
+  // kept as it is). A "cookie" member left by an older store is moved to the secret
+  // storage and the text rewritten without it.
+  void loadAccount();
+
+  // Signs out: the group is emptied, the account keeps its names with an empty cookie
+  // and login type 0, data and sub-account state are released, and UserEvent logout is
+  // fired. Nothing happens without a current account.
+  void logout();
+
+  // The cookie and user id that synchronisation speaks for: the group's in group mode
+  // of a "sub_share" user, else the account's own; none when nothing is held.
+  [[nodiscard]] std::optional<std::string> syncCookie() const;
+  [[nodiscard]] std::optional<std::string> syncUMid() const;
+
+  // Releases the loaded day items, events and notes at sign-out (set by start-up).
+  void setUninitCalendar(std::function<void()> uninitCalendar) { uninitCalendar_ = std::move(uninitCalendar); }
+
+ private:
+  // True for a "sub_share" user in group mode.
+  [[nodiscard]] bool inGroupMode() const;
+
+  SecretStore& secrets_;
+  Event& bus_;
+  std::optional<Account> currentAccount_;
+  std::optional<std::string> keptCookie_;  // what the secret storage holds for us, when known
+  std::function<void()> uninitCalendar_;
+};
+
+}  // namespace moravin

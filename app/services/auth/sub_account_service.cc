@@ -1,0 +1,203 @@
+#include "services/auth/sub_account_service.h"
+
+#include "services/auth/auth_service.h"
+#include "storage/shared_pref/shared_pref.h"
+
+namespace moravin {
+namespace {
+
+const char* kindWord(SubAccountService::SyncKind kind) {
+  switch (kind) {
+    case SubAccountService::SyncKind::data: return "data";
+    case SubAccountService::SyncKind::event: return "event";
+    case SubAccountService::SyncKind::subs: return "subs";
+    case SubAccountService::SyncKind::note: return "note";
+  }
+  return "data";
+}
+
+std::string text(const char* key) { return SharedPref::box().getOr<std::string>(key, ""); }
+std::int64_t integer(const std::string& key) { return SharedPref::box().getOr<std::int64_t>(key, 0); }
+
+}  // namespace
+
+std::string SubAccountService::syncTimestampKey(SyncKind kind) {
+  return std::string("last_sync_") + kindWord(kind) + "_timestamp";
+}
+std::string SubAccountService::privateTimestampKey(SyncKind kind) {
+  return std::string("last_private_") + kindWord(kind) + "_timestamp";
+}
+std::string SubAccountService::groupTimestampKey(SyncKind kind) {
+  return std::string("last_group_") + kindWord(kind) + "_timestamp";
+}
+
+std::int64_t SubAccountService::currentSubAccount() {
+  if (!currentId_) currentId_ = integer(kCurrentSubAccount);
+  return *currentId_;
+}
+
+void SubAccountService::setCurrentSubAccount(std::int64_t id) {
+  currentId_ = id;
+  SharedPref::box().write(kCurrentSubAccount, id);
+  update();
+}
+
+bool SubAccountService::showPrivateAccount() const {
+  return SharedPref::box().getOr<bool>(kShowPrivateAccount, false);
+}
+
+void SubAccountService::initSubAccountService() {
+  auto list = SubAccount::listFromStoredText(subAccountListText());
+  if (!list.empty()) list_ = std::move(list);
+}
+
+void SubAccountService::uninitSubAccountService() {
+  list_.clear();
+  setSubAccountListText({});
+  setCurrentSubAccount(0);
+  setShowPrivateAccountFlag(false);
+  setPrivateSubAccountText({});
+  setGroupSubAccountText({});
+  for (SyncKind kind : kSyncKinds) {
+    setLastPrivateTimestamp(kind, 0);
+    setLastGroupTimestamp(kind, 0);
+  }
+}
+
+bool SubAccountService::isSubAccountExist(std::int64_t id) const { return getSubAccount(id).has_value(); }
+
+std::optional<SubAccount> SubAccountService::getSubAccount(std::int64_t id) const {
+  for (const auto& sub : list_) {
+    if (sub.id == id) return sub;
+  }
+  return std::nullopt;
+}
+
+bool SubAccountService::isCurrentSubReadonly() {
+  const auto sub = getSubAccount(currentSubAccount());
+  return sub && sub->readonly;
+}
+
+std::string SubAccountService::getSubAccountIds() const {
+  std::string ids;
+  for (const auto& sub : list_) {
+    if (!ids.empty()) ids += ',';
+    ids += std::to_string(sub.id);
+  }
+  return ids;
+}
+
+std::vector<SubAccount> SubAccountService::getSubPrivateList() const {
+  return SubAccount::listFromStoredText(privateSubAccountText());
+}
+
+std::vector<SubAccount> SubAccountService::getSubGroupList() const {
+  return SubAccount::listFromStoredText(groupSubAccountText());
+}
+
+bool SubAccountService::isShareUser() const {
+  const AuthService* auth = AuthService::maybe();
+  return auth && auth->currentAccount() && auth->currentAccount()->userType == AuthService::kShareUserType;
+}
+
+void SubAccountService::applySubAccountList(const nlohmann::json& list, bool needSync) {
+  auto fresh = SubAccount::listFromJson(list);
+  if (fresh.empty()) return;
+  const std::size_t previousLength = list_.size();
+  list_ = std::move(fresh);
+
+  const std::int64_t current = currentSubAccount();
+  if (!isSubAccountExist(current)) {
+    // The default space 0 when the list has it, else the first listed one: the
+    // current sub-account must always be one the list holds.
+    setCurrentSubAccount(current != 0 && isSubAccountExist(0) ? 0 : list_.front().id);
+    if (hooks_.reloadSubAccount) hooks_.reloadSubAccount();
+  }
+  if (!isSubAccountExist(importSubAccount())) setImportSubAccount(0);
+
+  const std::string stored = SubAccount::storedText(list_);
+  setSubAccountListText(stored);
+  if (isShareUser()) {
+    if (showPrivateAccount()) {
+      setPrivateSubAccountText(stored);
+    } else {
+      setGroupSubAccountText(stored);
+    }
+  }
+  update();
+
+  if (needSync && list_.size() > previousLength) {
+    for (SyncKind kind : {SyncKind::data, SyncKind::event, SyncKind::note, SyncKind::subs}) {
+      SharedPref::box().write(syncTimestampKey(kind), 0);
+    }
+    if (hooks_.requestFullSync) hooks_.requestFullSync();
+  }
+}
+
+void SubAccountService::setShowPrivateAccount(bool showPrivate, std::int64_t subAccount) {
+  if (showPrivate == showPrivateAccount()) return;
+  PrefBox& box = SharedPref::box();
+
+  // Park what the mode being left uses; bring back what the mode entered kept.
+  const auto parkKey = showPrivate ? &SubAccountService::groupTimestampKey : &SubAccountService::privateTimestampKey;
+  const auto restoreKey = showPrivate ? &SubAccountService::privateTimestampKey : &SubAccountService::groupTimestampKey;
+  for (SyncKind kind : kSyncKinds) {
+    box.write(parkKey(kind), integer(syncTimestampKey(kind)));
+    box.write(syncTimestampKey(kind), integer(restoreKey(kind)));
+  }
+  const std::string inUse = subAccountListText();
+  if (showPrivate) {
+    setGroupSubAccountText(inUse);
+    setSubAccountListText(privateSubAccountText());
+  } else {
+    setPrivateSubAccountText(inUse);
+    setSubAccountListText(groupSubAccountText());
+  }
+
+  box.write(kLastSyncConfigTimestamp, 0);
+  if (hooks_.clearConfigTs) hooks_.clearConfigTs();
+
+  setCurrentSubAccount(subAccount);
+  list_.clear();
+  initSubAccountService();
+  if (!list_.empty() && !isSubAccountExist(subAccount)) setCurrentSubAccount(list_.front().id);
+
+  setShowPrivateAccountFlag(showPrivate);  // from here the sync cookie follows the new mode
+  if (hooks_.reloadUserData) hooks_.reloadUserData();
+
+  // The socket must reconnect with the new mode's cookie; listeners hear of the switch
+  // once it is back (or at once when there is no socket to cycle).
+  if (hooks_.closeWs) {
+    hooks_.closeWs(lifetime().wrap(std::function<void()>([this] {
+      if (hooks_.openWs) hooks_.openWs();
+      update();
+    })));
+  } else {
+    if (hooks_.openWs) hooks_.openWs();
+    update();
+  }
+}
+
+std::string SubAccountService::subAccountListText() const { return text(kSubAccountList); }
+void SubAccountService::setSubAccountListText(const std::string& t) { SharedPref::box().write(kSubAccountList, t); }
+std::string SubAccountService::privateSubAccountText() const { return text(kPrivateSubAccount); }
+void SubAccountService::setPrivateSubAccountText(const std::string& t) {
+  SharedPref::box().write(kPrivateSubAccount, t);
+}
+std::string SubAccountService::groupSubAccountText() const { return text(kGroupSubAccount); }
+void SubAccountService::setGroupSubAccountText(const std::string& t) { SharedPref::box().write(kGroupSubAccount, t); }
+void SubAccountService::setShowPrivateAccountFlag(bool showPrivate) {
+  SharedPref::box().write(kShowPrivateAccount, showPrivate);
+}
+std::int64_t SubAccountService::importSubAccount() const { return integer(kImportSubAccount); }
+void SubAccountService::setImportSubAccount(std::int64_t id) { SharedPref::box().write(kImportSubAccount, id); }
+std::int64_t SubAccountService::lastPrivateTimestamp(SyncKind kind) const { return integer(privateTimestampKey(kind)); }
+void SubAccountService::setLastPrivateTimestamp(SyncKind kind, std::int64_t ts) {
+  SharedPref::box().write(privateTimestampKey(kind), ts);
+}
+std::int64_t SubAccountService::lastGroupTimestamp(SyncKind kind) const { return integer(groupTimestampKey(kind)); }
+void SubAccountService::setLastGroupTimestamp(SyncKind kind, std::int64_t ts) {
+  SharedPref::box().write(groupTimestampKey(kind), ts);
+}
+
+}  // namespace moravin

@@ -1,0 +1,113 @@
+// The sub-accounts (data spaces) of the mode in use, the current sub-account, the
+// private/group mode of a shared-group member and what is kept for the other mode.
+// State lives in the key-value store; the in-memory list mirrors "sub_account_list".
+// Permanent service; UI thread only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/auth/sub_account.h"
+
+namespace moravin {
+
+class SubAccountService final : public Controller, public Registered<SubAccountService> {
+ public:
+  static constexpr const char* kSubAccountList = "sub_account_list";
+  static constexpr const char* kCurrentSubAccount = "current_sub_account";
+  static constexpr const char* kShowPrivateAccount = "show_private_account";
+  static constexpr const char* kPrivateSubAccount = "private_sub_account";
+  static constexpr const char* kGroupSubAccount = "group_sub_account";
+  static constexpr const char* kImportSubAccount = "import_sub_account";
+  static constexpr const char* kLastSyncConfigTimestamp = "last_sync_config_timestamp";
+
+  // The sync timestamps that a mode switch parks for the other mode.
+  enum class SyncKind { data, event, subs, note };
+  static constexpr SyncKind kSyncKinds[] = {SyncKind::data, SyncKind::event, SyncKind::subs, SyncKind::note};
+  // "last_sync_<kind>_timestamp": in use; "last_private_..."/"last_group_...": parked.
+  [[nodiscard]] static std::string syncTimestampKey(SyncKind kind);
+  [[nodiscard]] static std::string privateTimestampKey(SyncKind kind);
+  [[nodiscard]] static std::string groupTimestampKey(SyncKind kind);
+
+  // What the other services do when the sub-account or the mode changes. Each may be
+  // left empty (then that step is skipped); the start-up wiring sets them.
+  struct Hooks {
+    std::function<void()> reloadSubAccount;  // the data services show the new current sub-account
+    std::function<void()> requestFullSync;   // sync data, events and notes now
+    std::function<void()> clearConfigTs;     // forget the per-key configuration timestamps
+    std::function<void()> reloadUserData;    // the data services reload for the new mode
+    // Closes the notification socket and calls `closed` once it is closed.
+    std::function<void(std::function<void()> closed)> closeWs;
+    std::function<void()> openWs;
+  };
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+  // The current sub-account: the cached id, else "current_sub_account", else 0. The
+  // setter caches, writes the key and notifies listeners.
+  [[nodiscard]] std::int64_t currentSubAccount();
+  void setCurrentSubAccount(std::int64_t id);
+
+  // True: private mode; false: group mode (meaningful for "sub_share" users only).
+  [[nodiscard]] bool showPrivateAccount() const;
+
+  // Loads the in-memory list from "sub_account_list" when that holds a non-empty list.
+  void initSubAccountService();
+  // Sign-out: list, current sub-account, mode, both parked lists and the eight parked
+  // timestamps are reset.
+  void uninitSubAccountService();
+
+  [[nodiscard]] const std::vector<SubAccount>& subAccounts() const { return list_; }
+  [[nodiscard]] bool isSubAccountExist(std::int64_t id) const;
+  [[nodiscard]] std::optional<SubAccount> getSubAccount(std::int64_t id) const;
+  [[nodiscard]] bool isCurrentSubReadonly();
+  // The ids of the in-memory list in order, in decimal, joined by ",".
+  [[nodiscard]] std::string getSubAccountIds() const;
+  [[nodiscard]] std::vector<SubAccount> getSubPrivateList() const;
+  [[nodiscard]] std::vector<SubAccount> getSubGroupList() const;
+
+  // The list the service reported (the payload's "list" member). An absent or empty
+  // list changes nothing. When the current sub-account is not in the new list it moves
+  // to a listed one. With `needSync` and a longer list than before, the sync
+  // timestamps are reset and a full sync is asked for.
+  void applySubAccountList(const nlohmann::json& list, bool needSync = false);
+
+  // Switches a shared-group member between private (true) and group mode, parking
+  // the list and sync timestamps of the mode left and restoring those of the mode
+  // entered, with `subAccount` as the new current one. Nothing happens when the mode
+  // is already `showPrivate`.
+  void setShowPrivateAccount(bool showPrivate, std::int64_t subAccount);
+
+  // Accessors of the stored keys (texts empty, integers 0 when absent).
+  [[nodiscard]] std::string subAccountListText() const;
+  void setSubAccountListText(const std::string& text);
+  [[nodiscard]] std::string privateSubAccountText() const;
+  void setPrivateSubAccountText(const std::string& text);
+  [[nodiscard]] std::string groupSubAccountText() const;
+  void setGroupSubAccountText(const std::string& text);
+  void setShowPrivateAccountFlag(bool showPrivate);
+  [[nodiscard]] std::int64_t importSubAccount() const;
+  void setImportSubAccount(std::int64_t id);
+  [[nodiscard]] std::int64_t lastPrivateTimestamp(SyncKind kind) const;
+  void setLastPrivateTimestamp(SyncKind kind, std::int64_t ts);
+  [[nodiscard]] std::int64_t lastGroupTimestamp(SyncKind kind) const;
+  void setLastGroupTimestamp(SyncKind kind, std::int64_t ts);
+
+ protected:
+  void onInit() override { initSubAccountService(); }
+
+ private:
+  [[nodiscard]] bool isShareUser() const;
+
+  std::vector<SubAccount> list_;
+  std::optional<std::int64_t> currentId_;
+  Hooks hooks_;
+};
+
+}  // namespace moravin

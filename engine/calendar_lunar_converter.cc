@@ -157,17 +157,11 @@ bool CCalendarLunarConverter::_JD2YMDT(double time, tagSolarKyurekiYMDT* out) {
   out->day = x4 - std::trunc(30.59 * x5);
   out->month = x5 - 12 * x6 + 2;
   out->year = 100 * (x1 - 49) + x3 + x6;
+  // The day formula can run past February's end; this clamp keeps the plain
+  // four-year rule (a century year not divisible by 400 also gets day 29).
   if (out->month == 2 && out->day > 28) {
     const double y = out->year;
-    if (std::fmod(y, 400.0) == 0) {
-      out->day = 29;
-    } else if (std::fmod(y, 100.0) == 0) {
-      out->day = 28;  // divisible by 4 but not a leap year
-    } else if (std::fmod(y, 4.0) == 0) {
-      out->day = 29;
-    } else {
-      out->day = 28;
-    }
+    out->day = (std::fmod(y, 400.0) == 0 || std::fmod(y, 4.0) == 0) ? 29 : 28;
   }
   double seconds = (time - std::trunc(time)) * 86400.0;
   out->hour = std::trunc(seconds / 3600.0);

@@ -1,23 +1,37 @@
 // The application's one exported entry point, called by the view with the
-// launcher's arguments. It fills the view with the application's root page.
-#include <gtkmm/label.h>
-
+// launcher's arguments (the application reads none of them). It runs the start-up
+// sequence and then fills the view with the root of the interface.
 #include <cstdio>
 
 #include "embedder/view.h"
+#include "init/app_init.h"
+#include "init/default_app.h"
+#include "main/my_app.h"
+#include "utils/platform/app_host.h"
+
+namespace {
+
+void traceArguments(int argc, char** argv, embedder::View* view) {
+  // Lets the launcher's hand-over be checked from outside.
+  std::printf("moravin_app_main argc=%d", argc);
+  for (int i = 0; i < argc; ++i) std::printf(" [%s]", argv[i]);
+  std::printf("\n");
+  for (const auto& name : view->registeredPlugins()) std::printf("plugin %s\n", name.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc, char** argv,
                                                                       embedder::View* view) {
-  // Trace the arguments so the launcher's hand-over can be checked from outside.
-  if (g_getenv("MORAVIN_TRACE_ARGS")) {
-    std::printf("moravin_app_main argc=%d", argc);
-    for (int i = 0; i < argc; ++i) std::printf(" [%s]", argv[i]);
-    std::printf("\n");
-    for (const auto& name : view->registeredPlugins()) std::printf("plugin %s\n", name.c_str());
-    std::fflush(stdout);
-  }
-  auto* root = Gtk::make_managed<Gtk::Label>("");
-  root->show();
-  view->add(*root);
+  if (g_getenv("MORAVIN_TRACE_ARGS")) traceArguments(argc, argv, view);
+  moravin::AppHost::set(view);
+  moravin::AppInit::run([] {}, [](void*) {}, [view] {
+    moravin::DefaultApp::initApp([view] {
+      auto* root = Gtk::make_managed<moravin::MyApp>();
+      root->show();
+      view->add(*root);
+    });
+  });
   return 0;
 }

@@ -1,0 +1,319 @@
+#include "components/dialog/dialog_util.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+
+#include <glibmm/main.h>
+
+#include "init/constants.h"
+#include "utils/logger.h"
+#include "utils/platform/window_manager.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "dialog";
+
+// A full-window layer painted in `color`; presses that reach it count as outside.
+class Barrier final : public Gtk::EventBox {
+ public:
+  explicit Barrier(Rgba color) : color_(color) {
+    set_visible_window(false);
+    set_above_child(false);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    set_app_paintable(true);
+  }
+  std::function<void()> onOutside;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    cr->set_source_rgba(color_.r, color_.g, color_.b, color_.a);
+    cr->paint();
+    return Gtk::EventBox::on_draw(cr);
+  }
+  bool on_button_release_event(GdkEventButton* e) override {
+    if (e->button == 1 && onOutside) onOutside();
+    return true;
+  }
+  bool on_button_press_event(GdkEventButton*) override { return true; }
+
+ private:
+  Rgba color_;
+};
+
+// The card: swallows every press inside it so it never counts as outside.
+class Card final : public Gtk::EventBox {
+ public:
+  Card() {
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    get_style_context()->add_class("dialog-card");
+  }
+
+ protected:
+  bool on_button_press_event(GdkEventButton* e) override {
+    Gtk::EventBox::on_button_press_event(e);
+    return true;
+  }
+  bool on_button_release_event(GdkEventButton* e) override {
+    Gtk::EventBox::on_button_release_event(e);
+    return true;
+  }
+};
+
+// The strip over the window's top edge: a drag moves the window, a double click
+// maximises or restores it, a single click counts as outside the card.
+class DragStrip final : public Gtk::EventBox {
+ public:
+  DragStrip() {
+    set_visible_window(false);
+    set_above_child(true);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+    set_size_request(-1, DialogUtil::kDragStripHeight);
+    set_valign(Gtk::ALIGN_START);
+    set_halign(Gtk::ALIGN_FILL);
+  }
+  std::function<void()> onTap;
+
+ protected:
+  bool on_button_press_event(GdkEventButton* e) override {
+    if (e->button != 1) return true;
+    if (e->type == GDK_2BUTTON_PRESS) {
+      WindowManager& wm = WindowManager::instance();
+      wm.isMaximized() ? wm.unmaximize() : wm.maximize();
+      pressed_ = false;
+      return true;
+    }
+    pressed_ = true;
+    pressX_ = e->x_root;
+    pressY_ = e->y_root;
+    return true;
+  }
+  bool on_motion_notify_event(GdkEventMotion* e) override {
+    // Beyond a few pixels the press is a drag, not a tap.
+    if (pressed_ && (std::abs(e->x_root - pressX_) > 4 || std::abs(e->y_root - pressY_) > 4)) {
+      pressed_ = false;
+      WindowManager::instance().startDragging();
+    }
+    return true;
+  }
+  bool on_button_release_event(GdkEventButton* e) override {
+    if (e->button == 1 && pressed_ && onTap) onTap();
+    pressed_ = false;
+    return true;
+  }
+
+ private:
+  bool pressed_ = false;
+  double pressX_ = 0, pressY_ = 0;
+};
+
+DialogHost* host() {
+  DialogHost* h = DialogHost::root();
+  if (!h) Logger::warning(kTopic, "no dialog host: the dialog is not shown");
+  return h;
+}
+
+// Closes `id` on a later turn: the press handler that asks for it runs inside the
+// layer that is about to be destroyed.
+void closeLater(DialogHost::Id id) {
+  Glib::signal_idle().connect_once([id] {
+    if (DialogHost* h = DialogHost::root()) h->close(id);
+  });
+}
+
+Gtk::Label* textLabel(const std::string& text, const char* cssClass) {
+  auto* l = Gtk::make_managed<Gtk::Label>();
+  l->set_text(text);  // never markup
+  l->get_style_context()->add_class(cssClass);
+  return l;
+}
+
+}  // namespace
+
+DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,
+                                                    const std::string& confirmText, Callback onConfirm,
+                                                    const std::string& title, AlertOptions options,
+                                                    OnClosed onClosed) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(kBarrierArgb));
+  auto* card = Gtk::make_managed<Card>();
+  card->get_style_context()->add_class("alert-card");
+  card->set_halign(Gtk::ALIGN_CENTER);
+  card->set_valign(Gtk::ALIGN_CENTER);
+  card->set_size_request(static_cast<int>(270 * scaleFactor), -1);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_margin_top(static_cast<int>(18 * scaleFactor));
+  if (!title.empty()) {
+    auto* t = textLabel(title, "alert-title");
+    t->set_line_wrap(true);
+    t->set_justify(Gtk::JUSTIFY_CENTER);
+    t->set_margin_start(static_cast<int>(16 * scaleFactor));
+    t->set_margin_end(static_cast<int>(16 * scaleFactor));
+    column->pack_start(*t, false, false);
+  }
+  if (!options.content.empty()) {
+    auto* c = textLabel(options.content, "alert-content");
+    c->set_line_wrap(true);
+    c->set_justify(Gtk::JUSTIFY_CENTER);
+    c->set_margin_top(static_cast<int>(10 * scaleFactor));
+    c->set_margin_bottom(static_cast<int>(5 * scaleFactor));
+    c->set_margin_start(static_cast<int>(16 * scaleFactor));
+    c->set_margin_end(static_cast<int>(16 * scaleFactor));
+    column->pack_start(*c, false, false);
+  } else if (options.contentWidget) {
+    column->pack_start(*options.contentWidget, false, false);
+  }
+  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  actions->set_homogeneous(true);
+  actions->get_style_context()->add_class("alert-actions");
+  actions->set_margin_top(static_cast<int>(14 * scaleFactor));
+  if (!cancelText.empty()) {
+    auto* b = Gtk::make_managed<Gtk::Button>(cancelText);
+    b->get_style_context()->add_class("alert-cancel");
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->signal_clicked().connect([onCancel] {
+      if (onCancel) onCancel();
+    });
+    actions->pack_start(*b, true, true);
+  }
+  if (!confirmText.empty()) {
+    auto* b = Gtk::make_managed<Gtk::Button>(confirmText);
+    b->get_style_context()->add_class("alert-confirm");
+    b->set_relief(Gtk::RELIEF_NONE);
+    if (options.confirmTextColor) {
+      const Rgba c = *options.confirmTextColor;
+      Gdk::RGBA rgba;
+      rgba.set_rgba(c.r, c.g, c.b, c.a);
+      if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child())) l->override_color(rgba);
+    }
+    b->signal_clicked().connect([onConfirm] {
+      if (onConfirm) onConfirm();
+    });
+    actions->pack_start(*b, true, true);
+  }
+  column->pack_start(*actions, false, false);
+  card->add(*column);
+  barrier->add(*card);
+  const DialogHost::Id id = h->open(barrier, std::move(onClosed), "alert");
+  if (options.barrierDismissible) barrier->onOutside = [id] { closeLater(id); };
+  return id;
+}
+
+DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* child, CommonOptions options,
+                                            OnClosed onClosed) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  auto* layer = Gtk::make_managed<Gtk::Overlay>();
+  auto* barrier = Gtk::make_managed<Barrier>(barrierColor);
+  const int margin = static_cast<int>(30 * scaleFactor);
+  auto* card = Gtk::make_managed<Card>();
+  card->get_style_context()->add_class("common-card");
+  card->set_halign(Gtk::ALIGN_CENTER);
+  card->set_margin_top(margin);
+  card->set_margin_bottom(margin);
+  card->set_margin_start(margin);
+  card->set_margin_end(margin);
+  const int width = static_cast<int>(options.width.value_or(Constants::commonDialogWidth()));
+  if (options.height) {
+    card->set_valign(Gtk::ALIGN_CENTER);
+    card->set_size_request(width, static_cast<int>(*options.height));
+  } else {
+    card->set_valign(Gtk::ALIGN_FILL);  // as high as the margins allow
+    card->set_size_request(width, -1);
+  }
+  if (child) card->add(*child);
+  barrier->add(*card);
+  layer->add(*barrier);
+  auto* strip = Gtk::make_managed<DragStrip>();
+  layer->add_overlay(*strip);
+  const DialogHost::Id id = h->open(layer, std::move(onClosed), "common");
+  auto outside = [id, onClick = options.onClickOutside, dismissible = options.barrierDismissible] {
+    if (onClick) onClick();
+    if (dismissible) closeLater(id);
+  };
+  barrier->onOutside = outside;
+  strip->onTap = outside;
+  return id;
+}
+
+DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<double> height, double left,
+                                              double top, double width, PositionOptions options,
+                                              OnClosed onClosed) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  auto* barrier = Gtk::make_managed<Barrier>(options.backgroundColor.value_or(Rgba{}));
+  auto* fixed = Gtk::make_managed<Gtk::Fixed>();
+  auto* card = Gtk::make_managed<Card>();
+  card->get_style_context()->add_class("position-card");
+  card->set_size_request(static_cast<int>(width), height ? static_cast<int>(*height) : -1);
+  if (child) card->add(*child);
+  fixed->put(*card, static_cast<int>(left), static_cast<int>(top));
+  barrier->add(*fixed);
+  const DialogHost::Id id = h->open(barrier, std::move(onClosed), "position");
+  barrier->onOutside = [id, onClick = options.onClickOutside] {
+    if (onClick) onClick();
+    closeLater(id);  // an outside tap always closes the positioned card
+  };
+  return id;
+}
+
+void DialogUtil::showLoading(const std::optional<std::string>& content, bool showContent) {
+  if (loadingShown_) return;
+  DialogHost* h = host();
+  if (!h) return;
+  loadingShown_ = true;
+  auto* barrier = Gtk::make_managed<Barrier>(Rgba{});
+  auto* box = Gtk::make_managed<Card>();
+  box->get_style_context()->add_class("loading-box");
+  box->set_halign(Gtk::ALIGN_CENTER);
+  box->set_valign(Gtk::ALIGN_CENTER);
+  box->set_size_request(static_cast<int>(100 * scaleFactor), static_cast<int>(100 * scaleFactor));
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_valign(Gtk::ALIGN_CENTER);
+  column->set_margin_start(static_cast<int>(16 * scaleFactor));
+  column->set_margin_end(static_cast<int>(16 * scaleFactor));
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->set_size_request(50, 50);
+  spinner->start();
+  column->pack_start(*spinner, false, false);
+  if (showContent) {
+    auto* l = textLabel(content.value_or("loading"), "loading-text");
+    l->set_ellipsize(Pango::ELLIPSIZE_END);
+    l->set_margin_top(static_cast<int>(15 * scaleFactor));
+    column->pack_start(*l, false, false);
+  }
+  box->add(*column);
+  barrier->add(*box);
+  loadingId_ = h->open(barrier, [](std::any) {
+    loadingShown_ = false;
+    loadingId_ = 0;
+  }, "loading");
+}
+
+void DialogUtil::dismissLoading() {
+  if (!loadingShown_) return;
+  // Only the overlay this opened: another dialog on top stays.
+  const DialogHost::Id id = loadingId_;
+  loadingShown_ = false;
+  loadingId_ = 0;
+  if (DialogHost* h = DialogHost::root()) h->close(id);
+}
+
+void DialogUtil::onBackKey() { dismissLoading(); }
+
+void DialogUtil::close(DialogHost::Id id, std::any result) {
+  if (DialogHost* h = DialogHost::root()) h->close(id, std::move(result));
+}
+
+void DialogUtil::closeTop(std::any result) {
+  if (DialogHost* h = DialogHost::root()) h->closeTop(std::move(result));
+}
+
+}  // namespace moravin

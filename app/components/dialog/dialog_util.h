@@ -1,0 +1,86 @@
+// The one place screens open modal dialogs: an alert with text actions, a centred
+// card hosting any page, a card at a window position, and the single loading
+// overlay. Results reach the opener's callback when the dialog closes. UI thread.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/ui/dialog_host.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace moravin {
+
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 0;
+  // From a 32-bit AARRGGBB value.
+  static Rgba fromArgb(unsigned argb) {
+    return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+            ((argb >> 24) & 0xFF) / 255.0};
+  }
+};
+
+struct DialogAlertOptions {
+  bool barrierDismissible = true;
+  std::optional<Rgba> confirmTextColor;
+  std::string content;
+  Gtk::Widget* contentWidget = nullptr;  // managed; used only when content is empty
+};
+
+struct DialogCommonOptions {
+  bool barrierDismissible = false;
+  std::optional<double> width;   // default Constants::commonDialogWidth()
+  std::optional<double> height;  // default: the window height less the margins
+  std::function<void()> onClickOutside;
+};
+
+struct DialogPositionOptions {
+  std::optional<Rgba> backgroundColor;
+  std::function<void()> onClickOutside;
+};
+
+class DialogUtil final {
+ public:
+  DialogUtil() = delete;
+  using Callback = std::function<void()>;
+  using OnClosed = DialogHost::OnClosed;
+
+  static constexpr unsigned kBarrierArgb = 0x30000000;
+  static constexpr int kDragStripHeight = 56;
+
+  using AlertOptions = DialogAlertOptions;
+  static DialogHost::Id showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,
+                                                 const std::string& confirmText, Callback onConfirm,
+                                                 const std::string& title, AlertOptions options = {},
+                                                 OnClosed onClosed = nullptr);
+
+  using CommonOptions = DialogCommonOptions;
+  static DialogHost::Id showCommonDialog(Rgba barrierColor, Gtk::Widget* child, CommonOptions options = {},
+                                         OnClosed onClosed = nullptr);
+
+  using PositionOptions = DialogPositionOptions;
+  static DialogHost::Id showPositionDialog(Gtk::Widget* child, std::optional<double> height, double left,
+                                           double top, double width, PositionOptions options = {},
+                                           OnClosed onClosed = nullptr);
+
+  static void showLoading(const std::optional<std::string>& content = std::nullopt, bool showContent = true);
+  static void dismissLoading();
+  // The loading overlay's back-key guard: closes it like dismissLoading.
+  static void onBackKey();
+  [[nodiscard]] static bool loadingShown() { return loadingShown_; }
+
+  // Closes the dialog `id` with `result` (callers' callbacks close their dialogs).
+  static void close(DialogHost::Id id, std::any result = {});
+  static void closeTop(std::any result = {});
+
+ private:
+  static inline bool loadingShown_ = false;
+  static inline DialogHost::Id loadingId_ = 0;
+};
+
+}  // namespace moravin

@@ -1,0 +1,12 @@
+#include "init/constants.h"
+
+namespace moravin {
+
+void Constants::initializeConstants(double topInset) {
+  commonDialogWidth_ = kDialogBase * scaleFactor;
+  commonDialogHeight_ = kDialogBase * scaleFactor;
+  textScaler_ = scaleFactor;
+  statusBarHeight = topInset;
+}
+
+}  // namespace moravin

@@ -1,0 +1,34 @@
+// Process-wide sizes fixed at start-up: the desktop scale factor, whether the desktop
+// composites, and the layout constants derived from the scale. UI thread.
+#pragma once
+
+namespace moravin {
+
+// The desktop's display scale, read once at start-up (1.0 when unknown). Every window
+// size, dialog size, spacing and the text scale are multiplied by it.
+inline double scaleFactor = 1.0;
+// Whether the desktop composites windows; true draws our own window frame.
+inline bool compositingEnabled = false;
+// Top inset of the window's view (the sync banner is placed below it).
+inline double statusBarHeight = 0;
+
+class Constants final {
+ public:
+  Constants() = delete;
+  static constexpr double kDialogBase = 380;
+
+  [[nodiscard]] static double commonDialogWidth() { return commonDialogWidth_; }
+  [[nodiscard]] static double commonDialogHeight() { return commonDialogHeight_; }
+  [[nodiscard]] static double textScaler() { return textScaler_; }
+
+  // Recomputes everything from scaleFactor (after the first frame of the root and of
+  // the main page); `topInset` is the view's top inset.
+  static void initializeConstants(double topInset = 0);
+
+ private:
+  static inline double commonDialogWidth_ = kDialogBase;
+  static inline double commonDialogHeight_ = kDialogBase;
+  static inline double textScaler_ = 1.0;
+};
+
+}  // namespace moravin

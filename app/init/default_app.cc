@@ -1,0 +1,99 @@
+#include "init/default_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "init/constants.h"
+#include "init/desktop_queries.h"
+#include "init/single_instance_guard.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/logger.h"
+#include "utils/platform/window_manager.h"
+
+namespace moravin {
+
+namespace {
+constexpr const char* kTopic = "startup";
+}
+
+DefaultApp::Steps& DefaultApp::steps() {
+  static Steps s{
+      [](std::string& error) { return SharedPref::init(error); },
+      [](std::string&) { return true; },
+      [] {},
+      [] {},
+  };
+  return s;
+}
+
+DefaultApp::WindowSizes DefaultApp::windowSizes(double scale) {
+  return {1280 * scale, 800 * scale, 1024 * scale, 768 * scale};
+}
+
+void DefaultApp::initApp(std::function<void()> ready) {
+  guard_ = std::make_unique<SingleInstanceGuard>(SingleInstanceGuard::defaultDirectory(),
+                                                 [](const std::vector<std::string>& args) { cmdProcessor(args); });
+  std::string error;
+  switch (guard_->run({}, error)) {
+    case SingleInstanceGuard::Outcome::handedOver:
+      std::exit(0);
+    case SingleInstanceGuard::Outcome::failed:
+      std::printf("Socket create error %s\n", error.c_str());
+      std::fflush(stdout);
+      std::exit(-1);
+    case SingleInstanceGuard::Outcome::first:
+      break;
+  }
+  // The two queries fail on their own (1.0 / false), so each result stands alone.
+  DesktopQueries::getDevicePixelRatio([ready = std::move(ready)](double scale) mutable {
+    scaleFactor = scale;
+    DesktopQueries::getCompositingEnabled([ready = std::move(ready)](bool compositing) mutable {
+      compositingEnabled = compositing;
+      afterQueries(std::move(ready));
+    });
+  });
+}
+
+void DefaultApp::afterQueries(std::function<void()> ready) {
+  std::string error;
+  if (!steps().openStore(error)) {
+    // Nothing can be kept without the store: say so and stop instead of running blind.
+    std::fprintf(stderr, "moravin: cannot open the settings store: %s\n", error.c_str());
+    std::exit(1);
+  }
+  if (!steps().openBoxes(error)) {
+    Logger::error(kTopic, "cannot open the record boxes: {}", error);
+    std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", error.c_str());
+    SharedPref::flush();
+    std::exit(1);
+  }
+  steps().initChannel();
+  steps().initHttp();
+
+  WindowManager& wm = WindowManager::instance();
+  wm.ensureInitialized();
+  const WindowSizes sizes = windowSizes(scaleFactor);
+  WindowOptions options;
+  options.width = sizes.width;
+  options.height = sizes.height;
+  options.center = false;
+  options.titleBarHidden = true;
+  wm.waitUntilReadyToShow(&options, [sizes] {
+    WindowManager& w = WindowManager::instance();
+    w.setMinimumSize(sizes.minWidth, sizes.minHeight);
+    w.show();
+    w.focus();
+    w.setPreventClose(true);
+  });
+  if (ready) ready();
+}
+
+void DefaultApp::cmdProcessor(const std::vector<std::string>& arguments) {
+  if (!arguments.empty()) return;
+  WindowManager::instance().waitUntilReadyToShow(nullptr, [] {
+    WindowManager::instance().show();
+    WindowManager::instance().focus();
+  });
+}
+
+}  // namespace moravin

@@ -1,0 +1,48 @@
+// The start-up sequence between the entry point and the root application: single
+// instance, desktop scale and compositing, the stores, then the window options.
+// UI thread; every waiting step finishes before the next begins.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moravin {
+
+class SingleInstanceGuard;
+
+class DefaultApp final {
+ public:
+  DefaultApp() = delete;
+
+  // Steps that the sequence calls in order; tests replace them. Each step that can
+  // fail returns false with a message.
+  struct Steps {
+    std::function<bool(std::string& error)> openStore;   // the key-value store
+    std::function<bool(std::string& error)> openBoxes;   // the record boxes
+    std::function<void()> initChannel;                   // the app method channel
+    std::function<void()> initHttp;                      // the shared HTTP client
+  };
+  static Steps& steps();
+
+  // Runs the sequence; `ready` is called once the window set-up has been started.
+  // Ends the process where the sequence says so (another instance, no socket, no
+  // stores).
+  static void initApp(std::function<void()> ready);
+
+  // A later start's argument list: an empty list brings the window to the front.
+  static void cmdProcessor(const std::vector<std::string>& arguments);
+
+  // Window size and minimum size for a scale factor (logical px).
+  struct WindowSizes {
+    double width, height, minWidth, minHeight;
+  };
+  [[nodiscard]] static WindowSizes windowSizes(double scale);
+
+ private:
+  static void afterQueries(std::function<void()> ready);
+  static inline std::unique_ptr<SingleInstanceGuard> guard_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,44 @@
+#include "main/my_app.h"
+
+#include "init/constants.h"
+#include "routes/app_pages.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+MyApp* gInstance = nullptr;
+}
+
+MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
+  gInstance = this;
+  get_style_context()->add_class("app-root");
+  // Without a compositor we draw a 1 px frame in "divider"; with one, the window
+  // frame of the window control stands in for it.
+  frame_.get_style_context()->add_class(compositingEnabled ? "window-frame-virtual" : "window-frame");
+  navigator_ = Gtk::make_managed<Navigator>("root", AppPages::routes());
+  navigator_->set_hexpand(true);
+  navigator_->set_vexpand(true);
+  frame_.pack_start(*navigator_, true, true);
+  add(frame_);
+  frame_.show_all();
+  // Held until the splash has decided where to go.
+  frame_.set_opacity(0);
+  dialogs_ = std::make_unique<DialogHost>(*this);
+  DialogHost::setRoot(dialogs_.get());
+  ToastUtil::init(this);
+  navigator_->push(AppPages::kInitial);
+}
+
+MyApp::~MyApp() {
+  ToastUtil::init(nullptr);
+  if (gInstance == this) gInstance = nullptr;
+}
+
+MyApp* MyApp::instance() { return gInstance; }
+
+void MyApp::releaseSplash() {
+  if (gInstance) gInstance->frame_.set_opacity(1);
+}
+
+}  // namespace moravin

@@ -1,0 +1,37 @@
+// The root of the interface: the window frame around the root navigator, with the
+// dialog layers and the toast layer above it. Made once by the start-up and kept for
+// the whole run. UI thread.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+
+#include "framework/ui/dialog_host.h"
+#include "framework/ui/navigator.h"
+
+namespace moravin {
+
+class MyApp final : public Gtk::Overlay {
+ public:
+  MyApp();
+  ~MyApp() override;
+
+  // The root while it exists.
+  [[nodiscard]] static MyApp* instance();
+  // The first frame is held until the splash has decided; this shows it.
+  static void releaseSplash();
+
+  [[nodiscard]] Navigator& navigator() { return *navigator_; }
+  [[nodiscard]] DialogHost& dialogs() { return *dialogs_; }
+  // The layer toasts are shown on (kept above the dialogs).
+  [[nodiscard]] Gtk::Overlay& toastLayer() { return *this; }
+
+ private:
+  Gtk::Box frame_;
+  Navigator* navigator_ = nullptr;  // managed child of frame_
+  std::unique_ptr<DialogHost> dialogs_;
+};
+
+}  // namespace moravin

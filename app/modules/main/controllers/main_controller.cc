@@ -1,0 +1,64 @@
+#include "modules/main/controllers/main_controller.h"
+
+#include "storage/shared_pref/shared_pref.h"
+
+namespace moravin {
+
+MainController::Hooks& MainController::hooks() {
+  static Hooks h;
+  return h;
+}
+
+void MainController::onInit() {
+  // Theme opacity and solidity change how the shell is drawn.
+  auto& box = SharedPref::box();
+  lifetime().add(box.listenKey(SharedPref::kThemeColorOpacity, [this](const auto&) { update(); }));
+  lifetime().add(box.listenKey(SharedPref::kThemeColorSolid, [this](const auto&) { update(); }));
+}
+
+void MainController::onClose() { lifetime().clear(); }
+
+void MainController::setPageIndex(int index) {
+  if (index < 0 || index >= kTabCount) return;
+  pageIndex_ = index;
+  update();
+}
+
+void MainController::sendStatInfo() {
+  if (statSent_) return;
+  const Hooks& h = hooks();
+  if (h.sendInstallStat) h.sendInstallStat();
+  if (h.sendStartStat) h.sendStartStat();
+  if (h.requestHolidays) h.requestHolidays();
+  if (h.onMainReady) h.onMainReady(mainContext_);
+  statSent_ = true;
+}
+
+void MainController::onUserSignedIn() {
+  if (hooks().openWs) hooks().openWs();
+}
+
+void MainController::onUserSignedOut() {
+  if (hooks().closeWs) hooks().closeWs();
+}
+
+void MainController::onWsEvent(const std::string& state, const std::string& data) {
+  const Hooks& h = hooks();
+  auto signOut = [] {
+    if (hooks().logout) hooks().logout();
+    if (hooks().offAllTo) hooks().offAllTo("/login");
+  };
+  if (state == "connect") {
+    if (data == "true") sendStatInfo();
+  } else if (state == "relogin") {
+    lifetime().timeout(kReloginDelayMs, signOut);
+  } else if (state == "groupinfo") {
+    if (data == "addingroup" || data == "delfromgroup") {
+      signOut();
+    } else if (h.updateUserInfo) {
+      h.updateUserInfo();
+    }
+  }
+}
+
+}  // namespace moravin

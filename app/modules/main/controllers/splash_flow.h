@@ -1,0 +1,32 @@
+// The first route's decision: load the account and the calendar data, then go to the
+// main window ("/") for a signed-in user or when records made without an account
+// exist, else to the sign-in window ("/login"). UI thread; no GTK here.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace moravin {
+
+class SplashFlow final {
+ public:
+  SplashFlow() = delete;
+
+  // Services that take part; empty hooks count as "nothing there".
+  struct Hooks {
+    std::function<void()> loadAccount;
+    std::function<bool()> hasCookie;
+    std::function<void()> updateUserInfo;
+    // Loads the data services and starts the engine; calls `loaded` when the records
+    // are in memory (the decision below needs them).
+    std::function<void(std::function<void()> loaded)> initCalendarService;
+    std::function<bool()> isUnauthItemsExist;
+    std::function<bool()> isUnauthEventsExist;
+  };
+  static Hooks& hooks();
+
+  // Runs the steps and calls `go` once with "/" or "/login".
+  static void run(std::function<void(const std::string& route)> go);
+};
+
+}  // namespace moravin

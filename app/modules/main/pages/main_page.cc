@@ -1,0 +1,219 @@
+#include "modules/main/pages/main_page.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
+#include "components/common/zq_window_caption.h"
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "init/constants.h"
+#include "modules/main/controllers/main_controller.h"
+#include "modules/main/pages/shell_images.h"
+#include "res/language/language_service.h"
+#include "utils/launch_url.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+MainPage::TabFactory& tabFactory() {
+  static MainPage::TabFactory f;
+  return f;
+}
+
+std::function<void(std::function<void()>)>& newDayHook() {
+  static std::function<void(std::function<void()>)> h;
+  return h;
+}
+
+int s(double v) { return static_cast<int>(v * scaleFactor); }
+
+struct TabDef {
+  const char* image;
+  const char* imageAct;
+};
+constexpr TabDef kTabs[MainController::kTabCount] = {{"tabHome", "tabHomeAct"},
+                                                     {"tabNote", "tabNoteAct"},
+                                                     {"tabReminder", "tabReminderAct"},
+                                                     {"tabCountDown", "tabCountDownAct"}};
+
+// The address of the phone-app download page.
+constexpr const char* kPhoneDownloadUrl = "https://www.moravin.invalid/phonedownload?os=linux";
+
+bool sameLocalDay(std::chrono::system_clock::time_point a, std::chrono::system_clock::time_point b) {
+  auto day = [](std::chrono::system_clock::time_point t) {
+    std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return std::tuple(tm.tm_year, tm.tm_mon, tm.tm_mday);
+  };
+  return day(a) == day(b);
+}
+
+}  // namespace
+
+void MainPage::setTabFactory(TabFactory factory) { tabFactory() = std::move(factory); }
+void MainPage::setNewDayHook(std::function<void(std::function<void()>)> hook) { newDayHook() = std::move(hook); }
+
+MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIENTATION_VERTICAL) {
+  get_style_context()->add_class("page");
+  get_style_context()->add_class("main-page");
+  controller_ = Registry::instance().find<MainController>();
+  sideBar_.get_style_context()->add_class("side-bar");
+  sideBar_.set_size_request(s(60), -1);
+  pack_start(sideBar_, false, false);
+  pages_.set_hexpand(true);
+  pages_.set_vexpand(true);
+  pages_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  for (int i = 0; i < MainController::kTabCount; ++i) {
+    Gtk::Widget* page = tabFactory() ? tabFactory()(i) : nullptr;
+    if (!page) {
+      // An empty tab still carries its title bar, so the window can be handled.
+      auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+      auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+      auto* drag = Gtk::make_managed<DragToMoveArea>();
+      bar->pack_start(*drag, true, true);
+      bar->pack_end(*Gtk::make_managed<WindowButtons>(Brightness::light, [this] { confirmClose(); }), false, false);
+      bar->set_size_request(-1, s(56));
+      empty->pack_start(*bar, false, false);
+      page = empty;
+    }
+    pages_.add(*page, "tab" + std::to_string(i));
+  }
+  pack_start(pages_, true, true);
+  if (controller_) {
+    controller_->setMainContext(this);
+    lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
+  }
+  startTime_ = std::chrono::system_clock::now();
+  WindowManager::instance().addListener(this);
+  rebuild();
+  show_all();
+}
+
+MainPage::~MainPage() {
+  WindowManager::instance().removeListener(this);
+  if (controller_ && controller_->mainContext() == this) controller_->setMainContext(nullptr);
+}
+
+void MainPage::on_map() {
+  Gtk::Box::on_map();
+  if (mappedOnce_) return;
+  mappedOnce_ = true;
+  lifetime_.idle([] {
+    Constants::initializeConstants();
+    if (MainController::hooks().openWs) MainController::hooks().openWs();
+  });
+}
+
+void MainPage::rebuild() {
+  rebuildSideBar();
+  const int index = controller_ ? controller_->pageIndex() : 0;
+  pages_.set_visible_child("tab" + std::to_string(index));
+}
+
+Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* imageAct) {
+  const bool selected = controller_ && controller_->pageIndex() == index;
+  auto* box = Gtk::make_managed<Gtk::EventBox>();
+  box->set_size_request(s(60), s(50));
+  box->add_events(Gdk::BUTTON_RELEASE_MASK);
+  box->get_style_context()->add_class(selected ? "tab-selected" : "tab");
+  auto* holder = Gtk::make_managed<Gtk::Box>();
+  holder->set_halign(Gtk::ALIGN_CENTER);
+  holder->set_valign(Gtk::ALIGN_CENTER);
+  holder->get_style_context()->add_class(selected ? "tab-card" : "tab-plain");
+  holder->add(*ShellImages::image(selected ? imageAct : image, s(35), selected ? "primary" : nullptr));
+  box->add(*holder);
+  box->set_tooltip_text(LanguageService::tr(index == 0 ? "home" : index == 1 ? "note" : index == 2 ? "reminder" : "countdown"));
+  box->signal_button_release_event().connect([this, index](GdkEventButton* e) {
+    if (e->button != 1 || !controller_) return false;
+    if (controller_->pageIndex() == index) return true;  // the selected tab does nothing
+    controller_->setPageIndex(index);  // rebuilds through update()
+    return true;
+  });
+  return box;
+}
+
+void MainPage::rebuildSideBar() {
+  for (Gtk::Widget* child : sideBar_.get_children()) sideBar_.remove(*child);
+  // Header: the avatar inside a drag area; a tap opens the account settings.
+  auto* header = Gtk::make_managed<DragToMoveArea>();
+  auto* avatar = Gtk::make_managed<Gtk::EventBox>();
+  avatar->add(*ShellImages::image("defaultHeader", s(40), nullptr));
+  avatar->get_style_context()->add_class("avatar");
+  avatar->set_margin_top(s(30));
+  avatar->set_margin_bottom(s(5));
+  avatar->set_halign(Gtk::ALIGN_CENTER);
+  header->add(*avatar);
+  sideBar_.pack_start(*header, false, false);
+  auto* gap = Gtk::make_managed<Gtk::Box>();
+  gap->set_size_request(-1, s(5));
+  sideBar_.pack_start(*gap, false, false);
+  for (int i = 0; i < MainController::kTabCount; ++i) {
+    sideBar_.pack_start(*tabButton(i, kTabs[i].image, kTabs[i].imageAct), false, false);
+  }
+  auto* space = Gtk::make_managed<Gtk::Box>();
+  sideBar_.pack_start(*space, true, true);
+  auto button = [this](const char* image, std::function<void()> action) {
+    auto* b = Gtk::make_managed<Gtk::EventBox>();
+    b->add(*ShellImages::image(image, s(25), nullptr));
+    b->set_margin_top(s(15));
+    b->set_margin_bottom(s(15));
+    b->set_halign(Gtk::ALIGN_CENTER);
+    b->add_events(Gdk::BUTTON_RELEASE_MASK);
+    b->signal_button_release_event().connect([action](GdkEventButton* e) {
+      if (e->button == 1) action();
+      return true;
+    });
+    return b;
+  };
+  sideBar_.pack_start(*button("tabPhone", [] { launchURL(kPhoneDownloadUrl, [](const std::string& m) { ToastUtil::error(m); }); }), false, false);
+  sideBar_.pack_start(*button("tabSetting", [] {
+    // The settings dialog hosts its own pages; until they exist it opens empty.
+    DialogCommonOptions o;
+    o.width = 600 * scaleFactor;
+    o.barrierDismissible = true;
+    DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb),
+                                 Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), o);
+  }), false, false);
+  auto* bottom = Gtk::make_managed<Gtk::Box>();
+  bottom->set_size_request(-1, s(15));
+  sideBar_.pack_start(*bottom, false, false);
+  sideBar_.show_all();
+}
+
+void MainPage::confirmClose() {
+  if (closeDialogOpen_ || !get_mapped()) return;
+  closeDialogOpen_ = true;
+  auto id = std::make_shared<DialogHost::Id>(0);
+  *id = DialogUtil::showCupertinoAlertDialog(
+      LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
+      [id] {
+        DialogUtil::close(*id);
+        WindowManager::instance().destroy();
+      },
+      LanguageService::tr("confirmClose"), DialogAlertOptions{true, std::nullopt, LanguageService::tr("confirmCloseApp")},
+      [this](std::any) { closeDialogOpen_ = false; });
+  if (*id == 0) closeDialogOpen_ = false;
+}
+
+void MainPage::onWindowEvent(const std::string& eventName) {
+  if (eventName == "close") {
+    confirmClose();
+  } else if (eventName == "focus" || eventName == "restore") {
+    onResumed();
+  }
+}
+
+void MainPage::onResumed() {
+  if (MainController::hooks().openWs) MainController::hooks().openWs();
+  const auto now = std::chrono::system_clock::now();
+  if (sameLocalDay(now, startTime_)) return;
+  startTime_ = now;
+  if (newDayHook()) newDayHook()([] {});
+}
+
+}  // namespace moravin

@@ -1,0 +1,55 @@
+// The main window shell ("/"): the side bar (avatar, four tabs, phone and settings
+// buttons) beside the four tab pages. Rebuilt on every update of MainController.
+// Asks before the window closes and refreshes the grid on a new day. UI thread.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include <chrono>
+#include <functional>
+
+#include "framework/lifetime.h"
+#include "utils/platform/window_manager.h"
+
+namespace moravin {
+
+class MainController;
+
+class MainPage final : public Gtk::Box, public WindowListener {
+ public:
+  MainPage();
+  ~MainPage() override;
+
+  // The tab pages; until their screens exist each is an empty page.
+  using TabFactory = std::function<Gtk::Widget*(int index)>;
+  static void setTabFactory(TabFactory factory);
+
+  // What happens on resume on a new day (refresh the grid's page cache).
+  static void setNewDayHook(std::function<void(std::function<void()> done)> hook);
+
+  void onWindowEvent(const std::string& eventName) override;
+  // Application resumed: reopen the socket, refresh on a new day.
+  void onResumed();
+
+  // The close confirmation (also reachable from the caption's close button).
+  void confirmClose();
+
+ protected:
+  void on_map() override;
+
+ private:
+  void rebuild();
+  void rebuildSideBar();
+  Gtk::Widget* tabButton(int index, const char* image, const char* imageAct);
+
+  MainController* controller_ = nullptr;
+  Gtk::Box sideBar_;
+  Gtk::Stack pages_;
+  std::chrono::system_clock::time_point startTime_;
+  bool mappedOnce_ = false;
+  bool closeDialogOpen_ = false;
+  Lifetime lifetime_;
+};
+
+}  // namespace moravin

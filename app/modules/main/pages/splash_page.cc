@@ -1,0 +1,27 @@
+#include "modules/main/pages/splash_page.h"
+
+#include <glibmm/main.h>
+
+#include "framework/ui/navigator.h"
+#include "main/my_app.h"
+#include "modules/main/controllers/splash_flow.h"
+
+namespace moravin {
+
+SplashPage::SplashPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { get_style_context()->add_class("page"); }
+
+void SplashPage::on_map() {
+  Gtk::Box::on_map();
+  if (started_) return;
+  started_ = true;
+  // After the first frame: decide, then release the held frame 200 ms later.
+  // Nothing here refers to the page: the decision replaces (and destroys) it.
+  Glib::signal_idle().connect_once([] {
+    SplashFlow::run([](const std::string& route) {
+      if (Navigator* nav = Navigator::root()) nav->replace(route);
+      Glib::signal_timeout().connect_once([] { MyApp::releaseSplash(); }, kSplashReleaseMs);
+    });
+  });
+}
+
+}  // namespace moravin

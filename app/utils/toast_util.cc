@@ -1,0 +1,175 @@
+#include "utils/toast_util.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <pango/pangocairo.h>
+#include <pangomm/layout.h>
+
+#include <glibmm/main.h>
+
+#include "init/constants.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "toast";
+
+struct Current {
+  Gtk::Overlay* host = nullptr;
+  Gtk::Widget* widget = nullptr;
+  sigc::connection timer;
+  std::string text;
+  std::string kind;
+};
+
+Current& current() {
+  static Current c;
+  return c;
+}
+
+void dismiss() {
+  Current& c = current();
+  c.timer.disconnect();
+  if (c.widget && c.host) static_cast<Gtk::Container*>(c.host)->remove(*c.widget);
+  c.widget = nullptr;
+  c.text.clear();
+  c.kind.clear();
+}
+
+void present(Gtk::Widget* widget, const std::string& text, const std::string& kind, unsigned ms) {
+  dismiss();  // a new toast replaces the one on screen
+  Current& c = current();
+  c.text = text;
+  c.kind = kind;
+  if (!c.host) {
+    delete widget;
+    Logger::info(kTopic, "{}: {}", kind, text);
+    return;
+  }
+  widget->show_all();
+  c.host->add_overlay(*Gtk::manage(widget));
+  c.host->set_overlay_pass_through(*widget, true);  // touches pass through
+  c.widget = widget;
+  c.timer = Glib::signal_timeout().connect(
+      [] {
+        dismiss();
+        return false;
+      },
+      ms);
+}
+
+Gtk::Widget* messageToast(const std::string& text, const char* iconName, const char* cssClass) {
+  auto* box = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, static_cast<int>(8 * scaleFactor));
+  box->get_style_context()->add_class("toast");
+  box->get_style_context()->add_class(cssClass);
+  box->set_halign(Gtk::ALIGN_CENTER);
+  box->set_valign(Gtk::ALIGN_END);
+  box->set_margin_bottom(30);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name(iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  icon->set_pixel_size(static_cast<int>(25 * scaleFactor));
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_text(text);  // plain text: server texts must never be read as markup
+  label->set_line_wrap(true);
+  label->set_max_width_chars(1);
+  label->set_size_request(-1, -1);
+  label->set_xalign(0);
+  // Wraps at 1024 s - 160 s.
+  const int wrap = static_cast<int>(1024 * scaleFactor - 160 * scaleFactor);
+  label->set_max_width_chars(std::max(10, wrap / 8));
+  box->pack_start(*icon, false, false);
+  box->pack_start(*label, false, false);
+  return box;
+}
+
+Gtk::Widget* banner(const std::string& text, double top, const char* cssClass) {
+  auto* box = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL);
+  box->get_style_context()->add_class("sync-banner");
+  box->get_style_context()->add_class(cssClass);
+  box->set_valign(Gtk::ALIGN_START);
+  box->set_halign(Gtk::ALIGN_FILL);
+  box->set_margin_top(static_cast<int>(top));
+  const int side = static_cast<int>(240 * scaleFactor);
+  box->set_margin_start(side);
+  box->set_margin_end(side);
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_text(text);
+  label->set_single_line_mode(true);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->set_hexpand(true);
+  label->set_justify(Gtk::JUSTIFY_CENTER);
+  // Shrinks to fit once the width is known; what still does not fit is ellipsised.
+  label->signal_size_allocate().connect([label, text](Gtk::Allocation& a) {
+    const int size = ToastUtil::bannerFontSize(text, a.get_width());
+    auto attrs = Pango::AttrList();
+    auto attr = Pango::Attribute::create_attr_size(size * PANGO_SCALE);
+    attrs.insert(attr);
+    label->set_attributes(attrs);
+  });
+  box->pack_start(*label, true, true);
+  return box;
+}
+
+}  // namespace
+
+void ToastUtil::init(Gtk::Overlay* host) {
+  if (!host) dismiss();
+  current().host = host;
+}
+
+void ToastUtil::error(const std::string& message) {
+  present(messageToast(message, "dialog-error-symbolic", "toast-error"), message, "error", kDisplayMs);
+}
+
+void ToastUtil::waring(const std::string& message, std::optional<unsigned> durationMs) {
+  present(messageToast(message, "dialog-warning-symbolic", "toast-warn"), message, "warn",
+          durationMs.value_or(kDisplayMs));
+}
+
+void ToastUtil::success(const std::string& message) {
+  present(messageToast(message, "object-select-symbolic", "toast-success"), message, "success", kDisplayMs);
+}
+
+std::string ToastUtil::requestErrorText(const std::string& operation, long long errorId,
+                                        const std::string& errorDesc) {
+  if (errorDesc.empty()) return operation + " Failed (errorid:" + std::to_string(errorId) + ")";
+  return errorDesc;
+}
+
+void ToastUtil::requestError(const std::string& operation, long long errorId, const std::string& errorDesc) {
+  error(requestErrorText(operation, errorId, errorDesc));
+}
+
+void ToastUtil::syncSuccess(const std::string& text, double top) {
+  present(banner(text, top, "banner-success"), text, "syncSuccess", kDisplayMs);
+}
+
+void ToastUtil::syncFailed(const std::string& text, double top) {
+  present(banner(text, top, "banner-failed"), text, "syncFailed", kDisplayMs);
+}
+
+std::string ToastUtil::currentText() { return current().text; }
+std::string ToastUtil::currentKind() { return current().kind; }
+
+int ToastUtil::bannerFontSize(const std::string& text, double availableWidth) {
+  auto fontMap = Glib::wrap(pango_cairo_font_map_get_default(), true);
+  auto context = Glib::wrap(pango_font_map_create_context(fontMap->gobj()));
+  auto layout = Pango::Layout::create(context);
+  layout->set_text(text);
+  for (int size = kBannerMaxFont; size > kBannerMinFont; --size) {
+    Pango::FontDescription font("Noto Sans CJK SC");
+    font.set_weight(Pango::WEIGHT_BOLD);
+    font.set_size(size * PANGO_SCALE);
+    layout->set_font_description(font);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    if (w <= availableWidth) return size;
+  }
+  return kBannerMinFont;
+}
+
+}  // namespace moravin

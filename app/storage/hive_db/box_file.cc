@@ -1,0 +1,243 @@
+#include "storage/hive_db/box_file.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace moravin {
+
+namespace {
+
+std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Writes all bytes at `offset`, retrying short writes and interruptions.
+bool writeAll(int fd, const uint8_t* data, size_t size, uint64_t offset, int& err) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) {
+      err = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool syncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string timeStamp() {
+  const time_t now = ::time(nullptr);
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+BoxFile::BoxFile(std::string directory, std::string name)
+    : directory_(std::move(directory)), name_(std::move(name)) {
+  const std::string base = directory_ + "/" + name_;
+  dataPath_ = base + ".box";
+  lockPath_ = base + ".lock";
+  compactPath_ = base + ".boxc";
+}
+
+BoxFile::~BoxFile() { close(); }
+
+void BoxFile::close() {
+  if (dataFd_ >= 0) ::close(dataFd_);
+  if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the flock
+  dataFd_ = -1;
+  lockFd_ = -1;
+  end_ = 0;
+}
+
+HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
+  close();
+  if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
+    return HiveStatus::failure(errnoText("cannot create " + directory_, errno));
+  }
+  // The lock comes first, so that no second process touches the files while we settle them.
+  lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd_ < 0) return HiveStatus::failure(errnoText("cannot open " + lockPath_, errno));
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close();
+    if (err == EWOULDBLOCK) return HiveStatus::failure("box " + name_ + " is in use by another process");
+    return HiveStatus::failure(errnoText("cannot lock " + lockPath_, err));
+  }
+
+  if (exists(dataPath_)) {
+    if (exists(compactPath_)) ::unlink(compactPath_.c_str());  // an unfinished compaction
+  } else if (exists(compactPath_)) {
+    std::printf("Restoring compacted file.\n");
+    std::fflush(stdout);
+    if (::rename(compactPath_.c_str(), dataPath_.c_str()) != 0) {
+      const int err = errno;
+      close();
+      return HiveStatus::failure(errnoText("cannot restore " + compactPath_, err));
+    }
+    syncDirectory(directory_);
+  }
+
+  dataFd_ = ::open(dataPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (dataFd_ < 0) {
+    const int err = errno;
+    close();
+    return HiveStatus::failure(errnoText("cannot open " + dataPath_, err));
+  }
+  struct stat st {};
+  if (::fstat(dataFd_, &st) != 0) {
+    const int err = errno;
+    close();
+    return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+  }
+  contents.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::pread(dataFd_, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      close();
+      return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  end_ = contents.size();
+  return HiveStatus::success();
+}
+
+HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
+  // The damaged tail may still hold the user's data; keep all of it before cutting.
+  const std::string stamp = timeStamp();
+  copyPath = dataPath_ + ".damaged-" + stamp;
+  constexpr int kMaxNameTries = 100;  // two recoveries within one second
+  for (int i = 1; exists(copyPath) && i < kMaxNameTries; ++i) {
+    copyPath = dataPath_ + ".damaged-" + stamp + "-" + std::to_string(i);
+  }
+  const int copyFd = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (copyFd < 0) return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, errno));
+  std::vector<uint8_t> buffer(1 << 16);
+  uint64_t offset = 0;
+  int err = 0;
+  bool ok = true;
+  while (ok) {
+    const ssize_t n = ::pread(dataFd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    ok = writeAll(copyFd, buffer.data(), static_cast<size_t>(n), offset, err);
+    offset += static_cast<uint64_t>(n);
+  }
+  if (ok && ::fsync(copyFd) != 0) {
+    err = errno;
+    ok = false;
+  }
+  ::close(copyFd);
+  if (!ok) {
+    ::unlink(copyPath.c_str());
+    return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, err));
+  }
+  syncDirectory(directory_);
+  if (::ftruncate(dataFd_, static_cast<off_t>(end)) != 0) {
+    return HiveStatus::failure(errnoText("cannot cut the damaged tail of " + dataPath_, errno));
+  }
+  end_ = end;
+  return HiveStatus::success();
+}
+
+HiveStatus BoxFile::append(const uint8_t* data, size_t size) {
+  if (dataFd_ < 0) return HiveStatus::failure("box " + name_ + " is not open");
+  int err = 0;
+  if (writeAll(dataFd_, data, size, end_, err)) {
+    end_ += size;
+    return HiveStatus::success();
+  }
+  // Cut whatever part of the batch reached the file, so the next write starts after the last
+  // good frame.
+  if (::ftruncate(dataFd_, static_cast<off_t>(end_)) != 0) {
+    g_warning("box %s: could not cut a failed write back: %s", name_.c_str(), std::strerror(errno));
+  }
+  return HiveStatus::failure(errnoText("cannot write to " + dataPath_, err));
+}
+
+HiveStatus BoxFile::readAt(uint64_t offset, size_t size, uint8_t* out) const {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(dataFd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return HiveStatus::failure(errnoText("cannot read " + dataPath_, errno));
+    if (n == 0) return HiveStatus::failure("Unexpected EOF.");
+    done += static_cast<size_t>(n);
+  }
+  return HiveStatus::success();
+}
+
+HiveStatus BoxFile::replaceWith(const std::vector<uint8_t>& contents) {
+  const int fd = ::open(compactPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return HiveStatus::failure(errnoText("cannot create " + compactPath_, errno));
+  int err = 0;
+  bool ok = writeAll(fd, contents.data(), contents.size(), 0, err);
+  // The new file must be on disk before it replaces the only other copy of the data.
+  if (ok && ::fsync(fd) != 0) {
+    err = errno;
+    ok = false;
+  }
+  ::close(fd);
+  if (ok && ::rename(compactPath_.c_str(), dataPath_.c_str()) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(compactPath_.c_str());
+    return HiveStatus::failure(errnoText("cannot write " + compactPath_, err));
+  }
+  syncDirectory(directory_);
+  const int newFd = ::open(dataPath_.c_str(), O_RDWR | O_CLOEXEC);
+  if (newFd < 0) {
+    // The old descriptor points at the replaced file: writing there would lose the data.
+    const int openErr = errno;
+    ::close(dataFd_);
+    dataFd_ = -1;
+    return HiveStatus::failure(errnoText("cannot reopen " + dataPath_, openErr));
+  }
+  ::close(dataFd_);
+  dataFd_ = newFd;
+  end_ = contents.size();
+  return HiveStatus::success();
+}
+
+}  // namespace moravin

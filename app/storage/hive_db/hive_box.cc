@@ -1,0 +1,265 @@
+#include "storage/hive_db/hive_box.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "storage/hive_db/binary_reader.h"
+#include "storage/hive_db/frame_codec.h"
+
+namespace moravin {
+
+namespace {
+
+struct Binding {
+  const HiveBox* box;
+  HiveKey key;
+};
+
+// Which box and key each bound object is stored under. Objects stay alive while bound, since
+// the box that binds them holds them.
+std::unordered_map<const void*, Binding>& bindings() {
+  static std::unordered_map<const void*, Binding> map;
+  return map;
+}
+
+}  // namespace
+
+HiveBox::HiveBox(std::string directory, std::string name, const HiveAdapter& adapter, const HiveRegistry& registry)
+    : name_(name), adapter_(adapter), registry_(registry), file_(std::move(directory), std::move(name)) {}
+
+HiveBox::~HiveBox() { close(); }
+
+void HiveBox::close() {
+  for (const auto& [key, entry] : index_) unbind(entry.value);
+  index_.clear();
+  superseded_ = 0;
+  file_.close();
+  open_ = false;
+}
+
+void HiveBox::bind(const std::shared_ptr<void>& value, const HiveKey& key) {
+  if (adapter_.bindsToBox()) bindings().insert_or_assign(value.get(), Binding{this, key});
+}
+
+void HiveBox::unbind(const std::shared_ptr<void>& value) {
+  if (!adapter_.bindsToBox()) return;
+  const auto it = bindings().find(value.get());
+  if (it != bindings().end() && it->second.box == this) bindings().erase(it);
+}
+
+HiveStatus HiveBox::open() {
+  close();
+  std::vector<uint8_t> contents;
+  HiveStatus status = file_.open(contents);
+  if (!status.isOk()) return status;
+
+  const FrameCodec::Scan scan = FrameCodec::scan(contents.data(), contents.size());
+  auto fail = [this](const std::string& why) {
+    close();
+    return HiveStatus::failure("box " + name_ + " cannot be read: " + why);
+  };
+  if (!scan.error.empty()) return fail(scan.error);
+
+  for (const auto& frame : scan.frames) {
+    if (frame.deleted) {
+      const auto it = index_.find(frame.key);
+      if (it != index_.end()) {
+        unbind(it->second.value);
+        index_.erase(it);
+        ++superseded_;
+      }
+      continue;
+    }
+    BinaryReader reader(contents.data() + frame.valueOffset, frame.valueLength);
+    uint8_t type = 0;
+    if (!reader.readByte(type)) return fail("frame at " + std::to_string(frame.offset) + " has no value");
+    if (type < BinaryWriter::kRecordBase) {
+      return fail("frame at " + std::to_string(frame.offset) + " holds a value of type " + std::to_string(type) +
+                  ", not a record");
+    }
+    const HiveAdapter* adapter = registry_.find(type - BinaryWriter::kRecordBase);
+    if (adapter == nullptr) {
+      return fail("frame at " + std::to_string(frame.offset) + " holds a record of unregistered type " +
+                  std::to_string(type - BinaryWriter::kRecordBase));
+    }
+    if (adapter->recordType() != adapter_.recordType()) {
+      return fail("frame at " + std::to_string(frame.offset) + " holds a record of another type");
+    }
+    std::string error;
+    std::shared_ptr<void> value = adapter->readRecord(reader, error);
+    if (!value) return fail("frame at " + std::to_string(frame.offset) + ": " + error);
+
+    auto [it, inserted] = index_.try_emplace(frame.key);
+    if (!inserted) {
+      unbind(it->second.value);
+      ++superseded_;
+    }
+    it->second = Entry{value, frame.offset, frame.length};
+    bind(value, frame.key);
+  }
+
+  if (scan.damaged) {
+    std::printf("Recovering corrupted box.\n");
+    std::fflush(stdout);
+    std::string copyPath;
+    status = file_.truncateDamaged(scan.goodEnd, copyPath);
+    if (!status.isOk()) {
+      // Without a copy the tail is not cut: the box stays closed instead of losing it.
+      close();
+      return status;
+    }
+    g_warning("box %s: damaged data after byte %zu was cut off; the whole file was kept as %s", name_.c_str(),
+              scan.goodEnd, copyPath.c_str());
+  }
+  open_ = true;
+  return HiveStatus::success();
+}
+
+std::vector<std::shared_ptr<void>> HiveBox::values() const {
+  std::vector<std::shared_ptr<void>> out;
+  out.reserve(index_.size());
+  for (const auto& [key, entry] : index_) out.push_back(entry.value);
+  return out;
+}
+
+std::shared_ptr<void> HiveBox::get(const HiveKey& key) const {
+  const auto it = index_.find(key);
+  return it == index_.end() ? nullptr : it->second.value;
+}
+
+HiveStatus HiveBox::checkBindings(const Entries& entries) const {
+  if (!adapter_.bindsToBox()) return HiveStatus::success();
+  std::unordered_map<const void*, const HiveKey*> inBatch;
+  for (const auto& [key, value] : entries) {
+    const auto bound = bindings().find(value.get());
+    if (bound != bindings().end() && (bound->second.box != this || !(bound->second.key == key))) {
+      return HiveStatus::failure("the record stored under " + bound->second.key.toString() +
+                                 " cannot also be stored under " + key.toString() +
+                                 (bound->second.box != this ? " in box " + name_ : ""));
+    }
+    const auto [it, fresh] = inBatch.emplace(value.get(), &key);
+    if (!fresh && !(*it->second == key)) {
+      return HiveStatus::failure("one record cannot be stored under two keys (" + it->second->toString() + ", " +
+                                 key.toString() + ")");
+    }
+  }
+  return HiveStatus::success();
+}
+
+HiveStatus HiveBox::putAll(const Entries& entries) {
+  if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  if (entries.empty()) return HiveStatus::success();
+  for (const auto& [key, value] : entries) {
+    if (!value) return HiveStatus::failure("no record to store under " + key.toString());
+  }
+  HiveStatus status = checkBindings(entries);
+  if (!status.isOk()) {
+    g_warning("box %s: %s", name_.c_str(), status.message().c_str());
+    return status;
+  }
+
+  BinaryWriter batch;
+  std::vector<std::pair<uint64_t, uint32_t>> placed;  // offset and length of each frame
+  placed.reserve(entries.size());
+  for (const auto& [key, value] : entries) {
+    const size_t start = batch.size();
+    status = FrameCodec::append(batch, key, [&](BinaryWriter& w) {
+      w.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + adapter_.typeId()));
+      adapter_.writeRecord(w, value.get());
+    });
+    if (!status.isOk()) {
+      g_warning("box %s: %s", name_.c_str(), status.message().c_str());
+      return status;
+    }
+    placed.emplace_back(file_.size() + start, static_cast<uint32_t>(batch.size() - start));
+  }
+
+  status = file_.append(batch.data(), batch.size());
+  if (!status.isOk()) {
+    g_warning("box %s: write failed, nothing was stored: %s", name_.c_str(), status.message().c_str());
+    return status;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [key, value] = entries[i];
+    auto [it, inserted] = index_.try_emplace(key);
+    if (!inserted) {
+      if (it->second.value != value) unbind(it->second.value);
+      ++superseded_;
+    }
+    it->second = Entry{value, placed[i].first, placed[i].second};
+    bind(value, key);
+  }
+  compactIfNeeded();
+  return HiveStatus::success();
+}
+
+HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
+  if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  std::vector<HiveKey> held;
+  for (const auto& key : keys) {
+    if (index_.count(key) != 0 && std::find(held.begin(), held.end(), key) == held.end()) held.push_back(key);
+  }
+  if (held.empty()) return HiveStatus::success();
+
+  BinaryWriter batch;
+  for (const auto& key : held) {
+    HiveStatus status = FrameCodec::append(batch, key, nullptr);
+    if (!status.isOk()) return status;  // cannot happen: held keys were stored
+  }
+  HiveStatus status = file_.append(batch.data(), batch.size());
+  if (!status.isOk()) {
+    g_warning("box %s: write failed, nothing was deleted: %s", name_.c_str(), status.message().c_str());
+    return status;
+  }
+  for (const auto& key : held) {
+    const auto it = index_.find(key);
+    unbind(it->second.value);
+    index_.erase(it);
+    ++superseded_;
+  }
+  compactIfNeeded();
+  return HiveStatus::success();
+}
+
+void HiveBox::compactIfNeeded() {
+  if (superseded_ <= kCompactMinSuperseded) return;
+  // No live key left: every entry is superseded, so the ratio is unbounded.
+  if (!index_.empty() && static_cast<double>(superseded_) / static_cast<double>(index_.size()) <= kCompactRatio) {
+    return;
+  }
+  const HiveStatus status = compact();
+  if (!status.isOk()) g_warning("box %s: %s", name_.c_str(), status.message().c_str());
+}
+
+HiveStatus HiveBox::compact() {
+  if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  std::vector<Entry*> live;
+  live.reserve(index_.size());
+  uint64_t total = 0;
+  for (auto& [key, entry] : index_) {
+    live.push_back(&entry);
+    total += entry.length;
+  }
+  std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+
+  std::vector<uint8_t> contents(total);
+  std::vector<uint64_t> newOffsets;
+  newOffsets.reserve(live.size());
+  uint64_t at = 0;
+  for (const Entry* entry : live) {
+    const HiveStatus status = file_.readAt(entry->offset, entry->length, contents.data() + at);
+    if (!status.isOk()) return HiveStatus::failure("Could not compact box: " + status.message());
+    newOffsets.push_back(at);
+    at += entry->length;
+  }
+  const HiveStatus status = file_.replaceWith(contents);
+  if (!status.isOk()) return HiveStatus::failure("Could not compact box: " + status.message());
+  for (size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
+  superseded_ = 0;
+  return HiveStatus::success();
+}
+
+}  // namespace moravin

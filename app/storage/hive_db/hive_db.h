@@ -1,0 +1,52 @@
+// The three record boxes of the calendar data ("item_table", "event_table", "note_table"),
+// opened once per run in "<documents dir>/Moravin" and kept open. UI thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "services/calendar/usermodel/event_table.h"
+#include "services/calendar/usermodel/item_table.h"
+#include "services/calendar/usermodel/note_table.h"
+#include "storage/hive_db/hive_registry.h"
+#include "storage/hive_db/hive_status.h"
+#include "storage/hive_db/record_box.h"
+
+namespace moravin {
+
+class HiveDb {
+ public:
+  static constexpr const char* kDirectoryName = "Moravin";
+  static constexpr const char* kItemBox = "item_table";
+  static constexpr const char* kEventBox = "event_table";
+  static constexpr const char* kNoteBox = "note_table";
+
+  // Opens the boxes in "<documents dir>/Moravin" unless they are open already, with events
+  // reading the rest days of counted work-day rules from the key-value store (open it first).
+  // A box that cannot be opened ends the process with exit status 0 (logged); a documents
+  // directory that cannot be determined is returned as an error.
+  [[nodiscard]] static HiveStatus init();
+
+  // Registers the three adapters and opens the boxes in `directory`, items, events, notes in
+  // this order. When one fails, none stays open and the error is returned.
+  [[nodiscard]] static HiveStatus open(const std::string& directory);
+
+  // Closes the boxes (the running program keeps them open; tests reopen).
+  static void close();
+
+  [[nodiscard]] static bool isOpen();
+
+  // The opened boxes; nullptr before a successful open.
+  [[nodiscard]] static RecordBox<ItemTable>* itemTable();
+  [[nodiscard]] static RecordBox<EventTable>* eventTable();
+  [[nodiscard]] static RecordBox<NoteTable>* noteTable();
+
+  // The user's documents directory: the desktop's documents folder, else $HOME/Documents;
+  // nullopt when neither can be determined.
+  [[nodiscard]] static std::optional<std::string> documentsDirectory();
+
+  // The adapters of the three record types (type ids 1, 2, 3).
+  [[nodiscard]] static const HiveRegistry& registry();
+};
+
+}  // namespace moravin

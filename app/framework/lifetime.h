@@ -42,8 +42,9 @@ class Lifetime final {
 
   // Wraps a callback handed to code that does not know this owner (a Worker result, a
   // callback API): the wrapper does nothing once this owner cleared or died.
-  template <class... Args>
-  [[nodiscard]] std::function<void(Args...)> wrap(std::function<void(Args...)> fn) const {
+  // `owner.wrap<int>([this](int result) { ... })`: Args are the callback's parameters.
+  template <class... Args, class F>
+  [[nodiscard]] std::function<void(Args...)> wrap(F fn) const {
     std::weak_ptr<int> alive = alive_;
     return [alive, fn = std::move(fn)](Args... args) {
       if (alive.lock()) fn(std::forward<Args>(args)...);

@@ -80,6 +80,7 @@ class PrefBox final {
   struct ListenerSet;
   void scheduleSave();
   bool saveNow();
+  static int onIdleSave(void* self);
 
   Json data_ = Json::object();
   std::filesystem::path mainPath_;
@@ -87,8 +88,8 @@ class PrefBox final {
   bool savePending_ = false;
   std::uint64_t saveCount_ = 0;
   std::shared_ptr<ListenerSet> listeners_;
-  std::shared_ptr<int> alive_;  // guards the scheduled idle against destruction
-  unsigned idleSource_ = 0;
+  unsigned idleSource_ = 0;  // the scheduled save; removed by flush() and the destructor
+  bool warnedUnopened_ = false;
 };
 
 template <class T>

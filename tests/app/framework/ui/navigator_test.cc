@@ -1,0 +1,101 @@
+// Route stack operations, binding scopes and the dialog layers, on real widgets.
+#include "framework/ui/navigator.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "components/dialog/dialog_util.h"
+#include "framework/ui/dialog_host.h"
+#include "support/main_loop.h"
+
+namespace moravin {
+namespace {
+
+class UiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+};
+
+TEST_F(UiTest, RouteStackAndBindingScopes) {
+  std::vector<std::string> log;
+  auto page = [] { return Gtk::make_managed<Gtk::Box>(); };
+  auto binding = [&log](const char* name) {
+    return [&log, name](RouteScope& scope) {
+      log.push_back(std::string("bind ") + name);
+      scope.onLeave([&log, name] { log.push_back(std::string("leave ") + name); });
+    };
+  };
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>("test", std::vector<RouteDef>{
+                                                       {"/a", page, binding("a"), RouteTransition::none},
+                                                       {"/b", page, binding("b"), RouteTransition::slide},
+                                                       {"/c", page, nullptr, RouteTransition::fade}});
+  window.add(*nav);
+  EXPECT_EQ(Navigator::byId("test"), nav);
+  EXPECT_TRUE(nav->push("/a"));
+  EXPECT_TRUE(nav->push("/b"));
+  EXPECT_FALSE(nav->push("/nope"));
+  EXPECT_EQ(nav->stackNames(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_TRUE(nav->back());
+  EXPECT_EQ(nav->current(), "/a");
+  EXPECT_FALSE(nav->back()) << "the last route stays";
+  EXPECT_TRUE(nav->replace("/c"));
+  EXPECT_TRUE(nav->push("/b"));
+  EXPECT_TRUE(nav->offAll("/a"));
+  EXPECT_EQ(nav->stackNames(), (std::vector<std::string>{"/a"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"bind a", "bind b", "leave b", "leave a", "bind b", "bind a", "leave b"}));
+}
+
+class DialogTest : public UiTest {
+ protected:
+  void SetUp() override {
+    window_.add(overlay_);
+    overlay_.add(*Gtk::make_managed<Gtk::Box>());
+    host_ = std::make_unique<DialogHost>(overlay_);
+    DialogHost::setRoot(host_.get());
+  }
+  void TearDown() override { DialogHost::setRoot(nullptr); }
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+  std::unique_ptr<DialogHost> host_;
+};
+
+TEST_F(DialogTest, LoadingOverlayIsSingleAndDismissClosesOnlyItself) {
+  DialogUtil::showLoading();
+  DialogUtil::showLoading();
+  EXPECT_EQ(host_->count(), 1u);
+  EXPECT_TRUE(DialogUtil::loadingShown());
+  // Another dialog opened on top must survive dismissLoading.
+  DialogUtil::showCupertinoAlertDialog("", nullptr, "OK", nullptr, "title");
+  DialogUtil::dismissLoading();
+  EXPECT_FALSE(DialogUtil::loadingShown());
+  EXPECT_EQ(host_->count(), 1u);
+  EXPECT_EQ(host_->topTag(), "alert");
+  DialogUtil::dismissLoading();  // nothing shown: no effect
+  EXPECT_EQ(host_->count(), 1u);
+  DialogUtil::onBackKey();
+  DialogUtil::showLoading();
+  EXPECT_EQ(host_->count(), 2u);
+}
+
+TEST_F(DialogTest, ResultsReachTheOpenerOnce) {
+  int closed = 0;
+  std::any got;
+  auto id = DialogUtil::showCommonDialog(Rgba{}, Gtk::make_managed<Gtk::Box>(), {}, [&](std::any r) {
+    ++closed;
+    got = r;
+  });
+  EXPECT_TRUE(host_->isOpen(id));
+  DialogUtil::close(id, std::string("picked"));
+  DialogUtil::close(id, std::string("again"));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(std::any_cast<std::string>(got), "picked");
+}
+
+}  // namespace
+}  // namespace moravin

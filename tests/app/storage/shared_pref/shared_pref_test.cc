@@ -1,0 +1,254 @@
+#include "storage/shared_pref/shared_pref.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/main_loop.h"
+#include "support/temp_home.h"
+
+namespace moravin {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = PrefBox::Json;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class SharedPrefTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SharedPref::resetForTest();
+    test::pumpPending();
+  }
+  [[nodiscard]] fs::path dir() const { return home_.documentsDir() / "Moravin"; }
+  [[nodiscard]] fs::path mainFile() const { return dir() / "MoravinStorage.gs"; }
+  [[nodiscard]] fs::path backupFile() const { return dir() / "MoravinStorage.bak"; }
+  void open() {
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+  }
+  void reopen() {
+    SharedPref::resetForTest();
+    open();
+  }
+
+  test::TempHome home_;
+};
+
+TEST_F(SharedPrefTest, FirstStartWritesEmptyObjectToBothFilesPrivately) {
+  open();
+  EXPECT_EQ(SharedPref::box().openState(), PrefBox::OpenState::fresh);
+  EXPECT_EQ(slurp(mainFile()), "{}");
+  EXPECT_EQ(slurp(backupFile()), "{}");
+  EXPECT_EQ(modeOf(dir()), 0700u);
+  EXPECT_EQ(modeOf(mainFile()), 0600u);
+  EXPECT_EQ(modeOf(backupFile()), 0600u);
+
+  EXPECT_EQ(SharedPref::getCurrentLanguage(), "");
+  EXPECT_EQ(SharedPref::getCurrentThemeMode(), "system");
+  EXPECT_EQ(SharedPref::getCurrentThemeColorMode(), 1);
+  EXPECT_DOUBLE_EQ(SharedPref::getThemeColorOpacity(), 1.0);
+  EXPECT_FALSE(SharedPref::getThemeColorSolid());
+  EXPECT_EQ(SharedPref::getCurrentAccount(), "");
+}
+
+struct Damage {
+  const char* name;
+  const char* main;     // nullptr: no main file
+  const char* backup;   // nullptr: no backup file
+  PrefBox::OpenState state;
+  const char* expected;  // the object in effect and in the main file afterwards
+};
+
+const Damage kDamage[] = {
+    {"main invalid, backup good", "{\"theme_mode\":", "{\"theme_mode\":\"dark\",\"theme_color_mode\":3}",
+     PrefBox::OpenState::restoredFromBackup, "{\"theme_mode\":\"dark\",\"theme_color_mode\":3}"},
+    {"main not an object", "[1,2,3]", " {\"current_language\":\"ko\"}\n", PrefBox::OpenState::restoredFromBackup,
+     "{\"current_language\":\"ko\"}"},
+    {"main bad UTF-8", "{\"a\":\"\xff\xfe\"}", "{\"a\":\"ok\"}", PrefBox::OpenState::restoredFromBackup,
+     "{\"a\":\"ok\"}"},
+    {"both invalid", "{{", "nope", PrefBox::OpenState::resetToEmpty, "{}"},
+    {"main invalid, backup blank", "garbage", "  \n", PrefBox::OpenState::resetToEmpty, "{}"},
+    {"main invalid, no backup", "garbage", nullptr, PrefBox::OpenState::resetToEmpty, "{}"},
+    {"main lost, backup survives", nullptr, "{\"theme_color_mode\":5}", PrefBox::OpenState::restoredFromBackup,
+     "{\"theme_color_mode\":5}"},
+    {"main emptied, backup survives", "", "{\"theme_color_mode\":6}", PrefBox::OpenState::restoredFromBackup,
+     "{\"theme_color_mode\":6}"},
+    {"main good, backup stale", "{\"theme_mode\":\"light\"}", "{\"theme_mode\":\"dark\"}",
+     PrefBox::OpenState::loaded, "{\"theme_mode\":\"light\"}"},
+};
+
+TEST_F(SharedPrefTest, DamagedFilesAreRepairedOnOpen) {
+  for (const Damage& c : kDamage) {
+    SCOPED_TRACE(c.name);
+    SharedPref::resetForTest();
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    if (c.main != nullptr) spit(mainFile(), c.main);
+    if (c.backup != nullptr) spit(backupFile(), c.backup);
+    spit(dir() / "MoravinStorage.gs.tmp", "{\"half\":");  // an interrupted save's leftover
+
+    open();
+    EXPECT_EQ(SharedPref::box().openState(), c.state);
+    const Json expected = Json::parse(c.expected);
+    EXPECT_EQ(SharedPref::box().data(), expected);
+    EXPECT_EQ(Json::parse(slurp(mainFile())), expected);
+    EXPECT_EQ(slurp(backupFile()), slurp(mainFile()));
+    EXPECT_FALSE(fs::exists(dir() / "MoravinStorage.gs.tmp"));
+  }
+}
+
+TEST_F(SharedPrefTest, TenWritesInOneTurnMakeOneSave) {
+  open();
+  PrefBox& box = SharedPref::box();
+  std::vector<std::string> heard;
+  auto listener = box.listenKey("k3", [&](const Json& v) { heard.push_back(v.dump()); });
+  const auto savesBefore = box.saveCount();
+  for (int i = 0; i < 10; ++i) {
+    box.write("k" + std::to_string(i), i);
+    EXPECT_EQ(box.getOr<int>("k" + std::to_string(i), -1), i);  // visible at once
+  }
+  EXPECT_EQ(heard, std::vector<std::string>{"3"});  // told at once, not on save
+  EXPECT_EQ(slurp(mainFile()), "{}");                 // nothing on disk yet
+  EXPECT_TRUE(box.savePending());
+
+  ASSERT_TRUE(test::pumpUntil([&] { return !box.savePending(); }));
+  test::pumpPending();
+  EXPECT_EQ(box.saveCount(), savesBefore + 1);
+  const Json onDisk = Json::parse(slurp(mainFile()));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(onDisk.at("k" + std::to_string(i)), i);
+  EXPECT_EQ(slurp(backupFile()), slurp(mainFile()));
+
+  // A cancelled listener hears nothing more; removing a key tells listeners null.
+  box.remove("k3");
+  listener.cancel();
+  box.write("k3", 7);
+  EXPECT_EQ(heard, (std::vector<std::string>{"3", "null"}));
+}
+
+TEST_F(SharedPrefTest, ListenersMayWriteAndCancelDuringNotification) {
+  open();
+  PrefBox& box = SharedPref::box();
+  Subscription second;
+  int secondCalls = 0;
+  auto first = box.listenKey("theme_color_opacity", [&](const Json&) {
+    second.cancel();
+    box.write("theme_color_solid", true);
+  });
+  second = box.listenKey("theme_color_opacity", [&](const Json&) { ++secondCalls; });
+  box.write("theme_color_opacity", 0.5);
+  EXPECT_EQ(secondCalls, 0);
+  EXPECT_TRUE(SharedPref::getThemeColorSolid());
+  EXPECT_DOUBLE_EQ(SharedPref::getThemeColorOpacity(), 0.5);
+}
+
+struct Stored {
+  const char* name;
+  const char* file;
+  const char* language;
+  const char* themeMode;
+  int colorMode;
+  double opacity;
+  bool solid;
+};
+
+// Mistyped values read as the key's default; an integer serves where a real is wanted.
+const Stored kStored[] = {
+    {"well typed", R"({"current_language":"zh_TW","theme_mode":"dark","theme_color_mode":4,
+      "theme_color_opacity":0.25,"theme_color_solid":true})", "zh_TW", "dark", 4, 0.25, true},
+    {"wrong types", R"({"current_language":5,"theme_mode":true,"theme_color_mode":"4",
+      "theme_color_opacity":"0.5","theme_color_solid":1})", "", "system", 1, 1.0, false},
+    {"integer for real, real for integer", R"({"theme_color_mode":2.0,"theme_color_opacity":0})", "", "system", 1,
+     0.0, false},
+    {"out of range", R"({"theme_color_mode":99,"theme_color_opacity":7.5})", "", "system", 1, 1.0, false},
+    {"nulls", R"({"theme_mode":null,"theme_color_mode":null})", "", "system", 1, 1.0, false},
+};
+
+TEST_F(SharedPrefTest, TypedGettersFallBackToDefaults) {
+  for (const Stored& c : kStored) {
+    SCOPED_TRACE(c.name);
+    SharedPref::resetForTest();
+    fs::remove_all(dir());
+    spit(mainFile(), c.file);
+    open();
+    EXPECT_EQ(SharedPref::getCurrentLanguage(), c.language);
+    EXPECT_EQ(SharedPref::getCurrentThemeMode(), c.themeMode);
+    EXPECT_EQ(SharedPref::getCurrentThemeColorMode(), c.colorMode);
+    EXPECT_DOUBLE_EQ(SharedPref::getThemeColorOpacity(), c.opacity);
+    EXPECT_EQ(SharedPref::getThemeColorSolid(), c.solid);
+  }
+}
+
+TEST_F(SharedPrefTest, SettersPersistAndFlushNeedsNoMainLoop) {
+  open();
+  SharedPref::setCurrentLanguage("ko");
+  SharedPref::setCurrentThemeMode("light");
+  SharedPref::setCurrentThemeColorMode(7);
+  SharedPref::setCurrentAccount(R"({"uid":1})");
+  SharedPref::setSpecialCountdown();
+  SharedPref::box().write("big", int64_t{1} << 40);
+  EXPECT_TRUE(SharedPref::flush());  // the window-close / exit path
+  const Json onDisk = Json::parse(slurp(mainFile()));
+  EXPECT_EQ(onDisk.at("currnet_account"), R"({"uid":1})");
+  EXPECT_EQ(onDisk.at("special_countdown"), true);
+
+  reopen();
+  EXPECT_EQ(SharedPref::box().openState(), PrefBox::OpenState::loaded);
+  EXPECT_EQ(SharedPref::getCurrentLanguage(), "ko");
+  EXPECT_EQ(SharedPref::getCurrentThemeMode(), "light");
+  EXPECT_EQ(SharedPref::getCurrentThemeColorMode(), 7);
+  EXPECT_EQ(SharedPref::getCurrentAccount(), R"({"uid":1})");
+  EXPECT_EQ(SharedPref::box().get<int64_t>("big"), int64_t{1} << 40);
+  EXPECT_EQ(SharedPref::box().get<int>("big"), std::nullopt);  // does not fit an int
+
+  // Dropping the store (as at exit) saves a write made in this very turn.
+  SharedPref::setCurrentThemeMode("dark");
+  reopen();
+  EXPECT_EQ(SharedPref::getCurrentThemeMode(), "dark");
+}
+
+TEST_F(SharedPrefTest, BadUtf8InAWrittenTextDoesNotBreakSaving) {
+  open();
+  SharedPref::box().write("name", std::string("caf\xc3"));
+  SharedPref::box().write("after", 1);
+  EXPECT_TRUE(SharedPref::flush());
+  reopen();
+  EXPECT_EQ(SharedPref::box().openState(), PrefBox::OpenState::loaded);
+  EXPECT_EQ(SharedPref::box().get<int>("after"), 1);
+}
+
+TEST_F(SharedPrefTest, OpenFailsWithAReasonWhenTheDirectoryIsUnusable) {
+  std::string error;
+  EXPECT_FALSE(SharedPref::initAt({}, error));
+  EXPECT_NE(error.find("documents directory"), std::string::npos);
+
+  spit(home_.documentsDir() / "Moravin", "a file where the directory should be");
+  error.clear();
+  EXPECT_FALSE(SharedPref::initAt(home_.documentsDir(), error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(SharedPref::box().isOpen());
+}
+
+}  // namespace
+}  // namespace moravin

@@ -14,7 +14,9 @@ namespace moravin {
 
 namespace {
 constexpr const char* kTopic = "startup";
-}
+// Listens for later starts for the whole run.
+std::unique_ptr<SingleInstanceGuard> guard_;
+}  // namespace
 
 DefaultApp::Steps& DefaultApp::steps() {
   static Steps s{

@@ -10,8 +10,6 @@
 
 namespace moravin {
 
-class SingleInstanceGuard;
-
 class DefaultApp final {
  public:
   DefaultApp() = delete;
@@ -42,7 +40,6 @@ class DefaultApp final {
 
  private:
   static void afterQueries(std::function<void()> ready);
-  static inline std::unique_ptr<SingleInstanceGuard> guard_;
 };
 
 }  // namespace moravin

@@ -40,16 +40,17 @@ void dismiss() {
   c.kind.clear();
 }
 
-void present(Gtk::Widget* widget, const std::string& text, const std::string& kind, unsigned ms) {
+void present(const std::function<Gtk::Widget*()>& build, const std::string& text, const std::string& kind,
+             unsigned ms) {
   dismiss();  // a new toast replaces the one on screen
   Current& c = current();
   c.text = text;
   c.kind = kind;
   if (!c.host) {
-    delete widget;
     Logger::info(kTopic, "{}: {}", kind, text);
     return;
   }
+  Gtk::Widget* widget = build();
   widget->show_all();
   c.host->add_overlay(*Gtk::manage(widget));
   c.host->set_overlay_pass_through(*widget, true);  // touches pass through
@@ -122,16 +123,16 @@ void ToastUtil::init(Gtk::Overlay* host) {
 }
 
 void ToastUtil::error(const std::string& message) {
-  present(messageToast(message, "dialog-error-symbolic", "toast-error"), message, "error", kDisplayMs);
+  present([&] { return messageToast(message, "dialog-error-symbolic", "toast-error"); }, message, "error", kDisplayMs);
 }
 
 void ToastUtil::waring(const std::string& message, std::optional<unsigned> durationMs) {
-  present(messageToast(message, "dialog-warning-symbolic", "toast-warn"), message, "warn",
+  present([&] { return messageToast(message, "dialog-warning-symbolic", "toast-warn"); }, message, "warn",
           durationMs.value_or(kDisplayMs));
 }
 
 void ToastUtil::success(const std::string& message) {
-  present(messageToast(message, "object-select-symbolic", "toast-success"), message, "success", kDisplayMs);
+  present([&] { return messageToast(message, "object-select-symbolic", "toast-success"); }, message, "success", kDisplayMs);
 }
 
 std::string ToastUtil::requestErrorText(const std::string& operation, long long errorId,
@@ -145,11 +146,11 @@ void ToastUtil::requestError(const std::string& operation, long long errorId, co
 }
 
 void ToastUtil::syncSuccess(const std::string& text, double top) {
-  present(banner(text, top, "banner-success"), text, "syncSuccess", kDisplayMs);
+  present([&] { return banner(text, top, "banner-success"); }, text, "syncSuccess", kDisplayMs);
 }
 
 void ToastUtil::syncFailed(const std::string& text, double top) {
-  present(banner(text, top, "banner-failed"), text, "syncFailed", kDisplayMs);
+  present([&] { return banner(text, top, "banner-failed"); }, text, "syncFailed", kDisplayMs);
 }
 
 std::string ToastUtil::currentText() { return current().text; }

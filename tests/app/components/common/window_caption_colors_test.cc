@@ -1,0 +1,62 @@
+// Caption button colours by pointer state and brightness; plus the small start-up
+// figures (window sizes, failed-request text) that the shell derives.
+#include "components/common/window_caption_colors.h"
+
+#include <gtest/gtest.h>
+
+#include "init/default_app.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+namespace {
+
+constexpr CaptionRgba kRed{0xC4 / 255.0, 0x2B / 255.0, 0x1C / 255.0, 1};
+
+TEST(CaptionColors, CloseButtonStates) {
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(b == Brightness::light ? "light" : "dark");
+    auto hovered = captionButtonLook(CaptionButtonKind::close, b, true, false);
+    EXPECT_EQ(hovered.background, kRed);
+    EXPECT_EQ(hovered.icon, (CaptionRgba{1, 1, 1, 1}));
+    // Pressed wins over hovered.
+    auto pressed = captionButtonLook(CaptionButtonKind::close, b, true, true);
+    EXPECT_EQ(pressed.background, (CaptionRgba{kRed.r, kRed.g, kRed.b, 0.9}));
+    EXPECT_DOUBLE_EQ(pressed.icon.a, b == Brightness::light ? 0.7 : 0.786);
+    EXPECT_EQ(captionButtonLook(CaptionButtonKind::close, b, false, false).background.a, 0);
+  }
+}
+
+TEST(CaptionColors, OtherButtonsShareOneScheme) {
+  for (auto kind : {CaptionButtonKind::minimize, CaptionButtonKind::maximize, CaptionButtonKind::unmaximize}) {
+    EXPECT_EQ(captionButtonLook(kind, Brightness::light, true, false).background, (CaptionRgba{0, 0, 0, 0.0373}));
+    EXPECT_EQ(captionButtonLook(kind, Brightness::light, false, true).icon, (CaptionRgba{0, 0, 0, 0.6063}));
+    EXPECT_EQ(captionButtonLook(kind, Brightness::dark, true, false).background, (CaptionRgba{1, 1, 1, 0.0605}));
+  }
+  EXPECT_STREQ(captionIconName(CaptionButtonKind::unmaximize), "images/ic_chrome_unmaximize.png");
+}
+
+TEST(StartupFigures, WindowSizesFollowTheScale) {
+  auto one = DefaultApp::windowSizes(1.0);
+  EXPECT_EQ(one.width, 1280);
+  EXPECT_EQ(one.minHeight, 768);
+  auto s = DefaultApp::windowSizes(1.25);
+  EXPECT_EQ(s.width, 1600);
+  EXPECT_EQ(s.height, 1000);
+  EXPECT_EQ(s.minWidth, 1280);
+  EXPECT_EQ(s.minHeight, 960);
+}
+
+TEST(ToastUtil, FailedRequestText) {
+  EXPECT_EQ(ToastUtil::requestErrorText("emailLogin", 1003, ""), "emailLogin Failed (errorid:1003)");
+  EXPECT_EQ(ToastUtil::requestErrorText("emailLogin", 1003, "Wrong password"), "Wrong password");
+}
+
+TEST(ToastUtil, NewToastReplacesTheOldWithoutAHost) {
+  ToastUtil::error("first");
+  ToastUtil::success("second");
+  EXPECT_EQ(ToastUtil::currentText(), "second");
+  EXPECT_EQ(ToastUtil::currentKind(), "success");
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,5 +1,7 @@
 #include "init/default_app.h"
 
+#include <gio/gio.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,8 @@
 #include "init/single_instance_guard.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
+#include "embedder/method_channel.h"
+#include "utils/platform/app_host.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -63,6 +67,10 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
     std::fprintf(stderr, "moravin: cannot open the settings store: %s\n", error.c_str());
     std::exit(1);
   }
+  // Pending settings reach the disk however the program ends.
+  SharedPref::installExitHooks([] {
+    if (GApplication* app = g_application_get_default()) g_application_quit(app);
+  });
   if (!steps().openBoxes(error)) {
     Logger::error(kTopic, "cannot open the record boxes: {}", error);
     std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", error.c_str());
@@ -71,6 +79,10 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   }
   steps().initChannel();
   steps().initHttp();
+  // Translucency is prepared but never applied.
+  if (embedder::Messenger* m = AppHost::messenger()) {
+    m->sendNow("moravin/window_effects", "initialize", {}, [](const embedder::MethodResponse&) {});
+  }
 
   WindowManager& wm = WindowManager::instance();
   wm.ensureInitialized();

@@ -32,10 +32,15 @@ std::string runProgram(std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  setenv("MORAVIN_TRACE_ARGS", "1", 1);
+  // A private HOME: the program keeps its single-instance socket and stores there.
+  char home[] = "/tmp/moravin-launcher-XXXXXX";
+  mkdtemp(home);
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "MORAVIN_TRACE_ARGS", "1", TRUE);
+  for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) env = g_environ_setenv(env, var, home, TRUE);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  unsetenv("MORAVIN_TRACE_ARGS");
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env);
+  g_strfreev(env);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (rc != 0) {
@@ -62,6 +67,8 @@ std::string runProgram(std::vector<std::string> args) {
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
+  g_autofree char* rm = g_strdup_printf("rm -rf '%s'", home);
+  if (system(rm) != 0) g_warning("could not remove %s", home);
   return text;
 }
 

@@ -323,3 +323,20 @@ TEST(CalendarLogicBuild, DaysOfMonth) {
   EXPECT_EQ(CCalendarLogicBuild::_GetMaxDaysOfSolarMonth(2100, 1), -1);
   EXPECT_EQ(CCalendarLogicBuild::_GetMaxDaysOfSolarMonth(2024, 13), -1);
 }
+
+TEST(CalendarLogicBuild, HideBreakDayIsKeyedButNeverShapesAPage) {
+  TodayGuard today(2024, 4, 10);
+  QuietStdout quiet;
+  for (const int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    CCalendarLogic logic;
+    Configure(logic, {.dispMonth = mode});
+    logic.Builder()._BuildCalendar(2024, 6, 10);
+    const std::vector<std::string> rows = Rows(logic);
+    const std::string labels = LabelText(logic);
+    logic.Config().SetHideBreakDay(true);
+    logic.Builder()._BuildCalendar(2024, 6, 10);
+    EXPECT_EQ(Rows(logic), rows);
+    EXPECT_EQ(LabelText(logic), labels);
+  }
+}

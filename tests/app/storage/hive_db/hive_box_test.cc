@@ -1,0 +1,478 @@
+// The record-box file format against fixtures written by an independent generator
+// (tests/fixtures/hive/make_fixtures.py), and the box's behaviour on writes, damage,
+// failures and compaction.
+#include "storage/hive_db/hive_box.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "box_test_support.h"
+#include "storage/hive_db/event_table_adapter.h"
+#include "storage/hive_db/frame_codec.h"
+#include "storage/hive_db/hive_db.h"
+#include "storage/hive_db/item_table_adapter.h"
+#include "storage/hive_db/note_table_adapter.h"
+#include "storage/hive_db/record_box.h"
+
+namespace moravin {
+namespace {
+
+using boxtest::TempDir;
+namespace fs = std::filesystem;
+
+const ItemTableAdapter kItems;
+const EventTableAdapter kEvents;
+const NoteTableAdapter kNotes;
+
+template <typename T>
+std::unique_ptr<RecordBox<T>> openBox(const TempDir& dir, const std::string& name, const HiveAdapter& adapter,
+                                      HiveStatus* status = nullptr) {
+  auto box = std::make_unique<HiveBox>(dir.str(), name, adapter, HiveDb::registry());
+  const HiveStatus s = box->open();
+  if (status != nullptr) *status = s;
+  if (!s.isOk()) return nullptr;
+  return std::make_unique<RecordBox<T>>(std::move(box));
+}
+
+// The day item of the generator's worked frame.
+std::shared_ptr<ItemTable> workedItem() {
+  auto it = std::make_shared<ItemTable>();
+  it->it_id = 7;
+  it->u_id = 0;
+  it->pj_id = 0;
+  it->u_mid = "";
+  it->it_unique_id = "zqcal_mdays_20240305";
+  it->it_bgcolor = "ffeedd";
+  it->it_content = "买牛奶\n[+]call mum";
+  it->it_cdate = "2024-03-05T08:09:10.123000Z";
+  it->it_mdate = "2024-03-05T08:09:10.123000Z";
+  it->it_stime = 0;
+  it->it_mtime = true;
+  return it;
+}
+
+std::shared_ptr<ItemTable> item(const std::string& id, const std::string& content) {
+  auto it = std::make_shared<ItemTable>();
+  it->it_unique_id = id;
+  it->it_content = content;
+  return it;
+}
+
+class HiveBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+  }
+  fs::path data(const std::string& name) const { return dir_.path() / (name + ".box"); }
+  TempDir dir_;
+};
+
+TEST_F(HiveBoxTest, WorkedFrameByteForByte) {
+  const auto expected = boxtest::readFile(boxtest::fixture("worked_frame.bin"));
+  ASSERT_FALSE(expected.empty());
+  // The layout as described: length, text key of 20 bytes, type 33 with 13 fields, index 0.
+  EXPECT_EQ(expected[4], 0x01);
+  EXPECT_EQ(expected[5], 0x14);
+  EXPECT_EQ(std::string(expected.begin() + 6, expected.begin() + 26), "zqcal_mdays_20240305");
+  EXPECT_EQ(expected[26], 0x21);
+  EXPECT_EQ(expected[27], 0x0D);
+  EXPECT_EQ(expected[28], 0x00);
+
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->put("zqcal_mdays_20240305", workedItem()).isOk());
+  EXPECT_EQ(boxtest::readFile(data("item_table")), expected);
+}
+
+TEST_F(HiveBoxTest, ReadsGeneratedDayItems) {
+  boxtest::installFixture("day_item.box", dir_.path(), "item_table.box");
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  const auto items = box->values();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->toLocalJson(), workedItem()->toLocalJson());
+  EXPECT_EQ(items[1]->it_unique_id, "zqcal_mdays_20240306");
+  EXPECT_FALSE(items[1]->it_history.has_value());  // written without field 12
+  EXPECT_FALSE(items[1]->it_appinfo.has_value());
+  EXPECT_EQ(box->box().supersededCount(), 0u);
+}
+
+TEST_F(HiveBoxTest, ReadsGeneratedEventsWithParsedMembers) {
+  boxtest::installFixture("event.box", dir_.path(), "event_table.box");
+  auto box = openBox<EventTable>(dir_, "event_table", kEvents);
+  ASSERT_TRUE(box);
+  const auto full = box->get("event-20240305-081010-123-0");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->ev_content, "dentist");
+  EXPECT_EQ(full->ev_type, 2);
+  EXPECT_EQ(full->ev_status, 1);
+  EXPECT_EQ(full->ev_stime, 1709626150);
+  EXPECT_EQ(full->ev_mtime, false);
+  ASSERT_TRUE(full->rule.has_value());
+  EXPECT_EQ(full->rule->COUNT, 3);
+  using namespace std::chrono;
+  EXPECT_EQ(full->untilDate, LocalDateTime{local_days{2024y / March / 7}} + hours{23} + minutes{59} + seconds{59});
+  ASSERT_TRUE(full->reminder && full->reminder->list);
+  EXPECT_EQ(full->reminder->list->front().d, -1);
+  EXPECT_TRUE(full->info.isCompleteDate("2024-03-05"));
+  EXPECT_EQ(full->info.COUNTDOWNTYPE, 3);
+
+  const auto sparse = box->get("event-sparse");
+  ASSERT_TRUE(sparse);
+  EXPECT_FALSE(sparse->ev_status.has_value());
+  EXPECT_EQ(sparse->ev_type, 0);
+  EXPECT_EQ(sparse->ev_mtime, false);
+  EXPECT_EQ(sparse->ev_id, 0);
+  EXPECT_FALSE(sparse->ev_start_date.has_value());
+
+  // Written back by this program, the event gives the generator's bytes again.
+  const auto original = boxtest::readFile(dir_.path() / "event_table.box");
+  TempDir other;
+  auto copy = openBox<EventTable>(other, "event_table", kEvents);
+  EXPECT_FALSE(copy->put("event-sparse", nullptr).isOk());
+  ASSERT_TRUE(copy->put("event-20240305-081010-123-0", full).isOk());
+  const auto written = boxtest::readFile(other.path() / "event_table.box");
+  EXPECT_EQ(written, std::vector<uint8_t>(original.begin(), original.begin() + written.size()));
+}
+
+TEST_F(HiveBoxTest, ReadsGeneratedNote) {
+  boxtest::installFixture("note.box", dir_.path(), "note_table.box");
+  auto box = openBox<NoteTable>(dir_, "note_table", kNotes);
+  ASSERT_TRUE(box);
+  const auto note = box->get("note_20240305-081010-123");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->u_id, 3);
+  EXPECT_EQ(note->nt_title, "Shopping");
+  EXPECT_EQ(note->nt_content, "eggs\n[+]bread");
+  EXPECT_EQ(note->info.bgColor, "112233");
+  EXPECT_EQ(note->info.textColor, "445566");
+  EXPECT_EQ(note->nt_mtime, true);
+  EXPECT_FALSE(note->nt_history.has_value());
+}
+
+TEST_F(HiveBoxTest, ReplacementsAndDeletionsAreCounted) {
+  boxtest::installFixture("deletion.box", dir_.path(), "item_table.box");
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  ASSERT_EQ(box->length(), 1u);
+  EXPECT_EQ(box->get("zqcal_mdays_20240101")->it_content, "second");
+  EXPECT_EQ(box->box().supersededCount(), 2u);  // one replacement, one deletion
+
+  const auto size = fs::file_size(data("item_table"));
+  ASSERT_TRUE(box->deleteAll({"zqcal_mdays_29991231"}).isOk());
+  EXPECT_EQ(fs::file_size(data("item_table")), size);  // nothing held, nothing written
+  ASSERT_TRUE(box->put("zqcal_mdays_20240101", box->get("zqcal_mdays_20240101")).isOk());
+  EXPECT_GT(fs::file_size(data("item_table")), size);  // an unchanged record still appends
+  EXPECT_EQ(box->box().supersededCount(), 3u);
+  ASSERT_TRUE(box->deleteAll({"zqcal_mdays_20240101", "zqcal_mdays_20240101"}).isOk());
+  EXPECT_EQ(box->length(), 0u);
+  EXPECT_EQ(box->box().supersededCount(), 4u);
+}
+
+struct DamageCase {
+  const char* fixture;
+  size_t keptKeys;
+  size_t keptBytes;  // length of the good frames before the damage
+};
+
+TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
+  // The first two frames of cut_tail.box and the first of flipped_byte.box are good.
+  const auto a1 = boxtest::readFile(boxtest::fixture("deletion.box"));
+  const uint32_t firstLength = a1[0] | a1[1] << 8 | a1[2] << 16 | a1[3] << 24;
+  const uint32_t secondLength = a1[firstLength] | a1[firstLength + 1] << 8;
+  const DamageCase kCases[] = {
+      {"cut_tail.box", 2, firstLength + secondLength},
+      {"flipped_byte.box", 1, firstLength},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    boxtest::installFixture(c.fixture, dir.path(), "item_table.box");
+    const auto original = boxtest::readFile(boxtest::fixture(c.fixture));
+    auto box = openBox<ItemTable>(dir, "item_table", kItems);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), c.keptKeys);
+    EXPECT_EQ(fs::file_size(dir.path() / "item_table.box"), c.keptBytes);
+    const auto copies = boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(boxtest::readFile(copies[0]), original);
+
+    // Writing continues after the last good frame.
+    ASSERT_TRUE(box->put("zqcal_mdays_20240109", item("zqcal_mdays_20240109", "after")).isOk());
+    box.reset();
+    box = openBox<ItemTable>(dir, "item_table", kItems);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), c.keptKeys + 1);
+    EXPECT_EQ(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").size(), 1u);
+  }
+}
+
+TEST_F(HiveBoxTest, ImpossibleFrameLengthsAreDamageNotAllocations) {
+  const std::vector<std::vector<uint8_t>> kFiles = {
+      {0xF0, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8},  // claims almost 4 GiB
+      {0x07, 0x00, 0x00, 0x00, 0, 0, 0},                 // below the 8-byte minimum
+      {0x01, 0x02},                                       // not even a length
+  };
+  for (const auto& bytes : kFiles) {
+    TempDir dir;
+    boxtest::writeFile(dir.path() / "item_table.box", bytes);
+    auto box = openBox<ItemTable>(dir, "item_table", kItems);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), 0u);
+    EXPECT_EQ(fs::file_size(dir.path() / "item_table.box"), 0u);
+  }
+}
+
+TEST_F(HiveBoxTest, LeftoverCompactionFile) {
+  // Only the compaction file: it becomes the data file.
+  boxtest::installFixture("leftover_only.boxc", dir_.path(), "item_table.boxc");
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->get("zqcal_mdays_20240101")->it_content, "first");
+  EXPECT_FALSE(fs::exists(dir_.path() / "item_table.boxc"));
+  box.reset();
+
+  // Beside a data file it is an unfinished compaction and is dropped.
+  boxtest::installFixture("day_item.box", dir_.path(), "item_table.box");
+  boxtest::installFixture("leftover_only.boxc", dir_.path(), "item_table.boxc");
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->length(), 2u);
+  EXPECT_FALSE(box->get("zqcal_mdays_20240101"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "item_table.boxc"));
+}
+
+TEST_F(HiveBoxTest, CompactionThresholds) {
+  struct Case {
+    const char* fixture;
+    bool compacts;
+  };
+  for (const Case c : {Case{"superseded_61_live_400.box", true}, Case{"superseded_61_live_407.box", false}}) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    boxtest::installFixture(c.fixture, dir.path(), "item_table.box");
+    auto box = openBox<ItemTable>(dir, "item_table", kItems);
+    ASSERT_TRUE(box);
+    const size_t live = box->length();
+    EXPECT_EQ(box->box().supersededCount(), 61u);
+    const auto before = fs::file_size(dir.path() / "item_table.box");
+    ASSERT_TRUE(box->put("zqcal_mdays_new", item("zqcal_mdays_new", "new")).isOk());
+    const auto after = fs::file_size(dir.path() / "item_table.box");
+    if (c.compacts) {
+      EXPECT_EQ(box->box().supersededCount(), 0u);
+      EXPECT_LT(after, before);
+    } else {
+      EXPECT_EQ(box->box().supersededCount(), 61u);
+      EXPECT_GT(after, before);
+    }
+    box.reset();
+    box = openBox<ItemTable>(dir, "item_table", kItems);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), live + 1);
+    EXPECT_EQ(box->get("zqcal_mdays_k0000")->it_content, "v2");
+    EXPECT_EQ(box->get("zqcal_mdays_k0399")->it_content, "v1");
+    EXPECT_EQ(box->box().supersededCount(), c.compacts ? 0u : 61u);
+  }
+}
+
+TEST_F(HiveBoxTest, IntegersAreStoredAsDoubles) {
+  boxtest::installFixture("big_integer.box", dir_.path(), "item_table.box");
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  constexpr int64_t kTwo53 = int64_t{1} << 53;
+  EXPECT_EQ(box->get("zqcal_mdays_20240305")->it_stime, kTwo53);
+
+  auto big = item("zqcal_mdays_20240306", "");
+  big->it_stime = kTwo53 + 1;
+  big->it_id = -(kTwo53 + 1);
+  ASSERT_TRUE(box->put("zqcal_mdays_20240306", big).isOk());
+  box.reset();
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  EXPECT_EQ(box->get("zqcal_mdays_20240306")->it_stime, kTwo53);
+  EXPECT_EQ(box->get("zqcal_mdays_20240306")->it_id, -kTwo53);
+}
+
+TEST_F(HiveBoxTest, KeysLongerThan255BytesAreRefused) {
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  const std::string longest(255, 'k');
+  const std::string tooLong = std::string(254, 'k') + "é";  // 256 UTF-8 bytes
+  const HiveStatus refused = box->putAll({{longest, item("a", "a")}, {tooLong, item("b", "b")}});
+  EXPECT_FALSE(refused.isOk());
+  EXPECT_NE(refused.message().find("255"), std::string::npos);
+  EXPECT_EQ(box->length(), 0u);
+  EXPECT_EQ(fs::file_size(data("item_table")), 0u);  // the whole batch was refused
+  ASSERT_TRUE(box->put(longest, item("a", "a")).isOk());
+  box.reset();
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  EXPECT_EQ(box->get(longest)->it_content, "a");
+}
+
+TEST_F(HiveBoxTest, ValuesComeInKeyOrderAndAreTheStoredObjects) {
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  // UTF-16 order: U+1F600 (surrogates D83D DE00) sorts before U+FF5E, unlike its UTF-8 bytes.
+  const std::vector<std::string> keys = {"\xef\xbd\x9e", "\xf0\x9f\x98\x80", "b", "a", "ab"};
+  for (const auto& k : keys) ASSERT_TRUE(box->put(k, item(k, k)).isOk());
+  std::vector<std::string> order;
+  for (const auto& v : box->values()) order.push_back(*v->it_content);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "ab", "b", "\xf0\x9f\x98\x80", "\xef\xbd\x9e"}));
+
+  // A changed object is what the box hands out; the file changes only with a new put.
+  auto shared = box->get("a");
+  shared->it_content = "changed";
+  EXPECT_EQ(box->values().front()->it_content, "changed");
+  box.reset();
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  EXPECT_EQ(box->get("a")->it_content, "a");
+}
+
+TEST_F(HiveBoxTest, NotesAreBoundToOneBoxAndKey) {
+  auto box = openBox<NoteTable>(dir_, "note_table", kNotes);
+  TempDir otherDir;
+  auto other = openBox<NoteTable>(otherDir, "note_table", kNotes);
+  auto note = std::make_shared<NoteTable>();
+  ASSERT_TRUE(box->put("n1", note).isOk());
+  ASSERT_TRUE(box->put("n1", note).isOk());           // the same key again is fine
+  EXPECT_FALSE(box->put("n2", note).isOk());          // another key
+  EXPECT_FALSE(other->put("n1", note).isOk());        // another box
+  EXPECT_FALSE(box->putAll({{"n3", std::make_shared<NoteTable>()}, {"n4", note}}).isOk());
+  EXPECT_FALSE(box->get("n3"));                       // the whole batch was refused
+  auto fresh = std::make_shared<NoteTable>();
+  EXPECT_FALSE(box->putAll({{"n5", fresh}, {"n6", fresh}}).isOk());
+
+  ASSERT_TRUE(box->put("n1", std::make_shared<NoteTable>()).isOk());  // replaced: released
+  EXPECT_TRUE(box->put("n2", note).isOk());
+  ASSERT_TRUE(box->deleteAll({"n2"}).isOk());                         // deleted: released
+  EXPECT_TRUE(other->put("n1", note).isOk());
+
+  // Day items are not bound.
+  auto items = openBox<ItemTable>(dir_, "item_table", kItems);
+  auto day = item("d", "d");
+  ASSERT_TRUE(items->put("d1", day).isOk());
+  EXPECT_TRUE(items->put("d2", day).isOk());
+}
+
+TEST_F(HiveBoxTest, FailedWriteIsReportedAndChangesNothing) {
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box->put("zqcal_mdays_20240101", item("zqcal_mdays_20240101", "kept")).isOk());
+  const auto before = boxtest::readFile(data("item_table"));
+
+  // A file-size limit makes the next write fail part-way.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = before.size() + 40;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const HiveStatus status = box->putAll({{"zqcal_mdays_20240101", item("zqcal_mdays_20240101", std::string(500, 'x'))},
+                                         {"zqcal_mdays_20240102", item("zqcal_mdays_20240102", "new")}});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(status.isOk());
+  EXPECT_EQ(box->get("zqcal_mdays_20240101")->it_content, "kept");
+  EXPECT_FALSE(box->get("zqcal_mdays_20240102"));
+  EXPECT_EQ(box->box().supersededCount(), 0u);
+  EXPECT_EQ(boxtest::readFile(data("item_table")), before);
+
+  // The box goes on working after the failure.
+  ASSERT_TRUE(box->put("zqcal_mdays_20240102", item("zqcal_mdays_20240102", "new")).isOk());
+  box.reset();
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->length(), 2u);
+  EXPECT_TRUE(boxtest::filesStartingWith(dir_.path(), "item_table.box.damaged-").empty());
+}
+
+TEST_F(HiveBoxTest, UnreadableFramesWithGoodChecksumsFailTheOpen) {
+  const auto frameOf = [](const std::string& key, const std::function<void(BinaryWriter&)>& value) {
+    BinaryWriter w;
+    EXPECT_TRUE(FrameCodec::append(w, key, value).isOk());
+    return w.bytes();
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case kCases[] = {
+      {"unregistered type", frameOf("k", [](BinaryWriter& w) { w.writeByte(32 + 9); w.writeByte(0); })},
+      {"record of another type", frameOf("k", [](BinaryWriter& w) { w.writeByte(32 + 3); w.writeByte(0); })},
+      {"plain value", frameOf("k", [](BinaryWriter& w) { w.writeIntValue(5); })},
+      {"text in an integer field", frameOf("k", [](BinaryWriter& w) {
+         w.writeByte(33);
+         w.writeByte(1);
+         w.writeField(0, std::optional<std::string>("7"));
+       })},
+      {"list value", frameOf("k", [](BinaryWriter& w) {
+         w.writeByte(33);
+         w.writeByte(1);
+         w.writeByte(0);
+         w.writeByte(5);
+       })},
+      {"record ends early", frameOf("k", [](BinaryWriter& w) {
+         w.writeByte(33);
+         w.writeByte(3);
+         w.writeField(0, std::optional<int64_t>(1));
+       })},
+      {"integer that is not a number", frameOf("k", [](BinaryWriter& w) {
+         w.writeByte(33);
+         w.writeByte(1);
+         w.writeByte(0);
+         w.writeByte(1);
+         w.writeDouble(std::numeric_limits<double>::quiet_NaN());
+       })},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    boxtest::writeFile(dir.path() / "item_table.box", c.bytes);
+    HiveStatus status = HiveStatus::success();
+    EXPECT_FALSE(openBox<ItemTable>(dir, "item_table", kItems, &status));
+    EXPECT_FALSE(status.isOk());
+    EXPECT_EQ(boxtest::readFile(dir.path() / "item_table.box"), c.bytes);  // untouched
+    EXPECT_TRUE(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").empty());
+  }
+}
+
+TEST_F(HiveBoxTest, SecondOpenOfALockedBoxIsRefused) {
+  auto first = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(first);
+  HiveStatus status = HiveStatus::success();
+  EXPECT_FALSE(openBox<ItemTable>(dir_, "item_table", kItems, &status));
+  EXPECT_NE(status.message().find("in use"), std::string::npos);
+  first.reset();
+  EXPECT_TRUE(openBox<ItemTable>(dir_, "item_table", kItems));
+}
+
+TEST_F(HiveBoxTest, CompactionKeepsLiveRecordsAndFailsOnAShortFile) {
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string key = "zqcal_mdays_" + std::to_string(20240000 + i);
+      ASSERT_TRUE(box->put(key, item(key, "r" + std::to_string(round))).isOk());
+    }
+  }
+  EXPECT_LE(box->box().supersededCount(), 60u + 15u);  // compacted along the way
+  box.reset();
+  box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_EQ(box->length(), 100u);
+  for (const auto& v : box->values()) EXPECT_EQ(v->it_content, "r4");
+
+  const auto before = boxtest::readFile(data("item_table"));
+  fs::resize_file(data("item_table"), before.size() / 2);
+  const HiveStatus status = box->box().compact();
+  EXPECT_EQ(status.message(), "Could not compact box: Unexpected EOF.");
+  EXPECT_EQ(fs::file_size(data("item_table")), before.size() / 2);
+  EXPECT_FALSE(fs::exists(dir_.path() / "item_table.boxc"));
+}
+
+}  // namespace
+}  // namespace moravin

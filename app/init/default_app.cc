@@ -8,6 +8,7 @@
 #include "init/constants.h"
 #include "init/desktop_queries.h"
 #include "init/single_instance_guard.h"
+#include "storage/hive_db/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 #include "embedder/method_channel.h"
@@ -25,7 +26,11 @@ std::unique_ptr<SingleInstanceGuard> guard_;
 DefaultApp::Steps& DefaultApp::steps() {
   static Steps s{
       [](std::string& error) { return SharedPref::init(error); },
-      [](std::string&) { return true; },
+      [](std::string& error) {
+        HiveStatus status = HiveDb::init();
+        if (!status.isOk()) error = status.message();
+        return status.isOk();
+      },
       [] {},
       [] {},
   };

@@ -104,8 +104,8 @@ HiveStatus HiveDb::init() {
   });
   const HiveStatus status = open(directory);
   if (!status.isOk()) {
+    // The start-up ends the process on this (with a non-zero status and a message).
     g_critical("cannot open the record boxes in %s: %s", directory.c_str(), status.message().c_str());
-    std::exit(0);
   }
   return status;
 }

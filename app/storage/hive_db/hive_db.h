@@ -23,8 +23,8 @@ class HiveDb {
 
   // Opens the boxes in "<documents dir>/Moravin" unless they are open already, with events
   // reading the rest days of counted work-day rules from the key-value store (open it first).
-  // A box that cannot be opened ends the process with exit status 0 (logged); a documents
-  // directory that cannot be determined is returned as an error.
+  // A box that cannot be opened, or a documents directory that cannot be determined, is
+  // logged and returned as an error; the start-up then ends the process.
   [[nodiscard]] static HiveStatus init();
 
   // Registers the three adapters and opens the boxes in `directory`, items, events, notes in

@@ -48,7 +48,7 @@ function(moravin_add_bench)
     file(GLOB B_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks
     INSTALL_RPATH "${MORAVIN_LIB_DIR}")
   target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,88 @@
+// Opening the three boxes of the calendar data in the documents directory.
+#include "storage/hive_db/hive_db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "box_test_support.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/temp_home.h"
+
+namespace moravin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HiveDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+  }
+  void TearDown() override {
+    HiveDb::close();
+    EventTable::setRestDayLookup(nullptr);
+    SharedPref::resetForTest();
+  }
+};
+
+TEST_F(HiveDbTest, OpensTheThreeBoxesInOrder) {
+  boxtest::TempDir dir;
+  const fs::path boxes = dir.path() / "nested" / "Moravin";
+  ASSERT_TRUE(HiveDb::open(boxes.string()).isOk());
+  ASSERT_TRUE(HiveDb::isOpen());
+  for (const char* name : {"item_table", "event_table", "note_table"}) {
+    EXPECT_TRUE(fs::exists(boxes / (std::string(name) + ".box"))) << name;
+    EXPECT_TRUE(fs::exists(boxes / (std::string(name) + ".lock"))) << name;
+  }
+  EXPECT_EQ(fs::status(boxes).permissions() & fs::perms::all, fs::perms::owner_all);
+  auto note = std::make_shared<NoteTable>();
+  ASSERT_TRUE(HiveDb::noteTable()->put("note_1", note).isOk());
+  EXPECT_EQ(HiveDb::noteTable()->values().front(), note);
+  EXPECT_EQ(HiveDb::itemTable()->length(), 0u);
+  EXPECT_EQ(HiveDb::eventTable()->length(), 0u);
+}
+
+TEST_F(HiveDbTest, OneUnreadableBoxLeavesNoneOpen) {
+  boxtest::TempDir dir;
+  // A frame with a good checksum holding a note in the event box.
+  ASSERT_TRUE(HiveDb::open(dir.str()).isOk());
+  ASSERT_TRUE(HiveDb::noteTable()->put("n", std::make_shared<NoteTable>()).isOk());
+  HiveDb::close();
+  fs::copy_file(dir.path() / "note_table.box", dir.path() / "event_table.box", fs::copy_options::overwrite_existing);
+  const HiveStatus status = HiveDb::open(dir.str());
+  EXPECT_FALSE(status.isOk());
+  EXPECT_NE(status.message().find("event_table"), std::string::npos);
+  EXPECT_FALSE(HiveDb::isOpen());
+  EXPECT_EQ(HiveDb::itemTable(), nullptr);
+  // The item box was released again: it can be opened by the next attempt.
+  fs::remove(dir.path() / "event_table.box");
+  EXPECT_TRUE(HiveDb::open(dir.str()).isOk());
+}
+
+TEST_F(HiveDbTest, InitUsesTheDocumentsDirectoryAndTheRestDaySettings) {
+  test::TempHome home;
+  const fs::path boxes = home.documentsDir() / "Moravin";
+  ASSERT_TRUE(HiveDb::open(boxes.string()).isOk());
+  auto event = std::make_shared<EventTable>();
+  event->ev_unique_id = "event-20240304-080000-000-0";
+  event->ev_start_date = "2024-03-04T00:00:00.000+0800";  // a Monday
+  event->set_ev_recurrence(R"({"RRULE":{"FREQ":"WORKDAYLY","COUNT":3}})");
+  ASSERT_TRUE(HiveDb::eventTable()->put(*event->ev_unique_id, event).isOk());
+  HiveDb::close();
+
+  // Wednesday is a rest day in the settings: the third working day is Thursday.
+  SharedPref::box().write("calendar_break_day_of_week_3", true);
+  ASSERT_TRUE(HiveDb::init().isOk());
+  ASSERT_TRUE(HiveDb::isOpen());
+  const auto read = HiveDb::eventTable()->get("event-20240304-080000-000-0");
+  ASSERT_TRUE(read && read->untilDate);
+  using namespace std::chrono;
+  EXPECT_EQ(floor<days>(*read->untilDate), local_days{2024y / March / 7});
+  EXPECT_TRUE(HiveDb::init().isOk());  // once per run
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,10 +1,13 @@
 #include "framework/event.h"
 
+#include <cxxabi.h>
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <exception>
 #include <vector>
 
@@ -34,6 +37,18 @@ struct Event::State : std::enable_shared_from_this<Event::State> {
   void deliver();
 };
 
+namespace {
+
+std::string readableName(const std::type_index& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = (status == 0 && name != nullptr) ? name : type.name();
+  std::free(name);
+  return out;
+}
+
+}  // namespace
+
 gboolean Event::State::dispatch(gpointer data) {
   auto self = static_cast<State*>(data)->shared_from_this();
   self->idle = 0;
@@ -55,9 +70,9 @@ void Event::State::deliver() {
       try {
         s->handler(m.body.get());
       } catch (const std::exception& e) {
-        g_warning("event bus: subscriber of %s failed: %s", m.type.name(), e.what());
+        g_warning("event bus: subscriber of %s failed: %s", readableName(m.type).c_str(), e.what());
       } catch (...) {
-        g_warning("event bus: subscriber of %s failed", m.type.name());
+        g_warning("event bus: subscriber of %s failed", readableName(m.type).c_str());
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "framework/lifetime.h"
 
+#include <giomm/init.h>
+
 #include <algorithm>
 
 namespace moravin {
@@ -49,7 +51,12 @@ void Lifetime::add(Subscription subscription) {
 }
 
 Glib::RefPtr<Gio::Cancellable> Lifetime::cancellable() {
-  if (!cancellable_) cancellable_ = Gio::Cancellable::create();
+  if (!cancellable_) {
+    // giomm wrappers are only freed with their C object once giomm is initialised;
+    // idempotent, and the program has done it already unless this runs in a unit test.
+    Gio::init();
+    cancellable_ = Gio::Cancellable::create();
+  }
   return cancellable_;
 }
 

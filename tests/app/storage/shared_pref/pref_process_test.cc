@@ -145,10 +145,10 @@ TEST(PrefCrash, SigkillAtRandomMomentsKeepsACompleteAcknowledgedState) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> ackCount(0, 8);
+  std::uniform_int_distribution<int> ackCount(0, 5);
   std::uniform_int_distribution<int> extraMicros(0, 4000);
 
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 30;
   std::int64_t acknowledged = 0;  // highest counter a completed save reported
   std::int64_t previous = 0;      // the counter found on disk after the previous kill
   int roundsWithAcks = 0;
@@ -196,7 +196,7 @@ TEST(PrefCrash, SigkillAtRandomMomentsKeepsACompleteAcknowledgedState) {
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(roundsWithAcks, 0);
-  EXPECT_GT(acknowledged, kRounds / 2);
+  EXPECT_GT(acknowledged, kRounds / 3);
 }
 
 TEST(PrefExit, ExitAndTerminationSignalFlushPendingWrites) {

@@ -1,8 +1,11 @@
 #include "services/auth/account.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 
+#include "res/language/language_service.h"
 #include "services/auth/json_field.h"
 #include "utils/encrypt_util/encrypt_util.h"
 
@@ -10,6 +13,8 @@ namespace moravin {
 namespace {
 
 constexpr std::size_t kMaxCookiePairs = 1000;  // a real cookie has a dozen pairs
+// Addresses that Sign in with Apple makes up when the user hides the real one.
+constexpr std::string_view kApplePrivateRelayDomain = "privaterelay.appleid.com";
 
 std::string_view trim(std::string_view s) {
   const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
@@ -59,6 +64,24 @@ std::optional<std::string> Account::cookieValue(std::string_view name) const {
     rest.remove_prefix(semicolon + 1);
   }
   return std::nullopt;
+}
+
+std::string Account::getLoginTypeText() const {
+  switch (loginType) {
+    case 1: return LanguageService::tr("emailLogin");
+    case 2: return LanguageService::tr("wechatLogin");
+    case 3: return LanguageService::tr("googleLogin");
+    case 4: return LanguageService::tr("appleLogin");
+    default: return LanguageService::tr("unknown");
+  }
+}
+
+std::string Account::getFullName() const {
+  const std::string_view name = uFullname;
+  const bool relay = name.size() >= kApplePrivateRelayDomain.size() &&
+                     g_ascii_strcasecmp(std::string(name.substr(name.size() - kApplePrivateRelayDomain.size())).c_str(),
+                                        kApplePrivateRelayDomain.data()) == 0;
+  return relay ? LanguageService::tr("appleLogin") : uFullname;
 }
 
 std::string Account::getAccountText() const {

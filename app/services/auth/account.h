@@ -37,6 +37,13 @@ struct Account {
   // pieces that are not exactly "name=value" are skipped.
   [[nodiscard]] std::optional<std::string> cookieValue(std::string_view name) const;
 
+  // The translated name of the login type ("Email Login", ..., "Unknown").
+  [[nodiscard]] std::string getLoginTypeText() const;
+
+  // The translated "Apple Login" when the full name is an address of Apple's private
+  // e-mail relay (a sign-in that hides the address), else the full name.
+  [[nodiscard]] std::string getFullName() const;
+
   // The account as the account pages show it: the e-mail, the full name, or the
   // login name without its "oauth:" prefix, by login type; empty for any other type.
   [[nodiscard]] std::string getAccountText() const;

@@ -1,6 +1,7 @@
 #include "services/auth/auth_service.h"
 
 #include "framework/event.h"
+#include "res/language/language_service.h"
 #include "services/auth/auth_group_service.h"
 #include "services/auth/secret_store.h"
 #include "services/auth/sub_account_service.h"
@@ -98,6 +99,17 @@ std::optional<std::string> AuthService::syncUMid() const {
   }
   if (!currentAccount_) return std::nullopt;
   return currentAccount_->uMid;
+}
+
+
+std::string AuthService::groupName() const {
+  if (currentAccount_ && currentAccount_->userType == kShareUserType) {
+    const auto* groups = AuthGroupService::maybe();
+    if (groups && groups->accountGroup() && !groups->accountGroup()->groupName.empty()) {
+      return groups->accountGroup()->groupName;
+    }
+  }
+  return LanguageService::tr("subAccountTeam");
 }
 
 }  // namespace moravin

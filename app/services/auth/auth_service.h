@@ -51,6 +51,10 @@ class AuthService final : public Controller, public Registered<AuthService> {
   [[nodiscard]] std::optional<std::string> syncCookie() const;
   [[nodiscard]] std::optional<std::string> syncUMid() const;
 
+  // The group's name for a "sub_share" user whose held group has one, else the
+  // translated "Team Account".
+  [[nodiscard]] std::string groupName() const;
+
   // Releases the loaded day items, events and notes at sign-out (set by start-up).
   void setUninitCalendar(std::function<void()> uninitCalendar) { uninitCalendar_ = std::move(uninitCalendar); }
 

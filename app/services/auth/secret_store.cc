@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "utils/log_redact.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -24,8 +25,9 @@ using ErrorPtr = std::unique_ptr<GError, decltype(&g_error_free)>;
 
 void SecretStore::markUnavailable(const char* operation, const char* reason) {
   if (serviceAvailable_) {
+    // The service's own message is outside text: masked like any other before logging.
     Logger::warning("auth", "Secret Service unavailable ({}: {}): sign-in cookies are kept in memory for this run only",
-                    operation, reason ? reason : "unknown error");
+                    operation, LogRedact::text(reason ? reason : "unknown error"));
   }
   serviceAvailable_ = false;
 }

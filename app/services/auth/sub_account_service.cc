@@ -1,5 +1,6 @@
 #include "services/auth/sub_account_service.h"
 
+#include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
 #include "storage/shared_pref/shared_pref.h"
 
@@ -98,6 +99,19 @@ std::vector<SubAccount> SubAccountService::getSubGroupList() const {
 bool SubAccountService::isShareUser() const {
   const AuthService* auth = AuthService::maybe();
   return auth && auth->currentAccount() && auth->currentAccount()->userType == AuthService::kShareUserType;
+}
+
+std::optional<SubAccount> SubAccountService::getHomeSubAccount() {
+  if (isShareUser()) {
+    if (list_.empty()) {
+      const std::string name =
+          showPrivateAccount() ? LanguageService::tr("subAccountPrivate") : AuthService::to().groupName();
+      return SubAccount{0, name, false};
+    }
+  } else if (list_.size() < 2) {
+    return std::nullopt;
+  }
+  return getSubAccount(currentSubAccount());
 }
 
 void SubAccountService::applySubAccountList(const nlohmann::json& list, bool needSync) {

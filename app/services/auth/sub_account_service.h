@@ -72,6 +72,11 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   [[nodiscard]] std::vector<SubAccount> getSubPrivateList() const;
   [[nodiscard]] std::vector<SubAccount> getSubGroupList() const;
 
+  // The entry the home window's header shows: for a "sub_share" user with an empty
+  // list a placeholder {0, "Personal Account" or the group's name by mode}; for any
+  // other user with fewer than two entries none; otherwise the current one.
+  [[nodiscard]] std::optional<SubAccount> getHomeSubAccount();
+
   // The list the service reported (the payload's "list" member). An absent or empty
   // list changes nothing. When the current sub-account is not in the new list it moves
   // to a listed one. With `needSync` and a longer list than before, the sync

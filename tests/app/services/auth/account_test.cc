@@ -102,6 +102,26 @@ TEST(Account, AccountTextByLoginType) {
   }
 }
 
+// Texts below are the English table's (the tests run without a stored language in
+// the C locale).
+TEST(Account, TranslatedLoginTypeAndFullName) {
+  Account a;
+  const std::pair<int, const char*> types[] = {{1, "Email Login"}, {2, "Wechat Login"}, {3, "Google Login"},
+                                               {4, "Apple Login"},  {0, "Unknown"},      {7, "Unknown"}};
+  for (const auto& [type, text] : types) {
+    a.loginType = type;
+    EXPECT_EQ(a.getLoginTypeText(), text) << type;
+  }
+  for (const auto& [fullName, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"x7k2@privaterelay.appleid.com", "Apple Login"},
+           {"X7K2@PrivateRelay.AppleID.com", "Apple Login"},
+           {"Ann Lee", "Ann Lee"},
+           {"", ""}}) {
+    a.uFullname = fullName;
+    EXPECT_EQ(a.getFullName(), shown) << fullName;
+  }
+}
+
 TEST(AccountGroup, WireCookieIsDecodedAndStoredFormLeavesItOut) {
   const json reply = {{"group_id", "g1"},      {"admin_umid", "adm"}, {"group_nickname", "nick"},
                       {"group_name", "Team"},  {"group_cookie", "c2lkPWdyb3Vw"}, {"group_type", 2}};

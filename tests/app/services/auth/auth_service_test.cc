@@ -187,6 +187,21 @@ TEST_F(AuthServiceTest, SyncCookieAndUserIdFollowTheMode) {
   }
 }
 
+TEST_F(AuthServiceTest, GroupNameOfAShareUser) {
+  startServices();
+  auth_->setCurrentAccount(signedInAccount("sub_share"));
+  EXPECT_EQ(auth_->groupName(), "Team Account") << "no group held";
+  groups_->setAccountGroup(heldGroup());
+  EXPECT_EQ(auth_->groupName(), "Team");
+  AccountGroup unnamed = heldGroup();
+  unnamed.groupName.clear();
+  groups_->setAccountGroup(unnamed);
+  EXPECT_EQ(auth_->groupName(), "Team Account");
+  groups_->setAccountGroup(heldGroup());
+  auth_->setCurrentAccount(signedInAccount("normal"));
+  EXPECT_EQ(auth_->groupName(), "Team Account");
+}
+
 TEST_F(AuthServiceTest, GroupIsStoredWithoutCookieAndLoadedBack) {
   startServices();
   groups_->setAccountGroup(heldGroup());

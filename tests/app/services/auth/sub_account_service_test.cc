@@ -141,6 +141,24 @@ TEST_F(SubAccountServiceTest, RefreshStoresTheListAndResetsAStaleImportId) {
   EXPECT_EQ(subs_->importSubAccount(), 3);
 }
 
+TEST_F(SubAccountServiceTest, HomeSubAccountShownInTheHeader) {
+  signIn("normal");
+  subs_->applySubAccountList(listOf({0}));
+  EXPECT_FALSE(subs_->getHomeSubAccount()) << "a single space needs no header entry";
+  subs_->applySubAccountList(listOf({0, 3}));
+  subs_->setCurrentSubAccount(3);
+  EXPECT_EQ(subs_->getHomeSubAccount(), (SubAccount{3, "s3", false}));
+
+  signIn("sub_share");
+  subs_->uninitSubAccountService();
+  groups_->setAccountGroup(AccountGroup{"g", "adm", "", "Family", "sid=g", 0});
+  EXPECT_EQ(subs_->getHomeSubAccount(), (SubAccount{0, "Family", false})) << "group mode, empty list";
+  subs_->setShowPrivateAccountFlag(true);
+  EXPECT_EQ(subs_->getHomeSubAccount(), (SubAccount{0, "Personal Account", false}));
+  subs_->applySubAccountList(listOf({0}));
+  EXPECT_EQ(subs_->getHomeSubAccount(), (SubAccount{0, "s0", false}));
+}
+
 TEST_F(SubAccountServiceTest, EmptyOrAbsentListChangesNothing) {
   subs_->applySubAccountList(listOf({0, 3}));
   subs_->setCurrentSubAccount(3);

@@ -121,8 +121,11 @@ std::string randomHexId() {
 std::string storedRandomId(const DeviceUtil::Sources& sources) {
   const std::string path = sources.storedIdFile.empty() ? documentsStoredIdFile() : sources.storedIdFile;
   if (auto stored = readFile(path)) {
-    const std::string_view id = trim(*stored);
-    if (isHexId(id)) return std::string(id);
+    std::string id(trim(*stored));
+    if (isHexId(id)) {
+      std::transform(id.begin(), id.end(), id.begin(), [](char c) { return g_ascii_tolower(c); });
+      return id;
+    }
   }
   std::string id = randomHexId();
   if (path.empty()) {

@@ -1,0 +1,20 @@
+// The style sheet that carries the theme tables to GTK: every named colour as a CSS colour
+// (@primary, @scaffoldBg, ...), every text style, input border and shadow as a class of its
+// own name, and the window background for the current variant. Pure text; the CSS provider
+// bridge loads it.
+#pragma once
+
+#include <string>
+
+#include "res/theme/theme_state.h"
+
+namespace moravin {
+
+class ThemeCss final {
+ public:
+  ThemeCss() = delete;
+
+  [[nodiscard]] static std::string build(const ThemeState& theme);
+};
+
+}  // namespace moravin

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace moravin {
@@ -115,6 +118,33 @@ TEST(LunarSolarConverterRoundTrip, EveryDayOfTheRange) {
     ++days;
   }
   EXPECT_EQ(days, (last - first).count() + 1);
+}
+
+// Against an independent lunisolar calculation (tests/fixtures/lunar, China time): the
+// first day of every lunar month from 1901 to 2100. The built-in tables put two new moons
+// that fall near midnight one day later; those months are kept as the tables have them.
+TEST(LunarSolarConverterTables, AgreeWithAnIndependentMonthList) {
+  std::ifstream in(std::string(MORAVIN_SOURCE_DIR) + "/tests/fixtures/lunar/months.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  const std::set<std::string> tablesDiffer = {"2089-09-04", "2097-08-07"};
+  std::string line;
+  int months = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string start;
+    int year = 0, month = 0, leap = 0, length = 0;
+    fields >> start >> year >> month >> leap >> length;
+    ASSERT_FALSE(fields.fail()) << line;
+    ++months;
+    const Solar solar(std::stoi(start.substr(0, 4)), std::stoi(start.substr(5, 2)), std::stoi(start.substr(8, 2)));
+    const std::optional<Lunar> lunar = LunarSolarConverter::solarToLunar(solar);
+    ASSERT_TRUE(lunar.has_value()) << line;
+    const bool same = lunar->lunarYear() == year && lunar->lunarMonth() == month && lunar->lunarDay() == 1 &&
+                      lunar->isLeap() == (leap == 1);
+    EXPECT_EQ(same, tablesDiffer.count(start) == 0) << line << " -> " << lunar->toString();
+  }
+  EXPECT_EQ(months, 2473);
 }
 
 // The converter reads no clock and no zone: the worked examples give the same answers

@@ -1,4 +1,4 @@
-# moravin_add_test(NAME <name> LIBS <libs...> [SOURCES <files>] [UI] [NO_MAIN])
+# moravin_add_test(NAME <name> LIBS <libs...|app_all> [SOURCES <files>] [UI] [NO_MAIN])
 #   One GoogleTest executable from the *_test.cc files of the calling directory
 #   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and run
 #   under the Xvfb session that `make test` opens. NO_MAIN: the test brings its own main().
@@ -6,6 +6,12 @@ function(moravin_add_test)
   cmake_parse_arguments(T "UI;NO_MAIN" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  endif()
+  # "app_all" stands for every application library (for tests of wiring across them).
+  list(FIND T_LIBS app_all _all)
+  if(NOT _all EQUAL -1)
+    list(REMOVE_ITEM T_LIBS app_all)
+    list(APPEND T_LIBS ${MORAVIN_APP_LIBS})
   endif()
   if(NOT T_NAME)
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "scoped_time_zone.h"
+#include "storage/hive_db/hive_db.h"
+#include "support/temp_home.h"
 #include "utils/date_util/date_time.h"
 #include "utils/date_util/workday_tables.h"
 #include "utils/solarlunar/lunar_solar_converter.h"
@@ -327,6 +329,22 @@ TEST(CalendarEventHelperReminderIds, PositionInTheEventBox) {
   EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId(stored, "event-a", 4), 6);
   EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId(stored, "event-b", 0), 102);
   EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId(stored, "event-x", 0), -98);
+}
+
+// The position counts in the box's key order, not in the order the events were put.
+TEST(CalendarEventHelperReminderIds, ReadsTheEventBox) {
+  EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId("event-a", 0), -98) << "no box open";
+  const test::TempHome home;
+  ASSERT_TRUE(HiveDb::open((home.documentsDir() / "Moravin").string()).isOk());
+  for (const char* id : {"event-b", "event-a"}) {
+    auto event = std::make_shared<EventTable>();
+    event->ev_unique_id = id;
+    ASSERT_TRUE(HiveDb::eventTable()->put(id, event).isOk());
+  }
+  EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId("event-a", 4), 6);
+  EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId("event-b", 1), 103);
+  EXPECT_EQ(CalendarEventHelper::uniqueId2ReminderId("event-c", 0), -98);
+  HiveDb::close();
 }
 
 // The kinds that RFC 5545 can express, against a table that an independent

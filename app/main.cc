@@ -33,6 +33,8 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();
       view->add(*root);
+      // The theme paints the window's own background.
+      if (Gtk::Widget* top = view->get_toplevel()) top->get_style_context()->add_class("moravin");
     });
   });
   return 0;

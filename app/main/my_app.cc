@@ -1,6 +1,11 @@
 #include "main/my_app.h"
 
+#include "framework/registry.h"
 #include "init/constants.h"
+#include "main/shell_style.h"
+#include "modules/main/controllers/main_controller.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
 #include "utils/toast_util.h"
 
@@ -12,7 +17,18 @@ MyApp* gInstance = nullptr;
 
 MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   gInstance = this;
+  // The theme's sheet first (it defines the named colours), then the shell's.
+  ThemeService& theme = ThemeService::getInstance();
+  themeCss_ = std::make_unique<ThemeCssBridge>(theme);
+  themeCss_->followGtkSettings();
+  themeCss_->apply();
+  ShellStyle::install(scaleFactor);
+  // A theme switch rebuilds what was drawn with resolved colours (tinted pictures).
+  theme.signalRebuild().connect([] {
+    if (auto* c = Registry::instance().find<MainController>()) c->update();
+  });
   get_style_context()->add_class("app-root");
+  get_style_context()->add_class("moravin-page");
   // Without a compositor we draw a 1 px frame in "divider"; with one, the window
   // frame of the window control stands in for it.
   frame_.get_style_context()->add_class(compositingEnabled ? "window-frame-virtual" : "window-frame");

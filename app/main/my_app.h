@@ -13,6 +13,8 @@
 
 namespace moravin {
 
+class ThemeCssBridge;
+
 class MyApp final : public Gtk::Overlay {
  public:
   MyApp();
@@ -32,6 +34,7 @@ class MyApp final : public Gtk::Overlay {
   Gtk::Box frame_;
   Navigator* navigator_ = nullptr;  // managed child of frame_
   std::unique_ptr<DialogHost> dialogs_;
+  std::unique_ptr<ThemeCssBridge> themeCss_;
 };
 
 }  // namespace moravin

@@ -1,14 +1,19 @@
 #include "modules/main/pages/shell_images.h"
 
-#include <gtkmm/image.h>
+#include <string_view>
+
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/zq_colors.h"
 
 namespace moravin {
 
 Gtk::Widget* ShellImages::image(const char* key, int width, const char* tint) {
-  auto* img = Gtk::make_managed<Gtk::Image>();
-  img->set_from_icon_name("image-missing", Gtk::ICON_SIZE_BUTTON);
-  img->set_pixel_size(width);
-  return img;
+  // The phone and settings pictures are drawn from SVG, the rest from PNG.
+  const std::string_view k = key;
+  const ImageFormat format = (k == "tabPhone" || k == "tabSetting") ? ImageFormat::svg : ImageFormat::png;
+  std::optional<Color> color;
+  if (tint) color = ZQColors::getColor(tint);
+  return ZQImageLoader::getImage(key, color, format, width, width);
 }
 
 }  // namespace moravin

@@ -2,10 +2,11 @@
 // field's type. Used by the record adapters while reading.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "storage/hive_db/binary_reader.h"
 
@@ -18,7 +19,8 @@ class RecordFields {
   [[nodiscard]] bool read(BinaryReader& reader, std::string& error);
 
   // The field as the given type: absent when missing or null; false (with error_ set) when it
-  // holds another type. Integers also accept nothing else: a real number is the wrong type.
+  // holds another type (a real number is not an integer). Each field is taken once: a text
+  // is moved out.
   [[nodiscard]] bool intAt(uint8_t index, std::optional<int64_t>& out);
   [[nodiscard]] bool textAt(uint8_t index, std::optional<std::string>& out);
   [[nodiscard]] bool boolAt(uint8_t index, std::optional<bool>& out);
@@ -26,7 +28,11 @@ class RecordFields {
   [[nodiscard]] const std::string& error() const { return error_; }
 
  private:
-  std::array<std::optional<BinaryReader::Value>, 256> values_{};
+  // The last value read for `index`, or nullptr.
+  [[nodiscard]] BinaryReader::Value* find(uint8_t index);
+
+  // (index, value) in reading order; records have few fields, so a search is cheap.
+  std::vector<std::pair<uint8_t, BinaryReader::Value>> values_;
   std::string error_;
 };
 

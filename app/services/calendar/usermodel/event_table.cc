@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "services/calendar/usermodel/e_repeat_type.h"
 #include "services/calendar/usermodel/event_compact_json.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "services/calendar/usermodel/recurrence.h"
@@ -101,7 +102,11 @@ void EventTable::initRecurrence() {
 
   using namespace std::chrono;
   const local_days start = floor<days>(startDate());
-  const local_days today = floor<days>(RecordClock::now());
+  // Today only matters for a kind this program does not know; reading the clock for every
+  // event would cost a time-zone conversion each.
+  const bool knownKind = (rule->LUNARFREQ && !rule->LUNARFREQ->empty()) ||
+                         (rule->FREQ && *rule->FREQ == freqText(string2ERepeat(*rule->FREQ)));
+  const local_days today = knownKind ? start : floor<days>(RecordClock::now());
   const local_days last = RepeatEnd::lastDay(*rule, *rule->COUNT, start, today, restDayLookup());
   untilDate = LocalDateTime{last} + hours{23} + minutes{59} + seconds{59};
 }

@@ -79,6 +79,9 @@ class EventTable {
   // The weekdays of the rule's BYWEEK, or the start date's weekday alone when that is empty.
   [[nodiscard]] std::vector<EWeek> selectWeeks() const;
 
+  // The lines' texts without markup, joined by "\n" ("" for empty content).
+  [[nodiscard]] std::string pureContent() const;
+
   // ev_mdate as local time, else now.
   [[nodiscard]] LocalDateTime modifyTime() const;
 

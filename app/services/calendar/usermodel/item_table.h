@@ -43,6 +43,9 @@ class ItemTable {
   // The 13 fields in index order, absent values as null.
   [[nodiscard]] nlohmann::ordered_json toLocalJson() const;
 
+  // The lines' texts without markup, joined by "\n" ("" for empty content).
+  [[nodiscard]] std::string pureContent() const;
+
   // it_mdate as local time; else it_stime (epoch seconds); else now.
   [[nodiscard]] LocalDateTime modifyTime() const;
 

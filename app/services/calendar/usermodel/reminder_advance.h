@@ -33,6 +33,8 @@ class ReminderAdvance {
   // "notifyToday" for d 0, else "notifyAdvance" filled with |d|; then " (HH:MM)".
   // `translate` maps a translation key to the current language's text.
   [[nodiscard]] std::string makeText(const std::function<std::string(std::string_view)>& translate) const;
+  // The same in the interface language.
+  [[nodiscard]] std::string makeText() const;
 
   // Equal when d, h and m are equal; c is not compared.
   friend bool operator==(const ReminderAdvance& a, const ReminderAdvance& b) {

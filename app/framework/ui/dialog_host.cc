@@ -1,5 +1,7 @@
 #include "framework/ui/dialog_host.h"
 
+#include <glib.h>
+
 namespace moravin {
 
 namespace {
@@ -21,6 +23,7 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->set_valign(Gtk::ALIGN_FILL);
   layer->show();
   overlay_.add_overlay(*layer);
+  g_debug("dialog %u opened: %s", id, tag.c_str());
   layers_.push_back({id, layer, std::move(onClosed), std::move(tag)});
   return id;
 }
@@ -30,6 +33,7 @@ bool DialogHost::close(Id id, std::any result) {
     if (it->id != id) continue;
     Layer layer = std::move(*it);
     layers_.erase(it);
+    g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
     static_cast<Gtk::Container&>(overlay_).remove(*layer.widget);  // managed: destroyed with its last reference
     if (layer.onClosed) layer.onClosed(std::move(result));
     return true;

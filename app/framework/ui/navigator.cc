@@ -61,6 +61,7 @@ void Navigator::show(const Entry& entry, RouteTransition transition, bool backwa
   }
   set_transition_duration(kTransitionMs);
   set_visible_child(entry.child);
+  g_debug("navigator %s: route %s", id_.c_str(), entry.name.c_str());
   routeChanged_.emit(entry.name);
 }
 

@@ -1,6 +1,7 @@
 #include "modules/main/controllers/main_controller.h"
 
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/logger.h"
 
 namespace moravin {
 
@@ -21,6 +22,7 @@ void MainController::onClose() { lifetime().clear(); }
 void MainController::setPageIndex(int index) {
   if (index < 0 || index >= kTabCount) return;
   pageIndex_ = index;
+  Logger::debug("shell", "tab {}", index);
   update();
 }
 

@@ -1,6 +1,7 @@
 #include "res/theme/desktop_appearance.h"
 
 #include <gio/gio.h>
+#include <giomm/init.h>
 
 #include "utils/logger.h"
 
@@ -42,7 +43,9 @@ std::optional<DesktopAppearance::ColorScheme> schemeOf(GVariant* v) {
 }  // namespace
 
 DesktopAppearance::DesktopAppearance(Glib::RefPtr<Gio::DBus::Connection> connection)
-    : connection_(std::move(connection)), triedConnect_(static_cast<bool>(connection_)) {}
+    : connection_(std::move(connection)), triedConnect_(static_cast<bool>(connection_)) {
+  Gio::init();  // wrapping bus objects needs giomm's type table, also outside a GTK program
+}
 
 DesktopAppearance::~DesktopAppearance() {
   if (subscription_ != 0 && connection_) g_dbus_connection_signal_unsubscribe(connection_->gobj(), subscription_);

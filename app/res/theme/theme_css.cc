@@ -30,6 +30,9 @@ std::string ThemeCss::build(const ThemeState& theme) {
   css += fmt::format(
       "window.moravin, .moravin-page {{ background-color: {}; color: @bodyText; font-family: \"{}\"; }}\n",
       theme.solid ? windowBg.toCss() : scaffold.toCss(), ThemeService::kFontFamily);
+  // Text fields are filled with "textFill" in both variants (the toolkit's white field
+  // would glare in the dark one).
+  css += "window.moravin entry { background-color: @textFill; color: @bodyText; caret-color: @primary; }\n";
   css += ".moravin-card { background-color: @cardBg; border-radius: 10px; }\n";
   css += ".moravin-dialog { background-color: @dialogBg; border-radius: 10px; }\n";
   css += ".moravin-menu { background-color: @menuBg; }\n";

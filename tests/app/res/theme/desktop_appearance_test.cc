@@ -1,4 +1,5 @@
 #include <gio/gio.h>
+#include <giomm/init.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -125,6 +126,7 @@ class FakePortal {
 class DesktopAppearanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Gio::init();
     bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus_);
     address_ = g_test_dbus_get_bus_address(bus_);
@@ -168,8 +170,14 @@ TEST_F(DesktopAppearanceTest, FollowsTheChangeSignal) {
   ASSERT_EQ(appearance.colorScheme(), Scheme::preferLight);
   std::optional<Scheme> announced;
   appearance.signalChanged().connect([&](Scheme s) { announced = s; });
-  portal.announce(1);
-  ASSERT_TRUE(test::pumpUntil([&] { return announced.has_value(); }));
+  // The bus resolves the portal's name for the subscription in the background; until it
+  // has, an announcement may pass unseen, so the portal repeats it.
+  constexpr int kAttempts = 50;
+  for (int i = 0; i < kAttempts && !announced; ++i) {
+    portal.announce(1);
+    test::pumpUntil([&] { return announced.has_value(); }, 40);
+  }
+  ASSERT_TRUE(announced.has_value());
   EXPECT_EQ(*announced, Scheme::preferDark);
   EXPECT_EQ(appearance.colorScheme(), Scheme::preferDark);
 }

@@ -1,0 +1,611 @@
+#include "utils/markdown/mark_down.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "utils/markdown/font_element.h"
+
+namespace moravin {
+namespace {
+
+constexpr std::string_view kFontStart = "<font";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allDigits(std::string_view s) {
+  for (const char c : s) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+// "dddd-dd-dd" at the start of `value`.
+bool beginsWithDate(std::string_view value) {
+  return value.size() >= 10 && allDigits(value.substr(0, 4)) && value[4] == '-' && allDigits(value.substr(5, 2)) &&
+         value[7] == '-' && allDigits(value.substr(8, 2));
+}
+
+std::optional<std::string> nonEmpty(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  return std::string(value);
+}
+
+bool isEmpty(const std::optional<std::string>& value) { return !value || value->empty(); }
+
+// A decimal integer with optional sign and surrounding blanks; none when it is not one
+// or does not fit 64 bits.
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !allDigits(text)) return std::nullopt;
+  // Accumulate toward the negative side, which holds one more value.
+  std::int64_t value = 0;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  for (const char c : text) {
+    const int digit = c - '0';
+    if (value < (kMin + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+  }
+  if (!negative) {
+    if (value == kMin) return std::nullopt;
+    value = -value;
+  }
+  return value;
+}
+
+// While `prefix` occurs: remove from its first occurrence through the first `close`
+// after it; an occurrence without `close` after it ends the step.
+void removeThrough(std::string& text, std::string_view prefix, char close) {
+  std::size_t pos = text.find(prefix);
+  while (pos != std::string::npos) {
+    const std::size_t end = text.find(close, pos + prefix.size());
+    if (end == std::string::npos) return;
+    text.erase(pos, end - pos + 1);
+    pos = text.find(prefix, pos >= prefix.size() ? pos - (prefix.size() - 1) : 0);
+  }
+}
+
+void removeEvery(std::string& text, std::string_view pattern) {
+  std::size_t pos = text.find(pattern);
+  while (pos != std::string::npos) {
+    text.erase(pos, pattern.size());
+    pos = text.find(pattern, pos >= pattern.size() ? pos - (pattern.size() - 1) : 0);
+  }
+}
+
+// Calls fn(line, isLast) for each line; a line ends at every "\n" and at every "\r".
+template <class Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      fn(text.substr(start), true);
+      return;
+    }
+    fn(text.substr(start, end - start), false);
+    start = end + 1;
+  }
+}
+
+// White space as the Unicode White_Space set plus the byte-order mark, in UTF-8.
+bool isSpaceCodeUnits(std::string_view c) {
+  if (c.size() == 1) {
+    const auto u = static_cast<unsigned char>(c[0]);
+    return u == ' ' || (u >= 0x09 && u <= 0x0D);
+  }
+  static constexpr std::string_view kWide[] = {
+      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+      "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
+  for (const std::string_view w : kWide) {
+    if (c == w) return true;
+  }
+  return false;
+}
+
+// Byte length of a white-space character that ends, or begins, `s`; 0 when none does.
+std::size_t trailingSpace(std::string_view s) {
+  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+    if (isSpaceCodeUnits(s.substr(s.size() - n))) return n;
+  }
+  return 0;
+}
+
+std::size_t leadingSpace(std::string_view s) {
+  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+    if (isSpaceCodeUnits(s.substr(0, n))) return n;
+  }
+  return 0;
+}
+
+std::string trimRight(std::string text) {
+  while (const std::size_t n = trailingSpace(text)) text.resize(text.size() - n);
+  return text;
+}
+
+std::string_view trim(std::string_view text) {
+  while (const std::size_t n = leadingSpace(text)) text.remove_prefix(n);
+  while (const std::size_t n = trailingSpace(text)) text.remove_suffix(n);
+  return text;
+}
+
+std::uint32_t halfOpacity(std::uint32_t argb) {
+  const auto alpha = static_cast<std::uint32_t>(std::lround((argb >> 24) * 0.5));
+  return (alpha << 24) | (argb & 0xFFFFFFu);
+}
+
+// A string-keyed map that remembers the order in which keys were first inserted.
+template <class V>
+class OrderedMap {
+ public:
+  // Inserts at the end, or replaces the value and keeps the first position.
+  void put(std::string key, V value) {
+    auto [it, inserted] = index_.try_emplace(std::move(key), entries_.size());
+    if (inserted) {
+      entries_.push_back({it->first, std::move(value), true});
+    } else {
+      entries_[it->second].value = std::move(value);
+    }
+  }
+  V* find(std::string_view key) {
+    auto it = index_.find(std::string(key));
+    return it == index_.end() ? nullptr : &entries_[it->second].value;
+  }
+  void erase(std::string_view key) {
+    auto it = index_.find(std::string(key));
+    if (it == index_.end()) return;
+    entries_[it->second].live = false;
+    index_.erase(it);
+  }
+  [[nodiscard]] bool empty() const { return index_.empty(); }
+  template <class Fn>
+  void forEachLive(Fn&& fn) {
+    for (auto& entry : entries_) {
+      if (entry.live) fn(entry.value);
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    V value;
+    bool live;
+  };
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- one line
+
+void MarkDown::resetFields() {
+  completed = false;
+  color.reset();
+  cookie = 0;
+  delay.reset();
+  id.reset();
+  iid.reset();
+  aid.reset();
+  tsp = 0;
+}
+
+void MarkDown::parse(std::string_view line, bool appendDelay) {
+  text.assign(line);
+  completed = false;
+  if (!line.empty() && line.starts_with(kFontStart)) {
+    const FontElement::Result font = FontElement::read(FontElement::repairLine(line));
+    if (font.status == FontElement::Status::malformed) {
+      env_->debugLog("MarkDown parse failed: " + font.error);
+    } else if (font.status == FontElement::Status::ok) {
+      if (!font.color.empty()) color = env_->string2Color(font.color);
+      bool cookieRead = true;
+      if (!font.cookie.empty()) {
+        if (const auto value = parseInteger(font.cookie)) {
+          cookie = *value;
+        } else {
+          cookieRead = false;
+          env_->debugLog("MarkDown parse failed: cookie is not an integer: " + font.cookie);
+        }
+      }
+      if (cookieRead) text = font.innerText;
+    }
+  }
+  parseCommandsInPlace();
+  removeStrayMarkup(text);
+  // A lone "]" is what the command scan reads as no text ("[+]]"); when the clean-up
+  // leaves just that, it is no text either, as its written line would read.
+  if (text == "]") text.clear();
+  // The suffix goes on the cleaned text, so stray markup between the text and the end
+  // cannot hide it or make it appear twice.
+  if (appendDelay) _appendDelayDate();
+  if (text.empty()) resetFields();
+}
+
+namespace {
+
+enum class Rest { whole, from, none };
+struct ScanResult {
+  Rest rest = Rest::none;
+  std::size_t from = 0;  // where the text begins, for Rest::from
+};
+
+// Scans the leading "[...]" commands of `line`, calling onCommand with the inside of
+// every command that _isCommandValid accepts, in order. `open` is the position of the
+// last "[" of a command not yet closed.
+template <class OnCommand>
+ScanResult scanCommands(std::string_view line, OnCommand&& onCommand) {
+  std::optional<std::size_t> open;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '[') {
+      open = i;  // a "[" inside an open command starts it afresh
+      continue;
+    }
+    if (c == ']' && open) {
+      const std::string_view command = line.substr(*open + 1, i - *open - 1);
+      if (command.empty()) continue;  // "[]" leaves the bracket open
+      if (!MarkDown::_isCommandValid(command)) return {Rest::whole};  // the line stays as it is
+      onCommand(command);
+      open.reset();
+      continue;
+    }
+    if (!open) {
+      // Text begins here. A lone "]" closing the line (as in "[+]]") leaves no text.
+      if (i + 1 == line.size() && c == ']') return {Rest::none};
+      return {Rest::from, i};
+    }
+  }
+  return {open ? Rest::whole : Rest::none};  // an unclosed bracket keeps the line
+}
+
+}  // namespace
+
+void MarkDown::applyCommand(std::string_view command) {
+  if (command == "+") {
+    completed = true;
+    return;
+  }
+  const std::size_t colon = command.find(':');
+  if (colon == std::string_view::npos || command.find(':', colon + 1) != std::string_view::npos) {
+    if (command.starts_with("iid:")) iid = nonEmpty(command.substr(4));
+    return;
+  }
+  const std::string_view name = command.substr(0, colon);
+  const std::string_view value = command.substr(colon + 1);
+  if (name == "delay") {
+    if (beginsWithDate(value)) delay = std::string(value.substr(0, 10));
+  } else if (name == "id") {
+    constexpr std::size_t kIdDigits = 13;
+    if (value.size() >= kIdDigits && allDigits(value.substr(0, kIdDigits))) id = std::string(value.substr(0, kIdDigits));
+  } else if (name == "tsp") {
+    if (!value.empty() && allDigits(value)) tsp = parseInteger(value).value_or(0);
+  } else if (name == "aid") {
+    aid = nonEmpty(value);
+  } else if (name == "iid") {
+    iid = nonEmpty(value);
+  }
+}
+
+void MarkDown::parseCommandsInPlace() {
+  // Applying a command changes other fields only, so the scan may view `text`.
+  const ScanResult scan = scanCommands(text, [this](std::string_view command) { applyCommand(command); });
+  switch (scan.rest) {
+    case Rest::none:
+      text.clear();
+      break;
+    case Rest::from:
+      text.erase(0, scan.from);
+      break;
+    case Rest::whole: {
+      // The line stays, less the commands read from it, taken out where they stood (the
+      // clean-up would remove them too, but a pattern in a command's value, such as
+      // "<font" in an identifier, could then reach past the command into the text).
+      std::vector<std::pair<std::size_t, std::size_t>> spans;
+      scanCommands(text, [&](std::string_view command) {
+        spans.emplace_back(static_cast<std::size_t>(command.data() - text.data()) - 1, command.size() + 2);
+      });
+      for (auto it = spans.rbegin(); it != spans.rend(); ++it) text.erase(it->first, it->second);
+      break;
+    }
+  }
+}
+
+void MarkDown::_parseCommand(std::string_view line, bool appendDelay) {
+  std::string copy(line);  // `line` may view `text`
+  text = std::move(copy);
+  parseCommandsInPlace();
+  if (appendDelay) _appendDelayDate();  // once, for the last delay read
+}
+
+bool MarkDown::_isCommandValid(std::string_view command) {
+  return command == "+" || command.starts_with("delay:") || command.starts_with("id:") ||
+         command.starts_with("tsp:") || command.starts_with("aid:") || command.starts_with("iid:");
+}
+
+void MarkDown::_fixErrorFormat(std::string_view line) {
+  std::string copy(line);  // `line` may view `text`
+  text = std::move(copy);
+  removeStrayMarkup(text);
+}
+
+void MarkDown::removeStrayMarkup(std::string& line) {
+  // The steps run in order and then again while a pass removed something: a removal can
+  // join the pieces of markup that an earlier step looked for ("<fo</font>nt>"), and such
+  // markup left in the text would be read as markup once the line is written back. Each
+  // repeated pass makes the text shorter, so the passes end.
+  std::size_t before = line.size() + 1;
+  while (line.size() < before && line.find_first_of("<[") != std::string::npos) {
+    before = line.size();
+    removeThrough(line, kFontStart, '>');
+    removeEvery(line, "</font>");
+    removeEvery(line, "[+]");
+    for (const std::string_view prefix : {"[delay", "[id", "[tsp", "[aid", "[iid"}) {
+      removeThrough(line, prefix, ']');
+    }
+  }
+}
+
+std::string MarkDown::getAppendDate() const {
+  if (isEmpty(delay) || !beginsWithDate(*delay)) return "";
+  const std::string_view d = *delay;
+  const int year = std::stoi(std::string(d.substr(0, 4)));
+  const int month = std::stoi(std::string(d.substr(5, 2)));
+  const int day = std::stoi(std::string(d.substr(8, 2)));
+  // Calendar days in UTC: no daylight-saving change can shift the date.
+  const DateTime shown = DateTime::utc(year, month, day - 7);
+  return fmt::format("{}-{}", shown.month(), shown.day());
+}
+
+std::string MarkDown::delaySuffix() const {
+  const std::string date = getAppendDate();
+  return date.empty() ? std::string() : "(" + date + ")";
+}
+
+void MarkDown::_appendDelayDate() {
+  if (text.empty() || isEmpty(delay)) return;
+  const std::string suffix = delaySuffix();
+  if (suffix.empty()) return;
+  if (text.size() > suffix.size() && text.ends_with(suffix)) return;
+  text += suffix;
+}
+
+std::string MarkDown::_makeId(LineIdScope* ids) const {
+  const DateTime now = env_->clock->now();
+  if (ids != nullptr) return ids->draw(now, env_->randomDigits);
+  return LineIdScope::format(now, ((env_->randomDigits() % 1000) + 1000) % 1000);
+}
+
+std::int64_t MarkDown::makeTimestamp(const MarkDownEnv& env) { return env.clock->now().millisecondsSinceEpoch() / 1000; }
+
+std::string MarkDown::_makeCommandText(bool genId, bool isCopy, LineIdScope* ids) {
+  std::string out;
+  out.reserve(64 + text.size());  // make() appends the text to it
+  if (!isEmpty(delay)) {
+    const std::string suffix = delaySuffix();
+    if (!suffix.empty() && text.size() > suffix.size() && text.ends_with(suffix)) {
+      // Cut only what reading will add back: a text that would still end with the suffix
+      // after the cut is read without appending it (and a lone "]" reads as no text), so
+      // such a text is stored whole.
+      const std::string_view rest = std::string_view(text).substr(0, text.size() - suffix.size());
+      const bool readsBackWhole = (rest.size() > suffix.size() && rest.ends_with(suffix)) || rest == "]";
+      if (!readsBackWhole) text.resize(rest.size());
+    }
+    out.append("[delay:").append(*delay).append("]");
+  }
+  if (completed) out.append("[+]");
+  if (isCopy) return out;
+  if (genId && env_->autoIdEnabled()) {
+    if (isEmpty(id)) id = _makeId(ids);
+    if (tsp == 0) tsp = makeTimestamp(*env_);
+    out.append("[id:").append(*id).append("][tsp:").append(std::to_string(tsp)).append("]");
+  } else {
+    if (!isEmpty(id)) out.append("[id:").append(*id).append("]");
+    if (tsp > 0) out.append("[tsp:").append(std::to_string(tsp)).append("]");
+  }
+  if (!isEmpty(iid)) out.append("[iid:").append(*iid).append("]");
+  if (!isEmpty(aid)) out.append("[aid:").append(*aid).append("]");
+  return out;
+}
+
+std::string MarkDown::make(const MakeOptions& options) {
+  if (text.empty()) return "";
+  std::string line = _makeCommandText(options.genId, options.isCopy, options.ids);
+  line.append(text);
+  if (!color && cookie == 0) return line;
+  const std::string colorAttribute = color ? "#" + env_->color2String(*color) : std::string();
+  const std::string cookieAttribute = cookie != 0 ? std::to_string(cookie) : std::string();
+  return FontElement::write(colorAttribute, cookieAttribute, line);
+}
+
+std::string MarkDown::getFontStart() {
+  const std::string written = make({.genId = false});
+  if (written.starts_with(kFontStart)) {
+    const std::size_t gt = written.find('>');
+    if (gt != std::string::npos) return written.substr(0, gt + 1) + _makeCommandText(false);
+  }
+  if (written.starts_with("[")) return _makeCommandText(false);
+  return "";
+}
+
+std::string MarkDown::translateXml(std::string_view text) { return FontElement::translateXml(text); }
+
+bool operator==(const MarkDown& a, const MarkDown& b) {
+  return a.text == b.text && a.completed == b.completed && a.color == b.color && a.cookie == b.cookie &&
+         a.delay == b.delay && a.id == b.id && a.tsp == b.tsp && a.iid == b.iid && a.aid == b.aid;
+}
+
+// ---------------------------------------------------------------- whole texts
+
+std::string MarkDown::parseMultiLine(std::string_view text, const MarkDownEnv& env) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  forEachLine(text, [&](std::string_view line, bool isLast) {
+    MarkDown model(env);
+    model.parse(line);
+    out.append(model.make({.genId = false}));
+    if (!isLast) out += '\n';
+  });
+  return out;
+}
+
+std::string MarkDown::sortCompleteText(std::string_view text, const MarkDownEnv& env) {
+  std::string open;
+  std::string done;
+  forEachLine(text, [&](std::string_view line, bool) {
+    MarkDown model(env);
+    model.parse(line);
+    std::string& group = model.completed ? done : open;
+    group.append(line);
+    group += '\n';
+  });
+  return trimRight(open + done);
+}
+
+std::string MarkDown::mergeMultiLine(std::string_view first, std::string_view second, const MarkDownEnv& env) {
+  if (first.empty()) return std::string(second);
+  if (second.empty()) return std::string(first);
+  if (auto byId = _mergeMultiLineById(first, second, env)) return std::move(*byId);
+
+  // By key: the parsed text (with its delay suffix) stands for the line.
+  auto keyOf = [&env](std::string_view line) {
+    MarkDown model(env);
+    model.parse(line);
+    return std::move(model.text);
+  };
+  OrderedMap<std::string> firstLines;
+  forEachLine(first, [&](std::string_view line, bool) { firstLines.put(keyOf(line), std::string(line)); });
+
+  std::string result;
+  std::unordered_set<std::string> taken;
+  forEachLine(second, [&](std::string_view line, bool isLast) {
+    std::string key = keyOf(line);
+    if (taken.count(key) != 0) return;  // a repeat: nothing, not even the line break
+    std::string_view output = line;
+    std::string kept;
+    if (const std::string* stored = firstLines.find(key)) {
+      if (!stored->empty()) {
+        MarkDown model(env);
+        model.parse(*stored);
+        if (model.completed) {
+          kept = *stored;  // a tick made on the first side survives
+          output = kept;
+        }
+        taken.insert(key);
+      }
+      firstLines.erase(key);
+    }
+    result.append(output);
+    if (!isLast) result += '\n';
+  });
+  if (!firstLines.empty()) {
+    if (!result.empty()) result += '\n';
+    firstLines.forEachLive([&result](const std::string& line) {
+      result.append(line);
+      result += '\n';
+    });
+  }
+  return trimRight(std::move(result));
+}
+
+std::optional<std::string> MarkDown::_mergeMultiLineById(std::string_view first, std::string_view second,
+                                                          const MarkDownEnv& env) {
+  OrderedMap<MarkDown> firstModels;
+  bool missingId = false;
+  forEachLine(first, [&](std::string_view line, bool) {
+    if (missingId) return;
+    MarkDown model(env);
+    model.parse(line);
+    if (isEmpty(model.id)) {
+      missingId = true;
+      return;
+    }
+    std::string key = *model.id;
+    firstModels.put(std::move(key), std::move(model));
+  });
+  if (missingId) return std::nullopt;
+
+  // Every id present in either text is reserved before any new one is drawn, so a line
+  // that gets its id now cannot take one that a later line already holds.
+  LineIdScope ids;
+  std::vector<MarkDown> secondModels;
+  forEachLine(second, [&](std::string_view line, bool) {
+    MarkDown model(env);
+    model.parse(line);
+    if (!isEmpty(model.id)) ids.add(*model.id);
+    secondModels.push_back(std::move(model));
+  });
+  firstModels.forEachLive([&ids](const MarkDown& model) { ids.add(*model.id); });
+
+  std::string result;
+  for (MarkDown& model : secondModels) {
+    std::string written = model.make({.genId = true, .ids = &ids});
+    if (isEmpty(model.id)) return std::nullopt;
+    if (MarkDown* stored = firstModels.find(*model.id)) {
+      if (stored->tsp > model.tsp) written = stored->make({.ids = &ids});
+      firstModels.erase(*model.id);
+    }
+    result.append(written);
+    result += '\n';
+  }
+  firstModels.forEachLive([&](MarkDown& model) {
+    result.append(model.make({.ids = &ids}));
+    result += '\n';
+  });
+  return trimRight(std::move(result));
+}
+
+TextSpan MarkDown::buildSingleLine(std::string_view line, const TextSpanStyle& style, const MarkDownEnv& env) {
+  if (line.empty()) return TextSpan{.text = "", .style = style};
+  MarkDown model(env);
+  model.parse(line);
+  TextSpan span{.text = std::move(model.text), .style = style};
+  if (model.completed) {
+    const std::uint32_t disable = env.disableColor();
+    span.style.color = model.color ? halfOpacity(*model.color) : disable;
+    span.style.decoration = TextDecoration::lineThrough;
+    span.style.decorationStyle = TextDecorationStyle::solid;
+    span.style.decorationColor = model.color ? *model.color : disable;
+  } else if (model.color) {
+    span.style.color = *model.color;
+  }
+  return span;
+}
+
+TextSpan MarkDown::buildTextSpan(std::string_view text, const TextSpanStyle& style, const MarkDownEnv& env) {
+  TextSpan root{.text = "", .style = style};
+  if (text.empty()) return root;
+  forEachLine(text, [&](std::string_view line, bool isLast) {
+    const std::string_view trimmed = trim(line);
+    TextSpan child = trimmed.empty() ? TextSpan{.text = "", .style = style} : buildSingleLine(trimmed, style, env);
+    if (!isLast) child.text += '\n';
+    root.children.push_back(std::move(child));
+  });
+  return root;
+}
+
+TextSpan MarkDown::buildOutside(std::string_view text, const TextSpanStyle& style, const MarkDownEnv& env) {
+  TextSpan span{.text = "", .style = style};
+  if (text.empty()) return span;
+  forEachLine(text, [&](std::string_view line, bool isLast) {
+    MarkDown model(env);
+    model.parse(line);
+    span.text.append(model.text);
+    if (!isLast) span.text += '\n';
+  });
+  return span;
+}
+
+}  // namespace moravin

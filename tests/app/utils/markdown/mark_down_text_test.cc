@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/utils/date_util/scoped_time_zone.h"
+#include "tests/app/utils/markdown/markup_test_env.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+class MarkDownTextZoned : public ::testing::TestWithParam<const char*> {
+ protected:
+  test::ScopedTimeZone zone_{GetParam()};
+  test::MarkupTestEnv t_{DateTime::local(2024, 3, 12, 15, 4, 5)};
+  const std::string now_ = std::to_string(DateTime::local(2024, 3, 12, 15, 4, 5).microsecondsSinceEpoch() / 1'000'000);
+};
+
+TEST_P(MarkDownTextZoned, MergeTable) {
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"empty first gives second unchanged", "", "a\nb\n", "a\nb\n"},
+      {"empty second gives first unchanged", "a \n", "", "a \n"},
+      {"by id: newer wins, tie to second, deleted line comes back last",
+       "[id:0301000000001][tsp:100]alpha\n[id:0301000000002][tsp:100]beta\n[id:0301000000003][tsp:100]gamma\n"
+       "[id:0301000000005][tsp:300]eps",
+       "[id:0301000000002][tsp:200]beta changed\n[id:0301000000001][tsp:50]alpha old\n"
+       "[id:0301000000005][tsp:300]eps second\n[id:0301000000004][tsp:10]delta",
+       "[id:0301000000002][tsp:200]beta changed\n[id:0301000000001][tsp:100]alpha\n"
+       "[id:0301000000005][tsp:300]eps second\n[id:0301000000004][tsp:10]delta\n[id:0301000000003][tsp:100]gamma"},
+      {"by id: lines are re-written in standard order",
+       "[tsp:100][id:0301000000001]a", "[+][tsp:100][id:0301000000001]a",
+       "[+][id:0301000000001][tsp:100]a"},
+      {"by id: a line of second without id gets one now",
+       "[id:0301000000001][tsp:100]a", "[id:0301000000001][tsp:100]a\nnew",
+       "[id:0301000000001][tsp:100]a\n[id:0312150405123][tsp:" + now_ + "]new"},
+      {"one line without id sends all to the key merge",
+       "[id:0301000000001][tsp:100]a\nb", "[id:0301000000001][tsp:200]a",
+       "[id:0301000000001][tsp:200]a\nb"},
+      {"key: tick in first survives", "[+]a\nb", "a\nb\nc", "[+]a\nb\nc"},
+      {"key: tick only in second", "a", "[+]a", "[+]a"},
+      {"key: repeat in second comes out once", "a\nx", "a\na\nb", "a\nb\nx"},
+      {"key: dropped last line leaves its break", "a\nz", "a\nb\na", "a\nb\n\nz"},
+      {"key: a trailing line break means an empty line, so no id merge",
+       "[id:0301000000001][tsp:100]a\n", "[id:0301000000001][tsp:50]a changed",
+       "[id:0301000000001][tsp:50]a changed\n[id:0301000000001][tsp:100]a"},
+      {"key: delayed line keyed with its suffix", "[delay:2024-03-12][+]task", "task(3-5)", "[delay:2024-03-12][+]task"},
+      {"key: result trimmed at the end only", "a\n\n", "b \t", "b \t\na"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MarkDown::mergeMultiLine(c.first, c.second, t_.env), c.expected);
+  }
+}
+
+TEST_P(MarkDownTextZoned, MergeByIdNeverGivesTwoLinesOneId) {
+  // The random source keeps answering 5, and the first text already holds that id.
+  t_.env.randomDigits = [] { return 5; };
+  const std::string first = "[id:0312150405005][tsp:100]old";
+  const std::string second = "[id:0312150405005][tsp:100]old\none\ntwo\nthree";
+  const std::string merged = MarkDown::mergeMultiLine(first, second, t_.env);
+  const std::vector<std::string> lines = splitLines(merged);
+  ASSERT_EQ(lines.size(), 4u) << merged;
+  std::set<std::string> ids;
+  for (const std::string& line : lines) {
+    MarkDown m(t_.env);
+    m.parse(line);
+    ASSERT_TRUE(m.id.has_value()) << line;
+    ids.insert(*m.id);
+  }
+  EXPECT_EQ(ids.size(), 4u) << merged;
+  // Merging the result again with itself keeps every line.
+  EXPECT_EQ(splitLines(MarkDown::mergeMultiLine(merged, merged, t_.env)).size(), 4u);
+}
+
+TEST_P(MarkDownTextZoned, MergeFallsBackToKeysWhenIdsAreSwitchedOff) {
+  t_.autoId = false;
+  // Without new ids the second text's lines stay id-less and are matched by text.
+  EXPECT_EQ(MarkDown::mergeMultiLine("[id:0301000000001][tsp:100]a\nold", "[+]a\nnew", t_.env), "[+]a\nnew\nold");
+}
+
+TEST_P(MarkDownTextZoned, SortCompleteText) {
+  EXPECT_EQ(MarkDown::sortCompleteText("a\n[+]b\nc\n[+]d", t_.env), "a\nc\n[+]b\n[+]d");
+  EXPECT_EQ(MarkDown::sortCompleteText("[+]b  \na\n\n", t_.env), "a\n\n\n[+]b");
+  EXPECT_EQ(MarkDown::sortCompleteText("<font color=\"#FF0000\">[+]x</font>\ny", t_.env),
+            "y\n<font color=\"#FF0000\">[+]x</font>");
+  EXPECT_EQ(MarkDown::sortCompleteText("", t_.env), "");
+}
+
+TEST_P(MarkDownTextZoned, ParseMultiLine) {
+  EXPECT_EQ(MarkDown::parseMultiLine("x [+] y\n\n[tsp:5][id:0312150405123]z\r\nlast", t_.env),
+            "x  y\n\n[id:0312150405123][tsp:5]z\n\nlast");
+  EXPECT_EQ(MarkDown::parseMultiLine("[delay:2024-03-12]a\n", t_.env), "[delay:2024-03-12]a\n");
+  EXPECT_EQ(MarkDown::parseMultiLine("", t_.env), "");
+}
+
+TEST_P(MarkDownTextZoned, StyledText) {
+  TextSpanStyle base;
+  base.color = 0xFF222222u;
+  const std::uint32_t disable = MarkDownEnv::kDefaultDisableColor;
+
+  const TextSpan single = MarkDown::buildSingleLine(" [+]x", base, t_.env);
+  EXPECT_EQ(single.text, " x");  // not trimmed, so not completed
+  EXPECT_EQ(single.style, base);
+  EXPECT_EQ(MarkDown::buildSingleLine("", base, t_.env), (TextSpan{.text = "", .style = base}));
+
+  const TextSpan spans = MarkDown::buildTextSpan(
+      " [+]x\n<font color=\"#FF0000\">[+]red</font>\n<font color=\"#00FF00\">green</font>\n[delay:2024-03-12]late",
+      base, t_.env);
+  ASSERT_EQ(spans.children.size(), 4u);
+  const TextSpan& done = spans.children[0];
+  EXPECT_EQ(done.text, "x\n");
+  EXPECT_EQ(done.style.color, disable);
+  EXPECT_EQ(done.style.decoration, TextDecoration::lineThrough);
+  EXPECT_EQ(done.style.decorationStyle, TextDecorationStyle::solid);
+  EXPECT_EQ(done.style.decorationColor, disable);
+  const TextSpan& red = spans.children[1];
+  EXPECT_EQ(red.text, "red\n");
+  EXPECT_EQ(red.style.color, 0x80FF0000u);
+  EXPECT_EQ(red.style.decorationColor, 0xFFFF0000u);
+  const TextSpan& green = spans.children[2];
+  EXPECT_EQ(green.text, "green\n");
+  EXPECT_EQ(green.style.color, 0xFF00FF00u);
+  EXPECT_EQ(green.style.decoration, TextDecoration::none);
+  EXPECT_EQ(spans.children[3].text, "late(3-5)");
+  EXPECT_EQ(spans.children[3].style, base);
+  EXPECT_TRUE(MarkDown::buildTextSpan("", base, t_.env).children.empty());
+
+  const TextSpan outside = MarkDown::buildOutside("<font color=\"#FF0000\">[+]a</font>\n[delay:2024-03-12]b\n", base, t_.env);
+  EXPECT_EQ(outside.text, "a\nb(3-5)\n");
+  EXPECT_EQ(outside.style, base);
+  EXPECT_TRUE(outside.children.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, MarkDownTextZoned, ::testing::Values("Europe/Berlin", "Asia/Shanghai"));
+
+}  // namespace
+}  // namespace moravin

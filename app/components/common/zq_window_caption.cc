@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <cmath>
+
 #include "components/common/window_caption_button.h"
 #include "init/constants.h"
 
@@ -9,17 +11,38 @@ namespace moravin {
 
 DragToMoveArea::DragToMoveArea() {
   set_visible_window(false);
-  add_events(Gdk::BUTTON_PRESS_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
 }
 
 bool DragToMoveArea::on_button_press_event(GdkEventButton* e) {
   if (e->button != 1) return false;
-  WindowManager& wm = WindowManager::instance();
   if (e->type == GDK_2BUTTON_PRESS) {
+    pressed_ = false;
+    WindowManager& wm = WindowManager::instance();
     wm.isMaximized() ? wm.unmaximize() : wm.maximize();
   } else if (e->type == GDK_BUTTON_PRESS) {
-    wm.startDragging();
+    pressed_ = true;
+    pressX_ = e->x_root;
+    pressY_ = e->y_root;
   }
+  return true;
+}
+
+bool DragToMoveArea::on_motion_notify_event(GdkEventMotion* e) {
+  // A few pixels of movement make the press a window move.
+  constexpr double kDragThreshold = 4;
+  if (pressed_ && (std::abs(e->x_root - pressX_) > kDragThreshold || std::abs(e->y_root - pressY_) > kDragThreshold)) {
+    pressed_ = false;
+    WindowManager::instance().startDragging();
+  }
+  return pressed_;
+}
+
+bool DragToMoveArea::on_button_release_event(GdkEventButton* e) {
+  if (e->button != 1) return false;
+  const bool tap = pressed_;
+  pressed_ = false;
+  if (tap && onTap) onTap();
   return true;
 }
 

@@ -16,13 +16,21 @@ namespace moravin {
 
 class WindowCaptionButton;
 
-// A press-and-drag area that moves the window; a double click toggles maximised.
+// A press-and-drag area that moves the window; a double click toggles maximised; a
+// press released without moving is a tap.
 class DragToMoveArea final : public Gtk::EventBox {
  public:
   DragToMoveArea();
+  std::function<void()> onTap;
 
  protected:
   bool on_button_press_event(GdkEventButton* e) override;
+  bool on_motion_notify_event(GdkEventMotion* e) override;
+  bool on_button_release_event(GdkEventButton* e) override;
+
+ private:
+  bool pressed_ = false;
+  double pressX_ = 0, pressY_ = 0;
 };
 
 class ZQWindowCaption final : public Gtk::Box, public WindowListener {

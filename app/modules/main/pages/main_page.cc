@@ -53,7 +53,26 @@ bool sameLocalDay(std::chrono::system_clock::time_point a, std::chrono::system_c
   return day(a) == day(b);
 }
 
+// The settings dialog, 600 s wide over a dimmed window, opened at `initialRoute` (its
+// own default is "/accountset").
+MainPage::SettingsOpener& settingsOpener() {
+  static MainPage::SettingsOpener opener;
+  return opener;
+}
+
+void openSettings(std::optional<std::string> initialRoute) {
+  Gtk::Widget* content = settingsOpener() ? settingsOpener()(initialRoute.value_or("/accountset")) : nullptr;
+  if (!content) content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  DialogCommonOptions o;
+  o.width = 600 * scaleFactor;
+  // Until the settings screens exist the empty card closes with a tap outside it.
+  o.barrierDismissible = !settingsOpener();
+  DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), content, o);
+}
+
 }  // namespace
+
+void MainPage::setSettingsOpener(SettingsOpener opener) { settingsOpener() = std::move(opener); }
 
 void MainPage::setTabFactory(TabFactory factory) { tabFactory() = std::move(factory); }
 void MainPage::setNewDayHook(std::function<void(std::function<void()>)> hook) { newDayHook() = std::move(hook); }
@@ -148,6 +167,7 @@ void MainPage::rebuildSideBar() {
   avatar->set_margin_bottom(s(5));
   avatar->set_halign(Gtk::ALIGN_CENTER);
   header->add(*avatar);
+  header->onTap = [] { openSettings("/accountset"); };
   sideBar_.pack_start(*header, false, false);
   auto* gap = Gtk::make_managed<Gtk::Box>();
   gap->set_size_request(-1, s(5));
@@ -171,14 +191,7 @@ void MainPage::rebuildSideBar() {
     return b;
   };
   sideBar_.pack_start(*button("tabPhone", [] { launchURL(kPhoneDownloadUrl, [](const std::string& m) { ToastUtil::error(m); }); }), false, false);
-  sideBar_.pack_start(*button("tabSetting", [] {
-    // The settings dialog hosts its own pages; until they exist it opens empty.
-    DialogCommonOptions o;
-    o.width = 600 * scaleFactor;
-    o.barrierDismissible = true;
-    DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb),
-                                 Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), o);
-  }), false, false);
+  sideBar_.pack_start(*button("tabSetting", [] { openSettings(std::nullopt); }), false, false);
   auto* bottom = Gtk::make_managed<Gtk::Box>();
   bottom->set_size_request(-1, s(15));
   sideBar_.pack_start(*bottom, false, false);

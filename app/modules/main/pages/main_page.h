@@ -25,6 +25,11 @@ class MainPage final : public Gtk::Box, public WindowListener {
   using TabFactory = std::function<Gtk::Widget*(int index)>;
   static void setTabFactory(TabFactory factory);
 
+  // Builds the settings dialog's content at a route; until the settings screens exist
+  // the dialog opens empty.
+  using SettingsOpener = std::function<Gtk::Widget*(const std::string& initialRoute)>;
+  static void setSettingsOpener(SettingsOpener opener);
+
   // What happens on resume on a new day (refresh the grid's page cache).
   static void setNewDayHook(std::function<void(std::function<void()> done)> hook);
 

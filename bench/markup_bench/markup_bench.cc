@@ -1,6 +1,7 @@
 // Line markup over a 10,000-line text: parse, make, parse + make, and merges.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>

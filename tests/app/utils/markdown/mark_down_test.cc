@@ -49,7 +49,7 @@ class MarkDownZoned : public ::testing::TestWithParam<const char*> {
   const std::int64_t now_ = DateTime::local(2024, 3, 12, 15, 4, 5).microsecondsSinceEpoch() / 1'000'000;
 };
 
-TEST_P(MarkDownZoned, ParseWorkedExamples) {
+TEST_P(MarkDownZoned, ParseTable) {
   struct Case {
     const char* name;
     const char* line;

@@ -21,7 +21,7 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   const Id id = ++next_;
   layer->set_halign(Gtk::ALIGN_FILL);
   layer->set_valign(Gtk::ALIGN_FILL);
-  layer->show();
+  layer->show_all();
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
   layers_.push_back({id, layer, std::move(onClosed), std::move(tag)});

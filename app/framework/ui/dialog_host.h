@@ -36,6 +36,8 @@ class DialogHost final {
 
   [[nodiscard]] bool isOpen(Id id) const;
   [[nodiscard]] std::size_t count() const { return layers_.size(); }
+  // The topmost layer's widget (nullptr when none).
+  [[nodiscard]] Gtk::Widget* topLayer() const { return layers_.empty() ? nullptr : layers_.back().widget; }
   // Tag of the topmost layer ("" when none).
   [[nodiscard]] std::string topTag() const;
 

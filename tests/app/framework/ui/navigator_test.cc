@@ -97,5 +97,55 @@ TEST_F(DialogTest, ResultsReachTheOpenerOnce) {
   EXPECT_EQ(std::any_cast<std::string>(got), "picked");
 }
 
+// A left-button click released on `widget` (the barrier of a dialog layer).
+void clickOn(Gtk::Widget& widget) {
+  test::pumpUntil([&] { return widget.get_realized(); }, 1000);
+  GdkEvent* ev = gdk_event_new(GDK_BUTTON_RELEASE);
+  ev->button.button = 1;
+  ev->button.window = widget.get_window() ? GDK_WINDOW(g_object_ref(widget.get_window()->gobj())) : nullptr;
+  widget.event(ev);
+  gdk_event_free(ev);
+}
+
+Gtk::Widget& barrierOf(Gtk::Widget* layer) {
+  // A common card's layer is an overlay whose main child is the barrier.
+  if (auto* overlay = dynamic_cast<Gtk::Overlay*>(layer)) return *overlay->get_child();
+  return *layer;
+}
+
+TEST_F(DialogTest, OutsideTaps) {
+  window_.show_all();
+  int outside = 0;
+  DialogCommonOptions keep;
+  keep.onClickOutside = [&] { ++outside; };
+  auto id = DialogUtil::showCommonDialog(Rgba{}, Gtk::make_managed<Gtk::Box>(), keep);
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_EQ(outside, 1);
+  EXPECT_TRUE(host_->isOpen(id)) << "not dismissible: the callback runs, the card stays";
+  DialogUtil::close(id);
+
+  DialogCommonOptions dismiss;
+  dismiss.barrierDismissible = true;
+  id = DialogUtil::showCommonDialog(Rgba{}, Gtk::make_managed<Gtk::Box>(), dismiss);
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_FALSE(host_->isOpen(id));
+
+  // A positioned card always closes on an outside tap, after its callback.
+  std::vector<std::string> order;
+  DialogPositionOptions pos;
+  pos.onClickOutside = [&] { order.push_back("callback"); };
+  id = DialogUtil::showPositionDialog(Gtk::make_managed<Gtk::Box>(), std::nullopt, 10, 10, 200, pos,
+                                      [&](std::any) { order.push_back("closed"); });
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_EQ(order, (std::vector<std::string>{"callback", "closed"}));
+  id = DialogUtil::showPositionDialog(Gtk::make_managed<Gtk::Box>(), 50.0, 10, 10, 200);
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_FALSE(host_->isOpen(id));
+}
+
 }  // namespace
 }  // namespace moravin

@@ -7,6 +7,7 @@
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
+#include "res/language/language_service.h"
 #include "services/initial_binding.h"
 #include "utils/platform/app_host.h"
 
@@ -29,6 +30,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
   moravin::AppHost::set(view);
   moravin::AppInit::run([] {}, [](void*) {}, [view] {
     moravin::DefaultApp::initApp([view] {
+      moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();

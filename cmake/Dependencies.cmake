@@ -29,6 +29,6 @@ target_link_libraries(moravin_app_deps INTERFACE moravin_core_deps
   PkgConfig::GTKMM PkgConfig::SOUP PkgConfig::SECRET PkgConfig::NOTIFY
   PkgConfig::GST PkgConfig::RSVG)
 target_include_directories(moravin_app_deps INTERFACE
-  ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/app ${CMAKE_BINARY_DIR}/generated)
+  ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/engine/include ${CMAKE_BINARY_DIR}/generated)
 
 find_package(benchmark QUIET)

@@ -71,37 +71,35 @@ FrameCodec::Scan FrameCodec::scan(const uint8_t* data, size_t size) {
 
     // The checksum holds: anything not understood from here on is not damage but a frame
     // this program cannot read, and opening must not cut it away.
-    Frame frame;
-    frame.offset = offset;
-    frame.length = length;
     BinaryReader body(data + offset + 4, length - 8);
     uint8_t keyType = 0;
     std::string keyText;
+    uint32_t keyInt = 0;
     if (!body.readByte(keyType)) {
       result.error = "frame at " + std::to_string(offset) + " has no key";
       break;
     }
     if (keyType == kIntKey) {
-      uint32_t k = 0;
-      if (!body.readUint32(k)) {
+      if (!body.readUint32(keyInt)) {
         result.error = "frame at " + std::to_string(offset) + ": key ends early";
         break;
       }
-      frame.key = HiveKey(k);
     } else if (keyType == kTextKey) {
       uint8_t n = 0;
       if (!body.readByte(n) || !body.readBytes(n, keyText)) {
         result.error = "frame at " + std::to_string(offset) + ": key ends early";
         break;
       }
-      frame.key = HiveKey(std::move(keyText));
     } else {
       result.error = "frame at " + std::to_string(offset) + ": unsupported key type " + std::to_string(keyType);
       break;
     }
-    frame.deleted = body.remaining() == 0;
-    frame.valueOffset = offset + 4 + body.position();
-    frame.valueLength = body.remaining();
+    Frame frame{offset,
+                length,
+                keyType == kIntKey ? HiveKey(keyInt) : HiveKey(std::move(keyText)),
+                body.remaining() == 0,
+                offset + 4 + body.position(),
+                body.remaining()};
     result.frames.push_back(std::move(frame));
     offset += length;
     result.goodEnd = offset;

@@ -1,0 +1,117 @@
+// Owns the loaded day items (the text of one date in one sub-account): those of the
+// current sub-account and those of every sub-account of the owner. Every write of the item
+// box goes through here; saves can merge into a locally modified copy and keep a local
+// version history; once a day open lines of the last three days can move on to today.
+// The items are shared with the box's index. Permanent service; UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/calendar/calendar_account.h"
+#include "services/calendar/calendar_data_context.h"
+#include "services/calendar/insertion_map.h"
+#include "services/calendar/usermodel/item_table.h"
+#include "storage/hive_db/record_box.h"
+#include "utils/date_util/clock.h"
+
+namespace moravin {
+
+struct ItemSaveOptions {
+  bool bHistory = true;  // add the saved version to the local history
+  bool bMerge = false;   // merge the text into a locally modified stored copy
+  bool bUpdate = true;   // notify the views
+};
+
+class CalendarDataService final : public Controller, public Registered<CalendarDataService> {
+ public:
+  using ItemMap = InsertionMap<std::shared_ptr<ItemTable>>;
+
+  static constexpr std::size_t kMaxHistory = 10;            // versions kept, newest first
+  static constexpr std::size_t kMaxHistoryChars = 10'240;   // a longer history text starts again
+  static constexpr int kFirstLoadedYear = 1901;             // items of earlier years stay in the box
+  static constexpr int kDelayDaysBack = 3;                  // days scanned by the automatic delay
+  static constexpr int kDelayDays = 7;                      // a moved line's delay date: its day + 7
+
+  using SaveOptions = ItemSaveOptions;
+
+  // `box`, `account`, `context` and `clock` outlive the service.
+  CalendarDataService(RecordBox<ItemTable>& box, const CalendarAccount& account, const CalendarDataContext& context,
+                      const Clock& clock);
+
+  // Clears both maps, loads the box (claiming ownerless items when signed in), notifies.
+  void initCalendarDataService();
+  // Sign-out: clears both maps and notifies; the box stays.
+  void uninitCalendarDataService();
+
+  // The item of a "yyyy-MM-dd" date in the current sub-account, or a new unsaved item
+  // holding only its unique id.
+  [[nodiscard]] std::shared_ptr<ItemTable> getItemByDate(std::string_view date) const;
+  // The item of the date in sub-account `uid`, or a new unsaved item with id and u_id.
+  [[nodiscard]] std::shared_ptr<ItemTable> getItemByDateUid(std::string_view date, std::int64_t uid) const;
+  [[nodiscard]] std::shared_ptr<ItemTable> getItemByUniqueId(std::string_view uniqueId) const;
+  [[nodiscard]] std::shared_ptr<ItemTable> getItemByUniqueIdUid(std::string_view uniqueId, std::int64_t uid) const;
+  // The current sub-account's items / every sub-account's items, in map order.
+  [[nodiscard]] std::vector<std::shared_ptr<ItemTable>> getAllItems() const;
+  [[nodiscard]] std::vector<std::shared_ptr<ItemTable>> getAllSubsItems() const;
+
+  // Merge, history, box, maps, notify. The caller sets it_mdate, it_mtime and u_id.
+  // Nothing happens for an empty unique id.
+  void updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options = {});
+  // Saves each with merge and without notifying, then notifies once.
+  void updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items);
+  // The history text the item gets when saved now: {"history": [versions]}, newest first.
+  [[nodiscard]] std::string updateItemLocalHistory(ItemTable& item) const;
+  // Writes the item to the box only (under its own owner and sub-account, if any).
+  void transformItem(const std::shared_ptr<ItemTable>& item);
+  // Rebuilds the current sub-account's map from the map of all sub-accounts, notifies.
+  void reloadSubAccount();
+
+  // Moves open lines of the last three days on to today, in every sub-account; at most
+  // once a day per run. True when lines moved.
+  bool procTaskAutoDelay();
+
+  // Some item of the current sub-account is modified since its upload / has no owner.
+  [[nodiscard]] bool isUnsyncDataExist() const;
+  [[nodiscard]] bool isUnauthDataExist() const;
+
+  [[nodiscard]] const ItemMap& mapItem() const { return mapItem_; }
+  [[nodiscard]] const ItemMap& mapSubsItem() const { return mapSubsItem_; }
+  [[nodiscard]] const std::string& lastAutoDelayDate() const { return lastAutoDelayDate_; }
+
+  // The unique id of a "yyyy-MM-dd" date; the box key of an item of an owner.
+  [[nodiscard]] static std::string uniqueIdOfDate(std::string_view date);
+  [[nodiscard]] static std::string ownedKey(const ItemTable& item, std::string_view owner);
+  // The year of the first "zqcal_mdays_" followed by eight digits in the id; none without.
+  [[nodiscard]] static std::optional<int> idYear(std::string_view uniqueId);
+
+  // Splits one day's text for the automatic delay into the lines that stay and the lines
+  // that move (after the carried text), each trimmed.
+  [[nodiscard]] std::pair<std::string, std::string> _getDelayContent(std::string_view content,
+                                                                     std::string_view carried,
+                                                                     const std::string& targetDate) const;
+
+ private:
+  void _loadAllDataFromDb();
+  // Applies the signed-in load rules to one record; false when it is skipped.
+  bool takeSignedIn(const std::shared_ptr<ItemTable>& item, const std::string& owner,
+                    std::vector<std::string>& plainKeys, RecordBox<ItemTable>::Entries& ownedEntries);
+  bool _procTaskAutoDelay(std::int64_t uid);
+  [[nodiscard]] static std::string subsKey(const ItemTable& item);
+
+  RecordBox<ItemTable>& box_;
+  const CalendarAccount& account_;
+  const CalendarDataContext& context_;
+  const Clock& clock_;
+  ItemMap mapItem_;
+  ItemMap mapSubsItem_;
+  std::string lastAutoDelayDate_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,282 @@
+#include "services/calendar/calendar_event_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "services/calendar/calendar_event_helper.h"
+#include "services/calendar/event_date_query.h"
+#include "services/calendar/record_stamp.h"
+#include "services/reminder/reminder_service.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/date_util/date_time_util.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr std::string_view kTopic = "events";
+constexpr int64_t kActive = 1;
+constexpr int64_t kDeleted = 2;
+constexpr int64_t kReminderType = 2;
+constexpr int64_t kCountdownType = 3;
+
+bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+void logFailure(const HiveStatus& status, const std::string& id) {
+  if (!status.isOk()) Logger::error(kTopic, "event {} not written: {}", id, status.message());
+}
+
+// The system-calendar id of an imported event without its "iid:" or "aid:" mark.
+std::string_view bareSysId(std::string_view hash) {
+  if (hash.starts_with("iid:")) hash.remove_prefix(4);
+  if (hash.starts_with("aid:")) hash.remove_prefix(4);
+  return hash;
+}
+
+}  // namespace
+
+CalendarEventService::CalendarEventService(RecordBox<EventTable>& box, const CalendarAccount& account,
+                                           const CalendarDataContext& context, const Clock& clock)
+    : box_(box), account_(account), context_(context), clock_(clock) {}
+
+ReminderService* CalendarEventService::reminders() const {
+  return reminders_ != nullptr ? reminders_ : ReminderService::maybe();
+}
+
+void CalendarEventService::initCalendarEventService() {
+  mapEvent_.clear();
+  index_.clear();
+  _loadAllEventsFromDb();
+  update();
+}
+
+void CalendarEventService::uninitCalendarEventService() {
+  mapEvent_.clear();
+  index_.clear();
+  // The schedule holds the reminders of the account that signed out; none of them may
+  // fire for the next user of this desktop.
+  if (ReminderService* scheduler = reminders()) scheduler->cancelAllReminders();
+  SharedPref::setSpecialCountdown();
+  update();
+}
+
+void CalendarEventService::_loadAllEventsFromDb() {
+  const bool signedIn = account_.isSignedIn();
+  const std::string owner = account_.syncUMid();
+  ReminderService* scheduler = reminders();
+  RecordBox<EventTable>::Entries claimed;
+
+  for (const std::shared_ptr<EventTable>& event : box_.values()) {
+    if (!event) continue;
+    // The end of a counted rule depends on today: parse again at every load.
+    event->initRecurrence();
+    event->initReminder();
+    event->initInfo();
+
+    if (signedIn) {
+      if (isEmpty(event->u_mid)) {
+        event->u_mid = owner;
+        if (!isEmpty(event->ev_unique_id)) claimed.emplace_back(*event->ev_unique_id, event);
+      } else if (*event->u_mid != owner) {
+        continue;
+      }
+    } else if (!isEmpty(event->u_mid)) {
+      continue;
+    }
+    if (isEmpty(event->ev_unique_id)) continue;
+
+    const std::string& id = *event->ev_unique_id;
+    const int64_t status = event->ev_status.value_or(0);
+    if (status == kActive) {
+      mapEvent_.put(id, event);
+      index_.addEventKey(*event);
+      if (event->ev_type == kReminderType && scheduler != nullptr) scheduler->addReminder(id, /*deal=*/false);
+    } else if (status == kDeleted) {
+      mapEvent_.put(id, event);
+    }
+  }
+  // One append for every claimed event (the modified flag is left as it was).
+  if (!claimed.empty()) logFailure(box_.putAll(claimed), "claimed on load");
+
+  // The scheduler reads the queued events back through getEventByUniqueId, so the map must
+  // be complete before the queue is processed.
+  if (scheduler != nullptr) {
+    scheduler->cancelAllReminders();
+    scheduler->dealReminderQueue();
+  }
+}
+
+std::shared_ptr<EventTable> CalendarEventService::getEventByUniqueId(std::string_view uniqueId) const {
+  const auto* found = mapEvent_.find(uniqueId);
+  return found != nullptr ? *found : nullptr;
+}
+
+std::vector<std::shared_ptr<EventTable>> CalendarEventService::getEventsByDate(std::chrono::year_month_day date) const {
+  const std::shared_ptr<const WorkdaySource> workdays = context_.workdays();
+  EventDateQuery::Rules rules;
+  rules.isWorkday = [&workdays](const DateTime& day) { return workdays && DateTimeUtil::isWorkday(day, *workdays); };
+  rules.holidays = workdays.get();
+  rules.completeSort = context_.cellCompleteSort();
+  rules.lunar = context_.lunar();
+  rules.order = EventDateQuery::Order::service;
+  return EventDateQuery::run(date, account_.currentSubAccount(), mapEvent_, index_, rules);
+}
+
+std::vector<std::shared_ptr<EventTable>> CalendarEventService::getAllEvents(bool includeDeleted) const {
+  std::vector<std::shared_ptr<EventTable>> events;
+  events.reserve(mapEvent_.size());
+  for (const auto& [id, event] : mapEvent_) {
+    const int64_t status = event->ev_status.value_or(0);
+    if (status == kActive || (includeDeleted && status == kDeleted)) events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<std::shared_ptr<EventTable>> CalendarEventService::getAllCountdowns(bool onlySubAccount) const {
+  return byNextOccurrence(kCountdownType, onlySubAccount);
+}
+
+std::vector<std::shared_ptr<EventTable>> CalendarEventService::getAllNotifies(bool onlySubAccount) const {
+  return byNextOccurrence(kReminderType, onlySubAccount);
+}
+
+std::vector<std::shared_ptr<EventTable>> CalendarEventService::byNextOccurrence(int64_t type,
+                                                                                bool onlySubAccount) const {
+  const int64_t current = onlySubAccount ? account_.currentSubAccount() : 0;
+  // Every key is computed once, against one reading of the clock: a comparison that read
+  // the clock itself could see "now" move between two calls and break the ordering.
+  const LocalDateTime now = RecordStamp::toLocalDateTime(clock_.now());
+  const int64_t nowMs = RecordStamp::millis(now);
+  const std::shared_ptr<const WorkdaySource> workdays = context_.workdays();
+  struct Keyed {
+    std::shared_ptr<EventTable> event;
+    int group;     // 0 upcoming, 1 now or past
+    int64_t rank;  // upcoming: soonest first; otherwise most recent first
+  };
+  std::vector<Keyed> keyed;
+  for (const auto& [id, event] : mapEvent_) {
+    if (event->ev_status != kActive || event->ev_type != type) continue;
+    if (onlySubAccount && event->u_id != current) continue;
+    const int64_t next = RecordStamp::millis(
+        workdays ? CalendarEventHelper::getNearestEventDate(*event, now, *workdays) : now);
+    const bool upcoming = next > nowMs;
+    keyed.push_back({event, upcoming ? 0 : 1, upcoming ? next : -next});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.group != b.group ? a.group < b.group : a.rank < b.rank;
+  });
+  std::vector<std::shared_ptr<EventTable>> events;
+  events.reserve(keyed.size());
+  for (Keyed& k : keyed) events.push_back(std::move(k.event));
+  return events;
+}
+
+std::string CalendarEventService::newUniqueId(const DateTime& date, bool lunar) const {
+  const std::string prefix = "event-" + RecordStamp::compactDay(date) + "-";
+  const std::string suffix = lunar ? "-1" : "-0";
+  DateTime stamp = clock_.now();
+  std::string id = prefix + RecordStamp::timeOfDay(stamp) + suffix;
+  // A later millisecond while the id is taken (loaded, or in the box under another owner).
+  for (int attempt = 0; attempt < kMaxIdAttempts; ++attempt) {
+    if (!mapEvent_.contains(id) && !box_.get(id)) return id;
+    stamp = stamp.add(std::chrono::milliseconds{1});
+    id = prefix + RecordStamp::timeOfDay(stamp) + suffix;
+  }
+  Logger::error(kTopic, "no free event id after {} attempts; {} is reused", kMaxIdAttempts, id);
+  return id;
+}
+
+std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, const std::string& content, int64_t type,
+                                                                 const std::string& info,
+                                                                 const std::string& recurrence,
+                                                                 const std::string& reminder, const DateTime& date,
+                                                                 bool bUpdate) {
+  auto event = std::make_shared<EventTable>();
+  event->ev_unique_id = newUniqueId(date, lunar);
+  const std::string now = RecordStamp::utcText(clock_.now());
+  event->ev_cdate = now;
+  event->ev_mdate = now;
+  event->ev_status = kActive;
+  event->ev_type = type;
+  event->ev_mtime = true;
+  event->ev_content = content;
+  // The start date goes first: the end of a counted rule is computed from it.
+  event->ev_start_date = RecordStamp::dayText(date) + "T00:00:00.000" + DateTimeUtil::timezoneString(date);
+  event->set_ev_recurrence(recurrence);
+  event->set_ev_info(info);
+  if (type == kReminderType) event->set_ev_reminder(reminder);
+  if (account_.isSignedIn()) {
+    event->u_mid = account_.syncUMid();
+    event->u_id = account_.currentSubAccount();
+  } else {
+    event->u_id = 0;
+  }
+  updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate});
+  return event;
+}
+
+void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
+  if (!event || isEmpty(event->ev_unique_id)) return;
+  const std::string& id = *event->ev_unique_id;
+  logFailure(box_.put(id, event), id);
+  mapEvent_.put(id, event);
+
+  index_.deleteEventKey(id);
+  if (event->ev_status == kActive) index_.addEventKey(*event);
+
+  if (event->ev_type == kReminderType && options.bReminder) {
+    if (ReminderService* scheduler = reminders()) {
+      if (event->ev_status == kDeleted) {
+        scheduler->removeReminder(id);
+      } else {
+        scheduler->addReminder(id, /*deal=*/true);
+      }
+    }
+  }
+  if (options.bUpdate) update();
+}
+
+void CalendarEventService::updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events) {
+  for (const auto& event : events) updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
+  update();
+}
+
+void CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {
+  if (!event) return;
+  event->ev_status = kDeleted;
+  event->ev_mtime = true;
+  updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate});
+}
+
+void CalendarEventService::deleteEventsBySubAccount(int64_t subAccount) {
+  // A save replaces the value of a present key only, so walking the map stays valid.
+  for (auto& [id, event] : mapEvent_) {
+    if (event->ev_status != kActive || event->u_id != subAccount) continue;
+    event->ev_status = kDeleted;
+    event->ev_mtime = true;
+    updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
+  }
+  update();
+}
+
+std::shared_ptr<EventTable> CalendarEventService::getSysDataByHash(std::string_view id) const {
+  if (id.empty()) return nullptr;
+  for (const auto& [key, event] : mapEvent_) {
+    const std::string_view bare = bareSysId(event->info.SYSHASH ? std::string_view(*event->info.SYSHASH) : "");
+    if (!bare.empty() && bare == id) return event;
+  }
+  return nullptr;
+}
+
+bool CalendarEventService::isUnsyncDataExist() const {
+  return std::any_of(mapEvent_.begin(), mapEvent_.end(),
+                     [](const auto& entry) { return entry.second->ev_mtime.value_or(false); });
+}
+
+bool CalendarEventService::isUnauthDataExist() const {
+  return std::any_of(mapEvent_.begin(), mapEvent_.end(),
+                     [](const auto& entry) { return isEmpty(entry.second->u_mid); });
+}
+
+}  // namespace moravin

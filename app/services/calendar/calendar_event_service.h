@@ -1,0 +1,115 @@
+// Owns the loaded events of the signed-in owner (or of nobody when signed out) with their
+// occurrence index, saves and soft-deletes them in the event box, keeps the reminder
+// scheduler in step and notifies its views. The events are shared with the box's index:
+// a change to a returned object is live at once and reaches the file at the next save.
+// Permanent service; UI thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/calendar/calendar_account.h"
+#include "services/calendar/calendar_data_context.h"
+#include "services/calendar/event_index.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "storage/hive_db/record_box.h"
+#include "utils/date_util/clock.h"
+
+namespace moravin {
+
+class ReminderService;
+
+struct EventSaveOptions {
+  bool bReminder = true;  // keep a reminder event's schedule in step
+  bool bUpdate = true;    // notify the views
+};
+
+class CalendarEventService final : public Controller, public Registered<CalendarEventService> {
+ public:
+  // Later milliseconds tried for a new unique id that is taken already: two events made
+  // within one millisecond must not share an id (the second would replace the first).
+  static constexpr int kMaxIdAttempts = 100'000;
+
+  using SaveOptions = EventSaveOptions;
+
+  // `box`, `account`, `context` and `clock` outlive the service.
+  CalendarEventService(RecordBox<EventTable>& box, const CalendarAccount& account,
+                       const CalendarDataContext& context, const Clock& clock);
+
+  // The scheduler to drive; unset, the registered ReminderService is looked up at each
+  // use (none registered: reminders are left alone).
+  void setReminderService(ReminderService* reminders) { reminders_ = reminders; }
+
+  // Clears the maps and the index, loads the box (claiming ownerless events when signed
+  // in), rebuilds the reminder schedule and notifies.
+  void initCalendarEventService();
+  // Sign-out: clears the maps and the index, cancels every scheduled reminder (they belong
+  // to the account that left), writes "special_countdown" and notifies. The box stays.
+  void uninitCalendarEventService();
+
+  // Any status; none when not loaded.
+  [[nodiscard]] std::shared_ptr<EventTable> getEventByUniqueId(std::string_view uniqueId) const;
+
+  // The events that show on `date` in the current sub-account, in display order.
+  [[nodiscard]] std::vector<std::shared_ptr<EventTable>> getEventsByDate(std::chrono::year_month_day date) const;
+
+  // Active events in map order; with `includeDeleted` the deleted ones too, each in its place.
+  [[nodiscard]] std::vector<std::shared_ptr<EventTable>> getAllEvents(bool includeDeleted = false) const;
+  // Active countdowns (type 3) / reminders (type 2), optionally of the current sub-account
+  // only: upcoming ones first, soonest first, then past ones, most recent first.
+  [[nodiscard]] std::vector<std::shared_ptr<EventTable>> getAllCountdowns(bool onlySubAccount = false) const;
+  [[nodiscard]] std::vector<std::shared_ptr<EventTable>> getAllNotifies(bool onlySubAccount = false) const;
+
+  // Builds a new active event of `type` (1 normal, 2 reminder, 3 countdown) for the day of
+  // `date`, saves it and returns it. `reminder` is kept for type 2 only.
+  std::shared_ptr<EventTable> createNewEvent(bool lunar, const std::string& content, std::int64_t type,
+                                             const std::string& info, const std::string& recurrence,
+                                             const std::string& reminder, const DateTime& date, bool bUpdate = true);
+
+  // Writes the event as it is to box, map and index. The caller sets ev_mtime and ev_mdate.
+  // Nothing happens for an empty unique id.
+  void updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options = {});
+  // Saves each without notifying, then notifies once.
+  void updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events);
+  // Soft delete: status 2, modified; the event stays in the map and the box for upload.
+  void deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate = true);
+  // Soft-deletes every active event of the sub-account, then notifies once.
+  void deleteEventsBySubAccount(std::int64_t subAccount);
+
+  // The first event (any status) imported from the system-calendar event `id` (its stored
+  // id with an "iid:" or "aid:" mark, or bare); none for an empty id.
+  [[nodiscard]] std::shared_ptr<EventTable> getSysDataByHash(std::string_view id) const;
+  [[nodiscard]] bool isSysDataExist(std::string_view id) const { return getSysDataByHash(id) != nullptr; }
+
+  // Some loaded event (any status) is modified since its upload / has no owner.
+  [[nodiscard]] bool isUnsyncDataExist() const;
+  [[nodiscard]] bool isUnauthDataExist() const;
+
+  // The maps the month grid and the agenda list read (the grid directly, the agenda a copy).
+  [[nodiscard]] const EventMap& mapEvent() const { return mapEvent_; }
+  [[nodiscard]] const EventIndex& eventIndex() const { return index_; }
+
+ private:
+  void _loadAllEventsFromDb();
+  [[nodiscard]] ReminderService* reminders() const;
+  // Active events of one type, sorted by their next occurrence as above.
+  [[nodiscard]] std::vector<std::shared_ptr<EventTable>> byNextOccurrence(std::int64_t type,
+                                                                          bool onlySubAccount) const;
+  [[nodiscard]] std::string newUniqueId(const DateTime& date, bool lunar) const;
+
+  RecordBox<EventTable>& box_;
+  const CalendarAccount& account_;
+  const CalendarDataContext& context_;
+  const Clock& clock_;
+  ReminderService* reminders_ = nullptr;
+  EventMap mapEvent_;
+  EventIndex index_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,199 @@
+#include "services/calendar/calendar_note_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/usermodel/json_fields.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr std::string_view kTopic = "notes";
+constexpr int64_t kActive = 1;
+constexpr int64_t kDeleted = 2;
+
+bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+void logFailure(const HiveStatus& status, std::string_view what) {
+  if (!status.isOk()) Logger::error(kTopic, "notes not written ({}): {}", what, status.message());
+}
+
+}  // namespace
+
+CalendarNoteService::CalendarNoteService(RecordBox<NoteTable>& box, const CalendarAccount& account,
+                                         const CalendarDataContext& context, const Clock& clock)
+    : box_(box), account_(account), context_(context), clock_(clock) {}
+
+void CalendarNoteService::initCalendarNoteService() {
+  mapNote_.clear();
+  _loadAllNotesFromDb();
+  update();
+}
+
+void CalendarNoteService::uninitCalendarNoteService() {
+  mapNote_.clear();
+  update();
+}
+
+void CalendarNoteService::_loadAllNotesFromDb() {
+  const bool signedIn = account_.isSignedIn();
+  const std::string owner = account_.syncUMid();
+  RecordBox<NoteTable>::Entries claimed;
+  for (const auto& note : box_.values()) {
+    if (!note) continue;
+    note->initInfo();
+    if (signedIn) {
+      if (isEmpty(note->u_mid)) {
+        note->u_mid = owner;
+        if (!isEmpty(note->nt_unique_id)) claimed.emplace_back(*note->nt_unique_id, note);
+      } else if (*note->u_mid != owner) {
+        continue;
+      }
+    } else if (!isEmpty(note->u_mid)) {
+      continue;
+    }
+    if (isEmpty(note->nt_unique_id)) continue;
+    const int64_t status = note->nt_status.value_or(0);
+    if (status == kActive || status == kDeleted) mapNote_.put(*note->nt_unique_id, note);
+  }
+  // One append for every claimed note (the modified flag is left as it was).
+  if (!claimed.empty()) logFailure(box_.putAll(claimed), "claimed on load");
+}
+
+std::shared_ptr<NoteTable> CalendarNoteService::getNoteByUniqueId(std::string_view uniqueId) const {
+  const auto* found = mapNote_.find(uniqueId);
+  return found != nullptr ? *found : nullptr;
+}
+
+std::vector<std::shared_ptr<NoteTable>> CalendarNoteService::getAllNotes(ListOptions options) const {
+  const int64_t current = options.onlySubAccount ? account_.currentSubAccount() : 0;
+  std::vector<std::shared_ptr<NoteTable>> notes;
+  for (const auto& [id, note] : mapNote_) {
+    if (options.onlySubAccount && note->u_id != current) continue;
+    const int64_t status = note->nt_status.value_or(0);
+    if (status == kActive || (options.includeDeleted && status == kDeleted)) notes.push_back(note);
+  }
+  if (!options.sort) return notes;
+  // The times are read once before sorting: a note without a modification time counts as
+  // "now", and a comparison must not see now move.
+  std::vector<std::pair<int64_t, std::shared_ptr<NoteTable>>> keyed;
+  keyed.reserve(notes.size());
+  for (auto& note : notes) keyed.emplace_back(RecordStamp::millis(note->modifyTime()), std::move(note));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  notes.clear();
+  for (auto& [time, note] : keyed) notes.push_back(std::move(note));
+  return notes;
+}
+
+std::string CalendarNoteService::newUniqueId() const {
+  DateTime stamp = clock_.now();
+  auto make = [](const DateTime& t) { return "note_" + RecordStamp::compactDay(t) + "-" + RecordStamp::timeOfDay(t); };
+  std::string id = make(stamp);
+  // A later millisecond while the id is taken (loaded, or in the box under another owner).
+  for (int attempt = 0; attempt < kMaxIdAttempts; ++attempt) {
+    if (!mapNote_.contains(id) && !box_.get(id)) return id;
+    stamp = stamp.add(std::chrono::milliseconds{1});
+    id = make(stamp);
+  }
+  Logger::error(kTopic, "no free note id after {} attempts; {} is reused", kMaxIdAttempts, id);
+  return id;
+}
+
+std::shared_ptr<NoteTable> CalendarNoteService::createNewNote(const std::optional<std::string>& bgColor,
+                                                              const std::string& content, const std::string& info,
+                                                              const std::string& title) {
+  auto note = std::make_shared<NoteTable>();
+  note->nt_unique_id = newUniqueId();
+  note->nt_status = kActive;
+  note->nt_type = 1;
+  const std::string now = RecordStamp::utcText(clock_.now());
+  note->nt_cdate = now;
+  note->nt_mdate = now;
+  note->nt_mtime = true;
+  note->nt_title = title;
+  note->nt_content = content;
+  note->nt_bgcolor = bgColor;
+  note->nt_info = info;
+  note->initInfo();
+  if (account_.isSignedIn()) {
+    note->u_mid = account_.syncUMid();
+    note->u_id = account_.currentSubAccount();
+  } else {
+    note->u_id = 0;
+  }
+  updateAndSaveNote(note);
+  return note;
+}
+
+void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
+  if (!note || isEmpty(note->nt_unique_id)) return;
+  const std::string& id = *note->nt_unique_id;
+  if (options.bMerge) {
+    const auto stored = getNoteByUniqueId(id);
+    if (stored && stored->nt_mtime.value_or(false)) {
+      std::string merged = MarkDown::mergeMultiLine(stored->nt_content.value_or(""), note->nt_content.value_or(""));
+      if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
+      note->nt_content = std::move(merged);
+    }
+  }
+  if (options.bHistory) note->nt_history = updateNoteLocalHistory(*note);
+  logFailure(box_.put(id, note), id);
+  mapNote_.put(id, note);
+  if (options.bUpdate) {
+    update();
+    signalManualUpdate_.emit();
+  }
+}
+
+void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes) {
+  for (const auto& note : notes) updateAndSaveNote(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
+  update();
+}
+
+std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) const {
+  std::vector<nlohmann::ordered_json> versions;
+  if (!isEmpty(note.nt_history)) {
+    const auto json = JsonFields::parse(*note.nt_history);
+    const auto* list = json ? JsonFields::find(*json, "history") : nullptr;
+    if (list != nullptr && list->is_array()) {
+      if (!list->empty()) {
+        for (const auto& version : NoteTable::fromJsonList(*list).value_or(std::vector<std::shared_ptr<NoteTable>>{})) {
+          versions.push_back(version->toLocalJson());
+        }
+      }
+    } else {
+      // Not a history this service wrote: start a new one rather than fail the save.
+      Logger::warning(kTopic, "note {}: unreadable local history replaced", note.nt_unique_id.value_or(""));
+    }
+  }
+  const std::string mdate = note.nt_mdate.value_or("");
+  const bool listed = std::any_of(versions.begin(), versions.end(), [&mdate](const nlohmann::ordered_json& v) {
+    return JsonFields::textOr(v, "nt_mdate") == mdate;
+  });
+  if (!listed) {
+    versions.insert(versions.begin(), note.toLocalJson());
+    if (versions.size() > kMaxHistory) versions.pop_back();
+  }
+  nlohmann::ordered_json history = nlohmann::ordered_json::object();
+  history["history"] = nlohmann::ordered_json(versions);
+  return JsonFields::dump(history);
+}
+
+bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {
+  if (!note) return true;
+  note->nt_status = kDeleted;
+  note->nt_mtime = true;
+  updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = true});
+  return true;
+}
+
+bool CalendarNoteService::isUnsyncDataExist() const {
+  return std::any_of(mapNote_.begin(), mapNote_.end(),
+                     [](const auto& entry) { return entry.second->nt_mtime.value_or(false); });
+}
+
+}  // namespace moravin

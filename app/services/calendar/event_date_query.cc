@@ -1,0 +1,219 @@
+#include "services/calendar/event_date_query.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/usermodel/e_week.h"
+#include "storage/hive_db/hive_key.h"
+#include "utils/date_util/date_time_util.h"
+#include "utils/date_util/workday_tables.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+
+namespace {
+
+using namespace std::chrono;
+using Candidates = std::vector<const std::shared_ptr<EventTable>*>;
+
+// The interval of a custom cache key; none unless the whole key is a number of at least 1.
+std::optional<int64_t> customInterval(std::string_view key) {
+  int64_t n = 0;
+  const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), n);
+  if (error != std::errc() || end != key.data() + key.size() || n < 1) return std::nullopt;
+  return n;
+}
+
+bool listed(const std::vector<std::string>& dates, std::string_view date) {
+  return std::find(dates.begin(), dates.end(), date) != dates.end();
+}
+
+local_days startDay(const EventTable& event) { return floor<days>(event.startDate(/*force=*/false)); }
+
+local_days mondayOf(local_days day) { return day - days{weekday{day}.iso_encoding() - 1}; }
+
+// One group of events with the key it is sorted by, computed once before sorting.
+struct Keyed {
+  const std::shared_ptr<EventTable>* event;
+  std::string text;     // normal events and countdowns: the text of the line
+  int64_t minutes = 0;  // reminders: the reminder time of day
+};
+
+std::string lineText(const EventTable& event) {
+  MarkDown line;
+  line.parse(event.ev_content.value_or(""));
+  return std::move(line.text);
+}
+
+int64_t reminderMinutes(const EventTable& event) {
+  if (!event.reminder) return 0;
+  return event.reminder->h.value_or(0) * 60 + event.reminder->m.value_or(0);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date, int64_t subUid,
+                                                             const EventMap& mapEvent, const EventIndex& index,
+                                                             const Rules& rules) {
+  if (!date.ok()) return {};
+  const local_days day{date};
+  const LocalDateTime atMidnight{day};
+  const DateTime dayStart = DateTime::local(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                                            static_cast<unsigned>(date.day()));
+  const std::string occurrence = RecordStamp::compactDay(date);
+  const unsigned dom = static_cast<unsigned>(date.day());
+  const unsigned month = static_cast<unsigned>(date.month());
+  const std::string weekKey(weekCode(weekday2Eweek(weekday{day}.iso_encoding())));
+  const std::string monthKey = fmt::format("{:02d}", dom);
+  const std::string seasonKey = fmt::format("{:02d}-{:02d}", month % 3, dom);
+  const std::string yearKey = fmt::format("{:02d}-{:02d}", month, dom);
+
+  Candidates candidates;
+  auto eventOf = [&](const std::string& id) -> const std::shared_ptr<EventTable>* {
+    const auto* found = mapEvent.find(id);
+    return found != nullptr && *found ? found : nullptr;
+  };
+  auto appendList = [&](EventIndex::Kind kind, std::string_view key) {
+    const auto* list = index.cache(kind).find(key);
+    if (list == nullptr) return;
+    for (const std::string& id : *list) {
+      if (const auto* event = eventOf(id)) candidates.push_back(event);
+    }
+  };
+  // Each id of every list whose key is an interval of at least 1, when `test` holds.
+  auto appendCustom = [&](EventIndex::Kind kind, const auto& test) {
+    for (const auto& [key, list] : index.cache(kind)) {
+      const auto n = customInterval(key);
+      if (!n) continue;
+      for (const std::string& id : list) {
+        const auto* event = eventOf(id);
+        if (event != nullptr && test(**event, *n)) candidates.push_back(event);
+      }
+    }
+  };
+  auto startTime = [](const EventTable& event) {
+    const year_month_day start{startDay(event)};
+    return DateTime::local(static_cast<int>(start.year()), static_cast<unsigned>(start.month()),
+                           static_cast<unsigned>(start.day()));
+  };
+
+  auto lunarStep = [&] {
+    if (!rules.lunar) return;
+    const auto lunar = rules.lunar(date);
+    if (!lunar) return;
+    // The leap flag takes no part: a leap month matches its regular month's events.
+    appendList(EventIndex::Kind::lunarYear, fmt::format("{:02d}-{:02d}", lunar->lunarMonth(), lunar->lunarDay()));
+  };
+  auto legalStep = [&] {
+    static const WorkdayTables kNoHolidays;
+    if (index.mapLegalWorkdayCache().contains(EventIndex::kLegalWorkdayKey) &&
+        DateTimeUtil::isLegalWorkday(dayStart, rules.holidays != nullptr ? *rules.holidays : kNoHolidays)) {
+      appendList(EventIndex::Kind::legalWorkday, EventIndex::kLegalWorkdayKey);
+    }
+  };
+  auto ebbinghausStep = [&] {
+    const auto* list = index.mapEbbinghausCache().find(EventIndex::kEbbinghausKey);
+    if (list == nullptr) return;
+    for (const std::string& id : *list) {
+      const auto* event = eventOf(id);
+      if (event != nullptr && DateTimeUtil::isEbbinghausDay(dayStart, startTime(**event))) {
+        candidates.push_back(event);
+      }
+    }
+  };
+
+  appendList(EventIndex::Kind::day, EventIndex::kDayKey);
+  if (index.mapWorkdayCache().contains(EventIndex::kWorkdayKey) && rules.isWorkday && rules.isWorkday(dayStart)) {
+    appendList(EventIndex::Kind::workday, EventIndex::kWorkdayKey);
+  }
+  appendList(EventIndex::Kind::week, weekKey);
+  appendList(EventIndex::Kind::month, monthKey);
+  if (index.mapMonthLastDayCache().contains(EventIndex::kMonthLastDayKey) && DateTimeUtil::isMonthLastDay(dayStart)) {
+    appendList(EventIndex::Kind::monthLastDay, EventIndex::kMonthLastDayKey);
+  }
+  appendList(EventIndex::Kind::season, seasonKey);
+  appendList(EventIndex::Kind::year, yearKey);
+  if (rules.order == Order::service) {
+    lunarStep();
+    legalStep();
+    ebbinghausStep();
+  } else {
+    legalStep();
+    ebbinghausStep();
+    lunarStep();
+  }
+  appendCustom(EventIndex::Kind::customDay, [&](const EventTable& event, int64_t n) {
+    const local_days start = startDay(event);
+    return day >= start && (day - start).count() % n == 0;
+  });
+  appendCustom(EventIndex::Kind::customWeek, [&](const EventTable& event, int64_t n) {
+    const local_days start = startDay(event);
+    if (day < start) return false;
+    const EWeek code = weekday2Eweek(weekday{day}.iso_encoding());
+    const auto weeks = event.selectWeeks();
+    if (std::find(weeks.begin(), weeks.end(), code) == weeks.end()) return false;
+    // Weeks begin on Monday here, whatever the calendar's first weekday.
+    return (mondayOf(day) - mondayOf(startDay(event))).count() % (n * 7) == 0;
+  });
+  appendCustom(EventIndex::Kind::customMonth, [&](const EventTable& event, int64_t n) {
+    return DateTimeUtil::isCustomMonthEvent(dayStart, startTime(event), static_cast<int>(n));
+  });
+  appendCustom(EventIndex::Kind::customYear, [&](const EventTable& event, int64_t n) {
+    return DateTimeUtil::isCustomYearEvent(dayStart, startTime(event), static_cast<int>(n));
+  });
+
+  // Groups in output order: reminders, normal, countdowns, then the completed ones.
+  std::array<std::vector<Keyed>, 6> groups;
+  for (const auto* entry : candidates) {
+    const EventTable& event = **entry;
+    if (!event.u_id || *event.u_id != subUid) continue;
+    if (!event.ev_content || event.ev_content->empty()) continue;
+    if (atMidnight < event.startDate(/*force=*/false)) continue;
+    if (listed(event.info.deleteDates(), occurrence)) continue;
+    if (event.untilDate && !(atMidnight < *event.untilDate) && floor<days>(*event.untilDate) != day) continue;
+
+    const int64_t type = event.ev_type.value_or(0);
+    std::size_t group = 0;
+    if (type == 2) {
+      group = 0;
+    } else if (type == 1) {
+      group = 1;
+    } else if (type == 3) {
+      group = 2;
+    } else {
+      continue;
+    }
+    if (rules.completeSort && listed(event.info.completeDates(), occurrence)) group += 3;
+    Keyed keyed{entry, {}, 0};
+    if (type == 2) {
+      keyed.minutes = reminderMinutes(event);
+    } else {
+      keyed.text = lineText(event);
+    }
+    groups[group].push_back(std::move(keyed));
+  }
+
+  std::vector<std::shared_ptr<EventTable>> result;
+  result.reserve(candidates.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    auto& members = groups[g];
+    if (g % 3 == 0) {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Keyed& a, const Keyed& b) { return a.minutes < b.minutes; });
+    } else {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Keyed& a, const Keyed& b) { return compareUtf16(a.text, b.text) < 0; });
+    }
+    for (const Keyed& keyed : members) result.push_back(*keyed.event);
+  }
+  return result;
+}
+
+}  // namespace moravin

@@ -1,0 +1,56 @@
+#include "services/calendar/record_stamp.h"
+
+#include <fmt/format.h>
+
+namespace moravin {
+
+std::string RecordStamp::utcText(const DateTime& instant) {
+  const DateTime utc = instant.toUtc();
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}000Z", utc.year(), utc.month(), utc.day(),
+                     utc.hour(), utc.minute(), utc.second(), utc.millisecond());
+}
+
+std::string RecordStamp::dayText(const DateTime& local) {
+  return fmt::format("{:04d}-{:02d}-{:02d}", local.year(), local.month(), local.day());
+}
+
+std::string RecordStamp::compactDay(const DateTime& local) {
+  return fmt::format("{:04d}{:02d}{:02d}", local.year(), local.month(), local.day());
+}
+
+std::string RecordStamp::timeOfDay(const DateTime& local) {
+  return fmt::format("{:02d}{:02d}{:02d}-{:03d}", local.hour(), local.minute(), local.second(), local.millisecond());
+}
+
+std::string RecordStamp::dayText(std::chrono::year_month_day date) {
+  return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
+}
+
+std::string RecordStamp::compactDay(std::chrono::year_month_day date) {
+  return fmt::format("{:04d}{:02d}{:02d}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
+}
+
+LocalDateTime RecordStamp::toLocalDateTime(const DateTime& local) {
+  using namespace std::chrono;
+  return LocalDateTime{local_days{local.ymd()}} + hours{local.hour()} + minutes{local.minute()} +
+         seconds{local.second()} + milliseconds{local.millisecond()} + microseconds{local.microsecond()};
+}
+
+DateTime RecordStamp::toDateTime(LocalDateTime local) {
+  using namespace std::chrono;
+  const local_days day = floor<days>(local);
+  const year_month_day ymd{day};
+  hh_mm_ss<microseconds> time{local - day};
+  const auto micros = time.subseconds().count();
+  return DateTime::local(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                         static_cast<unsigned>(ymd.day()), time.hours().count(), time.minutes().count(),
+                         time.seconds().count(), micros / 1000, micros % 1000);
+}
+
+std::int64_t RecordStamp::millis(LocalDateTime local) {
+  return std::chrono::floor<std::chrono::milliseconds>(local).time_since_epoch().count();
+}
+
+}  // namespace moravin

@@ -1,0 +1,39 @@
+// The date and time texts the data services write into records (modification texts, parts
+// of new unique ids, date keys) and the conversions between the date utilities' DateTime
+// and the records' LocalDateTime. Pure functions; any thread.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "services/calendar/usermodel/record_clock.h"
+#include "utils/date_util/date_time.h"
+
+namespace moravin {
+
+class RecordStamp {
+ public:
+  RecordStamp() = delete;
+
+  // The modification-time text of an instant: UTC "yyyy-MM-ddTHH:mm:ss.SSSSSSZ", where the
+  // six fraction digits are the milliseconds followed by "000" as every client writes them.
+  [[nodiscard]] static std::string utcText(const DateTime& instant);
+
+  // Local wall-clock texts of a date-time.
+  [[nodiscard]] static std::string dayText(const DateTime& local);      // "yyyy-MM-dd"
+  [[nodiscard]] static std::string compactDay(const DateTime& local);   // "yyyyMMdd"
+  [[nodiscard]] static std::string timeOfDay(const DateTime& local);    // "HHmmss-SSS"
+
+  // "yyyy-MM-dd" and "yyyyMMdd" of a civil date.
+  [[nodiscard]] static std::string dayText(std::chrono::year_month_day date);
+  [[nodiscard]] static std::string compactDay(std::chrono::year_month_day date);
+
+  // The same wall-clock reading in the other representation.
+  [[nodiscard]] static LocalDateTime toLocalDateTime(const DateTime& local);
+  [[nodiscard]] static DateTime toDateTime(LocalDateTime local);
+
+  // Whole milliseconds of a wall-clock reading, for ordering.
+  [[nodiscard]] static std::int64_t millis(LocalDateTime local);
+};
+
+}  // namespace moravin

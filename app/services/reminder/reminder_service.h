@@ -1,0 +1,28 @@
+// The reminder scheduler as the event service drives it: queues of event ids whose
+// desktop reminders are (re)scheduled or cancelled. The scheduler derives from this and is
+// registered under this type, so `ReminderService::to()` finds it; the event service only
+// talks to this interface. Permanent service; UI thread only.
+#pragma once
+
+#include <string>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+
+namespace moravin {
+
+class ReminderService : public Controller, public Registered<ReminderService> {
+ public:
+  // Appends the id to the add queue (first in, first out); with `deal` the queues are
+  // processed at once.
+  virtual void addReminder(const std::string& uniqueId, bool deal) = 0;
+  // Appends the id to the remove queue and processes the queues.
+  virtual void removeReminder(const std::string& uniqueId) = 0;
+  // Cancels the queued removals, then schedules every queued addition afresh from the
+  // event the event service holds under that id (none without an event).
+  virtual void dealReminderQueue() = 0;
+  // Empties the whole schedule.
+  virtual void cancelAllReminders() = 0;
+};
+
+}  // namespace moravin

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_services_fixture.h"
+#include "services/calendar/calendar_list_helper.h"
+#include "services/calendar/record_stamp.h"
+
+namespace moravin::test {
+namespace {
+
+using namespace std::chrono;
+
+struct Day {
+  std::chrono::year_month_day date;
+  bool shows;
+};
+
+class EventsOfDateTest : public DataServicesTest {
+ protected:
+  std::vector<std::string> contentsOn(year_month_day date) {
+    std::vector<std::string> contents;
+    for (const auto& e : events_->getEventsByDate(date)) contents.push_back(e->ev_content.value_or(""));
+    return contents;
+  }
+  bool showsOn(const std::string& id, year_month_day date) {
+    for (const auto& e : events_->getEventsByDate(date)) {
+      if (e->ev_unique_id == id) return true;
+    }
+    return false;
+  }
+};
+
+// One rule per row, with the dates it must and must not show on.
+TEST_F(EventsOfDateTest, RulesShowOnTheirOccurrenceDatesOnly) {
+  struct Case {
+    const char* name;
+    const char* start;
+    const char* rule;
+    std::vector<Day> days;
+  };
+  const Case cases[] = {
+      {"one-off shows on its start date only", "2024-03-05", R"({"FREQ":"DAILY","COUNT":1})",
+       {{ymd(2024, 3, 4), false}, {ymd(2024, 3, 5), true}, {ymd(2024, 3, 6), false}}},
+      {"an end at 23:59:59 of the day still shows that day", "2024-03-01",
+       R"({"FREQ":"DAILY","UNTIL":"20240310T235959"})",
+       {{ymd(2024, 3, 10), true}, {ymd(2024, 3, 11), false}}},
+      {"monthly on the 31st skips shorter months", "2024-01-31", R"({"FREQ":"MONTHLY","BYMONTHDAY":31})",
+       {{ymd(2024, 1, 31), true}, {ymd(2024, 2, 29), false}, {ymd(2024, 3, 31), true}, {ymd(2024, 4, 30), false}}},
+      {"yearly on 29 February in leap years only", "2024-02-29", R"({"FREQ":"YEARLY","BYMONTH":2,"BYMONTHDAY":29})",
+       {{ymd(2024, 2, 29), true}, {ymd(2025, 2, 28), false}, {ymd(2025, 3, 1), false}, {ymd(2028, 2, 29), true}}},
+      {"quarterly from 15 April, never before its start", "2024-04-15",
+       R"({"FREQ":"SEASONLY","BYMONTH":4,"BYMONTHDAY":15})",
+       {{ymd(2024, 1, 15), false}, {ymd(2024, 4, 15), true}, {ymd(2024, 7, 15), true}, {ymd(2024, 10, 15), true},
+        {ymd(2025, 1, 15), true}, {ymd(2024, 5, 15), false}}},
+      {"every third day from 1 March", "2024-03-01", R"({"FREQ":"CUSTOMDAY","CUSTOMCOUNT":3})",
+       {{ymd(2024, 3, 1), true}, {ymd(2024, 3, 2), false}, {ymd(2024, 3, 3), false}, {ymd(2024, 3, 4), true},
+        {ymd(2024, 3, 7), true}, {ymd(2024, 2, 27), false}}},
+      {"every second week on MO, WE, FR from Wednesday 6 March", "2024-03-06",
+       R"({"FREQ":"CUSTOMWEEK","CUSTOMCOUNT":2,"BYWEEK":"MO,WE,FR"})",
+       {{ymd(2024, 3, 4), false}, {ymd(2024, 3, 6), true}, {ymd(2024, 3, 7), false}, {ymd(2024, 3, 8), true},
+        {ymd(2024, 3, 11), false}, {ymd(2024, 3, 13), false}, {ymd(2024, 3, 15), false}, {ymd(2024, 3, 18), true},
+        {ymd(2024, 3, 20), true}, {ymd(2024, 3, 22), true}}},
+      {"review days from 1 March", "2024-03-01", R"({"FREQ":"EBBINGHAUS"})",
+       {{ymd(2024, 3, 1), true}, {ymd(2024, 3, 2), true}, {ymd(2024, 3, 3), true}, {ymd(2024, 3, 4), false},
+        {ymd(2024, 3, 5), true}, {ymd(2024, 3, 8), true}, {ymd(2024, 3, 16), true}, {ymd(2024, 3, 17), false},
+        {ymd(2024, 3, 30), false}, {ymd(2024, 3, 31), true}, {ymd(2024, 4, 15), true}, {ymd(2024, 2, 29), false}}},
+      {"lunar 4-5 in the regular and the leap fourth month of 2020", "2020-01-01",
+       R"({"LUNARFREQ":"YEARLY","BYMONTH":4,"BYMONTHDAY":5})",
+       {{ymd(2020, 4, 27), true}, {ymd(2020, 5, 27), true}, {ymd(2020, 5, 26), false}, {ymd(2021, 5, 16), true}}},
+      {"last day of each month", "2024-01-01", R"({"FREQ":"MONTHLASTDAYLY"})",
+       {{ymd(2024, 2, 29), true}, {ymd(2024, 2, 28), false}, {ymd(2024, 4, 30), true}}},
+      {"weekly keyed by its weekday", "2024-03-04", R"({"FREQ":"WEEKLY","BYWEEK":"MO"})",
+       {{ymd(2024, 3, 11), true}, {ymd(2024, 3, 12), false}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "event-" + std::to_string(++n);
+    events_->updateAndSaveEvent(makeEvent(id, 1, c.name, c.start, c.rule));
+    for (const Day& d : c.days) {
+      SCOPED_TRACE(RecordStamp::dayText(d.date));
+      EXPECT_EQ(showsOn(id, d.date), d.shows);
+    }
+  }
+}
+
+TEST_F(EventsOfDateTest, WorkDaysFollowTheBreakDaySettingsAndLegalDaysTheHolidayLists) {
+  context_.tables->setBreakDay(6, false);  // Saturday is a work day for this user
+  context_.tables->setHolidayType("2024-04-07", 2);  // a Sunday worked by law
+  context_.tables->setHolidayType("2024-04-04", 1);  // a Thursday off by law
+  events_->updateAndSaveEvent(makeEvent("work", 1, "Work", "2024-01-01", R"({"FREQ":"WORKDAYLY"})"));
+  events_->updateAndSaveEvent(makeEvent("legal", 1, "Legal", "2024-01-01", R"({"FREQ":"LEGALWORKDAYLY"})"));
+  const struct {
+    year_month_day date;
+    bool work;
+    bool legal;
+  } days[] = {{ymd(2024, 4, 6), true, false},   // Saturday
+              {ymd(2024, 4, 7), false, true},   // Sunday, make-up day
+              {ymd(2024, 4, 4), true, false},   // Thursday, holiday
+              {ymd(2024, 4, 3), true, true}};
+  for (const auto& d : days) {
+    SCOPED_TRACE(RecordStamp::dayText(d.date));
+    EXPECT_EQ(showsOn("work", d.date), d.work);
+    EXPECT_EQ(showsOn("legal", d.date), d.legal);
+  }
+}
+
+TEST_F(EventsOfDateTest, FiltersBySubAccountContentAndRemovedDates) {
+  const char* daily = R"({"FREQ":"DAILY"})";
+  auto removed = makeEvent("removed", 1, "Removed on the 12th", "2024-03-01", daily);
+  removed->set_ev_info(R"({"DELDATE":"20240312"})");
+  events_->updateAndSaveEvents({removed, makeEvent("space0", 1, "Space 0", "2024-03-01", daily, 0),
+                                makeEvent("space2", 1, "Space 2", "2024-03-01", daily, 2),
+                                makeEvent("empty", 1, "", "2024-03-01", daily)});
+  auto noSpace = makeEvent("no-space", 1, "Nowhere", "2024-03-01", daily);
+  noSpace->u_id.reset();
+  events_->updateAndSaveEvent(noSpace);
+
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)), std::vector<std::string>{"Space 0"});
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 13)), (std::vector<std::string>{"Removed on the 12th", "Space 0"}));
+  account_.current = 2;
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)), std::vector<std::string>{"Space 2"});
+}
+
+TEST_F(EventsOfDateTest, OrderIsRemindersNormalCountdownsThenTheCompletedOnes) {
+  const char* daily = R"({"FREQ":"DAILY"})";
+  auto late = makeEvent("r-late", 2, "Late reminder", "2024-03-01", daily);
+  late->set_ev_reminder(R"({"h":9,"m":30,"list":null})");
+  auto early = makeEvent("r-early", 2, "Early reminder", "2024-03-01", daily);
+  early->set_ev_reminder(R"({"h":8,"m":15,"list":null})");
+  auto untimed = makeEvent("r-untimed", 2, "Untimed reminder", "2024-03-01", daily);
+  auto ticked = makeEvent("n-ticked", 1, "A ticked", "2024-03-01", daily);
+  ticked->set_ev_info(R"({"CMPEDATE":"20240312"})");
+  events_->updateAndSaveEvents({makeEvent("c-1", 3, "Countdown", "2024-03-01", daily), late,
+                                makeEvent("n-b", 1, "[+]B done line", "2024-03-01", daily), ticked, early,
+                                makeEvent("n-c", 1, "C", "2024-03-01", daily), untimed});
+
+  // The text after its markup decides ("[+]B" sorts as "B").
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)),
+            (std::vector<std::string>{"Untimed reminder", "Early reminder", "Late reminder", "[+]B done line", "C",
+                                      "Countdown", "A ticked"}));
+  // Ticked on another day only.
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 13)).at(3), "A ticked");
+  context_.completeSort = false;
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)).at(3), "A ticked");
+}
+
+TEST_F(EventsOfDateTest, TwinWithMondayToFridayMatchesTheServiceOverAYear) {
+  const char* rules[] = {R"({"FREQ":"DAILY","COUNT":1})",  R"({"FREQ":"WORKDAYLY"})",
+                         R"({"FREQ":"WEEKLY","BYWEEK":"FR"})", R"({"FREQ":"MONTHLY","BYMONTHDAY":10})",
+                         R"({"FREQ":"LEGALWORKDAYLY"})",       R"({"FREQ":"EBBINGHAUS"})",
+                         R"({"LUNARFREQ":"YEARLY","BYMONTH":1,"BYMONTHDAY":1})",
+                         R"({"FREQ":"CUSTOMMONTH","CUSTOMCOUNT":2})", R"({"FREQ":"CUSTOMYEAR","CUSTOMCOUNT":1})"};
+  int n = 0;
+  for (const char* r : rules) {
+    ++n;
+    events_->updateAndSaveEvent(makeEvent("e" + std::to_string(n), 1 + n % 3, "text " + std::to_string(n),
+                                          "2024-01-0" + std::to_string(n), r));
+  }
+  auto options = CalendarListHelper::Options::capture(context_);
+  for (local_days d = local_days{ymd(2024, 1, 1)}; d <= local_days{ymd(2024, 12, 31)}; d += days{1}) {
+    const year_month_day date{d};
+    SCOPED_TRACE(RecordStamp::dayText(date));
+    EXPECT_EQ(CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
+                                                  {1, 2, 3, 4, 5}, options),
+              events_->getEventsByDate(date));
+  }
+}
+
+}  // namespace
+}  // namespace moravin::test

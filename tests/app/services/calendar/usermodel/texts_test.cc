@@ -1,0 +1,48 @@
+// Texts derived from records: the content without markup and the advance reminder rows in
+// the interface language.
+#include <fmt/printf.h>
+#include <gtest/gtest.h>
+
+#include "res/language/language_service.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "services/calendar/usermodel/item_table.h"
+#include "services/calendar/usermodel/reminder_advance.h"
+
+namespace moravin {
+namespace {
+
+struct PureCase {
+  const char* name;
+  std::optional<std::string> content;
+  const char* pure;
+};
+
+TEST(PureContent, StripsTheMarkupOfEveryLine) {
+  const PureCase kCases[] = {
+      {"absent", std::nullopt, ""},
+      {"empty", "", ""},
+      {"plain and completed", "buy milk\n[+]call mum", "buy milk\ncall mum"},
+      {"trailing break gives an empty last line", "a\n", "a\n"},
+      {"coloured line with id", "<font color=\"#ffff0000\">[id:0305080910123]red</font>", "red"},
+      {"carriage return is a break of its own", "a\r\nb", "a\n\nb"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ItemTable item;
+    item.it_content = c.content;
+    EXPECT_EQ(item.pureContent(), c.pure);
+    EventTable event;
+    event.ev_content = c.content;
+    EXPECT_EQ(event.pureContent(), c.pure);
+  }
+}
+
+TEST(ReminderAdvance, MakeTextInTheInterfaceLanguage) {
+  const ReminderAdvance today{0, 9, 5, {}};
+  EXPECT_EQ(today.makeText(), LanguageService::tr("notifyToday") + " (09:05)");
+  const ReminderAdvance before{-3, 18, 30, {}};
+  EXPECT_EQ(before.makeText(), fmt::sprintf(LanguageService::tr("notifyAdvance"), 3) + " (18:30)");
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,5 +1,7 @@
 #include "services/initial_binding.h"
 
+#include <atomic>
+
 #include "framework/event.h"
 #include "framework/registry.h"
 #include "framework/ui/navigator.h"
@@ -9,7 +11,10 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "services/auth/sub_account_service.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
+#include "utils/markdown/mark_down_env.h"
 
 namespace moravin {
 
@@ -25,6 +30,24 @@ T& start(const char* name, std::unique_ptr<T> service) {
   T& s = Registry::instance().put<T>(std::move(service), /*permanent=*/true);
   order().push_back(name);
   return s;
+}
+
+// Line markup takes its colour forms and "disable" colour from the theme. The colour is
+// kept in an atomic so the agenda worker can read it while the theme changes.
+std::atomic<std::uint32_t>& disableColor() {
+  static std::atomic<std::uint32_t> c{MarkDownEnv::kDefaultDisableColor};
+  return c;
+}
+
+void wireMarkup() {
+  auto refresh = [] { disableColor() = ZQColors::getColor("disable").value(); };
+  refresh();
+  ThemeService::getInstance().signalRebuild().connect(refresh);
+  MarkDownEnv env;
+  env.string2Color = [](std::string_view text) { return ZQColors::string2Color(text).value(); };
+  env.color2String = [](std::uint32_t argb) { return ZQColors::color2String(Color(argb)); };
+  env.disableColor = [] { return disableColor().load(); };
+  MarkDownEnv::install(std::move(env));
 }
 
 void wireShell() {
@@ -51,6 +74,7 @@ void InitialBinding::dependencies() {
   start("AuthGroupService", std::make_unique<AuthGroupService>(secrets));
   start("SubAccountService", std::make_unique<SubAccountService>());
   start("ConnectService", std::make_unique<ConnectService>());
+  wireMarkup();
   wireShell();
 }
 

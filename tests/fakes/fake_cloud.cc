@@ -1,0 +1,343 @@
+#include "fakes/fake_cloud.h"
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace moravin::test {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string unescape(std::string text) {
+  std::replace(text.begin(), text.end(), '+', ' ');
+  gchar* raw = g_uri_unescape_string(text.c_str(), nullptr);
+  std::string out = raw != nullptr ? raw : text;
+  g_free(raw);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> parseQuery(const char* query) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (query == nullptr) return out;
+  const std::string text(query);
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t amp = text.find('&', pos);
+    const std::string piece = text.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    if (!piece.empty()) {
+      const std::size_t eq = piece.find('=');
+      out.emplace_back(unescape(piece.substr(0, eq)), eq == std::string::npos ? "" : unescape(piece.substr(eq + 1)));
+    }
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FakeRequest::header(const std::string& name) const {
+  const auto it = headers.find(lower(name));
+  if (it == headers.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> FakeRequest::queryValue(const std::string& name) const {
+  for (const auto& [key, value] : query) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+nlohmann::ordered_json FakeRequest::json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
+
+FakeReply FakeReply::envelope(const nlohmann::ordered_json& vdata, int result, std::int64_t errorid,
+                              const std::string& errordesc) {
+  nlohmann::ordered_json e = {{"result", result}, {"errorid", errorid}, {"errordesc", errordesc}};
+  if (!vdata.is_null()) e["vdata"] = vdata;
+  return json(e);
+}
+
+FakeReply FakeReply::json(const nlohmann::ordered_json& value) {
+  FakeReply r;
+  r.body = value.dump();
+  return r;
+}
+
+FakeReply FakeReply::text(std::string body, std::string contentType, int status) {
+  FakeReply r;
+  r.status = status;
+  r.contentType = std::move(contentType);
+  r.body = std::move(body);
+  return r;
+}
+
+struct FakeCloud::Impl {
+  struct FaultEntry {
+    Fault fault;
+    int remaining;
+  };
+  // A request held back by a delay fault.
+  struct Held {
+    Impl* impl;
+    SoupServerMessage* message;  // own reference
+    FakeReply reply;
+    bool drop;
+    GSource* source = nullptr;
+  };
+
+  mutable std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, Handler> handlers;  // (method, path)
+  std::map<std::string, FaultEntry> faults;
+  std::vector<FakeRequest> requests;
+
+  // Touched only on the server thread (after start-up).
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  SoupServer* server = nullptr;
+  std::set<Held*> held;
+  std::thread thread;
+  int port = 0;
+
+  void run(std::promise<int>& ready);
+  void stop();
+  static void handle(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data);
+  static gboolean release(gpointer data);
+  static void respond(SoupServerMessage* msg, const FakeReply& reply);
+  static void dropConnection(SoupServerMessage* msg);
+};
+
+void FakeCloud::Impl::run(std::promise<int>& ready) {
+  context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  loop = g_main_loop_new(context, FALSE);
+  server = soup_server_new("server-header", "fake-cloud", nullptr);
+  soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    ready.set_exception(std::make_exception_ptr(std::runtime_error(error->message)));
+    g_error_free(error);
+  } else {
+    GSList* uris = soup_server_get_uris(server);
+    const int listening = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    ready.set_value(listening);
+    g_main_loop_run(loop);
+  }
+
+  for (Held* h : held) {
+    g_source_destroy(h->source);
+    g_source_unref(h->source);
+    g_object_unref(h->message);
+    delete h;
+  }
+  held.clear();
+  soup_server_disconnect(server);
+  g_object_unref(server);
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  g_main_loop_unref(loop);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+}
+
+void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) {
+  soup_server_message_set_status(msg, static_cast<guint>(reply.status), nullptr);
+  soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
+                                   reply.body.size());
+}
+
+void FakeCloud::Impl::dropConnection(SoupServerMessage* msg) {
+  GIOStream* stream = soup_server_message_steal_connection(msg);
+  if (stream != nullptr) {
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+  }
+}
+
+gboolean FakeCloud::Impl::release(gpointer data) {
+  auto* h = static_cast<Held*>(data);
+  h->impl->held.erase(h);
+  if (h->drop) {
+    dropConnection(h->message);
+  } else {
+    respond(h->message, h->reply);
+    soup_server_message_unpause(h->message);
+  }
+  g_source_unref(h->source);
+  g_object_unref(h->message);
+  delete h;
+  return G_SOURCE_REMOVE;
+}
+
+void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  FakeRequest request;
+  request.method = soup_server_message_get_method(msg);
+  request.path = path != nullptr ? path : "";
+  if (!request.path.empty() && request.path.front() == '/') request.path.erase(0, 1);
+  request.query = parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)));
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  soup_message_headers_foreach(
+      headers,
+      [](const char* name, const char* value, gpointer out) {
+        auto& map = *static_cast<std::map<std::string, std::string>*>(out);
+        std::string& slot = map[lower(name)];
+        slot = slot.empty() ? value : slot + ", " + value;
+      },
+      &request.headers);
+  const char* contentType = soup_message_headers_get_content_type(headers, nullptr);
+  request.contentType = contentType != nullptr ? contentType : "";
+  SoupMessageBody* body = soup_server_message_get_request_body(msg);
+  GBytes* bytes = soup_message_body_flatten(body);
+  gsize size = 0;
+  const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  request.body.assign(raw != nullptr ? raw : "", size);
+  g_bytes_unref(bytes);
+
+  std::optional<Fault> fault;
+  Handler handler;
+  {
+    std::lock_guard lock(impl->mutex);
+    impl->requests.push_back(request);
+    if (auto it = impl->faults.find(request.path); it != impl->faults.end()) {
+      fault = it->second.fault;
+      if (it->second.remaining > 0 && --it->second.remaining == 0) impl->faults.erase(it);
+    }
+    if (auto it = impl->handlers.find({request.method, request.path}); it != impl->handlers.end()) {
+      handler = it->second;
+    }
+  }
+
+  FakeReply reply;
+  bool drop = false;
+  if (fault && fault->drop) {
+    drop = true;
+  } else if (fault && fault->status) {
+    reply = FakeReply::text("{}", "application/json", *fault->status);
+  } else if (fault && fault->nonJson) {
+    reply = FakeReply::text("<html><body>maintenance</body></html>", "text/html");
+  } else if (fault && fault->tokenInvalid) {
+    reply = FakeReply::envelope(nullptr, 0, -1002, "token invalid");
+  } else if (handler) {
+    reply = handler(request);
+  } else {
+    reply = FakeReply::text("{\"error\":\"no such endpoint\"}", "application/json", 404);
+  }
+
+  if (fault && fault->delayMs > 0) {
+    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop};
+    soup_server_message_pause(msg);
+    h->source = g_timeout_source_new(fault->delayMs);
+    g_source_set_callback(h->source, &Impl::release, h, nullptr);
+    g_source_attach(h->source, impl->context);
+    impl->held.insert(h);
+    return;
+  }
+  if (drop) {
+    dropConnection(msg);
+  } else {
+    respond(msg, reply);
+  }
+}
+
+void FakeCloud::Impl::stop() {
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      loop, nullptr);
+  g_source_attach(source, context);
+  g_source_unref(source);
+  thread.join();
+}
+
+FakeCloud::FakeCloud() : impl_(std::make_unique<Impl>()) {
+  std::promise<int> ready;
+  auto port = ready.get_future();
+  impl_->thread = std::thread([this, &ready] { impl_->run(ready); });
+  try {
+    impl_->port = port.get();
+  } catch (...) {
+    impl_->thread.join();
+    throw;
+  }
+}
+
+FakeCloud::~FakeCloud() { impl_->stop(); }
+
+std::string FakeCloud::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
+
+void FakeCloud::on(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->handlers[{method, path}] = std::move(handler);
+}
+
+void FakeCloud::reply(const std::string& method, const std::string& path, FakeReply reply) {
+  on(method, path, [reply = std::move(reply)](const FakeRequest&) { return reply; });
+}
+
+void FakeCloud::fault(const std::string& path, Fault fault, int times) {
+  std::lock_guard lock(impl_->mutex);
+  if (times == 0) {
+    impl_->faults.erase(path);
+    return;
+  }
+  impl_->faults[path] = Impl::FaultEntry{fault, times};
+}
+
+void FakeCloud::clearFaults() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.clear();
+}
+
+std::vector<FakeRequest> FakeCloud::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+std::vector<FakeRequest> FakeCloud::requestsTo(const std::string& path) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<FakeRequest> out;
+  for (const auto& r : impl_->requests) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+std::size_t FakeCloud::requestCount(const std::string& path) const { return requestsTo(path).size(); }
+
+void FakeCloud::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+ScopedServiceBase::ScopedServiceBase(const std::string& baseUrl) {
+  if (const char* value = std::getenv("MORAVIN_SERVICE_BASE_URL")) previous_ = value;
+  ::setenv("MORAVIN_SERVICE_BASE_URL", baseUrl.c_str(), 1);
+}
+
+ScopedServiceBase::~ScopedServiceBase() {
+  if (previous_) {
+    ::setenv("MORAVIN_SERVICE_BASE_URL", previous_->c_str(), 1);
+  } else {
+    ::unsetenv("MORAVIN_SERVICE_BASE_URL");
+  }
+}
+
+}  // namespace moravin::test

@@ -1,0 +1,108 @@
+// A fake of the cloud service for tests: a SoupServer on 127.0.0.1 (port chosen by the
+// system) running in its own thread and main context, so the code under test keeps
+// using its asynchronous client on the test's own main loop. Endpoints are added per
+// test (`reply` for a fixed answer, `on` for a handler); an unknown path answers 404.
+// Faults can be injected per path: an HTTP status, a delay, a dropped connection, a
+// body that is not JSON, or the invalid-sign-in envelope (errorid -1002). Every
+// request is recorded. Point the application at it with ScopedServiceBase.
+//
+//   test::FakeCloud cloud;
+//   test::ScopedServiceBase base(cloud.baseUrl());
+//   cloud.reply("GET", "api/holidays/legal", test::FakeReply::envelope(groups));
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace moravin::test {
+
+struct FakeRequest {
+  std::string method;
+  std::string path;  // without the leading "/", e.g. "api/user/info"
+  std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+  std::map<std::string, std::string> headers;               // names in lower case
+  std::string contentType;
+  std::string body;
+
+  [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
+  [[nodiscard]] std::optional<std::string> queryValue(const std::string& name) const;
+  // The body as JSON (discarded value when it is not).
+  [[nodiscard]] nlohmann::ordered_json json() const;
+};
+
+struct FakeReply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+
+  // {"result": result, "errorid": errorid, "errordesc": errordesc[, "vdata": vdata]};
+  // vdata is left out when null.
+  [[nodiscard]] static FakeReply envelope(const nlohmann::ordered_json& vdata = nullptr, int result = 1,
+                                          std::int64_t errorid = 0, const std::string& errordesc = "");
+  [[nodiscard]] static FakeReply json(const nlohmann::ordered_json& value);
+  [[nodiscard]] static FakeReply text(std::string body, std::string contentType = "text/plain", int status = 200);
+};
+
+struct Fault {
+  std::optional<int> status;  // answer with this status (and an empty JSON body)
+  unsigned delayMs = 0;       // hold the answer this long (then answer normally or as below)
+  bool drop = false;          // close the connection without answering
+  bool nonJson = false;       // answer 200 with an HTML page
+  bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
+};
+
+class FakeCloud final {
+ public:
+  using Handler = std::function<FakeReply(const FakeRequest&)>;
+
+  // Starts the server; the constructor returns once it listens.
+  FakeCloud();
+  FakeCloud(const FakeCloud&) = delete;
+  FakeCloud& operator=(const FakeCloud&) = delete;
+  // Stops the server and its thread; held (delayed) requests are dropped.
+  ~FakeCloud();
+
+  // "http://127.0.0.1:<port>/".
+  [[nodiscard]] std::string baseUrl() const;
+
+  // Answers `method` requests to `path` (no leading "/"). Handlers run on the server's
+  // thread: they must only touch what they capture by value or guard themselves.
+  void on(const std::string& method, const std::string& path, Handler handler);
+  void reply(const std::string& method, const std::string& path, FakeReply reply);
+
+  // Applies `fault` to the next `times` requests of `path` (negative: every request).
+  void fault(const std::string& path, Fault fault, int times = -1);
+  void clearFaults();
+
+  [[nodiscard]] std::vector<FakeRequest> requests() const;
+  [[nodiscard]] std::vector<FakeRequest> requestsTo(const std::string& path) const;
+  [[nodiscard]] std::size_t requestCount(const std::string& path) const;
+  void clearRequests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Points every service host of the application at `baseUrl` (MORAVIN_SERVICE_BASE_URL)
+// for the lifetime of the object, then restores the previous value.
+class ScopedServiceBase final {
+ public:
+  explicit ScopedServiceBase(const std::string& baseUrl);
+  ScopedServiceBase(const ScopedServiceBase&) = delete;
+  ScopedServiceBase& operator=(const ScopedServiceBase&) = delete;
+  ~ScopedServiceBase();
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+}  // namespace moravin::test

@@ -349,12 +349,23 @@ void BaseClient::Call::failWith(const ApiException& failure) {
 }
 
 void BaseClient::Call::failWith(const GError* error) {
+  Logger::debug(kTopic, "transport failure: {} ({} {})", error->message, g_quark_to_string(error->domain), error->code);
   ApiException failure;
   failure.kind = classify(error);
-  // The client's own wording; a connection failure names the socket, as the mapping
-  // expects of it.
-  failure.message = failure.kind == ApiException::Kind::socket ? std::string("SocketException: ") + error->message
-                                                               : std::string(error->message);
+  // The client's own wording, which the mapping reads: a connection failure names the
+  // socket; a time-out must not (GIO calls it "Socket I/O timed out"), or it would read
+  // as a missing connection instead of a silent server.
+  switch (failure.kind) {
+    case ApiException::Kind::socket:
+      failure.message = std::string("SocketException: ") + error->message;
+      break;
+    case ApiException::Kind::timeout:
+      failure.message = "the server did not answer in time";
+      break;
+    default:
+      failure.message = error->message;
+      break;
+  }
   failWith(failure);
 }
 

@@ -81,8 +81,9 @@ bool LogInterceptor::isSecretName(std::string_view name) {
   for (const char c : name) {
     if (c != '-' && c != '_') n.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
-  // The confirmation id of an account deletion is as good as a password for that step.
-  return n == "deleteid";
+  // The confirmation id of an account deletion is as good as a password for that step;
+  // "cuid" carries the device id in the sign-in bodies.
+  return n == "deleteid" || n == "cuid";
 }
 
 LogInterceptor::Json LogInterceptor::maskJson(const Json& value) { return maskAt(value, 0); }

@@ -199,6 +199,13 @@ DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelTex
     actions->pack_start(*b, true, true);
   }
   column->pack_start(*actions, false, false);
+  // Where the action row lands, for the end-to-end tests that click it.
+  actions->signal_size_allocate().connect([actions](Gtk::Allocation& a) {
+    int x = 0, y = 0;
+    if (Gtk::Widget* top = actions->get_toplevel(); top && actions->translate_coordinates(*top, 0, 0, x, y)) {
+      g_debug("alert actions at %d %d %d", x, y + a.get_height() / 2, a.get_width());
+    }
+  });
   card->add(*column);
   barrier->add(*card);
   const DialogHost::Id id = h->open(barrier, std::move(onClosed), "alert");

@@ -1,5 +1,7 @@
 #include "modules/main/controllers/main_controller.h"
 
+#include "framework/event.h"
+#include "services/auth/user_event.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 
@@ -11,6 +13,9 @@ MainController::Hooks& MainController::hooks() {
 }
 
 void MainController::onInit() {
+  lifetime().add(Event::to().on<UserEvent>([this](const UserEvent& e) {
+    e.state == UserEventState::login ? onUserSignedIn() : onUserSignedOut();
+  }));
   // Theme opacity and solidity change how the shell is drawn.
   auto& box = SharedPref::box();
   lifetime().add(box.listenKey(SharedPref::kThemeColorOpacity, [this](const auto&) { update(); }));

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/event.h"
+#include "framework/registry.h"
 #include "modules/main/controllers/splash_flow.h"
+#include "services/auth/user_event.h"
 #include "support/main_loop.h"
 
 namespace moravin {
@@ -54,6 +57,21 @@ TEST(MainController, GroupChangesSignOutAtOnceReloginAfterDelay) {
   EXPECT_TRUE(r.calls.empty()) << "relogin waits 500 ms";
   EXPECT_TRUE(test::pumpUntil([&] { return r.calls.size() == 2; }, 200000));
   EXPECT_EQ(r.calls, (std::vector<std::string>{"logout", "offAll /login"}));
+}
+
+TEST(MainController, SignInOpensAndSignOutClosesTheSocket) {
+  Recorder r;
+  MainController::hooks() = r.hooks();
+  Registry::instance().put(std::make_unique<MainController>());
+  Event::to().fire(UserEvent{UserEventState::login});
+  Event::to().fire(UserEvent{UserEventState::logout});
+  EXPECT_TRUE(r.calls.empty()) << "the bus delivers on a later turn";
+  EXPECT_TRUE(test::pumpUntil([&] { return r.calls.size() == 2; }));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"openWs", "closeWs"}));
+  Registry::instance().remove<MainController>();
+  Event::to().fire(UserEvent{UserEventState::login});
+  test::pumpPending();
+  EXPECT_EQ(r.calls.size(), 2u) << "a closed controller hears nothing";
 }
 
 TEST(MainController, PageIndexRebuildsOnlyForValidTabs) {

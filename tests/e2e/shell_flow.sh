@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The main window end to end: with one local record the program opens on "/", the side
+# bar's tabs switch pages, the close button asks first, Cancel keeps the program and
+# Confirm ends it; without records it opens on "/login". Screenshots of every step go
+# to the given folder. Needs an X display (make test runs under Xvfb).
+set -uo pipefail
+program=$1
+shots=$2
+fixture=$3
+mkdir -p "$shots"
+fail=0
+say() { echo "$*"; }
+die() { say "FAIL: $*"; fail=1; }
+
+start() {  # home -> sets pid, wid, log
+  local home=$1
+  log=$home/app.log
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin \
+    "$program" >"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
+  [ -n "$wid" ] || { die "no window"; return 1; }
+  # Wait for the splash to decide.
+  for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done
+  sleep 0.5
+}
+shot() { import -window root "$shots/$1.png"; }
+click() {  # x y inside the window
+  xdotool mousemove --window "$wid" "$1" "$2" click 1
+  sleep 0.6
+}
+running() { kill -0 "$pid" 2>/dev/null; }
+
+# 1. A local record made without an account: the main window.
+home=$(mktemp -d)
+mkdir -p "$home/Documents/Moravin"
+cp "$fixture" "$home/Documents/Moravin/item_table.box"
+if start "$home"; then
+  grep -q 'route /$' "$log" || die "with a local record the main window did not open"
+  shot shell_main
+  click 30 155   # tab 1: notes
+  grep -q 'tab 1' "$log" || die "the notes tab did not open"
+  shot shell_tab_notes
+  click 30 105   # back to tab 0
+  grep -q 'tab 0' "$log" || die "the home tab did not open"
+  width=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
+  click $((width - 23)) 15   # the caption's close button
+  grep -q 'dialog [0-9]* opened: alert' "$log" || die "close did not ask for confirmation"
+  shot shell_confirm_close
+  # Cancel and Confirm share the alert's action row at the window's centre.
+  height=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
+  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
+  read -r _ _ _ ax ay aw <<<"$row"
+  click $((ax + aw / 4)) "$ay"   # Cancel
+  running || die "Cancel ended the program"
+  grep -q 'dialog [0-9]* closed: alert' "$log" || die "Cancel did not close the alert"
+  shot shell_after_cancel
+  click $((width - 23)) 15
+  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
+  read -r _ _ _ ax ay aw <<<"$row"
+  click $((ax + 3 * aw / 4)) "$ay"   # Confirm
+  for _ in $(seq 50); do running || break; sleep 0.1; done
+  if running; then die "Confirm did not end the program"; kill "$pid"; else wait "$pid"; say "ok: Confirm ended with status $?"; fi
+fi
+rm -rf "$home"
+
+# 2. No account, no records: the sign-in window.
+home=$(mktemp -d)
+if start "$home"; then
+  grep -q 'route /login$' "$log" || die "without records the sign-in window did not open"
+  shot shell_login
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+fi
+rm -rf "$home"
+[ $fail -eq 0 ] && say "shell flow ok"
+exit $fail

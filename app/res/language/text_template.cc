@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kFlags = "-+ #0'";
 constexpr std::size_t kMaxPlaceholders = 64;  // table texts hold at most a handful
 
-// Reads one specification starting at text[i] == '%'; sets `end` past it and returns its
+// Reads one conversion starting at text[i] == '%'; sets `end` past it and returns its
 // conversion character, or 0 when malformed.
 char readSpec(std::string_view text, std::size_t i, std::size_t& end) {
   std::size_t j = i + 1;

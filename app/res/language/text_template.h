@@ -21,7 +21,7 @@ class TextTemplate final {
   TextTemplate() = delete;
 
   // The conversion specifications of `text` in order, as written ("%d", "%02d", "%s");
-  // "%%" is not one. A "%" that starts no valid specification gives "%" alone.
+  // "%%" is not one. A "%" that starts no valid conversion gives "%" alone.
   [[nodiscard]] static std::vector<std::string> placeholders(std::string_view text);
   // The kind each placeholder takes; nothing for a malformed one.
   [[nodiscard]] static bool kinds(std::string_view text, std::vector<Kind>& out);

@@ -13,7 +13,7 @@ TEST(TextTemplate, Placeholders) {
   EXPECT_EQ(TextTemplate::placeholders("Upload %d records. Download %d records."), (V{"%d", "%d"}));
   EXPECT_EQ(TextTemplate::placeholders("(%02d:%02d)"), (V{"%02d", "%02d"}));
   EXPECT_EQ(TextTemplate::placeholders("100%% sure, %s"), (V{"%s"}));
-  EXPECT_EQ(TextTemplate::placeholders("50%!"), (V{"%"}));  // not a valid specification
+  EXPECT_EQ(TextTemplate::placeholders("50%!"), (V{"%"}));  // not a valid conversion
   EXPECT_EQ(TextTemplate::placeholders("50% off"), (V{"% o"}));  // printf reads "% o" as octal
   EXPECT_EQ(TextTemplate::placeholders("ends with %"), (V{"%"}));
   EXPECT_TRUE(TextTemplate::placeholders("no placeholders").empty());

@@ -28,13 +28,13 @@ G_DEFINE_TYPE_WITH_CODE(FakeMonitor, fake_monitor, G_TYPE_OBJECT,
 
 enum { kPropAvailable = 1, kPropMetered, kPropConnectivity };
 
-static void fake_monitor_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+static void fake_monitor_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   auto* self = reinterpret_cast<FakeMonitor*>(object);
   switch (id) {
     case kPropAvailable: g_value_set_boolean(value, self->available); break;
     case kPropMetered: g_value_set_boolean(value, FALSE); break;
     case kPropConnectivity: g_value_set_enum(value, self->connectivity); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
 

@@ -8,14 +8,14 @@
 namespace moravin {
 namespace {
 
-struct Spec {
+struct StyleDef {
   std::string_view name;
   double radius;
   std::string_view colorName;
   std::optional<int> alpha;  // replaces the colour's alpha (of 255)
 };
 
-constexpr std::array<Spec, 7> kSpecs{{
+constexpr std::array<StyleDef, 7> kSpecs{{
     {"outlineInputGray", 48, "textBorder", std::nullopt},
     {"outlineInputPrimary", 48, "primary", std::nullopt},
     {"outlineInputFill", 48, "primary", 30},
@@ -32,7 +32,7 @@ InputBorder current(std::string_view name) {
 }  // namespace
 
 std::optional<InputBorder> BorderStyles::forState(std::string_view name, const ThemeState& theme) {
-  for (const Spec& s : kSpecs) {
+  for (const StyleDef& s : kSpecs) {
     if (s.name != name) continue;
     Color side = ZQColors::resolve(s.colorName, theme.dark, theme.themeColor);
     if (s.alpha) side = side.withAlpha(*s.alpha);

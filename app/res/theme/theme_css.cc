@@ -42,10 +42,10 @@ std::string ThemeCss::build(const ThemeState& theme) {
   css += ".toast.warning { background-color: @toastWarn; }\n";
   css += ".toast.success { background-color: @toastSuccess; }\n";
 
-  for (const ZQTextStyles::Spec& spec : ZQTextStyles::specs()) {
-    const auto style = ZQTextStyles::build(spec.name, theme);
+  for (const ZQTextStyles::StyleDef& def : ZQTextStyles::specs()) {
+    const auto style = ZQTextStyles::build(def.name, theme);
     if (!style) continue;
-    css += fmt::format(".{} {{ color: {}; font-family: \"{}\"; font-size: {}; font-weight: {};", spec.name,
+    css += fmt::format(".{} {{ color: {}; font-family: \"{}\"; font-size: {}; font-weight: {};", def.name,
                        style->color.toCss(), style->fontFamily, px(style->fontSize), style->fontWeight);
     if (style->letterSpacing) css += fmt::format(" letter-spacing: {};", px(*style->letterSpacing));
     css += " }\n";

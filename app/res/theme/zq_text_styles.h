@@ -15,7 +15,7 @@ namespace moravin {
 class ZQTextStyles final {
  public:
   // How one style is made: a named colour (or a fixed colour when `colorName` is empty).
-  struct Spec {
+  struct StyleDef {
     std::string_view name;
     std::string_view colorName;
     Color fixedColor;
@@ -27,7 +27,7 @@ class ZQTextStyles final {
 
   ZQTextStyles() = delete;
 
-  [[nodiscard]] static std::span<const Spec> specs();
+  [[nodiscard]] static std::span<const StyleDef> specs();
   // The style named `name` for a theme; nothing for an unknown name.
   [[nodiscard]] static std::optional<TextStyle> build(std::string_view name, const ThemeState& theme);
   // The same for the current theme.

@@ -37,14 +37,33 @@ bool listed(const std::vector<std::string>& dates, std::string_view date) {
 
 local_days startDay(const EventTable& event) { return floor<days>(event.startDate(/*force=*/false)); }
 
+// A civil date as a DateTime at 00:00 UTC (see run()).
+DateTime civil(year_month_day date) {
+  return DateTime::utc(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                       static_cast<unsigned>(date.day()));
+}
+
 local_days mondayOf(local_days day) { return day - days{weekday{day}.iso_encoding() - 1}; }
 
 // One group of events with the key it is sorted by, computed once before sorting.
 struct Keyed {
-  const std::shared_ptr<EventTable>* event;
+  const std::shared_ptr<EventTable>* event = nullptr;
   std::string text;     // normal events and countdowns: the text of the line
+  bool astral = false;  // the text holds a character beyond U+FFFF
   int64_t minutes = 0;  // reminders: the reminder time of day
 };
+
+// Texts compare by UTF-16 code units. Between texts of the basic plane that is the byte
+// order of their UTF-8 (a plain memcmp); only a character beyond U+FFFF, a surrogate
+// pair in UTF-16, can order differently.
+bool textBefore(const Keyed& a, const Keyed& b) {
+  if (!a.astral && !b.astral) return a.text < b.text;
+  return compareUtf16(a.text, b.text) < 0;
+}
+
+bool hasAstral(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
+}
 
 std::string lineText(const EventTable& event) {
   MarkDown line;
@@ -65,8 +84,10 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   if (!date.ok()) return {};
   const local_days day{date};
   const LocalDateTime atMidnight{day};
-  const DateTime dayStart = DateTime::local(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                                            static_cast<unsigned>(date.day()));
+  const auto dayNumber = day.time_since_epoch().count();
+  // The work-day, month-end, review-day and custom tests read calendar fields only, so the
+  // dates are handed over as UTC values: the same fields, without a time-zone look-up each.
+  const DateTime dayStart = civil(date);
   const std::string occurrence = RecordStamp::compactDay(date);
   const unsigned dom = static_cast<unsigned>(date.day());
   const unsigned month = static_cast<unsigned>(date.month());
@@ -76,15 +97,23 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   const std::string yearKey = fmt::format("{:02d}-{:02d}", month, dom);
 
   Candidates candidates;
-  auto eventOf = [&](const std::string& id) -> const std::shared_ptr<EventTable>* {
+  auto lookUp = [&mapEvent](const std::string& id) -> const std::shared_ptr<EventTable>* {
     const auto* found = mapEvent.find(id);
     return found != nullptr && *found ? found : nullptr;
+  };
+  // The event of a filed id whose span holds the date; the span is the start and end
+  // filter below, applied before the look-up.
+  auto eventOf = [&](const EventIndex::Entry& entry) -> const std::shared_ptr<EventTable>* {
+    // Most filed events lie outside the date (one-off events above all): test the span
+    // inline, before the call that looks the event up.
+    if (dayNumber < entry.firstDay || dayNumber > entry.lastDay) return nullptr;
+    return lookUp(entry.id);
   };
   auto appendList = [&](EventIndex::Kind kind, std::string_view key) {
     const auto* list = index.cache(kind).find(key);
     if (list == nullptr) return;
-    for (const std::string& id : *list) {
-      if (const auto* event = eventOf(id)) candidates.push_back(event);
+    for (const EventIndex::Entry& entry : *list) {
+      if (const auto* event = eventOf(entry)) candidates.push_back(event);
     }
   };
   // Each id of every list whose key is an interval of at least 1, when `test` holds.
@@ -92,17 +121,13 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     for (const auto& [key, list] : index.cache(kind)) {
       const auto n = customInterval(key);
       if (!n) continue;
-      for (const std::string& id : list) {
-        const auto* event = eventOf(id);
+      for (const EventIndex::Entry& entry : list) {
+        const auto* event = eventOf(entry);
         if (event != nullptr && test(**event, *n)) candidates.push_back(event);
       }
     }
   };
-  auto startTime = [](const EventTable& event) {
-    const year_month_day start{startDay(event)};
-    return DateTime::local(static_cast<int>(start.year()), static_cast<unsigned>(start.month()),
-                           static_cast<unsigned>(start.day()));
-  };
+  auto startTime = [](const EventTable& event) { return civil(year_month_day{startDay(event)}); };
 
   auto lunarStep = [&] {
     if (!rules.lunar) return;
@@ -121,8 +146,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   auto ebbinghausStep = [&] {
     const auto* list = index.mapEbbinghausCache().find(EventIndex::kEbbinghausKey);
     if (list == nullptr) return;
-    for (const std::string& id : *list) {
-      const auto* event = eventOf(id);
+    for (const EventIndex::Entry& entry : *list) {
+      const auto* event = eventOf(entry);
       if (event != nullptr && DateTimeUtil::isEbbinghausDay(dayStart, startTime(**event))) {
         candidates.push_back(event);
       }
@@ -169,8 +194,12 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     return DateTimeUtil::isCustomYearEvent(dayStart, startTime(event), static_cast<int>(n));
   });
 
+  // The sort keys are computed once per event; the groups hold pointers to them, so the
+  // sort moves pointers rather than texts.
+  std::vector<Keyed> keys;
+  keys.reserve(candidates.size());
   // Groups in output order: reminders, normal, countdowns, then the completed ones.
-  std::array<std::vector<Keyed>, 6> groups;
+  std::array<std::vector<const Keyed*>, 6> groups;
   for (const auto* entry : candidates) {
     const EventTable& event = **entry;
     if (!event.u_id || *event.u_id != subUid) continue;
@@ -191,27 +220,28 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       continue;
     }
     if (rules.completeSort && listed(event.info.completeDates(), occurrence)) group += 3;
-    Keyed keyed{entry, {}, 0};
+    Keyed& keyed = keys.emplace_back();
+    keyed.event = entry;
     if (type == 2) {
       keyed.minutes = reminderMinutes(event);
     } else {
       keyed.text = lineText(event);
+      keyed.astral = hasAstral(keyed.text);
     }
-    groups[group].push_back(std::move(keyed));
+    groups[group].push_back(&keyed);
   }
 
   std::vector<std::shared_ptr<EventTable>> result;
-  result.reserve(candidates.size());
+  result.reserve(keys.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     auto& members = groups[g];
     if (g % 3 == 0) {
       std::stable_sort(members.begin(), members.end(),
-                       [](const Keyed& a, const Keyed& b) { return a.minutes < b.minutes; });
+                       [](const Keyed* a, const Keyed* b) { return a->minutes < b->minutes; });
     } else {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Keyed& a, const Keyed& b) { return compareUtf16(a.text, b.text) < 0; });
+      std::stable_sort(members.begin(), members.end(), [](const Keyed* a, const Keyed* b) { return textBefore(*a, *b); });
     }
-    for (const Keyed& keyed : members) result.push_back(*keyed.event);
+    for (const Keyed* keyed : members) result.push_back(*keyed->event);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace moravin {
 
@@ -64,8 +65,14 @@ void EventIndex::addEventKey(const EventTable& event) {
   if (!event.rule || !event.ev_unique_id || event.ev_unique_id->empty()) return;
   auto filed = keyOf(*event.rule);
   if (!filed) return;
+  using namespace std::chrono;
   const std::string& id = *event.ev_unique_id;
-  caches_[static_cast<std::size_t>(filed->first)][filed->second].push_back(id);
+  Entry entry{id, static_cast<std::int32_t>(floor<days>(event.startDate(/*force=*/false)).time_since_epoch().count()),
+              kOpenEnd};
+  if (event.untilDate) {
+    entry.lastDay = static_cast<std::int32_t>(floor<days>(*event.untilDate).time_since_epoch().count());
+  }
+  caches_[static_cast<std::size_t>(filed->first)][filed->second].push_back(std::move(entry));
   filed_[id].push_back(std::move(*filed));
 }
 
@@ -76,7 +83,8 @@ void EventIndex::deleteEventKey(std::string_view uniqueId) {
   for (const auto& [kind, key] : it->second) {
     IdList* list = caches_[static_cast<std::size_t>(kind)].find(key);
     if (list == nullptr) continue;
-    const auto pos = std::find(list->begin(), list->end(), uniqueId);
+    const auto pos =
+        std::find_if(list->begin(), list->end(), [uniqueId](const Entry& entry) { return entry.id == uniqueId; });
     if (pos != list->end()) list->erase(pos);
   }
   filed_.erase(it);

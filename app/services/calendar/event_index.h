@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -26,7 +28,17 @@ using EventMap = InsertionMap<std::shared_ptr<EventTable>>;
 
 class EventIndex {
  public:
-  using IdList = std::vector<std::string>;
+  // One filed event: its unique id, and the first and last local day it can show on (as
+  // days since 1970-01-01) as they stood when it was filed, so that a date query skips
+  // events outside their span without looking them up.
+  struct Entry {
+    std::string id;
+    std::int32_t firstDay = 0;
+    std::int32_t lastDay = kOpenEnd;
+  };
+  static constexpr std::int32_t kOpenEnd = INT32_MAX;  // a series without an end
+
+  using IdList = std::vector<Entry>;
   using Cache = InsertionMap<IdList>;
 
   enum class Kind : int {
@@ -78,8 +90,9 @@ class EventIndex {
   // Empties every cache (keys included).
   void clear();
 
-  // Appends the event's unique id to the list of its key (the list is made when absent).
-  // Nothing for an empty id, a missing rule or a rule the index does not file.
+  // Appends the event's unique id (with its span: start date to the day of untilDate) to
+  // the list of its key (the list is made when absent). Nothing for an empty id, a missing
+  // rule or a rule the index does not file. Saving an event files it afresh.
   void addEventKey(const EventTable& event);
 
   // Removes the id from every list it was appended to (the first equal element of each).

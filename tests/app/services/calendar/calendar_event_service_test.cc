@@ -26,7 +26,7 @@ std::vector<std::string> placesOf(const EventIndex& index, const std::string& id
   for (int k = 0; k < static_cast<int>(EventIndex::kKindCount); ++k) {
     for (const auto& [key, list] : index.cache(static_cast<Kind>(k))) {
       for (const auto& listed : list) {
-        if (listed == id) places.push_back(std::to_string(k) + "/" + key);
+        if (listed.id == id) places.push_back(std::to_string(k) + "/" + key);
       }
     }
   }

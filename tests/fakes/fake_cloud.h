@@ -26,7 +26,7 @@ namespace moravin::test {
 
 struct FakeRequest {
   std::string method;
-  std::string path;  // without the leading "/", e.g. "api/user/info"
+  std::string path;  // decoded, without the leading "/", e.g. "api/user/info"
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::map<std::string, std::string> headers;               // names in lower case
   std::string contentType;

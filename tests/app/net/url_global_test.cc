@@ -4,14 +4,14 @@
 
 #include "fakes/fake_cloud.h"
 #include "net/service_hosts.h"
-#include "net_fixture.h"
+#include "fakes/cloud_fixture.h"
 
 namespace moravin {
 namespace {
 
 using test::CapturedLog;
 
-class UrlGlobalTest : public test::NetFixture {};
+class UrlGlobalTest : public test::ServiceFixture {};
 
 struct HostCase {
   const char* name;

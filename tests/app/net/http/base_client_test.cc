@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http_fixture.h"
+#include "fakes/cloud_fixture.h"
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/reply_decoder.h"
 #include "utils/encrypt_util/encrypt_util.h"
@@ -17,7 +17,7 @@ using test::Fault;
 using test::FakeReply;
 using test::Outcome;
 
-class BaseClientTest : public test::HttpFixture {};
+class BaseClientTest : public test::CloudFixture {};
 
 constexpr const char* kParseError = "Data parse error";
 

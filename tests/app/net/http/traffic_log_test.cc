@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "http_fixture.h"
+#include "fakes/cloud_fixture.h"
 #include "net/http/interceptors/log_interceptor.h"
 #include "net/url_global.h"
 #include "utils/device_util/device_util.h"
@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 using test::CapturedLog;
 using test::FakeReply;
 
-class TrafficLogTest : public test::HttpFixture {};
+class TrafficLogTest : public test::CloudFixture {};
 
 // Every secret below must be sent (the fake checks) and must never reach the log.
 TEST_F(TrafficLogTest, NoSecretOfASignInReachesTheLog) {

@@ -1,0 +1,90 @@
+// The calendar service over the engine library as built: start, today's page and the
+// pages a year around it, with the texts the engine's answers give.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "orlenta/orlenta_library.h"
+#include "services/calendar/calendar_lunar_helper.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/calendar_string_helper.h"
+#include "services/calendar/usermodel/home_widget_event.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/main_loop.h"
+
+namespace moravin {
+namespace {
+
+class CalendarServiceEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Orlenta::shared().setSymbols(std::make_unique<OrlentaLibrary>(
+        std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
+    SharedPref::box().write("current_language", "zh_CN");
+    SharedPref::box().write("theme_mode", "light");
+    CalendarLunarHelper::resetForTest();
+  }
+  void TearDown() override {
+    Orlenta::shared().setSymbols(nullptr);
+    CalendarLunarHelper::resetForTest();
+    SharedPref::resetForTest();
+  }
+
+  Event bus_;
+  CalendarConfigService config_;
+  CalendarService service_{config_, Orlenta::shared(), CalendarService::UserData{}, Clock::system(), bus_};
+};
+
+TEST_F(CalendarServiceEngineTest, BuildsTodaysMonthWithItsTexts) {
+  int widgetEvents = 0;
+  const Subscription subscription = bus_.on<HomeWidgetEvent>([&](const HomeWidgetEvent&) { ++widgetEvents; });
+  std::string error;
+  ASSERT_TRUE(service_.initCalendarService(&error)) << error;
+  const auto page = service_.getPageCache(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->columnCount, 7);
+  EXPECT_GE(page->rowCount, 4);
+
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string today = ZqcSolarDate::makeKey(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  EXPECT_EQ(page->solarDate->make(), today);
+  const CalendarCell* cell = page->getCalendarCellByKey(today);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->eCellType == ECellType::normalToday || cell->eCellType == ECellType::breakDayToday);
+  EXPECT_EQ(cell->caption, std::to_string(local.tm_mday));
+  ASSERT_TRUE(cell->lunarText.has_value());
+  EXPECT_FALSE(cell->lunarText->empty());
+  EXPECT_EQ(CalendarStringHelper::getWeekName(0, "chs"), "星期一");
+  test::pumpPending();
+  EXPECT_EQ(widgetEvents, 1);
+}
+
+TEST_F(CalendarServiceEngineTest, PagesOfAYearAroundTodayEachShowTheirMonth) {
+  ASSERT_TRUE(service_.initCalendarService());
+  std::vector<int> offsets;
+  for (int offset = -12; offset <= 12; ++offset) offsets.push_back(offset);
+  ASSERT_TRUE(service_.initPageCacheOffset(offsets));
+  int newYears = 0;
+  for (const int offset : offsets) {
+    SCOPED_TRACE(offset);
+    const auto page = service_.getPageCache(offset);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->solarDate.has_value());
+    const CalendarCell* first = page->getCalendarCellByKey(ZqcSolarDate::makeKey(page->solarDate->nYear,
+                                                                                  page->solarDate->nMonth, 1));
+    ASSERT_NE(first, nullptr) << "the first of the page's month is on it";
+    if (page->solarDate->nMonth == 1) {
+      ++newYears;
+      ASSERT_TRUE(first->lunarText.has_value());
+      EXPECT_NE(first->lunarText->find("元旦"), std::string::npos) << *first->lunarText;
+      EXPECT_EQ(first->eAlternateType, EAlternateType::festival);
+    }
+  }
+  EXPECT_EQ(newYears, 2);
+}
+
+}  // namespace
+}  // namespace moravin

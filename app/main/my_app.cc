@@ -1,7 +1,9 @@
 #include "main/my_app.h"
 
 #include "framework/registry.h"
+#include "components/dialog/dialog_util.h"
 #include "init/constants.h"
+#include "res/language/language_service.h"
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
 #include "res/theme/gtk/theme_css_bridge.h"
@@ -43,10 +45,35 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   dialogs_ = std::make_unique<DialogHost>(*this);
   DialogHost::setRoot(dialogs_.get());
   ToastUtil::init(this);
+  WindowManager::instance().addListener(this);
   navigator_->push(AppPages::kInitial);
 }
 
+void MyApp::onWindowEvent(const std::string& eventName) {
+  if (eventName == "close") confirmClose();
+}
+
+void MyApp::confirmClose() {
+  MyApp* self = gInstance;
+  if (!self || self->closeDialogOpen_) return;
+  self->closeDialogOpen_ = true;
+  auto id = std::make_shared<DialogHost::Id>(0);
+  DialogAlertOptions options;
+  options.content = LanguageService::tr("confirmCloseApp");
+  *id = DialogUtil::showCupertinoAlertDialog(
+      LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
+      [id] {
+        DialogUtil::close(*id);
+        WindowManager::instance().destroy();
+      },
+      LanguageService::tr("confirmClose"), options, [](std::any) {
+        if (gInstance) gInstance->closeDialogOpen_ = false;
+      });
+  if (*id == 0) self->closeDialogOpen_ = false;
+}
+
 MyApp::~MyApp() {
+  WindowManager::instance().removeListener(this);
   ToastUtil::init(nullptr);
   if (gInstance == this) gInstance = nullptr;
 }

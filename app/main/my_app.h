@@ -10,12 +10,13 @@
 
 #include "framework/ui/dialog_host.h"
 #include "framework/ui/navigator.h"
+#include "utils/platform/window_manager.h"
 
 namespace moravin {
 
 class ThemeCssBridge;
 
-class MyApp final : public Gtk::Overlay {
+class MyApp final : public Gtk::Overlay, public WindowListener {
  public:
   MyApp();
   ~MyApp() override;
@@ -24,6 +25,11 @@ class MyApp final : public Gtk::Overlay {
   [[nodiscard]] static MyApp* instance();
   // The first frame is held until the splash has decided; this shows it.
   static void releaseSplash();
+
+  // Asks "confirm close" before the window goes, whatever route is shown. A second
+  // request while the question is open is ignored.
+  static void confirmClose();
+  void onWindowEvent(const std::string& eventName) override;
 
   [[nodiscard]] Navigator& navigator() { return *navigator_; }
   [[nodiscard]] DialogHost& dialogs() { return *dialogs_; }
@@ -35,6 +41,7 @@ class MyApp final : public Gtk::Overlay {
   Navigator* navigator_ = nullptr;  // managed child of frame_
   std::unique_ptr<DialogHost> dialogs_;
   std::unique_ptr<ThemeCssBridge> themeCss_;
+  bool closeDialogOpen_ = false;
 };
 
 }  // namespace moravin

@@ -7,6 +7,7 @@ set -uo pipefail
 program=$1
 shots=$2
 fixture=$3
+wm_delete=$4
 mkdir -p "$shots"
 fail=0
 say() { echo "$*"; }
@@ -64,11 +65,16 @@ if start "$home"; then
 fi
 rm -rf "$home"
 
-# 2. No account, no records: the sign-in window.
+# 2. No account, no records: the sign-in window; the desktop's close request asks there too.
 home=$(mktemp -d)
 if start "$home"; then
   grep -q 'route /login$' "$log" || die "without records the sign-in window did not open"
   shot shell_login
+  "$wm_delete" "$wid"
+  sleep 0.6
+  grep -q 'dialog [0-9]* opened: alert' "$log" || die "a close request on /login did not ask"
+  running || die "a close request on /login ended the program"
+  shot shell_login_confirm_close
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 fi
 rm -rf "$home"

@@ -9,6 +9,7 @@
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
 #include "init/constants.h"
+#include "main/my_app.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
 #include "res/language/language_service.h"
@@ -198,25 +199,11 @@ void MainPage::rebuildSideBar() {
   sideBar_.show_all();
 }
 
-void MainPage::confirmClose() {
-  if (closeDialogOpen_ || !get_mapped()) return;
-  closeDialogOpen_ = true;
-  auto id = std::make_shared<DialogHost::Id>(0);
-  *id = DialogUtil::showCupertinoAlertDialog(
-      LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
-      [id] {
-        DialogUtil::close(*id);
-        WindowManager::instance().destroy();
-      },
-      LanguageService::tr("confirmClose"), DialogAlertOptions{true, std::nullopt, LanguageService::tr("confirmCloseApp")},
-      [this](std::any) { closeDialogOpen_ = false; });
-  if (*id == 0) closeDialogOpen_ = false;
-}
+void MainPage::confirmClose() { MyApp::confirmClose(); }
 
 void MainPage::onWindowEvent(const std::string& eventName) {
-  if (eventName == "close") {
-    confirmClose();
-  } else if (eventName == "focus" || eventName == "restore") {
+  // The close request itself is answered by the root, on every route.
+  if (eventName == "focus" || eventName == "restore") {
     onResumed();
   }
 }

@@ -37,7 +37,7 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // Application resumed: reopen the socket, refresh on a new day.
   void onResumed();
 
-  // The close confirmation (also reachable from the caption's close button).
+  // The caption's close button: the root's close confirmation.
   void confirmClose();
 
  protected:
@@ -53,7 +53,6 @@ class MainPage final : public Gtk::Box, public WindowListener {
   Gtk::Stack pages_;
   std::chrono::system_clock::time_point startTime_;
   bool mappedOnce_ = false;
-  bool closeDialogOpen_ = false;
   Lifetime lifetime_;
 };
 

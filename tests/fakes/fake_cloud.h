@@ -54,7 +54,10 @@ struct FakeReply {
 struct Fault {
   std::optional<int> status;  // answer with this status (and an empty JSON body)
   unsigned delayMs = 0;       // hold the answer this long (then answer normally or as below)
-  bool drop = false;          // close the connection without answering
+  // Close the connection without answering. The client re-sends an idempotent request
+  // once when a reused connection drops, so apply this to every request (times < 0)
+  // when the call must fail.
+  bool drop = false;
   bool nonJson = false;       // answer 200 with an HTML page
   bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
 };

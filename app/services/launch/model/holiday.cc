@@ -1,5 +1,7 @@
 #include "services/launch/model/holiday.h"
 
+#include <utility>
+
 namespace moravin {
 
 std::optional<Holiday> Holiday::fromJson(const nlohmann::ordered_json& json) {
@@ -8,8 +10,9 @@ std::optional<Holiday> Holiday::fromJson(const nlohmann::ordered_json& json) {
   if (const auto it = json.find("type"); it != json.end() && !it->is_null()) {
     if (!it->is_number_integer()) return std::nullopt;
     const auto value = it->get<std::int64_t>();
-    // Only 1 and 2 mean something; any other number is kept as "ignored".
-    h.type = (value == kRestDay || value == kWorkDay) ? static_cast<int>(value) : 0;
+    // Only 1 and 2 mean something; other numbers are kept as sent (and ignored).
+    if (!std::in_range<int>(value)) return std::nullopt;
+    h.type = static_cast<int>(value);
   }
   if (const auto it = json.find("date"); it != json.end() && !it->is_null()) {
     if (!it->is_string()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "net/http/base_client.h"
 
+#include <giomm/init.h>
 #include <gtest/gtest.h>
 
 #include "fakes/cloud_fixture.h"
@@ -307,6 +308,7 @@ TEST_F(BaseClientTest, MultipartUpload) {
 TEST_F(BaseClientTest, ACancelledOwnerGetsNoCallback) {
   cloud_.fault("api/held", Fault{.delayMs = 300});
   cloud_.reply("GET", "api/held", FakeReply::envelope("late"));
+  Gio::init();  // so the wrapper goes with its GObject
   auto cancellable = Gio::Cancellable::create();
   int callbacks = 0;
   RequestOptions<> options;

@@ -1,0 +1,23 @@
+// Small Cairo helpers shared by the grid and the day list. Stateless; UI thread.
+#pragma once
+
+#include <cairo.h>
+
+#include "res/theme/color.h"
+
+namespace moravin {
+
+class GridShapes final {
+ public:
+  GridShapes() = delete;
+
+  // A rectangle path with every corner rounded by `radius`, which shrinks to half the
+  // shorter side (a square with a large radius becomes a circle).
+  static void roundedRect(cairo_t* cr, double x, double y, double width, double height, double radius);
+  // A rectangle path with the top corners rounded (radii scaled down to fit the height)
+  // and square bottom corners.
+  static void topRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius);
+  static void setColor(cairo_t* cr, Color color);
+};
+
+}  // namespace moravin

@@ -1,0 +1,249 @@
+#include "modules/home/views/zidevivira/zi_devivira_cell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modules/home/views/zidevivira/grid_icons.h"
+#include "modules/home/views/zidevivira/grid_shapes.h"
+#include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
+#include "res/theme/theme_state.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr Color kWhite{0xFFFFFFFF};
+
+TextStyle namedStyle(std::string_view name, double fontSize, int weight = 0) {
+  // Only the metrics of the named style are used; colours come with each run.
+  TextStyle style = ZQTextStyles::build(name, ThemeState{}).value_or(TextStyle{});
+  style.fontSize = fontSize;
+  if (weight > 0) style.fontWeight = weight;
+  return style;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+GridTextLayout::Run spanRun(const TextSpan& span, Color fallback, std::string text) {
+  GridTextLayout::Run run;
+  run.text = std::move(text);
+  run.color = span.style.color ? Color(*span.style.color) : fallback;
+  run.lineThrough = span.style.decoration == TextDecoration::lineThrough;
+  if (span.style.decorationColor) run.decorationColor = Color(*span.style.decorationColor);
+  return run;
+}
+
+double iconSide(const GridSettings& s) { return s.cellTextSize * s.textScale; }
+
+// The inline icon's slot: the icon and 0.5 scaled on either side.
+GridTextLayout::Icon iconSlot(const GridSettings& s) { return {iconSide(s) + 1 * s.scale, iconSide(s)}; }
+
+}  // namespace
+
+ZIDeviviraCell::ZIDeviviraCell(Input input, const GridSettings& settings)
+    : input_(std::move(input)), settings_(settings) {
+  const bool noDate = input_.dateKey.empty() || input_.dateKey == "0000-00-00";
+  blank_ = noDate || (settings_.hideMonthInterval && !input_.isCurrentMonth);
+  if (blank_) return;
+  if (!input_.bgColor.empty()) dayColor_ = ZQColors::string2BgColor(input_.bgColor);
+  buildEntries();
+}
+
+double ZIDeviviraCell::entryTextWidth(double cellWidth, double scale) { return std::max(0.0, cellWidth - 6 * scale); }
+
+void ZIDeviviraCell::buildEntries() {
+  const GridSettings& s = settings_;
+  int index = 0;
+  for (const Event& event : input_.events) {
+    MarkDown line;
+    line.parse(trim(event.content));
+    const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
+    const ZIDeviviraColors::EntryStyle style =
+        ZIDeviviraColors::eventStyle(s.palette, event.completed, markupColor, s.cellTextColor);
+    const auto run = [&](std::string text) {
+      return GridTextLayout::Run{std::move(text), style.color, style.lineThrough, style.decorationColor, false};
+    };
+    EntryView view;
+    view.textColor = style.color;
+    if (s.cellShowIndex) view.runs.push_back(run(ZIDeviviraTexts::indexPrefix(index)));
+    if (s.showEventIcon) {
+      view.runs.push_back(GridTextLayout::Run{.iconSlot = true});
+      view.icon = ZIDeviviraTexts::eventIcon(event.type, event.subscribed);
+    }
+    view.runs.push_back(run(line.text));
+    entries_.push_back(std::move(view));
+    ++index;
+  }
+  const TextSpanStyle base{.color = s.cellTextColor.value()};
+  for (const std::string& text : ZIDeviviraTexts::splitLines(input_.content)) {
+    const TextSpan span = MarkDown::buildSingleLine(text, base);
+    EntryView view;
+    view.textColor = span.style.color ? Color(*span.style.color) : s.cellTextColor;
+    if (s.cellShowIndex) view.runs.push_back(spanRun(span, s.cellTextColor, ZIDeviviraTexts::indexPrefix(index)));
+    view.runs.push_back(spanRun(span, s.cellTextColor, span.text));
+    entries_.push_back(std::move(view));
+    ++index;
+  }
+}
+
+double ZIDeviviraCell::measureEntry(const ZIDeviviraRowHeights::Entry& entry, double cellWidth,
+                                    const GridSettings& s) {
+  const Color any{0xFF000000};  // colours do not change a measure
+  std::vector<GridTextLayout::Run> runs;
+  if (entry.showIndex) runs.push_back({ZIDeviviraTexts::indexPrefix(entry.index), any});
+  if (entry.withIcon) runs.push_back(GridTextLayout::Run{.iconSlot = true});
+  if (s.cellFullDisplay) {
+    const TextSpan span = MarkDown::buildSingleLine(entry.text, TextSpanStyle{});
+    runs.push_back({span.text, any});
+  } else {
+    runs.push_back({" ", any});
+  }
+  const GridTextLayout layout(GridTextLayout::sharedContext(), runs,
+                              namedStyle("textCell12", s.cellTextSize * s.textScale),
+                              {.width = entryTextWidth(cellWidth, s.scale)}, iconSlot(s));
+  return layout.height() + 6 * s.scale;
+}
+
+void ZIDeviviraCell::layOut(double width) {
+  if (laid_.width == width) return;
+  const GridSettings& s = settings_;
+  const double sc = s.scale;
+  const double cts = s.calendarTextSize;
+  const double side = 1.5 * (cts + 3) * sc;
+  laid_ = Laid{};
+  laid_.width = width;
+
+  const ZIDeviviraColors::Caption colors =
+      ZIDeviviraColors::caption(s.palette, s.calendarTextColor, input_.cellType, input_.alternateType,
+                                input_.isCurrentMonth);
+  // Inside the box: 2 of padding on each side, then 2.5 more around the number.
+  const double captionWidth = std::max(0.0, side - 4 * sc - 5 * sc);
+  laid_.caption = std::make_unique<GridTextLayout>(
+      GridTextLayout::sharedContext(), std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
+      namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
+      GridTextLayout::Box{.width = captionWidth, .maxLines = 1, .ellipsize = true, .center = true});
+
+  TextStyle second = namedStyle("textNormalMid_Powerful14", (cts - 2) * s.textScale, 400);
+  second.height = 1.0;
+  const double badge = (s.showHoliday && (input_.holidayType == 1 || input_.holidayType == 2)) ? 5 * sc + 18 * sc : 0;
+  const double secondWidth = std::max(0.0, width - (side + 6 * sc) - badge);
+  laid_.secondLine = std::make_unique<GridTextLayout>(
+      GridTextLayout::sharedContext(), std::vector<GridTextLayout::Run>{{input_.lunarText, colors.secondLine}},
+      second, GridTextLayout::Box{.width = secondWidth, .maxLines = 1, .ellipsize = true});
+
+  laid_.entries.resize(entries_.size());
+}
+
+const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
+  std::unique_ptr<GridTextLayout>& slot = laid_.entries[i];
+  if (!slot) {
+    const GridSettings& s = settings_;
+    const bool usa = input_.languageCode == "usa";
+    const GridTextLayout::Box box{.width = entryTextWidth(laid_.width, s.scale),
+                                  .wrap = !(usa && !s.cellFullDisplay),
+                                  .maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa)};
+    slot = std::make_unique<GridTextLayout>(GridTextLayout::sharedContext(), entries_[i].runs,
+                                            namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
+  }
+  return *slot;
+}
+
+std::vector<double> ZIDeviviraCell::entryHeights(double width) {
+  std::vector<double> heights;
+  if (blank_ || entries_.empty()) return heights;
+  layOut(width);
+  heights.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) heights.push_back(entryLayout(i).height() + 6 * settings_.scale);
+  return heights;
+}
+
+void ZIDeviviraCell::draw(cairo_t* cr, double width, double height) {
+  if (blank_ || width <= 0 || height <= 0) return;
+  layOut(width);
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+  if (auto bg = ZIDeviviraColors::cellBackground(dayColor_)) {
+    GridShapes::roundedRect(cr, 0, 0, width, height, settings_.showTableBorder ? 0 : 5);
+    GridShapes::setColor(cr, *bg);
+    cairo_fill(cr);
+  }
+  drawCaptionRow(cr, width);
+  drawEntries(cr, width, height);
+  cairo_restore(cr);
+}
+
+void ZIDeviviraCell::drawCaptionRow(cairo_t* cr, double width) {
+  const GridSettings& s = settings_;
+  const double sc = s.scale;
+  const double cts = s.calendarTextSize;
+  const double side = 1.5 * (cts + 3) * sc;
+  const double rowHeight = side + 6 * sc;
+  const ZIDeviviraColors::Caption colors =
+      ZIDeviviraColors::caption(s.palette, s.calendarTextColor, input_.cellType, input_.alternateType,
+                                input_.isCurrentMonth);
+  const double boxX = 3 * sc;
+  const double boxY = 3 * sc;
+  if (colors.todayBadge) {
+    GridShapes::roundedRect(cr, boxX, boxY, side, side, (cts + 3) * sc);
+    GridShapes::setColor(cr, s.palette.primary);
+    cairo_fill(cr);
+  }
+  const GridTextLayout& caption = *laid_.caption;
+  caption.draw(cr, boxX + 2 * sc + 2.5 * sc, boxY + (side - caption.height()) / 2);
+
+  const GridTextLayout& second = *laid_.secondLine;
+  const double secondX = side + 6 * sc;
+  const double secondBox = 4 * sc + (cts - 2);
+  const double secondY = (rowHeight - secondBox) / 2 + (secondBox - second.height()) / 2;
+  second.draw(cr, secondX, secondY);
+
+  if (!s.showHoliday || (input_.holidayType != 1 && input_.holidayType != 2)) return;
+  const int badgeHeight = static_cast<int>(std::lround(18 * sc));
+  const auto picture = GridIcons::get(input_.holidayType == 1 ? "calendarXiu" : "calendarBan", true,
+                                      badgeHeight * 4, badgeHeight, std::nullopt, s.palette.dark);
+  if (!picture) return;
+  const double x = std::round(secondX + second.width() + 5 * sc);
+  if (x + picture->get_width() > width) return;  // no room beside the second line
+  GridIcons::paint(cr, picture, x, std::round((rowHeight - picture->get_height()) / 2),
+                   ZIDeviviraColors::holidayOpacity(input_.isCurrentMonth));
+}
+
+void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
+  const GridSettings& s = settings_;
+  const double sc = s.scale;
+  double y = (s.calendarTextSize + 1.5) * 2 * sc;
+  const double left = 2 * sc;
+  const double boxWidth = std::max(0.0, width - 4 * sc);
+  const double bottom = height - 2 * sc;
+  for (std::size_t i = 0; i < entries_.size() && y < bottom; ++i) {
+    const EntryView& entry = entries_[i];
+    const GridTextLayout& text = entryLayout(i);
+    y += 1 * sc;
+    const double boxHeight = text.height() + 4 * sc;
+    GridShapes::roundedRect(cr, left, y, boxWidth, boxHeight, 3 * sc);
+    GridShapes::setColor(cr, ZIDeviviraColors::entryBacking(dayColor_.has_value(), entry.textColor));
+    cairo_fill(cr);
+    const double textX = left + 1 * sc;
+    const double textY = y + 2 * sc;
+    text.draw(cr, textX, textY);
+    if (entry.icon) {
+      if (auto slot = text.iconRect()) {
+        const int px = static_cast<int>(std::lround(iconSide(s)));
+        const auto picture = GridIcons::get(entry.icon->key, entry.icon->svg, px, px, entry.textColor, s.palette.dark);
+        GridIcons::paint(cr, picture, std::round(textX + slot->x + 0.5 * sc), std::round(textY + slot->y));
+      }
+    }
+    y += boxHeight + 1 * sc;
+  }
+}
+
+}  // namespace moravin

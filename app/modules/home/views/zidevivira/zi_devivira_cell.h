@@ -1,0 +1,98 @@
+// One day of the month grid, drawn with Cairo inside the box its page gives it: the day
+// number with today's badge, the second line (lunar day, week number, solar term or
+// festivals), the rest-day or working-day badge, then the day's events and the lines of
+// its text. Built from plain values (the page converts its model), immutable except for
+// the text layouts it keeps for the last width it was drawn at. UI thread.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modules/home/views/zidevivira/grid_settings.h"
+#include "modules/home/views/zidevivira/grid_text_layout.h"
+#include "modules/home/views/zidevivira/rules/zi_devivira_row_heights.h"
+#include "modules/home/views/zidevivira/rules/zi_devivira_texts.h"
+
+namespace moravin {
+
+class ZIDeviviraCell final {
+ public:
+  struct Event {
+    std::string content;     // the stored line (markup), "" when absent
+    int type = 1;            // 1 normal, 2 reminder, 3 countdown
+    bool subscribed = false;  // from a subscribed calendar
+    bool completed = false;  // completed on this cell's date
+  };
+  struct Input {
+    std::string dateKey;     // "yyyy-MM-dd"; "" or "0000-00-00": nothing to show
+    int cellType = 0;        // ECellType number
+    std::string caption;
+    std::string lunarText;
+    int alternateType = 1;   // EAlternateType number
+    int holidayType = 0;     // 1 rest day, 2 adjusted working day
+    std::string bgColor;     // stored blue-green-red hex, "" for none
+    std::string content;     // the day's lines (markup)
+    std::vector<Event> events;
+    bool isCurrentMonth = true;
+    std::string languageCode;  // only "usa" changes anything
+  };
+
+  ZIDeviviraCell(Input input, const GridSettings& settings);
+  ZIDeviviraCell(const ZIDeviviraCell&) = delete;
+  ZIDeviviraCell& operator=(const ZIDeviviraCell&) = delete;
+
+  [[nodiscard]] const std::string& dateKey() const { return input_.dateKey; }
+  // Nothing drawn and taps ignored: a neighbouring month's day while the month interval is
+  // hidden, or a cell without a date.
+  [[nodiscard]] bool blank() const { return blank_; }
+
+  // Draws the cell with its top-left corner at the origin of `cr`, clipped to its box.
+  void draw(cairo_t* cr, double width, double height);
+
+  // Heights of the cell's own entries as drawn in a cell `width` wide, each with its box
+  // (6 scaled), in entry order; the row measurement takes these with full display on, so
+  // the layouts it makes are the ones drawn. Empty for a cell without entries.
+  [[nodiscard]] std::vector<double> entryHeights(double width);
+
+  // Height of one entry as the row measurement counts it: the entry laid out in the text
+  // width of a cell `cellWidth` wide, plus its box (6 scaled). Without full display every
+  // entry is one line of a space, so the measure does not depend on the text's length.
+  [[nodiscard]] static double measureEntry(const ZIDeviviraRowHeights::Entry& entry, double cellWidth,
+                                           const GridSettings& settings);
+  // Width the entries' text is laid out in: the cell less the list's sides (2 + 2) and
+  // the entry's padding (1 + 1), scaled.
+  [[nodiscard]] static double entryTextWidth(double cellWidth, double scale);
+
+ private:
+  struct EntryView {
+    std::vector<GridTextLayout::Run> runs;
+    Color textColor;                     // the entry's colour: icon tint and backing
+    std::optional<ZIDeviviraTexts::Icon> icon;
+  };
+  struct Laid {
+    double width = -1;
+    std::unique_ptr<GridTextLayout> caption;
+    std::unique_ptr<GridTextLayout> secondLine;
+    std::vector<std::unique_ptr<GridTextLayout>> entries;
+  };
+
+  void buildEntries();
+  void layOut(double width);
+  // The layout of entry i at the laid-out width, made on first use.
+  const GridTextLayout& entryLayout(std::size_t i);
+  void drawCaptionRow(cairo_t* cr, double width);
+  void drawEntries(cairo_t* cr, double width, double height);
+
+  Input input_;
+  GridSettings settings_;
+  bool blank_ = false;
+  std::optional<Color> dayColor_;
+  std::vector<EntryView> entries_;
+  Laid laid_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,247 @@
+#include "modules/home/views/zidevivira/zi_devivira_page.h"
+
+#include <gtkmm/window.h>
+
+#include <cmath>
+
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
+#include "modules/home/views/zidevivira/rules/editor_card_placement.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "modules/home/views/zidevivira/zi_devivira_helper.h"
+#include "res/language/language_service.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_grid_helper.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/calendar_string_helper.h"
+#include "services/calendar/stored_calendar_data_context.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kCardBarrierArgb = 0x20000000;
+// A press that moves further than this before its release is a drag or a scroll, not a tap.
+constexpr double kTapSlop = 8;
+
+std::vector<ZIDeviviraGrid::WeekName> weekNamesOf(int columns) {
+  const CalendarConfigService* config = CalendarConfigService::maybe();
+  std::vector<ZIDeviviraGrid::WeekName> names;
+  for (int i = 0; i < columns; ++i) {
+    const bool breakDay = config != nullptr && config->isBreakDayOfWeek(CalendarStringHelper::getWeek(i));
+    names.push_back({CalendarStringHelper::getWeekName(i), breakDay});
+  }
+  return names;
+}
+
+}  // namespace
+
+ZIDeviviraPage::ZIDeviviraPage(int monthOffset, std::optional<double> headerHeight)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      monthOffset_(monthOffset),
+      headerHeight_(headerHeight.value_or(30 * scaleFactor)),
+      settings_(GridSettings::read()) {
+  get_style_context()->add_class("zidevivira-page");
+  header_.set_size_request(-1, static_cast<int>(std::lround(headerHeight_)));
+  header_.signal_draw().connect(sigc::mem_fun(*this, &ZIDeviviraPage::onHeaderDraw));
+  table_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  table_.signal_draw().connect(sigc::mem_fun(*this, &ZIDeviviraPage::onTableDraw));
+  table_.signal_button_press_event().connect(sigc::mem_fun(*this, &ZIDeviviraPage::onPress));
+  table_.signal_button_release_event().connect(sigc::mem_fun(*this, &ZIDeviviraPage::onRelease));
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_vexpand(true);
+  scroller_.set_hexpand(true);
+  scroller_.add(table_);
+  scroller_.signal_size_allocate().connect(sigc::mem_fun(*this, &ZIDeviviraPage::onScrollerResized));
+  pack_start(header_, false, false);
+  pack_start(scroller_, true, true);
+  buildGrid(nullptr);
+  show_all_children();
+}
+
+ZIDeviviraPage::~ZIDeviviraPage() = default;
+
+void ZIDeviviraPage::setMonthOffset(int monthOffset) {
+  if (monthOffset == monthOffset_) return;
+  monthOffset_ = monthOffset;
+  initData();
+}
+
+void ZIDeviviraPage::refresh() { initData(); }
+
+void ZIDeviviraPage::on_map() {
+  Gtk::Box::on_map();
+  initData();
+}
+
+void ZIDeviviraPage::initData() {
+  CalendarService* service = CalendarService::maybe();
+  if (service == nullptr) return;
+  // A newer load replaces an older one still waiting for its page.
+  loadLifetime_.clear();
+  std::string error;
+  if (!service->initPageCacheOffset({monthOffset_}, loadLifetime_.wrap<>([this] { onPageReady(); }), &error)) {
+    Logger::warning("grid", "page {} not built: {}", monthOffset_, error);
+  }
+}
+
+void ZIDeviviraPage::onPageReady() {
+  const CalendarService* service = CalendarService::maybe();
+  const std::shared_ptr<const CalendarPageCache> page = service ? service->getPageCache(monthOffset_) : nullptr;
+  // Not cached (a build still running): keep what is shown; the next load tries again.
+  if (!page) return;
+  settings_ = GridSettings::read();
+  buildGrid(page.get());
+  layOutRows();
+  table_.queue_draw();
+  header_.queue_draw();
+}
+
+void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
+  const int rows = page ? page->rowCount : 0;
+  const int columns = page ? page->columnCount : 0;
+  grid_ = std::make_unique<ZIDeviviraGrid>(rows, columns, settings_);
+  weekNames_ = weekNamesOf(page ? grid_->columns() : 7);
+  if (!page) return;
+
+  const CalendarDataService* data = CalendarDataService::maybe();
+  const CalendarEventService* eventService = CalendarEventService::maybe();
+  const CalendarConfigService* config = CalendarConfigService::maybe();
+  CalendarGridHelper::PageItems items;
+  if (data) items = CalendarGridHelper::getPageCacheItems(*page, *data);
+  CalendarGridHelper::PageEvents events;
+  if (eventService) {
+    CalendarGridHelper::EventInput input;
+    SubAccountService* subAccounts = SubAccountService::maybe();
+    input.subUid = subAccounts ? subAccounts->currentSubAccount() : 0;
+    input.mapEvent = &eventService->mapEvent();
+    input.index = &eventService->eventIndex();
+    input.workdays = config ? config->getWorkdays() : std::vector<int>{1, 2, 3, 4, 5};
+    input.options = CalendarListHelper::Options::capture(StoredCalendarDataContext::shared());
+    input.pageCache = std::shared_ptr<const CalendarPageCache>(page, [](const CalendarPageCache*) {});
+    events = CalendarGridHelper::getPageCacheEvents(input);
+  }
+
+  const std::string language = LanguageService::getInstance().getZQLanguageCode();
+  for (int r = 0; r < grid_->rows(); ++r) {
+    for (int c = 0; c < grid_->columns(); ++c) {
+      const CalendarCell* cell = page->getCalendarCell(r, c);
+      if (cell == nullptr) continue;
+      const std::string key = cell->make();
+      std::shared_ptr<ItemTable> item;
+      if (const auto* found = items.find(key)) item = *found;
+      if (!item && data) item = data->getItemByDate(key);
+      if (!item) item = std::make_shared<ItemTable>();
+
+      ZIDeviviraCell::Input in;
+      in.dateKey = key;
+      in.cellType = static_cast<int>(cell->eCellType);
+      in.caption = cell->caption.value_or("");
+      in.lunarText = cell->lunarText.value_or("");
+      in.alternateType = static_cast<int>(cell->eAlternateType);
+      in.holidayType = cell->holidayType;
+      in.bgColor = item->it_bgcolor.value_or("");
+      in.content = item->it_content.value_or("");
+      in.isCurrentMonth = ZIDeviviraHelper::isCurrentMonth(monthOffset_, cell->nMonth);
+      in.languageCode = language;
+      std::vector<std::string> eventTexts;
+      if (const auto* list = events.find(key)) {
+        for (const std::shared_ptr<EventTable>& event : *list) {
+          if (!event) continue;
+          ZIDeviviraCell::Event e;
+          e.content = event->ev_content.value_or("");
+          e.type = static_cast<int>(event->ev_type.value_or(1));
+          e.subscribed = !event->ev_subs.value_or("").empty();
+          e.completed = event->info.isCompleteDate(key);
+          eventTexts.push_back(e.content);
+          in.events.push_back(std::move(e));
+        }
+      }
+      auto entries = ZIDeviviraRowHeights::cellEntries(eventTexts, in.content, settings_.cellShowIndex,
+                                                       settings_.showEventIcon);
+      grid_->setCell(r, c, std::make_unique<ZIDeviviraCell>(std::move(in), settings_), std::move(entries));
+    }
+  }
+}
+
+void ZIDeviviraPage::layOutRows() {
+  if (!grid_) return;
+  // The table fills what the weekday band leaves of the page.
+  const double width = scroller_.get_allocated_width();
+  const double available = scroller_.get_allocated_height();
+  if (width <= 1 || available <= 1) return;
+  grid_->layOutRows(width, available);
+  table_.set_size_request(-1, static_cast<int>(std::ceil(grid_->height())));
+}
+
+void ZIDeviviraPage::onScrollerResized(Gtk::Allocation& allocation) {
+  if (allocation.get_width() == width_ && allocation.get_height() == height_) return;
+  width_ = allocation.get_width();
+  height_ = allocation.get_height();
+  // New constraints are new inputs: load again, after this allocation has finished.
+  lifetime_.idle([this] { initData(); });
+}
+
+bool ZIDeviviraPage::onHeaderDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  ZIDeviviraGrid::drawWeekBand(cr->cobj(), header_.get_allocated_width(), header_.get_allocated_height(), weekNames_,
+                               settings_);
+  return true;
+}
+
+bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (grid_) grid_->draw(cr->cobj(), table_.get_allocated_width());
+  return true;
+}
+
+bool ZIDeviviraPage::onPress(GdkEventButton* event) {
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+  pressAt_ = std::make_pair(event->x, event->y);
+  return true;
+}
+
+bool ZIDeviviraPage::onRelease(GdkEventButton* event) {
+  if (event->button != 1 || !pressAt_) return false;
+  const auto [x0, y0] = *pressAt_;
+  pressAt_.reset();
+  if (std::hypot(event->x - x0, event->y - y0) > kTapSlop * scaleFactor || !grid_) return false;
+  if (auto hit = grid_->hit(event->x, event->y, table_.get_allocated_width())) openHit(*hit);
+  return true;
+}
+
+bool ZIDeviviraPage::openCell(int row, int column) {
+  if (!grid_ || !grid_->cell(row, column)) return false;
+  const double width = table_.get_allocated_width();
+  double top = 0;
+  for (int r = 0; r < row; ++r) top += grid_->rowHeight(r);
+  const double cellWidth = grid_->columns() > 0 ? width / grid_->columns() : 0;
+  return openHit({row, column, column * cellWidth, top, cellWidth, grid_->rowHeight(row)});
+}
+
+bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {
+  ZIDeviviraCell* cell = grid_ ? grid_->cell(hit.row, hit.column) : nullptr;
+  if (cell == nullptr || cell->blank()) return false;
+  // Where the cell is in the window; a cell that is not laid out opens nothing.
+  Gtk::Widget* window = table_.get_toplevel();
+  int x = 0;
+  int y = 0;
+  if (window == nullptr || !table_.get_realized() ||
+      !table_.translate_coordinates(*window, static_cast<int>(hit.x), static_cast<int>(hit.y), x, y)) {
+    return false;
+  }
+  const double side = 400 * scaleFactor;
+  const EditorCardPlacement::Origin origin =
+      EditorCardPlacement::place({static_cast<double>(x), static_cast<double>(y), hit.width, hit.height},
+                                 window->get_allocated_width(), window->get_allocated_height(), side);
+  ZIDeviviraEditorEntry::Editor editor = ZIDeviviraEditorEntry::open(cell->dateKey());
+  DialogPositionOptions options;
+  options.backgroundColor = Rgba::fromArgb(kCardBarrierArgb);
+  options.onClickOutside = std::move(editor.saveData);
+  DialogUtil::showPositionDialog(editor.widget, side, origin.left, origin.top, side, std::move(options));
+  return true;
+}
+
+}  // namespace moravin

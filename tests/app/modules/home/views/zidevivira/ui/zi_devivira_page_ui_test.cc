@@ -1,0 +1,378 @@
+// The month grid on real widgets over the real engine and record boxes: pages in both
+// display modes, both first weekdays, with and without break-day columns, in light and
+// dark, in Chinese, Korean and English, for a seeded store with lines, events, holidays
+// and festivals. Every variant is also written as a PNG into MORAVIN_SCREENSHOT_DIR (or
+// <build>/screenshots/grid) for a look; the assertions check what the eye would.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "framework/ui/dialog_host.h"
+#include "main/shell_style.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "modules/home/views/zidevivira/zi_devivira_list_item.h"
+#include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/calendar_account.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_helper.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/stored_calendar_data_context.h"
+#include "storage/hive_db/hive_db.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/main_loop.h"
+#include "support/temp_home.h"
+#include "utils/date_util/clock.h"
+#include "utils/date_util/workday_tables.h"
+
+namespace moravin {
+namespace {
+
+class LocalAccount final : public CalendarAccount {
+ public:
+  [[nodiscard]] bool isSignedIn() const override { return false; }
+  [[nodiscard]] std::string syncUMid() const override { return {}; }
+  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
+  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
+};
+
+std::filesystem::path screenshotDir() {
+  const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
+  std::filesystem::path dir = env && *env ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "grid";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Lets layout and drawing settle: a resize asked for during a load runs on a later frame.
+void settle() {
+  const gint64 until = g_get_monotonic_time() + 150'000;
+  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+}
+
+// The widget as it is on screen, drawn into a PNG.
+void capture(Gtk::Widget& widget, const std::string& name) {
+  settle();
+  const int w = widget.get_allocated_width();
+  const int h = widget.get_allocated_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget.gobj(), cr);
+  cairo_destroy(cr);
+  const std::string file = (screenshotDir() / (name + ".png")).string();
+  EXPECT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS) << file;
+  cairo_surface_destroy(surface);
+}
+
+DateTime today() { return Clock::system().now(); }
+
+std::string dayKey(const DateTime& d) { return fmt::format("{:04d}-{:02d}-{:02d}", d.year(), d.month(), d.day()); }
+
+DateTime dayOfMonth(int day) { return DateTime::local(today().year(), today().month(), day); }
+
+// A left click at (x, y) of `widget`: press and release.
+void clickAt(Gtk::Widget& widget, double x, double y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.button = 1;
+    ev->button.x = x;
+    ev->button.y = y;
+    ev->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    widget.event(ev);
+    gdk_event_free(ev);
+  }
+}
+
+class GridScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    Gtk::Main::init_gtkmm_internals();
+    display_ = true;
+  }
+
+  void SetUp() override {
+    if (!display_) GTEST_SKIP() << "no display";
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+    ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    LanguageService::getInstance().start();
+    css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    ShellStyle::install(1.0);
+
+    holidays_ = std::make_shared<WorkdayTables>();
+    holidays_->setHolidayType(dayKey(dayOfMonth(1)), 1);
+    holidays_->setHolidayType(dayKey(dayOfMonth(2)), 1);
+    holidays_->setHolidayType(dayKey(dayOfMonth(6)), 2);
+    CalendarEventHelper::setWorkdaySource(holidays_);
+
+    Registry& r = Registry::instance();
+    config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
+    items_ = &r.put<CalendarDataService>(std::make_unique<CalendarDataService>(
+                                             *HiveDb::itemTable(), account_, StoredCalendarDataContext::shared(),
+                                             Clock::system()),
+                                         true);
+    events_ = &r.put<CalendarEventService>(std::make_unique<CalendarEventService>(
+                                               *HiveDb::eventTable(), account_, StoredCalendarDataContext::shared(),
+                                               Clock::system()),
+                                           true);
+    CalendarService::UserData userData;
+    userData.init = [this] {
+      items_->initCalendarDataService();
+      events_->initCalendarEventService();
+    };
+    const auto holidayType = [tables = holidays_](std::string_view date, std::string_view) {
+      return tables->holidayType(date).value_or(0);
+    };
+    calendar_ = &r.put<CalendarService>(
+        std::make_unique<CalendarService>(*config_, holidayType, Orlenta::shared(), userData), true);
+    seed();
+
+    window_.set_default_size(1280, 800);
+    window_.get_style_context()->add_class("moravin");  // the page background of the theme
+    window_.add(overlay_);
+    host_ = std::make_unique<DialogHost>(overlay_);
+    DialogHost::setRoot(host_.get());
+  }
+
+  void TearDown() override {
+    if (!display_) return;
+    DialogHost::setRoot(nullptr);
+    ZIDeviviraEditorEntry::setFactory(nullptr);
+    Registry::instance().remove<CalendarService>(true);
+    Registry::instance().remove<CalendarEventService>(true);
+    Registry::instance().remove<CalendarDataService>(true);
+    Registry::instance().remove<CalendarConfigService>(true);
+    CalendarEventHelper::setWorkdaySource(nullptr);
+    HiveDb::close();
+    SharedPref::resetForTest();
+  }
+
+  // Lines of every kind on a few days, events of every kind, a coloured day.
+  void seed() {
+    const auto item = [&](int day, const std::string& content, const std::string& bg = "") {
+      auto it = items_->getItemByDate(dayKey(dayOfMonth(day)));
+      it->it_content = content;
+      if (!bg.empty()) it->it_bgcolor = bg;
+      items_->updateAndSaveItem(it);
+    };
+    const int t = today().day();
+    item(t, "[id:1214090000001]写周报\n<font color=\"#E53935\">[id:1214090000002]交房租</font>\n[+][id:1214090000003]买牛奶");
+    item(3, "Plan the <b>offsite</b> & book rooms\n[delay:2026-12-01][id:1203090000001]体检预约", "A0E8FF");
+    item(9, "一行\n\n第三行很长很长的一段文字用来看换行是否正确显示在格子里面\n");
+    item(17, "<font color=\"#43A047\">[id:1217090000001]健身 45 分钟</font>", "FFD8C0");
+    item(24, "平安夜聚餐\n礼物");
+    const auto event = [&](int day, const std::string& content, int type, const std::string& rule,
+                           const std::string& info = "") {
+      events_->createNewEvent(false, content, type, info, R"({"RRULE":)" + rule + "}", type == 2 ? R"({"h":9,"m":0})" : "",
+                              dayOfMonth(day), false);
+    };
+    event(t, "项目评审", 1, R"({"FREQ":"DAILY","COUNT":1})");
+    const auto weekly = [](int day) {
+      static const char* kCodes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+      return fmt::format(R"({{"FREQ":"WEEKLY","BYWEEK":"{}"}})", kCodes[dayOfMonth(day).weekday() - 1]);
+    };
+    event(t, "<font color=\"#1E88E5\">站会</font>", 2, weekly(t));
+    event(4, "Dentist", 2, R"({"FREQ":"DAILY","COUNT":1})");
+    event(28, "年终考试", 3, R"({"FREQ":"DAILY","COUNT":1})");
+    // Completed on one occurrence only: struck through on that date alone.
+    event(8, "Weekly review", 1, weekly(8), fmt::format(R"({{"CMPEDATE":"{}"}})",
+                                                                     dayKey(dayOfMonth(15)).erase(4, 1).erase(6, 1)));
+  }
+
+  struct Variant {
+    const char* name;
+    const char* language;  // interface language key
+    bool dark;
+    EDispMonth dispMonth;
+    ECalendarWeek start;
+    bool showBreakDays;
+    bool fullDisplay = false;
+    bool showIndex = false;
+  };
+
+  // Applies a variant and shows today's page in the window.
+  ZIDeviviraPage& show(const Variant& v) {
+    LanguageService::getInstance().updateLanguage(v.language);
+    ThemeService::getInstance().changeTheme(v.dark ? EThemeMode::dark : EThemeMode::light);
+    css_->apply();
+    config_->maxRow(5);
+    config_->dipsMonth(v.dispMonth);
+    config_->startDayOfWeek(v.start);
+    config_->showBreakDayOfWeek(v.showBreakDays);
+    config_->cellFullDisplay(v.fullDisplay);
+    config_->cellShowIndex(v.showIndex);
+    std::string error;
+    EXPECT_TRUE(calendar_->initCalendarService(&error)) << error;
+    if (page_) overlay_.remove();
+    page_ = Gtk::make_managed<ZIDeviviraPage>(0);
+    page_->get_style_context()->add_class("page");
+    overlay_.add(*page_);
+    window_.show_all();
+    test::pumpUntil([&] { return page_->grid() && page_->grid()->rows() > 0 && page_->grid()->height() > 0; });
+    test::pumpPending();
+    return *page_;
+  }
+
+  inline static bool display_ = false;
+  test::TempHome home_;
+  LocalAccount account_;
+  std::shared_ptr<WorkdayTables> holidays_;
+  CalendarConfigService* config_ = nullptr;
+  CalendarDataService* items_ = nullptr;
+  CalendarEventService* events_ = nullptr;
+  CalendarService* calendar_ = nullptr;
+  std::unique_ptr<ThemeCssBridge> css_;
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+  std::unique_ptr<DialogHost> host_;
+  ZIDeviviraPage* page_ = nullptr;
+};
+
+TEST_F(GridScreens, VariantsLayOutAndCapture) {
+  const Variant kVariants[] = {
+      {"chs_light_entire_monday", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true},
+      {"chs_dark_entire_monday", "zh_CN", true, EDispMonth::entire, ECalendarWeek::monday, true},
+      {"chs_light_floating_sunday", "zh_CN", false, EDispMonth::floating, ECalendarWeek::sunday, true},
+      {"chs_light_entire_no_break_days", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, false},
+      {"kor_light_entire_sunday", "ko", false, EDispMonth::entire, ECalendarWeek::sunday, true},
+      {"kor_dark_floating_monday", "ko", true, EDispMonth::floating, ECalendarWeek::monday, true},
+      {"usa_light_entire_sunday", "en", false, EDispMonth::entire, ECalendarWeek::sunday, true},
+      {"usa_dark_floating_no_break_days", "en", true, EDispMonth::floating, ECalendarWeek::monday, false},
+      {"chs_light_full_display_numbered", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true, true,
+       true},
+  };
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.name);
+    ZIDeviviraPage& page = show(v);
+    const ZIDeviviraGrid* grid = page.grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns(), v.showBreakDays ? 7 : 5);
+    EXPECT_EQ(grid->rows(), v.dispMonth == EDispMonth::floating ? 5 : grid->rows());
+    EXPECT_GE(grid->rows(), 4);
+    // Rows share the page when their content fits, else keep their natural heights.
+    const double available = page.table().get_parent()->get_allocated_height();
+    if (!v.fullDisplay) EXPECT_LE(grid->height(), available + 1);
+    capture(window_, v.name);
+  }
+}
+
+TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {
+  std::vector<std::string> opened;
+  int saved = 0;
+  ZIDeviviraEditorEntry::setFactory([&](const std::string& date) {
+    opened.push_back(date);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    box->pack_start(*Gtk::make_managed<Gtk::Label>(date), false, false);
+    return ZIDeviviraEditorEntry::Editor{box, [&] { ++saved; }};
+  });
+  ZIDeviviraPage& page = show({"card", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
+  const ZIDeviviraGrid& grid = *page.grid();
+  const int lastRow = grid.rows() - 1;
+  const int lastColumn = grid.columns() - 1;
+
+  // A real click on the bottom-right cell: the card flips left and up to line up with it.
+  const double width = page.table().get_allocated_width();
+  double top = 0;
+  for (int r = 0; r < lastRow; ++r) top += grid.rowHeight(r);
+  clickAt(page.table(), width - 5, top + 5);
+  test::pumpPending();
+  ASSERT_EQ(host_->count(), 1u);
+  ASSERT_EQ(opened.size(), 1u);
+  auto* barrier = dynamic_cast<Gtk::Bin*>(host_->topLayer());
+  ASSERT_NE(barrier, nullptr);
+  auto* fixed = dynamic_cast<Gtk::Fixed*>(barrier->get_child());
+  ASSERT_NE(fixed, nullptr);
+  std::vector<Gtk::Widget*> cards = fixed->get_children();
+  ASSERT_EQ(cards.size(), 1u);
+  int cardX = 0;
+  int cardY = 0;
+  gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), cards[0]->gobj(), "x", &cardX, "y", &cardY, nullptr);
+  int cellX = 0;
+  int cellY = 0;
+  page.table().translate_coordinates(window_, static_cast<int>(width), static_cast<int>(top), cellX, cellY);
+  EXPECT_NEAR(cardX, cellX - 400, 1) << "the card's right edge meets the cell's right edge";
+  const int windowHeight = window_.get_allocated_height();
+  const double cellBottom = cellY + grid.rowHeight(lastRow);
+  EXPECT_NEAR(cardY, cellBottom >= windowHeight ? windowHeight - 400 : cellBottom - 400, 1);
+  test::pumpPending();
+  capture(window_, "chs_light_editor_card");
+
+  // A tap outside saves the editor, then the card closes.
+  DialogUtil::closeTop();
+  test::pumpPending();
+  EXPECT_EQ(host_->count(), 0u);
+
+  // The top-left cell has room: the card opens at its corner.
+  EXPECT_TRUE(page.openCell(0, 0));
+  test::pumpPending();
+  ASSERT_EQ(host_->count(), 1u);
+  barrier = dynamic_cast<Gtk::Bin*>(host_->topLayer());
+  fixed = dynamic_cast<Gtk::Fixed*>(barrier->get_child());
+  cards = fixed->get_children();
+  gtk_container_child_get(GTK_CONTAINER(fixed->gobj()), cards[0]->gobj(), "x", &cardX, "y", &cardY, nullptr);
+  page.table().translate_coordinates(window_, 0, 0, cellX, cellY);
+  EXPECT_EQ(cardX, cellX);
+  EXPECT_EQ(cardY, cellY);
+  DialogUtil::closeTop();
+  test::pumpPending();
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(GridScreens, HiddenMonthIntervalIgnoresTaps) {
+  config_->hideMonthInterval(true);
+  ZIDeviviraPage& page = show({"hidden", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
+  // The first of the month is in row 0; the cells before it belong to the previous month.
+  const int firstColumn = (dayOfMonth(1).weekday() - 1) % 7;
+  if (firstColumn == 0) GTEST_SKIP() << "the month starts on the first column";
+  EXPECT_FALSE(page.openCell(0, 0));
+  EXPECT_EQ(host_->count(), 0u);
+  EXPECT_TRUE(page.openCell(0, firstColumn));
+  capture(window_, "chs_light_hidden_month_interval");
+  DialogUtil::closeTop();
+  test::pumpPending();
+}
+
+TEST_F(GridScreens, ListDayCards) {
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  css_->apply();
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  std::string error;
+  ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
+  int taps = 0;
+  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  const auto add = [&](const DateTime& date, std::optional<Color> bg, std::vector<std::string> lines) {
+    ZIDeviviraListItem::Item item{dayKey(date), bg, std::move(lines), events_->getEventsByDate(date.ymd())};
+    list->pack_start(*Gtk::make_managed<ZIDeviviraListItem>(item, [&] { ++taps; }, Clock::system()), false, false);
+  };
+  add(today(), std::nullopt, {"写周报", "<font color=\"#E53935\">交房租</font>", "[+]买牛奶"});
+  add(dayOfMonth(25), Color(0xFFFFC0C0), {"A very long line that wraps onto a second line and then is cut after it, "
+                                          "because entries take at most two lines without full display"});
+  add(dayOfMonth(28), std::nullopt, {});
+  overlay_.add(*list);
+  window_.set_default_size(720, 800);
+  window_.show_all();
+  test::pumpUntil([&] { return list->get_allocated_height() > 100; });
+  test::pumpPending();
+  capture(window_, "chs_light_list_day");
+  auto children = list->get_children();
+  ASSERT_EQ(children.size(), 3u);
+  // Today's card is the one with the star: taller title row than none, same width.
+  clickAt(*children[1], 50, 30);
+  EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace moravin

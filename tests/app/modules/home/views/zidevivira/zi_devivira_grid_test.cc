@@ -1,0 +1,141 @@
+#include "modules/home/views/zidevivira/zi_devivira_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "modules/home/views/zidevivira/grid_settings.h"
+
+namespace moravin {
+namespace {
+
+using Entry = ZIDeviviraRowHeights::Entry;
+
+ZIDeviviraCell::Input day(const std::string& key, std::string content = "") {
+  ZIDeviviraCell::Input in;
+  in.dateKey = key;
+  in.cellType = 3;
+  in.caption = key.substr(8);
+  in.lunarText = "初五";
+  in.content = std::move(content);
+  in.languageCode = "chs";
+  return in;
+}
+
+// Whether anything was painted on a transparent surface.
+bool painted(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int size = cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
+  for (int i = 0; i < size; ++i) {
+    if (data[i] != 0) return true;
+  }
+  return false;
+}
+
+bool drawsSomething(ZIDeviviraCell& cell) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+  cairo_t* cr = cairo_create(surface);
+  cell.draw(cr, 160, 120);
+  cairo_destroy(cr);
+  const bool result = painted(surface);
+  cairo_surface_destroy(surface);
+  return result;
+}
+
+TEST(ZIDeviviraCell, CellsWithoutADayDrawNothing) {
+  GridSettings s = GridSettings::defaults(false);
+  ZIDeviviraCell empty(day("0000-00-00", "stored text"), s);
+  EXPECT_TRUE(empty.blank());
+  EXPECT_FALSE(drawsSomething(empty));
+
+  ZIDeviviraCell::Input neighbour = day("2024-02-29", "text");
+  neighbour.isCurrentMonth = false;
+  s.hideMonthInterval = true;
+  ZIDeviviraCell hidden(neighbour, s);
+  EXPECT_TRUE(hidden.blank());
+  EXPECT_FALSE(drawsSomething(hidden));
+
+  s.hideMonthInterval = false;
+  ZIDeviviraCell shown(neighbour, s);
+  EXPECT_FALSE(shown.blank());
+  EXPECT_TRUE(drawsSomething(shown));
+}
+
+TEST(ZIDeviviraCell, EntryMeasure) {
+  GridSettings s = GridSettings::defaults(false);
+  // One line of textCell12 at 14 px (line height 1.2) plus the entry box's 6.
+  const double oneLine = 14 * 1.2 + 6;
+  EXPECT_NEAR(ZIDeviviraCell::measureEntry({"", 0, false, false}, 150, s), oneLine, 0.1);
+  const std::string longText(60, 'x');
+  // Without full display every entry is one line, however long its text.
+  EXPECT_NEAR(ZIDeviviraCell::measureEntry({longText, 3, true, true}, 150, s), oneLine, 0.1);
+  s.cellFullDisplay = true;
+  EXPECT_GT(ZIDeviviraCell::measureEntry({longText, 3, true, true}, 150, s), 2 * oneLine);
+  // Measured as drawn: a cell's own layouts give the same heights.
+  ZIDeviviraCell cell(day("2024-03-07", longText + "\nshort"), s);
+  const std::vector<double> own = cell.entryHeights(150);
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_NEAR(own[0], ZIDeviviraCell::measureEntry({longText, 0, false, false}, 150, s), 0.01);
+  EXPECT_NEAR(own[1], oneLine, 0.1);
+}
+
+TEST(ZIDeviviraGrid, RowsShareThePageOrKeepTheirHeight) {
+  GridSettings s = GridSettings::defaults(false);
+  ZIDeviviraGrid grid(2, 2, s);
+  grid.setCell(0, 0, std::make_unique<ZIDeviviraCell>(day("2024-03-01"), s), {{"", 0, false, false}});
+  grid.setCell(0, 1, std::make_unique<ZIDeviviraCell>(day("2024-03-02"), s), {{"", 0, false, false}});
+  grid.setCell(1, 0, std::make_unique<ZIDeviviraCell>(day("2024-03-03", "a\nb\nc"), s),
+               {{"a", 0, false, false}, {"b", 1, false, false}, {"c", 2, false, false}});
+  // An empty day: caption band (15 + 3) x 2 + 6, one line of 22.8, 1 of bottom room.
+  const std::vector<double> natural = grid.naturalHeights(400);
+  ASSERT_EQ(natural.size(), 2u);
+  EXPECT_NEAR(natural[0], 36 + 6 + 22.8 + 1, 0.2);
+  EXPECT_NEAR(natural[1], 36 + 6 + 3 * 22.8 + 1, 0.2);
+
+  grid.layOutRows(400, 600);
+  EXPECT_NEAR(grid.rowHeight(0) + grid.rowHeight(1), 600, 1);
+  EXPECT_NEAR(grid.rowHeight(0), 300, 1);
+  grid.layOutRows(400, 100);
+  EXPECT_NEAR(grid.rowHeight(1), natural[1], 0.01) << "taller than the page: the table scrolls";
+  EXPECT_GT(grid.height(), 100);
+
+  s.autoSize = false;
+  ZIDeviviraGrid fixed(3, 7, s);
+  fixed.layOutRows(700, 600);
+  EXPECT_DOUBLE_EQ(fixed.rowHeight(2), 200);
+  ZIDeviviraGrid none(0, 7, s);
+  none.layOutRows(700, 600);
+  EXPECT_EQ(none.height(), 0);
+}
+
+TEST(ZIDeviviraGrid, HitFindsTheCellUnderAPoint) {
+  const GridSettings s = GridSettings::defaults(false);
+  ZIDeviviraGrid grid(2, 7, s);
+  grid.setCell(1, 6, std::make_unique<ZIDeviviraCell>(day("2024-03-10"), s), {});
+  grid.setRowHeights({{0, 100}, {1, 120}});
+  const auto hit = grid.hit(699, 150, 700);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->row, 1);
+  EXPECT_EQ(hit->column, 6);
+  EXPECT_DOUBLE_EQ(hit->x, 600);
+  EXPECT_DOUBLE_EQ(hit->y, 100);
+  EXPECT_DOUBLE_EQ(hit->height, 120);
+  EXPECT_FALSE(grid.hit(10, 10, 700)) << "no cell there";
+  EXPECT_FALSE(grid.hit(699, 230, 700)) << "below the table";
+  EXPECT_FALSE(grid.hit(-1, 10, 700));
+}
+
+TEST(ZIDeviviraGrid, CountsAreBounded) {
+  const GridSettings s = GridSettings::defaults(false);
+  ZIDeviviraGrid grid(1000, 12, s);
+  EXPECT_EQ(grid.rows(), ZIDeviviraGrid::kMaxRows);
+  EXPECT_EQ(grid.columns(), ZIDeviviraGrid::kMaxColumns);
+  ZIDeviviraGrid negative(-1, -1, s);
+  EXPECT_EQ(negative.rows(), 0);
+  EXPECT_EQ(negative.cell(0, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace moravin

@@ -110,6 +110,7 @@ struct FakeCloud::Impl {
   std::set<Held*> held;
   std::thread thread;
   int port = 0;
+  Options options;
 
   void run(std::promise<int>& ready);
   void stop();
@@ -123,10 +124,26 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
   context = g_main_context_new();
   g_main_context_push_thread_default(context);
   loop = g_main_loop_new(context, FALSE);
-  server = soup_server_new("server-header", "fake-cloud", nullptr);
-  soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  GTlsCertificate* certificate = nullptr;
+  if (!options.tlsCertificateFile.empty()) {
+    certificate = g_tls_certificate_new_from_files(options.tlsCertificateFile.c_str(), options.tlsKeyFile.c_str(),
+                                                   &error);
+    if (certificate == nullptr) {
+      ready.set_exception(std::make_exception_ptr(std::runtime_error(error->message)));
+      g_error_free(error);
+      g_main_loop_unref(loop);
+      g_main_context_pop_thread_default(context);
+      g_main_context_unref(context);
+      return;
+    }
+  }
+  server = soup_server_new("server-header", "fake-cloud", "tls-certificate", certificate, nullptr);
+  if (certificate != nullptr) g_object_unref(certificate);
+  soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
+  const auto flags = static_cast<SoupServerListenOptions>(
+      SOUP_SERVER_LISTEN_IPV4_ONLY | (options.tlsCertificateFile.empty() ? 0 : SOUP_SERVER_LISTEN_HTTPS));
+  if (!soup_server_listen_local(server, 0, flags, &error)) {
     ready.set_exception(std::make_exception_ptr(std::runtime_error(error->message)));
     g_error_free(error);
   } else {
@@ -267,7 +284,10 @@ void FakeCloud::Impl::stop() {
   thread.join();
 }
 
-FakeCloud::FakeCloud() : impl_(std::make_unique<Impl>()) {
+FakeCloud::FakeCloud() : FakeCloud(Options()) {}
+
+FakeCloud::FakeCloud(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
   std::promise<int> ready;
   auto port = ready.get_future();
   impl_->thread = std::thread([this, &ready] { impl_->run(ready); });
@@ -281,7 +301,10 @@ FakeCloud::FakeCloud() : impl_(std::make_unique<Impl>()) {
 
 FakeCloud::~FakeCloud() { impl_->stop(); }
 
-std::string FakeCloud::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
+std::string FakeCloud::baseUrl() const {
+  const char* scheme = impl_->options.tlsCertificateFile.empty() ? "http" : "https";
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
 
 void FakeCloud::on(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard lock(impl_->mutex);

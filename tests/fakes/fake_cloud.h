@@ -66,14 +66,21 @@ class FakeCloud final {
  public:
   using Handler = std::function<FakeReply(const FakeRequest&)>;
 
+  struct Options {
+    // Serve https with this certificate and key (PEM files) instead of plain http.
+    std::string tlsCertificateFile;
+    std::string tlsKeyFile;
+  };
+
   // Starts the server; the constructor returns once it listens.
   FakeCloud();
+  explicit FakeCloud(Options options);
   FakeCloud(const FakeCloud&) = delete;
   FakeCloud& operator=(const FakeCloud&) = delete;
   // Stops the server and its thread; held (delayed) requests are dropped.
   ~FakeCloud();
 
-  // "http://127.0.0.1:<port>/".
+  // "http://127.0.0.1:<port>/" ("https://" in TLS mode).
   [[nodiscard]] std::string baseUrl() const;
 
   // Answers `method` requests to `path` (no leading "/"). Handlers run on the server's

@@ -189,6 +189,23 @@ TEST_F(BaseClientTest, RefusedConnectionAndTimeOut) {
   EXPECT_EQ(slow.errordesc, "Server is not responding!");
 }
 
+TEST_F(BaseClientTest, CertificatesAreAlwaysVerified) {
+  // A server whose certificate nobody trusts, at the address the service override names.
+  test::FakeCloud::Options tls;
+  tls.tlsCertificateFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud.pem";
+  tls.tlsKeyFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud.key";
+  test::FakeCloud untrusted(tls);
+  untrusted.reply("GET", "api/user/info", FakeReply::envelope("data"));
+  test::ScopedServiceBase base(untrusted.baseUrl());
+  signIn("sid=abc");
+
+  const Outcome out = call(untrusted.baseUrl() + "api/user/info", RequestType::get);
+  EXPECT_FALSE(out.succeeded);
+  EXPECT_EQ(out.errorid, 0);
+  EXPECT_FALSE(out.errordesc.empty());
+  EXPECT_EQ(untrusted.requestCount("api/user/info"), 0u) << "no request, and so no cookie, was sent";
+}
+
 TEST_F(BaseClientTest, IdentificationAndAccountHeaders) {
   cloud_.reply("POST", "api/h", FakeReply::envelope());
   auto lastHeaders = [&] { return cloud_.requestsTo("api/h").back(); };

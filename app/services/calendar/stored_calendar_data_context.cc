@@ -1,8 +1,9 @@
 #include "services/calendar/stored_calendar_data_context.h"
 
+#include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_event_helper.h"
+#include "services/calendar/calendar_lunar_helper.h"
 #include "storage/shared_pref/shared_pref.h"
-#include "utils/solarlunar/lunar_solar_converter.h"
 
 namespace moravin {
 
@@ -12,6 +13,7 @@ StoredCalendarDataContext& StoredCalendarDataContext::shared() {
 }
 
 bool StoredCalendarDataContext::cellCompleteSort() const {
+  if (const CalendarConfigService* config = CalendarConfigService::maybe()) return config->cellCompleteSort();
   return SharedPref::box().get<bool>(kCellCompleteSort).value_or(true);
 }
 
@@ -22,9 +24,11 @@ std::shared_ptr<const WorkdaySource> StoredCalendarDataContext::workdays() const
 LunarLookup StoredCalendarDataContext::lunar() const {
   return [](std::chrono::year_month_day date) -> std::optional<Lunar> {
     if (!date.ok()) return std::nullopt;
-    return LunarSolarConverter::solarToLunar(
-        Solar(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-              static_cast<int>(static_cast<unsigned>(date.day()))));
+    const auto lunar = CalendarLunarHelper::solar2Lunar(ZqcSolarDate::fromYmd(date));
+    if (!lunar) return std::nullopt;
+    Lunar out(lunar->nYear, lunar->nMonth, lunar->nDay);
+    out.setIsLeap(lunar->nLeap != 0);
+    return out;
   };
 }
 

@@ -1,6 +1,7 @@
-// CalendarDataContext of the running application: the complete-sort setting from the
-// key-value store, the work-day source installed for the repeat rules, and the table-based
-// lunar converter (which needs no engine and may run on a worker). UI thread.
+// CalendarDataContext of the running application: the complete-sort setting of the
+// calendar settings service (the stored key while that is not registered), the work-day
+// source installed for the repeat rules, and the engine's lunar conversion through
+// CalendarLunarHelper (its maps are per thread, so a worker may call it). UI thread.
 #pragma once
 
 #include "services/calendar/calendar_data_context.h"

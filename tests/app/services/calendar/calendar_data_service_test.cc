@@ -89,7 +89,7 @@ TEST_F(CalendarDataServiceTest, LoadClaimsOwnerlessItemsIntoOwnedKeysAndSkipsThe
   EXPECT_FALSE(items_->isUnauthDataExist());
 
   reopen();
-  EXPECT_EQ(box->get("zqcal_mdays_20240312"), nullptr);
+  EXPECT_EQ(HiveDb::itemTable()->get("zqcal_mdays_20240312"), nullptr);
   ASSERT_NE(HiveDb::itemTable()->get("zqcal_mdays_20240312_u1_2"), nullptr);
   EXPECT_EQ(HiveDb::itemTable()->get("zqcal_mdays_20240312_u1_2")->u_mid, "u1");
   EXPECT_NE(HiveDb::itemTable()->get("zqcal_mdays_18991231"), nullptr);  // left where it was
@@ -163,7 +163,8 @@ TEST_F(CalendarDataServiceTest, HistoryKeepsTenFlatVersionsNewestFirst) {
 
   auto mdates = [&item] {
     std::vector<std::string> listed;
-    for (const auto& version : historyOf(*item)["history"]) listed.push_back(version["it_mdate"]);
+    const Json history = historyOf(*item);
+    for (const auto& version : history["history"]) listed.push_back(version["it_mdate"]);
     return listed;
   };
   const std::vector<std::string> before = mdates();

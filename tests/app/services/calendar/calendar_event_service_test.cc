@@ -134,6 +134,17 @@ TEST_F(CalendarEventServiceTest, SaveMovesTheIdToItsNewKeyAndDeletedEventsLeaveT
   EXPECT_TRUE(events_->isUnsyncDataExist());
 }
 
+TEST_F(CalendarEventServiceTest, MovedOneOffEventShowsOnItsNewDateOnly) {
+  auto e = makeEvent("event-m", 1, "Meeting", "2024-03-05", R"({"FREQ":"DAILY","COUNT":1})");
+  events_->updateAndSaveEvent(e);
+  // The editor moves it: new start date, rule assigned again (its end follows), saved.
+  e->ev_start_date = "2024-03-09T00:00:00.000+0800";
+  e->set_ev_recurrence(rule(R"({"FREQ":"DAILY","COUNT":1})"));
+  events_->updateAndSaveEvent(e);
+  EXPECT_TRUE(events_->getEventsByDate(ymd(2024, 3, 5)).empty());
+  EXPECT_EQ(idsOf(events_->getEventsByDate(ymd(2024, 3, 9))), std::vector<std::string>{"event-m"});
+}
+
 TEST_F(CalendarEventServiceTest, EmptyUniqueIdWritesNothingAndNotifiesNobody) {
   int updates = 0;
   events_->signalUpdate().connect([&updates] { ++updates; });

@@ -16,6 +16,7 @@
 #include "framework/registry.h"
 #include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_data_context.h"
+#include "services/calendar/event_date_query.h"
 #include "services/calendar/event_index.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "storage/hive_db/record_box.h"
@@ -110,6 +111,7 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   ReminderService* reminders_ = nullptr;
   EventMap mapEvent_;
   EventIndex index_;
+  mutable EventDateQuery::LineTexts lineTexts_;  // sort texts of event lines, by line
 };
 
 }  // namespace moravin

@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono;
 using Candidates = std::vector<const std::shared_ptr<EventTable>*>;
+const std::string kNoText;
 
 // The interval of a custom cache key; none unless the whole key is a number of at least 1.
 std::optional<int64_t> customInterval(std::string_view key) {
@@ -48,27 +49,43 @@ local_days mondayOf(local_days day) { return day - days{weekday{day}.iso_encodin
 // One group of events with the key it is sorted by, computed once before sorting.
 struct Keyed {
   const std::shared_ptr<EventTable>* event = nullptr;
-  std::string text;     // normal events and countdowns: the text of the line
-  bool astral = false;  // the text holds a character beyond U+FFFF
-  int64_t minutes = 0;  // reminders: the reminder time of day
+  const std::string* text = nullptr;  // normal events and countdowns: the text of the line
+  std::string parsed;                 // that text when no memo holds it
+  bool astral = false;                // the text holds a character beyond U+FFFF
+  int64_t minutes = 0;                // reminders: the reminder time of day
 };
 
 // Texts compare by UTF-16 code units. Between texts of the basic plane that is the byte
 // order of their UTF-8 (a plain memcmp); only a character beyond U+FFFF, a surrogate
 // pair in UTF-16, can order differently.
 bool textBefore(const Keyed& a, const Keyed& b) {
-  if (!a.astral && !b.astral) return a.text < b.text;
-  return compareUtf16(a.text, b.text) < 0;
+  if (!a.astral && !b.astral) return *a.text < *b.text;
+  return compareUtf16(*a.text, *b.text) < 0;
 }
 
 bool hasAstral(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
 }
 
-std::string lineText(const EventTable& event) {
-  MarkDown line;
-  line.parse(event.ev_content.value_or(""));
-  return std::move(line.text);
+// Points `keyed` at the text of the event's line: the memo's copy when it has one (made
+// when missing), else a text parsed into `keyed` itself. The memo is only ever added to
+// during a query, so the pointers stay valid until the query ends.
+void setLineText(Keyed& keyed, const EventTable& event, EventDateQuery::LineTexts* known) {
+  const std::string& content = event.ev_content ? *event.ev_content : kNoText;
+  if (known != nullptr) {
+    auto it = known->find(content);
+    if (it == known->end()) {
+      MarkDown line;
+      line.parse(content);
+      it = known->emplace(content, std::move(line.text)).first;
+    }
+    keyed.text = &it->second;
+  } else {
+    MarkDown line;
+    line.parse(content);
+    keyed.parsed = std::move(line.text);
+    keyed.text = &keyed.parsed;
+  }
 }
 
 int64_t reminderMinutes(const EventTable& event) {
@@ -197,7 +214,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   // The sort keys are computed once per event; the groups hold pointers to them, so the
   // sort moves pointers rather than texts.
   std::vector<Keyed> keys;
-  keys.reserve(candidates.size());
+  keys.reserve(candidates.size());  // no reallocation: the groups and texts point into it
+  if (rules.lineTexts != nullptr && rules.lineTexts->size() >= kMaxLineTexts) rules.lineTexts->clear();
   // Groups in output order: reminders, normal, countdowns, then the completed ones.
   std::array<std::vector<const Keyed*>, 6> groups;
   for (const auto* entry : candidates) {
@@ -225,8 +243,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (type == 2) {
       keyed.minutes = reminderMinutes(event);
     } else {
-      keyed.text = lineText(event);
-      keyed.astral = hasAstral(keyed.text);
+      setLineText(keyed, event, rules.lineTexts);
+      keyed.astral = hasAstral(*keyed.text);
     }
     groups[group].push_back(&keyed);
   }

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "embedder/view.h"
+#include "framework/registry.h"
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
+#include "services/launch/auto_upgrade_service.h"
 #include "utils/platform/app_host.h"
 
 namespace {
@@ -28,7 +30,9 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
                                                                       embedder::View* view) {
   if (g_getenv("MORAVIN_TRACE_ARGS")) traceArguments(argc, argv, view);
   moravin::AppHost::set(view);
-  moravin::AppInit::run([] {}, [](void*) {}, [view] {
+  // The update checker is the one service that exists before the root.
+  moravin::Registry::instance().put(std::make_unique<moravin::AutoUpgradeService>(), /*permanent=*/true);
+  moravin::AppInit::run([] {}, [](void* context) { moravin::AutoUpgradeService::to().checkUpgrade(context); }, [view] {
     moravin::DefaultApp::initApp([view] {
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();

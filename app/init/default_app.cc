@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "init/constants.h"
+#include "net/http/base_client.h"
 #include "init/desktop_queries.h"
 #include "init/single_instance_guard.h"
 #include "storage/hive_db/hive_db.h"
@@ -32,7 +33,7 @@ DefaultApp::Steps& DefaultApp::steps() {
         return status.isOk();
       },
       [] {},
-      [] {},
+      [] { BaseClient::init(); },
   };
   return s;
 }

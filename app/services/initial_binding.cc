@@ -11,7 +11,14 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "services/auth/sub_account_service.h"
+#include "init/app_init.h"
 #include "res/theme/theme_service.h"
+#include "services/calendar/calendar_event_helper.h"
+#include "services/launch/holiday_service.h"
+#include "services/launch/launch_service.h"
+#include "services/review/review_request_service.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
 #include "utils/markdown/mark_down_env.h"
@@ -39,6 +46,16 @@ std::atomic<std::uint32_t>& disableColor() {
   return c;
 }
 
+// The work-day rules read the rest-day settings and the legal holidays of the
+// interface language.
+class AppWorkdaySource final : public WorkdaySource {
+ public:
+  std::optional<bool> breakDayFlag(int weekday) const override {
+    return SharedPref::box().get<bool>("calendar_break_day_of_week_" + std::to_string(weekday));
+  }
+  std::optional<int> holidayType(std::string_view date) const override { return HolidayService::getHolidayType(date); }
+};
+
 void wireMarkup() {
   auto refresh = [] { disableColor() = ZQColors::getColor("disable").value(); };
   refresh();
@@ -47,6 +64,7 @@ void wireMarkup() {
   env.string2Color = [](std::string_view text) { return ZQColors::string2Color(text).value(); };
   env.color2String = [](std::uint32_t argb) { return ZQColors::color2String(Color(argb)); };
   env.disableColor = [] { return disableColor().load(); };
+  env.autoIdEnabled = &LaunchService::autoIdEnabled;
   MarkDownEnv::install(std::move(env));
 }
 
@@ -56,6 +74,11 @@ void wireShell() {
   splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
 
   MainController::Hooks& main = MainController::hooks();
+  main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };
+  main.sendStartStat = [] { LaunchService::to().sendStartStat(); };
+  main.requestHolidays = [] { HolidayService::to().requestHolidays(); };
+  main.onMainReady = [](void* context) { AppInit::onMainReady(context); };
+  main.getCloudConfig = [] { LaunchService::to().getCloudConfig(); };
   main.logout = [] { AuthService::to().logout(); };
   main.offAllTo = [](const std::string& route) {
     if (Navigator* nav = Navigator::root()) nav->offAll(route);
@@ -74,6 +97,10 @@ void InitialBinding::dependencies() {
   start("AuthGroupService", std::make_unique<AuthGroupService>(secrets));
   start("SubAccountService", std::make_unique<SubAccountService>());
   start("ConnectService", std::make_unique<ConnectService>());
+  start("HolidayService", std::make_unique<HolidayService>());
+  start("LaunchService", std::make_unique<LaunchService>());
+  start("ReviewRequestService", std::make_unique<ReviewRequestService>());
+  CalendarEventHelper::setWorkdaySource(std::make_shared<AppWorkdaySource>());
   wireMarkup();
   wireShell();
 }

@@ -26,6 +26,7 @@ class MainController final : public Controller, public Registered<MainController
     std::function<void()> sendStartStat;
     std::function<void()> requestHolidays;
     std::function<void(void* mainContext)> onMainReady;
+    std::function<void()> getCloudConfig;
   };
   static Hooks& hooks();
 

@@ -125,6 +125,7 @@ void MainPage::on_map() {
   mappedOnce_ = true;
   lifetime_.idle([] {
     Constants::initializeConstants();
+    if (MainController::hooks().getCloudConfig) MainController::hooks().getCloudConfig();
     if (MainController::hooks().openWs) MainController::hooks().openWs();
   });
 }

@@ -62,11 +62,11 @@ Fn Orlenta::entry(Entry which) {
 void Orlenta::initCalendarLogicDt(int32_t language) {
   std::lock_guard lock(mutex_);
   (void)entry<decltype(&::InitCalendarLogicDt)>(kInitCalendarLogicDt)(language);
-  // The engine's rule: chs and cht work in UTC+8, kor (and jpn, 7) in UTC+9; any other
+  // The engine's rule: chs and cht work in UTC+8, kor and jpn in UTC+9; any other
   // language keeps the zone, which the start's page build fixes from the local offset.
   if (language == kLanguageChs || language == kLanguageCht) {
     zone_ = 8;
-  } else if (language == kLanguageKor || language == 7) {
+  } else if (language == kLanguageKor || language == kLanguageJpn) {
     zone_ = 9;
   } else if (zone_ == kZoneUnset) {
     zone_ = localOffsetHours();

@@ -38,6 +38,7 @@ class Orlenta final {
   static constexpr int32_t kLanguageKor = 2;
   static constexpr int32_t kLanguageUsa = 3;
   static constexpr int32_t kLanguageCht = 4;
+  static constexpr int32_t kLanguageJpn = 7;  // never sent; its zone rule is the engine's
 
   // One built page as read right after its build.
   struct Page {

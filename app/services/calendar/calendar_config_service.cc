@@ -8,6 +8,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/zq_colors.h"
 #include "services/calendar/model/calendar_week.h"
+#include "services/launch/launch_service.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 
@@ -376,8 +377,8 @@ bool CalendarConfigService::parseFromNativeJson(const Json& map, std::string* er
       (this->*setter)(flag);
     }
     if (!readBool("isInstalled", false, flag)) return false;
-    // The launch service's first-install flag; it has no listeners here.
-    box().write(kInstalled, flag);
+    // The launch service's first-install flag (what LaunchService::setInstalled writes).
+    box().write(LaunchService::kInstalled, flag);
     return true;
   };
   if (apply()) return true;

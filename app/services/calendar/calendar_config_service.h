@@ -70,8 +70,6 @@ class CalendarConfigService final : public Controller, public Registered<Calenda
   static constexpr const char* kWidgetCalendarPrimaryColor = "widget_calendar_primary_color";
   static constexpr const char* kWidgetCalendarTextColor = "widget_calendar_text_color";
   static constexpr const char* kWidgetCalendarBgColor = "widget_calendar_bg_color";
-  // The first-install flag, written by the settings import.
-  static constexpr const char* kInstalled = "installed";
 
   // Ranges a stored value is clamped into: the grid never has fewer than one row nor
   // more than the engine builds; the text sizes are those the settings pages offer.

@@ -10,6 +10,7 @@ CalendarPageCache CalendarPageCache::build(const Orlenta::Page& page, const Cale
   cache.rowCount = page.rows;
   cache.columnCount = page.columns;
   cache.solarDate = ZqcSolarDate::parseSolarDateRaw(page.date);
+  cache.holidayType_ = context.holidayType;
   cache.indexCells_.reserve(page.cells.size());
   for (const ZqcCellRaw& record : page.cells) {
     CalendarCell cell = CalendarCell::parseCell(record, context);
@@ -60,7 +61,7 @@ nlohmann::ordered_json CalendarPageCache::toTestJson(const Clock& clock) const {
   for (int row = 0; row < rowCount; ++row) {
     for (int column = 0; column < columnCount; ++column) {
       if (const CalendarCell* cell = getCalendarCell(row, column)) {
-        cells.push_back(cell->toTestJson(positionKey(row, column)));
+        cells.push_back(cell->toTestJson(positionKey(row, column), holidayType_));
       }
     }
   }

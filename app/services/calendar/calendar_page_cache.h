@@ -4,6 +4,7 @@
 // with the views that show it. Any thread may read it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ class CalendarPageCache {
   std::vector<CalendarCell> indexCells_;                 // rowCount x columnCount, row by row
   std::unordered_map<std::string, std::size_t> dateCells_;  // date key -> index into indexCells_
   std::map<int, ZqcWeekNumber> weekNumbers_;
+  std::function<int(std::string_view)> holidayType_;  // the build's look-up, asked again by the dump
 };
 
 }  // namespace moravin

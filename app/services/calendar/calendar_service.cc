@@ -38,9 +38,14 @@ CalendarService::UserData CalendarService::UserData::registered() {
   return data;
 }
 
-CalendarService::CalendarService(CalendarConfigService& config, Orlenta& engine, UserData userData,
-                                 const Clock& clock, Event& bus)
-    : config_(config), engine_(engine), userData_(std::move(userData)), clock_(clock), bus_(bus) {}
+CalendarService::CalendarService(CalendarConfigService& config, HolidayLookup holidays, Orlenta& engine,
+                                 UserData userData, const Clock& clock, Event& bus)
+    : config_(config),
+      holidays_(std::move(holidays)),
+      engine_(engine),
+      userData_(std::move(userData)),
+      clock_(clock),
+      bus_(bus) {}
 
 bool CalendarService::initCalendarService(std::string* error) {
   initUserData();
@@ -132,7 +137,7 @@ CalendarService::Build CalendarService::_initPageCacheOffset(const std::vector<i
 
   isBusy_ = true;
   try {
-    const CalendarCell::Context context = CalendarCell::Context::current();
+    const CalendarCell::Context context = cellContext();
     for (const int offset : offsets) {
       const Orlenta::Page page = engine_.readPage(offset);
       mapPageCache_[offset] = std::make_shared<const CalendarPageCache>(CalendarPageCache::build(page, context));
@@ -146,6 +151,22 @@ CalendarService::Build CalendarService::_initPageCacheOffset(const std::vector<i
   isBusy_ = false;
   bus_.fire(HomeWidgetEvent{});
   return Build::built;
+}
+
+CalendarCell::Context CalendarService::cellContext() const {
+  CalendarCell::Context context;
+  context.languageCode = LanguageService::getInstance().getZQLanguageCode();
+  context.showLunar = config_.showLunar();
+  context.show24SolarTerms = config_.show24SolarTerms();
+  context.showFestival = config_.showFestival();
+  context.showWeekNumber = config_.showWeekNumber();
+  context.startDayOfWeek = config_.startDayOfWeek();
+  if (holidays_) {
+    context.holidayType = [holidays = holidays_, code = context.languageCode](std::string_view date) {
+      return holidays(date, code);
+    };
+  }
+  return context;
 }
 
 std::shared_ptr<const CalendarPageCache> CalendarService::getPageCache(int offset) const {

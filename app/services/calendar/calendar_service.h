@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/controller.h"
@@ -37,10 +38,15 @@ class CalendarService final : public Controller, public Registered<CalendarServi
     [[nodiscard]] static UserData registered();
   };
 
+  // The legal-holiday type (0, 1 rest day, 2 working day) of a "yyyy-MM-dd" date in a
+  // language's lists: HolidayService::getHolidayType in the application. Safe from any
+  // thread.
+  using HolidayLookup = std::function<int(std::string_view date, std::string_view languageCode)>;
+
   // `config`, `engine`, `clock` and `bus` outlive the service.
-  explicit CalendarService(CalendarConfigService& config, Orlenta& engine = Orlenta::shared(),
-                           UserData userData = UserData::registered(), const Clock& clock = Clock::system(),
-                           Event& bus = Event::to());
+  CalendarService(CalendarConfigService& config, HolidayLookup holidays, Orlenta& engine = Orlenta::shared(),
+                  UserData userData = UserData::registered(), const Clock& clock = Clock::system(),
+                  Event& bus = Event::to());
 
   // Start-up, once, from the splash: the data services, then the engine with the
   // language, the grid options, the stored lunar map and today's page. False (with
@@ -64,6 +70,10 @@ class CalendarService final : public Controller, public Registered<CalendarServi
   // "(yyyy-MM-dd)-(language code)-([display flags])": what enters a cell's texts.
   [[nodiscard]] std::string calendarConfigKey() const;
 
+  // What enters the cells' texts now: the settings, the interface language and the
+  // legal-holiday lists of that language.
+  [[nodiscard]] CalendarCell::Context cellContext() const;
+
   [[nodiscard]] bool isUserDataInit() const { return isUserDataInit_; }
   [[nodiscard]] bool isBusy() const { return isBusy_; }
 
@@ -75,6 +85,7 @@ class CalendarService final : public Controller, public Registered<CalendarServi
                              int retries, std::string* error);
 
   CalendarConfigService& config_;
+  HolidayLookup holidays_;
   Orlenta& engine_;
   UserData userData_;
   const Clock& clock_;

@@ -24,15 +24,16 @@ std::unique_ptr<OrlentaSymbols> builtLibrary() {
   return std::make_unique<OrlentaLibrary>(std::vector<std::string>{kBuiltLibrary});
 }
 
+// The launcher has linked the engine before the application opens it by its SONAME;
+// the binding must reach that same object (one engine, one set of caches).
 TEST(OrlentaLibrary, OpensTheEngineBySonameAndReachesTheLoadedObject) {
-  OrlentaLibrary library;  // the program's lib/ folder, else the loader's search
+  void* launcherCopy = dlopen(kBuiltLibrary, RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(launcherCopy, nullptr) << dlerror();
+  OrlentaLibrary library;  // the program's lib/ folder, else the loader's search by name
   std::string error;
   void* bySoname = library.lookup("GetConfigKey", error);
   ASSERT_NE(bySoname, nullptr) << error;
-  void* handle = dlopen(kBuiltLibrary, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(handle, nullptr) << "the built library is the one that was loaded";
-  EXPECT_EQ(dlsym(handle, "GetConfigKey"), bySoname);
-  dlclose(handle);
+  EXPECT_EQ(dlsym(launcherCopy, "GetConfigKey"), bySoname);
 }
 
 TEST(OrlentaLibrary, AMissingLibraryIsNamedAndTriedAgainAtTheNextCall) {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "res/language/language_service.h"
-#include "services/calendar/calendar_config_service.h"
-#include "services/calendar/calendar_event_helper.h"
 #include "services/calendar/calendar_lunar_helper.h"
 #include "services/calendar/calendar_string_helper.h"
 #include "services/calendar/model/calendar_week.h"
@@ -22,26 +19,6 @@ nlohmann::ordered_json optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-CalendarCell::Context CalendarCell::Context::current() {
-  Context context;
-  context.languageCode = LanguageService::getInstance().getZQLanguageCode();
-  const auto read = [&](const CalendarConfigService& config) {
-    context.showLunar = config.showLunar();
-    context.show24SolarTerms = config.show24SolarTerms();
-    context.showFestival = config.showFestival();
-    context.showWeekNumber = config.showWeekNumber();
-    context.startDayOfWeek = config.startDayOfWeek();
-  };
-  // The settings live in the store; an unregistered service reads them just the same.
-  if (const CalendarConfigService* config = CalendarConfigService::maybe()) {
-    read(*config);
-  } else {
-    read(CalendarConfigService());
-  }
-  context.holidays = CalendarEventHelper::workdaySource();
-  return context;
-}
-
 CalendarCell CalendarCell::parseCell(const ZqcCellRaw& record, const Context& context) {
   CalendarCell cell;
   cell.nYear = record.year;
@@ -54,7 +31,7 @@ CalendarCell CalendarCell::parseCell(const ZqcCellRaw& record, const Context& co
   cell.eCellType = getByValue<ECellType>(record.type).value_or(ECellType::empty);
   cell.setCaption(context);
   cell.setSecondLine(context);
-  if (context.holidays) cell.holidayType = context.holidays->holidayType(cell.make()).value_or(0);
+  if (context.holidayType) cell.holidayType = context.holidayType(cell.make());
   return cell;
 }
 
@@ -131,12 +108,12 @@ void CalendarCell::setSecondLine(const Context& context) {
   if (!extra.empty()) lunarText = extra;
 }
 
-nlohmann::ordered_json CalendarCell::toTestJson(const nlohmann::ordered_json& nativeKey) const {
+nlohmann::ordered_json CalendarCell::toTestJson(const nlohmann::ordered_json& nativeKey,
+                                                const std::function<int(std::string_view)>& holidayType) const {
   std::optional<std::string> second = lunarText;
   if (second && second->find("Week") != std::string::npos) {
     second->erase(std::remove(second->begin(), second->end(), ' '), second->end());
   }
-  const std::shared_ptr<const WorkdaySource> holidays = CalendarEventHelper::workdaySource();
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["date"] = make();
   json["nDayOfWeek"] = nDayOfWeek;
@@ -147,7 +124,7 @@ nlohmann::ordered_json CalendarCell::toTestJson(const nlohmann::ordered_json& na
   json["caption"] = optionalText(caption);
   json["lunarText"] = optionalText(second);
   json["eAlternateType"] = static_cast<int>(eAlternateType);
-  json["holidayType"] = holidays ? holidays->holidayType(make()).value_or(0) : 0;
+  json["holidayType"] = holidayType ? holidayType(make()) : 0;
   json["nativeKey"] = nativeKey;
   return json;
 }

@@ -4,9 +4,10 @@
 // festivals) and the legal-holiday type. Immutable once built; owned by its page.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,6 @@
 #include "services/calendar/model/e_cell_type.h"
 #include "services/calendar/model/zqc_solar_date.h"
 #include "utils/date_util/e_calendar_week.h"
-#include "utils/date_util/workday_source.h"
 
 namespace moravin {
 
@@ -30,11 +30,9 @@ class CalendarCell : public ZqcSolarDate {
     bool showFestival = true;
     bool showWeekNumber = true;
     ECalendarWeek startDayOfWeek = ECalendarWeek::monday;
-    // The legal-holiday lists of the interface language; none gives type 0 everywhere.
-    std::shared_ptr<const WorkdaySource> holidays;
-
-    // The current settings (CalendarConfigService), language and holiday lists. UI thread.
-    [[nodiscard]] static Context current();
+    // The legal-holiday type of a "yyyy-MM-dd" date (0, 1 rest day, 2 working day);
+    // none gives 0 everywhere.
+    std::function<int(std::string_view date)> holidayType;
   };
 
   int nWeekNumber = 0;
@@ -50,12 +48,12 @@ class CalendarCell : public ZqcSolarDate {
   // solar term, festivals) and the lunar look-up; throws OrlentaError when the engine
   // cannot be reached.
   [[nodiscard]] static CalendarCell parseCell(const ZqcCellRaw& record, const Context& context);
-  [[nodiscard]] static CalendarCell parseCell(const ZqcCellRaw& record) { return parseCell(record, Context::current()); }
 
   // Diagnostic map: "date", "nDayOfWeek", "nWeekNumber", "nRow", "nColumn", "eCellType",
   // "caption", "lunarText" (spaces removed from an English week label), "eAlternateType",
-  // "holidayType" (looked up afresh), "nativeKey".
-  [[nodiscard]] nlohmann::ordered_json toTestJson(const nlohmann::ordered_json& nativeKey) const;
+  // "holidayType" (looked up afresh through `holidayType`, 0 without), "nativeKey".
+  [[nodiscard]] nlohmann::ordered_json toTestJson(const nlohmann::ordered_json& nativeKey,
+                                                  const std::function<int(std::string_view)>& holidayType = {}) const;
 
  private:
   void setCaption(const Context& context);

@@ -226,7 +226,7 @@ TEST_F(CalendarConfigServiceTest, ImportOfAnEmptyMapResetsToTheImportDefaults) {
   box().write(CalendarConfigService::kMaxRow, 8);
   box().write(CalendarConfigService::kShowLunar, false);
   box().write(CalendarConfigService::kCellShowIndex, true);
-  box().write(CalendarConfigService::kInstalled, true);
+  box().write("installed", true);
   ASSERT_TRUE(config_.parseFromNativeJson(PrefBox::Json::object()));
   EXPECT_EQ(config_.dipsMonth(), EDispMonth::entire);
   EXPECT_EQ(config_.maxRow(), 5);
@@ -234,7 +234,7 @@ TEST_F(CalendarConfigServiceTest, ImportOfAnEmptyMapResetsToTheImportDefaults) {
   EXPECT_EQ(box().get<int>(CalendarConfigService::kStartDayOfWeek), 1);
   EXPECT_TRUE(config_.showLunar());
   EXPECT_FALSE(config_.cellShowIndex());
-  EXPECT_EQ(box().get<bool>(CalendarConfigService::kInstalled), false);
+  EXPECT_EQ(box().get<bool>("installed"), false);
   EXPECT_EQ(box().get<bool>("calendar_break_day_of_week_7"), true);
   EXPECT_EQ(box().get<bool>("calendar_break_day_of_week_1"), false);
   EXPECT_EQ(engine_.logOf("SetBreakDayOfWeek"),
@@ -256,7 +256,7 @@ TEST_F(CalendarConfigServiceTest, ImportAppliesValuesAndStopsAtTheFirstWrongType
   EXPECT_EQ(config_.startDayOfWeek(), ECalendarWeek::sunday);
   EXPECT_TRUE(config_.isBreakDayOfWeek(ECalendarWeek::monday));
   EXPECT_FALSE(config_.showFestival());
-  EXPECT_EQ(box().get<bool>(CalendarConfigService::kInstalled), true);
+  EXPECT_EQ(box().get<bool>("installed"), true);
 
   std::string error;
   EXPECT_FALSE(config_.parseFromNativeJson({{"dipsMonth", 2}, {"maxRow", "7"}, {"showLunar", false}}, &error));

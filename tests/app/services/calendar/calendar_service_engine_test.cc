@@ -33,7 +33,7 @@ class CalendarServiceEngineTest : public ::testing::Test {
 
   Event bus_;
   CalendarConfigService config_;
-  CalendarService service_{config_, Orlenta::shared(), CalendarService::UserData{}, Clock::system(), bus_};
+  CalendarService service_{config_, nullptr, Orlenta::shared(), CalendarService::UserData{}, Clock::system(), bus_};
 };
 
 TEST_F(CalendarServiceEngineTest, BuildsTodaysMonthWithItsTexts) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/calendar/calendar_lunar_helper.h"
@@ -49,7 +51,14 @@ class CalendarServiceTest : public ::testing::Test {
   Event bus_;
   CalendarConfigService config_;
   std::vector<std::string> calls_;
-  CalendarService service_{config_, Orlenta::shared(), userData(), clock_, bus_};
+  // Legal-holiday lists by "<language>_<date>", as the holiday service keys them.
+  std::map<std::string, int> holidays_;
+  CalendarService service_{config_,
+                           [this](std::string_view date, std::string_view code) {
+                             const auto it = holidays_.find(std::string(code) + "_" + std::string(date));
+                             return it == holidays_.end() ? 0 : it->second;
+                           },
+                           Orlenta::shared(), userData(), clock_, bus_};
   Subscription widgetEvents_;
   int homeWidgetEvents_ = 0;
 };
@@ -245,6 +254,30 @@ TEST_F(CalendarServiceTest, DataServicesStartOnceUnlessForced) {
   EXPECT_NE(service_.getPageCache(0), nullptr) << "sign-out keeps the pages";
   service_.initUserData();
   EXPECT_EQ(calls_.size(), 4u);
+}
+
+TEST_F(CalendarServiceTest, CellContextReadsTheSettingsLanguageAndHolidays) {
+  SharedPref::box().write("current_language", "ko");
+  config_.showLunar(false);
+  config_.showFestival(false);
+  holidays_ = {{"kor_2024-03-01", 1}, {"kor_2024-03-02", 2}, {"chs_2024-03-04", 1}};
+  const CalendarCell::Context c = service_.cellContext();
+  EXPECT_EQ(c.languageCode, "kor");
+  EXPECT_FALSE(c.showLunar);
+  EXPECT_TRUE(c.show24SolarTerms);
+  EXPECT_FALSE(c.showFestival);
+  EXPECT_TRUE(c.showWeekNumber);
+  EXPECT_EQ(c.startDayOfWeek, ECalendarWeek::sunday) << "kor starts on Sunday by default";
+  ASSERT_TRUE(c.holidayType);
+  EXPECT_EQ(c.holidayType("2024-03-01"), 1);
+  EXPECT_EQ(c.holidayType("2024-03-02"), 2);
+  EXPECT_EQ(c.holidayType("2024-03-04"), 0) << "another language's list";
+
+  ASSERT_TRUE(service_.initPageCacheOffset({0}));
+  const auto page = service_.getPageCache(0);
+  EXPECT_EQ(page->getCalendarCellByKey("2024-03-01")->holidayType, 1);
+  EXPECT_EQ(page->getCalendarCellByKey("2024-03-02")->holidayType, 2);
+  EXPECT_EQ(page->toTestJson(clock_)["indexCells"][4]["holidayType"], 1) << "2024-03-01, looked up again";
 }
 
 TEST_F(CalendarServiceTest, PageDumpListsCellsWeeksAndWeekdayNames) {

@@ -10,22 +10,10 @@
 #include <string>
 
 #include "services/calendar/calendar_lunar_helper.h"
-#include "services/calendar/calendar_event_helper.h"
-#include "storage/shared_pref/shared_pref.h"
 #include "support/fake_orlenta.h"
 
 namespace moravin {
 namespace {
-
-class Holidays final : public WorkdaySource {
- public:
-  std::map<std::string, int> types;
-  [[nodiscard]] std::optional<bool> breakDayFlag(int) const override { return std::nullopt; }
-  [[nodiscard]] std::optional<int> holidayType(std::string_view date) const override {
-    const auto it = types.find(std::string(date));
-    return it == types.end() ? 0 : it->second;
-  }
-};
 
 // A normal cell of the given date (weekday Sunday 0) in row 1, column 2, week 10.
 ZqcCellRaw cellOf(int y, int m, int d, int weekday, int type = 3) { return {y, m, d, weekday, 10, 1, 2, type}; }
@@ -33,7 +21,6 @@ ZqcCellRaw cellOf(int y, int m, int d, int weekday, int type = 3) { return {y, m
 class CalendarCellTest : public ::testing::Test {
  protected:
   void SetUp() override { CalendarLunarHelper::resetForTest(); }
-  void TearDown() override { SharedPref::resetForTest(); }
 
   static CalendarCell::Context context(const char* code) {
     CalendarCell::Context c;
@@ -158,39 +145,27 @@ TEST_F(CalendarCellTest, CellTypesDecideCaptionAndSecondLine) {
 }
 
 TEST_F(CalendarCellTest, HolidayTypeAndDiagnosticDump) {
-  auto holidays = std::make_shared<Holidays>();
-  holidays->types = {{"2024-04-04", 1}, {"2024-04-07", 2}};
-  CalendarEventHelper::setWorkdaySource(holidays);
+  std::map<std::string, int> types = {{"2024-04-04", 1}, {"2024-04-07", 2}};
+  const auto lookUp = [&types](std::string_view date) {
+    const auto it = types.find(std::string(date));
+    return it == types.end() ? 0 : it->second;
+  };
   CalendarCell::Context c = context("usa");
-  c.holidays = holidays;
-  const CalendarCell rest = CalendarCell::parseCell(cellOf(2024, 4, 4, 4), c);
-  EXPECT_EQ(rest.holidayType, 1);
+  c.holidayType = lookUp;
+  EXPECT_EQ(CalendarCell::parseCell(cellOf(2024, 4, 4, 4), c).holidayType, 1);
   EXPECT_EQ(CalendarCell::parseCell(cellOf(2024, 4, 7, 0), c).holidayType, 2);
   EXPECT_EQ(CalendarCell::parseCell(cellOf(2024, 4, 8, 1), c).holidayType, 0);
+  EXPECT_EQ(CalendarCell::parseCell(cellOf(2024, 4, 4, 4), context("usa")).holidayType, 0) << "no lists, no type";
 
   // An English week label loses its space in the dump; holidays are looked up again.
   const CalendarCell week = CalendarCell::parseCell(ZqcCellRaw{2024, 3, 18, 1, 12, 2, 0, 3}, c);
   ASSERT_EQ(week.lunarText, "Week 12");
-  holidays->types["2024-03-18"] = 2;
-  EXPECT_EQ(week.toTestJson("2-0").dump(),
+  EXPECT_EQ(week.holidayType, 0);
+  types["2024-03-18"] = 2;
+  EXPECT_EQ(week.toTestJson("2-0", lookUp).dump(),
             R"({"date":"2024-03-18","nDayOfWeek":1,"nWeekNumber":12,"nRow":2,"nColumn":0,"eCellType":3,)"
             R"("caption":"18","lunarText":"Week12","eAlternateType":1,"holidayType":2,"nativeKey":"2-0"})");
-  CalendarEventHelper::setWorkdaySource(nullptr);
-}
-
-TEST_F(CalendarCellTest, CurrentContextReadsTheStoredSettingsAndLanguage) {
-  PrefBox& box = SharedPref::box();
-  box.write("current_language", "ko");
-  box.write("calendar_show_lunar", false);
-  box.write("calendar_show_festival", false);
-  const CalendarCell::Context c = CalendarCell::Context::current();
-  EXPECT_EQ(c.languageCode, "kor");
-  EXPECT_FALSE(c.showLunar);
-  EXPECT_TRUE(c.show24SolarTerms);
-  EXPECT_FALSE(c.showFestival);
-  EXPECT_TRUE(c.showWeekNumber);
-  EXPECT_EQ(c.startDayOfWeek, ECalendarWeek::sunday) << "kor starts on Sunday by default";
-  EXPECT_NE(c.holidays, nullptr);
+  EXPECT_EQ(week.toTestJson("2-0")["holidayType"], 0);
 }
 
 TEST_F(CalendarCellTest, AnUnreachableEngineFailsTheCell) {

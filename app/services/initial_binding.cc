@@ -13,7 +13,16 @@
 #include "services/auth/sub_account_service.h"
 #include "init/app_init.h"
 #include "res/theme/theme_service.h"
+#include "services/calendar/auth_calendar_account.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_helper.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/stored_calendar_data_context.h"
+#include "storage/hive_db/hive_db.h"
+#include "utils/logger.h"
 #include "services/launch/holiday_service.h"
 #include "services/launch/launch_service.h"
 #include "services/review/review_request_service.h"
@@ -72,6 +81,14 @@ void wireShell() {
   SplashFlow::Hooks& splash = SplashFlow::hooks();
   splash.loadAccount = [] { AuthService::to().loadAccount(); };
   splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
+  splash.initCalendarService = [](std::function<void()> loaded) {
+    std::string error;
+    if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
+    loaded();  // the data services have their records either way
+  };
+  splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
+  splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
+  AuthService::to().setUninitCalendar([] { CalendarService::to().uninitCalendarService(); });
 
   MainController::Hooks& main = MainController::hooks();
   main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };
@@ -97,6 +114,19 @@ void InitialBinding::dependencies() {
   start("AuthGroupService", std::make_unique<AuthGroupService>(secrets));
   start("SubAccountService", std::make_unique<SubAccountService>());
   start("ConnectService", std::make_unique<ConnectService>());
+  CalendarConfigService& config = start("CalendarConfigService", std::make_unique<CalendarConfigService>());
+  auto& account = AuthCalendarAccount::shared();
+  auto& context = StoredCalendarDataContext::shared();
+  start("CalendarDataService",
+        std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account, context, Clock::system()));
+  start("CalendarEventService",
+        std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account, context, Clock::system()));
+  start("CalendarNoteService",
+        std::make_unique<CalendarNoteService>(*HiveDb::noteTable(), account, context, Clock::system()));
+  start("CalendarService", std::make_unique<CalendarService>(
+                               config, [](std::string_view date, std::string_view language) {
+                                 return HolidayService::getHolidayType(date, language);
+                               }));
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());

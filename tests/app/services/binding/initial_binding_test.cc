@@ -5,6 +5,7 @@
 
 #include "framework/registry.h"
 #include "services/auth/auth_service.h"
+#include "storage/hive_db/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
 
@@ -15,6 +16,7 @@ TEST(InitialBinding, RegistersServicesInOrder) {
   test::TempHome home;
   std::string error;
   ASSERT_TRUE(SharedPref::initAt(home.documentsDir(), error)) << error;
+  ASSERT_TRUE(HiveDb::open((home.documentsDir() / "Moravin").string()).isOk());
   InitialBinding::dependencies();
   // The order of the whole program, of which the services built so far start in turn.
   const std::vector<std::string> full = {
@@ -33,6 +35,7 @@ TEST(InitialBinding, RegistersServicesInOrder) {
   EXPECT_NE(AuthService::maybe(), nullptr);
   EXPECT_FALSE(AuthService::to().isSignedIn());
   Registry::instance().clear();
+  HiveDb::close();
   SharedPref::resetForTest();
 }
 

@@ -117,9 +117,22 @@ bool CalendarDataService::takeSignedIn(const std::shared_ptr<ItemTable>& item, c
   const std::string& id = *item->it_unique_id;
   if (isEmpty(item->u_mid)) {
     // Made without an account: it becomes the owner's and moves to the owned key.
+    const std::string target = ownedKey(*item, owner);
+    if (const auto existing = box_.get(target)) {
+      // The owner already has that day: keep the lines of both instead of letting the
+      // claimed copy overwrite the owned one.
+      existing->it_content = MarkDown::mergeMultiLine(existing->it_content.value_or(""), item->it_content.value_or(""));
+      existing->it_mtime = true;
+      existing->it_mdate = RecordStamp::utcText(clock_.now());
+      plainKeys.push_back(id);
+      ownedEntries.emplace_back(target, existing);
+      if (uidOf(*existing) == account_.currentSubAccount()) mapItem_.put(id, existing);
+      mapSubsItem_.put(subsKey(*existing), existing);
+      return true;
+    }
     item->u_mid = owner;
     plainKeys.push_back(id);
-    ownedEntries.emplace_back(ownedKey(*item, owner), item);
+    ownedEntries.emplace_back(target, item);
     mapItem_.put(id, item);
   } else if (*item->u_mid != owner) {
     return false;

@@ -148,7 +148,6 @@ Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* image
   holder->get_style_context()->add_class(selected ? "tab-card" : "tab-plain");
   holder->add(*ShellImages::image(selected ? imageAct : image, s(35), selected ? "primary" : nullptr));
   box->add(*holder);
-  box->set_tooltip_text(LanguageService::tr(index == 0 ? "home" : index == 1 ? "note" : index == 2 ? "reminder" : "countdown"));
   box->signal_button_release_event().connect([this, index](GdkEventButton* e) {
     if (e->button != 1 || !controller_) return false;
     if (controller_->pageIndex() == index) return true;  // the selected tab does nothing

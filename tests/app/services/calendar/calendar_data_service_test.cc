@@ -95,6 +95,28 @@ TEST_F(CalendarDataServiceTest, LoadClaimsOwnerlessItemsIntoOwnedKeysAndSkipsThe
   EXPECT_NE(HiveDb::itemTable()->get("zqcal_mdays_18991231"), nullptr);  // left where it was
 }
 
+TEST_F(CalendarDataServiceTest, ClaimIntoADayTheOwnerAlreadyHasKeepsBothTexts) {
+  // A day written signed out, and the same day already synced to the owner.
+  ASSERT_TRUE(HiveDb::itemTable()
+                  ->putAll({{"zqcal_mdays_20240312", makeItem("zqcal_mdays_20240312", "written offline", 0)},
+                            {"zqcal_mdays_20240312_u1_0", makeItem("zqcal_mdays_20240312", "synced", 0, "u1")}})
+                  .isOk());
+  reopen();
+  account_.signIn("u1");
+  items_->initCalendarDataService();
+  const auto item = items_->getItemByDate("2024-03-12");
+  ASSERT_NE(item, nullptr);
+  const std::string text = item->it_content.value_or("");
+  EXPECT_NE(text.find("synced"), std::string::npos) << text;
+  EXPECT_NE(text.find("written offline"), std::string::npos) << text;
+  EXPECT_TRUE(item->it_mtime.value_or(false)) << "the merged day must be uploaded";
+  reopen();
+  EXPECT_EQ(HiveDb::itemTable()->get("zqcal_mdays_20240312"), nullptr);
+  const auto stored = HiveDb::itemTable()->get("zqcal_mdays_20240312_u1_0");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(stored->it_content.value_or("").find("written offline"), std::string::npos);
+}
+
 TEST_F(CalendarDataServiceTest, SaveOfAnotherSubAccountUpdatesItsMapAndBoxOnly) {
   account_.signIn("u1");
   int updates = 0;

@@ -20,6 +20,11 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/calendar_service.h"
+#include "services/calendar/calendar_string_helper.h"
+#include "services/calendar/recurrence_helper.h"
+#include "services/calendar/usermodel/event_compact_json.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "utils/date_util/date_time.h"
 #include "services/calendar/stored_calendar_data_context.h"
 #include "storage/hive_db/hive_db.h"
 #include "utils/logger.h"
@@ -77,6 +82,22 @@ void wireMarkup() {
   MarkDownEnv::install(std::move(env));
 }
 
+// The compact event map's three look-ups.
+void wireCompactEvents() {
+  EventCompactJson::Providers p;
+  p.nearestDate = [](const EventTable& event) { return CalendarEventHelper::getNearestEventDate(event); };
+  p.yearDayText = [](LocalDateTime time) {
+    const std::chrono::year_month_day ymd(std::chrono::floor<std::chrono::days>(time));
+    return CalendarStringHelper::getYearDayText(DateTime::local(static_cast<int>(ymd.year()),
+                                                                static_cast<unsigned>(ymd.month()),
+                                                                static_cast<unsigned>(ymd.day())));
+  };
+  p.repeatText = [](ERepeatType type, bool isLunar, std::optional<int64_t> count) {
+    return RecurrenceHelper::getRepeatTypeStringWithoutDate(type, isLunar, count);
+  };
+  EventCompactJson::setProviders(std::move(p));
+}
+
 void wireShell() {
   SplashFlow::Hooks& splash = SplashFlow::hooks();
   splash.loadAccount = [] { AuthService::to().loadAccount(); };
@@ -132,6 +153,7 @@ void InitialBinding::dependencies() {
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());
   CalendarEventHelper::setWorkdaySource(std::make_shared<AppWorkdaySource>());
   wireMarkup();
+  wireCompactEvents();
   wireShell();
 }
 

@@ -25,6 +25,7 @@
 #include "services/calendar/usermodel/event_compact_json.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/date_time.h"
+#include "services/calendar/settings_workday_source.h"
 #include "services/calendar/stored_calendar_data_context.h"
 #include "storage/hive_db/hive_db.h"
 #include "utils/logger.h"
@@ -59,16 +60,6 @@ std::atomic<std::uint32_t>& disableColor() {
   static std::atomic<std::uint32_t> c{MarkDownEnv::kDefaultDisableColor};
   return c;
 }
-
-// The work-day rules read the rest-day settings and the legal holidays of the
-// interface language.
-class AppWorkdaySource final : public WorkdaySource {
- public:
-  std::optional<bool> breakDayFlag(int weekday) const override {
-    return SharedPref::box().get<bool>("calendar_break_day_of_week_" + std::to_string(weekday));
-  }
-  std::optional<int> holidayType(std::string_view date) const override { return HolidayService::getHolidayType(date); }
-};
 
 void wireMarkup() {
   auto refresh = [] { disableColor() = ZQColors::getColor("disable").value(); };
@@ -151,7 +142,10 @@ void InitialBinding::dependencies() {
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());
-  CalendarEventHelper::setWorkdaySource(std::make_shared<AppWorkdaySource>());
+  // The work-day rules read the rest-day settings and the legal holidays of the
+  // interface language.
+  CalendarEventHelper::setWorkdaySource(std::make_shared<SettingsWorkdaySource>(
+      [](std::string_view date) { return HolidayService::getHolidayType(date); }));
   wireMarkup();
   wireCompactEvents();
   wireShell();

@@ -1,5 +1,7 @@
 #include "services/calendar/calendar_event_helper.h"
 
+#include "services/calendar/settings_workday_source.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -516,15 +518,6 @@ DateTime toDateTime(local_days day) {
   return DateTime::local(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
                          static_cast<unsigned>(ymd.day()));
 }
-
-// The rest-day settings as the settings page stores them; no holiday list.
-class SettingsWorkdaySource final : public WorkdaySource {
- public:
-  std::optional<bool> breakDayFlag(int weekday) const override {
-    return SharedPref::box().get<bool>("calendar_break_day_of_week_" + std::to_string(weekday));
-  }
-  std::optional<int> holidayType(std::string_view) const override { return std::nullopt; }
-};
 
 std::mutex& sourceMutex() {
   static std::mutex mutex;

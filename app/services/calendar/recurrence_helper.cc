@@ -1,5 +1,7 @@
 #include "services/calendar/recurrence_helper.h"
 
+#include "services/calendar/settings_workday_source.h"
+
 #include <chrono>
 
 #include "res/language/date_formatter.h"
@@ -14,8 +16,6 @@ namespace {
 using std::chrono::days;
 using std::chrono::floor;
 using std::chrono::year_month_day;
-
-constexpr const char* kBreakDayKey = "calendar_break_day_of_week_";
 
 std::string tr(std::string_view key) { return LanguageService::tr(key); }
 
@@ -56,10 +56,6 @@ std::string customText(ERepeatType type, std::optional<int64_t> count,
   return bracketed(std::move(text), std::to_string(*count) + lookup(*customUnitKey(type)));
 }
 
-bool isBreakDay(int weekday) {
-  return SharedPref::box().getOr<bool>(kBreakDayKey + std::to_string(weekday), weekday >= 6);
-}
-
 }  // namespace
 
 std::string RecurrenceHelper::getRepeatTypeString(LocalDateTime date, ERepeatType type, bool isLunar,
@@ -85,7 +81,7 @@ std::string RecurrenceHelper::getRepeatTypeString(LocalDateTime date, ERepeatTyp
     case ERepeatType::workday: {
       std::string list;
       for (int weekday = 1; weekday <= 7; ++weekday) {
-        if (!isBreakDay(weekday)) list += tr("calWeek" + std::to_string(weekday)) + ",";
+        if (!SettingsWorkdaySource::isBreakDay(weekday)) list += tr("calWeek" + std::to_string(weekday)) + ",";
       }
       if (!list.empty()) list.pop_back();
       return bracketed(tr("notifyRecurrenceWorkDay"), list);

@@ -20,6 +20,7 @@ constexpr int kRows = 6;
 constexpr int kColumns = 7;
 constexpr double kWidth = 1100;
 constexpr double kHeight = 720;
+constexpr int kSurfaceHeight = 2400;
 
 ZIDeviviraCell::Input dayInput(int row, int column) {
   const int day = row * kColumns + column + 1;
@@ -63,10 +64,11 @@ void BM_LayOutAndDrawPage(benchmark::State& state) {
   ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
   GridSettings settings = GridSettings::defaults(false);
   settings.cellFullDisplay = state.range(0) != 0;
-  // Tall enough for the whole table: six entries overflow 720 px, and every cell is drawn.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), 1400);
+  // Tall enough for the whole table (six entries overflow 720 px), so every cell is drawn.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kSurfaceHeight);
   for (auto _ : state) {
     auto grid = buildPage(settings);
+    if (grid->height() > kSurfaceHeight) state.SkipWithError("the table is taller than the surface");
     cairo_t* cr = cairo_create(surface);
     grid->draw(cr, kWidth);
     cairo_destroy(cr);
@@ -80,7 +82,7 @@ BENCHMARK(BM_LayOutAndDrawPage)->Arg(0)->Arg(1)->ArgName("fullDisplay")->Unit(be
 void BM_RedrawPage(benchmark::State& state) {
   ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
   const GridSettings settings = GridSettings::defaults(false);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), 1400);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kSurfaceHeight);
   auto grid = buildPage(settings);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(surface);

@@ -155,10 +155,11 @@ void GridTextLayout::draw(cairo_t* cr, double x, double y) const {
   if (clipWidth_ >= 0 || clipLines_) {
     // Glyphs may reach a little past their logical box: cut only on the sides that need it.
     constexpr double kFree = 1e5;
-    const double left = x - kFree;
-    const double top = y - kFree;
-    const double right = clipWidth_ >= 0 ? x + clipWidth_ : x + kFree;
-    const double bottom = clipLines_ ? y + height_ : y + kFree;
+    // Whole-pixel edges keep the clip a plain box.
+    const double left = std::floor(x - kFree);
+    const double top = std::floor(y - kFree);
+    const double right = std::round(clipWidth_ >= 0 ? x + clipWidth_ : x + kFree);
+    const double bottom = std::round(clipLines_ ? y + height_ : y + kFree);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_clip(cr);
   }

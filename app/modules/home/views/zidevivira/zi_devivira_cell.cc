@@ -229,9 +229,13 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
     const GridTextLayout& text = entryLayout(i);
     y += 1 * sc;
     const double boxHeight = text.height() + 4 * sc;
-    GridShapes::roundedRect(cr, left, y, boxWidth, boxHeight, 3 * sc);
+    // The backing on whole pixels with the quick rasteriser: crisp edges, and these many
+    // small rounded fills are a good part of a page's drawing time.
+    GridShapes::roundedRect(cr, std::round(left), std::round(y), std::round(boxWidth), std::round(boxHeight), 3 * sc);
     GridShapes::setColor(cr, ZIDeviviraColors::entryBacking(dayColor_.has_value(), entry.textColor));
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     const double textX = left + 1 * sc;
     const double textY = y + 2 * sc;
     text.draw(cr, textX, textY);

@@ -37,7 +37,6 @@ ZIDeviviraCell* ZIDeviviraGrid::cell(int row, int column) const {
 std::vector<double> ZIDeviviraGrid::naturalHeights(double width) {
   std::vector<double> heights(static_cast<std::size_t>(rows_), 0.0);
   if (columns_ == 0) return heights;
-  const double cellWidth = width / columns_;
   // Without full display every entry measures as one line of a space, so equal numbering
   // and icon flags measure alike: measure each kind once per pass.
   std::map<std::tuple<std::string, int, bool, bool>, double> memo;
@@ -45,7 +44,7 @@ std::vector<double> ZIDeviviraGrid::naturalHeights(double width) {
     auto key = std::make_tuple(settings_.cellFullDisplay ? e.text : std::string(), e.showIndex ? e.index : -1,
                                e.withIcon, e.showIndex);
     if (auto it = memo.find(key); it != memo.end()) return it->second;
-    const double h = ZIDeviviraCell::measureEntry(e, cellWidth, settings_);
+    const double h = ZIDeviviraCell::measureEntry(e, width / columns_, settings_);
     memo.emplace(std::move(key), h);
     return h;
   };
@@ -55,6 +54,7 @@ std::vector<double> ZIDeviviraGrid::naturalHeights(double width) {
       const Slot& slot = slots_[static_cast<std::size_t>(r * columns_ + c)];
       if (!slot.cell) continue;
       // With full display the cell's own layouts give the heights, and are drawn later.
+      const double cellWidth = columnRight(c, width) - columnLeft(c, width);
       const std::vector<double> own =
           settings_.cellFullDisplay ? slot.cell->entryHeights(cellWidth) : std::vector<double>{};
       const auto measureEntry = [&](const ZIDeviviraRowHeights::Entry& e) {
@@ -88,9 +88,14 @@ double ZIDeviviraGrid::height() const {
   return total;
 }
 
+double ZIDeviviraGrid::columnLeft(int column, double width) const {
+  return columns_ == 0 ? 0.0 : std::round(column * width / columns_);
+}
+
+double ZIDeviviraGrid::columnRight(int column, double width) const { return columnLeft(column + 1, width); }
+
 void ZIDeviviraGrid::draw(cairo_t* cr, double width) {
   if (columns_ == 0) return;
-  const double cellWidth = width / columns_;
   // Rows outside the area being painted (a scrolled table) are neither laid out nor drawn.
   double clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
   cairo_clip_extents(cr, &clipX1, &clipY1, &clipX2, &clipY2);
@@ -101,12 +106,17 @@ void ZIDeviviraGrid::draw(cairo_t* cr, double width) {
       y += h;
       continue;
     }
+    // Cells on whole pixels: their clip stays a plain box, which Cairo composites fast.
+    const double top = std::round(y);
+    const double bottom = std::round(y + h);
     for (int c = 0; c < columns_; ++c) {
       ZIDeviviraCell* cell = slots_[static_cast<std::size_t>(r * columns_ + c)].cell.get();
       if (!cell || h <= 0) continue;
+      const double left = columnLeft(c, width);
+      const double right = columnRight(c, width);
       cairo_save(cr);
-      cairo_translate(cr, c * cellWidth, y);
-      cell->draw(cr, cellWidth, h);
+      cairo_translate(cr, left, top);
+      cell->draw(cr, right - left, bottom - top);
       cairo_restore(cr);
     }
     y += h;
@@ -128,9 +138,8 @@ void ZIDeviviraGrid::drawLines(cairo_t* cr, double width) const {
     cairo_line_to(cr, width, y + half);
     y += rowHeight(r);
   }
-  const double cellWidth = width / columns_;
   for (int c = 0; c <= columns_; ++c) {
-    const double x = std::clamp(c * cellWidth, half, width - half);
+    const double x = std::clamp(columnLeft(c, width), half, width - half);
     cairo_move_to(cr, x, 0);
     cairo_line_to(cr, x, total);
   }
@@ -140,14 +149,16 @@ void ZIDeviviraGrid::drawLines(cairo_t* cr, double width) const {
 
 std::optional<ZIDeviviraGrid::Hit> ZIDeviviraGrid::hit(double x, double y, double width) const {
   if (columns_ == 0 || width <= 0 || x < 0 || y < 0 || x >= width) return std::nullopt;
-  const double cellWidth = width / columns_;
-  const int column = std::min(columns_ - 1, static_cast<int>(x / cellWidth));
+  int column = 0;
+  while (column < columns_ - 1 && x >= columnRight(column, width)) ++column;
   double top = 0;
   for (int r = 0; r < rows_; ++r) {
     const double h = rowHeight(r);
     if (y < top + h) {
       if (!cell(r, column)) return std::nullopt;
-      return Hit{r, column, column * cellWidth, top, cellWidth, h};
+      const double left = columnLeft(column, width);
+      const double cellTop = std::round(top);
+      return Hit{r, column, left, cellTop, columnRight(column, width) - left, std::round(top + h) - cellTop};
     }
     top += h;
   }

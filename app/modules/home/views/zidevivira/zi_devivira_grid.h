@@ -61,7 +61,11 @@ class ZIDeviviraGrid final {
 
   // Draws cells and table lines with the table's top-left corner at the origin.
   void draw(cairo_t* cr, double width);
-  // The cell under a point of the table, when there is one.
+  // Edges of a column in a table `width` wide, on whole pixels; the cells are drawn, measured
+  // and hit within them.
+  [[nodiscard]] double columnLeft(int column, double width) const;
+  [[nodiscard]] double columnRight(int column, double width) const;
+  // The cell under a point of the table (its box on whole pixels), when there is one.
   [[nodiscard]] std::optional<Hit> hit(double x, double y, double width) const;
 
   // The weekday band: primary at 20 % behind one centred name per column.

@@ -217,8 +217,10 @@ bool ZIDeviviraPage::openCell(int row, int column) {
   const double width = table_.get_allocated_width();
   double top = 0;
   for (int r = 0; r < row; ++r) top += grid_->rowHeight(r);
-  const double cellWidth = grid_->columns() > 0 ? width / grid_->columns() : 0;
-  return openHit({row, column, column * cellWidth, top, cellWidth, grid_->rowHeight(row)});
+  // The middle of the cell, as a tap there would find it.
+  const double x = (grid_->columnLeft(column, width) + grid_->columnRight(column, width)) / 2;
+  const auto hit = grid_->hit(x, top + grid_->rowHeight(row) / 2, width);
+  return hit && openHit(*hit);
 }
 
 bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {

@@ -95,7 +95,13 @@ void ZIDeviviraPage::onPageReady() {
   // Not cached (a build still running): keep what is shown; the next load tries again.
   if (!page) return;
   settings_ = GridSettings::read();
-  buildGrid(page.get());
+  try {
+    buildGrid(page.get());
+  } catch (const std::exception& e) {
+    // Nothing may escape into the toolkit's callback: show the page without its data.
+    Logger::error("grid", "page {} not shown: {}", monthOffset_, e.what());
+    buildGrid(nullptr);
+  }
   layOutRows();
   table_.queue_draw();
   header_.queue_draw();

@@ -311,8 +311,13 @@ TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {
   capture(window_, "chs_light_editor_card");
 
   // A tap outside saves the editor, then the card closes.
-  DialogUtil::closeTop();
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.button = 1;
+  release->button.window = GDK_WINDOW(g_object_ref(barrier->get_window()->gobj()));
+  barrier->event(release);
+  gdk_event_free(release);
   test::pumpPending();
+  EXPECT_EQ(saved, 1);
   EXPECT_EQ(host_->count(), 0u);
 
   // The top-left cell has room: the card opens at its corner.

@@ -110,6 +110,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
 
 void DefaultApp::cmdProcessor(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) return;
+  Logger::debug(kTopic, "a later start: bringing the window to the front");
   WindowManager::instance().waitUntilReadyToShow(nullptr, [] {
     WindowManager::instance().show();
     WindowManager::instance().focus();

@@ -9,7 +9,7 @@ home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share "$program" &
 pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
+wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
 [ -n "$wid" ] || { echo "no window titled Moravin"; exit 1; }
 sleep 1
 import -window root "$shots/launcher_window.png"

@@ -19,7 +19,7 @@ start() {  # home -> sets pid, wid, log
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin \
     "$program" >"$log" 2>&1 &
   pid=$!
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
   [ -n "$wid" ] || { die "no window"; return 1; }
   # Wait for the splash to decide.
   for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done

@@ -29,7 +29,7 @@ run() {  # -> pid, wid, log, home
   PATH=$fakebin:$PATH HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
     G_MESSAGES_DEBUG=moravin "$program" >"$log" 2>&1 &
   pid=$!
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
   for _ in $(seq 150); do grep -qE "route (/|/login)$" "$log" && break; sleep 0.1; done
 }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"; }

@@ -7,6 +7,7 @@
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
 #include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_css.h"
 #include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
 #include "utils/toast_util.h"
@@ -20,6 +21,8 @@ MyApp* gInstance = nullptr;
 MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   gInstance = this;
   // The theme's sheet first (it defines the named colours), then the shell's.
+  // Text follows the desktop scale like every size.
+  ThemeCss::setTextScale(scaleFactor);
   ThemeService& theme = ThemeService::getInstance();
   themeCss_ = std::make_unique<ThemeCssBridge>(theme);
   themeCss_->followGtkSettings();

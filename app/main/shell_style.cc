@@ -25,14 +25,14 @@ std::string ShellStyle::css(double s) {
                    " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(1), px(15));
   c += ".alert-actions { border-top: 1px solid @divider; }\n";
   c += ".alert-actions button { border-radius: 0; padding: 10px; }\n";
-  c += ".alert-confirm label { color: @primary; font-size: 16px; }\n";
+  c += fmt::format(".alert-confirm label {{ color: @primary; font-size: {}; }}\n", px(16));
   c += fmt::format(".loading-box {{ background-color: @loadingBg; border-radius: {};"
                    " box-shadow: 0 7.5px 15px alpha(@loadingBg, 0.5); }}\n", px(10));
   c += ".loading-box spinner, .loading-text { color: @progressIndicator; }\n";
-  c += ".loading-text { font-size: 14px; }\n";
+  c += fmt::format(".loading-text {{ font-size: {}; }}\n", px(14));
   // Toasts and banners.
   c += fmt::format(".toast {{ background-color: @toastBg; color: white; border-radius: 8px; padding: {} {};"
-                   " font-family: \"Noto Sans CJK SC\"; font-size: 15px; }}\n", px(10), px(16));
+                   " font-family: \"Noto Sans CJK SC\"; font-size: {}; }}\n", px(10), px(16), px(15));
   c += ".toast image { color: white; }\n";
   c += ".toast-error { background-color: @toastError; }\n";
   c += ".toast-warn { background-color: @toastWarn; }\n";

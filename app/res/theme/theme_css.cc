@@ -14,7 +14,12 @@ namespace {
 
 std::string px(double v) { return fmt::format("{:g}px", v); }
 
+double gTextScale = 1.0;
+
 }  // namespace
+
+void ThemeCss::setTextScale(double scale) { gTextScale = scale > 0 ? scale : 1.0; }
+double ThemeCss::textScale() { return gTextScale; }
 
 std::string ThemeCss::build(const ThemeState& theme) {
   std::string css;
@@ -37,7 +42,7 @@ std::string ThemeCss::build(const ThemeState& theme) {
   css += ".moravin-dialog { background-color: @dialogBg; border-radius: 10px; }\n";
   css += ".moravin-menu { background-color: @menuBg; }\n";
   css += ".moravin-divider { background-color: @divider; min-height: 1px; min-width: 1px; }\n";
-  css += ".toast { color: #FFFFFF; border-radius: 8px; font-size: 15px; }\n";
+  css += fmt::format(".toast {{ color: #FFFFFF; border-radius: 8px; font-size: {}; }}\n", px(15 * gTextScale));
   css += ".toast.error { background-color: @toastError; }\n";
   css += ".toast.warning { background-color: @toastWarn; }\n";
   css += ".toast.success { background-color: @toastSuccess; }\n";
@@ -46,7 +51,7 @@ std::string ThemeCss::build(const ThemeState& theme) {
     const auto style = ZQTextStyles::build(def.name, theme);
     if (!style) continue;
     css += fmt::format(".{} {{ color: {}; font-family: \"{}\"; font-size: {}; font-weight: {};", def.name,
-                       style->color.toCss(), style->fontFamily, px(style->fontSize), style->fontWeight);
+                       style->color.toCss(), style->fontFamily, px(style->fontSize * gTextScale), style->fontWeight);
     if (style->letterSpacing) css += fmt::format(" letter-spacing: {};", px(*style->letterSpacing));
     css += " }\n";
   }

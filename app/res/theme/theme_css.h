@@ -15,6 +15,10 @@ class ThemeCss final {
   ThemeCss() = delete;
 
   [[nodiscard]] static std::string build(const ThemeState& theme);
+
+  // Every text size is multiplied by this (the desktop scale; 1 by default).
+  static void setTextScale(double scale);
+  [[nodiscard]] static double textScale();
 };
 
 }  // namespace moravin

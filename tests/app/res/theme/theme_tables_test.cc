@@ -121,5 +121,14 @@ TEST(ThemeCss, CarriesEveryNamedColourForTheVariant) {
   EXPECT_NE(ThemeCss::build(ThemeState{false, 1, true, 1.0}).find("background-color: #CFEFFC"), std::string::npos);
 }
 
+TEST(ThemeCss, TextSizesFollowTheDesktopScale) {
+  ThemeCss::setTextScale(2.0);
+  const std::string scaled = ThemeCss::build(kLight);
+  ThemeCss::setTextScale(1.0);
+  EXPECT_NE(scaled.find(".textCell12 { color: #3D3D3C; font-family: \"Noto Sans CJK SC\"; font-size: 24px;"),
+            std::string::npos);
+  EXPECT_NE(scaled.find("font-size: 30px"), std::string::npos) << "the toast text";
+}
+
 }  // namespace
 }  // namespace moravin

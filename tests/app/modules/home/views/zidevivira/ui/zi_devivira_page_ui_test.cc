@@ -215,13 +215,17 @@ class GridScreens : public ::testing::Test {
     config_->cellFullDisplay(v.fullDisplay);
     config_->cellShowIndex(v.showIndex);
     std::string error;
-    EXPECT_TRUE(calendar_->initCalendarService(&error)) << error;
+    const bool started = calendar_->initCalendarService(&error);
+    EXPECT_TRUE(started) << error;
     if (page_) overlay_.remove();
     page_ = Gtk::make_managed<ZIDeviviraPage>(0);
     page_->get_style_context()->add_class("page");
     overlay_.add(*page_);
     window_.show_all();
-    test::pumpUntil([&] { return page_->grid() && page_->grid()->rows() > 0 && page_->grid()->height() > 0; });
+    // Without an engine no page comes; do not wait for it.
+    if (started) {
+      test::pumpUntil([&] { return page_->grid() && page_->grid()->rows() > 0 && page_->grid()->height() > 0; });
+    }
     test::pumpPending();
     return *page_;
   }

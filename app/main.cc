@@ -8,6 +8,7 @@
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
+#include "modules/home/views/zidevivira/zi_devivira_home_tab.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
 #include "services/launch/auto_upgrade_service.h"
@@ -36,6 +37,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
     moravin::DefaultApp::initApp([view] {
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
+      moravin::ZIDeviviraHomeTab::registerHomeTab();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();
       view->add(*root);

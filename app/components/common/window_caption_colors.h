@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
+#include "res/theme/system_ui_overlay_style.h"  // Brightness
+
 namespace moravin {
 
 enum class CaptionButtonKind { minimize, maximize, unmaximize, close };
-enum class Brightness { light, dark };
 
 struct CaptionRgba {
   double r, g, b, a;

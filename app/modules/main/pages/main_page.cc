@@ -13,6 +13,7 @@
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
 #include "res/language/language_service.h"
+#include "res/theme/theme_service.h"
 #include "utils/launch_url.h"
 #include "utils/toast_util.h"
 
@@ -96,7 +97,8 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
       auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
       auto* drag = Gtk::make_managed<DragToMoveArea>();
       bar->pack_start(*drag, true, true);
-      bar->pack_end(*Gtk::make_managed<WindowButtons>(Brightness::light, [this] { confirmClose(); }), false, false);
+      const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
+      bar->pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { confirmClose(); }), false, false);
       bar->set_size_request(-1, s(56));
       empty->pack_start(*bar, false, false);
       page = empty;

@@ -428,9 +428,7 @@ class LunarYearDay final : public DayPattern {
  private:
   static std::optional<int> lunarYearOf(local_days day) {
     const year_month_day ymd(day);
-    const auto lunar = LunarSolarConverter::solarToLunar(
-        Solar(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-              static_cast<int>(static_cast<unsigned>(ymd.day()))));
+    const auto lunar = LunarSolarConverter::solarToLunar(ymd);
     if (!lunar) return std::nullopt;
     return lunar->lunarYear();
   }

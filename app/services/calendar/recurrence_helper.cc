@@ -62,9 +62,7 @@ std::string RecurrenceHelper::getRepeatTypeString(LocalDateTime date, ERepeatTyp
                                                   std::optional<int64_t> customCount) {
   const year_month_day ymd(floor<days>(date));
   if (isLunar) {
-    const auto lunar = LunarSolarConverter::solarToLunar(
-        Solar(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-              static_cast<int>(static_cast<unsigned>(ymd.day()))));
+    const auto lunar = LunarSolarConverter::solarToLunar(ymd);
     // Outside the converter's years (1888-2111) there is no lunar date to name.
     if (!lunar) return tr("notifyRecurrenceLunarYear");
     return bracketed(tr("notifyRecurrenceLunarYear"), lunar->toString(true));

@@ -164,6 +164,11 @@ std::optional<Lunar> LunarSolarConverter::solarToLunar(const Solar& solar) {
   return lunar;
 }
 
+std::optional<Lunar> LunarSolarConverter::solarToLunar(std::chrono::year_month_day date) {
+  return solarToLunar(Solar(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                            static_cast<int>(static_cast<unsigned>(date.day()))));
+}
+
 std::optional<Solar> LunarSolarConverter::lunarToSolar(const Lunar& lunar) {
   const int year = lunar.lunarYear();
   if (year < kFirstLunarYear || year > kLastLunarYear || lunar.lunarMonth() < 1 ||

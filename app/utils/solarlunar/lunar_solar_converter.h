@@ -2,6 +2,7 @@
 // lunar years 1888 to 2111, without the calendar engine. Stateless; any thread.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 
@@ -18,6 +19,8 @@ class LunarSolarConverter {
   // The lunar date of a solar date from 1888-02-12 to 2111-12-31, with the leap flag
   // set inside a leap month; nothing outside that range or for a month outside 1-12.
   [[nodiscard]] static std::optional<Lunar> solarToLunar(const Solar& solar);
+  // The same for a civil date of the standard calendar types.
+  [[nodiscard]] static std::optional<Lunar> solarToLunar(std::chrono::year_month_day date);
   // The solar date of a lunar date of the years 1888-2111. A day beyond its month's
   // length runs on into the next month; nothing for another year, a month outside
   // 1-12 or a day outside 1-30.

@@ -58,10 +58,7 @@ class FakeCalendarDataContext final : public CalendarDataContext {
   [[nodiscard]] bool cellCompleteSort() const override { return completeSort; }
   [[nodiscard]] std::shared_ptr<const WorkdaySource> workdays() const override { return tables; }
   [[nodiscard]] LunarLookup lunar() const override {
-    return [](std::chrono::year_month_day d) {
-      return LunarSolarConverter::solarToLunar(Solar(static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                                                     static_cast<unsigned>(d.day())));
-    };
+    return [](std::chrono::year_month_day d) { return LunarSolarConverter::solarToLunar(d); };
   }
 };
 

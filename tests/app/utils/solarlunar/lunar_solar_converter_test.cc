@@ -196,6 +196,10 @@ TEST_P(LunarSolarConverterExamples, SolarToLunar) {
     EXPECT_EQ(lunar->lunarMonth(), c.month);
     EXPECT_EQ(lunar->lunarDay(), c.day);
     EXPECT_EQ(lunar->isLeap(), c.leap);
+    const std::chrono::year_month_day civil{std::chrono::year{c.solar.solarYear()},
+                                            std::chrono::month{static_cast<unsigned>(c.solar.solarMonth())},
+                                            std::chrono::day{static_cast<unsigned>(c.solar.solarDay())}};
+    EXPECT_EQ(LunarSolarConverter::solarToLunar(civil), lunar) << "a civil date converts alike";
   }
 }
 
@@ -265,6 +269,9 @@ TEST(LunarSolarConverterRange, OutsideTheTablesGivesNothing) {
   EXPECT_FALSE(LunarSolarConverter::solarToLunar(Solar(1700, 6, 1)).has_value());
   EXPECT_FALSE(LunarSolarConverter::solarToLunar(Solar(2112, 1, 1)).has_value());
   EXPECT_FALSE(LunarSolarConverter::solarToLunar(Solar(2024, 13, 1)).has_value());
+  using namespace std::chrono;
+  EXPECT_FALSE(LunarSolarConverter::solarToLunar(year_month_day{year{1888} / February / 11}).has_value());
+  EXPECT_FALSE(LunarSolarConverter::solarToLunar(year_month_day{year{2112} / January / 1}).has_value());
   EXPECT_FALSE(LunarSolarConverter::lunarToSolar(Lunar(1887, 12, 1)).has_value());
   EXPECT_FALSE(LunarSolarConverter::lunarToSolar(Lunar(2112, 1, 1)).has_value());
   EXPECT_FALSE(LunarSolarConverter::lunarToSolar(Lunar(2024, 0, 1)).has_value());

@@ -12,6 +12,7 @@
 #include "engine_zone_guard.h"
 #include "lunar_fixture.h"
 #include "orlenta/orlenta_api.h"
+#include "support/scoped_time_zone.h"
 
 using namespace std::chrono;
 
@@ -87,7 +88,7 @@ TEST(CalendarLogicLookup, LanguageSwitchChangesTheOffset) {
 // A look-up before any page was built works in the local offset, not in the
 // "unset" marker.
 TEST(CalendarLogicLookup, LookupBeforeTodayUsesTheLocalOffset) {
-  engine_test::TzGuard tz("EST5");  // UTC-5, no daylight saving
+  moravin::test::ScopedTimeZone tz("EST5");  // UTC-5, no daylight saving
   EngineZoneGuard zone(kTimeZoneUnset);
   CCalendarLogic logic;
   const CCalendarLunarDate lunar = logic.ConverterLunar({2024, 2, 10, 0});

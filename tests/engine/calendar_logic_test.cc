@@ -7,10 +7,12 @@
 
 #include "engine/calendar_platform_api.h"
 #include "engine_today.h"
+#include "engine_zone_guard.h"
+#include "support/scoped_time_zone.h"
 
 using engine_test::RowText;
 using engine_test::TodayGuard;
-using engine_test::TzGuard;
+using moravin::test::ScopedTimeZone;
 
 namespace {
 
@@ -171,8 +173,8 @@ TEST(CalendarLogic, BuildFollowsTheDayChange) {
 }
 
 TEST(CalendarLogic, StartSetsTheZoneByLanguage) {
-  const int32_t saved = g_mac_timezone;
-  TzGuard tz("XST5");
+  const EngineZoneGuard restore(g_mac_timezone);
+  ScopedTimeZone tz("XST5");
   g_mac_timezone = kTimeZoneUnset;
   CCalendarLogic logic;
   testing::internal::CaptureStdout();
@@ -190,7 +192,6 @@ TEST(CalendarLogic, StartSetsTheZoneByLanguage) {
   EXPECT_EQ(g_mac_timezone, 9);
   testing::internal::GetCapturedStdout();
   EXPECT_GT(logic.GetContentRows(), 0);
-  g_mac_timezone = saved;
 }
 
 TEST(CalendarLogic, QueriesOutsideThePageAnswerDefaults) {

@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "engine_today.h"
+#include "engine_zone_guard.h"
+#include "support/scoped_time_zone.h"
 
 using engine_test::TodayGuard;
-using engine_test::TzGuard;
+using moravin::test::ScopedTimeZone;
 
 namespace {
 
@@ -24,16 +26,6 @@ void ExpectDate(const CCalendarSolarDate& got, const CCalendarSolarDate& expecte
   EXPECT_EQ(got.day, expected.day);
   EXPECT_EQ(got.dayOfWeek, expected.dayOfWeek);
 }
-
-// Restores the engine's time-zone value after a test changes it.
-class ZoneRestore {
- public:
-  ZoneRestore() : saved_(g_mac_timezone) {}
-  ~ZoneRestore() { g_mac_timezone = saved_; }
-
- private:
-  int32_t saved_;
-};
 
 }  // namespace
 
@@ -85,24 +77,24 @@ TEST(CalendarPlatformApi, FirstReadingOfTodayFixesAnUnsetZoneTowardZero) {
     int32_t hours;
   };
   const ZoneCase kCases[] = {{"XST5", -5}, {"IST-5:30", 5}, {"NST3:30", -3}, {"UTC0", 0}, {"Asia/Shanghai", 8}};
-  ZoneRestore restore;
+  const EngineZoneGuard restore(g_mac_timezone);
   for (const ZoneCase& c : kCases) {
     SCOPED_TRACE(c.tz);
-    TzGuard tz(c.tz);
+    ScopedTimeZone tz(c.tz);
     g_mac_timezone = kTimeZoneUnset;
     int32_t y = 0, m = 0, d = 0, w = 0;
     CalendarPlatformApi::GetTodayDate(y, m, d, w);
     EXPECT_EQ(g_mac_timezone, c.hours);
     // Once set, a reading in another zone keeps it.
-    TzGuard other("UTC0");
+    ScopedTimeZone other("UTC0");
     CalendarPlatformApi::GetTodayDate(y, m, d, w);
     EXPECT_EQ(g_mac_timezone, c.hours);
   }
 }
 
 TEST(CalendarPlatformApi, ZoneValueIsNeverTheUnsetSentinel) {
-  ZoneRestore restore;
-  TzGuard tz("XST5");
+  const EngineZoneGuard restore(g_mac_timezone);
+  ScopedTimeZone tz("XST5");
   g_mac_timezone = kTimeZoneUnset;
   EXPECT_EQ(CalendarPlatformApi::PlatformGetTimeZoneValue(), -5.0);
   g_mac_timezone = 9;

@@ -1,14 +1,12 @@
-// Test helpers: fix the engine's "today" through its clock hook, pin TZ for one
-// scope, and print a page compactly ("4/10*" today, "6/1#" break day, "(5/31)"
+// Test helpers: fix the engine's "today" through its clock hook and print a page
+// compactly ("4/10*" today, "6/1#" break day, "(5/31)"
 // blank lead cell, "M5" month marker, "_" filler, "." no date).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 
 #include "engine/calendar_logic.h"
@@ -39,29 +37,6 @@ class TodayGuard {
     local.tm_isdst = -1;
     g_fixedNow = std::mktime(&local);
   }
-};
-
-// Sets TZ (and tzset) for one scope, restoring the previous value.
-class TzGuard {
- public:
-  explicit TzGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TzGuard() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  TzGuard(const TzGuard&) = delete;
-  TzGuard& operator=(const TzGuard&) = delete;
-
- private:
-  std::optional<std::string> saved_;
 };
 
 // Swallows the page dumps written while it lives (gtest's capture; not nestable).

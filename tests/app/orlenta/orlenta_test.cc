@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/fake_orlenta.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -111,29 +111,18 @@ TEST_F(OrlentaTest, OptionKeyIsCopiedOutAndANullKeyIsAnError) {
 }
 
 TEST_F(OrlentaTest, TracksTheZoneTheEngineWorksIn) {
-  const char* saved = std::getenv("TZ");
-  const std::string savedTz = saved ? saved : "";
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  {
-    Orlenta fresh(fake_.symbols());
-    const int local = fresh.engineZone();
-    EXPECT_TRUE(local == -5 || local == -4) << local;
-    fresh.initCalendarLogicDt(Orlenta::kLanguageUsa);
-    EXPECT_EQ(fresh.engineZone(), local) << "usa fixes an unset zone from the local offset";
-    fresh.initCalendarLogicDt(Orlenta::kLanguageCht);
-    EXPECT_EQ(fresh.engineZone(), 8);
-    fresh.initCalendarLogicDt(Orlenta::kLanguageUsa);
-    EXPECT_EQ(fresh.engineZone(), 8) << "usa keeps the zone set before";
-    fresh.initCalendarLogicDt(Orlenta::kLanguageKor);
-    EXPECT_EQ(fresh.engineZone(), 9);
-  }
-  if (saved) {
-    setenv("TZ", savedTz.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
+  const test::ScopedTimeZone zone("America/New_York");
+  Orlenta fresh(fake_.symbols());
+  const int local = fresh.engineZone();
+  EXPECT_TRUE(local == -5 || local == -4) << local;
+  fresh.initCalendarLogicDt(Orlenta::kLanguageUsa);
+  EXPECT_EQ(fresh.engineZone(), local) << "usa fixes an unset zone from the local offset";
+  fresh.initCalendarLogicDt(Orlenta::kLanguageCht);
+  EXPECT_EQ(fresh.engineZone(), 8);
+  fresh.initCalendarLogicDt(Orlenta::kLanguageUsa);
+  EXPECT_EQ(fresh.engineZone(), 8) << "usa keeps the zone set before";
+  fresh.initCalendarLogicDt(Orlenta::kLanguageKor);
+  EXPECT_EQ(fresh.engineZone(), 9);
 }
 
 // Two threads reading different pages: the lock spans each whole sequence, so no page

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "res/language/date_formatter.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -51,15 +50,12 @@ TEST(DateFormatter, PatternsWeekdaysAndTimes) {
 }
 
 TEST(DateFormatter, WallClockIgnoresTheProcessTimeZone) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "America/Los_Angeles", 1);
-  tzset();
-  const auto t = local_days{2024y / March / 10d} + 2h + 30min;  // a DST gap there
-  const std::string text = DateFormatter::formatPattern("yyyy-MM-dd HH:mm", AppLocale("en"), time_point_cast<milliseconds>(t));
-  if (old) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
+  std::string text;
+  {
+    const test::ScopedTimeZone zone("America/Los_Angeles");
+    const auto t = local_days{2024y / March / 10d} + 2h + 30min;  // a DST gap there
+    text = DateFormatter::formatPattern("yyyy-MM-dd HH:mm", AppLocale("en"), time_point_cast<milliseconds>(t));
+  }
   EXPECT_EQ(text, "2024-03-10 02:30");
 }
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scoped_time_zone.h"
 #include "storage/hive_db/hive_db.h"
+#include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
 #include "utils/date_util/date_time.h"
 #include "utils/date_util/workday_tables.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "res/language/language_service.h"
-#include "scoped_time_zone.h"
 #include "services/calendar/countdown_helper.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {

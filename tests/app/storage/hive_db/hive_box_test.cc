@@ -8,9 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "box_test_support.h"
 #include "storage/hive_db/event_table_adapter.h"
 #include "storage/hive_db/frame_codec.h"
@@ -18,6 +15,7 @@
 #include "storage/hive_db/item_table_adapter.h"
 #include "storage/hive_db/note_table_adapter.h"
 #include "storage/hive_db/record_box.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -65,11 +63,8 @@ std::shared_ptr<ItemTable> item(const std::string& id, const std::string& conten
 
 class HiveBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-  }
   fs::path data(const std::string& name) const { return dir_.path() / (name + ".box"); }
+  test::ScopedTimeZone zone_{"Asia/Shanghai"};
   TempDir dir_;
 };
 

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "box_test_support.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
 
 namespace moravin {
@@ -17,15 +15,14 @@ namespace fs = std::filesystem;
 
 class HiveDbTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
-  }
   void TearDown() override {
     HiveDb::close();
     EventTable::setRestDayLookup(nullptr);
     SharedPref::resetForTest();
   }
+
+ private:
+  test::ScopedTimeZone zone_{"Asia/Shanghai"};
 };
 
 TEST_F(HiveDbTest, OpensTheThreeBoxesInOrder) {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "tests/app/utils/date_util/scoped_time_zone.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/app/utils/date_util/scoped_time_zone.h"
+#include "support/scoped_time_zone.h"
 #include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/workday_tables.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/utils/date_util/scoped_time_zone.h"
+#include "support/scoped_time_zone.h"
 #include "tests/app/utils/markdown/markup_test_env.h"
 #include "utils/markdown/mark_down.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/utils/date_util/scoped_time_zone.h"
+#include "support/scoped_time_zone.h"
 #include "tests/app/utils/markdown/markup_test_env.h"
 
 namespace moravin {

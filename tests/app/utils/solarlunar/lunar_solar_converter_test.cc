@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -150,24 +150,8 @@ TEST(LunarSolarConverterTables, AgreeWithAnIndependentMonthList) {
 // The converter reads no clock and no zone: the worked examples give the same answers
 // under a zone without and one with daylight saving.
 class LunarSolarConverterExamples : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    oldTz_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TZ", GetParam(), 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (oldTz_) {
-      setenv("TZ", oldTz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
  private:
-  std::optional<std::string> oldTz_;
+  test::ScopedTimeZone zone_{GetParam()};
 };
 
 struct SolarToLunarCase {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
+#include <optional>
 #include <string>
 
 #include "services/calendar/usermodel/e_repeat_type.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -36,22 +36,14 @@ std::string show(const std::optional<LocalDateTime>& t) {
 class EventTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+    zone_.emplace("Asia/Shanghai");
     RecordClock::setNow([] { return UtcDateTime{sys_days{2024y / June / 1} + hours{4}}; });
     EventTable::setRestDayLookup(nullptr);
   }
   void TearDown() override {
     RecordClock::setNow(nullptr);
     EventTable::setRestDayLookup(nullptr);
-    if (savedTz_) {
-      setenv("TZ", savedTz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
+    zone_.reset();
   }
 
   static EventTable eventFrom(const std::string& start, const std::string& rule) {
@@ -62,7 +54,7 @@ class EventTableTest : public ::testing::Test {
   }
 
  private:
-  std::optional<std::string> savedTz_;
+  std::optional<test::ScopedTimeZone> zone_;
 };
 
 struct EndCase {
@@ -207,14 +199,13 @@ TEST_F(EventTableTest, StartDateIsLocalMidnightOrNow) {
   EventTable e;
   e.ev_start_date = "2024-03-05T00:00:00.000+0800";
   EXPECT_EQ(e.startDate(), at(2024, 3, 5));
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  EXPECT_EQ(e.startDate(), at(2024, 3, 5));  // the zone of the text plays no part
-  e.ev_start_date = "2024-03-31T00:00:00.000-0500";
-  EXPECT_EQ(e.startDate(false), at(2024, 3, 5));  // cached
-  EXPECT_EQ(e.startDate(), at(2024, 3, 31));
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  {
+    const test::ScopedTimeZone newYork("America/New_York");
+    EXPECT_EQ(e.startDate(), at(2024, 3, 5));  // the zone of the text plays no part
+    e.ev_start_date = "2024-03-31T00:00:00.000-0500";
+    EXPECT_EQ(e.startDate(false), at(2024, 3, 5));  // cached
+    EXPECT_EQ(e.startDate(), at(2024, 3, 31));
+  }
   e.ev_start_date = "";
   EXPECT_EQ(e.startDate(), at(2024, 6, 1, 12));
   e.ev_start_date = "garbage";

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
+#include <optional>
 
 #include "services/calendar/usermodel/event_compact_json.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
 #include "services/calendar/usermodel/note_table.h"
+#include "support/scoped_time_zone.h"
 
 namespace moravin {
 namespace {
@@ -24,14 +24,17 @@ LocalDateTime at(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+    zone_.emplace("Asia/Shanghai");
     RecordClock::setNow([] { return UtcDateTime{sys_days{2024y / June / 1} + hours{4}}; });  // 12:00 local
   }
   void TearDown() override {
     RecordClock::setNow(nullptr);
     EventCompactJson::setProviders({});
+    zone_.reset();
   }
+
+ private:
+  std::optional<test::ScopedTimeZone> zone_;
 };
 
 TEST_F(RecordsTest, ItemsFromJsonList) {

@@ -1,4 +1,6 @@
-// Sets the process time zone (TZ + tzset) for one scope and restores the previous value.
+// Sets the process time zone (TZ + tzset) for one scope and restores the previous value
+// (or unsets TZ when it was unset). Header only, so that tests of the engine, which link
+// no application code, can use it too. One thread: the environment is process-wide.
 #pragma once
 
 #include <stdlib.h>

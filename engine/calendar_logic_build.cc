@@ -29,8 +29,7 @@ constexpr bool SameDay(const CCalendarSolarDate& a, const CCalendarSolarDate& b)
 
 int32_t CCalendarLogicBuild::_GetMaxDaysOfSolarMonth(int32_t year, int32_t month) {
   if (year < 1900 || year > 2099 || month < 1 || month > 12) return -1;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kDaysInMonth[month - 1] + ((month == 2 && leap) ? 1 : 0);
+  return kDaysInMonth[month - 1] + ((month == 2 && CalendarPlatformApi::IsLeapYear(year)) ? 1 : 0);
 }
 
 int32_t CCalendarLogicBuild::StartDayOfWeek() const {

@@ -31,6 +31,11 @@ class CalendarPlatformApi {
   // Record form: all fields 0 when the date cannot be formed.
   [[nodiscard]] static CCalendarSolarDate GetNewDateByOffsetDays(CCalendarSolarDate date, int64_t offset);
 
+  // The Gregorian leap-year rule, also before its introduction (proleptic).
+  [[nodiscard]] static constexpr bool IsLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  }
+
   // g_mac_timezone as a double. An unset zone is fixed from the local offset first,
   // so lunar and solar-term arithmetic never works in the 10000 sentinel.
   [[nodiscard]] static double PlatformGetTimeZoneValue();

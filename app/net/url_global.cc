@@ -9,6 +9,7 @@
 #include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 namespace {
@@ -25,23 +26,10 @@ int locationOrLanguage() {
   return location == kNoLocation ? UrlGlobal::languageNumber(languageCode()) : location;
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-}
-
 bool keptByEncodeUrl(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   static constexpr std::string_view kKept = "!#$&'()*+,-./:;=?@_~";
   return kKept.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string loginPage(const std::string& base, std::string_view path, std::string_view cid) {
@@ -111,8 +99,8 @@ std::string UrlGlobal::getWechatLoginWebPageUrl(std::string_view cid) {
 
 std::string UrlGlobal::encodeUrl(std::string_view text) {
   std::string lines(text);
-  replaceAll(lines, "\r\n", "\n");
-  replaceAll(lines, "\n", "\r\n");
+  StringUtil::replaceAll(lines, "\r\n", "\n");
+  StringUtil::replaceAll(lines, "\n", "\r\n");
 
   std::string encoded;
   if (g_utf8_validate_len(lines.data(), lines.size(), nullptr)) {
@@ -132,7 +120,7 @@ std::string UrlGlobal::encodeUrl(std::string_view text) {
     Logger::warning(kTopic, "encodeUrl exception: the text is not valid UTF-8");
     encoded = std::move(lines);
   }
-  replaceAll(encoded, "+", "%2B");
+  StringUtil::replaceAll(encoded, "+", "%2B");
   return encoded;
 }
 
@@ -145,8 +133,8 @@ std::string UrlGlobal::decodeUrl(std::string_view text) {
     if (ch == '+') {
       decoded.push_back(' ');
     } else if (ch == '%') {
-      const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-      const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+      const int high = i + 1 < text.size() ? g_ascii_xdigit_value(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 2]) : -1;
       if (high < 0 || low < 0) {
         error = "a broken percent escape";
       } else {
@@ -164,7 +152,7 @@ std::string UrlGlobal::decodeUrl(std::string_view text) {
     Logger::warning(kTopic, "decodeUrl exception: {}", error);
     decoded.assign(text);
   }
-  replaceAll(decoded, "\r\n", "\n");
+  StringUtil::replaceAll(decoded, "\r\n", "\n");
   return decoded;
 }
 

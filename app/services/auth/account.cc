@@ -8,6 +8,7 @@
 #include "res/language/language_service.h"
 #include "services/auth/json_field.h"
 #include "utils/encrypt_util/encrypt_util.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 constexpr std::size_t kMaxCookiePairs = 1000;  // a real cookie has a dozen pairs
 // Addresses that Sign in with Apple makes up when the user hides the real one.
 constexpr std::string_view kApplePrivateRelayDomain = "privaterelay.appleid.com";
-
-std::string_view trim(std::string_view s) {
-  const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
-  const auto begin = std::find_if(s.begin(), s.end(), notSpace);
-  const auto end = std::find_if(s.rbegin(), s.rend(), notSpace).base();
-  return begin < end ? std::string_view(&*begin, static_cast<std::size_t>(end - begin)) : std::string_view();
-}
 
 std::string removeAll(std::string text, std::string_view what) {
   for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
@@ -57,7 +51,7 @@ std::optional<std::string> Account::cookieValue(std::string_view name) const {
     const std::size_t eq = piece.find('=');
     // Exactly two parts: one "=" only.
     if (eq != std::string_view::npos && piece.find('=', eq + 1) == std::string_view::npos &&
-        trim(piece.substr(0, eq)) == name) {
+        StringUtil::trim(piece.substr(0, eq)) == name) {
       return std::string(piece.substr(eq + 1));
     }
     if (semicolon == std::string_view::npos) break;

@@ -12,6 +12,7 @@
 
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 namespace {
@@ -48,13 +49,6 @@ std::optional<std::string> readFile(const std::string& path) {
   return text;
 }
 
-std::string_view trim(std::string_view s) {
-  const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
-  const auto begin = std::find_if(s.begin(), s.end(), notSpace);
-  const auto end = std::find_if(s.rbegin(), s.rend(), notSpace).base();
-  return begin < end ? std::string_view(&*begin, static_cast<std::size_t>(end - begin)) : std::string_view();
-}
-
 // A value of a shell-style KEY=VALUE file (os-release, lsb-release): surrounding
 // quotes removed, backslash escapes inside double quotes resolved.
 std::optional<std::string> releaseValue(std::string_view content, std::string_view key) {
@@ -62,11 +56,11 @@ std::optional<std::string> releaseValue(std::string_view content, std::string_vi
   for (std::size_t line = 0; line < kMaxReleaseLines && pos < content.size(); ++line) {
     std::size_t end = content.find('\n', pos);
     if (end == std::string_view::npos) end = content.size();
-    const std::string_view row = trim(content.substr(pos, end - pos));
+    const std::string_view row = StringUtil::trim(content.substr(pos, end - pos));
     pos = end + 1;
     const std::size_t eq = row.find('=');
-    if (eq == std::string_view::npos || trim(row.substr(0, eq)) != key) continue;
-    std::string_view raw = trim(row.substr(eq + 1));
+    if (eq == std::string_view::npos || StringUtil::trim(row.substr(0, eq)) != key) continue;
+    std::string_view raw = StringUtil::trim(row.substr(eq + 1));
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
       const bool doubleQuoted = raw.front() == '"';
       raw = raw.substr(1, raw.size() - 2);
@@ -121,7 +115,7 @@ std::string randomHexId() {
 std::string storedRandomId(const DeviceUtil::Sources& sources) {
   const std::string path = sources.storedIdFile.empty() ? documentsStoredIdFile() : sources.storedIdFile;
   if (auto stored = readFile(path)) {
-    std::string id(trim(*stored));
+    std::string id(StringUtil::trim(*stored));
     if (isHexId(id)) {
       std::transform(id.begin(), id.end(), id.begin(), [](char c) { return g_ascii_tolower(c); });
       return id;
@@ -147,7 +141,7 @@ std::string storedRandomId(const DeviceUtil::Sources& sources) {
 
 std::string computeId(const DeviceUtil::Sources& sources) {
   if (auto content = readFile(sources.machineIdFile)) {
-    const std::string_view machineId = trim(*content);
+    const std::string_view machineId = StringUtil::trim(*content);
     if (isHexId(machineId)) return DeviceUtil::appSpecificId(machineId);
   }
   return storedRandomId(sources);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/string_util.h"
+
 namespace moravin {
 namespace {
 
@@ -28,23 +30,6 @@ std::string_view readName(std::string_view s, std::size_t& p) {
   const std::size_t start = p;
   while (p < s.size() && isNameChar(s[p])) ++p;
   return s.substr(start, p - start);
-}
-
-// Removes every `pattern`, also those that earlier removals bring together.
-void removeEvery(std::string& text, std::string_view pattern) {
-  std::size_t pos = text.find(pattern);
-  while (pos != std::string::npos) {
-    text.erase(pos, pattern.size());
-    pos = text.find(pattern, pos >= pattern.size() ? pos - (pattern.size() - 1) : 0);
-  }
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::size_t pos = text.find(from);
-  while (pos != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos = text.find(from, pos + to.size());
-  }
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
@@ -247,7 +232,7 @@ std::string FontElement::repairLine(std::string_view line) {
     copy.erase(pos, gt - pos + 1);
     from = std::max(kFirstFurther, pos >= kStartTag.size() - 1 ? pos - (kStartTag.size() - 1) : 0);
   }
-  removeEvery(copy, kEndTag);
+  StringUtil::removeEvery(copy, kEndTag);
   copy.append(kEndTag);
   return copy;
 }
@@ -341,11 +326,11 @@ std::string FontElement::decodeReferences(std::string_view text) {
 std::string FontElement::translateXml(std::string_view text) {
   std::string out(text);
   if (!out.starts_with(kStartTag)) return out;
-  replaceAll(out, "&amp;", "&");
-  replaceAll(out, "&lt;", "<");
-  replaceAll(out, "&gt;", ">");
-  replaceAll(out, "&quot;", "\"");
-  replaceAll(out, "&nbsp;", " ");
+  StringUtil::replaceAll(out, "&amp;", "&");
+  StringUtil::replaceAll(out, "&lt;", "<");
+  StringUtil::replaceAll(out, "&gt;", ">");
+  StringUtil::replaceAll(out, "&quot;", "\"");
+  StringUtil::replaceAll(out, "&nbsp;", " ");
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "utils/markdown/font_element.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 namespace {
@@ -74,14 +75,6 @@ void removeThrough(std::string& text, std::string_view prefix, char close) {
     if (end == std::string::npos) return;
     text.erase(pos, end - pos + 1);
     pos = text.find(prefix, pos >= prefix.size() ? pos - (prefix.size() - 1) : 0);
-  }
-}
-
-void removeEvery(std::string& text, std::string_view pattern) {
-  std::size_t pos = text.find(pattern);
-  while (pos != std::string::npos) {
-    text.erase(pos, pattern.size());
-    pos = text.find(pattern, pos >= pattern.size() ? pos - (pattern.size() - 1) : 0);
   }
 }
 
@@ -350,8 +343,8 @@ void MarkDown::removeStrayMarkup(std::string& line) {
   while (line.size() < before && line.find_first_of("<[") != std::string::npos) {
     before = line.size();
     removeThrough(line, kFontStart, '>');
-    removeEvery(line, "</font>");
-    removeEvery(line, "[+]");
+    StringUtil::removeEvery(line, "</font>");
+    StringUtil::removeEvery(line, "[+]");
     for (const std::string_view prefix : {"[delay", "[id", "[tsp", "[aid", "[iid"}) {
       removeThrough(line, prefix, ']');
     }

@@ -15,13 +15,6 @@ MarkDownEnv& globalEnv() {
   return env;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 const MarkDownEnv& MarkDownEnv::global() { return globalEnv(); }
@@ -47,7 +40,7 @@ std::uint32_t MarkDownEnv::defaultString2Color(std::string_view text) {
   bool readable = !text.empty() && text.size() <= kMaxDigits;
   std::uint64_t value = 0;
   for (std::size_t i = 0; readable && i < text.size(); ++i) {
-    const int digit = hexValue(text[i]);
+    const int digit = g_ascii_xdigit_value(text[i]);
     if (digit < 0) readable = false;
     value = value * 16 + static_cast<std::uint64_t>(digit < 0 ? 0 : digit);
   }

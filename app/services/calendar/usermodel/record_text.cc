@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/string_util.h"
+
 namespace moravin {
 
 std::string RecordText::show(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "null"; }
@@ -9,10 +11,7 @@ std::string RecordText::show(const std::optional<int64_t>& v) { return v ? std::
 std::string RecordText::show(const std::optional<std::string>& v) { return v ? *v : "null"; }
 
 std::string RecordText::replaceAll(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty()) return text;
-  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
+  StringUtil::replaceAll(text, from, to);
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "services/calendar/usermodel/json_fields.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
@@ -48,12 +49,6 @@ nlohmann::ordered_json orNull(const std::optional<int64_t>& v) {
   return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
 }
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
-    s.replace(pos, from.size(), to);
-  }
-}
-
 }  // namespace
 
 std::string ReminderEx::decodeUrl(std::string_view text) {
@@ -70,7 +65,7 @@ std::string ReminderEx::decodeUrl(std::string_view text) {
     result = std::string(text);
   }
   g_free(decoded);
-  replaceAll(result, "\r\n", "\n");
+  StringUtil::replaceAll(result, "\r\n", "\n");
   return result;
 }
 

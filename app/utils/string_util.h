@@ -1,0 +1,47 @@
+// Small text edits shared by parsers and formatters across the application: replacing
+// or removing every occurrence of a text, trimming white space. Header only, so that any
+// library can use it without linking another. Pure; any thread.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace moravin {
+
+class StringUtil final {
+ public:
+  StringUtil() = delete;
+
+  // Replaces every occurrence of `from`, left to right; replaced text is not searched
+  // again. An empty `from` changes nothing.
+  static void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+      text.replace(pos, from.size(), to);
+    }
+  }
+
+  // Removes every `pattern`, also those that earlier removals bring together. An empty
+  // pattern changes nothing.
+  static void removeEvery(std::string& text, std::string_view pattern) {
+    if (pattern.empty()) return;
+    std::size_t pos = text.find(pattern);
+    while (pos != std::string::npos) {
+      text.erase(pos, pattern.size());
+      pos = text.find(pattern, pos >= pattern.size() ? pos - (pattern.size() - 1) : 0);
+    }
+  }
+
+  // The text without leading and trailing white space (std::isspace).
+  [[nodiscard]] static std::string_view trim(std::string_view s) {
+    const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
+    const auto begin = std::find_if(s.begin(), s.end(), notSpace);
+    const auto end = std::find_if(s.rbegin(), s.rend(), notSpace).base();
+    return begin < end ? std::string_view(&*begin, static_cast<std::size_t>(end - begin)) : std::string_view();
+  }
+};
+
+}  // namespace moravin

@@ -74,46 +74,46 @@ void Navigator::drop(Entry& entry) {
   }
 }
 
-bool Navigator::push(const std::string& name) {
-  auto it = defs_.find(name);
+const RouteDef* Navigator::knownRoute(const std::string& name) const {
+  const auto it = defs_.find(name);
   if (it == defs_.end()) {
     g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
-    return false;
+    return nullptr;
   }
-  entries_.push_back(makeEntry(it->second));
-  show(entries_.back(), it->second.transition, false);
+  return &it->second;
+}
+
+bool Navigator::push(const std::string& name) {
+  const RouteDef* def = knownRoute(name);
+  if (def == nullptr) return false;
+  entries_.push_back(makeEntry(*def));
+  show(entries_.back(), def->transition, false);
   return true;
 }
 
 bool Navigator::replace(const std::string& name) {
-  auto it = defs_.find(name);
-  if (it == defs_.end()) {
-    g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
-    return false;
-  }
-  Entry fresh = makeEntry(it->second);
+  const RouteDef* def = knownRoute(name);
+  if (def == nullptr) return false;
+  Entry fresh = makeEntry(*def);
   std::vector<Entry> old;
   if (!entries_.empty()) {
     old.push_back(std::move(entries_.back()));
     entries_.pop_back();
   }
   entries_.push_back(std::move(fresh));
-  show(entries_.back(), it->second.transition, false);
+  show(entries_.back(), def->transition, false);
   for (auto& e : old) drop(e);
   return true;
 }
 
 bool Navigator::offAll(const std::string& name) {
-  auto it = defs_.find(name);
-  if (it == defs_.end()) {
-    g_warning("navigator %s: unknown route %s", id_.c_str(), name.c_str());
-    return false;
-  }
-  Entry fresh = makeEntry(it->second);
+  const RouteDef* def = knownRoute(name);
+  if (def == nullptr) return false;
+  Entry fresh = makeEntry(*def);
   std::vector<Entry> old = std::move(entries_);
   entries_.clear();
   entries_.push_back(std::move(fresh));
-  show(entries_.back(), it->second.transition, false);
+  show(entries_.back(), def->transition, false);
   for (auto rit = old.rbegin(); rit != old.rend(); ++rit) drop(*rit);
   return true;
 }

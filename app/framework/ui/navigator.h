@@ -72,6 +72,8 @@ class Navigator final : public Gtk::Stack {
     Gtk::Widget* widget = nullptr;
   };
 
+  // The definition of a route; nullptr, with a warning, for a name never registered.
+  [[nodiscard]] const RouteDef* knownRoute(const std::string& name) const;
   Entry makeEntry(const RouteDef& def);
   void show(const Entry& entry, RouteTransition transition, bool backwards);
   void drop(Entry& entry);

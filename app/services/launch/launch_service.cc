@@ -36,6 +36,11 @@ bool signedIn() {
   return auth != nullptr && auth->isSignedIn();
 }
 
+// The query both start-up reports carry: device, sign-in state, channel and time.
+QueryParameters statQuery(const LaunchValues& v) {
+  return {{"uid", v.deviceId}, {"login", signedIn() ? "true" : "false"}, {"tn", v.channel}, {"t", std::to_string(v.time)}};
+}
+
 }  // namespace
 
 LaunchService::LaunchService(const Clock& clock) : clock_(clock) { gAutoIdEnabled = true; }
@@ -106,8 +111,7 @@ void LaunchService::sendInstallStat(std::function<void()> onDone) {
   }
   const LaunchValues v = LaunchValues::gather(clock_);
   RequestOptions<> options;
-  options.queryParameters = {
-      {"uid", v.deviceId}, {"login", signedIn() ? "true" : "false"}, {"tn", v.channel}, {"t", std::to_string(v.time)}};
+  options.queryParameters = statQuery(v);
   // Whatever the outcome: a report that reached the service once is not repeated.
   options.onComplete = [this, onDone = std::move(onDone)] {
     setInstalled(true);
@@ -121,8 +125,7 @@ void LaunchService::sendInstallStat(std::function<void()> onDone) {
 void LaunchService::sendStartStat(std::function<void()> onDone) {
   const LaunchValues v = LaunchValues::gather(clock_);
   RequestOptions<> options;
-  options.queryParameters = {
-      {"uid", v.deviceId}, {"login", signedIn() ? "true" : "false"}, {"tn", v.channel}, {"t", std::to_string(v.time)}};
+  options.queryParameters = statQuery(v);
   options.onComplete = [this, time = v.time, onDone = std::move(onDone)] {
     setLastSendStartTimestamp(time);
     if (onDone) onDone();

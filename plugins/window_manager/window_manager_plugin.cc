@@ -60,6 +60,9 @@ class WindowManager {
     } else if (m == "unmaximize") {
       w->unmaximize();
       call.respond(MethodResponse::success());
+    } else if (m == "unfullscreen") {
+      w->unfullscreen();
+      call.respond(MethodResponse::success());
     } else if (m == "restore") {
       w->deiconify();
       w->present();

@@ -63,6 +63,7 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions* options, std::func
                  embedder::Value::Map{{"titleBarStyle", options->titleBarHidden ? "hidden" : "normal"}},
                  [](const embedder::MethodResponse&) {});
     }
+    call("unfullscreen");
     call("unmaximize");
     call("restore");
     if (options) {

@@ -120,7 +120,6 @@ std::vector<std::shared_ptr<EventTable>> CalendarEventService::getEventsByDate(s
   rules.completeSort = context_.cellCompleteSort();
   rules.lunar = context_.lunar();
   rules.order = EventDateQuery::Order::service;
-  rules.lineTexts = &lineTexts_;
   return EventDateQuery::run(date, account_.currentSubAccount(), mapEvent_, index_, rules);
 }
 

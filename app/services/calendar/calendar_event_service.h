@@ -111,7 +111,6 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   ReminderService* reminders_ = nullptr;
   EventMap mapEvent_;
   EventIndex index_;
-  mutable EventDateQuery::LineTexts lineTexts_;  // sort texts of event lines, by line
 };
 
 }  // namespace moravin

@@ -14,7 +14,6 @@
 #include "storage/hive_db/hive_key.h"
 #include "utils/date_util/date_time_util.h"
 #include "utils/date_util/workday_tables.h"
-#include "utils/markdown/mark_down.h"
 
 namespace moravin {
 
@@ -22,7 +21,6 @@ namespace {
 
 using namespace std::chrono;
 using Candidates = std::vector<const std::shared_ptr<EventTable>*>;
-const std::string kNoText;
 
 // The interval of a custom cache key; none unless the whole key is a number of at least 1.
 std::optional<int64_t> customInterval(std::string_view key) {
@@ -46,11 +44,83 @@ DateTime civil(year_month_day date) {
 
 local_days mondayOf(local_days day) { return day - days{weekday{day}.iso_encoding() - 1}; }
 
+// "{:02d}" for the day and month numbers of the cache keys, without a formatter call.
+void appendTwoDigits(std::string& out, int n) {
+  if (n < 0 || n > 99) {
+    out += fmt::format("{:02d}", n);
+    return;
+  }
+  out.push_back(static_cast<char>('0' + n / 10));
+  out.push_back(static_cast<char>('0' + n % 10));
+}
+
+std::string monthDayKey(int month, int day) {
+  std::string key;
+  key.reserve(5);
+  appendTwoDigits(key, month);
+  key.push_back('-');
+  appendTwoDigits(key, day);
+  return key;
+}
+
+// Whether the weekday `code` is one of the event's weekdays (EventTable::selectWeeks),
+// read from the rule's text without building the list.
+bool selectsWeek(const EventTable& event, EWeek code) {
+  if (!event.rule || !event.rule->BYWEEK || event.rule->BYWEEK->empty()) {
+    const auto weeks = event.selectWeeks();
+    return std::find(weeks.begin(), weeks.end(), code) != weeks.end();
+  }
+  const std::string_view text = *event.rule->BYWEEK;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    if (string2Eweek(text.substr(start, comma - start)) == code) return true;
+    if (comma == std::string_view::npos) return false;
+    start = comma + 1;
+  }
+}
+
+// The rules of DateTimeUtil::isEbbinghausDay, isCustomMonthEvent and isCustomYearEvent for
+// two civil dates, as those give them for the dates at 00:00 UTC: whole days apart, no
+// time of day and no zone.
+bool isEbbinghausDay(local_days day, local_days start) {
+  if (day < start) return false;
+  const auto d = (day - start).count();
+  switch (d) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 7:
+    case 15:
+      return true;
+    default:
+      return d > 15 && (d - 15) % 15 == 0;
+  }
+}
+
+bool isCustomMonthEvent(local_days day, local_days start, int64_t n) {
+  if (n < 1 || day < start) return false;
+  const year_month_day a{day};
+  const year_month_day b{start};
+  if (a.day() != b.day()) return false;
+  const long long years = static_cast<int>(a.year()) - static_cast<int>(b.year());
+  const long long months = static_cast<long long>(static_cast<unsigned>(a.month())) - static_cast<unsigned>(b.month());
+  return (years * 12 + months) % n == 0;
+}
+
+bool isCustomYearEvent(local_days day, local_days start, int64_t n) {
+  if (n < 1 || day < start) return false;
+  const year_month_day a{day};
+  const year_month_day b{start};
+  if (a.day() != b.day() || a.month() != b.month()) return false;
+  return (static_cast<int>(a.year()) - static_cast<int>(b.year())) % n == 0;
+}
+
 // One group of events with the key it is sorted by, computed once before sorting.
 struct Keyed {
   const std::shared_ptr<EventTable>* event = nullptr;
   const std::string* text = nullptr;  // normal events and countdowns: the text of the line
-  std::string parsed;                 // that text when no memo holds it
   bool astral = false;                // the text holds a character beyond U+FFFF
   int64_t minutes = 0;                // reminders: the reminder time of day
 };
@@ -65,27 +135,6 @@ bool textBefore(const Keyed& a, const Keyed& b) {
 
 bool hasAstral(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
-}
-
-// Points `keyed` at the text of the event's line: the memo's copy when it has one (made
-// when missing), else a text parsed into `keyed` itself. The memo is only ever added to
-// during a query, so the pointers stay valid until the query ends.
-void setLineText(Keyed& keyed, const EventTable& event, EventDateQuery::LineTexts* known) {
-  const std::string& content = event.ev_content ? *event.ev_content : kNoText;
-  if (known != nullptr) {
-    auto it = known->find(content);
-    if (it == known->end()) {
-      MarkDown line;
-      line.parse(content);
-      it = known->emplace(content, std::move(line.text)).first;
-    }
-    keyed.text = &it->second;
-  } else {
-    MarkDown line;
-    line.parse(content);
-    keyed.parsed = std::move(line.text);
-    keyed.text = &keyed.parsed;
-  }
 }
 
 int64_t reminderMinutes(const EventTable& event) {
@@ -109,9 +158,10 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   const unsigned dom = static_cast<unsigned>(date.day());
   const unsigned month = static_cast<unsigned>(date.month());
   const std::string weekKey(weekCode(weekday2Eweek(weekday{day}.iso_encoding())));
-  const std::string monthKey = fmt::format("{:02d}", dom);
-  const std::string seasonKey = fmt::format("{:02d}-{:02d}", month % 3, dom);
-  const std::string yearKey = fmt::format("{:02d}-{:02d}", month, dom);
+  std::string monthKey;
+  appendTwoDigits(monthKey, static_cast<int>(dom));
+  const std::string seasonKey = monthDayKey(static_cast<int>(month % 3), static_cast<int>(dom));
+  const std::string yearKey = monthDayKey(static_cast<int>(month), static_cast<int>(dom));
 
   Candidates candidates;
   auto lookUp = [&mapEvent](const std::string& id) -> const std::shared_ptr<EventTable>* {
@@ -144,14 +194,12 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       }
     }
   };
-  auto startTime = [](const EventTable& event) { return civil(year_month_day{startDay(event)}); };
-
   auto lunarStep = [&] {
     if (!rules.lunar) return;
     const auto lunar = rules.lunar(date);
     if (!lunar) return;
     // The leap flag takes no part: a leap month matches its regular month's events.
-    appendList(EventIndex::Kind::lunarYear, fmt::format("{:02d}-{:02d}", lunar->lunarMonth(), lunar->lunarDay()));
+    appendList(EventIndex::Kind::lunarYear, monthDayKey(lunar->lunarMonth(), lunar->lunarDay()));
   };
   auto legalStep = [&] {
     static const WorkdayTables kNoHolidays;
@@ -165,7 +213,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (list == nullptr) return;
     for (const EventIndex::Entry& entry : *list) {
       const auto* event = eventOf(entry);
-      if (event != nullptr && DateTimeUtil::isEbbinghausDay(dayStart, startTime(**event))) {
+      if (event != nullptr && isEbbinghausDay(day, startDay(**event))) {
         candidates.push_back(event);
       }
     }
@@ -199,23 +247,21 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     const local_days start = startDay(event);
     if (day < start) return false;
     const EWeek code = weekday2Eweek(weekday{day}.iso_encoding());
-    const auto weeks = event.selectWeeks();
-    if (std::find(weeks.begin(), weeks.end(), code) == weeks.end()) return false;
+    if (!selectsWeek(event, code)) return false;
     // Weeks begin on Monday here, whatever the calendar's first weekday.
     return (mondayOf(day) - mondayOf(startDay(event))).count() % (n * 7) == 0;
   });
   appendCustom(EventIndex::Kind::customMonth, [&](const EventTable& event, int64_t n) {
-    return DateTimeUtil::isCustomMonthEvent(dayStart, startTime(event), static_cast<int>(n));
+    return isCustomMonthEvent(day, startDay(event), static_cast<int>(n));
   });
   appendCustom(EventIndex::Kind::customYear, [&](const EventTable& event, int64_t n) {
-    return DateTimeUtil::isCustomYearEvent(dayStart, startTime(event), static_cast<int>(n));
+    return isCustomYearEvent(day, startDay(event), static_cast<int>(n));
   });
 
   // The sort keys are computed once per event; the groups hold pointers to them, so the
   // sort moves pointers rather than texts.
   std::vector<Keyed> keys;
   keys.reserve(candidates.size());  // no reallocation: the groups and texts point into it
-  if (rules.lineTexts != nullptr && rules.lineTexts->size() >= kMaxLineTexts) rules.lineTexts->clear();
   // Groups in output order: reminders, normal, countdowns, then the completed ones.
   std::array<std::vector<const Keyed*>, 6> groups;
   for (const auto* entry : candidates) {
@@ -243,7 +289,9 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (type == 2) {
       keyed.minutes = reminderMinutes(event);
     } else {
-      setLineText(keyed, event, rules.lineTexts);
+      // Kept on the record: grid pages ask for the same events day after day, and reading
+      // the line is most of a query's work otherwise.
+      keyed.text = &event.lineText();
       keyed.astral = hasAstral(*keyed.text);
     }
     groups[group].push_back(&keyed);

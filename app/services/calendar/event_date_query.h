@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "services/calendar/calendar_data_context.h"
@@ -27,20 +26,12 @@ class EventDateQuery {
   // ones; the twin after them. Only the order of events with equal sort keys differs.
   enum class Order { service, twin };
 
-  // The text of a stored line as the sort compares it, by the stored line. Bounded: a
-  // query that finds it holding kMaxLineTexts lines starts it afresh.
-  using LineTexts = std::unordered_map<std::string, std::string>;
-  static constexpr std::size_t kMaxLineTexts = 20'000;
-
   struct Rules {
     std::function<bool(const DateTime&)> isWorkday;  // the work-day test of the daily-work-day cache
     const WorkdaySource* holidays = nullptr;         // legal-holiday lists; none: Monday to Friday work
     bool completeSort = true;                        // completed occurrences go behind the others
     LunarLookup lunar;                               // none: the lunar cache is not consulted
     Order order = Order::service;
-    // Texts of lines parsed before, by stored line; none: every line is parsed. Grid pages
-    // ask for the same events day after day, and parsing is most of a query's work.
-    LineTexts* lineTexts = nullptr;
   };
 
   EventDateQuery() = delete;

@@ -82,6 +82,11 @@ class EventTable {
   // The lines' texts without markup, joined by "\n" ("" for empty content).
   [[nodiscard]] std::string pureContent() const;
 
+  // ev_content read as one stored line: its text without markup, with the delay suffix
+  // ("" for absent content). Kept with the content it was read from, as ev_content is a
+  // plain field: date queries sort by it for every date a page shows.
+  [[nodiscard]] const std::string& lineText() const;
+
   // ev_mdate as local time, else now.
   [[nodiscard]] LocalDateTime modifyTime() const;
 
@@ -100,6 +105,8 @@ class EventTable {
   std::optional<std::string> ev_reminder_;
   std::optional<std::string> ev_info_;
   mutable std::optional<LocalDateTime> startDateCache_;
+  mutable std::optional<std::string> lineTextSource_;  // the ev_content lineTextCache_ was read from
+  mutable std::string lineTextCache_;
 };
 
 // Hands an event to a JSON encoder as its compact map.

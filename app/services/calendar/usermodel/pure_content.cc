@@ -1,5 +1,9 @@
 #include "services/calendar/usermodel/pure_content.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
 #include "utils/markdown/mark_down.h"
@@ -53,5 +57,16 @@ std::string PureContent::of(const std::optional<std::string>& content) {
 std::string ItemTable::pureContent() const { return PureContent::of(it_content); }
 
 std::string EventTable::pureContent() const { return PureContent::of(ev_content); }
+
+const std::string& EventTable::lineText() const {
+  const std::string_view content = ev_content ? std::string_view(*ev_content) : std::string_view();
+  if (!lineTextSource_ || *lineTextSource_ != content) {
+    MarkDown line;
+    line.parse(content);
+    lineTextCache_ = std::move(line.text);
+    lineTextSource_.emplace(content);
+  }
+  return lineTextCache_;
+}
 
 }  // namespace moravin

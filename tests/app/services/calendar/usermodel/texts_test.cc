@@ -37,6 +37,24 @@ TEST(PureContent, StripsTheMarkupOfEveryLine) {
   }
 }
 
+// The line text is kept between calls; it must follow every change of the plain field.
+TEST(PureContent, LineTextFollowsTheContent) {
+  EventTable event;
+  EXPECT_EQ(event.lineText(), "");
+  event.ev_content = "[+][id:0305080910123]call mum";
+  EXPECT_EQ(event.lineText(), "call mum");
+  event.ev_content = "<font color=\"#ffff0000\">red</font>";
+  EXPECT_EQ(event.lineText(), "red");
+  event.ev_content = "";
+  EXPECT_EQ(event.lineText(), "");
+  event.ev_content = "[delay:2024-03-10]late";
+  EXPECT_EQ(event.lineText(), "late(3-3)");
+  EventTable copy = event;
+  copy.ev_content = "other";
+  EXPECT_EQ(copy.lineText(), "other");
+  EXPECT_EQ(event.lineText(), "late(3-3)");
+}
+
 TEST(ReminderAdvance, MakeTextInTheInterfaceLanguage) {
   const ReminderAdvance today{0, 9, 5, {}};
   EXPECT_EQ(today.makeText(), LanguageService::tr("notifyToday") + " (09:05)");

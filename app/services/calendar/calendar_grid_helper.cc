@@ -1,6 +1,12 @@
 #include "services/calendar/calendar_grid_helper.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "services/calendar/event_date_window.h"
 
 namespace moravin {
 namespace {
@@ -31,16 +37,32 @@ CalendarGridHelper::PageItems CalendarGridHelper::getPageCacheItems(const Calend
 CalendarGridHelper::PageEvents CalendarGridHelper::getPageCacheEvents(const EventInput& input) {
   PageEvents events;
   if (!input.pageCache || input.mapEvent == nullptr || input.index == nullptr) return events;
+  // The page's dates in order, then its events looked up once for the stretch they span.
+  std::vector<std::pair<std::string, std::optional<std::chrono::year_month_day>>> dates;
+  std::optional<std::chrono::local_days> first;
+  std::optional<std::chrono::local_days> last;
   forEachCell(*input.pageCache, [&](const std::string& key, const CalendarCell&) {
-    if (events.contains(key)) return;
     const std::optional<ZqcSolarDate> date = ZqcSolarDate::parseString(key);
-    if (!date) {
-      events.put(key, {});
-      return;
+    std::optional<std::chrono::year_month_day> ymd;
+    if (date && date->toYmd().ok()) {
+      ymd = date->toYmd();
+      const std::chrono::local_days day{*ymd};
+      if (!first || day < *first) first = day;
+      if (!last || day > *last) last = day;
     }
-    events.put(key, CalendarListHelper::getEventsByDate(date->toYmd(), input.subUid, *input.mapEvent, *input.index,
-                                                        input.workdays, input.options));
+    dates.emplace_back(key, ymd);
   });
+  std::optional<EventDateWindow> window;
+  if (first) window.emplace(*input.mapEvent, *input.index, *first, *last);
+  for (const auto& [key, ymd] : dates) {
+    if (events.contains(key)) continue;
+    if (!ymd) {
+      events.put(key, {});
+      continue;
+    }
+    events.put(key, CalendarListHelper::getEventsByDate(*ymd, input.subUid, *input.mapEvent, *input.index,
+                                                        input.workdays, input.options, &*window));
+  }
   return events;
 }
 

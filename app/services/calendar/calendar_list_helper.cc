@@ -19,7 +19,8 @@ std::vector<std::shared_ptr<EventTable>> CalendarListHelper::getEventsByDate(std
                                                                              const EventMap& mapEvent,
                                                                              const EventIndex& index,
                                                                              const std::vector<int>& workdays,
-                                                                             const Options& options) {
+                                                                             const Options& options,
+                                                                             const EventDateWindow* window) {
   EventDateQuery::Rules rules;
   rules.isWorkday = [&workdays](const DateTime& day) {
     return std::find(workdays.begin(), workdays.end(), day.weekday()) != workdays.end();
@@ -28,6 +29,7 @@ std::vector<std::shared_ptr<EventTable>> CalendarListHelper::getEventsByDate(std
   rules.completeSort = options.completeSort;
   rules.lunar = options.lunar;
   rules.order = EventDateQuery::Order::twin;
+  rules.window = window;
   return EventDateQuery::run(date, subUid, mapEvent, index, rules);
 }
 

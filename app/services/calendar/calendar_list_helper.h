@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/calendar/calendar_data_context.h"
+#include "services/calendar/event_date_window.h"
 #include "services/calendar/event_index.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/workday_source.h"
@@ -34,10 +35,11 @@ class CalendarListHelper {
   // The events of `date` in sub-account `subUid`, ordered as the event service orders
   // them; a work day is a date whose weekday (1 Monday .. 7 Sunday) is in `workdays`.
   // The lunar candidates come after the legal-work-day and review-day ones, which
-  // changes only the order of events with equal sort keys.
+  // changes only the order of events with equal sort keys. `window`, when given, holds
+  // the filed events of a stretch of days looked up from the same map and index.
   [[nodiscard]] static std::vector<std::shared_ptr<EventTable>> getEventsByDate(
       std::chrono::year_month_day date, std::int64_t subUid, const EventMap& mapEvent, const EventIndex& index,
-      const std::vector<int>& workdays, const Options& options);
+      const std::vector<int>& workdays, const Options& options, const EventDateWindow* window = nullptr);
 };
 
 }  // namespace moravin

@@ -176,15 +176,44 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (dayNumber < entry.firstDay || dayNumber > entry.lastDay) return nullptr;
     return lookUp(entry.id);
   };
-  auto appendList = [&](EventIndex::Kind kind, std::string_view key) {
+  // A window looked the events up already and left out those outside its stretch.
+  const EventDateWindow* window =
+      rules.window != nullptr && rules.window->covers(dayNumber) ? rules.window : nullptr;
+  auto windowEvent = [dayNumber](const EventDateWindow::Filed& filed) -> const std::shared_ptr<EventTable>* {
+    return dayNumber < filed.firstDay || dayNumber > filed.lastDay ? nullptr : filed.event;
+  };
+  // Calls `visit` with each event of the list of `key` whose span holds the date.
+  auto forEachOfList = [&](EventIndex::Kind kind, std::string_view key, const auto& visit) {
+    if (window != nullptr) {
+      const auto* list = window->find(kind, key);
+      if (list == nullptr) return;
+      for (const EventDateWindow::Filed& filed : *list) {
+        if (const auto* event = windowEvent(filed)) visit(event);
+      }
+      return;
+    }
     const auto* list = index.cache(kind).find(key);
     if (list == nullptr) return;
     for (const EventIndex::Entry& entry : *list) {
-      if (const auto* event = eventOf(entry)) candidates.push_back(event);
+      if (const auto* event = eventOf(entry)) visit(event);
     }
+  };
+  auto appendList = [&](EventIndex::Kind kind, std::string_view key) {
+    forEachOfList(kind, key, [&](const std::shared_ptr<EventTable>* event) { candidates.push_back(event); });
   };
   // Each id of every list whose key is an interval of at least 1, when `test` holds.
   auto appendCustom = [&](EventIndex::Kind kind, const auto& test) {
+    if (window != nullptr) {
+      for (const EventDateWindow::List& list : window->lists(kind)) {
+        const auto n = customInterval(list.key);
+        if (!n) continue;
+        for (const EventDateWindow::Filed& filed : list.filed) {
+          const auto* event = windowEvent(filed);
+          if (event != nullptr && test(**event, *n)) candidates.push_back(event);
+        }
+      }
+      return;
+    }
     for (const auto& [key, list] : index.cache(kind)) {
       const auto n = customInterval(key);
       if (!n) continue;
@@ -209,14 +238,10 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     }
   };
   auto ebbinghausStep = [&] {
-    const auto* list = index.mapEbbinghausCache().find(EventIndex::kEbbinghausKey);
-    if (list == nullptr) return;
-    for (const EventIndex::Entry& entry : *list) {
-      const auto* event = eventOf(entry);
-      if (event != nullptr && isEbbinghausDay(day, startDay(**event))) {
-        candidates.push_back(event);
-      }
-    }
+    const auto review = [&](const std::shared_ptr<EventTable>* event) {
+      if (isEbbinghausDay(day, startDay(**event))) candidates.push_back(event);
+    };
+    forEachOfList(EventIndex::Kind::ebbinghaus, EventIndex::kEbbinghausKey, review);
   };
 
   appendList(EventIndex::Kind::day, EventIndex::kDayKey);

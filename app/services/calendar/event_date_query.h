@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "services/calendar/calendar_data_context.h"
+#include "services/calendar/event_date_window.h"
 #include "services/calendar/event_index.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/date_time.h"
@@ -32,6 +33,9 @@ class EventDateQuery {
     bool completeSort = true;                        // completed occurrences go behind the others
     LunarLookup lunar;                               // none: the lunar cache is not consulted
     Order order = Order::service;
+    // The filed events of a stretch of days looked up before (the grid page's), made from
+    // the same map and index; used for the dates it covers. None: the index is read.
+    const EventDateWindow* window = nullptr;
   };
 
   EventDateQuery() = delete;

@@ -5,6 +5,7 @@
 
 #include "data_services_fixture.h"
 #include "services/calendar/calendar_list_helper.h"
+#include "services/calendar/event_date_window.h"
 #include "services/calendar/record_stamp.h"
 
 namespace moravin::test {
@@ -166,6 +167,49 @@ TEST_F(EventsOfDateTest, TwinWithMondayToFridayMatchesTheServiceOverAYear) {
     EXPECT_EQ(CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
                                                   {1, 2, 3, 4, 5}, options),
               events_->getEventsByDate(date));
+  }
+}
+
+// A window made for a stretch gives every date the same events in the same order as the
+// index, inside the stretch, at its edges and outside it.
+TEST_F(EventsOfDateTest, WindowOfAStretchMatchesTheIndex) {
+  struct Filed {
+    const char* start;
+    const char* rule;
+  };
+  const Filed filed[] = {
+      {"2024-02-29", R"({"FREQ":"DAILY","COUNT":1})"},  // the day before the stretch
+      {"2024-03-01", R"({"FREQ":"DAILY","COUNT":1})"},  // its first day
+      {"2024-03-31", R"({"FREQ":"DAILY","COUNT":1})"},  // its last day
+      {"2024-04-01", R"({"FREQ":"DAILY","COUNT":1})"},  // the day after
+      {"2024-02-20", R"({"FREQ":"DAILY","UNTIL":"20240303T235959"})"},
+      {"2024-03-20", R"({"FREQ":"DAILY"})"},
+      {"2024-01-02", R"({"FREQ":"WEEKLY","BYWEEK":"TU"})"},
+      {"2024-01-05", R"({"FREQ":"EBBINGHAUS"})"},
+      {"2024-03-10", R"({"FREQ":"EBBINGHAUS"})"},
+      {"2024-01-31", R"({"FREQ":"CUSTOMMONTH","CUSTOMCOUNT":2})"},
+      {"2024-03-04", R"({"FREQ":"CUSTOMWEEK","CUSTOMCOUNT":2,"BYWEEK":"MO,TH"})"},
+      {"2024-02-01", R"({"FREQ":"CUSTOMDAY","CUSTOMCOUNT":3})"},
+  };
+  int n = 0;
+  for (const Filed& f : filed) {
+    ++n;
+    // Equal texts in pairs, so that the order among equal keys is compared as well.
+    events_->updateAndSaveEvent(makeEvent("w" + std::to_string(n), 1 + n % 3, "text " + std::to_string(n / 2),
+                                          f.start, f.rule));
+  }
+  const auto options = CalendarListHelper::Options::capture(context_);
+  const EventDateWindow window(events_->mapEvent(), events_->eventIndex(), local_days{ymd(2024, 3, 1)},
+                               local_days{ymd(2024, 3, 31)});
+  for (local_days d = local_days{ymd(2024, 2, 25)}; d <= local_days{ymd(2024, 4, 5)}; d += days{1}) {
+    const year_month_day date{d};
+    SCOPED_TRACE(RecordStamp::dayText(date));
+    const auto viaIndex = CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
+                                                              {1, 2, 3, 4, 5}, options);
+    EXPECT_EQ(CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
+                                                  {1, 2, 3, 4, 5}, options, &window),
+              viaIndex);
+    if (date == ymd(2024, 3, 1) || date == ymd(2024, 3, 31)) EXPECT_GE(viaIndex.size(), 2u);
   }
 }
 

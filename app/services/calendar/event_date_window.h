@@ -1,0 +1,60 @@
+// The filed events of the occurrence index whose span meets a stretch of days, each looked
+// up once: a grid page asks for the events of each of its dates in turn, and most filed
+// events (one-off ones above all) lie outside the page. Refers to the map and index it
+// was made from, which must not change while it is in use; the thread is theirs.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "services/calendar/event_index.h"
+#include "services/calendar/usermodel/event_table.h"
+
+namespace moravin {
+
+class EventDateWindow {
+ public:
+  // One filed event found in the map, with the span it was filed with.
+  struct Filed {
+    const std::shared_ptr<EventTable>* event = nullptr;  // the map's own entry, never empty
+    std::int32_t firstDay = 0;
+    std::int32_t lastDay = EventIndex::kOpenEnd;
+  };
+  // The part of one list of the index that meets the stretch, in the list's order.
+  struct List {
+    std::string_view key;  // the index's key
+    std::vector<Filed> filed;
+  };
+
+  // The stretch from `first` to `last`, both included.
+  EventDateWindow(const EventMap& mapEvent, const EventIndex& index, std::chrono::local_days first,
+                  std::chrono::local_days last);
+
+  // Whether the day (days since 1970-01-01) lies in the stretch.
+  [[nodiscard]] bool covers(std::int64_t dayNumber) const { return dayNumber >= firstDay_ && dayNumber <= lastDay_; }
+  // The list of `key` in the cache of `kind`; none when no event of it meets the stretch.
+  [[nodiscard]] const std::vector<Filed>* find(EventIndex::Kind kind, std::string_view key) const;
+  // Every list of the cache of `kind` that meets the stretch, in the cache's key order.
+  [[nodiscard]] const std::vector<List>& lists(EventIndex::Kind kind) const {
+    return kinds_[static_cast<std::size_t>(kind)].lists;
+  }
+
+ private:
+  struct Kind {
+    std::vector<List> lists;
+    std::unordered_map<std::string_view, std::size_t> byKey;  // index into lists
+  };
+
+  std::array<Kind, EventIndex::kKindCount> kinds_;
+  std::int64_t firstDay_ = 0;
+  std::int64_t lastDay_ = -1;
+};
+
+}  // namespace moravin

@@ -122,15 +122,28 @@ struct Keyed {
   const std::shared_ptr<EventTable>* event = nullptr;
   const std::string* text = nullptr;  // normal events and countdowns: the text of the line
   bool astral = false;                // the text holds a character beyond U+FFFF
+  uint64_t prefix = 0;                // its first 8 bytes, big-endian, zero-padded
   int64_t minutes = 0;                // reminders: the reminder time of day
 };
 
 // Texts compare by UTF-16 code units. Between texts of the basic plane that is the byte
 // order of their UTF-8 (a plain memcmp); only a character beyond U+FFFF, a surrogate
 // pair in UTF-16, can order differently.
+// Unequal prefixes order two such texts as their bytes do; equal ones leave it to the rest.
 bool textBefore(const Keyed& a, const Keyed& b) {
-  if (!a.astral && !b.astral) return *a.text < *b.text;
+  if (!a.astral && !b.astral) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return *a.text < *b.text;
+  }
   return compareUtf16(*a.text, *b.text) < 0;
+}
+
+uint64_t bytePrefix(const std::string& text) {
+  uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  }
+  return prefix;
 }
 
 bool hasAstral(const std::string& text) {
@@ -271,10 +284,15 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   appendCustom(EventIndex::Kind::customWeek, [&](const EventTable& event, int64_t n) {
     const local_days start = startDay(event);
     if (day < start) return false;
+    // Weeks begin on Monday here, whatever the calendar's first weekday.
+    auto inStep = [&] { return (mondayOf(day) - mondayOf(startDay(event))).count() % (n * 7) == 0; };
+    // With weekdays written in the rule both tests only read, so the cheaper one goes
+    // first; without, the weekday list reads the start date afresh, so it stays first.
+    const bool weekdaysWritten = event.rule && event.rule->BYWEEK && !event.rule->BYWEEK->empty();
+    if (weekdaysWritten && !inStep()) return false;
     const EWeek code = weekday2Eweek(weekday{day}.iso_encoding());
     if (!selectsWeek(event, code)) return false;
-    // Weeks begin on Monday here, whatever the calendar's first weekday.
-    return (mondayOf(day) - mondayOf(startDay(event))).count() % (n * 7) == 0;
+    return inStep();
   });
   appendCustom(EventIndex::Kind::customMonth, [&](const EventTable& event, int64_t n) {
     return isCustomMonthEvent(day, startDay(event), static_cast<int>(n));
@@ -318,6 +336,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       // the line is most of a query's work otherwise.
       keyed.text = &event.lineText();
       keyed.astral = hasAstral(*keyed.text);
+      keyed.prefix = bytePrefix(*keyed.text);
     }
     groups[group].push_back(&keyed);
   }

@@ -102,6 +102,13 @@ void wireShell() {
   splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
   AuthService::to().setUninitCalendar([] { CalendarService::to().uninitCalendarService(); });
 
+  // A new current sub-account or mode reloads what the calendar shows. Sync and the
+  // notification socket join these hooks when they exist.
+  SubAccountService::Hooks sub;
+  sub.reloadSubAccount = [] { CalendarDataService::to().reloadSubAccount(); };
+  sub.reloadUserData = [] { CalendarService::to().initUserData(/*force=*/true); };
+  SubAccountService::to().setHooks(std::move(sub));
+
   MainController::Hooks& main = MainController::hooks();
   main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };
   main.sendStartStat = [] { LaunchService::to().sendStartStat(); };

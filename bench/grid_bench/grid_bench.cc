@@ -1,5 +1,7 @@
 // Laying out and drawing one month-grid page whose 42 cells each hold six entries (two
 // events and four lines of text, some coloured or completed) into an off-screen surface.
+// The cells show the same events and lines, as a page of repeating ones does; the
+// "distinct" page gives every cell texts of its own, so no cell's layouts serve another.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -22,8 +24,9 @@ constexpr double kWidth = 1100;
 constexpr double kHeight = 720;
 constexpr int kSurfaceHeight = 2400;
 
-ZIDeviviraCell::Input dayInput(int row, int column) {
+ZIDeviviraCell::Input dayInput(int row, int column, bool distinct) {
   const int day = row * kColumns + column + 1;
+  const std::string own = distinct ? fmt::format(" #{}", day) : "";
   ZIDeviviraCell::Input in;
   in.dateKey = fmt::format("2024-03-{:02d}", (day - 1) % 31 + 1);
   in.cellType = day == 10 ? 4 : (column >= 5 ? 5 : 3);
@@ -32,23 +35,21 @@ ZIDeviviraCell::Input dayInput(int row, int column) {
   in.alternateType = day % 7 == 0 ? 2 : 1;
   in.holidayType = day % 9 == 0 ? 1 : 0;
   in.bgColor = day % 5 == 0 ? "C0E0FF" : "";
-  in.events = {{"<font color=\"#E53935\">周会 10:00</font>", 2, false, false},
-               {"项目评审与排期讨论", 1, false, day % 2 == 0}};
-  in.content =
-      "[+][id:0307101010123]买牛奶\n"
-      "<font color=\"#1E88E5\">[id:0307101010124]给客户回电话</font>\n"
-      "写周报 Weekly report draft\n"
-      "健身 45 分钟";
+  in.events = {{"<font color=\"#E53935\">周会 10:00" + own + "</font>", 2, false, false},
+               {"项目评审与排期讨论" + own, 1, false, day % 2 == 0}};
+  in.content = "[+][id:0307101010123]买牛奶" + own + "\n" +
+               "<font color=\"#1E88E5\">[id:0307101010124]给客户回电话" + own + "</font>\n" +
+               "写周报 Weekly report draft" + own + "\n" + "健身 45 分钟" + own;
   in.isCurrentMonth = row > 0 || column > 3;
   in.languageCode = "chs";
   return in;
 }
 
-std::unique_ptr<ZIDeviviraGrid> buildPage(const GridSettings& settings) {
+std::unique_ptr<ZIDeviviraGrid> buildPage(const GridSettings& settings, bool distinct = false) {
   auto grid = std::make_unique<ZIDeviviraGrid>(kRows, kColumns, settings);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      ZIDeviviraCell::Input in = dayInput(r, c);
+      ZIDeviviraCell::Input in = dayInput(r, c, distinct);
       std::vector<std::string> eventTexts;
       for (const auto& e : in.events) eventTexts.push_back(e.content);
       auto entries =
@@ -60,14 +61,14 @@ std::unique_ptr<ZIDeviviraGrid> buildPage(const GridSettings& settings) {
   return grid;
 }
 
-void BM_LayOutAndDrawPage(benchmark::State& state) {
+void layOutAndDraw(benchmark::State& state, bool distinct) {
   ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
   GridSettings settings = GridSettings::defaults(false);
   settings.cellFullDisplay = state.range(0) != 0;
   // Tall enough for the whole table (six entries overflow 720 px), so every cell is drawn.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kSurfaceHeight);
   for (auto _ : state) {
-    auto grid = buildPage(settings);
+    auto grid = buildPage(settings, distinct);
     if (grid->height() > kSurfaceHeight) state.SkipWithError("the table is taller than the surface");
     cairo_t* cr = cairo_create(surface);
     grid->draw(cr, kWidth);
@@ -76,7 +77,12 @@ void BM_LayOutAndDrawPage(benchmark::State& state) {
   }
   cairo_surface_destroy(surface);
 }
+
+void BM_LayOutAndDrawPage(benchmark::State& state) { layOutAndDraw(state, false); }
 BENCHMARK(BM_LayOutAndDrawPage)->Arg(0)->Arg(1)->ArgName("fullDisplay")->Unit(benchmark::kMillisecond);
+
+void BM_LayOutAndDrawDistinctPage(benchmark::State& state) { layOutAndDraw(state, true); }
+BENCHMARK(BM_LayOutAndDrawDistinctPage)->Arg(0)->Arg(1)->ArgName("fullDisplay")->Unit(benchmark::kMillisecond);
 
 // A redraw of a page already laid out (scrolling, exposure): the cells keep their layouts.
 void BM_RedrawPage(benchmark::State& state) {

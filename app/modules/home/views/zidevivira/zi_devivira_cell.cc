@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/home/views/zidevivira/grid_backings.h"
 #include "modules/home/views/zidevivira/grid_icons.h"
 #include "modules/home/views/zidevivira/grid_shapes.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
@@ -112,6 +113,13 @@ double ZIDeviviraCell::measureEntry(const ZIDeviviraRowHeights::Entry& entry, do
   return layout.height() + 6 * s.scale;
 }
 
+std::shared_ptr<const GridTextLayout> ZIDeviviraCell::makeLayout(const std::vector<GridTextLayout::Run>& runs,
+                                                                 const TextStyle& style, const GridTextLayout::Box& box,
+                                                                 GridTextLayout::Icon icon) const {
+  if (layouts_) return layouts_->get(runs, style, box, icon);
+  return std::make_shared<const GridTextLayout>(GridTextLayout::sharedContext(), runs, style, box, icon);
+}
+
 void ZIDeviviraCell::layOut(double width) {
   if (laid_.width == width) return;
   const GridSettings& s = settings_;
@@ -126,32 +134,30 @@ void ZIDeviviraCell::layOut(double width) {
                                 input_.isCurrentMonth);
   // Inside the box: 2 of padding on each side, then 2.5 more around the number.
   const double captionWidth = std::max(0.0, side - 4 * sc - 5 * sc);
-  laid_.caption = std::make_unique<GridTextLayout>(
-      GridTextLayout::sharedContext(), std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
-      namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
-      GridTextLayout::Box{.width = captionWidth, .maxLines = 1, .ellipsize = true, .center = true});
+  laid_.caption =
+      makeLayout(std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
+                 namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
+                 GridTextLayout::Box{.width = captionWidth, .maxLines = 1, .ellipsize = true, .center = true});
 
   TextStyle second = namedStyle("textNormalMid_Powerful14", (cts - 2) * s.textScale, 400);
   second.height = 1.0;
   const double badge = (s.showHoliday && (input_.holidayType == 1 || input_.holidayType == 2)) ? 5 * sc + 18 * sc : 0;
   const double secondWidth = std::max(0.0, width - (side + 6 * sc) - badge);
-  laid_.secondLine = std::make_unique<GridTextLayout>(
-      GridTextLayout::sharedContext(), std::vector<GridTextLayout::Run>{{input_.lunarText, colors.secondLine}},
-      second, GridTextLayout::Box{.width = secondWidth, .maxLines = 1, .ellipsize = true});
+  laid_.secondLine = makeLayout(std::vector<GridTextLayout::Run>{{input_.lunarText, colors.secondLine}}, second,
+                                GridTextLayout::Box{.width = secondWidth, .maxLines = 1, .ellipsize = true});
 
   laid_.entries.resize(entries_.size());
 }
 
 const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
-  std::unique_ptr<GridTextLayout>& slot = laid_.entries[i];
+  std::shared_ptr<const GridTextLayout>& slot = laid_.entries[i];
   if (!slot) {
     const GridSettings& s = settings_;
     const bool usa = input_.languageCode == "usa";
     const GridTextLayout::Box box{.width = entryTextWidth(laid_.width, s.scale),
                                   .wrap = !(usa && !s.cellFullDisplay),
                                   .maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa)};
-    slot = std::make_unique<GridTextLayout>(GridTextLayout::sharedContext(), entries_[i].runs,
-                                            namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
+    slot = makeLayout(entries_[i].runs, namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
   }
   return *slot;
 }
@@ -231,11 +237,9 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
     const double boxHeight = text.height() + 4 * sc;
     // The backing on whole pixels with the quick rasteriser: crisp edges, and these many
     // small rounded fills are a good part of a page's drawing time.
-    GridShapes::roundedRect(cr, std::round(left), std::round(y), std::round(boxWidth), std::round(boxHeight), 3 * sc);
-    GridShapes::setColor(cr, ZIDeviviraColors::entryBacking(dayColor_.has_value(), entry.textColor));
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-    cairo_fill(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    GridBackings::fill(cr, static_cast<int>(std::lround(left)), static_cast<int>(std::lround(y)),
+                       static_cast<int>(std::lround(boxWidth)), static_cast<int>(std::lround(boxHeight)), 3 * sc,
+                       ZIDeviviraColors::entryBacking(dayColor_.has_value(), entry.textColor));
     const double textX = left + 1 * sc;
     const double textY = y + 2 * sc;
     text.draw(cr, textX, textY);

@@ -2,7 +2,8 @@
 // number with today's badge, the second line (lunar day, week number, solar term or
 // festivals), the rest-day or working-day badge, then the day's events and the lines of
 // its text. Built from plain values (the page converts its model), immutable except for
-// the text layouts it keeps for the last width it was drawn at. UI thread.
+// the text layouts it keeps for the last width it was drawn at, which it takes from its
+// table's shared layouts when it is given them. UI thread.
 #pragma once
 
 #include <cairo.h>
@@ -14,6 +15,7 @@
 
 #include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/grid_text_layout.h"
+#include "modules/home/views/zidevivira/grid_text_layout_cache.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_row_heights.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_texts.h"
 
@@ -50,6 +52,10 @@ class ZIDeviviraCell final {
   // hidden, or a cell without a date.
   [[nodiscard]] bool blank() const { return blank_; }
 
+  // Takes its layouts from `layouts` (the table's, which outlives the cell) from the next
+  // lay-out on; null: the cell makes its own.
+  void shareLayouts(GridTextLayoutCache* layouts) { layouts_ = layouts; }
+
   // Draws the cell with its top-left corner at the origin of `cr`, clipped to its box.
   void draw(cairo_t* cr, double width, double height);
 
@@ -75,12 +81,15 @@ class ZIDeviviraCell final {
   };
   struct Laid {
     double width = -1;
-    std::unique_ptr<GridTextLayout> caption;
-    std::unique_ptr<GridTextLayout> secondLine;
-    std::vector<std::unique_ptr<GridTextLayout>> entries;
+    std::shared_ptr<const GridTextLayout> caption;
+    std::shared_ptr<const GridTextLayout> secondLine;
+    std::vector<std::shared_ptr<const GridTextLayout>> entries;
   };
 
   void buildEntries();
+  [[nodiscard]] std::shared_ptr<const GridTextLayout> makeLayout(const std::vector<GridTextLayout::Run>& runs,
+                                                                 const TextStyle& style, const GridTextLayout::Box& box,
+                                                                 GridTextLayout::Icon icon = {}) const;
   void layOut(double width);
   // The layout of entry i at the laid-out width, made on first use.
   const GridTextLayout& entryLayout(std::size_t i);
@@ -92,6 +101,7 @@ class ZIDeviviraCell final {
   bool blank_ = false;
   std::optional<Color> dayColor_;
   std::vector<EntryView> entries_;
+  GridTextLayoutCache* layouts_ = nullptr;
   Laid laid_;
 };
 

@@ -26,6 +26,7 @@ ZIDeviviraGrid::ZIDeviviraGrid(int rows, int columns, GridSettings settings)
 void ZIDeviviraGrid::setCell(int row, int column, std::unique_ptr<ZIDeviviraCell> cell,
                              std::vector<ZIDeviviraRowHeights::Entry> entries) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  if (cell) cell->shareLayouts(&layouts_);
   slots_[static_cast<std::size_t>(row * columns_ + column)] = Slot{std::move(cell), std::move(entries)};
 }
 

@@ -1,7 +1,7 @@
 // The day table of one month-grid page without its widget: the cells by row and column,
 // the row heights (measured from the cells' entries by the automatic-size rule, or split
 // evenly by the fixed rule), drawing with the table lines, hit testing, and the weekday
-// band above it. Owns its cells. UI thread.
+// band above it. Owns its cells and the text layouts they share. UI thread.
 #pragma once
 
 #include <cairo.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modules/home/views/zidevivira/grid_settings.h"
+#include "modules/home/views/zidevivira/grid_text_layout_cache.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_row_heights.h"
 #include "modules/home/views/zidevivira/zi_devivira_cell.h"
 
@@ -43,7 +44,8 @@ class ZIDeviviraGrid final {
   [[nodiscard]] int columns() const { return columns_; }
   [[nodiscard]] const GridSettings& settings() const { return settings_; }
 
-  // Puts a cell at (row, column) with the entries the row measurement counts for it.
+  // Puts a cell at (row, column) with the entries the row measurement counts for it; the
+  // cell takes its text layouts from the table's shared ones.
   void setCell(int row, int column, std::unique_ptr<ZIDeviviraCell> cell,
                std::vector<ZIDeviviraRowHeights::Entry> entries);
   [[nodiscard]] ZIDeviviraCell* cell(int row, int column) const;
@@ -82,7 +84,8 @@ class ZIDeviviraGrid final {
   int rows_;
   int columns_;
   GridSettings settings_;
-  std::vector<Slot> slots_;  // rows x columns, row by row
+  GridTextLayoutCache layouts_;  // before the cells, which point at it
+  std::vector<Slot> slots_;      // rows x columns, row by row
   std::map<int, double> rowHeights_;
 };
 

@@ -122,9 +122,9 @@ void SubAccountService::applySubAccountList(const nlohmann::json& list, bool nee
 
   const std::int64_t current = currentSubAccount();
   if (!isSubAccountExist(current)) {
-    // The default space 0 when the list has it, else the first listed one: the
-    // current sub-account must always be one the list holds.
-    setCurrentSubAccount(current != 0 && isSubAccountExist(0) ? 0 : list_.front().id);
+    // Back to the default space 0; only when that is the one missing does the first
+    // listed entry take over (so a list without 0 settles on the next refresh).
+    setCurrentSubAccount(current != 0 ? 0 : list_.front().id);
     if (hooks_.reloadSubAccount) hooks_.reloadSubAccount();
   }
   if (!isSubAccountExist(importSubAccount())) setImportSubAccount(0);

@@ -78,8 +78,9 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   [[nodiscard]] std::optional<SubAccount> getHomeSubAccount();
 
   // The list the service reported (the payload's "list" member). An absent or empty
-  // list changes nothing. When the current sub-account is not in the new list it moves
-  // to a listed one. With `needSync` and a longer list than before, the sync
+  // list changes nothing. When the current sub-account is not in the new list it goes
+  // back to 0, or, when it is 0, to the first listed one. With `needSync` and a longer
+  // list than before, the sync
   // timestamps are reset and a full sync is asked for.
   void applySubAccountList(const nlohmann::json& list, bool needSync = false);
 

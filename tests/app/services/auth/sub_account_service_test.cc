@@ -101,7 +101,7 @@ TEST_F(SubAccountServiceTest, UninitResetsEveryModeAndTimestampKey) {
   }
 }
 
-TEST_F(SubAccountServiceTest, RefreshKeepsTheCurrentSubAccountListed) {
+TEST_F(SubAccountServiceTest, RefreshMovesAnUnlistedCurrentSubAccount) {
   struct Case {
     const char* name;
     std::int64_t current;
@@ -113,7 +113,8 @@ TEST_F(SubAccountServiceTest, RefreshKeepsTheCurrentSubAccountListed) {
       {"current 5, list [0,3]: back to the default space", 5, {0, 3}, 0, 1},
       {"current 0, list [2,3]: the first listed", 0, {2, 3}, 2, 1},
       {"current listed: unchanged", 3, {0, 3}, 3, 0},
-      {"current 5, list [2,3] without 0: the first listed", 5, {2, 3}, 2, 1},
+      {"current 5, list [2,3] without 0: still the default space", 5, {2, 3}, 0, 1},
+      {"current 0 after that, same list: now the first listed", 0, {2, 3}, 2, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

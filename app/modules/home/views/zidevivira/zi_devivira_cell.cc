@@ -134,6 +134,8 @@ void ZIDeviviraCell::layOut(double width) {
                                 input_.isCurrentMonth);
   // Inside the box: 2 of padding on each side, then 2.5 more around the number.
   const double captionWidth = std::max(0.0, side - 4 * sc - 5 * sc);
+  // The named styles are already medium (500), so "bold day numbers" at 500 would look
+  // the same as without it; bold is drawn at 700 so that the setting shows.
   laid_.caption =
       makeLayout(std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
                  namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),

@@ -5,8 +5,10 @@
 
 #include "res/language/language_service.h"
 #include "services/calendar/usermodel/event_table.h"
+#include "services/calendar/usermodel/home_widget_helper.h"
 #include "services/calendar/usermodel/item_table.h"
 #include "services/calendar/usermodel/reminder_advance.h"
+#include "storage/shared_pref/shared_pref.h"
 
 namespace moravin {
 namespace {
@@ -60,6 +62,30 @@ TEST(ReminderAdvance, MakeTextInTheInterfaceLanguage) {
   EXPECT_EQ(today.makeText(), LanguageService::tr("notifyToday") + " (09:05)");
   const ReminderAdvance before{-3, 18, 30, {}};
   EXPECT_EQ(before.makeText(), fmt::sprintf(LanguageService::tr("notifyAdvance"), 3) + " (18:30)");
+}
+
+TEST(HomeWidgetHelper, GuideVideoOfTheInterfaceLanguage) {
+  const struct {
+    const char* code;
+    const char* path;
+  } kCases[] = {
+      {"chs", "assets/videos_ios/ios_widget.mp4"},
+      {"cht", "assets/videos_ios/ios_widget_cht.mp4"},
+      {"usa", "assets/videos_ios/ios_widget_usa.mp4"},
+      {"kor", "assets/videos_ios/ios_widget_kor.mp4"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(HomeWidgetHelper::getIOSWidgetVideoFile(c.code), c.path);
+  }
+
+  // Without an argument the current interface language decides.
+  const std::string previous = SharedPref::getCurrentLanguage();
+  LanguageService::getInstance().updateLanguage("ko");
+  EXPECT_EQ(HomeWidgetHelper::getIOSWidgetVideoFile(), "assets/videos_ios/ios_widget_kor.mp4");
+  LanguageService::getInstance().updateLanguage("zh_TW");
+  EXPECT_EQ(HomeWidgetHelper::getIOSWidgetVideoFile(), "assets/videos_ios/ios_widget_cht.mp4");
+  LanguageService::getInstance().updateLanguage(previous);
 }
 
 }  // namespace

@@ -168,6 +168,28 @@ TEST_F(CalendarDataServiceTest, DownloadsMergeIntoALocallyModifiedCopyOnly) {
   }
 }
 
+// A merged download puts completed lines last while the complete-sort setting is on.
+TEST_F(CalendarDataServiceTest, MergedDownloadSortsCompletedLinesLastWhenAsked) {
+  for (const bool sortOn : {true, false}) {
+    SCOPED_TRACE(sortOn ? "sort on" : "sort off");
+    context_.completeSort = sortOn;
+    auto stored = makeItem("zqcal_mdays_20240312", "open\nnew");
+    stored->it_mtime = true;
+    items_->updateAndSaveItem(stored);
+    items_->updateAndSaveItems({makeItem("zqcal_mdays_20240312", "[+]done\nopen")});
+
+    const std::vector<Line> lines = linesOf(items_->getItemByDate("2024-03-12")->it_content.value_or(""));
+    ASSERT_EQ(lines.size(), 3u);
+    const auto done = std::find(lines.begin(), lines.end(), Line{"done", true, std::nullopt});
+    ASSERT_NE(done, lines.end());
+    if (sortOn) {
+      EXPECT_EQ(done, lines.end() - 1);
+    } else {
+      EXPECT_EQ(done, lines.begin());  // where the merge put it
+    }
+  }
+}
+
 TEST_F(CalendarDataServiceTest, HistoryKeepsTenFlatVersionsNewestFirst) {
   auto item = makeItem("zqcal_mdays_20240312", "version 0");
   for (int n = 1; n <= 11; ++n) {
@@ -270,6 +292,25 @@ TEST_F(CalendarDataServiceTest, AutomaticDelayMovesOpenLinesOfTheLastThreeDaysTo
   EXPECT_EQ(*today->it_content, after);
   EXPECT_EQ(HiveDb::itemTable()->box().file().size(), frames);
   EXPECT_EQ(items_->lastAutoDelayDate(), "2024-03-20");
+}
+
+// Lines of 17, 18 and 19 March arrive on the 20th together, oldest day first.
+TEST_F(CalendarDataServiceTest, AutomaticDelayBringsThreeDaysInOneMergeOldestDayFirst) {
+  setNow(2024, 3, 20, 10);
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240319", "from the 19th"));
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240317", "from the 17th"));
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240318", "from the 18th"));
+
+  EXPECT_TRUE(items_->procTaskAutoDelay());
+  const auto today = items_->getItemByDate("2024-03-20");
+  ASSERT_TRUE(today->it_content);
+  EXPECT_EQ(linesOf(*today->it_content), (std::vector<Line>{{"from the 17th", false, "2024-03-24"},
+                                                            {"from the 18th", false, "2024-03-25"},
+                                                            {"from the 19th", false, "2024-03-26"}}));
+  EXPECT_EQ(historyOf(*today)["history"].size(), 1u);  // saved once
+  for (const char* day : {"2024-03-17", "2024-03-18", "2024-03-19"}) {
+    EXPECT_EQ(items_->getItemByDate(day)->it_content, "") << day;
+  }
 }
 
 TEST_F(CalendarDataServiceTest, AutomaticDelayDropsBlankLinesAndStaysWithinEachSubAccount) {

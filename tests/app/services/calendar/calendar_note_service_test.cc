@@ -119,6 +119,17 @@ TEST_F(CalendarNoteServiceTest, DownloadsMergeIntoALocallyModifiedNoteOnly) {
   }
 }
 
+TEST_F(CalendarNoteServiceTest, MergedDownloadPutsCompletedLinesLast) {
+  auto stored = notes_->createNewNote(std::nullopt, "open\nnew", "", "T");
+  auto download = std::make_shared<NoteTable>(*stored);
+  download->nt_content = "[+]done\nopen";
+  download->nt_mtime = false;
+  notes_->updateAndSaveNotes({download});
+  const std::string content = notes_->getNoteByUniqueId(*stored->nt_unique_id)->nt_content.value_or("");
+  EXPECT_EQ(content.rfind("[+]done"), content.size() - 7) << content;
+  EXPECT_NE(content.find("new"), std::string::npos) << content;
+}
+
 TEST_F(CalendarNoteServiceTest, ManualViewsRebuildOnSingleSavesOnly) {
   int plain = 0;
   int manual = 0;

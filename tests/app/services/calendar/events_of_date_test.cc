@@ -148,6 +148,26 @@ TEST_F(EventsOfDateTest, OrderIsRemindersNormalCountdownsThenTheCompletedOnes) {
   EXPECT_EQ(contentsOn(ymd(2024, 3, 12)).at(3), "A ticked");
 }
 
+// Ticked on the query date, each kind goes behind every unticked event, in the order
+// reminders, normal events, countdowns; with the setting off it keeps its kind's place.
+TEST_F(EventsOfDateTest, TickedEventsFollowAllUntickedOnesKindByKind) {
+  const char* daily = R"({"FREQ":"DAILY"})";
+  const char* ticked = R"({"CMPEDATE":"20240312"})";
+  auto make = [&](const std::string& id, int64_t type, int hour, bool done) {
+    auto e = makeEvent(id, type, id, "2024-03-01", daily);
+    if (type == 2) e->set_ev_reminder(R"({"h":)" + std::to_string(hour) + R"(,"m":0,"list":null})");
+    if (done) e->set_ev_info(ticked);
+    return e;
+  };
+  events_->updateAndSaveEvents({make("C done", 3, 0, true), make("N done", 1, 0, true), make("R done", 2, 8, true),
+                                make("C", 3, 0, false), make("N", 1, 0, false), make("R", 2, 9, false)});
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)),
+            (std::vector<std::string>{"R", "N", "C", "R done", "N done", "C done"}));
+  context_.completeSort = false;
+  EXPECT_EQ(contentsOn(ymd(2024, 3, 12)),
+            (std::vector<std::string>{"R done", "R", "N", "N done", "C", "C done"}));
+}
+
 TEST_F(EventsOfDateTest, TwinWithMondayToFridayMatchesTheServiceOverAYear) {
   const char* rules[] = {R"({"FREQ":"DAILY","COUNT":1})",  R"({"FREQ":"WORKDAYLY"})",
                          R"({"FREQ":"WEEKLY","BYWEEK":"FR"})", R"({"FREQ":"MONTHLY","BYMONTHDAY":10})",

@@ -11,6 +11,7 @@
 #include <glibmm/main.h>
 
 #include "init/constants.h"
+#include "res/language/language_service.h"
 #include "utils/logger.h"
 #include "utils/platform/window_manager.h"
 
@@ -291,7 +292,7 @@ void DialogUtil::showLoading(const std::optional<std::string>& content, bool sho
   spinner->start();
   column->pack_start(*spinner, false, false);
   if (showContent) {
-    auto* l = textLabel(content.value_or("loading"), "loading-text");
+    auto* l = textLabel(content ? *content : LanguageService::tr("loading"), "loading-text");
     l->set_ellipsize(Pango::ELLIPSIZE_END);
     l->set_margin_top(static_cast<int>(15 * scaleFactor));
     column->pack_start(*l, false, false);

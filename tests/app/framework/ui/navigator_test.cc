@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include "components/dialog/dialog_util.h"
 #include "framework/ui/dialog_host.h"
+#include "res/language/language_service.h"
 #include "support/main_loop.h"
 
 namespace moravin {
@@ -81,6 +83,38 @@ TEST_F(DialogTest, LoadingOverlayIsSingleAndDismissClosesOnlyItself) {
   DialogUtil::onBackKey();
   DialogUtil::showLoading();
   EXPECT_EQ(host_->count(), 2u);
+}
+
+// The texts of every label under `widget`, in tree order.
+void collectLabels(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectLabels(*child, out);
+  }
+}
+
+TEST_F(DialogTest, LoadingOverlayShowsTheTranslatedLoadingTextByDefault) {
+  struct Case {
+    std::optional<std::string> content;
+    bool showContent;
+    std::vector<std::string> expected;
+  };
+  DialogUtil::dismissLoading();  // an overlay an earlier test left on its own host
+  const std::string loading = LanguageService::tr("loading");
+  ASSERT_NE(loading, "loading") << "the key itself must not show";
+  const std::vector<Case> cases = {
+      {std::nullopt, true, {loading}},
+      {std::string("Signing in"), true, {"Signing in"}},
+      {std::nullopt, false, {}},
+  };
+  for (const Case& c : cases) {
+    DialogUtil::showLoading(c.content, c.showContent);
+    ASSERT_NE(host_->topLayer(), nullptr);
+    std::vector<std::string> texts;
+    collectLabels(*host_->topLayer(), texts);
+    EXPECT_EQ(texts, c.expected) << c.content.value_or("(default)");
+    DialogUtil::dismissLoading();
+  }
 }
 
 TEST_F(DialogTest, ResultsReachTheOpenerOnce) {

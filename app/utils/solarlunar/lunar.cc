@@ -79,16 +79,23 @@ bool Lunar::isAfter(const Lunar& other) const {
 }
 
 std::string Lunar::toString(bool hideYear) const {
-  if (lunarMonth_ < 1 || lunarMonth_ > 12 || lunarDay_ < 1 || lunarDay_ > 30) {
-    return kInvalidDate;
-  }
+  // Each part stands on its own: a month or day out of range is named invalid in its
+  // place, and the other parts are still written.
   std::string text = hideYear ? std::string() : yearPart(lunarYear_);
-  if (isLeap_) {
-    text += "闰";
+  if (lunarMonth_ < 1 || lunarMonth_ > 12) {
+    text += kInvalidDate;
+  } else {
+    if (isLeap_) {
+      text += "闰";
+    }
+    text += kLunarMonthList[lunarMonth_ - 1];
+    text += "月";
   }
-  text += kLunarMonthList[lunarMonth_ - 1];
-  text += "月";
-  text += kLunarDayList[lunarDay_ - 1];
+  if (lunarDay_ < 1 || lunarDay_ > 30) {
+    text += kInvalidDate;
+  } else {
+    text += kLunarDayList[lunarDay_ - 1];
+  }
   return text;
 }
 

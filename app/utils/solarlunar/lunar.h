@@ -30,8 +30,8 @@ class Lunar {
   // same number compare equal.
   [[nodiscard]] bool isAfter(const Lunar& other) const;
 
-  // 己卯年(1999)冬月廿五, or 冬月廿五 with hideYear; 非法日期 for a month outside 1-12
-  // or a day outside 1-30.
+  // 己卯年(1999)冬月廿五, or 冬月廿五 with hideYear; a month outside 1-12 or a day
+  // outside 1-30 is written 非法日期 in its place (year 0 alone: 庚申年(公元前1)非法日期非法日期).
   [[nodiscard]] std::string toString(bool hideYear = false) const;
 
   friend bool operator==(const Lunar&, const Lunar&) = default;

@@ -19,7 +19,8 @@ class Solar {
   [[nodiscard]] int solarMonth() const { return solarMonth_; }
   [[nodiscard]] int solarDay() const { return solarDay_; }
 
-  // Chinese text such as 公元2024年3月5日; a month or day out of range gives 非法日期 alone.
+  // Chinese text such as 公元2024年3月5日; a month or day out of range is written 非法日期
+  // in its place (公元2024年非法日期5日).
   [[nodiscard]] std::string toString() const;
 
   friend bool operator==(const Solar&, const Solar&) = default;

@@ -217,15 +217,19 @@ TEST_P(LunarSolarConverterExamples, TextsAndOrdering) {
   leap.setIsLeap(true);
   EXPECT_EQ(leap.toString(true), "闰二月初一");
   EXPECT_EQ(Lunar(2023, 12, 30).toString(true), "腊月三十");
-  EXPECT_EQ(Lunar(2024, 13, 1).toString(), "非法日期");
-  EXPECT_EQ(Lunar(2024, 1, 31).toString(true), "非法日期");
+  // A month or day out of range is named invalid in its own place; the other parts stay.
+  EXPECT_EQ(Lunar(2024, 13, 1).toString(true), "非法日期初一");
+  EXPECT_EQ(Lunar(2024, 1, 31).toString(true), "正月非法日期");
   EXPECT_EQ(Solar(2024, 3, 5).toString(), "公元2024年3月5日");
   EXPECT_EQ(Solar(-5, 3, 5).toString(), "公元前5年3月5日");
-  EXPECT_EQ(Solar(2024, 0, 5).toString(), "非法日期");
+  EXPECT_EQ(Solar(2024, 0, 5).toString(), "公元2024年非法日期5日");
+  EXPECT_EQ(Solar(2024, 2, 32).toString(), "公元2024年2月非法日期");
 
-  const Lunar yearZero(0, 1, 1);
+  // Year 0 alone: month and day are left 0, and the text still begins with the year.
+  const Lunar yearZero(0, 0, 0);
   EXPECT_EQ(yearZero.lunarYear(), -1);
-  EXPECT_EQ(yearZero.toString().rfind("庚申年(公元前1)", 0), 0u) << yearZero.toString();
+  EXPECT_EQ(yearZero.toString(), "庚申年(公元前1)非法日期非法日期");
+  EXPECT_EQ(Lunar(0, 1, 1).toString(), "庚申年(公元前1)正月初一");
   EXPECT_EQ(Solar(0, 1, 1).solarYear(), -1);
   const Lunar unset;
   EXPECT_EQ(unset.lunarYear(), -1);

@@ -9,9 +9,13 @@
 #include "init/default_app.h"
 #include "main/my_app.h"
 #include "modules/home/views/zidevivira/zi_devivira_home_tab.h"
+#include "modules/main/pages/main_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_service.h"
 #include "services/launch/auto_upgrade_service.h"
+#include "utils/logger.h"
 #include "utils/platform/app_host.h"
 
 namespace {
@@ -23,6 +27,22 @@ void traceArguments(int argc, char** argv, embedder::View* view) {
   std::printf("\n");
   for (const auto& name : view->registeredPlugins()) std::printf("plugin %s\n", name.c_str());
   std::fflush(stdout);
+}
+
+// Back on a new day, today's page is built again and every view drawn from the grid
+// settings rebuilds with the new today.
+void wireNewDay() {
+  moravin::MainPage::setNewDayHook([](std::function<void()> done) {
+    auto* calendar = moravin::CalendarService::maybe();
+    if (calendar == nullptr) return;
+    std::string error;
+    if (!calendar->initPageCacheOffset({0}, std::move(done), &error)) {
+      moravin::Logger::warning("shell", "new day: today's page not rebuilt: {}", error);
+    }
+  });
+  moravin::MainPage::setNewDayRefreshed([] {
+    if (auto* config = moravin::CalendarConfigService::maybe()) config->update();
+  });
 }
 
 }  // namespace
@@ -38,6 +58,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
       moravin::ZIDeviviraHomeTab::registerHomeTab();
+      wireNewDay();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();
       view->add(*root);

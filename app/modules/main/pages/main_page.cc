@@ -31,6 +31,11 @@ std::function<void(std::function<void()>)>& newDayHook() {
   return h;
 }
 
+std::function<void()>& newDayRefreshed() {
+  static std::function<void()> f;
+  return f;
+}
+
 int s(double v) { return static_cast<int>(v * scaleFactor); }
 
 struct TabDef {
@@ -78,6 +83,7 @@ void MainPage::setSettingsOpener(SettingsOpener opener) { settingsOpener() = std
 
 void MainPage::setTabFactory(TabFactory factory) { tabFactory() = std::move(factory); }
 void MainPage::setNewDayHook(std::function<void(std::function<void()>)> hook) { newDayHook() = std::move(hook); }
+void MainPage::setNewDayRefreshed(std::function<void()> refreshed) { newDayRefreshed() = std::move(refreshed); }
 
 MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("page");
@@ -210,12 +216,17 @@ void MainPage::onWindowEvent(const std::string& eventName) {
   }
 }
 
-void MainPage::onResumed() {
+void MainPage::onResumed() { onResumed(std::chrono::system_clock::now()); }
+
+void MainPage::onResumed(std::chrono::system_clock::time_point now) {
   if (MainController::hooks().openWs) MainController::hooks().openWs();
-  const auto now = std::chrono::system_clock::now();
   if (sameLocalDay(now, startTime_)) return;
   startTime_ = now;
-  if (newDayHook()) newDayHook()([] {});
+  if (!newDayHook()) return;
+  // The refresh may complete after this page is gone; then nothing is told.
+  newDayHook()(lifetime_.wrap<>([] {
+    if (newDayRefreshed()) newDayRefreshed()();
+  }));
 }
 
 }  // namespace moravin

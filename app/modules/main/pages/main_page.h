@@ -30,12 +30,16 @@ class MainPage final : public Gtk::Box, public WindowListener {
   using SettingsOpener = std::function<Gtk::Widget*(const std::string& initialRoute)>;
   static void setSettingsOpener(SettingsOpener opener);
 
-  // What happens on resume on a new day (refresh the grid's page cache).
+  // What happens on resume on a new day: refresh the grid's page cache, then call
+  // `done`, which tells the grid's settings to update while this page still exists.
   static void setNewDayHook(std::function<void(std::function<void()> done)> hook);
+  // What `done` does once the cache is refreshed (rebuild every view of the settings).
+  static void setNewDayRefreshed(std::function<void()> refreshed);
 
   void onWindowEvent(const std::string& eventName) override;
   // Application resumed: reopen the socket, refresh on a new day.
   void onResumed();
+  void onResumed(std::chrono::system_clock::time_point now);
 
   // The caption's close button: the root's close confirmation.
   void confirmClose();

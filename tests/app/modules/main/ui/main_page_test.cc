@@ -1,0 +1,70 @@
+// The main window shell on real widgets: the refresh when the application comes back on
+// a new day.
+#include "modules/main/pages/main_page.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "res/theme/zq_images.h"
+
+namespace moravin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  }
+  static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
+  void SetUp() override {
+    MainPage::setNewDayHook([this](std::function<void()> done) {
+      ++refreshes_;
+      pendingDone_ = std::move(done);
+    });
+    MainPage::setNewDayRefreshed([this] { ++updates_; });
+  }
+  void TearDown() override {
+    MainPage::setNewDayHook(nullptr);
+    MainPage::setNewDayRefreshed(nullptr);
+  }
+
+  int refreshes_ = 0;
+  int updates_ = 0;
+  std::function<void()> pendingDone_;
+};
+
+TEST_F(MainPageTest, ResumingOnANewDayRefreshesOnceAndOnlyWhileThePageLives) {
+  const auto start = std::chrono::system_clock::now();
+  auto page = std::make_unique<MainPage>();
+
+  page->onResumed(start);
+  EXPECT_EQ(refreshes_, 0) << "the same day touches nothing";
+
+  page->onResumed(start + 48h);
+  EXPECT_EQ(refreshes_, 1);
+  ASSERT_TRUE(pendingDone_);
+  pendingDone_();
+  EXPECT_EQ(updates_, 1) << "the grid's settings are told once the page is rebuilt";
+
+  page->onResumed(start + 48h + 1min);
+  EXPECT_EQ(refreshes_, 1) << "the new day is now the page's day";
+
+  // A refresh that completes after the page is gone tells nobody.
+  page->onResumed(start + 96h);
+  EXPECT_EQ(refreshes_, 2);
+  page.reset();
+  pendingDone_();
+  EXPECT_EQ(updates_, 1);
+}
+
+}  // namespace
+}  // namespace moravin

@@ -154,7 +154,8 @@ Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* image
   holder->set_halign(Gtk::ALIGN_CENTER);
   holder->set_valign(Gtk::ALIGN_CENTER);
   holder->get_style_context()->add_class(selected ? "tab-card" : "tab-plain");
-  holder->add(*ShellImages::image(selected ? imageAct : image, s(35), selected ? "primary" : nullptr));
+  const bool dark = ThemeService::getInstance().isDarkMode();
+  holder->add(*ShellImages::image(selected ? imageAct : image, s(35), sideBarTint(selected, dark)));
   box->add(*holder);
   box->signal_button_release_event().connect([this, index](GdkEventButton* e) {
     if (e->button != 1 || !controller_) return false;
@@ -186,9 +187,10 @@ void MainPage::rebuildSideBar() {
   }
   auto* space = Gtk::make_managed<Gtk::Box>();
   sideBar_.pack_start(*space, true, true);
-  auto button = [this](const char* image, std::function<void()> action) {
+  const char* buttonTint = sideBarTint(false, ThemeService::getInstance().isDarkMode());
+  auto button = [buttonTint](const char* image, std::function<void()> action) {
     auto* b = Gtk::make_managed<Gtk::EventBox>();
-    b->add(*ShellImages::image(image, s(25), nullptr));
+    b->add(*ShellImages::image(image, s(25), buttonTint));
     b->set_margin_top(s(15));
     b->set_margin_bottom(s(15));
     b->set_halign(Gtk::ALIGN_CENTER);
@@ -208,6 +210,11 @@ void MainPage::rebuildSideBar() {
 }
 
 void MainPage::confirmClose() { MyApp::confirmClose(); }
+
+const char* MainPage::sideBarTint(bool selected, bool dark) {
+  if (selected) return "primary";
+  return dark ? "textWeak" : nullptr;
+}
 
 void MainPage::onWindowEvent(const std::string& eventName) {
   // The close request itself is answered by the root, on every route.

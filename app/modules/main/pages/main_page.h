@@ -44,6 +44,10 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // The caption's close button: the root's close confirmation.
   void confirmClose();
 
+  // The named colour a side-bar picture is tinted with: "primary" for the selected tab,
+  // "textWeak" for the others and the two buttons in dark mode, none (nullptr) in light.
+  [[nodiscard]] static const char* sideBarTint(bool selected, bool dark);
+
  protected:
   void on_map() override;
 

@@ -1,5 +1,5 @@
-// The main window shell on real widgets: the refresh when the application comes back on
-// a new day.
+// The main window shell on real widgets: the tints of the side bar's pictures and the
+// refresh when the application comes back on a new day.
 #include "modules/main/pages/main_page.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,26 @@ namespace moravin {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(MainPageTint, SideBarPictures) {
+  struct Case {
+    bool selected;
+    bool dark;
+    const char* tint;
+  };
+  const Case cases[] = {
+      {true, false, "primary"},   // the selected tab, either mode
+      {true, true, "primary"},
+      {false, true, "textWeak"},  // other tabs and the two buttons in dark mode
+      {false, false, nullptr},    // untinted in light mode
+  };
+  for (const Case& c : cases) {
+    const char* tint = MainPage::sideBarTint(c.selected, c.dark);
+    EXPECT_EQ(tint == nullptr ? std::string("none") : std::string(tint),
+              c.tint == nullptr ? std::string("none") : std::string(c.tint))
+        << "selected " << c.selected << " dark " << c.dark;
+  }
+}
 
 class MainPageTest : public ::testing::Test {
  protected:

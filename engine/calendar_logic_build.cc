@@ -190,9 +190,10 @@ int32_t CCalendarLogicBuild::ShownWeekNumber(const CCalendarItem& cell, int32_t 
   if (n == -1) return -1;  // outside the supported years: no number, whatever the start week
   const int64_t start = config_.GetStartWeekNumber();
   if (n >= start) return SaturateToInt32(n + 1 - start);
-  // Weeks counted from 1 January: the first weeks of next year continue this
-  // year's count instead of restarting below the start week.
-  if (int64_t{cell.year} == int64_t{todayYear} + 1 && rule != 1 && n < start - 30) {
+  // Weeks counted from 1 January (rule 2 only; other unknown rules count the same
+  // weeks but do not continue): the first weeks of next year continue this year's
+  // count instead of restarting below the start week.
+  if (int64_t{cell.year} == int64_t{todayYear} + 1 && rule == 2 && n < start - 30) {
     const int64_t weeksOfYear = weekNumber_.GetWeekNumber(cell.year, 12, 31, rule);
     return SaturateToInt32(n + weeksOfYear - start);
   }

@@ -201,6 +201,14 @@ TEST(CalendarLogicBuild, StartWeekNumberCarriesIntoNextYear) {
   logic.Builder()._BuildCalendar(2025, 9, 1);
   EXPECT_EQ(logic.GetContentItem(0, 0).day, 1);
   EXPECT_EQ(logic.GetContentItem(0, 0).weekNumber, 1);
+
+  // Only rule 2 continues the count: another rule value numbers weeks from
+  // 1 January too, but next year's first weeks show their own numbers.
+  logic.Config().SetWeekNumberCalcType(3);
+  logic.Builder()._BuildCalendar(2026, 1, 10);
+  EXPECT_EQ(logic.GetContentItem(0, 2).weekNumber, 18);  // 31 December 2025, week 53
+  EXPECT_EQ(logic.GetContentItem(0, 3).weekNumber, 1);   // 1 January 2026
+  EXPECT_EQ(logic.GetContentItem(1, 0).weekNumber, 2);
 }
 
 TEST(CalendarLogicBuild, RejectedDatesKeepThePage) {

@@ -56,6 +56,21 @@ TEST(CalendarLogic, PageOffsetsFromToday) {
   }
 }
 
+// Fixing pages step by maxRows weeks from today, so offset 1 from 31 January lands
+// in March and lays March out from its first week: February gets no page of its own.
+TEST(CalendarLogic, FixingOffsetsStepByWeeksNotMonths) {
+  TodayGuard today(2024, 1, 31);
+  CCalendarLogic logic;
+  logic.Config().SetDispMonth(2);
+  testing::internal::CaptureStdout();
+  logic.GotoTodayOffsetMonth(0);
+  EXPECT_EQ(RowText(logic, 0), "1/1 1/2 1/3 1/4 1/5 1/6# 1/7#");
+  logic.GotoTodayOffsetMonth(1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Ymd(logic.GetContentDate()), 20240306);
+  EXPECT_EQ(RowText(logic, 0), "(2/26) (2/27) (2/28) (2/29) 3/1 3/2# 3/3#");
+}
+
 TEST(CalendarLogic, EveryBuildDumpsAllItsRows) {
   TodayGuard today(2024, 4, 10);
   CCalendarLogic logic;

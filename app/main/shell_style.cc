@@ -19,12 +19,20 @@ std::string ShellStyle::css(double s) {
   c += fmt::format(".tab-plain {{ padding: {} {}; }}\n", px(4), px(7));
   c += ".avatar { border-radius: 50%; }\n";
   // Dialog cards.
-  c += fmt::format(".common-card, .alert-card {{ background-color: @dialogBg; border-radius: {};"
+  // Dialog cards carry the theme's normal box shadow.
+  c += fmt::format(".common-card {{ background-color: @dialogBg; border-radius: {};"
+                   " box-shadow: 0 4px 10px @normalShadow; }}\n", px(15));
+  c += fmt::format(".alert-card {{ background-color: @dialogBg; border-radius: {};"
                    " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(15));
   c += fmt::format(".position-card {{ background-color: @dialogBg; border: {} solid @gridLine; border-radius: {};"
-                   " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(1), px(15));
+                   " box-shadow: 0 4px 10px @normalShadow; }}\n", px(1), px(15));
+  // The alert's texts: title and content in "textPowerful" (16 and 13), cancel in
+  // "titleText" 16, confirm in "primary" 16.
+  c += fmt::format(".alert-title {{ color: @textPowerful; font-size: {}; font-weight: 500; }}\n", px(16));
+  c += fmt::format(".alert-content {{ color: @textPowerful; font-size: {}; font-weight: 500; }}\n", px(13));
   c += ".alert-actions { border-top: 1px solid @divider; }\n";
   c += ".alert-actions button { border-radius: 0; padding: 10px; }\n";
+  c += fmt::format(".alert-cancel label {{ color: @titleText; font-size: {}; font-weight: 500; }}\n", px(16));
   c += fmt::format(".alert-confirm label {{ color: @primary; font-size: {}; }}\n", px(16));
   c += fmt::format(".loading-box {{ background-color: @loadingBg; border-radius: {};"
                    " box-shadow: 0 7.5px 15px alpha(@loadingBg, 0.5); }}\n", px(10));
@@ -37,7 +45,7 @@ std::string ShellStyle::css(double s) {
   c += ".toast-error { background-color: @toastError; }\n";
   c += ".toast-warn { background-color: @toastWarn; }\n";
   c += ".toast-success { background-color: @toastSuccess; }\n";
-  c += fmt::format(".sync-banner {{ border-radius: 8px; padding: {}; color: white; font-weight: bold; }}\n", px(8));
+  c += fmt::format(".sync-banner {{ border-radius: 8px; padding: {}; color: white; font-weight: 500; }}\n", px(8));
   c += ".banner-success { background-color: @toastSuccess; }\n";
   c += ".banner-failed { background-color: @toastError; }\n";
   return c;

@@ -163,7 +163,7 @@ int ToastUtil::bannerFontSize(const std::string& text, double availableWidth) {
   layout->set_text(text);
   for (int size = kBannerMaxFont; size > kBannerMinFont; --size) {
     Pango::FontDescription font("Noto Sans CJK SC");
-    font.set_weight(Pango::WEIGHT_BOLD);
+    font.set_weight(Pango::WEIGHT_MEDIUM);  // the banner style's weight 500
     font.set_size(size * PANGO_SCALE);
     layout->set_font_description(font);
     int w = 0, h = 0;

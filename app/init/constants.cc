@@ -7,6 +7,7 @@ void Constants::initializeConstants(double topInset) {
   commonDialogHeight_ = kDialogBase * scaleFactor;
   textScaler_ = scaleFactor;
   statusBarHeight = topInset;
+  initialized_ = true;
 }
 
 }  // namespace moravin

@@ -17,9 +17,15 @@ class Constants final {
   Constants() = delete;
   static constexpr double kDialogBase = 380;
 
-  [[nodiscard]] static double commonDialogWidth() { return commonDialogWidth_; }
-  [[nodiscard]] static double commonDialogHeight() { return commonDialogHeight_; }
-  [[nodiscard]] static double textScaler() { return textScaler_; }
+  // Before the first initializeConstants() these follow scaleFactor already, so a page
+  // built before the first frame gets the same sizes as one built after it.
+  [[nodiscard]] static double commonDialogWidth() {
+    return initialized_ ? commonDialogWidth_ : kDialogBase * scaleFactor;
+  }
+  [[nodiscard]] static double commonDialogHeight() {
+    return initialized_ ? commonDialogHeight_ : kDialogBase * scaleFactor;
+  }
+  [[nodiscard]] static double textScaler() { return initialized_ ? textScaler_ : scaleFactor; }
 
   // Recomputes everything from scaleFactor (after the first frame of the root and of
   // the main page); `topInset` is the view's top inset.
@@ -29,6 +35,7 @@ class Constants final {
   static inline double commonDialogWidth_ = kDialogBase;
   static inline double commonDialogHeight_ = kDialogBase;
   static inline double textScaler_ = 1.0;
+  static inline bool initialized_ = false;
 };
 
 }  // namespace moravin

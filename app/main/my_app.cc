@@ -1,5 +1,7 @@
 #include "main/my_app.h"
 
+#include <glibmm/main.h>
+
 #include "framework/registry.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
@@ -50,6 +52,8 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   ToastUtil::init(this);
   WindowManager::instance().addListener(this);
   navigator_->push(AppPages::kInitial);
+  // The layout constants once the root has its first frame (the main page repeats it).
+  Glib::signal_idle().connect_once([] { Constants::initializeConstants(); });
 }
 
 void MyApp::onWindowEvent(const std::string& eventName) {

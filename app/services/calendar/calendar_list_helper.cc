@@ -14,6 +14,14 @@ CalendarListHelper::Options CalendarListHelper::Options::capture(const CalendarD
   return options;
 }
 
+EventMap CalendarListHelper::detachedCopy(const EventMap& mapEvent) {
+  EventMap copy;
+  for (const auto& [key, event] : mapEvent) {
+    copy.put(key, event ? std::make_shared<EventTable>(*event) : nullptr);
+  }
+  return copy;
+}
+
 std::vector<std::shared_ptr<EventTable>> CalendarListHelper::getEventsByDate(std::chrono::year_month_day date,
                                                                              std::int64_t subUid,
                                                                              const EventMap& mapEvent,

@@ -32,6 +32,11 @@ class CalendarListHelper {
 
   CalendarListHelper() = delete;
 
+  // A copy of the events for another thread. A plain copy of the map would share the
+  // records, whose line-text and start-date memos a query fills in, so the worker and the
+  // UI thread would write the same records; this one owns copies of them.
+  [[nodiscard]] static EventMap detachedCopy(const EventMap& mapEvent);
+
   // The events of `date` in sub-account `subUid`, ordered as the event service orders
   // them; a work day is a date whose weekday (1 Monday .. 7 Sunday) is in `workdays`.
   // The lunar candidates come after the legal-work-day and review-day ones, which

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data_services_fixture.h"
@@ -188,6 +189,43 @@ TEST_F(EventsOfDateTest, TwinWithMondayToFridayMatchesTheServiceOverAYear) {
                                                   {1, 2, 3, 4, 5}, options),
               events_->getEventsByDate(date));
   }
+}
+
+// The agenda worker queries its own copies of the records: the copy answers like the
+// service's maps while the UI thread keeps querying them, and shares no record with them.
+TEST_F(EventsOfDateTest, WorkerQueriesADetachedCopy) {
+  events_->updateAndSaveEvent(makeEvent("w1", 1, "weekly", "2024-01-05", R"({"FREQ":"WEEKLY","BYWEEK":"FR"})"));
+  events_->updateAndSaveEvent(makeEvent("w2", 2, "monthly", "2024-01-10", R"({"FREQ":"MONTHLY","BYMONTHDAY":10})"));
+  events_->updateAndSaveEvent(makeEvent("w3", 3, "once", "2024-02-29", R"({"FREQ":"DAILY","COUNT":1})"));
+  const EventMap copy = CalendarListHelper::detachedCopy(events_->mapEvent());
+  const EventIndex index = events_->eventIndex();
+  ASSERT_EQ(copy.size(), events_->mapEvent().size());
+  for (const auto& [key, event] : events_->mapEvent()) {
+    ASSERT_NE(copy.find(key), nullptr);
+    EXPECT_NE(copy.find(key)->get(), event.get()) << key;
+  }
+  const CalendarListHelper::Options options;  // Monday to Friday, no lunar events
+  auto idsOn = [&](const EventMap& map, const EventIndex& idx, year_month_day date) {
+    std::vector<std::string> ids;
+    for (const auto& e : CalendarListHelper::getEventsByDate(date, 0, map, idx, {1, 2, 3, 4, 5}, options)) {
+      ids.push_back(e->ev_unique_id.value_or(""));
+    }
+    return ids;
+  };
+  std::vector<std::vector<std::string>> onWorker;
+  std::thread worker([&] {
+    for (local_days d = local_days{ymd(2024, 1, 1)}; d <= local_days{ymd(2024, 3, 31)}; d += days{1}) {
+      onWorker.push_back(idsOn(copy, index, year_month_day{d}));
+    }
+  });
+  std::vector<std::vector<std::string>> onUi;
+  for (local_days d = local_days{ymd(2024, 1, 1)}; d <= local_days{ymd(2024, 3, 31)}; d += days{1}) {
+    onUi.push_back(idsOn(events_->mapEvent(), events_->eventIndex(), year_month_day{d}));
+  }
+  worker.join();
+  EXPECT_EQ(onWorker, onUi);
+  EXPECT_EQ(onUi[ 4], (std::vector<std::string>{"w1"}));  // Friday 5 January
+  EXPECT_EQ(onUi[59], (std::vector<std::string>{"w3"}));  // Thursday 29 February
 }
 
 // A window made for a stretch gives every date the same events in the same order as the

@@ -240,8 +240,9 @@ void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<I
 
 std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {
   std::vector<std::shared_ptr<ItemTable>> versions;
-  if (!isEmpty(item.it_history)) {
-    if (utf16Length(*item.it_history) > kMaxHistoryChars) item.it_history = kNoHistory;
+  if (!isEmpty(item.it_history) && utf16Length(*item.it_history) > kMaxHistoryChars) {
+    item.it_history = kNoHistory;  // too long to keep: the history starts again
+  } else if (!isEmpty(item.it_history)) {
     const auto json = JsonFields::parse(*item.it_history);
     const auto* list = json ? JsonFields::find(*json, "history") : nullptr;
     if (list != nullptr && list->is_array()) {

@@ -17,7 +17,8 @@ std::string ShellStyle::css(double s) {
   c += fmt::format(".tab-card {{ background-color: @cardBg; border-radius: 10px; padding: {} {};"
                    " box-shadow: 0 3px 10px alpha(@primary, 0.3); }}\n", px(4), px(7));
   c += fmt::format(".tab-plain {{ padding: {} {}; }}\n", px(4), px(7));
-  c += ".avatar { border-radius: 50%; }\n";
+  // The avatar: a circle with a border of one scaled pixel in "primary".
+  c += fmt::format(".avatar {{ border-radius: 50%; border: {} solid @primary; }}\n", px(1));
   // Dialog cards.
   // Dialog cards carry the theme's normal box shadow.
   c += fmt::format(".common-card {{ background-color: @dialogBg; border-radius: {};"

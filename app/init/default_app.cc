@@ -9,6 +9,7 @@
 #include "net/http/base_client.h"
 #include "init/desktop_queries.h"
 #include "init/single_instance_guard.h"
+#include "res/theme/zq_colors.h"
 #include "storage/hive_db/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
@@ -40,6 +41,18 @@ DefaultApp::Steps& DefaultApp::steps() {
 
 DefaultApp::WindowSizes DefaultApp::windowSizes(double scale) {
   return {1280 * scale, 800 * scale, 1024 * scale, 768 * scale};
+}
+
+WindowOptions DefaultApp::windowOptions(double scale) {
+  const WindowSizes sizes = windowSizes(scale);
+  WindowOptions options;
+  options.width = sizes.width;
+  options.height = sizes.height;
+  options.center = false;
+  options.backgroundColor = ZQColors::getColor("scaffoldBg");
+  options.skipTaskbar = false;
+  options.titleBarHidden = true;
+  return options;
 }
 
 void DefaultApp::initApp(std::function<void()> ready) {
@@ -93,11 +106,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   WindowManager& wm = WindowManager::instance();
   wm.ensureInitialized();
   const WindowSizes sizes = windowSizes(scaleFactor);
-  WindowOptions options;
-  options.width = sizes.width;
-  options.height = sizes.height;
-  options.center = false;
-  options.titleBarHidden = true;
+  const WindowOptions options = windowOptions(scaleFactor);
   wm.waitUntilReadyToShow(&options, [sizes] {
     WindowManager& w = WindowManager::instance();
     w.setMinimumSize(sizes.minWidth, sizes.minHeight);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/platform/window_manager.h"
+
 namespace moravin {
 
 class DefaultApp final {
@@ -37,6 +39,9 @@ class DefaultApp final {
     double width, height, minWidth, minHeight;
   };
   [[nodiscard]] static WindowSizes windowSizes(double scale);
+  // The options the window is shown with: the size for `scale`, not centred, the
+  // current theme's "scaffoldBg" behind everything, in the task bar, no system title bar.
+  [[nodiscard]] static WindowOptions windowOptions(double scale);
 
  private:
   static void afterQueries(std::function<void()> ready);

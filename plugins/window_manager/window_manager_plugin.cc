@@ -5,7 +5,11 @@
 #include <gdkmm/device.h>
 #include <gtkmm/window.h>
 #include <gtkmm/application.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "embedder/method_channel.h"
@@ -103,6 +107,23 @@ class WindowManager {
     } else if (m == "setTitle") {
       w->set_title(a["title"].asString());
       call.respond(MethodResponse::success());
+    } else if (m == "setBackgroundColor") {
+      // {"backgroundColor": ARGB as one integer, alpha in the top byte}.
+      const Value& color = a["backgroundColor"];
+      if (color.type() != Value::Type::integer || color.asInt() < 0 || color.asInt() > 0xFFFFFFFFLL) {
+        call.respond(MethodResponse::error("bad_arguments", "backgroundColor must be an ARGB integer"));
+        return;
+      }
+      setBackgroundColor(*w, static_cast<std::uint32_t>(color.asInt()));
+      call.respond(MethodResponse::success());
+    } else if (m == "setSkipTaskbar") {
+      const Value& skip = a["isSkipTaskbar"];
+      if (skip.type() != Value::Type::boolean) {
+        call.respond(MethodResponse::error("bad_arguments", "isSkipTaskbar must be a boolean"));
+        return;
+      }
+      w->set_skip_taskbar_hint(skip.asBool());
+      call.respond(MethodResponse::success());
     } else if (m == "setPreventClose") {
       preventClose_ = a["isPreventClose"].asBool(false);
       call.respond(MethodResponse::success());
@@ -160,6 +181,27 @@ class WindowManager {
     }));
   }
 
+  // One provider on the window itself, reloaded on every change. It ranks above the
+  // toolkit theme, so the colour shows before the application has styled anything, and
+  // below the application's own sheet, which follows later theme switches.
+  void setBackgroundColor(Gtk::Window& w, std::uint32_t argb) {
+    if (!background_) {
+      background_ = Gtk::CssProvider::create();
+      w.get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS);
+    }
+    // g_ascii_formatd: the alpha is written with a point whatever the locale.
+    char alpha[G_ASCII_DTOSTR_BUF_SIZE];
+    g_ascii_formatd(alpha, sizeof alpha, "%.4f", ((argb >> 24) & 0xFFu) / 255.0);
+    char css[128];
+    std::snprintf(css, sizeof css, "window { background-color: rgba(%u, %u, %u, %s); }", (argb >> 16) & 0xFFu,
+                  (argb >> 8) & 0xFFu, argb & 0xFFu, alpha);
+    try {
+      background_->load_from_data(css);
+    } catch (const Glib::Error& e) {
+      g_warning("window background not applied: %s", e.what().c_str());
+    }
+  }
+
   static void startDragging(Gtk::Window& w) {
     GdkEvent* current = gtk_get_current_event();
     int button = 1;
@@ -185,6 +227,7 @@ class WindowManager {
   Gtk::Widget* view_;
   bool hooked_ = false;
   bool preventClose_ = false;
+  Glib::RefPtr<Gtk::CssProvider> background_;
   std::vector<sigc::connection> connections_;
 };
 

@@ -1,4 +1,5 @@
-// Controls the program's desktop window: show, focus, minimise, maximise, size, close handling, drag-to-move.
+// Controls the program's desktop window: show, focus, minimise, maximise, size, background colour,
+// task-bar entry, close handling, drag-to-move.
 #pragma once
 
 #include "embedder/plugin_registry.h"

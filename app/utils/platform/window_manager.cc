@@ -1,6 +1,7 @@
 #include "utils/platform/window_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "embedder/method_channel.h"
 #include "utils/platform/app_host.h"
@@ -10,12 +11,6 @@ namespace moravin {
 namespace {
 constexpr const char* kChannel = "moravin/window_manager";
 constexpr const char* kEvents = "moravin/window_manager/events";
-
-embedder::Value::Map numbersMap(const std::vector<std::pair<std::string, double>>& numbers) {
-  embedder::Value::Map m;
-  for (const auto& [k, v] : numbers) m[k] = v;
-  return m;
-}
 }  // namespace
 
 WindowManager& WindowManager::instance() {
@@ -36,10 +31,10 @@ void WindowManager::hookEvents() {
   });
 }
 
-void WindowManager::call(const std::string& method, const std::vector<std::pair<std::string, double>>& numbers) {
+void WindowManager::call(const std::string& method, embedder::Value::Map args) {
   hookEvents();
   if (embedder::Messenger* m = AppHost::messenger()) {
-    m->sendNow(kChannel, method, numbersMap(numbers), [](const embedder::MethodResponse&) {});
+    m->sendNow(kChannel, method, std::move(args), [](const embedder::MethodResponse&) {});
   }
 }
 
@@ -56,19 +51,16 @@ void WindowManager::ensureInitialized() { call("ensureInitialized"); }
 
 void WindowManager::waitUntilReadyToShow(const WindowOptions* options, std::function<void()> then) {
   hookEvents();
-  embedder::Messenger* m = AppHost::messenger();
-  if (m) {
-    if (options) {
-      m->sendNow(kChannel, "setTitleBarStyle",
-                 embedder::Value::Map{{"titleBarStyle", options->titleBarHidden ? "hidden" : "normal"}},
-                 [](const embedder::MethodResponse&) {});
-    }
+  if (AppHost::messenger()) {
+    if (options) call("setTitleBarStyle", {{"titleBarStyle", options->titleBarHidden ? "hidden" : "normal"}});
     call("unfullscreen");
     call("unmaximize");
     call("restore");
     if (options) {
       if (options->width > 0 && options->height > 0) setSize(options->width, options->height);
       if (options->center) call("center");
+      if (options->backgroundColor) setBackgroundColor(*options->backgroundColor);
+      setSkipTaskbar(options->skipTaskbar);
     }
   }
   if (then) then();
@@ -87,13 +79,11 @@ void WindowManager::setSize(double width, double height) { call("setSize", {{"wi
 void WindowManager::setMinimumSize(double width, double height) {
   call("setMinimumSize", {{"width", width}, {"height", height}});
 }
-void WindowManager::setPreventClose(bool prevent) {
-  hookEvents();
-  if (embedder::Messenger* m = AppHost::messenger()) {
-    m->sendNow(kChannel, "setPreventClose", embedder::Value::Map{{"isPreventClose", prevent}},
-               [](const embedder::MethodResponse&) {});
-  }
+void WindowManager::setBackgroundColor(Color color) {
+  call("setBackgroundColor", {{"backgroundColor", static_cast<std::int64_t>(color.value())}});
 }
+void WindowManager::setSkipTaskbar(bool skip) { call("setSkipTaskbar", {{"isSkipTaskbar", skip}}); }
+void WindowManager::setPreventClose(bool prevent) { call("setPreventClose", {{"isPreventClose", prevent}}); }
 bool WindowManager::isPreventClose() { return callBool("isPreventClose"); }
 void WindowManager::close() { call("close"); }
 void WindowManager::destroy() { call("destroy"); }

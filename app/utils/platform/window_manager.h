@@ -1,12 +1,16 @@
 // Typed client of the window-control plug-in: show, focus, minimise, maximise,
-// size, close interception and drag-to-move for the program's window, plus
-// window events for listeners. Without a host (tests) every call is a no-op and
-// queries answer false. UI thread.
+// size, background colour, task-bar entry, close interception and drag-to-move
+// for the program's window, plus window events for listeners. Without a host
+// (tests) every call is a no-op and queries answer false. UI thread.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "embedder/value.h"
+#include "res/theme/color.h"
 
 namespace moravin {
 
@@ -21,8 +25,8 @@ struct WindowOptions {
   double width = 0;
   double height = 0;
   bool center = false;
-  std::string backgroundColor;  // "#RRGGBB" or empty
-  bool skipTaskbar = false;
+  std::optional<Color> backgroundColor;  // none: the window keeps the toolkit's colour
+  bool skipTaskbar = false;              // false: the window is shown in the task bar
   bool titleBarHidden = true;
 };
 
@@ -31,8 +35,9 @@ class WindowManager final {
   static WindowManager& instance();
 
   void ensureInitialized();
-  // Leaves full screen, un-maximises and restores the window, applies `options`
-  // (when given), then runs `then`.
+  // Sets the title-bar style (with options), leaves full screen, un-maximises and
+  // restores the window, applies the size, background colour and task-bar flag of
+  // `options` (when given), then runs `then`.
   void waitUntilReadyToShow(const WindowOptions* options, std::function<void()> then);
   void show();
   void hide();
@@ -45,6 +50,8 @@ class WindowManager final {
   [[nodiscard]] bool isMinimized();
   void setSize(double width, double height);
   void setMinimumSize(double width, double height);
+  void setBackgroundColor(Color color);
+  void setSkipTaskbar(bool skip);
   void setPreventClose(bool prevent);
   [[nodiscard]] bool isPreventClose();
   // Asks the window to close, through the same interception as the desktop's request.
@@ -62,7 +69,7 @@ class WindowManager final {
   WindowManager() = default;
   void hookEvents();
   bool callBool(const std::string& method);
-  void call(const std::string& method, const std::vector<std::pair<std::string, double>>& numbers = {});
+  void call(const std::string& method, embedder::Value::Map args = {});
 
   std::vector<WindowListener*> listeners_;
   bool hooked_ = false;

@@ -1,10 +1,11 @@
 // Caption button colours by pointer state and brightness; plus the small start-up
-// figures (window sizes, failed-request text) that the shell derives.
+// figures (window sizes and options, failed-request text) that the shell derives.
 #include "components/common/window_caption_colors.h"
 
 #include <gtest/gtest.h>
 
 #include "init/default_app.h"
+#include "storage/shared_pref/shared_pref.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -44,6 +45,28 @@ TEST(StartupFigures, WindowSizesFollowTheScale) {
   EXPECT_EQ(s.height, 1000);
   EXPECT_EQ(s.minWidth, 1280);
   EXPECT_EQ(s.minHeight, 960);
+}
+
+TEST(StartupFigures, WindowOptionsTakeTheCurrentThemesScaffoldAndStayInTheTaskbar) {
+  // "scaffoldBg" of each variant. The store works in memory before it is opened, and an
+  // explicit mode needs no desktop.
+  struct Case {
+    const char* mode;
+    Color background;
+  };
+  for (const Case& c : {Case{"light", Color(0xFFFFFFFF)}, Case{"dark", Color(0xFF101010)}}) {
+    SCOPED_TRACE(c.mode);
+    SharedPref::setCurrentThemeMode(c.mode);
+    const WindowOptions options = DefaultApp::windowOptions(1.25);
+    EXPECT_EQ(options.width, 1600);
+    EXPECT_EQ(options.height, 1000);
+    EXPECT_FALSE(options.center);
+    ASSERT_TRUE(options.backgroundColor.has_value());
+    EXPECT_EQ(options.backgroundColor->value(), c.background.value());
+    EXPECT_FALSE(options.skipTaskbar);
+    EXPECT_TRUE(options.titleBarHidden);
+  }
+  SharedPref::resetForTest();
 }
 
 TEST(ToastUtil, FailedRequestText) {

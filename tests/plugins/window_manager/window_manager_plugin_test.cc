@@ -1,0 +1,179 @@
+// The window-control plug-in on a real toplevel: its answers to the background-colour and
+// task-bar calls (bad arguments are error results that change nothing), and the calls the
+// typed client makes, in order, when the start-up's window options are applied.
+#include "window_manager/window_manager_plugin.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "embedder/method_channel.h"
+#include "embedder/view.h"
+#include "init/default_app.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/platform/app_host.h"
+#include "utils/platform/window_manager.h"
+
+namespace moravin {
+namespace {
+
+using embedder::MethodResponse;
+using embedder::Value;
+
+// One window and view for the whole program, as in the launcher: the typed client keeps
+// its event channel on the first messenger it meets, so the host is never torn down.
+struct Host {
+  Gtk::Window* window = nullptr;
+  embedder::View* view = nullptr;
+};
+
+Host* host() {
+  static Host* h = []() -> Host* {
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    Gtk::Main::init_gtkmm_internals();
+    auto* created = new Host;
+    created->window = new Gtk::Window;
+    // No application library behind this view: it only carries the messenger.
+    created->view = new embedder::View(embedder::Project("/nonexistent/libapp.so", "/nonexistent"));
+    created->window->add(*created->view);
+    AppHost::set(created->view);
+    return created;
+  }();
+  return h;
+}
+
+class WindowManagerPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = host();
+    if (!host_) GTEST_SKIP() << "no display";
+  }
+
+  void registerPlugin() {
+    auto registrar = host_->view->registrarFor("WindowManagerPlugin");
+    window_manager_plugin_register_with_registrar(registrar.get());
+  }
+
+  MethodResponse call(const std::string& method, Value args) {
+    MethodResponse answer = MethodResponse::notImplemented();
+    host_->view->messenger().sendNow(kWindowManagerChannel, method, std::move(args),
+                                     [&](const MethodResponse& r) { answer = r; });
+    return answer;
+  }
+
+  // The window's background as ARGB, read back through its style context.
+  std::uint32_t background() {
+    GdkRGBA* rgba = nullptr;
+    GtkStyleContext* context = host_->window->get_style_context()->gobj();
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &rgba, nullptr);
+    auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    const std::uint32_t argb = channel(rgba->alpha) << 24 | channel(rgba->red) << 16 | channel(rgba->green) << 8 |
+                               channel(rgba->blue);
+    gdk_rgba_free(rgba);
+    return argb;
+  }
+
+  Host* host_ = nullptr;
+};
+
+TEST_F(WindowManagerPluginTest, BackgroundColourAndTaskbarFlagReachTheWindow) {
+  registerPlugin();
+  ASSERT_EQ(call("setBackgroundColor", Value::Map{{"backgroundColor", int64_t{0xFF336699}}}).kind(),
+            MethodResponse::Kind::success);
+  EXPECT_EQ(background(), 0xFF336699u);
+  // A second colour replaces the first, translucency included.
+  ASSERT_EQ(call("setBackgroundColor", Value::Map{{"backgroundColor", int64_t{0x80102030}}}).kind(),
+            MethodResponse::Kind::success);
+  EXPECT_EQ(background(), 0x80102030u);
+
+  for (bool skip : {true, false}) {
+    SCOPED_TRACE(skip);
+    ASSERT_EQ(call("setSkipTaskbar", Value::Map{{"isSkipTaskbar", skip}}).kind(), MethodResponse::Kind::success);
+    EXPECT_EQ(host_->window->get_skip_taskbar_hint(), skip);
+  }
+}
+
+TEST_F(WindowManagerPluginTest, BadArgumentsAreErrorsAndChangeNothing) {
+  registerPlugin();
+  ASSERT_EQ(call("setBackgroundColor", Value::Map{{"backgroundColor", int64_t{0xFF112233}}}).kind(),
+            MethodResponse::Kind::success);
+  ASSERT_EQ(call("setSkipTaskbar", Value::Map{{"isSkipTaskbar", true}}).kind(), MethodResponse::Kind::success);
+
+  struct Case {
+    const char* name;
+    const char* method;
+    Value args;
+  };
+  const Case kCases[] = {
+      {"colour as text", "setBackgroundColor", Value::Map{{"backgroundColor", "#445566"}}},
+      {"colour as real", "setBackgroundColor", Value::Map{{"backgroundColor", 4.5}}},
+      {"negative colour", "setBackgroundColor", Value::Map{{"backgroundColor", int64_t{-1}}}},
+      {"colour past 32 bits", "setBackgroundColor", Value::Map{{"backgroundColor", int64_t{0x1FF445566}}}},
+      {"no colour", "setBackgroundColor", Value::Map{}},
+      {"arguments not a map", "setBackgroundColor", Value(int64_t{0xFF445566})},
+      {"flag as text", "setSkipTaskbar", Value::Map{{"isSkipTaskbar", "false"}}},
+      {"flag as number", "setSkipTaskbar", Value::Map{{"isSkipTaskbar", int64_t{0}}}},
+      {"no flag", "setSkipTaskbar", Value()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const MethodResponse r = call(c.method, c.args);
+    EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
+    EXPECT_EQ(r.errorCode(), "bad_arguments");
+  }
+  EXPECT_EQ(background(), 0xFF112233u);
+  EXPECT_TRUE(host_->window->get_skip_taskbar_hint());
+}
+
+TEST_F(WindowManagerPluginTest, StartUpOptionsAreAppliedInOrderBeforeTheContinuation) {
+  // Stands in for the plug-in to see what the typed client sends.
+  std::vector<std::pair<std::string, Value>> calls;
+  auto recorder = embedder::MethodChannel::create(host_->view->messenger(), kWindowManagerChannel);
+  recorder->setHandler([&](embedder::MethodCall& c) {
+    calls.emplace_back(c.name(), c.args());
+    c.respond(MethodResponse::success());
+  });
+
+  SharedPref::setCurrentThemeMode("dark");
+  const WindowOptions options = DefaultApp::windowOptions(1.0);
+  size_t callsBeforeContinuation = 0;
+  bool continued = false;
+  WindowManager::instance().waitUntilReadyToShow(&options, [&] {
+    continued = true;
+    callsBeforeContinuation = calls.size();
+  });
+  SharedPref::resetForTest();
+  recorder->setHandler(nullptr);
+
+  ASSERT_TRUE(continued);
+  std::vector<std::string> names;
+  for (const auto& [name, args] : calls) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"setTitleBarStyle", "unfullscreen", "unmaximize", "restore", "setSize",
+                                             "setBackgroundColor", "setSkipTaskbar"}));
+  EXPECT_EQ(callsBeforeContinuation, calls.size());
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0].second["titleBarStyle"].asString(), "hidden");
+  EXPECT_EQ(calls[4].second["width"].asDouble(), 1280);
+  EXPECT_EQ(calls[4].second["height"].asDouble(), 800);
+  EXPECT_EQ(calls[5].second["backgroundColor"].asInt(-1), int64_t{0xFF101010});  // dark "scaffoldBg"
+  EXPECT_EQ(calls[6].second["isSkipTaskbar"].asBool(true), false);                 // shown in the task bar
+}
+
+TEST_F(WindowManagerPluginTest, BringingForwardWithoutOptionsKeepsColourAndTaskbar) {
+  std::vector<std::string> names;
+  auto recorder = embedder::MethodChannel::create(host_->view->messenger(), kWindowManagerChannel);
+  recorder->setHandler([&](embedder::MethodCall& c) {
+    names.push_back(c.name());
+    c.respond(MethodResponse::success());
+  });
+  WindowManager::instance().waitUntilReadyToShow(nullptr, nullptr);
+  recorder->setHandler(nullptr);
+  EXPECT_EQ(names, (std::vector<std::string>{"unfullscreen", "unmaximize", "restore"}));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -34,7 +34,10 @@ bool DialogHost::close(Id id, std::any result) {
     Layer layer = std::move(*it);
     layers_.erase(it);
     g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
-    static_cast<Gtk::Container&>(overlay_).remove(*layer.widget);  // managed: destroyed with its last reference
+    static_cast<Gtk::Container&>(overlay_).remove(*layer.widget);
+    // gtkmm keeps a reference of its own to a managed widget taken out of its container,
+    // so the layer would live on (and a player inside it keep running): destroy it now.
+    gtk_widget_destroy(layer.widget->gobj());
     if (layer.onClosed) layer.onClosed(std::move(result));
     return true;
   }

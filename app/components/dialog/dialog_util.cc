@@ -10,8 +10,11 @@
 
 #include <glibmm/main.h>
 
+#include "components/dialog/video_dialog.h"
+#include "components/textfield/borderless_text_field.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
+#include "res/theme/zq_text_styles.h"
 #include "utils/logger.h"
 #include "utils/platform/window_manager.h"
 
@@ -135,15 +138,24 @@ Gtk::Label* textLabel(const std::string& text, const char* cssClass) {
   return l;
 }
 
-}  // namespace
+// What differs between the alert and the input dialog: the text styles of the title and
+// of the cancel action, and the content between title and actions.
+struct AlertParts {
+  std::string cancelText;
+  std::function<void()> onCancel;
+  std::string confirmText;
+  std::function<void()> onConfirm;
+  std::string title;
+  const char* titleClass = "alert-title";
+  const char* cancelButtonClass = "alert-cancel";
+  const char* cancelLabelClass = nullptr;
+  Gtk::Widget* content = nullptr;  // managed; nothing between title and actions when null
+  std::optional<Rgba> confirmTextColor;
+  bool barrierDismissible = true;
+};
 
-DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,
-                                                    const std::string& confirmText, Callback onConfirm,
-                                                    const std::string& title, AlertOptions options,
-                                                    OnClosed onClosed) {
-  DialogHost* h = host();
-  if (!h) return 0;
-  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(kBarrierArgb));
+DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed onClosed) {
+  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(DialogUtil::kBarrierArgb));
   auto* card = Gtk::make_managed<Card>();
   card->get_style_context()->add_class("alert-card");
   card->set_halign(Gtk::ALIGN_CENTER);
@@ -151,50 +163,42 @@ DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelTex
   card->set_size_request(static_cast<int>(270 * scaleFactor), -1);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->set_margin_top(static_cast<int>(18 * scaleFactor));
-  if (!title.empty()) {
-    auto* t = textLabel(title, "alert-title");
+  if (!parts.title.empty()) {
+    auto* t = textLabel(parts.title, parts.titleClass);
     t->set_line_wrap(true);
     t->set_justify(Gtk::JUSTIFY_CENTER);
     t->set_margin_start(static_cast<int>(16 * scaleFactor));
     t->set_margin_end(static_cast<int>(16 * scaleFactor));
     column->pack_start(*t, false, false);
   }
-  if (!options.content.empty()) {
-    auto* c = textLabel(options.content, "alert-content");
-    c->set_line_wrap(true);
-    c->set_justify(Gtk::JUSTIFY_CENTER);
-    c->set_margin_top(static_cast<int>(10 * scaleFactor));
-    c->set_margin_bottom(static_cast<int>(5 * scaleFactor));
-    c->set_margin_start(static_cast<int>(16 * scaleFactor));
-    c->set_margin_end(static_cast<int>(16 * scaleFactor));
-    column->pack_start(*c, false, false);
-  } else if (options.contentWidget) {
-    column->pack_start(*options.contentWidget, false, false);
-  }
+  if (parts.content) column->pack_start(*parts.content, false, false);
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   actions->set_homogeneous(true);
   actions->get_style_context()->add_class("alert-actions");
   actions->set_margin_top(static_cast<int>(14 * scaleFactor));
-  if (!cancelText.empty()) {
-    auto* b = Gtk::make_managed<Gtk::Button>(cancelText);
-    b->get_style_context()->add_class("alert-cancel");
+  if (!parts.cancelText.empty()) {
+    auto* b = Gtk::make_managed<Gtk::Button>(parts.cancelText);
+    if (parts.cancelButtonClass) b->get_style_context()->add_class(parts.cancelButtonClass);
+    if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child()); l && parts.cancelLabelClass) {
+      l->get_style_context()->add_class(parts.cancelLabelClass);
+    }
     b->set_relief(Gtk::RELIEF_NONE);
-    b->signal_clicked().connect([onCancel] {
+    b->signal_clicked().connect([onCancel = std::move(parts.onCancel)] {
       if (onCancel) onCancel();
     });
     actions->pack_start(*b, true, true);
   }
-  if (!confirmText.empty()) {
-    auto* b = Gtk::make_managed<Gtk::Button>(confirmText);
+  if (!parts.confirmText.empty()) {
+    auto* b = Gtk::make_managed<Gtk::Button>(parts.confirmText);
     b->get_style_context()->add_class("alert-confirm");
     b->set_relief(Gtk::RELIEF_NONE);
-    if (options.confirmTextColor) {
-      const Rgba c = *options.confirmTextColor;
+    if (parts.confirmTextColor) {
+      const Rgba c = *parts.confirmTextColor;
       Gdk::RGBA rgba;
       rgba.set_rgba(c.r, c.g, c.b, c.a);
       if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child())) l->override_color(rgba);
     }
-    b->signal_clicked().connect([onConfirm] {
+    b->signal_clicked().connect([onConfirm = std::move(parts.onConfirm)] {
       if (onConfirm) onConfirm();
     });
     actions->pack_start(*b, true, true);
@@ -209,8 +213,65 @@ DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelTex
   });
   card->add(*column);
   barrier->add(*card);
-  const DialogHost::Id id = h->open(barrier, std::move(onClosed), "alert");
-  if (options.barrierDismissible) barrier->onOutside = [id] { closeLater(id); };
+  const DialogHost::Id id = h.open(barrier, std::move(onClosed), "alert");
+  if (parts.barrierDismissible) barrier->onOutside = [id] { closeLater(id); };
+  return id;
+}
+
+}  // namespace
+
+DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,
+                                                    const std::string& confirmText, Callback onConfirm,
+                                                    const std::string& title, AlertOptions options,
+                                                    OnClosed onClosed) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  AlertParts parts{cancelText, std::move(onCancel), confirmText, std::move(onConfirm), title};
+  parts.confirmTextColor = options.confirmTextColor;
+  parts.barrierDismissible = options.barrierDismissible;
+  if (!options.content.empty()) {
+    auto* c = textLabel(options.content, "alert-content");
+    c->set_line_wrap(true);
+    c->set_justify(Gtk::JUSTIFY_CENTER);
+    c->set_margin_top(static_cast<int>(10 * scaleFactor));
+    c->set_margin_bottom(static_cast<int>(5 * scaleFactor));
+    c->set_margin_start(static_cast<int>(16 * scaleFactor));
+    c->set_margin_end(static_cast<int>(16 * scaleFactor));
+    parts.content = c;
+  } else {
+    parts.content = options.contentWidget;
+  }
+  return openAlert(*h, std::move(parts), std::move(onClosed));
+}
+
+DialogHost::Id DialogUtil::showCupertinoInputDialog(const std::string& cancelText, Callback onCancel,
+                                                    const std::string& confirmText, TextCallback onConfirm,
+                                                    const std::string& hint, const std::optional<std::string>& text,
+                                                    const std::string& title, OnClosed onClosed) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  // The dialog owns the field's text; confirm reads it when pressed.
+  auto controller = Gtk::EntryBuffer::create(text.value_or(""));
+  TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
+  style.height = 1.4;
+  auto* field = Gtk::make_managed<BorderlessTextField>(
+      controller, BorderlessTextField::Options{kInputMaxLength, std::nullopt, hint, style});
+  field->set_margin_top(15);
+  field->set_margin_bottom(5);
+  field->set_margin_start(static_cast<int>(16 * scaleFactor));
+  field->set_margin_end(static_cast<int>(16 * scaleFactor));
+  AlertParts parts{cancelText, std::move(onCancel), confirmText, nullptr, title};
+  parts.onConfirm = [controller, onConfirm = std::move(onConfirm)] {
+    if (onConfirm) onConfirm(controller->get_text());
+  };
+  parts.titleClass = "textTitle16";
+  parts.cancelButtonClass = nullptr;
+  parts.cancelLabelClass = "textImportantNormal_Powerful16";
+  parts.content = field;
+  const DialogHost::Id id = openAlert(*h, std::move(parts), std::move(onClosed));
+  // Focused at once, the caret after the text rather than the whole text selected.
+  field->grab_focus_without_selecting();
+  field->set_position(-1);
   return id;
 }
 
@@ -269,6 +330,32 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
     if (onClick) onClick();
     closeLater(id);  // an outside tap always closes the positioned card
   };
+  return id;
+}
+
+DialogHost::Id DialogUtil::showVideoDialog(const std::string& assetPath) {
+  DialogHost* h = host();
+  if (!h) return 0;
+  auto* layer = Gtk::make_managed<Gtk::Overlay>();
+  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(kBarrierArgb));
+  layer->add(*barrier);
+  auto* sheet = Gtk::make_managed<VideoDialog>(assetPath);
+  layer->add_overlay(*sheet);
+  // The sheet spans the window's width from 120 below its top edge to its foot, lowered
+  // by the drag in progress.
+  layer->signal_get_child_position().connect(
+      [layer, sheet](Gtk::Widget* child, Gdk::Rectangle& allocation) {
+        if (child != sheet) return false;
+        const int height = std::max(0, layer->get_allocated_height() - VideoDialog::kSheetTopGap);
+        allocation = Gdk::Rectangle(0, VideoDialog::kSheetTopGap + static_cast<int>(sheet->dragOffset()),
+                                    layer->get_allocated_width(), height);
+        return true;
+      },
+      false);
+  sheet->onDragMoved = [layer] { layer->queue_resize(); };
+  const DialogHost::Id id = h->open(layer, nullptr, "video");
+  barrier->onOutside = [id] { closeLater(id); };
+  sheet->onDismiss = [id] { closeLater(id); };
   return id;
 }
 

@@ -1,6 +1,7 @@
-// The one place screens open modal dialogs: an alert with text actions, a centred
-// card hosting any page, a card at a window position, and the single loading
-// overlay. Results reach the opener's callback when the dialog closes. UI thread.
+// The one place screens open modal dialogs: an alert with text actions, a one-line
+// text input, a centred card hosting any page, a card at a window position, the single
+// loading overlay and the video sheet. Results reach the opener's callback when the
+// dialog closes. UI thread.
 #pragma once
 
 #include <any>
@@ -49,15 +50,24 @@ class DialogUtil final {
   DialogUtil() = delete;
   using Callback = std::function<void()>;
   using OnClosed = DialogHost::OnClosed;
+  using TextCallback = std::function<void(const std::string&)>;
 
   static constexpr unsigned kBarrierArgb = 0x30000000;
   static constexpr int kDragStripHeight = 56;
+  static constexpr int kInputMaxLength = 12;
 
   using AlertOptions = DialogAlertOptions;
   static DialogHost::Id showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,
                                                  const std::string& confirmText, Callback onConfirm,
                                                  const std::string& title, AlertOptions options = {},
                                                  OnClosed onClosed = nullptr);
+
+  // The alert with a one-line field, focused at once and holding `text` (empty when absent);
+  // confirm hands over the field's text as it is when pressed.
+  static DialogHost::Id showCupertinoInputDialog(const std::string& cancelText, Callback onCancel,
+                                                 const std::string& confirmText, TextCallback onConfirm,
+                                                 const std::string& hint, const std::optional<std::string>& text,
+                                                 const std::string& title, OnClosed onClosed = nullptr);
 
   using CommonOptions = DialogCommonOptions;
   static DialogHost::Id showCommonDialog(Rgba barrierColor, Gtk::Widget* child, CommonOptions options = {},
@@ -73,6 +83,9 @@ class DialogUtil final {
   // The loading overlay's back-key guard: closes it like dismissLoading.
   static void onBackKey();
   [[nodiscard]] static bool loadingShown() { return loadingShown_; }
+
+  // The sheet from the bottom edge that plays the asset video muted and looping.
+  static DialogHost::Id showVideoDialog(const std::string& assetPath);
 
   // Closes the dialog `id` with `result` (callers' callbacks close their dialogs).
   static void close(DialogHost::Id id, std::any result = {});

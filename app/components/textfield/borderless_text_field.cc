@@ -1,0 +1,100 @@
+#include "components/textfield/borderless_text_field.h"
+
+#include <fmt/format.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "init/constants.h"
+#include "res/language/language_service.h"
+#include "res/theme/theme_css.h"
+#include "res/theme/zq_colors.h"
+#include "utils/logger.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+// Above the theme and shell sheets, so the field's own look wins over the generic entry rule.
+constexpr unsigned kFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+
+std::string fieldCss(const TextStyle& style, Color fill, double scale, double textScale) {
+  auto px = [](double v) { return fmt::format("{:g}px", v); };
+  const double fontSize = style.fontSize * textScale;
+  // GTK 3 has no line-height: one line of the style's height is the text area's minimum.
+  const double lineHeight = fontSize * style.height.value_or(1.0);
+  std::string css = fmt::format(
+      "entry {{ background-color: {}; background-image: none; border: none; box-shadow: none; outline: none;"
+      " border-radius: {}; padding: {} {}; min-height: {};"
+      " color: {}; font-family: \"{}\"; font-size: {}; font-weight: {};",
+      fill.toCss(), px(25 * scale), px(12 * scale), px(15 * scale), px(lineHeight), style.color.toCss(),
+      style.fontFamily, px(fontSize), style.fontWeight);
+  if (style.letterSpacing) css += fmt::format(" letter-spacing: {};", px(*style.letterSpacing));
+  css += " }\n";
+  return css;
+}
+
+}  // namespace
+
+BorderlessTextField::BorderlessTextField(const Glib::RefPtr<Gtk::EntryBuffer>& controller, Options options)
+    : Gtk::Entry(controller), options_(std::move(options)) {
+  set_has_frame(false);
+  set_hexpand(true);
+  set_alignment(0.0f);
+  const Color fill = options_.fillColor.value_or(ZQColors::getColor("textFill"));
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(fieldCss(options_.style, fill, scaleFactor, ThemeCss::textScale()));
+    get_style_context()->add_provider(provider, kFieldCssPriority);
+  } catch (const Glib::Error& e) {
+    Logger::warning("textfield", "field style rejected: {}", e.what().raw());
+  }
+  // The limit is kept here rather than by the buffer's own maximum, which would cut a
+  // longer text the caller hands in before the user has touched it.
+  if (options_.maxLength > 0) {
+    insertConnection_ = signal_insert_text().connect(sigc::mem_fun(*this, &BorderlessTextField::onInsertText), false);
+  }
+  signal_changed().connect(sigc::mem_fun(*this, &BorderlessTextField::onChanged));
+}
+
+bool BorderlessTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const bool drawn = Gtk::Entry::on_draw(cr);
+  // GTK hides its own placeholder while the entry has the focus, and this field usually
+  // has it from the start: the hint is drawn here whenever the text is empty.
+  if (options_.hintText.empty() || get_buffer()->get_length() > 0) return drawn;
+  GdkRectangle area;
+  gtk_entry_get_text_area(gobj(), &area);
+  auto layout = create_pango_layout(options_.hintText);
+  layout->set_width(area.width * PANGO_SCALE);
+  layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  int width = 0, height = 0;
+  layout->get_pixel_size(width, height);
+  const Color hint = ZQColors::getColor("hintText");
+  cr->save();
+  cr->set_source_rgba(hint.red() / 255.0, hint.green() / 255.0, hint.blue() / 255.0, hint.opacity());
+  cr->move_to(area.x, area.y + (area.height - height) / 2.0);
+  layout->show_in_cairo_context(cr);
+  cr->restore();
+  return drawn;
+}
+
+void BorderlessTextField::onInsertText(const Glib::ustring& text, int* position) {
+  const int room = options_.maxLength - static_cast<int>(get_buffer()->get_length());
+  const int length = static_cast<int>(text.length());
+  if (length <= room) return;
+  // Too long: stop this insertion and put in what fits, as the same edit.
+  g_signal_stop_emission_by_name(gobj(), "insert-text");
+  if (room <= 0) return;
+  const Glib::ustring part = text.substr(0, room);
+  insertConnection_.block();
+  insert_text(part, static_cast<int>(part.bytes()), *position);
+  insertConnection_.unblock();
+}
+
+void BorderlessTextField::onChanged() {
+  if (options_.maxLength > 0 && static_cast<int>(get_buffer()->get_length()) >= options_.maxLength) {
+    ToastUtil::waring(LanguageService::tr("maxLengthInputLimit", options_.maxLength));
+  }
+}
+
+}  // namespace moravin

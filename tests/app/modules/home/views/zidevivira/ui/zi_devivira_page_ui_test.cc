@@ -268,7 +268,9 @@ TEST_F(GridScreens, VariantsLayOutAndCapture) {
     EXPECT_GE(grid->rows(), 4);
     // Rows share the page when their content fits, else keep their natural heights.
     const double available = page.table().get_parent()->get_allocated_height();
-    if (!v.fullDisplay) EXPECT_LE(grid->height(), available + 1);
+    if (!v.fullDisplay) {
+      EXPECT_LE(grid->height(), available + 1);
+    }
     capture(window_, v.name);
   }
 }
@@ -285,7 +287,6 @@ TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {
   ZIDeviviraPage& page = show({"card", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
   const ZIDeviviraGrid& grid = *page.grid();
   const int lastRow = grid.rows() - 1;
-  const int lastColumn = grid.columns() - 1;
 
   // A real click on the bottom-right cell: the card flips left and up to line up with it.
   const double width = page.table().get_allocated_width();

@@ -8,6 +8,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,9 @@ namespace {
 
 using embedder::MethodResponse;
 using embedder::Value;
+
+// Largest width or height of an X window (16-bit protocol fields, signed coordinates).
+constexpr double kMaxWindowDimension = 32767;
 
 // Wraps the program's toplevel window. Window events go to the application on
 // "<channel>/events" as "onEvent" calls with {"eventName": ...}.
@@ -86,14 +90,22 @@ class WindowManager {
       w->get_size(width, height);
       call.respond(MethodResponse::success(Value::Map{{"width", width}, {"height", height}}));
     } else if (m == "setSize") {
-      int width = static_cast<int>(a["width"].asDouble(0)), height = static_cast<int>(a["height"].asDouble(0));
+      int width = 0, height = 0;
+      if (!readSize(a, width, height)) {
+        call.respond(MethodResponse::error("bad_arguments", "width and height must be numbers up to 32767"));
+        return;
+      }
       if (width > 0 && height > 0) {
         w->set_default_size(width, height);
         w->resize(width, height);
       }
       call.respond(MethodResponse::success());
     } else if (m == "setMinimumSize") {
-      int width = static_cast<int>(a["width"].asDouble(0)), height = static_cast<int>(a["height"].asDouble(0));
+      int width = 0, height = 0;
+      if (!readSize(a, width, height)) {
+        call.respond(MethodResponse::error("bad_arguments", "width and height must be numbers up to 32767"));
+        return;
+      }
       w->set_size_request(width > 0 ? width : -1, height > 0 ? height : -1);
       call.respond(MethodResponse::success());
     } else if (m == "center") {
@@ -151,6 +163,20 @@ class WindowManager {
   }
 
  private:
+  // Reads {"width", "height"} in logical pixels. Each must be a finite number no larger
+  // than an X window can be; zero or less stands for "none". Anything else is refused
+  // rather than cast (a NaN or a huge real has no int value).
+  static bool readSize(const Value& args, int& width, int& height) {
+    auto read = [](const Value& v, int& out) {
+      if (v.type() != Value::Type::integer && v.type() != Value::Type::real) return false;
+      const double d = v.asDouble();
+      if (!std::isfinite(d) || d > kMaxWindowDimension) return false;
+      out = d > 0 ? static_cast<int>(d) : 0;
+      return true;
+    };
+    return read(args["width"], width) && read(args["height"], height);
+  }
+
   void emit(const char* name) {
     messenger_.send(std::string(kWindowManagerChannel) + "/events", "onEvent", Value::Map{{"eventName", name}},
                     [](const MethodResponse&) {});

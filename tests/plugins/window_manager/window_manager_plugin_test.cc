@@ -129,6 +129,45 @@ TEST_F(WindowManagerPluginTest, BadArgumentsAreErrorsAndChangeNothing) {
   EXPECT_TRUE(host_->window->get_skip_taskbar_hint());
 }
 
+TEST_F(WindowManagerPluginTest, SizesThatAreNotFiniteNumbersInRangeAreErrors) {
+  registerPlugin();
+  ASSERT_EQ(call("setMinimumSize", Value::Map{{"width", 300.0}, {"height", int64_t{200}}}).kind(),
+            MethodResponse::Kind::success);
+  int width = 0, height = 0;
+  host_->window->get_size_request(width, height);
+  ASSERT_EQ(width, 300);
+  ASSERT_EQ(height, 200);
+
+  const double nan = std::nan("");
+  const Value kBadSizes[] = {
+      Value::Map{{"width", nan}, {"height", 200.0}},
+      Value::Map{{"width", 300.0}, {"height", HUGE_VAL}},
+      Value::Map{{"width", 3e9}, {"height", 200.0}},          // past int: no value to cast to
+      Value::Map{{"width", 300.0}, {"height", -HUGE_VAL}},
+      Value::Map{{"width", 40000.0}, {"height", 200.0}},      // wider than an X window can be
+      Value::Map{{"width", "300"}, {"height", 200.0}},
+      Value::Map{{"width", 300.0}},
+      Value(),
+  };
+  for (const char* method : {"setSize", "setMinimumSize"}) {
+    for (size_t i = 0; i < std::size(kBadSizes); ++i) {
+      SCOPED_TRACE(std::string(method) + " case " + std::to_string(i));
+      const MethodResponse r = call(method, kBadSizes[i]);
+      EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
+      EXPECT_EQ(r.errorCode(), "bad_arguments");
+    }
+  }
+  host_->window->get_size_request(width, height);
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+
+  // Zero still lifts the minimum.
+  ASSERT_EQ(call("setMinimumSize", Value::Map{{"width", 0.0}, {"height", 0.0}}).kind(), MethodResponse::Kind::success);
+  host_->window->get_size_request(width, height);
+  EXPECT_EQ(width, -1);
+  EXPECT_EQ(height, -1);
+}
+
 TEST_F(WindowManagerPluginTest, StartUpOptionsAreAppliedInOrderBeforeTheContinuation) {
   // Stands in for the plug-in to see what the typed client sends.
   std::vector<std::pair<std::string, Value>> calls;

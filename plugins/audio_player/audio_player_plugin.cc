@@ -94,11 +94,24 @@ void audio_player_plugin_register_with_registrar(embedder::PluginRegistrar* regi
   channel->setHandler([players](embedder::MethodCall& call) {
     const std::string id = call.args()["playerId"].asString("default");
     if (call.name() == "play") {
+      // The address must be text; the volume, when given, a fraction from 0 (silent) to
+      // 1 (full). GStreamer would ignore any other volume with a warning and play on at
+      // the previous one.
+      const embedder::Value& url = call.args()["url"];
+      const embedder::Value& volumeArg = call.args()["volume"];
+      const bool volumeIsNumber = volumeArg.type() == embedder::Value::Type::real ||
+                                  volumeArg.type() == embedder::Value::Type::integer;
+      const double volume = volumeArg.asDouble(1.0);
+      if (!url.isString() || url.asString().empty() || (!volumeArg.isNull() && !volumeIsNumber) ||
+          !(volume >= 0.0 && volume <= 1.0)) {
+        call.respond(embedder::MethodResponse::error("bad_arguments",
+                                                     "url must be text and volume a number from 0 to 1"));
+        return;
+      }
       auto& player = (*players)[id];
       if (!player) player = std::make_unique<Player>();
-      const std::string uri = toUri(call.args()["url"].asString());
-      bool ok = !uri.empty() && player->play(uri, call.args()["loop"].asBool(false),
-                                              call.args()["volume"].asDouble(1.0));
+      const std::string uri = toUri(url.asString());
+      bool ok = !uri.empty() && player->play(uri, call.args()["loop"].asBool(false), volume);
       call.respond(ok ? embedder::MethodResponse::success(true)
                       : embedder::MethodResponse::error("play_failed", "cannot play " + uri));
     } else if (call.name() == "stop") {

@@ -114,9 +114,18 @@ class WindowManager {
       call.respond(MethodResponse::success());
     } else if (m == "setTitleBarStyle") {
       // "hidden": no system title bar; the application draws its own caption.
-      w->set_decorated(a["titleBarStyle"].asString() != "hidden");
+      const std::string style = a["titleBarStyle"].asString();
+      if (style != "hidden" && style != "normal") {
+        call.respond(MethodResponse::error("bad_arguments", "titleBarStyle must be \"hidden\" or \"normal\""));
+        return;
+      }
+      w->set_decorated(style != "hidden");
       call.respond(MethodResponse::success());
     } else if (m == "setTitle") {
+      if (!a["title"].isString()) {
+        call.respond(MethodResponse::error("bad_arguments", "title must be text"));
+        return;
+      }
       w->set_title(a["title"].asString());
       call.respond(MethodResponse::success());
     } else if (m == "setBackgroundColor") {
@@ -137,7 +146,13 @@ class WindowManager {
       w->set_skip_taskbar_hint(skip.asBool());
       call.respond(MethodResponse::success());
     } else if (m == "setPreventClose") {
-      preventClose_ = a["isPreventClose"].asBool(false);
+      // A malformed flag must not quietly turn the close interception off.
+      const Value& prevent = a["isPreventClose"];
+      if (prevent.type() != Value::Type::boolean) {
+        call.respond(MethodResponse::error("bad_arguments", "isPreventClose must be a boolean"));
+        return;
+      }
+      preventClose_ = prevent.asBool();
       call.respond(MethodResponse::success());
     } else if (m == "isPreventClose") {
       call.respond(MethodResponse::success(preventClose_));

@@ -168,6 +168,41 @@ TEST_F(WindowManagerPluginTest, SizesThatAreNotFiniteNumbersInRangeAreErrors) {
   EXPECT_EQ(height, -1);
 }
 
+TEST_F(WindowManagerPluginTest, MalformedCloseFlagTitleAndTitleBarStyleAreErrors) {
+  registerPlugin();
+  ASSERT_EQ(call("setPreventClose", Value::Map{{"isPreventClose", true}}).kind(), MethodResponse::Kind::success);
+  ASSERT_EQ(call("setTitle", Value::Map{{"title", "Moravin"}}).kind(), MethodResponse::Kind::success);
+  ASSERT_EQ(call("setTitleBarStyle", Value::Map{{"titleBarStyle", "hidden"}}).kind(), MethodResponse::Kind::success);
+
+  struct Case {
+    const char* method;
+    Value args;
+  };
+  const Case kCases[] = {
+      {"setPreventClose", Value::Map{{"isPreventClose", "false"}}},
+      {"setPreventClose", Value::Map{{"isPreventClose", int64_t{0}}}},
+      {"setPreventClose", Value::Map{}},
+      {"setTitle", Value::Map{{"title", int64_t{1}}}},
+      {"setTitle", Value()},
+      {"setTitleBarStyle", Value::Map{{"titleBarStyle", "Hidden "}}},
+      {"setTitleBarStyle", Value::Map{{"titleBarStyle", true}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.method);
+    const MethodResponse r = call(c.method, c.args);
+    EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
+    EXPECT_EQ(r.errorCode(), "bad_arguments");
+  }
+  EXPECT_TRUE(call("isPreventClose", Value()).result().asBool(false));
+  EXPECT_EQ(host_->window->get_title(), "Moravin");
+  EXPECT_FALSE(host_->window->get_decorated());
+
+  ASSERT_EQ(call("setTitleBarStyle", Value::Map{{"titleBarStyle", "normal"}}).kind(), MethodResponse::Kind::success);
+  EXPECT_TRUE(host_->window->get_decorated());
+  ASSERT_EQ(call("setPreventClose", Value::Map{{"isPreventClose", false}}).kind(), MethodResponse::Kind::success);
+  EXPECT_FALSE(call("isPreventClose", Value()).result().asBool(true));
+}
+
 TEST_F(WindowManagerPluginTest, StartUpOptionsAreAppliedInOrderBeforeTheContinuation) {
   // Stands in for the plug-in to see what the typed client sends.
   std::vector<std::pair<std::string, Value>> calls;

@@ -24,7 +24,8 @@ using embedder::Value;
 constexpr double kMaxWindowDimension = 32767;
 
 // Wraps the program's toplevel window. Window events go to the application on
-// "<channel>/events" as "onEvent" calls with {"eventName": ...}.
+// "<channel>/events" as "onEvent" calls with {"eventName": ...}: "close", "focus",
+// "blur", "maximize", "unmaximize", "minimize", "restore" and "move".
 class WindowManager {
  public:
   WindowManager(embedder::Messenger& messenger, Gtk::Widget* view) : messenger_(messenger), view_(view) {}
@@ -211,6 +212,20 @@ class WindowManager {
       emit("blur");
       return false;
     }));
+    // Listeners of "move" read the size again (a note column count follows the width), so
+    // every change of position or size is one "move"; a configure event that changes
+    // neither sends nothing.
+    connections_.push_back(w.signal_configure_event().connect(
+        [this](GdkEventConfigure* e) {
+          const GdkRectangle frame{e->x, e->y, e->width, e->height};
+          if (!haveFrame_ || !gdk_rectangle_equal(&frame, &lastFrame_)) {
+            haveFrame_ = true;
+            lastFrame_ = frame;
+            emit("move");
+          }
+          return false;
+        },
+        false));
     connections_.push_back(w.signal_window_state_event().connect([this](GdkEventWindowState* e) {
       if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
         emit((e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? "maximize" : "unmaximize");
@@ -268,6 +283,8 @@ class WindowManager {
   Gtk::Widget* view_;
   bool hooked_ = false;
   bool preventClose_ = false;
+  bool haveFrame_ = false;
+  GdkRectangle lastFrame_{};
   Glib::RefPtr<Gtk::CssProvider> background_;
   std::vector<sigc::connection> connections_;
 };

@@ -17,7 +17,8 @@ namespace moravin {
 class WindowListener {
  public:
   virtual ~WindowListener() = default;
-  // eventName: "close", "focus", "blur", "maximize", "unmaximize", "minimize", "restore".
+  // eventName: "close", "focus", "blur", "maximize", "unmaximize", "minimize", "restore",
+  // "move" (the position or the size changed).
   virtual void onWindowEvent(const std::string& eventName) = 0;
 };
 

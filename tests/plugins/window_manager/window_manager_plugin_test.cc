@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -201,6 +202,43 @@ TEST_F(WindowManagerPluginTest, MalformedCloseFlagTitleAndTitleBarStyleAreErrors
   EXPECT_TRUE(host_->window->get_decorated());
   ASSERT_EQ(call("setPreventClose", Value::Map{{"isPreventClose", false}}).kind(), MethodResponse::Kind::success);
   EXPECT_FALSE(call("isPreventClose", Value()).result().asBool(true));
+}
+
+TEST_F(WindowManagerPluginTest, MovingOrResizingTheWindowIsAMoveEvent) {
+  struct Recorder : WindowListener {
+    std::vector<std::string> events;
+    void onWindowEvent(const std::string& eventName) override { events.push_back(eventName); }
+  } recorder;
+  registerPlugin();
+  WindowManager::instance().addListener(&recorder);
+  auto moves = [&] { return std::count(recorder.events.begin(), recorder.events.end(), "move"); };
+  // Bounded: the X server answers each change with one configure event.
+  auto pumpUntil = [&](long count) {
+    for (int i = 0; i < 200 && moves() < count; ++i) {
+      while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+      if (moves() < count) g_usleep(10000);
+    }
+  };
+
+  host_->window->show_all();
+  for (int i = 0; i < 20; ++i) {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    g_usleep(10000);
+  }
+  long before = moves();
+  host_->window->move(40, 50);
+  pumpUntil(before + 1);
+  EXPECT_GE(moves(), before + 1) << "no move event for a new position";
+  before = moves();
+  int width = 0, height = 0;
+  host_->window->get_size(width, height);
+  host_->window->resize(width + 30, height + 20);
+  pumpUntil(before + 1);
+  EXPECT_GE(moves(), before + 1) << "no move event for a new size";
+
+  WindowManager::instance().removeListener(&recorder);
+  host_->window->hide();
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
 TEST_F(WindowManagerPluginTest, StartUpOptionsAreAppliedInOrderBeforeTheContinuation) {

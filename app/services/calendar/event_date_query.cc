@@ -84,19 +84,7 @@ bool selectsWeek(const EventTable& event, EWeek code) {
 // two civil dates, as those give them for the dates at 00:00 UTC: whole days apart, no
 // time of day and no zone.
 bool isEbbinghausDay(local_days day, local_days start) {
-  if (day < start) return false;
-  const auto d = (day - start).count();
-  switch (d) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 7:
-    case 15:
-      return true;
-    default:
-      return d > 15 && (d - 15) % 15 == 0;
-  }
+  return day >= start && DateTimeUtil::isEbbinghausDayNumber((day - start).count());
 }
 
 bool isCustomMonthEvent(local_days day, local_days start, int64_t n) {

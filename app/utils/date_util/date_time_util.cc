@@ -192,7 +192,10 @@ bool DateTimeUtil::isContainsWorkday(const DateTime& start, const std::optional<
 
 bool DateTimeUtil::isEbbinghausDay(const DateTime& date, const DateTime& start) {
   if (date.isBefore(start)) return false;
-  const int d = getDaysDifference(start, date);
+  return isEbbinghausDayNumber(getDaysDifference(start, date));
+}
+
+bool DateTimeUtil::isEbbinghausDayNumber(std::int64_t d) {
   switch (d) {
     case 0:
     case 1:

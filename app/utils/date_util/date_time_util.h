@@ -6,6 +6,7 @@
 // WorkdaySource. Any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,8 @@ class DateTimeUtil final {
   // --- Repeat tests (never true before start) ---
   // Review days: 0, 1, 2, 4, 7 and 15 days after start, then every 15 days (30, 45, ...).
   [[nodiscard]] static bool isEbbinghausDay(const DateTime& date, const DateTime& start);
+  // The same review rule for a count of whole days after the start (0 is the start day).
+  [[nodiscard]] static bool isEbbinghausDayNumber(std::int64_t daysAfterStart);
   // Same month and day as start, a multiple of n years later. n < 1 gives false.
   [[nodiscard]] static bool isCustomYearEvent(const DateTime& date, const DateTime& start, int n);
   // Same day of month as start, a multiple of n months later. n < 1 gives false.

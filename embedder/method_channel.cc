@@ -38,6 +38,32 @@ bool MethodCall::respond(const MethodResponse& response) {
   return true;
 }
 
+MethodResponder MethodCall::defer() {
+  if (!reply_) return MethodResponder{};
+  MethodResponder responder(std::move(reply_));
+  reply_ = nullptr;
+  return responder;
+}
+
+struct MethodResponder::State {
+  ResponseCallback reply;
+  ~State() {
+    if (reply) reply(MethodResponse::notImplemented());
+  }
+};
+
+MethodResponder::MethodResponder(ResponseCallback reply) : state_(std::make_shared<State>()) {
+  state_->reply = std::move(reply);
+}
+
+bool MethodResponder::respond(const MethodResponse& response) const {
+  if (!state_ || !state_->reply) return false;
+  ResponseCallback reply = std::move(state_->reply);
+  state_->reply = nullptr;
+  reply(response);
+  return true;
+}
+
 std::shared_ptr<MethodChannel> MethodChannel::create(Messenger& messenger, std::string name) {
   return std::shared_ptr<MethodChannel>(new MethodChannel(messenger, std::move(name)));
 }

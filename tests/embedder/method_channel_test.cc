@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,45 @@ TEST(MethodChannel, RoutesCallsAndAnswers) {
   auto nobody = sendAndWait(m, "no-such-channel", "x");
   ASSERT_TRUE(nobody);
   EXPECT_EQ(nobody->kind(), MethodResponse::Kind::notImplemented);
+}
+
+// A handler may answer after it has returned: the caller waits for the deferred
+// answer, gets only the first one, and gets not implemented when the responder is
+// dropped unanswered.
+TEST(MethodChannel, DeferredAnswersArriveOnceOrAsNotImplemented) {
+  Messenger m;
+  auto channel = MethodChannel::create(m, "later");
+  std::vector<embedder::MethodResponder> waiting;
+  channel->setHandler([&](MethodCall& call) {
+    waiting.push_back(call.defer());
+    EXPECT_FALSE(call.respond(MethodResponse::success(0))) << "a deferred call answers through its responder";
+  });
+
+  std::optional<MethodResponse> got;
+  int answers = 0;
+  m.send("later", "slow", {}, [&](const MethodResponse& r) {
+    got = r;
+    ++answers;
+  });
+  for (int i = 0; i < 100 && waiting.empty(); ++i) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_FALSE(got.has_value()) << "no answer before the responder answers";
+  const embedder::MethodResponder copy = waiting[0];
+  EXPECT_TRUE(copy.respond(MethodResponse::success(7)));
+  EXPECT_FALSE(waiting[0].respond(MethodResponse::success(8)));
+  waiting.clear();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->result().asInt(), 7);
+  EXPECT_EQ(answers, 1);
+
+  got.reset();
+  m.send("later", "dropped", {}, [&](const MethodResponse& r) { got = r; });
+  for (int i = 0; i < 100 && waiting.empty(); ++i) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_FALSE(got.has_value());
+  waiting.clear();  // the last copy of an unanswered responder goes
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->kind(), MethodResponse::Kind::notImplemented);
 }
 
 TEST(MethodChannel, ReleasesUserDataWhenReplacedOrDestroyed) {

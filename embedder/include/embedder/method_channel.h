@@ -40,8 +40,25 @@ class MethodResponse {
 
 using ResponseCallback = std::function<void(const MethodResponse&)>;
 
-// One incoming call. respond() may be called once, now or later; a call
-// destroyed without a response answers not implemented.
+// The answer of a call whose handler answers after it has returned (when an
+// asynchronous operation completes). Copyable; the first respond() answers, later
+// ones return false. When the last copy goes without an answer, the caller gets
+// not implemented, so no call is left waiting forever.
+class MethodResponder {
+ public:
+  MethodResponder() = default;
+  explicit MethodResponder(ResponseCallback reply);
+
+  bool respond(const MethodResponse& response) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// One incoming call. respond() may be called once while the handler runs; a
+// handler that answers later takes a responder with defer(). A call left
+// without an answer or a responder answers not implemented.
 class MethodCall {
  public:
   MethodCall(std::string method, Value args, ResponseCallback reply);
@@ -53,6 +70,9 @@ class MethodCall {
   [[nodiscard]] const Value& args() const { return args_; }
   // Returns false when a response was already sent.
   bool respond(const MethodResponse& response);
+  // Hands the answer to a responder that outlives this call; an empty responder
+  // when the call was already answered or deferred.
+  [[nodiscard]] MethodResponder defer();
 
  private:
   std::string method_;

@@ -253,7 +253,10 @@ TEST_F(VideoSheetTest, SheetSizesAndPlaysMutedAndLoopingUntilClosed) {
     if (player) {
       EXPECT_EQ(area, player->widget());
       auto pipelineState = [&] { return GST_STATE(player->pipeline()); };
-      EXPECT_TRUE(test::pumpUntil([&] { return pipelineState() == GST_STATE_PLAYING || player->hasError(); }));
+      // The pipeline may reach PLAYING a main-loop turn before its bus tells the player so.
+      EXPECT_TRUE(test::pumpUntil([&] {
+        return (pipelineState() == GST_STATE_PLAYING && player->isInitialized()) || player->hasError();
+      }));
       EXPECT_EQ(pipelineState(), GST_STATE_PLAYING);
       EXPECT_TRUE(player->isInitialized());
       double volume = 1;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
@@ -21,14 +22,6 @@ struct ToolRun {
   guint timeout = 0;
   std::function<void(bool, const std::string&)> done;
 };
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -85,7 +78,7 @@ void DesktopQueries::runTool(const std::vector<std::string>& argv,
 }
 
 double DesktopQueries::parseScale(const std::string& output) {
-  const std::string t = trim(output);
+  const std::string t(StringUtil::trim(output));
   if (t.empty()) return 1.0;
   errno = 0;
   char* end = nullptr;
@@ -96,7 +89,7 @@ double DesktopQueries::parseScale(const std::string& output) {
 }
 
 bool DesktopQueries::parseCompositing(const std::string& output) {
-  g_autofree char* lower = g_ascii_strdown(trim(output).c_str(), -1);
+  g_autofree char* lower = g_ascii_strdown(std::string(StringUtil::trim(output)).c_str(), -1);
   return std::string(lower) == "true";
 }
 

@@ -10,6 +10,7 @@
 #include "utils/logger.h"
 #include "utils/markdown/line_id_scope.h"
 #include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
@@ -20,7 +21,6 @@ constexpr std::string_view kPrefix = "zqcal_mdays_";
 // A version kept in the history carries no history of its own, so the versions do not
 // nest inside each other and ten versions stay ten versions.
 constexpr const char* kNoHistory = "{}";
-constexpr std::string_view kBlank = " \t\n\v\f\r";
 
 bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 
@@ -38,13 +38,6 @@ std::size_t utf16Length(std::string_view text) {
     if (byte >= 0xF0) ++units;           // four-byte characters take a surrogate pair
   }
   return units;
-}
-
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlank);
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // The lines of a text as a multi-line "^.*" finds them: split at every "\n" and "\r",
@@ -386,7 +379,7 @@ std::pair<std::string, std::string> CalendarDataService::_getDelayContent(std::s
     const std::string written = md.make({.genId = true, .isCopy = false, .ids = &ids});
     (moves ? moving : staying).append(written).push_back('\n');
   }
-  return {trim(staying), trim(moving)};
+  return {std::string(StringUtil::trim(staying)), std::string(StringUtil::trim(moving))};
 }
 
 bool CalendarDataService::isUnsyncDataExist() const {

@@ -1,4 +1,5 @@
 #include "storage/shared_pref/pref_box.h"
+#include "utils/string_util.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -92,13 +93,6 @@ bool replaceFile(const std::filesystem::path& path, const std::string& bytes, st
   return true;
 }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  const auto first = s.find_first_not_of(ws);
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(ws) - first + 1);
-}
-
 }  // namespace
 
 struct PrefBox::ListenerSet {
@@ -169,7 +163,7 @@ bool PrefBox::open(const std::filesystem::path& dir, const std::string& name, st
   }
   auto fromBackup = [&]() -> std::optional<Json> {
     if (!backupText) return std::nullopt;
-    const std::string trimmed = trim(*backupText);
+    const std::string trimmed(StringUtil::trim(*backupText));
     if (trimmed.empty()) return std::nullopt;
     return decodeObject(trimmed);
   };

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "res/theme/theme_state.h"
+#include "res/theme/zq_text_styles.h"
+
 namespace moravin {
 
 namespace {
@@ -27,6 +30,13 @@ void insert(PangoAttrList* list, PangoAttribute* attr, guint start, guint end) {
 }
 
 }  // namespace
+
+TextStyle GridTextLayout::namedStyle(std::string_view name, double fontSize, int weight) {
+  TextStyle style = ZQTextStyles::build(name, ThemeState{}).value_or(TextStyle{});
+  style.fontSize = fontSize;
+  if (weight > 0) style.fontWeight = weight;
+  return style;
+}
 
 PangoContext* GridTextLayout::sharedContext() {
   static PangoContext* context = [] {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "res/theme/color.h"
@@ -51,6 +52,10 @@ class GridTextLayout final {
   // The context every grid text is laid out in: the Cairo font map at 96 dpi with fixed
   // font options, the same for measuring and drawing on screen or off screen.
   [[nodiscard]] static PangoContext* sharedContext();
+
+  // The metrics of a named text style at another size (and weight, when above 0); the
+  // colours come with each run, so the style's own colour does not matter.
+  [[nodiscard]] static TextStyle namedStyle(std::string_view name, double fontSize, int weight = 0);
 
   // Logical size of the lines shown (at most maxLines).
   [[nodiscard]] double width() const { return width_; }

@@ -11,27 +11,13 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
 namespace {
 
 constexpr Color kWhite{0xFFFFFFFF};
-
-TextStyle namedStyle(std::string_view name, double fontSize, int weight = 0) {
-  // Only the metrics of the named style are used; colours come with each run.
-  TextStyle style = ZQTextStyles::build(name, ThemeState{}).value_or(TextStyle{});
-  style.fontSize = fontSize;
-  if (weight > 0) style.fontWeight = weight;
-  return style;
-}
-
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
 GridTextLayout::Run spanRun(const TextSpan& span, Color fallback, std::string text) {
   GridTextLayout::Run run;
@@ -65,7 +51,7 @@ void ZIDeviviraCell::buildEntries() {
   int index = 0;
   for (const Event& event : input_.events) {
     MarkDown line;
-    line.parse(trim(event.content));
+    line.parse(StringUtil::trim(event.content));
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
     const ZIDeviviraColors::EntryStyle style =
         ZIDeviviraColors::eventStyle(s.palette, event.completed, markupColor, s.cellTextColor);
@@ -108,7 +94,7 @@ double ZIDeviviraCell::measureEntry(const ZIDeviviraRowHeights::Entry& entry, do
     runs.push_back({" ", any});
   }
   const GridTextLayout layout(GridTextLayout::sharedContext(), runs,
-                              namedStyle("textCell12", s.cellTextSize * s.textScale),
+                              GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale),
                               {.width = entryTextWidth(cellWidth, s.scale)}, iconSlot(s));
   return layout.height() + 6 * s.scale;
 }
@@ -138,10 +124,10 @@ void ZIDeviviraCell::layOut(double width) {
   // the same as without it; bold is drawn at 700 so that the setting shows.
   laid_.caption =
       makeLayout(std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
-                 namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
+                 GridTextLayout::namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
                  GridTextLayout::Box{.width = captionWidth, .maxLines = 1, .ellipsize = true, .center = true});
 
-  TextStyle second = namedStyle("textNormalMid_Powerful14", (cts - 2) * s.textScale, 400);
+  TextStyle second = GridTextLayout::namedStyle("textNormalMid_Powerful14", (cts - 2) * s.textScale, 400);
   second.height = 1.0;
   const double badge = (s.showHoliday && (input_.holidayType == 1 || input_.holidayType == 2)) ? 5 * sc + 18 * sc : 0;
   const double secondWidth = std::max(0.0, width - (side + 6 * sc) - badge);
@@ -159,7 +145,7 @@ const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
     const GridTextLayout::Box box{.width = entryTextWidth(laid_.width, s.scale),
                                   .wrap = !(usa && !s.cellFullDisplay),
                                   .maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa)};
-    slot = makeLayout(entries_[i].runs, namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
+    slot = makeLayout(entries_[i].runs, GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
   }
   return *slot;
 }

@@ -19,23 +19,11 @@
 #include "utils/date_util/clock.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
 namespace {
-
-TextStyle namedStyle(std::string_view name, double fontSize) {
-  TextStyle style = ZQTextStyles::build(name, ThemeState{}).value_or(TextStyle{});
-  style.fontSize = fontSize;
-  return style;
-}
-
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
 // The solar and lunar festivals of a date in the interface language, joined by "/".
 std::string festivalOf(const ZqcSolarDate& date, const std::string& code) {
@@ -98,7 +86,7 @@ void ZIDeviviraListItem::buildEntries() {
   for (const std::shared_ptr<EventTable>& event : item_.events) {
     if (!event) continue;
     MarkDown line;
-    line.parse(trim(event->ev_content.value_or("")));
+    line.parse(StringUtil::trim(event->ev_content.value_or("")));
     const bool completed = event->info.isCompleteDate(item_.date);
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
     const auto style = ZIDeviviraColors::eventStyle(s.palette, completed, markupColor, s.cellTextColor);
@@ -145,7 +133,7 @@ void ZIDeviviraListItem::layOut(double width) const {
   double room = std::max(0.0, cardWidth - 30 * sc);
   double todayHeight = 0;
   if (title_.today) {
-    TextStyle todayStyle = namedStyle("textBody16", cts * s.textScale);
+    TextStyle todayStyle = GridTextLayout::namedStyle("textBody16", cts * s.textScale);
     laid_.todayText = std::make_unique<GridTextLayout>(
         context, std::vector<GridTextLayout::Run>{{LanguageService::tr("today"), s.palette.primary}}, todayStyle,
         GridTextLayout::Box{});
@@ -155,7 +143,7 @@ void ZIDeviviraListItem::layOut(double width) const {
   const std::vector<GridTextLayout::Run> titleRuns{{title_.text, s.calendarTextColor}};
   const auto titleAt = [&](double size, bool ellipsize) {
     return std::make_unique<GridTextLayout>(
-        context, titleRuns, namedStyle("textImportantNormal_Powerful16", size * s.textScale),
+        context, titleRuns, GridTextLayout::namedStyle("textImportantNormal_Powerful16", size * s.textScale),
         ellipsize ? GridTextLayout::Box{.width = room, .maxLines = 1, .ellipsize = true} : GridTextLayout::Box{});
   };
   const ZIDeviviraTexts::Fit fit =
@@ -171,7 +159,7 @@ void ZIDeviviraListItem::layOut(double width) const {
   double listHeight = 0;
   for (const Entry& entry : entries_) {
     laid_.entries.push_back(std::make_unique<GridTextLayout>(context, entry.runs,
-                                                             namedStyle("textCell12", s.cellTextSize * s.textScale),
+                                                             GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale),
                                                              box, GridTextLayout::Icon{iconSide + 2 * sc, iconSide}));
     listHeight += laid_.entries.back()->height() + 4 * sc + 2 * sc;
   }

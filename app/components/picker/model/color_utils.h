@@ -1,0 +1,22 @@
+// Colour helpers of the colour picker and the palette dialogs: which foreground reads on
+// a colour, the HSV <-> HSL conversions and the WCAG relative luminance. Pure.
+#pragma once
+
+#include "components/picker/model/hsl_color.h"
+#include "components/picker/model/hsv_color.h"
+#include "res/theme/color.h"
+
+namespace moravin {
+
+// Perceived brightness round(sqrt(0.299 r² + 0.587 g² + 0.114 b²)) below 130: a white
+// foreground reads better. Alpha is ignored.
+[[nodiscard]] bool useWhiteForeground(Color color);
+[[nodiscard]] int perceivedBrightness(Color color);
+// Alpha and hue unchanged; saturation and lightness clamped to 0..1.
+[[nodiscard]] HSLColor hsvToHsl(const HSVColor& hsv);
+// Alpha and hue unchanged; saturation and value clamped to 0..1.
+[[nodiscard]] HSVColor hslToHsv(const HSLColor& hsl);
+// The sRGB relative luminance 0..1 as WCAG defines it.
+[[nodiscard]] double relativeLuminance(Color color);
+
+}  // namespace moravin

@@ -37,6 +37,11 @@
 #include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
 #include "utils/markdown/mark_down_env.h"
+#include "utils/audio_util/audio_util.h"
+#include "services/reminder/libnotify_notifier.h"
+#include "services/reminder/reminder_scheduler.h"
+#include "res/language/language_service.h"
+#include "res/theme/zq_images.h"
 
 namespace moravin {
 
@@ -87,6 +92,33 @@ void wireCompactEvents() {
     return RecurrenceHelper::getRepeatTypeStringWithoutDate(type, isLunar, count);
   };
   EventCompactJson::setProviders(std::move(p));
+}
+
+// The completion tone reads its two settings at each play.
+void wireTones() {
+  AudioUtil::Settings tones;
+  tones.toneOn = [] { return CalendarConfigService::to().cellCompleteTone(); };
+  tones.toneFile = [] { return CalendarConfigService::to().cellCompleteToneSound(); };
+  tones.translate = [](std::string_view key) { return LanguageService::tr(key); };
+  tones.resolveAsset = [](std::string_view asset) { return ZQImages::resolve(asset); };
+  AudioUtil::install(std::move(tones));
+}
+
+// The reminder scheduler reads the loaded events; the instant it has handled is a local
+// setting of this desktop (never synced: another machine rings its own reminders).
+std::unique_ptr<ReminderService> makeReminderScheduler() {
+  static constexpr const char* kHandledKey = "reminder_handled_at";
+  ReminderScheduler::Deps deps;
+  deps.findEvent = [](std::string_view id) -> std::shared_ptr<const EventTable> {
+    CalendarEventService* events = CalendarEventService::maybe();
+    return events ? events->getEventByUniqueId(id) : nullptr;
+  };
+  deps.loadHandled = [] { return SharedPref::box().get<std::int64_t>(kHandledKey); };
+  deps.saveHandled = [](std::int64_t micros) { SharedPref::box().write(kHandledKey, micros); };
+  deps.title = [] { return LanguageService::tr("appName"); };
+  deps.iconPath = ZQImages::resolve("assets/images/app_login_logo.png").string();
+  auto notifier = std::make_shared<LibnotifyNotifier>(LanguageService::tr("appName"));
+  return std::make_unique<ReminderScheduler>(Clock::system(), std::move(notifier), std::move(deps));
 }
 
 void wireShell() {
@@ -146,6 +178,7 @@ void InitialBinding::dependencies() {
                                config, [](std::string_view date, std::string_view language) {
                                  return HolidayService::getHolidayType(date, language);
                                }));
+  start("ReminderService", makeReminderScheduler());
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());
@@ -155,6 +188,7 @@ void InitialBinding::dependencies() {
       [](std::string_view date) { return HolidayService::getHolidayType(date); }));
   wireMarkup();
   wireCompactEvents();
+  wireTones();
   wireShell();
 }
 

@@ -1,0 +1,286 @@
+#include "services/reminder/reminder_scheduler.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "services/calendar/calendar_event_helper.h"
+#include "utils/date_util/date_time.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
+
+namespace moravin {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::int64_t kActive = 1;
+constexpr std::int64_t kReminderType = 2;
+// Occurrences tried per slot: a daily rule needs two or three, a rule whose next dates
+// were all removed one per removed date.
+constexpr int kMaxOccurrenceSteps = 400;
+// An advance of more than ten years before its occurrence is a corrupt value.
+constexpr std::int64_t kMaxAdvanceDays = 3660;
+
+LocalDateTime toLocal(std::int64_t micros) { return RecordClock::toLocal(UtcDateTime{microseconds{micros}}); }
+
+// The instant a local wall time names: the first of a repeated hour, just after a skipped one.
+std::int64_t instantOf(LocalDateTime local) {
+  const local_days day = floor<days>(local);
+  const year_month_day ymd(day);
+  const hh_mm_ss<microseconds> tod(local - day);
+  const std::int64_t micros = tod.subseconds().count();
+  return DateTime::fromFields(false, static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                              static_cast<unsigned>(ymd.day()), tod.hours().count(), tod.minutes().count(),
+                              tod.seconds().count(), micros / 1000, micros % 1000)
+      .microsecondsSinceEpoch();
+}
+
+std::string dayKey(LocalDateTime t) {
+  const year_month_day ymd(floor<days>(t));
+  return fmt::format("{:04}{:02}{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                     static_cast<unsigned>(ymd.day()));
+}
+
+std::string show(LocalDateTime t) {
+  const year_month_day ymd(floor<days>(t));
+  const hh_mm_ss<seconds> tod(floor<seconds>(t - floor<days>(t)));
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), tod.hours().count(),
+                     tod.minutes().count(), tod.seconds().count());
+}
+
+}  // namespace
+
+ReminderScheduler::ReminderScheduler(const Clock& clock, std::shared_ptr<ReminderNotifier> notifier, Deps deps)
+    : clock_(clock), notifier_(std::move(notifier)), deps_(std::move(deps)) {
+  if (!deps_.nearest) {
+    deps_.nearest = [](const EventTable& event, LocalDateTime after) {
+      return CalendarEventHelper::getNearestEventDate(event, after, *CalendarEventHelper::workdaySource());
+    };
+  }
+  const std::int64_t now = nowMicros();
+  handled_ = now;
+  if (deps_.loadHandled) {
+    if (const std::optional<std::int64_t> stored = deps_.loadHandled()) {
+      const std::int64_t oldest = now - duration_cast<microseconds>(kMaxLateness).count();
+      if (*stored < oldest) {
+        Logger::info("reminder", "reminders due before {} passed while closed and are dropped",
+                     show(toLocal(oldest)));
+      }
+      // What passed while the program was closed rings at the first tick, up to a day back.
+      handled_ = std::clamp(*stored, oldest, now);
+    }
+  }
+  zone_ = zoneStamp(now);
+  planDay_ = floor<days>(toLocal(now));
+}
+
+ReminderScheduler::~ReminderScheduler() = default;
+
+void ReminderScheduler::onInit() {
+  if (!deps_.startTimer) return;
+  lifetime().interval(1000, [this] {
+    tick();
+    return true;
+  });
+}
+
+void ReminderScheduler::onClose() { persistHandled(); }
+
+void ReminderScheduler::addReminder(const std::string& uniqueId, bool deal) {
+  addQueue_.push_back(uniqueId);
+  if (deal) dealReminderQueue();
+}
+
+void ReminderScheduler::removeReminder(const std::string& uniqueId) {
+  removeQueue_.push_back(uniqueId);
+  dealReminderQueue();
+}
+
+void ReminderScheduler::dealReminderQueue() {
+  while (!removeQueue_.empty()) {
+    const std::string id = std::move(removeQueue_.front());
+    removeQueue_.pop_front();
+    if (id.empty()) continue;
+    cancelReminder(id);
+    byEvent_.erase(id);
+  }
+  while (!addQueue_.empty()) {
+    const std::string id = std::move(addQueue_.front());
+    addQueue_.pop_front();
+    if (!id.empty()) setReminder(id);
+  }
+}
+
+void ReminderScheduler::cancelAllReminders() {
+  byEvent_.clear();
+  byTime_.clear();
+}
+
+void ReminderScheduler::cancelReminder(const std::string& uniqueId) {
+  const auto found = byEvent_.find(uniqueId);
+  if (found == byEvent_.end()) return;
+  for (std::optional<Planned>& slot : found->second) {
+    if (slot) byTime_.erase(Key{slot->at, slot->uniqueId, slot->slot});
+    slot.reset();
+  }
+}
+
+std::optional<LocalDateTime> ReminderScheduler::nextOccurrence(const EventTable& event, LocalDateTime after) const {
+  for (int step = 0; step < kMaxOccurrenceSteps; ++step) {
+    const LocalDateTime next = deps_.nearest(event, after);
+    // A rule that cannot be read answers the very time it was asked about.
+    if (next == after) return std::nullopt;
+    const std::vector<std::string>& removed = event.info.deleteDates();
+    if (std::find(removed.begin(), removed.end(), dayKey(next)) == removed.end()) return next;
+    if (next < after) return std::nullopt;  // an ended series whose last date was removed
+    after = next;
+  }
+  return std::nullopt;
+}
+
+void ReminderScheduler::setReminder(const std::string& uniqueId) {
+  cancelReminder(uniqueId);
+  const std::shared_ptr<const EventTable> event = deps_.findEvent ? deps_.findEvent(uniqueId) : nullptr;
+  if (!event || event->ev_status.value_or(kActive) != kActive || event->ev_type.value_or(0) != kReminderType) {
+    byEvent_.erase(uniqueId);
+    return;
+  }
+  if (!event->rule) {
+    Logger::info("reminder", "{}: repeat rule unreadable, not scheduled", uniqueId);
+    byEvent_.erase(uniqueId);
+    return;
+  }
+  Slots& slots = byEvent_[uniqueId];
+  handledDirty_ = true;  // an edit that skipped a passed moment must not ring it after a restart
+
+  const LocalDateTime nowLocal = toLocal(nowMicros());
+  const LocalDateTime limit = nowLocal + days{kWindowDays};
+  const LocalDateTime aheadLocal = toLocal(handled_);
+  static const std::vector<ReminderAdvance> kNone;
+  const std::vector<ReminderAdvance>& advances =
+      event->reminder && event->reminder->list ? *event->reminder->list : kNone;
+  if (advances.size() > static_cast<std::size_t>(kMaxSlots)) {
+    Logger::info("reminder", "{}: {} advance reminders, the first {} are kept", uniqueId, advances.size(), kMaxSlots);
+  }
+
+  for (int i = 0; i < kMaxSlots && i < static_cast<int>(advances.size()); ++i) {
+    const ReminderAdvance& advance = advances[static_cast<std::size_t>(i)];
+    const std::int64_t d = std::clamp<std::int64_t>(advance.d.value_or(0), -kMaxAdvanceDays, 0);
+    const std::int64_t h = advance.h ? std::clamp<std::int64_t>(*advance.h, 0, 23) : 8;
+    const std::int64_t m = advance.m ? std::clamp<std::int64_t>(*advance.m, 0, 59) : 0;
+    const auto momentOf = [&](LocalDateTime occurrence) {
+      return LocalDateTime{floor<days>(occurrence) + days{d} + hours{h} + minutes{m}};
+    };
+    // A moment lies at most a day after its occurrence's midnight, so no occurrence before
+    // this can have a moment after the handled instant. The odd microsecond keeps it apart
+    // from every real occurrence (see nextOccurrence).
+    LocalDateTime after = aheadLocal + days{-d} - days{1} - microseconds{1};
+    for (int step = 0; step < kMaxOccurrenceSteps; ++step) {
+      const std::optional<LocalDateTime> occurrence = nextOccurrence(*event, after);
+      if (!occurrence) break;
+      const LocalDateTime moment = momentOf(*occurrence);
+      if (moment > limit) break;
+      const std::int64_t at = instantOf(moment);
+      if (at > handled_) {
+        slots[static_cast<std::size_t>(i)] = Planned{uniqueId, i, *occurrence, moment, at};
+        byTime_.insert(Key{at, uniqueId, i});
+        Logger::debug("reminder", "setReminder ==> {} slot {} rings {} for {}", uniqueId, i, show(moment),
+                      show(*occurrence));
+        break;
+      }
+      if (*occurrence <= after) break;  // the series has ended
+      after = *occurrence;
+    }
+  }
+}
+
+void ReminderScheduler::tick() {
+  const std::int64_t now = nowMicros();
+  tzset();  // a changed system zone is read again
+  const std::string zone = zoneStamp(now);
+  const local_days today = floor<days>(toLocal(now));
+  if (zone != zone_ || today != planDay_) {
+    // Local moments map to other instants after a zone or offset change, and a new day
+    // brings moments into the 30-day window.
+    zone_ = zone;
+    planDay_ = today;
+    planAll();
+  }
+
+  std::vector<std::string> ring;
+  std::vector<std::string> replan;
+  const std::int64_t oldest = now - duration_cast<microseconds>(kMaxLateness).count();
+  while (!byTime_.empty() && byTime_.begin()->at <= now) {
+    const Key key = *byTime_.begin();
+    byTime_.erase(byTime_.begin());
+    std::optional<Planned>& slot = byEvent_[key.uniqueId][static_cast<std::size_t>(key.slot)];
+    if (slot && key.at < oldest) {
+      Logger::info("reminder", "{}: reminder of {} missed by more than a day, dropped", key.uniqueId,
+                   show(slot->moment));
+    } else if (std::find(ring.begin(), ring.end(), key.uniqueId) == ring.end()) {
+      ring.push_back(key.uniqueId);
+    }
+    slot.reset();
+    if (std::find(replan.begin(), replan.end(), key.uniqueId) == replan.end()) replan.push_back(key.uniqueId);
+  }
+  handled_ = std::max(handled_, now);
+  for (const std::string& id : replan) setReminder(id);
+  for (const std::string& id : ring) {
+    const std::shared_ptr<const EventTable> event = deps_.findEvent ? deps_.findEvent(id) : nullptr;
+    if (event && event->ev_status.value_or(kActive) == kActive) showNotification(*event);
+  }
+  if (!replan.empty()) handledDirty_ = true;
+  if (handledDirty_) persistHandled();
+}
+
+void ReminderScheduler::planAll() {
+  std::vector<std::string> ids;
+  ids.reserve(byEvent_.size());
+  for (const auto& [id, slots] : byEvent_) ids.push_back(id);
+  for (const std::string& id : ids) setReminder(id);
+}
+
+void ReminderScheduler::persistHandled() {
+  handledDirty_ = false;
+  if (deps_.saveHandled) deps_.saveHandled(handled_);
+}
+
+void ReminderScheduler::showNotification(const EventTable& event) {
+  MarkDown line;
+  line.parse(StringUtil::trim(event.ev_content.value_or("")), /*appendDelay=*/false);
+  ReminderNotification n;
+  const std::string uniqueId = event.ev_unique_id.value_or("");
+  n.id = CalendarEventHelper::uniqueId2Int(uniqueId);
+  // An id that is not in the usual form still gets a bubble of its own.
+  if (n.id == 0) n.id = static_cast<std::int64_t>(std::hash<std::string>{}(uniqueId));
+  n.title = deps_.title ? deps_.title() : "Moravin";
+  n.body = line.text;
+  n.iconPath = deps_.iconPath;
+  n.timeoutMs = 15000;
+  Logger::info("reminder", "showNotification {}", uniqueId);
+  if (notifier_) notifier_->show(n);
+}
+
+std::vector<ReminderScheduler::Planned> ReminderScheduler::planned() const {
+  std::vector<Planned> out;
+  out.reserve(byTime_.size());
+  for (const Key& key : byTime_) {
+    const auto found = byEvent_.find(key.uniqueId);
+    if (found != byEvent_.end() && found->second[static_cast<std::size_t>(key.slot)]) {
+      out.push_back(*found->second[static_cast<std::size_t>(key.slot)]);
+    }
+  }
+  return out;
+}
+
+std::string ReminderScheduler::zoneStamp(std::int64_t nowMicros) {
+  const std::time_t t = static_cast<std::time_t>(nowMicros / 1'000'000);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return {};
+  return fmt::format("{} {}", tm.tm_zone ? tm.tm_zone : "", tm.tm_gmtoff);
+}
+
+}  // namespace moravin

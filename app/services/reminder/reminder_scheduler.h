@@ -1,0 +1,119 @@
+// Turns the reminder events into desktop notifications. Every advance reminder of an event
+// (its slot, at most kMaxSlots) rings at its own moment: the occurrence's day plus the
+// slot's day offset, at the slot's time of day (08:00 when unset). Each slot plans the first
+// occurrence whose moment lies after the instant handled so far and at most 30 days ahead.
+//
+// A tick (every second) rings every moment in (handled instant, now], once per event, then
+// plans the event again; so a late tick or a sleeping computer loses nothing. Moments more
+// than a day old are logged and dropped. The handled instant is kept in a local store, so a
+// restart rings what was missed while closed (up to a day back) and repeats nothing.
+// Everything is planned again when the local day, the zone or its offset changes.
+//
+// Entries are keyed by (event unique id, slot). Clock, notifier, event look-up and store are
+// injected; GTK-free. UI thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "services/calendar/usermodel/event_table.h"
+#include "services/reminder/reminder_notifier.h"
+#include "services/reminder/reminder_service.h"
+#include "utils/date_util/clock.h"
+
+namespace moravin {
+
+class ReminderScheduler final : public ReminderService {
+ public:
+  static constexpr int kMaxSlots = 5;          // the editor stores at most five advances
+  static constexpr int kWindowDays = 30;       // how far ahead a slot is planned
+  static constexpr auto kMaxLateness = std::chrono::hours(24);  // older moments are dropped
+
+  struct Deps {
+    // The loaded event of any status under a unique id; null when unknown.
+    std::function<std::shared_ptr<const EventTable>(std::string_view)> findEvent;
+    // The next occurrence after `after` (CalendarEventHelper::getNearestEventDate); unset,
+    // that with the installed work-day source.
+    std::function<LocalDateTime(const EventTable&, LocalDateTime after)> nearest;
+    // The handled instant (microseconds since the epoch) kept across runs.
+    std::function<std::optional<std::int64_t>()> loadHandled;
+    std::function<void(std::int64_t)> saveHandled;
+    // The notification's title (the translated application name) and icon file.
+    std::function<std::string()> title;
+    std::string iconPath;
+    // Runs the tick every second when true (the program); tests call tick() themselves.
+    bool startTimer = true;
+  };
+
+  // `clock` outlives the scheduler.
+  ReminderScheduler(const Clock& clock, std::shared_ptr<ReminderNotifier> notifier, Deps deps);
+  ~ReminderScheduler() override;
+
+  void onInit() override;
+  void onClose() override;
+
+  void addReminder(const std::string& uniqueId, bool deal) override;
+  void removeReminder(const std::string& uniqueId) override;
+  void dealReminderQueue() override;
+  void cancelAllReminders() override;
+
+  // Plans every slot of the event afresh (nothing for an unknown, deleted or unreadable one).
+  void setReminder(const std::string& uniqueId);
+  // Removes every planned slot of the event.
+  void cancelReminder(const std::string& uniqueId);
+  // Rings what is due now; the timer calls it every second.
+  void tick();
+  // Shows the event's notification.
+  void showNotification(const EventTable& event);
+
+  struct Planned {
+    std::string uniqueId;
+    int slot = 0;
+    LocalDateTime occurrence;   // the occurrence the slot reminds of
+    LocalDateTime moment;       // when it rings, local wall time
+    std::int64_t at = 0;        // the moment as an instant (microseconds since the epoch)
+  };
+  // The planned entries in ringing order (tests, diagnostics).
+  [[nodiscard]] std::vector<Planned> planned() const;
+  [[nodiscard]] std::int64_t handledInstant() const { return handled_; }
+
+ private:
+  struct Key {
+    std::int64_t at;
+    std::string uniqueId;
+    int slot;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+  using Slots = std::array<std::optional<Planned>, kMaxSlots>;
+
+  [[nodiscard]] std::int64_t nowMicros() const { return clock_.now().microsecondsSinceEpoch(); }
+  [[nodiscard]] std::optional<LocalDateTime> nextOccurrence(const EventTable& event, LocalDateTime after) const;
+  void planAll();
+  void persistHandled();
+  // Zone name and UTC offset now: a change of either plans everything again.
+  [[nodiscard]] static std::string zoneStamp(std::int64_t nowMicros);
+
+  const Clock& clock_;
+  std::shared_ptr<ReminderNotifier> notifier_;
+  Deps deps_;
+  std::deque<std::string> addQueue_;
+  std::deque<std::string> removeQueue_;
+  std::unordered_map<std::string, Slots> byEvent_;
+  std::set<Key> byTime_;
+  std::int64_t handled_ = 0;
+  bool handledDirty_ = false;
+  std::chrono::local_days planDay_{};
+  std::string zone_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,269 @@
+// The reminder schedule on a fixed clock: when each slot rings, what a tick rings, and how
+// edits, deletions, sleeps, restarts, removed dates and zone changes move it.
+#include "services/reminder/reminder_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include "reminder_fixture.h"
+#include "services/calendar/calendar_event_helper.h"
+
+namespace moravin {
+namespace {
+
+using test::Advance;
+using test::kDaily;
+using test::kOnce;
+using test::localAt;
+using Strings = std::vector<std::string>;
+
+class ReminderSchedulerTest : public test::ReminderFixture {};
+
+// Now is Tuesday 2026-03-10 10:00 (Asia/Shanghai).
+TEST_F(ReminderSchedulerTest, EachSlotRingsAtItsOwnMoment) {
+  put("once-tomorrow", "2026-03-11", kOnce, 9, 0,
+      {{0, std::nullopt, std::nullopt},  // on the day, no time: 08:00
+       {-1, 9, 0},                       // the day before at 09:00: today 09:00 has passed
+       {-1, 21, 30}});                   // the day before at 21:30: tonight
+  put("daily", "2026-01-01", kDaily, 9, 0,
+      {{-1, 9, 0},     // today's passed: the one for the day after tomorrow, tomorrow 09:00
+       {0, 21, 30}});  // today's occurrence has passed, its reminder at 21:30 has not
+  put("once-passed", "2026-03-09", kOnce, 9, 0, {{0, 9, 0}});
+  start();
+  load();
+  EXPECT_EQ(plan(), (Strings{"daily#1 2026-03-10 21:30:00", "once-tomorrow#2 2026-03-10 21:30:00",
+                             "once-tomorrow#0 2026-03-11 08:00:00", "daily#0 2026-03-11 09:00:00"}));
+}
+
+TEST_F(ReminderSchedulerTest, WindowEndsThirtyDaysAheadToTheMicrosecond) {
+  put("edge", "2026-04-09", kOnce, 10, 0, {{0, 10, 0}});
+  clock_.set(localAt(2026, 3, 10, 10));
+  start();
+  load();
+  EXPECT_EQ(plan(), (Strings{"edge#0 2026-04-09 10:00:00"}));
+
+  // A microsecond earlier the window ends a microsecond before the moment.
+  clock_.set(localAt(2026, 3, 10, 10).subtract(std::chrono::microseconds(1)));
+  restart();
+  EXPECT_TRUE(plan().empty());
+}
+
+TEST_F(ReminderSchedulerTest, EditsAndDeletesChangeOnlyTheirOwnEntries) {
+  auto a = put("a", "2026-03-12", kOnce, 9, 0, {{0, 9, 0}, {0, 9, 1}, {0, 9, 2}, {0, 9, 3}, {0, 9, 4}});
+  put("b", "2026-03-12", kOnce, 9, 0, {{0, 9, 2}});
+  start();
+  load();
+  EXPECT_EQ(plan().size(), 6u);
+
+  // Five advances edited to two: slots 2 to 4 are gone.
+  a->set_ev_reminder(R"({"h":9,"m":0,"list":[{"d":0,"h":9,"m":0},{"d":0,"h":9,"m":4}]})");
+  scheduler_->addReminder("a", true);
+  EXPECT_EQ(plan(), (Strings{"a#0 2026-03-12 09:00:00", "b#0 2026-03-12 09:02:00", "a#1 2026-03-12 09:04:00"}));
+
+  // A new event (wherever the box puts it) leaves the others alone.
+  put("c", "2026-03-12", kOnce, 9, 0, {{0, 9, 1}});
+  scheduler_->addReminder("c", true);
+  EXPECT_EQ(plan(), (Strings{"a#0 2026-03-12 09:00:00", "c#0 2026-03-12 09:01:00", "b#0 2026-03-12 09:02:00",
+                             "a#1 2026-03-12 09:04:00"}));
+
+  a->ev_status = 2;
+  scheduler_->removeReminder("a");
+  EXPECT_EQ(plan(), (Strings{"c#0 2026-03-12 09:01:00", "b#0 2026-03-12 09:02:00"}));
+  // A save of the deleted event schedules nothing either.
+  scheduler_->addReminder("a", true);
+  EXPECT_EQ(plan().size(), 2u);
+  EXPECT_EQ(tickAt(localAt(2026, 3, 12, 9, 5)), (Strings{"c", "b"}));
+}
+
+TEST_F(ReminderSchedulerTest, EventsThatCannotRingAreNotScheduled) {
+  auto broken = put("unreadable", "2026-03-12", kOnce, 9, 0, {{0, 9, 0}});
+  broken->set_ev_recurrence("not a rule");
+  put("unknown-freq", "2026-03-12", {{"FREQ", "FORTNIGHTLY"}}, 9, 0, {{0, 9, 0}});
+  auto countdown = put("countdown", "2026-03-12", kOnce, 9, 0, {{0, 9, 0}});
+  countdown->ev_type = 3;
+  put("no-advances", "2026-03-12", kOnce, 9, 0, {});
+  start();
+  load();
+  scheduler_->addReminder("missing", true);
+  EXPECT_TRUE(plan().empty());
+}
+
+TEST_F(ReminderSchedulerTest, RemovedDatesNeverRing) {
+  auto e = put("daily", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}});
+  e->set_ev_info(R"({"DELDATE":"20260311,20260312"})");
+  start();
+  load();
+  EXPECT_EQ(plan(), (Strings{"daily#0 2026-03-13 09:00:00"}));
+}
+
+TEST_F(ReminderSchedulerTest, ATickRingsEverythingDueSinceThePreviousOne) {
+  put("nine", "2026-03-11", kOnce, 9, 0, {{0, 9, 0}});
+  put("daily", "2026-01-01", kDaily, 9, 0, {{0, 8, 0}, {0, 9, 0}});
+  start();
+  load();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 11, 7, 59, 59)).empty());
+  // The 08:00 tick is two seconds late: the reminder still rings.
+  EXPECT_EQ(tickAt(localAt(2026, 3, 11, 8, 0, 2)), (Strings{"daily"}));
+  // Three hours asleep across 09:00: each event rings once, in the order of their moments.
+  EXPECT_EQ(tickAt(localAt(2026, 3, 11, 11, 0, 0)), (Strings{"daily", "nine"}));
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 11, 11, 0, 1)).empty());
+  // The one-off event is done; the daily one rings again tomorrow.
+  EXPECT_EQ(plan(), (Strings{"daily#0 2026-03-12 08:00:00", "daily#1 2026-03-12 09:00:00"}));
+}
+
+TEST_F(ReminderSchedulerTest, AMomentMoreThanADayLateIsDropped) {
+  put("once", "2026-03-11", kOnce, 9, 0, {{0, 9, 0}});
+  start();
+  load();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 12, 9, 0, 1)).empty());
+  EXPECT_TRUE(plan().empty());
+}
+
+TEST_F(ReminderSchedulerTest, RestartsRingWhatWasMissedOnceAndRepeatNothing) {
+  put("daily", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}, {0, 9, 5}});
+  // A first start shows nothing old.
+  clock_.set(localAt(2026, 3, 10, 9, 3));
+  start();
+  load();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 3, 1)).empty());
+
+  // Closed from 09:04 to 09:14: the 09:05 reminder rings at the start, once.
+  clock_.set(localAt(2026, 3, 10, 9, 4));
+  scheduler_->onClose();
+  clock_.set(localAt(2026, 3, 10, 9, 14));
+  restart();
+  EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 14, 1)), (Strings{"daily"}));
+  restart();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 15)).empty());
+
+  // Closed for two days: only the reminders of the last 24 hours ring, together once.
+  clock_.set(localAt(2026, 3, 12, 9, 3));
+  restart();
+  EXPECT_EQ(tickAt(localAt(2026, 3, 12, 9, 3, 1)), (Strings{"daily"}));
+  restart();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 12, 9, 3, 2)).empty());
+  EXPECT_EQ(plan(), (Strings{"daily#1 2026-03-12 09:05:00", "daily#0 2026-03-13 09:00:00"}));
+}
+
+TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
+  put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});
+  start();
+  load();
+  EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 1)), (Strings{"early"}));
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 5)).empty());
+  put("late", "2026-03-10", kOnce, 10, 0, {{0, 10, 0}});  // made at 10:05 for 10:00
+  scheduler_->addReminder("late", true);
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 5, 1)).empty());
+  clock_.set(localAt(2026, 3, 10, 10, 30));
+  restart();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 30, 1)).empty());
+}
+
+TEST_F(ReminderSchedulerTest, AYearlyEventEntersTheWindowOnALaterDay) {
+  put("yearly", "2025-04-20", {{"FREQ", "YEARLY"}, {"BYMONTH", 4}, {"BYMONTHDAY", 20}}, 9, 0, {{0, 9, 0}});
+  start();
+  load();
+  EXPECT_TRUE(plan().empty());
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 21, 0, 0, 1)).empty());  // 30 days before the 20th at 00:00:01
+  EXPECT_TRUE(plan().empty());
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 22, 0, 0, 1)).empty());
+  EXPECT_EQ(plan(), (Strings{"yearly#0 2026-04-20 09:00:00"}));
+  EXPECT_EQ(tickAt(localAt(2026, 4, 20, 9, 0, 0)), (Strings{"yearly"}));
+  EXPECT_TRUE(plan().empty());  // next year is beyond the window
+}
+
+TEST_F(ReminderSchedulerTest, NotificationCarriesTitlePlainBodyIconAndOneIdPerEvent) {
+  const std::string id = "event-20260301-083000-123-0";
+  put(id, "2026-01-01", kDaily, 9, 0, {{0, 9, 0}}, "  <font color=\"#FF0000\">[+][id:0310100000123]Buy milk</font>\n ");
+  start();
+  load();
+  ASSERT_EQ(tickAt(localAt(2026, 3, 11, 9)).size(), 1u);
+  ASSERT_EQ(tickAt(localAt(2026, 3, 12, 9)).size(), 1u);
+  ASSERT_EQ(notifier_->shown.size(), 2u);
+  const ReminderNotification& n = notifier_->shown[0];
+  EXPECT_EQ(n.title, "Moravin");
+  EXPECT_EQ(n.body, "Buy milk");
+  EXPECT_EQ(n.iconPath, "/icons/app_login_logo.png");
+  EXPECT_EQ(n.timeoutMs, 15000);
+  EXPECT_EQ(n.id, CalendarEventHelper::uniqueId2Int(id));
+  EXPECT_EQ(notifier_->shown[1].id, n.id);
+}
+
+// Daylight saving: 09:00 stays 09:00, a moment in the skipped hour rings after the skip, one
+// in the repeated hour once.
+struct DstCase {
+  const char* zone;
+  DateTime (*springDay)();  // the day the clocks go forward, 00:00
+  int skippedHour;
+  DateTime (*autumnDay)();
+  int repeatedHour;
+};
+
+class ReminderSchedulerDst : public test::ReminderFixture, public ::testing::WithParamInterface<DstCase> {
+ protected:
+  ReminderSchedulerDst() : ReminderFixture(GetParam().zone) {}
+};
+
+TEST_P(ReminderSchedulerDst, WallTimesHoldAcrossTheChanges) {
+  const DstCase& c = GetParam();
+  const DateTime spring = c.springDay();
+  const DateTime autumn = c.autumnDay();
+  const auto on = [](const DateTime& day, int h, int m = 0, int s = 0) {
+    return localAt(day.year(), day.month(), day.day(), h, m, s);
+  };
+  put("nine", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}});
+  put("night", "2026-01-01", kDaily, c.skippedHour, 30, {{0, c.skippedHour, 30}});
+  clock_.set(spring.subtract(std::chrono::hours(14)));  // the day before, 10:00
+  start();
+  load();
+  EXPECT_TRUE(tickAt(on(spring, c.skippedHour - 1, 59, 59)).empty());
+  // The wall clock jumps from the skipped hour's start to the next hour: 02:30 never
+  // shows, its reminder rings half an hour after the jump.
+  EXPECT_TRUE(tickAt(on(spring, c.skippedHour + 1, 29, 59)).empty());
+  EXPECT_EQ(tickAt(on(spring, c.skippedHour + 1, 30)), (Strings{"night"}));
+  EXPECT_TRUE(tickAt(on(spring, 8, 59, 59)).empty());
+  EXPECT_EQ(tickAt(on(spring, 9)), (Strings{"nine"}));
+
+  // Autumn: the repeated half hour rings at its first pass only.
+  events_.erase("night");
+  put("night", "2026-01-01", kDaily, c.repeatedHour, 30, {{0, c.repeatedHour, 30}});
+  clock_.set(autumn.subtract(std::chrono::hours(14)));
+  restart();
+  tickAt(autumn.subtract(std::chrono::hours(14)).add(std::chrono::seconds(1)));  // the last day's catch-up
+  const DateTime firstPass = on(autumn, c.repeatedHour, 30);
+  EXPECT_TRUE(tickAt(firstPass.subtract(std::chrono::seconds(1))).empty());
+  EXPECT_EQ(tickAt(firstPass), (Strings{"night"}));
+  EXPECT_TRUE(tickAt(firstPass.add(std::chrono::hours(1))).empty());  // the same wall time again
+  EXPECT_TRUE(tickAt(on(autumn, 8, 59, 59)).empty());
+  EXPECT_EQ(tickAt(on(autumn, 9)), (Strings{"nine"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ReminderSchedulerDst,
+    ::testing::Values(DstCase{"Europe/Berlin", [] { return localAt(2026, 3, 29); }, 2,
+                              [] { return localAt(2026, 10, 25); }, 2},
+                      DstCase{"America/New_York", [] { return localAt(2026, 3, 8); }, 2,
+                              [] { return localAt(2026, 11, 1); }, 1}),
+    [](const auto& info) { return std::string(info.param.zone[0] == 'E' ? "Berlin" : "NewYork"); });
+
+TEST_F(ReminderSchedulerTest, AZoneChangeKeepsTheWallTime) {
+  put("nine", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}});
+  start();
+  load();
+  EXPECT_EQ(plan(), (Strings{"nine#0 2026-03-11 09:00:00"}));
+  const std::int64_t shanghaiNine = scheduler_->planned()[0].at;
+  const DateTime evening = localAt(2026, 3, 10, 18);
+  EXPECT_TRUE(tickAt(evening).empty());
+  {
+    // The desktop moves to Berlin at 18:00 Shanghai time (11:00 in Berlin).
+    test::ScopedTimeZone berlin("Europe/Berlin");
+    EXPECT_TRUE(tickAt(evening.add(std::chrono::seconds(1))).empty());
+    // Shanghai's 09:00 is 02:00 in Berlin: nothing rings then.
+    EXPECT_TRUE(tickAt(DateTime::fromMicrosecondsSinceEpoch(shanghaiNine)).empty());
+    ASSERT_EQ(plan(), (Strings{"nine#0 2026-03-11 09:00:00"}));
+    EXPECT_EQ(scheduler_->planned()[0].at - shanghaiNine, std::int64_t{7} * 3600 * 1'000'000);
+    EXPECT_EQ(tickAt(localAt(2026, 3, 11, 9)), (Strings{"nine"}));
+  }
+}
+
+}  // namespace
+}  // namespace moravin

@@ -88,6 +88,20 @@ std::string Account::getAccountText() const {
   }
 }
 
+bool Account::updateUserInfo(const UserInfo& info) {
+  if (info.name && *info.name != uFullname) {
+    uFullname = *info.name;
+    uNickname = *info.name;
+  }
+  if (info.cookie && *info.cookie != cookie) cookie = *info.cookie;
+  if (info.wechatSub && *info.wechatSub != isWechatsub) isWechatsub = *info.wechatSub;
+  if (info.userType && *info.userType != userType) {
+    userType = *info.userType;
+    return true;
+  }
+  return false;
+}
+
 nlohmann::ordered_json Account::toJson() const {
   return {{"email", email},
           {"login_type", loginType},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/auth/user_bind.h"
+#include "services/auth/user_info.h"
 
 namespace moravin {
 
@@ -47,6 +48,13 @@ struct Account {
   // The account as the account pages show it: the e-mail, the full name, or the
   // login name without its "oauth:" prefix, by login type; empty for any other type.
   [[nodiscard]] std::string getAccountText() const;
+
+  // Merges a user-information reply: a present name becomes the full name and the
+  // nickname, a present cookie the cookie, a present WeChat-follow flag and user type
+  // replace theirs. True when the user type changed.
+  bool updateUserInfo(const UserInfo& info);
+  // The bound list becomes the reply's "users" (empty when it had none).
+  void updateUserBindInfo(const UserInfo& info) { bindList = info.users; }
 
   // The local form, keys in their fixed order, without the cookie.
   [[nodiscard]] nlohmann::ordered_json toJson() const;

@@ -1,8 +1,13 @@
 #include "services/auth/auth_group_service.h"
 
+#include "net/http/base_client.h"
+#include "net/url_global.h"
+#include "res/language/language_service.h"
+#include "services/auth/account.h"
 #include "services/auth/secret_store.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -59,6 +64,31 @@ void AuthGroupService::loadAccountGroup() {
     keptCookie_ = group.groupCookie;
   }
   accountGroup_ = std::move(group);
+}
+
+void AuthGroupService::groupLogin(const Account& account, std::function<void(AccountGroup)> onLoggedIn,
+                                  std::function<void()> done) {
+  auto fail = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "groupLogin Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+    ToastUtil::requestError("groupLogin", errorid, errordesc);
+  };
+  RequestOptions<> options;
+  // The account's own cookie: set here, so no token is added.
+  options.headers.emplace_back("cookie", account.cookie);
+  options.cancellable = lifetime().cancellable();
+  options.onSuccess = [fail, onLoggedIn = std::move(onLoggedIn)](std::optional<nlohmann::ordered_json> payload) {
+    std::optional<AccountGroup> group = payload && payload->is_object() ? AccountGroup::fromJson(*payload) : std::nullopt;
+    if (!group) {
+      fail(0, 0, LanguageService::tr("parseDataError"));
+      return;
+    }
+    if (onLoggedIn) onLoggedIn(std::move(*group));
+  };
+  options.onError = fail;
+  options.onComplete = std::move(done);
+  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/groups/" + UrlGlobal::encodeComponent(account.groupId) +
+                          "/user/app/login",
+                      RequestType::post, std::move(options));
 }
 
 void AuthGroupService::groupLogout() {

@@ -3,6 +3,7 @@
 // storage, never in the stored text. Permanent service; UI thread only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 namespace moravin {
 
 class SecretStore;
+struct Account;
 
 class AuthGroupService final : public Controller, public Registered<AuthGroupService> {
  public:
@@ -40,6 +42,13 @@ class AuthGroupService final : public Controller, public Registered<AuthGroupSer
 
   // Empties every text of the held group and its type, and stores it again.
   void groupLogout();
+
+  // Signs `account` in to its group with the account's own cookie (no token). A readable
+  // reply goes to `onLoggedIn` (the caller stores it with setAccountGroup); a failure, an
+  // unreadable reply included, is logged and shown with the request error toast.
+  // `done` runs once the call finished, whatever the outcome.
+  void groupLogin(const Account& account, std::function<void(AccountGroup)> onLoggedIn,
+                  std::function<void()> done = nullptr);
 
  protected:
   void onInit() override { loadAccountGroup(); }

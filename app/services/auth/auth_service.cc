@@ -1,6 +1,8 @@
 #include "services/auth/auth_service.h"
 
 #include "framework/event.h"
+#include "net/http/base_client.h"
+#include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_group_service.h"
 #include "services/auth/secret_store.h"
@@ -23,6 +25,9 @@ std::string dumpStored(const nlohmann::ordered_json& json) {
 AuthService::AuthService(SecretStore& secrets, Event& bus) : secrets_(secrets), bus_(bus) {}
 
 void AuthService::setCurrentAccount(Account account) {
+  const bool wasSignedIn = isSignedIn();
+  const bool otherUser = currentAccount_ && currentAccount_->uMid != account.uMid;
+  if (wasSignedIn != account.isSignedIn() || (account.isSignedIn() && otherUser)) generation_.advance();
   currentAccount_ = std::move(account);
   const std::string& cookie = currentAccount_->cookie;
   if (!keptCookie_ || *keptCookie_ != cookie) {  // spare the keyring a round trip
@@ -74,6 +79,84 @@ void AuthService::logout() {
   if (uninitCalendar_) uninitCalendar_();
   if (auto* subs = SubAccountService::maybe()) subs->uninitSubAccountService();
   bus_.fire(UserEvent{UserEventState::logout});
+}
+
+void AuthService::updateUserInfo(std::function<void()> done) {
+  if (!isSignedIn()) {
+    Logger::debug(kTopic, "updateUserInfo: not signed in, nothing to refresh");
+    if (done) done();
+    return;
+  }
+  const std::uint64_t sentFor = generation_.value();
+  RequestOptions<> options;
+  options.cancellable = lifetime().cancellable();
+  options.onSuccess = [this, sentFor](std::optional<nlohmann::ordered_json> payload) {
+    if (!generation_.isCurrent(sentFor)) {
+      Logger::info(kTopic, "updateUserInfo: reply for an earlier account dropped");
+      return;
+    }
+    applyUserInfo(payload);
+  };
+  options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "UpdateUserInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+  };
+  options.onComplete = std::move(done);
+  BaseClient::request(UrlGlobal::getApiUserHost() + "api/user/info", RequestType::get, std::move(options));
+}
+
+void AuthService::applyUserInfo(const std::optional<nlohmann::ordered_json>& payload) {
+  if (!currentAccount_) return;
+  const auto* infoJson = payload && payload->is_object() && payload->contains("info") ? &payload->at("info") : nullptr;
+  const std::optional<UserInfo> info = infoJson != nullptr ? UserInfo::fromJson(*infoJson) : std::nullopt;
+  if (!info) {
+    Logger::warning(kTopic, "updateUserInfo: the reply holds no readable user information; account unchanged");
+    return;
+  }
+  Account account = *currentAccount_;
+  const bool typeChanged = account.updateUserInfo(*info);
+  setCurrentAccount(std::move(account));
+  if (typeChanged) {
+    Logger::info(kTopic, "user type changed: signing out");
+    logout();
+    if (routeToLogin_) routeToLogin_();
+  }
+}
+
+void AuthService::updateUserBindInfo(std::function<void()> done) {
+  if (!isSignedIn()) {
+    Logger::debug(kTopic, "updateUserBindInfo: not signed in, nothing to refresh");
+    if (done) done();
+    return;
+  }
+  const std::uint64_t sentFor = generation_.value();
+  RequestOptions<> options;
+  options.cancellable = lifetime().cancellable();
+  options.onSuccess = [this, sentFor](std::optional<nlohmann::ordered_json> payload) {
+    if (!generation_.isCurrent(sentFor)) {
+      Logger::info(kTopic, "updateUserBindInfo: reply for an earlier account dropped");
+      return;
+    }
+    applyUserBindInfo(payload);
+  };
+  options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "updateUserBindInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+                    errordesc);
+  };
+  options.onComplete = std::move(done);
+  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/account/info", RequestType::get,
+                      std::move(options));
+}
+
+void AuthService::applyUserBindInfo(const std::optional<nlohmann::ordered_json>& payload) {
+  if (!currentAccount_) return;
+  const std::optional<UserInfo> info = payload ? UserInfo::fromJson(*payload) : std::nullopt;
+  if (!info) {
+    Logger::warning(kTopic, "updateUserBindInfo: the reply holds no readable payload; account unchanged");
+    return;
+  }
+  Account account = *currentAccount_;
+  account.updateUserBindInfo(*info);
+  setCurrentAccount(std::move(account));
 }
 
 bool AuthService::inGroupMode() const {

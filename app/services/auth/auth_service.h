@@ -11,6 +11,7 @@
 #include "framework/controller.h"
 #include "framework/registry.h"
 #include "services/auth/account.h"
+#include "services/auth/account_generation.h"
 
 namespace moravin {
 
@@ -30,7 +31,14 @@ class AuthService final : public Controller, public Registered<AuthService> {
   [[nodiscard]] const std::optional<Account>& currentAccount() const { return currentAccount_; }
   // Holds `account`, stores its text under "currnet_account" and its cookie in the
   // secret storage (an empty cookie removes the stored one), then notifies listeners.
+  // A sign-in (no cookie before, one now), a sign-out (the cookie emptied) or another
+  // user (u_mid changed) advances the account generation first.
   void setCurrentAccount(Account account);
+
+  // Which account requests speak for; see AccountGeneration. Advanced here at sign-in
+  // and sign-out, and by SubAccountService at every private/group mode switch.
+  [[nodiscard]] AccountGeneration& generation() { return generation_; }
+  [[nodiscard]] const AccountGeneration& generation() const { return generation_; }
 
   // Signed in while the current account's cookie is not empty.
   [[nodiscard]] bool isSignedIn() const { return currentAccount_ && currentAccount_->isSignedIn(); }
@@ -55,6 +63,19 @@ class AuthService final : public Controller, public Registered<AuthService> {
   // translated "Team Account".
   [[nodiscard]] std::string groupName() const;
 
+  // Refreshes the user information (name, cookie, WeChat-follow flag, user type) from
+  // the user host and merges it into the current account; a changed user type signs
+  // out and goes to "/login". Failures only log. `done` runs once the call finished,
+  // whatever its outcome; a reply for an earlier account generation is dropped.
+  // Without a signed-in account nothing is sent.
+  void updateUserInfo(std::function<void()> done = nullptr);
+  // Refreshes the bound sign-in methods from the account host into the current
+  // account's bound list (stored again, listeners notified). Same rules as above.
+  void updateUserBindInfo(std::function<void()> done = nullptr);
+
+  // Replaces every route with "/login" (set by start-up; services know no screen).
+  void setRouteToLogin(std::function<void()> routeToLogin) { routeToLogin_ = std::move(routeToLogin); }
+
   // Releases the loaded day items, events and notes at sign-out (set by start-up).
   void setUninitCalendar(std::function<void()> uninitCalendar) { uninitCalendar_ = std::move(uninitCalendar); }
 
@@ -62,8 +83,13 @@ class AuthService final : public Controller, public Registered<AuthService> {
   // True for a "sub_share" user in group mode.
   [[nodiscard]] bool inGroupMode() const;
 
+  void applyUserInfo(const std::optional<nlohmann::ordered_json>& payload);
+  void applyUserBindInfo(const std::optional<nlohmann::ordered_json>& payload);
+
   SecretStore& secrets_;
   Event& bus_;
+  AccountGeneration generation_;
+  std::function<void()> routeToLogin_;
   std::optional<Account> currentAccount_;
   std::optional<std::string> keptCookie_;  // what the secret storage holds for us, when known
   std::function<void()> uninitCalendar_;

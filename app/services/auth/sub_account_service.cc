@@ -1,8 +1,12 @@
 #include "services/auth/sub_account_service.h"
 
+#include "net/http/base_client.h"
+#include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/logger.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -16,6 +20,8 @@ const char* kindWord(SubAccountService::SyncKind kind) {
   }
   return "data";
 }
+
+constexpr const char* kTopic = "subaccount";
 
 std::string text(const char* key) { return SharedPref::box().getOr<std::string>(key, ""); }
 std::int64_t integer(const std::string& key) { return SharedPref::box().getOr<std::int64_t>(key, 0); }
@@ -150,6 +156,8 @@ void SubAccountService::applySubAccountList(const nlohmann::json& list, bool nee
 
 void SubAccountService::setShowPrivateAccount(bool showPrivate, std::int64_t subAccount) {
   if (showPrivate == showPrivateAccount()) return;
+  // Requests of the mode being left must not land in the mode entered.
+  if (AuthService* auth = AuthService::maybe()) auth->generation().advance();
   PrefBox& box = SharedPref::box();
 
   // Park what the mode being left uses; bring back what the mode entered kept.
@@ -190,6 +198,83 @@ void SubAccountService::setShowPrivateAccount(bool showPrivate, std::int64_t sub
     if (hooks_.openWs) hooks_.openWs();
     update();
   }
+}
+
+std::uint64_t SubAccountService::generationNow() {
+  const AuthService* auth = AuthService::maybe();
+  return auth != nullptr ? auth->generation().value() : 0;
+}
+
+void SubAccountService::requestSubAccountList(bool needSync, std::function<void()> done) {
+  const AuthService* auth = AuthService::maybe();
+  const std::string uMid = auth != nullptr && auth->currentAccount() ? auth->currentAccount()->uMid : std::string();
+  RequestOptions<> options;
+  options.headers.emplace_back("cookie", auth != nullptr ? auth->syncCookie() : std::nullopt);
+  options.queryParameters = {{"lang", LanguageService::getInstance().getZQLanguageCode()}, {"subumid", uMid}};
+  options.cancellable = lifetime().cancellable();
+  const std::uint64_t sentFor = generationNow();
+  options.onSuccess = [this, sentFor, needSync](std::optional<nlohmann::ordered_json> payload) {
+    if (sentFor != generationNow()) {
+      Logger::info(kTopic, "requestSubAccountList: reply for an earlier account or mode dropped");
+      return;
+    }
+    if (!payload || !payload->is_object() || !payload->contains("list")) return;
+    applySubAccountList(payload->at("list"), needSync);
+  };
+  options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "requestSubAccountList Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+                    errordesc);
+  };
+  options.onComplete = std::move(done);
+  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/subaccount/list", RequestType::get,
+                      std::move(options));
+}
+
+void SubAccountService::sendChange(const std::string& operation, RequestType requestType, const std::string& path,
+                                   const std::string& successText, std::function<void()> onSuccess,
+                                   std::function<void()> done) {
+  const AuthService* auth = AuthService::maybe();
+  RequestOptions<> options;
+  options.headers.emplace_back("cookie", auth != nullptr ? auth->syncCookie() : std::nullopt);
+  options.cancellable = lifetime().cancellable();
+  const std::uint64_t sentFor = generationNow();
+  options.onSuccess = [sentFor, successText, onSuccess = std::move(onSuccess)](std::optional<nlohmann::ordered_json>) {
+    ToastUtil::success(LanguageService::tr(successText));
+    if (sentFor != generationNow()) {
+      Logger::info(kTopic, "a sub-account change answered after the account or mode changed; nothing else done");
+      return;
+    }
+    if (onSuccess) onSuccess();
+  };
+  options.onError = [operation](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
+    ToastUtil::requestError(operation, errorid, errordesc);
+  };
+  options.onComplete = std::move(done);
+  BaseClient::request(UrlGlobal::getApiAccountHost() + path, requestType,
+                      std::move(options));
+}
+
+void SubAccountService::createSubAccount(const std::string& name, std::function<void()> done) {
+  sendChange("createSubAccount", RequestType::put,
+             "api/users/subaccount/create/" + UrlGlobal::encodeComponent(name), "subAccountCreateSuccess", nullptr,
+             std::move(done));
+}
+
+void SubAccountService::changeSubAccountName(std::int64_t id, const std::string& name, std::function<void()> done) {
+  sendChange("changeSubAccountName", RequestType::put,
+             "api/users/subaccount/change/name/" + std::to_string(id) + "/" + UrlGlobal::encodeComponent(name),
+             "subAccountChangeSuccess", nullptr, std::move(done));
+}
+
+void SubAccountService::deleteSubAccount(std::int64_t id, std::function<void()> done) {
+  sendChange("deleteSubAccount", RequestType::delete_,
+             "api/users/subaccount/delete/" + std::to_string(id), "subAccountDeleteSuccess",
+             lifetime().wrap([this, id] {
+               if (hooks_.deleteEventsBySubAccount) hooks_.deleteEventsBySubAccount(id);
+               if (hooks_.syncEventsWithTip) hooks_.syncEventsWithTip();
+             }),
+             std::move(done));
 }
 
 std::string SubAccountService::subAccountListText() const { return text(kSubAccountList); }

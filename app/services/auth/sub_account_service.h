@@ -14,6 +14,7 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "net/http/request_type.h"
 #include "services/auth/sub_account.h"
 
 namespace moravin {
@@ -46,6 +47,10 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
     // Closes the notification socket and calls `closed` once it is closed.
     std::function<void(std::function<void()> closed)> closeWs;
     std::function<void()> openWs;
+    // Marks the events of a deleted sub-account deleted.
+    std::function<void(std::int64_t subAccount)> deleteEventsBySubAccount;
+    // Syncs the events now, with the sync tip shown.
+    std::function<void()> syncEventsWithTip;
   };
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -90,6 +95,19 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   // is already `showPrivate`.
   void setShowPrivateAccount(bool showPrivate, std::int64_t subAccount);
 
+  // Requests to the account host, with the sync cookie of the mode in use. Each `done`
+  // runs once its call finished, whatever the outcome. A reply that arrives after the
+  // account generation moved on (sign-out, another account, a mode switch) changes no
+  // state: the list stays, no events are deleted.
+  // The list refresh above from the reply's "list"; failures only log.
+  void requestSubAccountList(bool needSync = false, std::function<void()> done = nullptr);
+  // Create, rename, delete: a success toast, or the request error toast with the
+  // operation's tag. The list itself changes only when the configuration sync reports
+  // it. A delete also marks the sub-account's events deleted and syncs the events.
+  void createSubAccount(const std::string& name, std::function<void()> done = nullptr);
+  void changeSubAccountName(std::int64_t id, const std::string& name, std::function<void()> done = nullptr);
+  void deleteSubAccount(std::int64_t id, std::function<void()> done = nullptr);
+
   // Accessors of the stored keys (texts empty, integers 0 when absent).
   [[nodiscard]] std::string subAccountListText() const;
   void setSubAccountListText(const std::string& text);
@@ -110,6 +128,12 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
 
  private:
   [[nodiscard]] bool isShareUser() const;
+  // The generation of the account requests now speak for (0 without AuthService).
+  [[nodiscard]] static std::uint64_t generationNow();
+  // A PUT or DELETE that only toasts its outcome; `onSuccess` runs for the current
+  // generation only.
+  void sendChange(const std::string& operation, RequestType requestType, const std::string& path,
+                  const std::string& successText, std::function<void()> onSuccess, std::function<void()> done);
 
   std::vector<SubAccount> list_;
   std::optional<std::int64_t> currentId_;

@@ -227,3 +227,44 @@ TEST_F(AuthServiceTest, GroupLogoutWithoutGroupWritesNothing) {
 
 }  // namespace
 }  // namespace moravin
+
+namespace moravin {
+namespace {
+
+// Which changes of the account move the generation on, and that the cancellable of the
+// generation left is cancelled while the new one is fresh.
+TEST_F(AuthServiceTest, AccountGenerationMovesOnAtSignInSignOutAndModeSwitchOnly) {
+  startServices();
+  AccountGeneration& generation = auth_->generation();
+  std::vector<std::uint64_t> heard;
+  generation.signalAdvanced().connect([&](std::uint64_t value) { heard.push_back(value); });
+
+  auto expectStep = [&](const char* what, bool advances, auto&& change) {
+    const std::uint64_t before = generation.value();
+    const Glib::RefPtr<Gio::Cancellable> held = generation.cancellable();
+    change();
+    EXPECT_EQ(generation.value() != before, advances) << what;
+    EXPECT_EQ(held->is_cancelled(), advances) << what;
+    EXPECT_FALSE(generation.cancellable()->is_cancelled()) << what;
+  };
+
+  expectStep("sign-in", true, [&] { auth_->setCurrentAccount(signedInAccount("sub_share")); });
+  expectStep("same user, new cookie", false, [&] {
+    Account a = *auth_->currentAccount();
+    a.cookie = "sid=renewed";
+    auth_->setCurrentAccount(a);
+  });
+  expectStep("another user", true, [&] {
+    Account a = *auth_->currentAccount();
+    a.uMid = "other-mid";
+    auth_->setCurrentAccount(a);
+  });
+  expectStep("switch to private mode", true, [&] { subs_->setShowPrivateAccount(true, 0); });
+  expectStep("switch to the mode in use", false, [&] { subs_->setShowPrivateAccount(true, 0); });
+  expectStep("sign-out", true, [&] { auth_->logout(); });
+  expectStep("sign-out again", false, [&] { auth_->logout(); });
+  EXPECT_EQ(heard.size(), 4u);
+}
+
+}  // namespace
+}  // namespace moravin

@@ -36,6 +36,7 @@
 #include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
+#include "services/ws/ws_service.h"
 #include "utils/markdown/mark_down_env.h"
 #include "utils/audio_util/audio_util.h"
 #include "services/reminder/libnotify_notifier.h"
@@ -133,12 +134,18 @@ void wireShell() {
   splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
   splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
   AuthService::to().setUninitCalendar([] { CalendarService::to().uninitCalendarService(); });
+  AuthService::to().setRouteToLogin([] {
+    if (Navigator* nav = Navigator::root()) nav->offAll("/login");
+  });
 
   // A new current sub-account or mode reloads what the calendar shows. Sync and the
   // notification socket join these hooks when they exist.
   SubAccountService::Hooks sub;
   sub.reloadSubAccount = [] { CalendarDataService::to().reloadSubAccount(); };
   sub.reloadUserData = [] { CalendarService::to().initUserData(/*force=*/true); };
+  sub.closeWs = [](std::function<void()> closed) { WsService::to().closeWs(std::move(closed)); };
+  sub.openWs = [] { WsService::to().openWs(); };
+  sub.deleteEventsBySubAccount = [](std::int64_t id) { CalendarEventService::to().deleteEventsBySubAccount(id); };
   SubAccountService::to().setHooks(std::move(sub));
 
   MainController::Hooks& main = MainController::hooks();
@@ -148,6 +155,9 @@ void wireShell() {
   main.onMainReady = [](void* context) { AppInit::onMainReady(context); };
   main.getCloudConfig = [] { LaunchService::to().getCloudConfig(); };
   main.logout = [] { AuthService::to().logout(); };
+  main.openWs = [] { WsService::to().openWs(); };
+  main.closeWs = [] { WsService::to().closeWs(); };
+  main.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
   main.offAllTo = [](const std::string& route) {
     if (Navigator* nav = Navigator::root()) nav->offAll(route);
   };
@@ -165,6 +175,7 @@ void InitialBinding::dependencies() {
   start("AuthGroupService", std::make_unique<AuthGroupService>(secrets));
   start("SubAccountService", std::make_unique<SubAccountService>());
   start("ConnectService", std::make_unique<ConnectService>());
+  start("WsService", std::make_unique<WsService>(Event::to()));
   CalendarConfigService& config = start("CalendarConfigService", std::make_unique<CalendarConfigService>());
   auto& account = AuthCalendarAccount::shared();
   auto& context = StoredCalendarDataContext::shared();

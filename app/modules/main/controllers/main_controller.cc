@@ -2,6 +2,7 @@
 
 #include "framework/event.h"
 #include "services/auth/user_event.h"
+#include "services/ws/ws_event.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 
@@ -15,6 +16,13 @@ MainController::Hooks& MainController::hooks() {
 void MainController::onInit() {
   lifetime().add(Event::to().on<UserEvent>([this](const UserEvent& e) {
     e.state == UserEventState::login ? onUserSignedIn() : onUserSignedOut();
+  }));
+  lifetime().add(Event::to().on<WsEvent>([this](const WsEvent& e) {
+    const std::string data = e.data.is_string()    ? e.data.get<std::string>()
+                             : e.data.is_boolean() ? (e.data.get<bool>() ? "true" : "false")
+                             : e.data.is_null()    ? std::string()
+                                                   : e.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    onWsEvent(std::string(wsEventStateName(e.state)), data);
   }));
   // Theme opacity and solidity change how the shell is drawn.
   auto& box = SharedPref::box();

@@ -1,0 +1,108 @@
+#include "components/picker/flyout_layer.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/fixed.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr double kFadeMs = 150;
+
+// The whole window: a click on it (outside the box) or Escape anywhere inside closes.
+class FlyoutBarrier final : public Gtk::EventBox {
+ public:
+  FlyoutBarrier() {
+    set_visible_window(false);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  }
+  std::function<void()> onOutside;
+  Gtk::Widget* box = nullptr;
+
+ protected:
+  bool on_button_press_event(GdkEventButton*) override { return true; }
+  bool on_button_release_event(GdkEventButton* e) override {
+    if (e->button == 1 && onOutside && !inside(e)) onOutside();
+    return true;
+  }
+  bool on_key_press_event(GdkEventKey* e) override {
+    if (e->keyval == GDK_KEY_Escape && onOutside) {
+      onOutside();
+      return true;
+    }
+    return Gtk::EventBox::on_key_press_event(e);
+  }
+
+ private:
+  bool inside(GdkEventButton* e) const {
+    if (!box) return false;
+    int x = 0, y = 0;
+    if (!const_cast<FlyoutBarrier*>(this)->translate_coordinates(*box, static_cast<int>(e->x), static_cast<int>(e->y),
+                                                                  x, y)) {
+      return false;
+    }
+    return x >= 0 && y >= 0 && x < box->get_allocated_width() && y < box->get_allocated_height();
+  }
+};
+
+}  // namespace
+
+void FlyoutLayer::closeLater(DialogHost::Id id) {
+  Glib::signal_idle().connect_once([id] {
+    if (DialogHost* h = DialogHost::root()) h->close(id);
+  });
+}
+
+DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Place place,
+                                 std::function<void()> onDismissed, DialogHost::OnClosed onClosed, const char* tag) {
+  DialogHost* host = DialogHost::root();
+  if (!host || !content) {
+    Logger::warning("picker", "no dialog host: the flyout is not shown");
+    return 0;
+  }
+  auto* barrier = Gtk::make_managed<FlyoutBarrier>();
+  auto* fixed = Gtk::make_managed<Gtk::Fixed>();
+  barrier->add(*fixed);
+  barrier->box = content;
+  content->set_opacity(0);
+  fixed->put(*content, 0, 0);
+  const DialogHost::Id id = host->open(barrier, std::move(onClosed), tag);
+  barrier->onOutside = [id, onDismissed = std::move(onDismissed)] {
+    if (onDismissed) onDismissed();
+    closeLater(id);
+  };
+  // Placed once the layer knows its size and where the anchor lies in it.
+  auto last = std::make_shared<std::optional<Box>>();
+  barrier->signal_size_allocate().connect([barrier, fixed, content, &anchor, place, last](Gtk::Allocation& a) {
+    int ax = 0, ay = 0;
+    if (!anchor.translate_coordinates(*barrier, 0, 0, ax, ay)) return;
+    const Box b = place(ax, ay, a.get_width(), a.get_height());
+    const bool first = !*last;
+    if (!first && (*last)->left == b.left && (*last)->top == b.top && (*last)->width == b.width &&
+        (*last)->height == b.height) {
+      return;  // placed already; moving again would only ask for another allocation
+    }
+    *last = b;
+    content->set_size_request(b.width, b.height);
+    fixed->move(*content, b.left, b.top);
+    if (!first) return;
+    const gint64 start = g_get_monotonic_time();
+    content->add_tick_callback([content, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      const double t = std::clamp((clock->get_frame_time() - start) / 1000.0 / kFadeMs, 0.0, 1.0);
+      content->set_opacity(t);
+      return t < 1.0;
+    });
+  });
+  barrier->show_all();
+  return id;
+}
+
+}  // namespace moravin

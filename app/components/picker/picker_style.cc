@@ -1,0 +1,68 @@
+#include "components/picker/picker_style.h"
+
+#include <gdkmm/screen.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+// Named colours (@menuBg ...) come from the theme's own provider on the same screen.
+constexpr const char* kCss = R"css(
+.moravin-dropdown-face { background-image: none; background-color: @textFill2; border: none; box-shadow: none;
+  border-radius: 4px; padding: 0 10px; }
+.moravin-dropdown-face:hover { background-color: shade(@textFill2, 0.96); }
+.moravin-dropdown-face:focus { box-shadow: inset 0 0 0 1px @primary; }
+popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid @divider; border-radius: 6px;
+  padding: 4px 0; box-shadow: 0 4px 10px @normalShadow; }
+.moravin-dropdown-list, .moravin-dropdown-list row { background-color: @menuBg; }
+.moravin-dropdown-list row { padding: 4px 12px; }
+.moravin-dropdown-list row:hover, .moravin-dropdown-list row:focus, .moravin-dropdown-list row:selected {
+  background-color: @divider; }
+.moravin-row-current { color: @bodyText; }
+.moravin-row-other { color: @subtitleText; }
+.moravin-flyout { background-color: @menuBg; border: 0.6px solid @textBorder; border-radius: 5px;
+  box-shadow: 0 4px 10px @normalShadow; }
+.moravin-picker-column:focus { box-shadow: inset 0 0 0 1px @primary; }
+.moravin-border-button { background-image: none; background-color: transparent; border: 1px solid @primary;
+  border-radius: 48px; box-shadow: none; padding: 0; min-height: 0; }
+.moravin-gradient-button { background-image: linear-gradient(to right, @primaryBegin, @primaryEnd); border: none;
+  border-radius: 48px; box-shadow: 0 3px 5px alpha(@primary, 0.3); padding: 0; min-height: 0; }
+.moravin-border-button:focus, .moravin-gradient-button:focus { outline: 1px solid @primary; outline-offset: 1px; }
+.moravin-sheet { background-color: @scaffoldBg; border-radius: 10px 10px 0 0; }
+.moravin-sheet-header { border-bottom: 0.5px solid @divider; }
+.moravin-sheet-footer { background-color: @dialogBg; }
+.moravin-chip { border-radius: 5px; border: 1px solid @textBorder; background-color: @cardBg; color: @subtitleText;
+  background-image: none; box-shadow: none; padding: 0; min-height: 0; }
+.moravin-chip.chosen { border-color: @primary; background-color: @primary; color: #FFFFFF; }
+.moravin-count-field { border-radius: 48px; border: 1px solid @textBorder; }
+.moravin-count-field:focus { border-color: @primary; }
+.moravin-icon-button { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  padding: 0; min-height: 0; min-width: 0; }
+.moravin-list-row { background-color: transparent; }
+.moravin-list-row:focus { background-color: alpha(@divider, 0.8); }
+)css";
+
+}  // namespace
+
+void PickerStyle::ensureInstalled() {
+  static bool installed = false;
+  if (installed) return;
+  auto screen = Gdk::Screen::get_default();
+  if (!screen) return;
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(kCss);
+  } catch (const Glib::Error& e) {
+    Logger::warning("picker", "picker style not loaded: {}", e.what().raw());
+    return;
+  }
+  // Above the theme's application provider, so these rules win over its generic ones.
+  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  installed = true;
+}
+
+}  // namespace moravin

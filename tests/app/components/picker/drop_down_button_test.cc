@@ -1,0 +1,69 @@
+// The drop-down list of texts on real widgets: choosing by row and by keyboard, and
+// closing without a choice.
+#include "components/picker/drop_down_button.h"
+
+#include <gtkmm/label.h>
+
+#include "picker_widget_fixture.h"
+
+namespace moravin {
+namespace {
+
+using test::PickerWidgetTest;
+
+std::vector<std::string> numbers(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back(std::to_string(i));
+  return out;
+}
+
+TEST_F(PickerWidgetTest, DropDownChoosesAndReportsOnce) {
+  auto* button = Gtk::make_managed<DropDownButton>(numbers(99), 4);
+  std::vector<int> reports;
+  button->onChanged = [&](int i) { reports.push_back(i); };
+  content_->pack_start(*button, false, false);
+  show();
+  EXPECT_EQ(button->faceText(), "5");
+  button->popup();
+  ASSERT_TRUE(test::pumpUntil([&] { return button->isOpen(); }));
+  ASSERT_EQ(button->list()->get_children().size(), 99u);
+  // The chosen row is marked, the others not.
+  auto marks = test::findAll<PickerMarks>(button->list()->get_row_at_index(4));
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0]->kind(), PickerMarks::Kind::checkCircle);
+  EXPECT_EQ(test::findAll<PickerMarks>(button->list()->get_row_at_index(5))[0]->kind(), PickerMarks::Kind::empty);
+  // The chosen row has the focus: Down then Enter chooses the next one.
+  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(4)->has_focus(); }));
+  test::sendKey(*button->list()->get_row_at_index(4), GDK_KEY_Down);
+  test::sendKey(*button->list()->get_row_at_index(4), GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return !reports.empty(); }));
+  EXPECT_EQ(reports, std::vector<int>{5});
+  EXPECT_FALSE(button->isOpen());
+  EXPECT_EQ(button->faceText(), "6");
+  // A row activated by pointer.
+  button->popup();
+  ASSERT_TRUE(test::pumpUntil([&] { return button->isOpen(); }));
+  button->list()->get_row_at_index(0)->activate();
+  ASSERT_TRUE(test::pumpUntil([&] { return reports.size() == 2; }));
+  EXPECT_EQ(reports.back(), 0);
+}
+
+TEST_F(PickerWidgetTest, DropDownEscapeChoosesNothing) {
+  auto* button = Gtk::make_managed<DropDownButton>(numbers(3), 1);
+  int reports = 0;
+  button->onChanged = [&](int) { ++reports; };
+  content_->pack_start(*button, false, false);
+  show();
+  button->popup();
+  ASSERT_TRUE(test::pumpUntil([&] { return button->isOpen(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(1)->has_focus(); }));
+  test::sendKey(*button->list()->get_row_at_index(1), GDK_KEY_Escape);
+  ASSERT_TRUE(test::pumpUntil([&] { return !button->isOpen(); }));
+  EXPECT_TRUE(button->has_focus());
+  test::pumpPending();
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(button->selected(), 1);
+}
+
+}  // namespace
+}  // namespace moravin

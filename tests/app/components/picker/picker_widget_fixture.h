@@ -1,0 +1,99 @@
+// A window with a dialog host for the picker widget tests, and small helpers to find
+// widgets and send keys.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/container.h>
+#include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <vector>
+
+#include "framework/ui/dialog_host.h"
+#include "support/main_loop.h"
+#include "utils/toast_util.h"
+
+namespace moravin::test {
+
+class PickerWidgetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+  void SetUp() override {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1000, 800);
+    overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    window_->add(*overlay_);
+    content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    overlay_->add(*content_);
+    host_ = std::make_unique<DialogHost>(*overlay_);
+    DialogHost::setRoot(host_.get());
+    ToastUtil::init(overlay_);
+  }
+  void TearDown() override {
+    if (host_) {
+      while (host_->closeTop()) {
+      }
+    }
+    ToastUtil::init(nullptr);
+    DialogHost::setRoot(nullptr);
+    window_.reset();
+    host_.reset();
+    pumpPending();
+  }
+  void show() {
+    window_->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return content_->get_allocated_height() > 100; }));
+  }
+  std::unique_ptr<Gtk::Window> window_;
+  Gtk::Overlay* overlay_ = nullptr;
+  Gtk::Box* content_ = nullptr;
+  std::unique_ptr<DialogHost> host_;
+};
+
+template <class T>
+void collectWidgets(Gtk::Widget& widget, std::vector<T*>& out) {
+  if (auto* w = dynamic_cast<T*>(&widget)) out.push_back(w);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectWidgets(*child, out);
+  }
+}
+
+template <class T>
+std::vector<T*> findAll(Gtk::Widget* root) {
+  std::vector<T*> out;
+  if (root) collectWidgets(*root, out);
+  return out;
+}
+
+// A key press (and release) delivered to the focus of `widget`'s toplevel window.
+inline void sendKey(Gtk::Widget& widget, guint keyval) {
+  Gtk::Widget* top = widget.get_toplevel();
+  GdkWindow* win = top ? top->get_window()->gobj() : nullptr;
+  if (!win) return;
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->key.window = GDK_WINDOW(g_object_ref(win));
+    ev->key.keyval = keyval;
+    ev->key.time = GDK_CURRENT_TIME;
+    GdkDisplay* display = gdk_window_get_display(win);
+    // Key bindings are looked up by hardware key code.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+      ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      ev->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_widget_event(top->gobj(), ev);
+    gdk_event_free(ev);
+  }
+}
+
+}  // namespace moravin::test

@@ -1,20 +1,29 @@
-// The events of a date over maps handed in (copies on the agenda worker, the event
-// service's own maps for the month grid), with the work days given as weekday numbers.
-// Stateless; the thread is the caller's and Options must be safe on it.
+// The agenda list and the events of a date over maps handed in (copies on the agenda
+// worker, the event service's own maps for the month grid), with the work days given as
+// weekday numbers. Stateless; the thread is the caller's and Options must be safe on it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/event_date_window.h"
 #include "services/calendar/event_index.h"
+#include "services/calendar/model/calendar_list_item.h"
 #include "services/calendar/usermodel/event_table.h"
+#include "services/calendar/usermodel/item_table.h"
+#include "services/calendar/usermodel/record_clock.h"
 #include "utils/date_util/workday_source.h"
 
 namespace moravin {
+
+// The solar date of a lunar date (not a leap month); none when it does not exist.
+using SolarLookup = std::function<std::optional<std::chrono::year_month_day>(int year, int month, int day)>;
 
 class CalendarListHelper {
  public:
@@ -24,11 +33,47 @@ class CalendarListHelper {
     bool completeSort = true;                       // "cell_complete_sort", true when unset
     std::shared_ptr<const WorkdaySource> holidays;  // legal-holiday lists; none: Monday to Friday work
     LunarLookup lunar;                              // none: no lunar events
+    SolarLookup solar;                              // none: lunar yearly events give no dates
 
     // The running application's values, taken on the UI thread. For a worker, replace
     // `holidays` by a copy (WorkdayTables) that is safe to read there.
     [[nodiscard]] static Options capture(const CalendarDataContext& context);
   };
+
+  // Everything the agenda list is built from. Owns its records: made by detach() on the
+  // UI thread, then read by one worker only.
+  struct Input {
+    std::int64_t subUid = 0;                                // the current sub-account
+    std::vector<std::shared_ptr<ItemTable>> localList;      // its day items
+    std::vector<std::shared_ptr<EventTable>> eventList;     // the active events (records of mapEvent)
+    EventMap mapEvent;                                      // every loaded event by unique id
+    EventIndex index;                                       // the fourteen occurrence caches
+    std::vector<int> workdays;                              // weekday numbers 1..7 that are work days
+    Options options;
+    LocalDateTime now{};
+
+    // A copy sharing no record with the caller's: day items and events are copied, and
+    // eventList points into the copied map (an event missing there is copied on its own).
+    [[nodiscard]] static Input detach(std::int64_t subUid, const std::vector<std::shared_ptr<ItemTable>>& items,
+                                      const std::vector<std::shared_ptr<EventTable>>& events,
+                                      const EventMap& mapEvent, const EventIndex& index, std::vector<int> workdays,
+                                      Options options, LocalDateTime now);
+  };
+
+  // What the date generators read besides the event.
+  struct Frame {
+    LocalDateTime now{};                  // a date counts toward the look-ahead when its 00:00 is not before now
+    std::vector<int> workdays;            // for the work-day kind
+    const WorkdaySource* holidays = nullptr;  // for the legal-work-day kind; none: Monday to Friday
+    SolarLookup solar;                    // for the lunar yearly kind
+  };
+
+  // A generator stops after this many candidate dates even when fewer than three lie
+  // ahead: 400 years of days, more than any real rule needs, so a rule that accepts no
+  // date (work days without any work day, a lunar date that never converts) ends.
+  static constexpr long kMaxCandidates = 146'097;
+  // Occurrences at or after now that a generator looks ahead for.
+  static constexpr int kLookAhead = 3;
 
   CalendarListHelper() = delete;
 
@@ -45,6 +90,38 @@ class CalendarListHelper {
   [[nodiscard]] static std::vector<std::shared_ptr<EventTable>> getEventsByDate(
       std::chrono::year_month_day date, std::int64_t subUid, const EventMap& mapEvent, const EventIndex& index,
       const std::vector<int>& workdays, const Options& options, const EventDateWindow* window = nullptr);
+
+  // The agenda list, newest date first: one entry per non-empty day item (its lines,
+  // colour and events), one per generated occurrence date on which events show, and
+  // today. A day item whose unique id is not "zqcal_mdays_" + a valid yyyyMMdd is
+  // skipped and logged.
+  [[nodiscard]] static std::vector<CalendarListItem> getCalendarListItems(const Input& input);
+
+  // The occurrence dates ("yyyy-MM-dd", oldest first) of one event from its start up to
+  // its end or the third one whose 00:00 is not before now; none without a rule or for
+  // an unknown FREQ. Month and year steps count from the first date each time (31 January
+  // monthly: 29 February, 31 March, 30 April).
+  [[nodiscard]] static std::vector<std::string> getEventDateList(const EventTable& event, const Frame& frame);
+
+  [[nodiscard]] static std::vector<std::string> getEventDatesNone(const EventTable& event);
+  [[nodiscard]] static std::vector<std::string> getEventDatesDaily(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesWorkday(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesWeekly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesMonthly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesMonthLastDay(const EventTable& event,
+                                                                         const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesSeasonly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesYearly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesCustomDay(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesCustomWeek(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesCustomMonth(const EventTable& event,
+                                                                        const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesCustomYear(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesLegalWorkday(const EventTable& event,
+                                                                         const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesEbbinghaus(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static std::vector<std::string> getEventDatesLunarYearly(const EventTable& event,
+                                                                        const Frame& frame);
 };
 
 }  // namespace moravin

@@ -8,7 +8,7 @@
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
-#include "modules/home/views/zidevivira/zi_devivira_home_tab.h"
+#include "modules/home/pages/home_page.h"
 #include "modules/main/pages/main_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
@@ -57,7 +57,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
     moravin::DefaultApp::initApp([view] {
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
-      moravin::ZIDeviviraHomeTab::registerHomeTab();
+      moravin::HomePage::registerHomeTab();
       wireNewDay();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();

@@ -67,7 +67,9 @@ MainPage::SettingsOpener& settingsOpener() {
   return opener;
 }
 
-void openSettings(std::optional<std::string> initialRoute) {
+}  // namespace
+
+void MainPage::openSettings(const std::optional<std::string>& initialRoute) {
   Gtk::Widget* content = settingsOpener() ? settingsOpener()(initialRoute.value_or("/accountset")) : nullptr;
   if (!content) content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   DialogCommonOptions o;
@@ -76,8 +78,6 @@ void openSettings(std::optional<std::string> initialRoute) {
   o.barrierDismissible = !settingsOpener();
   DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), content, o);
 }
-
-}  // namespace
 
 void MainPage::setSettingsOpener(SettingsOpener opener) { settingsOpener() = std::move(opener); }
 

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "framework/lifetime.h"
 #include "utils/platform/window_manager.h"
@@ -29,6 +31,9 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // the dialog opens empty.
   using SettingsOpener = std::function<Gtk::Widget*(const std::string& initialRoute)>;
   static void setSettingsOpener(SettingsOpener opener);
+  // Opens the settings dialog (600 wide, barrier black at alpha 48) at a route; none
+  // opens its default page.
+  static void openSettings(const std::optional<std::string>& initialRoute);
 
   // What happens on resume on a new day: refresh the grid's page cache, then call
   // `done`, which tells the grid's settings to update while this page still exists.

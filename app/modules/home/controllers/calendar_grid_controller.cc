@@ -1,0 +1,135 @@
+#include "modules/home/controllers/calendar_grid_controller.h"
+
+#include <algorithm>
+
+#include "modules/home/controllers/home_controller.h"
+#include "modules/home/views/zidevivira/rules/zi_devivira_paging.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_service.h"
+
+namespace moravin {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr year_month_day kFirstDay{year{1900}, January, day{1}};
+constexpr year_month_day kLastDay{year{2100}, December, day{31}};
+
+CalendarGridController::Options configOptions() {
+  CalendarGridController::Options options;
+  if (const CalendarConfigService* config = CalendarConfigService::maybe()) {
+    options.dispMonth = config->dipsMonth();
+    options.maxRow = config->maxRow();
+    options.startDayOfWeek = config->startDayOfWeek();
+  }
+  return options;
+}
+
+// The page cache's answer: the first and last day key of the page's cells.
+std::optional<int> cachedPlacement(int offset, year_month_day date) {
+  CalendarService* service = CalendarService::maybe();
+  if (service == nullptr) return std::nullopt;
+  if (!service->getPageCache(offset) && !service->initPageCacheOffset({offset})) return std::nullopt;
+  const auto page = service->getPageCache(offset);
+  if (!page || page->indexCells().empty()) return std::nullopt;
+  std::string first;
+  std::string last;
+  for (const CalendarCell& cell : page->indexCells()) {
+    const std::string key = cell.make();
+    if (first.empty() || key < first) first = key;
+    if (last.empty() || key > last) last = key;
+  }
+  const std::string key = ZqcSolarDate::fromYmd(date).make();
+  if (key < first) return -1;
+  if (key > last) return 1;
+  return 0;
+}
+
+}  // namespace
+
+CalendarGridController::CalendarGridController(Sources sources) : sources_(std::move(sources)) {
+  if (!sources_.options) sources_.options = configOptions;
+  if (!sources_.now) sources_.now = [] { return RecordClock::now(); };
+  if (!sources_.placement) sources_.placement = cachedPlacement;
+  if (!sources_.gridShown) {
+    sources_.gridShown = [] {
+      const CalendarConfigService* config = CalendarConfigService::maybe();
+      return config == nullptr || config->viewMode() == EViewMode::grid;
+    };
+  }
+  initController();
+}
+
+void CalendarGridController::onInit() {
+  if (auto* s = CalendarConfigService::maybe()) {
+    lifetime().add(s->signalUpdate().connect([this] { onSettingsChanged(); }));
+  }
+  const auto redraw = [this] { update(); };
+  if (auto* s = CalendarDataService::maybe()) lifetime().add(s->signalUpdate().connect(redraw));
+  if (auto* s = CalendarEventService::maybe()) lifetime().add(s->signalUpdate().connect(redraw));
+}
+
+void CalendarGridController::initController() {
+  options_ = sources_.options();
+  options_.maxRow = std::max(options_.maxRow, 1);
+  today_ = sources_.now();
+  const auto count = ZIDeviviraPaging::getPageCount(static_cast<int>(options_.dispMonth), options_.maxRow,
+                                                     static_cast<int>(options_.startDayOfWeek), kFirstDay, kLastDay);
+  pageCount_ = static_cast<int>(std::max<long>(count, 1));
+  initialPage_ = std::clamp(pageOf(year_month_day{floor<days>(today_)}), 0, pageCount_ - 1);
+}
+
+int CalendarGridController::pageOf(year_month_day date) const {
+  return static_cast<int>(ZIDeviviraPaging::getPageCount(static_cast<int>(options_.dispMonth), options_.maxRow,
+                                                         static_cast<int>(options_.startDayOfWeek), kFirstDay, date));
+}
+
+void CalendarGridController::onSettingsChanged() {
+  initController();
+  update();
+  // After the rebuilt pager is laid out: back to today's page in the grid.
+  lifetime().idle([this] {
+    if (!sources_.gridShown()) return;
+    if (pager_ != nullptr) pager_->jumpToPage(initialPage_);
+    if (auto* home = HomeController::maybe()) home->pageOffset = 0;
+  });
+}
+
+void CalendarGridController::jump2Page(year_month_day date, int currentOffset, std::function<void(int)> done) {
+  int target = std::clamp(pageOf(date), 0, pageCount_ - 1);
+  if (options_.dispMonth != EDispMonth::entire) {
+    // The counted page can lie beside the page that shows the date: step toward it.
+    for (int step = 0; step < 2; ++step) {
+      const std::optional<int> where = sources_.placement(target - initialPage_, date);
+      if (!where || *where == 0) break;
+      const int next = std::clamp(target + (*where < 0 ? -1 : 1), 0, pageCount_ - 1);
+      if (next == target) break;
+      target = next;
+    }
+  }
+  const int current = initialPage_ + currentOffset;
+  const int targetOffset = target - initialPage_;
+  if (pager_ == nullptr || current == target) {
+    if (done) done(targetOffset);
+    return;
+  }
+  const int neighbour = current > target ? target + 1 : target - 1;
+  // The jump's page change is swallowed by the home tab; a jump that moves nothing
+  // reports nothing, so it must not arm the swallowing.
+  if (current != neighbour && pager_->currentPage() != neighbour) {
+    reportPageChange = false;
+    pager_->jumpToPage(neighbour);
+  }
+  pager_->animateToPage(target, kAnimationMs, [done = std::move(done), targetOffset] {
+    if (done) done(targetOffset);
+  });
+}
+
+void CalendarGridController::jump2PageByOffset(int offset) {
+  if (pager_ != nullptr) pager_->jumpToPage(std::clamp(initialPage_ + offset, 0, pageCount_ - 1));
+}
+
+}  // namespace moravin

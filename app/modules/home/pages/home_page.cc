@@ -1,0 +1,320 @@
+#include "modules/home/pages/home_page.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+#include <pangomm/attrlist.h>
+
+#include <fmt/format.h>
+
+#include "components/common/zq_window_caption.h"
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "framework/ui/dialog_host.h"
+#include "framework/ui/navigator.h"
+#include "services/auth/auth_service.h"
+#include "init/constants.h"
+#include "modules/home/controllers/calendar_grid_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/home/views/calendar_grid_page.h"
+#include "modules/home/views/calendar_list_page.h"
+#include "modules/home/views/cloud_sync_button.h"
+#include "modules/home/views/home_menu.h"
+#include "modules/main/pages/main_page.h"
+#include "res/language/date_formatter.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "storage/shared_pref/shared_pref.h"
+
+namespace moravin {
+
+namespace {
+
+using namespace std::chrono;
+
+int s(double px) { return static_cast<int>(px * scaleFactor + 0.5); }
+
+HomePage::DialogContent& searchPage() {
+  static HomePage::DialogContent content;
+  return content;
+}
+
+HomePage::DialogContent& subAccountPage() {
+  static HomePage::DialogContent content;
+  return content;
+}
+
+// Opens `content` (or an empty card closed by a tap outside) as a common dialog.
+void openCard(const HomePage::DialogContent& content, unsigned barrierArgb, DialogCommonOptions options) {
+  Gtk::Widget* child = content ? content() : nullptr;
+  if (child == nullptr) {
+    child = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    options.barrierDismissible = true;
+  }
+  DialogUtil::showCommonDialog(Rgba::fromArgb(barrierArgb), child, options);
+}
+
+void applyStyle(Gtk::Label& label, const TextStyle& style) {
+  Pango::AttrList attrs;
+  auto size = Pango::Attribute::create_attr_size(static_cast<int>(style.fontSize * scaleFactor * PANGO_SCALE));
+  attrs.insert(size);
+  auto weight = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(style.fontWeight));
+  attrs.insert(weight);
+  const Color c = style.color;
+  auto colour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(c.red() * 257),
+                                                         static_cast<guint16>(c.green() * 257),
+                                                         static_cast<guint16>(c.blue() * 257));
+  attrs.insert(colour);
+  label.set_attributes(attrs);
+}
+
+// An icon button of the title row: centred in a 48 x 48 box, 30 x 30 at least, no padding.
+Gtk::Widget* iconButton(const char* image, int width, std::function<void()> onPress, const char* name) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->set_name(name);
+  button->get_style_context()->add_class("home-icon-button");
+  button->set_size_request(s(30), s(30));
+  button->set_halign(Gtk::ALIGN_CENTER);
+  button->set_valign(Gtk::ALIGN_CENTER);
+  button->set_focus_on_click(false);
+  button->set_image(*ZQImageLoader::getImage(image, ZQColors::getColor("titleText"), ImageFormat::png, s(width),
+                                             s(width)));
+  button->signal_clicked().connect(std::move(onPress));
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_size_request(s(48), s(48));
+  box->set_center_widget(*button);
+  return box;
+}
+
+constexpr unsigned kSearchBarrier = 0x20000000;
+constexpr unsigned kSettingsBarrier = 0x30000000;
+
+}  // namespace
+
+void HomePage::setSearchPage(DialogContent content) { searchPage() = std::move(content); }
+void HomePage::setSubAccountPage(DialogContent content) { subAccountPage() = std::move(content); }
+
+void HomePage::registerHomeTab() {
+  MainPage::setTabFactory([](int index) -> Gtk::Widget* {
+    if (index != 0) return nullptr;
+    return Gtk::make_managed<HomePage>();
+  });
+}
+
+HomePage::HomePage()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      controller_(Registry::instance().find<HomeController>()),
+      caption_(Gtk::ORIENTATION_HORIZONTAL),
+      title_(Gtk::ORIENTATION_HORIZONTAL) {
+  if (controller_ == nullptr) controller_ = &Registry::instance().put(std::make_unique<HomeController>());
+  get_style_context()->add_class("home-page");
+  background_ = Gtk::CssProvider::create();
+  get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  caption_.set_size_request(-1, s(30));
+  pack_start(caption_, false, false);
+  title_.set_size_request(-1, s(48));
+  pack_start(title_, false, false);
+
+  grid_ = Gtk::make_managed<CalendarGridPage>([this](int offset) { controller_->onPageChanged(offset); });
+  list_ = Gtk::make_managed<CalendarListPage>();
+  pager_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  pager_.add(*grid_, "grid");
+  pager_.add(*list_, "list");
+  pager_.set_hexpand(true);
+  pager_.set_vexpand(true);
+  pack_start(pager_, true, true);
+
+  lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
+  lifetime_.add(controller_->isGrid.signalChanged().connect([this](const bool&) { rebuildTitle(); }));
+  lifetime_.add(controller_->pageOffset.signalChanged().connect([this](const int&) { rebuildTitle(); }));
+  lifetime_.add(controller_->signalPagerPage().connect([this](int page) {
+    pager_.set_visible_child(page == HomeController::kGridPage ? "grid" : "list");
+  }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
+  show_all_children();
+  pager_.set_visible_child(controller_->pagerPage() == HomeController::kGridPage ? "grid" : "list");
+  rebuild();
+}
+
+HomePage::~HomePage() { keys_.disconnect(); }
+
+void HomePage::on_map() {
+  Gtk::Box::on_map();
+  keys_.disconnect();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    keys_ = window->signal_key_press_event().connect(
+        [this](GdkEventKey* event) { return get_mapped() && onKey(event->keyval); }, false);
+  }
+}
+
+void HomePage::on_unmap() {
+  keys_.disconnect();
+  Gtk::Box::on_unmap();
+}
+
+void HomePage::rebuild() {
+  // The caption's buttons follow the theme: built again with the rest.
+  for (Gtk::Widget* child : caption_.get_children()) caption_.remove(*child);
+  caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
+  caption_.pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { closeWindow(); }), false, false);
+  caption_.show_all();
+  applyBackground();
+  rebuildTitle();
+}
+
+void HomePage::applyBackground() {
+  // Transparent unless a solid theme colour is chosen.
+  std::string css = ".home-page { background-color: transparent; }";
+  if (SharedPref::getThemeColorSolid()) {
+    const Color primary = ZQColors::getColor("primary");
+    css = fmt::format(".home-page {{ background-color: rgba({}, {}, {}, {:.3f}); }}", primary.red(),
+                      primary.green(), primary.blue(), SharedPref::getThemeColorOpacity() * 0.3);
+  }
+  background_->load_from_data(css);
+}
+
+void HomePage::rebuildTitle() {
+  for (Gtk::Widget* child : title_.get_children()) title_.remove(*child);
+  auto* drag = Gtk::make_managed<DragToMoveArea>();
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  drag->add(*row);
+  title_.pack_start(*drag, true, true);
+
+  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, s(10) / 2);
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  auto* title = Gtk::make_managed<Gtk::Label>();
+  title->set_name("home-title");
+  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  title->set_single_line_mode(true);
+  if (controller_->isGrid()) {
+    title->set_text(DateFormatter::formatSkeleton("yMMM", locale, controller_->titleDate()));
+  } else {
+    title->set_text(DateFormatter::formatSkeleton("yMMMd", locale, year_month_day{floor<days>(RecordClock::now())}));
+  }
+  applyStyle(*title, ZQTextStyles::textLeadNormal_Powerful18());
+  row->pack_start(*title, false, false);
+  row->pack_start(*Gtk::make_managed<Gtk::Box>(), true, true);
+
+  if (controller_->homeSubAccount) {
+    auto* sub = Gtk::make_managed<Gtk::Button>(controller_->homeSubAccount->name);
+    sub->set_name("home-sub-account");
+    sub->get_style_context()->add_class("home-sub-account");
+    sub->set_valign(Gtk::ALIGN_CENTER);
+    sub->set_size_request(s(40), s(24));
+    if (auto* label = dynamic_cast<Gtk::Label*>(sub->get_child())) {
+      label->set_ellipsize(Pango::ELLIPSIZE_END);
+      label->set_max_width_chars(8);
+      applyStyle(*label, ZQTextStyles::textMain14());
+    }
+    sub->signal_clicked().connect([this] { onSubAccount(); });
+    row->pack_start(*sub, false, false);
+  }
+  if (!controller_->isGrid()) {
+    const bool down = SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true);
+    row->pack_start(*iconButton(down ? "iconvSortDown" : "iconvSortUp", 26, [this] { controller_->toggleListSort(); },
+                                "home-sort"),
+                    false, false);
+  }
+  if (controller_->showTodayButton()) {
+    row->pack_start(*iconButton("iconvHome", 24, [this] { today(); }, "home-today"), false, false);
+  }
+  if (controller_->isGrid()) {
+    row->pack_start(*iconButton("iconvArrowBack", 24, [this] { previousPage(); }, "home-previous"), false, false);
+    row->pack_start(*iconButton("iconvArrowForward", 24, [this] { nextPage(); }, "home-next"), false, false);
+  }
+  row->pack_start(*Gtk::make_managed<CloudSyncButton>([this] { onCloudPress(); }), false, false);
+  auto* menuBox = Gtk::make_managed<Gtk::Box>();
+  menuBox->set_size_request(s(48), s(48));
+  menuBox->set_center_widget(*Gtk::make_managed<HomeMenu>([this] { onSearch(); }, [this] { onSubAccount(); },
+                                                          [this] { onCalendarSetting(); }, lifetime_));
+  row->pack_start(*menuBox, false, false);
+  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, s(10) / 2);
+  title_.show_all();
+}
+
+void HomePage::previousPage() {
+  if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() - 1);
+}
+
+void HomePage::nextPage() {
+  if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() + 1);
+}
+
+void HomePage::today() { controller_->jump2Page(RecordClock::now()); }
+
+bool HomePage::keysBlocked() const {
+  if (const DialogHost* host = DialogHost::root(); host != nullptr && host->count() > 0) return true;
+  const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+  const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  return dynamic_cast<const Gtk::Entry*>(focus) != nullptr || dynamic_cast<const Gtk::TextView*>(focus) != nullptr;
+}
+
+bool HomePage::onKey(guint keyval) {
+  if (keysBlocked()) return false;
+  switch (keyval) {
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      today();
+      return true;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      if (!controller_->isGrid()) return false;
+      previousPage();
+      return true;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      if (!controller_->isGrid()) return false;
+      nextPage();
+      return true;
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+      if (!controller_->isGrid() || !grid_->has_focus()) return false;
+      keyval == GDK_KEY_Left ? previousPage() : nextPage();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HomePage::onSearch() {
+  DialogCommonOptions options;
+  options.height = 600 * scaleFactor;
+  openCard(searchPage(), kSearchBarrier, options);
+}
+
+void HomePage::onSubAccount() {
+  DialogCommonOptions options;
+  options.height = Constants::commonDialogHeight();
+  openCard(subAccountPage(), kSearchBarrier, options);
+}
+
+void HomePage::onCloudPress() {
+  const AuthService* auth = AuthService::maybe();
+  if (auth != nullptr && auth->currentAccount() && !auth->currentAccount()->cookie.empty()) {
+    if (const auto& needSync = CloudSyncButton::hooks().needSync) needSync(CloudSyncState::kDataEventNote, true);
+    return;
+  }
+  if (Navigator* root = Navigator::root()) root->replace("/login");
+}
+
+void HomePage::onCalendarSetting() { MainPage::openSettings("/calendarset"); }
+
+void HomePage::closeWindow() {
+  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* main = dynamic_cast<MainPage*>(w)) {
+      main->confirmClose();
+      return;
+    }
+  }
+}
+
+}  // namespace moravin

@@ -1,0 +1,331 @@
+#include "modules/home/views/calendar_grid_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/registry.h"
+#include "init/constants.h"
+#include "modules/home/views/ease_curve.h"
+#include "modules/home/views/zidevivira/zi_devivira_page.h"
+
+namespace moravin {
+
+namespace {
+
+// How long a drag released part-way takes to settle.
+constexpr unsigned kSettleMs = 200;
+// A touchpad gesture turns a page once its scroll adds up to this many units.
+constexpr double kTouchpadTurn = 1.0;
+// A touchpad gesture ends when no scroll arrived for this long.
+constexpr unsigned kTouchpadQuietMs = 250;
+
+}  // namespace
+
+CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
+    : controller_(Registry::instance().find<CalendarGridController>()), onPageChanged_(std::move(onPageChanged)) {
+  if (controller_ == nullptr) {
+    controller_ = &Registry::instance().put(std::make_unique<CalendarGridController>());
+  }
+  set_has_window(true);
+  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  get_style_context()->add_class("calendar-grid-page");
+  for (auto& slot : slots_) {
+    slot = Gtk::make_managed<ZIDeviviraPage>(0, 30 * scaleFactor);
+    put(*slot, 0, 0);
+  }
+  current_ = controller_->initialPage();
+  controller_->setPager(this);
+  lifetime_.add(controller_->signalUpdate().connect(sigc::mem_fun(*this, &CalendarGridPage::onControllerUpdate)));
+
+  drag_ = Gtk::GestureDrag::create(*this);
+  drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  // A press focuses the pager, so that Left and Right turn its pages.
+  set_can_focus(true);
+  drag_->signal_drag_begin().connect([this](double, double) {
+    grab_focus();
+    dragBegin();
+  });
+  drag_->signal_drag_update().connect([this](double dx, double dy) {
+    if (!dragging_ && std::abs(dx) >= kTapSlop && std::abs(dx) > std::abs(dy)) {
+      drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);  // the cell under the press gets no tap
+    }
+    dragUpdate(dx);
+  });
+  drag_->signal_drag_end().connect([this](double, double) { dragEnd(); });
+
+  prepare(true);
+  show_all_children();
+}
+
+CalendarGridPage::~CalendarGridPage() {
+  if (tickId_ != 0) remove_tick_callback(tickId_);
+  if (CalendarGridController* c = CalendarGridController::maybe(); c == controller_ && c->pager() == this) {
+    c->setPager(nullptr);
+  }
+}
+
+int CalendarGridPage::width() const { return std::max(get_allocated_width(), 1); }
+
+void CalendarGridPage::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = 1;
+}
+
+void CalendarGridPage::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = 1;
+}
+
+void CalendarGridPage::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  if (get_realized()) {
+    get_window()->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(),
+                              allocation.get_height());
+  }
+  const int w = allocation.get_width();
+  const int h = allocation.get_height();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    ZIDeviviraPage* slot = slots_[i];
+    if (!slotPages_[i]) {
+      slot->set_child_visible(false);
+      continue;
+    }
+    slot->set_child_visible(true);
+    // Children of a widget with its own window are placed in that window's coordinates.
+    Gtk::Allocation child(static_cast<int>(std::lround((*slotPages_[i] - current_) * w + shift_)), 0, w, h);
+    int minimum = 0;
+    int natural = 0;
+    slot->get_preferred_height_for_width(w, minimum, natural);
+    slot->size_allocate(child);
+  }
+}
+
+void CalendarGridPage::prepare(bool neighboursNow) {
+  neighbourLifetime_.clear();
+  const int count = controller_->getPageCount();
+  std::array<std::optional<int>, 3> wanted{};
+  for (int i = 0; i < 3; ++i) {
+    const int page = current_ - 1 + i;
+    if (page >= 0 && page < count) wanted[i] = page;
+  }
+  std::array<ZIDeviviraPage*, 3> slots{};
+  std::array<bool, 3> taken{};
+  // Keep the widgets that hold a wanted page already.
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3 && wanted[i]; ++j) {
+      if (!taken[j] && slotPages_[j] == wanted[i]) {
+        slots[i] = slots_[j];
+        taken[j] = true;
+        break;
+      }
+    }
+  }
+  std::array<bool, 3> pending{};
+  for (int i = 0; i < 3; ++i) {
+    if (slots[i] != nullptr) {
+      // Kept: a build still owed to it stays owed.
+      for (int j = 0; j < 3; ++j) {
+        if (slots_[j] == slots[i]) pending[i] = pending_[j];
+      }
+      continue;
+    }
+    for (int j = 0; j < 3; ++j) {
+      if (!taken[j]) {
+        slots[i] = slots_[j];
+        taken[j] = true;
+        break;
+      }
+    }
+    pending[i] = wanted[i].has_value();
+  }
+  slots_ = slots;
+  slotPages_ = wanted;
+  pending_ = pending;
+  // The page on screen is built now; its neighbours now or on a later turn.
+  if (pending_[1]) {
+    slots_[1]->setMonthOffset(*slotPages_[1] - controller_->initialPage());
+    pending_[1] = false;
+  }
+  if (neighboursNow) {
+    flushPending();
+  } else if (pending_[0] || pending_[2]) {
+    neighbourLifetime_.idle([this] { flushPending(); });
+  }
+  queue_allocate();
+}
+
+void CalendarGridPage::flushPending() {
+  for (int i = 0; i < 3; ++i) {
+    if (!pending_[i] || !slotPages_[i]) continue;
+    slots_[i]->setMonthOffset(*slotPages_[i] - controller_->initialPage());
+    pending_[i] = false;
+  }
+}
+
+void CalendarGridPage::settle(int page, bool neighboursNow) {
+  page = std::clamp(page, 0, controller_->getPageCount() - 1);
+  const bool changed = page != current_;
+  current_ = page;
+  shift_ = 0;
+  prepare(neighboursNow);
+  if (changed && onPageChanged_) onPageChanged_(current_ - controller_->initialPage());
+}
+
+void CalendarGridPage::jumpToPage(int page) {
+  finishAnimation();
+  settle(page, true);
+}
+
+void CalendarGridPage::animateToPage(int page, unsigned ms, std::function<void()> done) {
+  finishAnimation();
+  startSlide(std::clamp(page, 0, controller_->getPageCount() - 1), ms, std::move(done));
+}
+
+void CalendarGridPage::startSlide(int target, unsigned ms, std::function<void()> done) {
+  // A slide over more than one page would show a page that is not prepared.
+  target = std::clamp(target, current_ - 1, current_ + 1);
+  if (!get_mapped() || ms == 0) {
+    settle(target, false);
+    if (done) done();
+    return;
+  }
+  flushPending();
+  Animation a;
+  a.target = target;
+  a.from = shift_;
+  a.to = static_cast<double>(current_ - target) * width();
+  a.ms = ms;
+  a.done = std::move(done);
+  animation_ = std::move(a);
+  if (tickId_ == 0) tickId_ = add_tick_callback(sigc::mem_fun(*this, &CalendarGridPage::onTick));
+}
+
+bool CalendarGridPage::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  if (!animation_) {
+    tickId_ = 0;
+    return false;
+  }
+  const gint64 now = clock->get_frame_time();
+  if (animation_->startUs < 0) animation_->startUs = now;
+  const double t = static_cast<double>(now - animation_->startUs) / (animation_->ms * 1000.0);
+  if (t >= 1) {
+    tickId_ = 0;
+    finishAnimation();
+    return false;
+  }
+  shift_ = animation_->from + (animation_->to - animation_->from) * EaseCurve::ease(t);
+  queue_allocate();
+  return true;
+}
+
+void CalendarGridPage::finishAnimation() {
+  if (!animation_) return;
+  if (tickId_ != 0) {
+    remove_tick_callback(tickId_);
+    tickId_ = 0;
+  }
+  Animation a = std::move(*animation_);
+  animation_.reset();
+  settle(a.target, false);
+  if (a.done) a.done();
+}
+
+ZIDeviviraPage* CalendarGridPage::shownPage() const { return slots_[1]; }
+
+std::array<std::optional<int>, 3> CalendarGridPage::preparedOffsets() const {
+  std::array<std::optional<int>, 3> offsets{};
+  for (int i = 0; i < 3; ++i) {
+    if (slotPages_[i]) offsets[i] = *slotPages_[i] - controller_->initialPage();
+  }
+  return offsets;
+}
+
+void CalendarGridPage::dragBegin() { dragging_ = false; }
+
+void CalendarGridPage::dragUpdate(double dx) {
+  if (!dragging_) {
+    if (std::abs(dx) < kTapSlop) return;
+    dragging_ = true;
+    finishAnimation();
+    flushPending();
+  }
+  const double w = width();
+  double shift = std::clamp(dx, -w, w);
+  if (current_ == 0) shift = std::min(shift, 0.0);
+  if (current_ == controller_->getPageCount() - 1) shift = std::max(shift, 0.0);
+  shift_ = shift;
+  queue_allocate();
+}
+
+void CalendarGridPage::dragEnd() {
+  if (!dragging_) return;
+  dragging_ = false;
+  const double half = width() / 2.0;
+  int target = current_;
+  if (shift_ <= -half) target = current_ + 1;
+  if (shift_ >= half) target = current_ - 1;
+  startSlide(target, kSettleMs, nullptr);
+}
+
+void CalendarGridPage::step(int pages) {
+  finishAnimation();
+  controller_->jump2PageByOffset(current_ - controller_->initialPage() + pages);
+}
+
+bool CalendarGridPage::on_scroll_event(GdkEventScroll* event) {
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+    case GDK_SCROLL_LEFT:
+      step(-1);
+      return true;
+    case GDK_SCROLL_DOWN:
+    case GDK_SCROLL_RIGHT:
+      step(1);
+      return true;
+    case GDK_SCROLL_SMOOTH:
+      break;
+  }
+  const double delta = std::abs(event->delta_x) > std::abs(event->delta_y) ? event->delta_x : event->delta_y;
+  GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+  const bool touchpad = device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
+  if (!touchpad) {
+    if (delta != 0) step(delta < 0 ? -1 : 1);
+    return true;
+  }
+  // A touchpad gesture sends many small scrolls: it turns one page at most.
+  touchpadIdle_.disconnect();
+  if (event->is_stop) {
+    touchpadScroll_ = 0;
+    touchpadTurned_ = false;
+    return true;
+  }
+  touchpadScroll_ += delta;
+  if (!touchpadTurned_ && std::abs(touchpadScroll_) >= kTouchpadTurn) {
+    touchpadTurned_ = true;
+    step(touchpadScroll_ < 0 ? -1 : 1);
+  }
+  touchpadIdle_ = lifetime_.timeout(kTouchpadQuietMs, [this] {
+    touchpadScroll_ = 0;
+    touchpadTurned_ = false;
+  });
+  return true;
+}
+
+void CalendarGridPage::onControllerUpdate() {
+  // Settings, day items or events changed: the page count and the pages' contents too.
+  finishAnimation();
+  current_ = std::clamp(current_, 0, controller_->getPageCount() - 1);
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (!slotPages_[i]) continue;
+    const int offset = *slotPages_[i] - controller_->initialPage();
+    if (slots_[i]->monthOffset() == offset) {
+      slots_[i]->refresh();
+    } else {
+      slots_[i]->setMonthOffset(offset);
+    }
+    pending_[i] = false;
+  }
+  prepare(true);
+}
+
+}  // namespace moravin

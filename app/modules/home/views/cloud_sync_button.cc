@@ -1,0 +1,150 @@
+#include "modules/home/views/cloud_sync_button.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/image.h>
+
+#include <cmath>
+
+#include "init/constants.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_images.h"
+#include "services/auth/auth_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/connect/connect_service.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+int s(double px) { return static_cast<int>(px * scaleFactor + 0.5); }
+
+constexpr double kTurnMs = 600;  // one full clockwise turn of the syncing arrow
+
+Gtk::Image* cloudImage(const std::string& key, int width) {
+  return ZQImageLoader::getImage(key, ZQColors::getColor("titleText"), ImageFormat::png, s(width), s(width));
+}
+
+}  // namespace
+
+CloudSyncButton::Hooks& CloudSyncButton::hooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+CloudSyncState::Port CloudSyncButton::appPort() {
+  CloudSyncState::Port port;
+  port.needSync = [](int kinds, bool showTip) {
+    if (hooks().needSync) hooks().needSync(kinds, showTip);
+  };
+  port.wsConnected = [] { return hooks().wsConnected && hooks().wsConnected(); };
+  port.online = [] {
+    const ConnectService* connect = ConnectService::maybe();
+    return connect != nullptr && connect->isOnline();
+  };
+  port.signedIn = [] {
+    const AuthService* auth = AuthService::maybe();
+    return auth != nullptr && auth->isSignedIn();
+  };
+  port.unsyncedData = [] {
+    const CalendarDataService* s = CalendarDataService::maybe();
+    return s != nullptr && s->isUnsyncDataExist();
+  };
+  port.unsyncedEvents = [] {
+    const CalendarEventService* s = CalendarEventService::maybe();
+    return s != nullptr && s->isUnsyncDataExist();
+  };
+  port.unsyncedNotes = [] {
+    const CalendarNoteService* s = CalendarNoteService::maybe();
+    return s != nullptr && s->isUnsyncDataExist();
+  };
+  port.banner = [](bool success, const std::string& text) {
+    const double top = statusBarHeight + 8;
+    success ? ToastUtil::syncSuccess(text, top) : ToastUtil::syncFailed(text, top);
+  };
+  port.translate = [](const std::string& key) { return LanguageService::tr(key); };
+  return port;
+}
+
+CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::Port port)
+    : state_(std::make_unique<CloudSyncState>(std::move(port))), onPress_(std::move(onPress)) {
+  set_name("home-cloud");
+  set_size_request(s(48), s(48));
+  auto* outline = cloudImage("iconvCloudBorder", 24);
+  outline->set_halign(Gtk::ALIGN_CENTER);
+  outline->set_valign(Gtk::ALIGN_CENTER);
+  add(*outline);
+
+  button_.set_relief(Gtk::RELIEF_NONE);
+  button_.set_focus_on_click(false);
+  button_.get_style_context()->add_class("home-icon-button");
+  button_.set_size_request(s(30), s(30));
+  button_.set_halign(Gtk::ALIGN_CENTER);
+  button_.set_valign(Gtk::ALIGN_CENTER);
+  button_.signal_clicked().connect([this] {
+    if (state_->enabled() && onPress_) onPress_();
+  });
+  add_overlay(button_);
+
+  spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), s(16), s(16));
+  spinner_.set_size_request(s(16), s(16));
+  spinner_.set_halign(Gtk::ALIGN_END);
+  spinner_.set_valign(Gtk::ALIGN_END);
+  spinner_.set_margin_end(s(5));
+  spinner_.set_margin_bottom(s(9));
+  spinner_.signal_draw().connect(sigc::mem_fun(*this, &CloudSyncButton::drawSpinner));
+  add_overlay(spinner_);
+  set_overlay_pass_through(spinner_, true);
+  spinner_.set_no_show_all(true);
+
+  lifetime_.add(state_->signalChanged().connect([this] { refresh(); }));
+  if (const auto& listen = hooks().listen) lifetime_.add(listen(*state_));
+  if (auto* connect = ConnectService::maybe()) {
+    lifetime_.add(connect->signalOnlineChanged().connect([this](bool online) { state_->onConnectivity(online); }));
+  }
+  show_all_children();
+  refresh();
+}
+
+CloudSyncButton::~CloudSyncButton() {
+  if (tickId_ != 0) spinner_.remove_tick_callback(tickId_);
+}
+
+void CloudSyncButton::refresh() {
+  button_.set_image(*cloudImage(state_->image(), 24));
+  button_.set_sensitive(state_->enabled());
+  if (state_->isSyncing()) {
+    spinner_.show();
+    if (tickId_ == 0) {
+      tickId_ = spinner_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        angle_ = std::fmod(clock->get_frame_time() / 1000.0 / kTurnMs, 1.0) * 2 * M_PI;
+        spinner_.queue_draw();
+        return true;
+      });
+    }
+  } else {
+    spinner_.hide();
+    if (tickId_ != 0) {
+      spinner_.remove_tick_callback(tickId_);
+      tickId_ = 0;
+    }
+  }
+}
+
+bool CloudSyncButton::drawSpinner(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!spinnerImage_) return false;
+  const double w = spinner_.get_allocated_width();
+  const double h = spinner_.get_allocated_height();
+  cr->translate(w / 2, h / 2);
+  cr->rotate(angle_);
+  Gdk::Cairo::set_source_pixbuf(cr, spinnerImage_, -spinnerImage_->get_width() / 2.0,
+                                -spinnerImage_->get_height() / 2.0);
+  cr->paint();
+  return true;
+}
+
+}  // namespace moravin

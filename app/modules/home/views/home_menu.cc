@@ -1,0 +1,183 @@
+#include "modules/home/views/home_menu.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <pangomm/attrlist.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
+#include "modules/home/controllers/home_controller.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "utils/device_util/device_util.h"
+
+namespace moravin {
+
+namespace {
+
+int s(double px) { return static_cast<int>(px * scaleFactor + 0.5); }
+
+constexpr unsigned kActionDelayMs = 100;
+constexpr unsigned kSwitchDelayMs = 1;
+constexpr double kItemHeight = 48;
+constexpr double kImageWidth = 22;
+constexpr double kImageGap = 10;
+constexpr double kItemPadding = 16;  // on each side of an entry's row
+
+std::size_t characters(const std::string& text) { return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), -1)); }
+
+}  // namespace
+
+HomeMenu::HomeMenu(std::function<void()> onSearch, std::function<void()> onSubAccount,
+                   std::function<void()> onSettings, Lifetime& actions)
+    : onSearch_(std::move(onSearch)),
+      onSubAccount_(std::move(onSubAccount)),
+      onSettings_(std::move(onSettings)),
+      actions_(actions) {
+  set_name("home-menu");
+  set_relief(Gtk::RELIEF_NONE);
+  set_focus_on_click(false);
+  get_style_context()->add_class("home-icon-button");
+  set_size_request(s(30), s(30));
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, s(24), s(24)));
+  signal_clicked().connect([this] { open(); });
+}
+
+HomeMenu::~HomeMenu() {
+  if (popup_ != 0) DialogUtil::close(popup_);
+}
+
+const std::vector<std::string>& HomeMenu::widthKeys() {
+  static const std::vector<std::string> keys = {"listMode",        "search",      "subAccountTitle",
+                                                "calendarSetting", "cellSetting", "syncSysCalendar"};
+  return keys;
+}
+
+std::vector<HomeMenu::Entry> HomeMenu::entries() const {
+  const HomeController* home = HomeController::maybe();
+  const bool grid = home == nullptr || home->isGrid();
+  return {
+      {"iconvSearch", "search", kActionDelayMs, onSearch_},
+      {"iconvSubAccount", "subAccountTitle", kActionDelayMs, onSubAccount_},
+      {grid ? "iconvList2" : "iconvCalendar", grid ? "listMode" : "gridMode", kSwitchDelayMs,
+       [] {
+         if (auto* h = HomeController::maybe()) h->switchViewMode();
+       }},
+      {"iconvMenuSetting", "calendarSetting", kActionDelayMs, onSettings_},
+  };
+}
+
+std::string HomeMenu::longestLabel(const std::vector<std::string>& labels) {
+  std::string longest;
+  for (const std::string& label : labels) {
+    if (characters(label) > characters(longest)) longest = label;
+  }
+  return longest;
+}
+
+double HomeMenu::menuWidth(double minWidth, double longestLabelWidth, double contentWidth) {
+  return std::clamp(contentWidth, minWidth, minWidth + longestLabelWidth);
+}
+
+double HomeMenu::textWidth(const std::string& text, double size) const {
+  auto layout = const_cast<HomeMenu*>(this)->create_pango_layout(text);
+  Pango::FontDescription font;
+  font.set_family("Noto Sans CJK SC");
+  font.set_absolute_size(size * scaleFactor * PANGO_SCALE);
+  font.set_weight(Pango::WEIGHT_MEDIUM);
+  layout->set_font_description(font);
+  int w = 0;
+  int h = 0;
+  layout->get_pixel_size(w, h);
+  return w;
+}
+
+bool HomeMenu::open() {
+  if (popup_ != 0) return false;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (window == nullptr) return false;
+  shown_ = entries();
+  LanguageService& language = LanguageService::getInstance();
+  std::vector<std::string> labels;
+  for (const std::string& key : widthKeys()) labels.push_back(language.translate(key));
+  const double longest = textWidth(longestLabel(labels), 16);
+  double widestShown = 0;
+  for (const Entry& e : shown_) widestShown = std::max(widestShown, textWidth(language.translate(e.label), 16));
+  const double minWidth =
+      (DeviceUtil::isTablet(window->get_allocated_width() / scaleFactor, window->get_allocated_height() / scaleFactor)
+           ? 100
+           : 75) *
+      scaleFactor;
+  const double content = s(2 * kItemPadding + kImageWidth + kImageGap) + widestShown;
+  const double width = menuWidth(minWidth, longest, content);
+
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_name("home-menu-popup");
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    auto* item = Gtk::make_managed<Gtk::EventBox>();
+    item->set_name("home-menu-item-" + std::to_string(i));
+    item->set_size_request(-1, s(kItemHeight));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(kImageGap));
+    row->set_margin_start(s(kItemPadding));
+    row->set_margin_end(s(kItemPadding));
+    auto* image = ZQImageLoader::getImage(shown_[i].image, ZQColors::getColor("titleText"), ImageFormat::png,
+                                          s(kImageWidth), s(kImageWidth));
+    image->set_margin_top(s(2));
+    row->pack_start(*image, false, false);
+    auto* label = Gtk::make_managed<Gtk::Label>(language.translate(shown_[i].label));
+    const TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
+    Pango::AttrList attrs;
+    auto size = Pango::Attribute::create_attr_size(static_cast<int>(style.fontSize * scaleFactor * PANGO_SCALE));
+    attrs.insert(size);
+    auto colour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(style.color.red() * 257),
+                                                           static_cast<guint16>(style.color.green() * 257),
+                                                           static_cast<guint16>(style.color.blue() * 257));
+    attrs.insert(colour);
+    label->set_attributes(attrs);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_xalign(0);
+    row->pack_start(*label, true, true);
+    item->add(*row);
+    item->signal_button_release_event().connect([this, i](GdkEventButton* e) {
+      if (e->button != 1) return false;
+      choose(i);
+      return true;
+    });
+    column->pack_start(*item, false, false);
+  }
+  column->show_all();
+
+  int x = 0;
+  int y = 0;
+  translate_coordinates(*window, 0, 0, x, y);
+  // 8 to the left of the button and 48 below it, kept inside the window.
+  const double left = std::clamp(x - 8.0 * scaleFactor, 0.0,
+                                 std::max(0.0, window->get_allocated_width() - width - 8 * scaleFactor));
+  const double top = y + 48 * scaleFactor;
+  DialogPositionOptions options;
+  const Color bg = ZQColors::getColor("menuBg");
+  options.backgroundColor = Rgba{bg.red() / 255.0, bg.green() / 255.0, bg.blue() / 255.0, bg.alpha() / 255.0};
+  popup_ = DialogUtil::showPositionDialog(column, s(kItemHeight) * static_cast<double>(shown_.size()), left, top,
+                                          width, options, [this](const std::any&) { popup_ = 0; });
+  return true;
+}
+
+void HomeMenu::choose(std::size_t index) {
+  if (popup_ == 0 || index >= shown_.size()) return;
+  const Entry entry = shown_[index];
+  DialogUtil::close(popup_);
+  popup_ = 0;
+  if (entry.action) actions_.timeout(entry.delayMs, entry.action);
+}
+
+}  // namespace moravin

@@ -33,13 +33,46 @@ Navigator* Navigator::byId(const std::string& id) {
   return it == navigators().end() ? nullptr : it->second;
 }
 
-Navigator::Entry Navigator::makeEntry(const RouteDef& def) {
+std::pair<std::string, Navigator::Parameters> Navigator::splitRoute(const std::string& route) {
+  const std::size_t mark = route.find('?');
+  if (mark == std::string::npos) return {route, {}};
+  Parameters parameters;
+  const std::string query = route.substr(mark + 1);
+  std::size_t begin = 0;
+  while (begin <= query.size()) {
+    std::size_t end = query.find('&', begin);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(begin, end - begin);
+    if (!pair.empty()) {
+      const std::size_t eq = pair.find('=');
+      const std::string key = pair.substr(0, eq);
+      const std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+      g_autofree char* k = g_uri_unescape_string(key.c_str(), nullptr);
+      g_autofree char* v = g_uri_unescape_string(value.c_str(), nullptr);
+      // A malformed escape keeps the text as written.
+      parameters[k ? k : key] = v ? v : value;
+    }
+    begin = end + 1;
+  }
+  return {route.substr(0, mark), std::move(parameters)};
+}
+
+const Navigator::Parameters& Navigator::parameters() const {
+  static const Parameters kNone;
+  if (entering_ != nullptr) return *entering_;
+  return entries_.empty() ? kNone : entries_.back().parameters;
+}
+
+Navigator::Entry Navigator::makeEntry(const RouteDef& def, Parameters parameters) {
   Entry e;
   e.name = def.name;
+  e.parameters = std::move(parameters);
+  entering_ = &e.parameters;
   e.child = def.name + "#" + std::to_string(++serial_);
   e.scope = std::make_unique<RouteScope>();
   if (def.binding) def.binding(*e.scope);
   e.widget = def.page ? def.page() : nullptr;
+  entering_ = nullptr;
   if (!e.widget) e.widget = Gtk::make_managed<Gtk::Box>();
   e.widget->show();
   add(*e.widget, e.child);
@@ -83,18 +116,20 @@ const RouteDef* Navigator::knownRoute(const std::string& name) const {
   return &it->second;
 }
 
-bool Navigator::push(const std::string& name) {
+bool Navigator::push(const std::string& route) {
+  auto [name, parameters] = splitRoute(route);
   const RouteDef* def = knownRoute(name);
   if (def == nullptr) return false;
-  entries_.push_back(makeEntry(*def));
+  entries_.push_back(makeEntry(*def, std::move(parameters)));
   show(entries_.back(), def->transition, false);
   return true;
 }
 
-bool Navigator::replace(const std::string& name) {
+bool Navigator::replace(const std::string& route) {
+  auto [name, parameters] = splitRoute(route);
   const RouteDef* def = knownRoute(name);
   if (def == nullptr) return false;
-  Entry fresh = makeEntry(*def);
+  Entry fresh = makeEntry(*def, std::move(parameters));
   std::vector<Entry> old;
   if (!entries_.empty()) {
     old.push_back(std::move(entries_.back()));
@@ -106,10 +141,11 @@ bool Navigator::replace(const std::string& name) {
   return true;
 }
 
-bool Navigator::offAll(const std::string& name) {
+bool Navigator::offAll(const std::string& route) {
+  auto [name, parameters] = splitRoute(route);
   const RouteDef* def = knownRoute(name);
   if (def == nullptr) return false;
-  Entry fresh = makeEntry(*def);
+  Entry fresh = makeEntry(*def, std::move(parameters));
   std::vector<Entry> old = std::move(entries_);
   entries_.clear();
   entries_.push_back(std::move(fresh));

@@ -50,7 +50,11 @@ class Navigator final : public Gtk::Stack {
   // The application's root navigator ("root").
   [[nodiscard]] static Navigator* root() { return byId("root"); }
 
-  // Each returns false (and logs) for an unknown route name.
+  using Parameters = std::map<std::string, std::string>;
+
+  // Each returns false (and logs) for an unknown route name. A name may carry query
+  // parameters ("/reminder?payload=event-1"), which the route's binding and page read
+  // through parameters().
   bool push(const std::string& name);
   bool replace(const std::string& name);
   bool offAll(const std::string& name);
@@ -58,6 +62,11 @@ class Navigator final : public Gtk::Stack {
   bool back();
 
   [[nodiscard]] std::string current() const;
+  // The query parameters of the route being entered (while its binding and page are
+  // built), else of the current route; percent-escapes decoded.
+  [[nodiscard]] const Parameters& parameters() const;
+  // "name?a=1&b=x%20y" split into the name and its decoded parameters.
+  [[nodiscard]] static std::pair<std::string, Parameters> splitRoute(const std::string& route);
   [[nodiscard]] std::vector<std::string> stackNames() const;
   [[nodiscard]] bool hasRoute(const std::string& name) const { return defs_.count(name) != 0; }
 
@@ -67,6 +76,7 @@ class Navigator final : public Gtk::Stack {
  private:
   struct Entry {
     std::string name;
+    Parameters parameters;
     std::string child;  // stack child name (unique per entry)
     std::unique_ptr<RouteScope> scope;
     Gtk::Widget* widget = nullptr;
@@ -74,7 +84,7 @@ class Navigator final : public Gtk::Stack {
 
   // The definition of a route; nullptr, with a warning, for a name never registered.
   [[nodiscard]] const RouteDef* knownRoute(const std::string& name) const;
-  Entry makeEntry(const RouteDef& def);
+  Entry makeEntry(const RouteDef& def, Parameters parameters);
   void show(const Entry& entry, RouteTransition transition, bool backwards);
   void drop(Entry& entry);
 
@@ -82,6 +92,7 @@ class Navigator final : public Gtk::Stack {
   std::map<std::string, RouteDef> defs_;
   std::vector<Entry> entries_;
   unsigned serial_ = 0;
+  const Parameters* entering_ = nullptr;
   sigc::signal<void(const std::string&)> routeChanged_;
 };
 

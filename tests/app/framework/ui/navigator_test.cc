@@ -53,6 +53,33 @@ TEST_F(UiTest, RouteStackAndBindingScopes) {
   EXPECT_EQ(log, (std::vector<std::string>{"bind a", "bind b", "leave b", "leave a", "bind b", "bind a", "leave b"}));
 }
 
+TEST_F(UiTest, RouteParametersReachBindingAndPage) {
+  std::vector<Navigator::Parameters> seen;
+  Navigator* nav = nullptr;
+  auto page = [&] {
+    seen.push_back(nav->parameters());
+    return Gtk::make_managed<Gtk::Box>();
+  };
+  Gtk::Window window;
+  nav = Gtk::make_managed<Navigator>(
+      "params", std::vector<RouteDef>{{"/a", page, [&](RouteScope&) { seen.push_back(nav->parameters()); },
+                                       RouteTransition::none}});
+  window.add(*nav);
+  EXPECT_TRUE(nav->push("/a?payload=event-1&text=a%20b%26c&flag&=x&bad=%zz"));
+  const Navigator::Parameters expected{
+      {"payload", "event-1"}, {"text", "a b&c"}, {"flag", ""}, {"", "x"}, {"bad", "%zz"}};
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], expected);  // while binding
+  EXPECT_EQ(seen[1], expected);  // while building the page
+  EXPECT_EQ(nav->parameters(), expected);
+  EXPECT_EQ(nav->current(), "/a");
+  EXPECT_TRUE(nav->push("/a"));
+  EXPECT_TRUE(nav->parameters().empty());
+  EXPECT_TRUE(nav->back());
+  EXPECT_EQ(nav->parameters().at("payload"), "event-1");
+  EXPECT_FALSE(nav->push("/b?payload=1"));
+}
+
 class DialogTest : public UiTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,8 @@
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
+#include "modules/notify/bindings/reminder_binding.h"
+#include "modules/notify/pages/reminder_page.h"
 
 namespace moravin {
 
@@ -35,7 +37,7 @@ std::vector<RouteDef> AppPages::routes() {
       route("/editorfade2", empty, T::fade),
       route("/historylist", empty, T::slide),
       route("/search", empty, T::slide),
-      route("/reminder", empty, T::slide),
+      route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),
       route("/language", empty, T::slide),
       route("/theme", empty, T::slide),
       route("/calendarset", empty, T::slide),

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/ui/dialog_host.h"
 
@@ -86,6 +87,15 @@ class DialogUtil final {
 
   // The sheet from the bottom edge that plays the asset video muted and looping.
   static DialogHost::Id showVideoDialog(const std::string& assetPath);
+
+  // The count picker (at least 1) in a centred card that only its buttons, Enter and
+  // Escape close.
+  static DialogHost::Id showNumberPickerDialog(std::function<void(long long)> callback,
+                                               std::optional<long long> initial);
+  // The subset picker at window position (x, y), 200 wide; a click outside closes it.
+  static DialogHost::Id showMultiPickerMenu(
+      std::function<void(const std::vector<int>&, const std::vector<std::string>&)> callback,
+      std::vector<std::string> items, std::vector<int> selected, double x, double y);
 
   // Closes the dialog `id` with `result` (callers' callbacks close their dialogs).
   static void close(DialogHost::Id id, std::any result = {});

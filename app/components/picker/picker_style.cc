@@ -32,6 +32,8 @@ popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid 
 .moravin-gradient-button { background-image: linear-gradient(to right, @primaryBegin, @primaryEnd); border: none;
   border-radius: 48px; box-shadow: 0 3px 5px alpha(@primary, 0.3); padding: 0; min-height: 0; }
 .moravin-border-button:focus, .moravin-gradient-button:focus { outline: 1px solid @primary; outline-offset: 1px; }
+.moravin-confirm-text { color: #FFFFFF; font-size: 14px; }
+.moravin-dialog-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet { background-color: @scaffoldBg; border-radius: 10px 10px 0 0; }
 .moravin-sheet-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet-footer { background-color: @dialogBg; }

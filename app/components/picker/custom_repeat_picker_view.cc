@@ -1,0 +1,93 @@
+#include "components/picker/custom_repeat_picker_view.h"
+
+#include "components/picker/picker_dialog_header.h"
+#include "init/constants.h"
+#include "res/language/language_service.h"
+
+namespace moravin {
+
+namespace {
+
+int scaled(double v) { return static_cast<int>(v * scaleFactor); }
+
+}  // namespace
+
+CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std::vector<EWeek> weeks,
+                                               OnConfirm onConfirm, std::function<void()> onClose)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(selecteds, std::move(weeks)), onConfirm_(std::move(onConfirm)) {
+  pack_start(*Gtk::make_managed<PickerDialogHeader>(LanguageService::tr("notifyRecurrenceCustom"), scaled(46)),
+             false, false);
+  summary_.get_style_context()->add_class("textBody16");
+  summary_.set_line_wrap(true);
+  summary_.set_justify(Gtk::JUSTIFY_CENTER);
+  summary_.set_margin_start(scaled(20));
+  summary_.set_margin_end(scaled(20));
+  summary_.set_margin_top(scaled(15));
+  summary_.set_margin_bottom(scaled(10));
+  pack_start(summary_, false, false);
+
+  std::vector<std::string> intervals;
+  for (int i = 1; i <= CustomRepeatModel::kIntervals; ++i) intervals.push_back(std::to_string(i));
+  std::vector<std::string> units;
+  for (const char* key : CustomRepeatModel::kUnitKeys) units.push_back(LanguageService::tr(key));
+  interval_ = Gtk::make_managed<DropDownButton>(intervals, selecteds[0],
+                                                DropDownButton::Options{scaled(80), scaled(36)});
+  unit_ = Gtk::make_managed<DropDownButton>(units, selecteds[1], DropDownButton::Options{scaled(100), scaled(36)});
+  interval_->onChanged = [this](int i) {
+    model_.setInterval(i);
+    refresh();
+  };
+  unit_->onChanged = [this](int i) {
+    model_.setUnit(i);
+    refresh();
+  };
+  auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaled(20));
+  choices->set_halign(Gtk::ALIGN_CENTER);
+  choices->set_margin_start(scaled(20));
+  choices->set_margin_end(scaled(20));
+  choices->set_margin_top(scaled(15));
+  choices->set_margin_bottom(scaled(10));
+  choices->pack_start(*interval_, false, false);
+  choices->pack_start(*unit_, false, false);
+  pack_start(*choices, false, false);
+
+  weekArea_.set_size_request(-1, scaled(120));
+  weekArea_.set_margin_start(scaled(20));
+  weekArea_.set_margin_end(scaled(20));
+  weekArea_.set_margin_top(scaled(10));
+  weekArea_.set_margin_bottom(scaled(10));
+  pack_start(weekArea_, false, false);
+
+  footer_ = Gtk::make_managed<PickerFooter>(
+      onClose,
+      [this, onClose] {
+        // The edited copies reach the caller; the dialog closes on the next turn.
+        if (onConfirm_) onConfirm_(model_.selecteds(), model_.weeks());
+        if (onClose) onClose();
+      },
+      PickerFooter::Options{scaled(80), scaled(28)});
+  footer_->set_margin_start(scaled(26));
+  footer_->set_margin_end(scaled(26));
+  footer_->set_valign(Gtk::ALIGN_END);
+  pack_end(*footer_, false, false);
+  refresh();
+}
+
+void CustomRepeatPickerView::refresh() {
+  if (model_.isWeekly() && !weekPicker_) {
+    weekPicker_ = Gtk::make_managed<WeekPickerView>(model_, [this](const std::vector<EWeek>&) { refresh(); });
+    weekArea_.pack_start(*weekPicker_, false, false);
+  }
+  // Kept while hidden: the chosen weekdays stay when the unit changes away and back.
+  if (weekPicker_) {
+    weekPicker_->set_no_show_all(!model_.isWeekly());
+    if (model_.isWeekly()) {
+      weekPicker_->show_all();
+    } else {
+      weekPicker_->hide();
+    }
+  }
+  summary_.set_text(model_.titleTips([](std::string_view key) { return LanguageService::tr(key); }));
+}
+
+}  // namespace moravin

@@ -1,0 +1,181 @@
+// The custom repeat, custom reminder, count, subset and reminder picker dialogs on real
+// widgets: what reaches the caller on confirm, and that nothing does otherwise.
+#include <gtkmm/label.h>
+
+#include "components/dialog/dialog_util.h"
+#include "components/picker/custom_reminder_picker_view.h"
+#include "components/picker/custom_repeat_picker_view.h"
+#include "components/picker/multi_picker_dialog.h"
+#include "components/picker/number_picker_dialog.h"
+#include "components/picker/picker_util.h"
+#include "components/picker/reminder_picker_dialog.h"
+#include "picker_widget_fixture.h"
+#include "res/language/language_service.h"
+
+namespace moravin {
+namespace {
+
+using test::PickerWidgetTest;
+
+template <class T>
+T* top(DialogHost& host) {
+  auto all = test::findAll<T>(host.topLayer());
+  return all.empty() ? nullptr : all.front();
+}
+
+TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
+  show();
+  std::array<int, 2> selecteds{0, 0};
+  std::vector<EWeek> weeks{EWeek::WE, EWeek::MO};
+  int confirms = 0;
+  PickerUtil::showCustomRepeatPicker2([&](const auto&, const auto&) { ++confirms; }, selecteds, weeks);
+  auto* view = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->summary(), LanguageService::tr("repeatEveryDuration", 1, LanguageService::tr("notifyCustomDays")));
+  EXPECT_EQ(view->weekPicker(), nullptr);
+  view->intervalDropDown().choose(2);
+  view->unitDropDown().choose(1);
+  ASSERT_TRUE(test::pumpUntil([&] { return view->weekPicker() != nullptr; }));
+  view->weekPicker()->tap(EWeek::FR);
+  view->footer().cancelButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(confirms, 0);
+  EXPECT_EQ(selecteds, (std::array<int, 2>{0, 0}));
+  EXPECT_EQ(weeks, (std::vector<EWeek>{EWeek::WE, EWeek::MO}));
+}
+
+TEST_F(PickerWidgetTest, RepeatDialogConfirmHandsOverTheEditedLists) {
+  show();
+  std::optional<std::pair<std::array<int, 2>, std::vector<EWeek>>> got;
+  PickerUtil::showCustomRepeatPicker2([&](const auto& s, const auto& w) { got.emplace(s, w); }, {1, 1},
+                                      {EWeek::TU});
+  auto* view = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->weekPicker(), nullptr);
+  // The only weekday stays chosen, with the warning, and the change is still reported.
+  view->weekPicker()->tap(EWeek::TU);
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("selectAtLeastOne"));
+  EXPECT_TRUE(view->weekPicker()->chip(EWeek::TU).get_style_context()->has_class("chosen"));
+  view->weekPicker()->tap(EWeek::MO);
+  EXPECT_EQ(view->summary().find(LanguageService::tr("calSimpleWeek1")) < view->summary().find(
+                                                                            LanguageService::tr("calSimpleWeek2")),
+            true);
+  view->footer().confirmButton().clicked();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, (std::array<int, 2>{1, 1}));
+  EXPECT_EQ(got->second, (std::vector<EWeek>{EWeek::MO, EWeek::TU}));
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+}
+
+TEST_F(PickerWidgetTest, CountTypedAsDigits) {
+  show();
+  std::vector<long long> got;
+  DialogUtil::showNumberPickerDialog([&](long long n) { got.push_back(n); }, std::nullopt);
+  auto* dialog = top<NumberPickerDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->field().get_text(), "1");
+  dialog->field().set_text("");
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->field().get_text() == "1"; }));
+  // Typed: letters are dropped, "007" stays as typed and counts 7.
+  dialog->field().set_text("");
+  int pos = 0;
+  dialog->field().insert_text("0a07", 4, pos);
+  test::pumpPending();
+  EXPECT_EQ(dialog->field().get_text(), "007");
+  EXPECT_EQ(dialog->number(), 7);
+  dialog->minusButton().clicked();
+  EXPECT_EQ(dialog->field().get_text(), "6");
+  dialog->footer().confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(got, std::vector<long long>{6});
+}
+
+TEST_F(PickerWidgetTest, CountPlusPassesFiveDigitsEscapeCancels) {
+  show();
+  std::vector<long long> got;
+  DialogUtil::showNumberPickerDialog([&](long long n) { got.push_back(n); }, 99999);
+  auto* dialog = top<NumberPickerDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  dialog->plusButton().clicked();
+  EXPECT_EQ(dialog->field().get_text(), "100000");
+  dialog->field().grab_focus();
+  test::sendKey(dialog->field(), GDK_KEY_Escape);
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_TRUE(got.empty());
+}
+
+std::vector<ReminderAdvance> sixAdvances() {
+  std::vector<ReminderAdvance> out;
+  for (int i = 0; i < 6; ++i) {
+    ReminderAdvance a;
+    a.d = -i;
+    a.h = 9;
+    a.m = 0;
+    out.push_back(a);
+  }
+  return out;
+}
+
+TEST_F(PickerWidgetTest, ReminderDialogLimitsAndCustomRow) {
+  show();
+  std::optional<std::pair<std::vector<int>, std::vector<ReminderAdvance>>> got;
+  auto advances = sixAdvances();
+  std::vector<int> selected{0, 1, 2, 3, 4};
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto* dialog = Gtk::make_managed<ReminderPickerDialog>(
+      advances, selected, [&](const auto& s, const auto& a) { got.emplace(s, a); },
+      [id] { DialogHost::root()->close(*id); }, 0);
+  *id = DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+  dialog->tap(5);  // a sixth
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("selectUp2", 5));
+  EXPECT_EQ(dialog->model().selection().size(), 5u);
+  // The custom row opens the custom reminder dialog at 0 days and the first advance's time.
+  dialog->tap(6);
+  auto* custom = top<CustomReminderPickerView>(*host_);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->daysDropDown().faceText(), LanguageService::tr("notifyToday"));
+  EXPECT_EQ(custom->hourDropDown().selected(), 9);
+  custom->daysDropDown().choose(3);
+  custom->minuteDropDown().choose(45);
+  test::pumpPending();
+  custom->footer().confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 1; }));
+  ASSERT_EQ(dialog->model().advances().size(), 7u);
+  EXPECT_EQ(dialog->model().advances().back().d, -3);
+  EXPECT_EQ(dialog->model().advances().back().m, 45);
+  EXPECT_FALSE(dialog->model().isSelected(6));  // five already: added unselected
+  dialog->list().footer().confirmButton().clicked();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(advances.size(), 6u);  // the caller's lists are untouched
+  EXPECT_EQ(selected.size(), 5u);
+}
+
+TEST_F(PickerWidgetTest, MultiPickerReportsInSelectionOrderAndLongListsScroll) {
+  show();
+  std::optional<std::pair<std::vector<int>, std::vector<std::string>>> got;
+  std::vector<std::string> items;
+  for (int i = 0; i < 40; ++i) items.push_back("item " + std::to_string(i));
+  DialogUtil::showMultiPickerMenu([&](const auto& s, const auto& t) { got.emplace(s, t); }, items, {3}, 50, 20);
+  auto* dialog = top<MultiPickerDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  // 40 rows of 30 do not fit an 800-high window: they scroll, the buttons stay visible.
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->list().scrolls(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->list().footer().get_mapped(); }));
+  int x = 0, y = 0;
+  dialog->list().footer().confirmButton().translate_coordinates(*window_, 0, 0, x, y);
+  EXPECT_LT(y + dialog->list().footer().confirmButton().get_allocated_height(), 800);
+  // Space on a focused row toggles it.
+  dialog->list().rowWidget(1)->grab_focus();
+  test::sendKey(*dialog->list().rowWidget(1), GDK_KEY_space);
+  dialog->tap(3);
+  dialog->tap(3);
+  dialog->list().footer().confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, (std::vector<int>{1, 3}));
+  EXPECT_EQ(got->second, (std::vector<std::string>{"item 1", "item 3"}));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -134,7 +134,7 @@ std::optional<LocalDateTime> ReminderScheduler::nextOccurrence(const EventTable&
     // A rule that cannot be read answers the very time it was asked about.
     if (next == after) return std::nullopt;
     const std::vector<std::string>& removed = event.info.deleteDates();
-    if (std::find(removed.begin(), removed.end(), dayKey(next)) == removed.end()) return next;
+    if (removed.empty() || std::find(removed.begin(), removed.end(), dayKey(next)) == removed.end()) return next;
     if (next < after) return std::nullopt;  // an ended series whose last date was removed
     after = next;
   }
@@ -187,8 +187,6 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
       if (at > handled_) {
         slots[static_cast<std::size_t>(i)] = Planned{uniqueId, i, *occurrence, moment, at};
         byTime_.insert(Key{at, uniqueId, i});
-        Logger::debug("reminder", "setReminder ==> {} slot {} rings {} for {}", uniqueId, i, show(moment),
-                      show(*occurrence));
         break;
       }
       if (*occurrence <= after) break;  // the series has ended

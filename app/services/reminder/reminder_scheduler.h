@@ -85,6 +85,7 @@ class ReminderScheduler final : public ReminderService {
   };
   // The planned entries in ringing order (tests, diagnostics).
   [[nodiscard]] std::vector<Planned> planned() const;
+  [[nodiscard]] std::size_t plannedCount() const { return byTime_.size(); }
   [[nodiscard]] std::int64_t handledInstant() const { return handled_; }
 
  private:

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A reminder one minute ahead rings as a desktop notification: the real program under a
+# shifted clock (faketime), dunst as the notification daemon, dbus-monitor recording the
+# Notify call. Needs an X display and a session bus (make test runs under both).
+set -uo pipefail
+program=$1
+seed=$2
+shots=$3
+mkdir -p "$shots"
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+for tool in faketime dunst dbus-monitor; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps)"; exit 1; }
+done
+
+home=$(mktemp -d)
+export TZ=Asia/Shanghai
+# The program starts at 08:59:57 on a fixed day; the reminder is for 09:00, and the last run
+# handled the reminders up to 08:59, so a start slower than three seconds still rings it.
+"$seed" "$home/Documents" 2026-03-10 9 0 '<font color="#FF0000">[+]Water the plants & ferns</font>' ||
+  die "seeding the event box failed"
+
+monitor_log=$home/monitor.log
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+  >"$monitor_log" 2>&1 &
+monitor=$!
+dunst -config /dev/null >"$home/dunst.log" 2>&1 &
+daemon=$!
+
+log=$home/app.log
+HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
+  FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
+  faketime -f "@2026-03-10 08:59:57" "$program" >"$log" 2>&1 &
+pid=$!
+
+# The bubble comes a few seconds in (also when the start took longer than that: a late
+# moment still rings once).
+for _ in $(seq 300); do grep -q 'string "Moravin"' "$monitor_log" && break; sleep 0.1; done
+grep -q 'string "Moravin"' "$monitor_log" || die "no Notify with the title Moravin"
+# The line's colour and commands are gone; "&" comes escaped only to a daemon that reads markup.
+grep -qE 'string "Water the plants (&|&amp;) ferns"' "$monitor_log" || die "the body is not the plain text"
+sleep 0.5
+import -window root "$shots/reminder_bubble.png"
+[ "$(grep -c 'member=Notify' "$monitor_log")" -eq 1 ] || die "the reminder rang more than once"
+
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+kill "$daemon" "$monitor" 2>/dev/null; wait "$daemon" "$monitor" 2>/dev/null
+if [ $fail -ne 0 ]; then
+  echo "--- app log"; tail -n 30 "$log"; echo "--- monitor"; cat "$monitor_log"
+fi
+rm -rf "$home"
+[ $fail -eq 0 ] && echo "reminder notification ok"
+exit $fail

@@ -32,6 +32,10 @@
 #include "services/launch/holiday_service.h"
 #include "services/launch/launch_service.h"
 #include "services/review/review_request_service.h"
+#include "services/sync/sync_config_service.h"
+#include "services/sync/sync_coordinator.h"
+#include "services/sync/sync_index_service.h"
+#include "services/sync/sync_subs_service.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
@@ -146,6 +150,15 @@ void wireShell() {
   sub.closeWs = [](std::function<void()> closed) { WsService::to().closeWs(std::move(closed)); };
   sub.openWs = [] { WsService::to().openWs(); };
   sub.deleteEventsBySubAccount = [](std::int64_t id) { CalendarEventService::to().deleteEventsBySubAccount(id); };
+  sub.clearConfigTs = [] { SyncConfigService::clearConfigTs(); };
+  sub.cancelSync = [] { static_cast<SyncCoordinator&>(SyncService::to()).cancelForAccountChange(); };
+  sub.requestFullSync = [] {
+    // The list refresh has just reset the stored timestamps: the run in progress must
+    // not write its own over them.
+    auto& coordinator = static_cast<SyncCoordinator&>(SyncService::to());
+    coordinator.voidTimestampWrites();
+    coordinator.needSync(ESyncType::dataEventNote);
+  };
   SubAccountService::to().setHooks(std::move(sub));
 
   MainController::Hooks& main = MainController::hooks();
@@ -189,6 +202,15 @@ void InitialBinding::dependencies() {
                                config, [](std::string_view date, std::string_view language) {
                                  return HolidayService::getHolidayType(date, language);
                                }));
+  SyncIndexService& syncIndex = start("SyncIndexService", std::make_unique<SyncIndexService>());
+  start("SyncSubsService", std::make_unique<SyncSubsService>());
+  SyncConfigService& syncConfig = start("SyncConfigService", std::make_unique<SyncConfigService>());
+  auto& coordinator = static_cast<SyncCoordinator&>(start(
+      "SyncService", std::unique_ptr<SyncService>(std::make_unique<SyncCoordinator>(Event::to(), syncIndex, syncConfig))));
+  SyncCoordinator::Hooks syncHooks;
+  syncHooks.taskAutoDelay = [] { return CalendarDataService::to().procTaskAutoDelay(); };
+  syncHooks.requestReview = [] { ReviewRequestService::to().tryRequestReview(); };
+  coordinator.setHooks(std::move(syncHooks));
   start("ReminderService", makeReminderScheduler());
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());

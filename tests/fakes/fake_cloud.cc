@@ -95,7 +95,8 @@ struct FakeCloud::Impl {
     SoupServerMessage* message;  // own reference
     FakeReply reply;
     bool drop;
-    GSource* source = nullptr;
+    GSource* source = nullptr;  // none while held until released
+    std::string path;
   };
 
   mutable std::mutex mutex;
@@ -108,6 +109,7 @@ struct FakeCloud::Impl {
   GMainLoop* loop = nullptr;
   SoupServer* server = nullptr;
   std::set<Held*> held;
+  std::multiset<std::string> waitingPaths;  // guarded by mutex
   std::thread thread;
   int port = 0;
   Options options;
@@ -155,8 +157,10 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
   }
 
   for (Held* h : held) {
-    g_source_destroy(h->source);
-    g_source_unref(h->source);
+    if (h->source != nullptr) {
+      g_source_destroy(h->source);
+      g_source_unref(h->source);
+    }
     g_object_unref(h->message);
     delete h;
   }
@@ -193,7 +197,7 @@ gboolean FakeCloud::Impl::release(gpointer data) {
     respond(h->message, h->reply);
     soup_server_message_unpause(h->message);
   }
-  g_source_unref(h->source);
+  if (h->source != nullptr) g_source_unref(h->source);
   g_object_unref(h->message);
   delete h;
   return G_SOURCE_REMOVE;
@@ -230,8 +234,12 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     std::lock_guard lock(impl->mutex);
     impl->requests.push_back(request);
     if (auto it = impl->faults.find(request.path); it != impl->faults.end()) {
-      fault = it->second.fault;
-      if (it->second.remaining > 0 && --it->second.remaining == 0) impl->faults.erase(it);
+      if (it->second.fault.skip > 0) {
+        --it->second.fault.skip;
+      } else {
+        fault = it->second.fault;
+        if (it->second.remaining > 0 && --it->second.remaining == 0) impl->faults.erase(it);
+      }
     }
     if (auto it = impl->handlers.find({request.method, request.path}); it != impl->handlers.end()) {
       handler = it->second;
@@ -242,6 +250,7 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
   bool drop = false;
   if (fault && fault->drop) {
     drop = true;
+    if (fault->applyBeforeDrop && handler) (void)handler(request);
   } else if (fault && fault->status) {
     reply = FakeReply::text("{}", "application/json", *fault->status);
   } else if (fault && fault->nonJson) {
@@ -254,8 +263,16 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     reply = FakeReply::text("{\"error\":\"no such endpoint\"}", "application/json", 404);
   }
 
+  if (fault && fault->hold) {
+    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, nullptr, request.path};
+    soup_server_message_pause(msg);
+    impl->held.insert(h);
+    std::lock_guard lock(impl->mutex);
+    impl->waitingPaths.insert(request.path);
+    return;
+  }
   if (fault && fault->delayMs > 0) {
-    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop};
+    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, nullptr, request.path};
     soup_server_message_pause(msg);
     h->source = g_timeout_source_new(fault->delayMs);
     g_source_set_callback(h->source, &Impl::release, h, nullptr);
@@ -327,6 +344,42 @@ void FakeCloud::fault(const std::string& path, Fault fault, int times) {
 void FakeCloud::clearFaults() {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.clear();
+}
+
+std::size_t FakeCloud::heldCount(const std::string& path) const {
+  std::lock_guard lock(impl_->mutex);
+  return path.empty() ? impl_->waitingPaths.size() : impl_->waitingPaths.count(path);
+}
+
+std::size_t FakeCloud::release(const std::string& path) {
+  struct Job {
+    Impl* impl;
+    std::string path;
+    std::promise<std::size_t> done;
+  };
+  Job job{impl_.get(), path, {}};
+  auto released = job.done.get_future();
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        std::vector<Impl::Held*> chosen;
+        for (Impl::Held* h : job->impl->held) {
+          if (h->source == nullptr && (job->path.empty() || h->path == job->path)) chosen.push_back(h);
+        }
+        {
+          std::lock_guard lock(job->impl->mutex);
+          for (Impl::Held* h : chosen) job->impl->waitingPaths.erase(job->impl->waitingPaths.find(h->path));
+        }
+        for (Impl::Held* h : chosen) Impl::release(h);
+        job->done.set_value(chosen.size());
+        return G_SOURCE_REMOVE;
+      },
+      &job, nullptr);
+  g_source_attach(source, impl_->context);
+  g_source_unref(source);
+  return released.get();
 }
 
 std::vector<FakeRequest> FakeCloud::requests() const {

@@ -60,6 +60,14 @@ struct Fault {
   bool drop = false;
   bool nonJson = false;       // answer 200 with an HTML page
   bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
+  // Hold the answer until release() (or the cloud stops); the handler has run already.
+  bool hold = false;
+  // With drop: run the handler first, so the server applied the request the client
+  // never hears about.
+  bool applyBeforeDrop = false;
+  // Let this many requests of the path pass untouched before the fault applies (the
+  // n-th request: skip n - 1).
+  unsigned skip = 0;
 };
 
 class FakeCloud final {
@@ -91,6 +99,11 @@ class FakeCloud final {
   // Applies `fault` to the next `times` requests of `path` (negative: every request).
   void fault(const std::string& path, Fault fault, int times = -1);
   void clearFaults();
+
+  // Sends the answers held by `hold` faults of `path` (every path when empty); returns
+  // how many were released. heldCount() counts those waiting.
+  std::size_t release(const std::string& path = "");
+  [[nodiscard]] std::size_t heldCount(const std::string& path = "") const;
 
   [[nodiscard]] std::vector<FakeRequest> requests() const;
   [[nodiscard]] std::vector<FakeRequest> requestsTo(const std::string& path) const;

@@ -156,6 +156,7 @@ void SubAccountService::applySubAccountList(const nlohmann::json& list, bool nee
 
 void SubAccountService::setShowPrivateAccount(bool showPrivate, std::int64_t subAccount) {
   if (showPrivate == showPrivateAccount()) return;
+  if (hooks_.cancelSync) hooks_.cancelSync();
   // Requests of the mode being left must not land in the mode entered.
   if (AuthService* auth = AuthService::maybe()) auth->generation().advance();
   PrefBox& box = SharedPref::box();

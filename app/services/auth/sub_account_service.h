@@ -42,6 +42,8 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   struct Hooks {
     std::function<void()> reloadSubAccount;  // the data services show the new current sub-account
     std::function<void()> requestFullSync;   // sync data, events and notes now
+    // Ends the sync requests of the mode being left, before its timestamps are parked.
+    std::function<void()> cancelSync;
     std::function<void()> clearConfigTs;     // forget the per-key configuration timestamps
     std::function<void()> reloadUserData;    // the data services reload for the new mode
     // Closes the notification socket and calls `closed` once it is closed.

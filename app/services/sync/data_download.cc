@@ -1,0 +1,104 @@
+#include "services/sync/data_download.h"
+
+#include "net/url_global.h"
+#include "services/sync/wire_field.h"
+
+namespace moravin {
+
+namespace {
+
+template <class T>
+void put(DataDownload::Json& out, const char* key, const std::optional<T>& value) {
+  if (value) {
+    out[key] = *value;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    out[key] = 0;
+  }
+}
+
+}  // namespace
+
+std::optional<DataDownload> DataDownload::fromJson(const Json& object, std::string* error) {
+  if (!object.is_object()) {
+    if (error != nullptr) *error = "a day item is not an object";
+    return std::nullopt;
+  }
+  WireField f(object, error);
+  DataDownload d;
+  d.sDeviceID = f.text("sDeviceID");
+  d.uType = f.integer("uType");
+  d.sUniqueID = f.text("sUniqueID");
+  d.s_account_id = f.integer("s_account_id");
+  d.lnItemId = f.integer("lnItemId");
+  d.lnUserId = f.integer("lnUserId");
+  d.lnProjectId = f.integer("lnProjectId");
+  d.sContent = f.text("sContent");
+  d.sBgColor = f.text("sBgColor");
+  d.sAppInfo = f.text("sAppInfo");
+  d.sCDate = f.text("sCDate");
+  if (!f.ok()) return std::nullopt;
+  // A modification date that is not text reads as an empty text, not as a fault.
+  if (const auto mdate = object.find("sMDate"); mdate != object.end() && !mdate->is_null()) {
+    d.sMDate = mdate->is_string() ? mdate->get<std::string>() : std::string();
+  }
+  d.nSTime = f.integer("nSTime");
+  if (!f.ok()) return std::nullopt;
+  return d;
+}
+
+std::optional<std::vector<DataDownload>> DataDownload::listFromJson(const Json& list, std::string* error) {
+  std::vector<DataDownload> out;
+  if (!list.is_array()) {
+    if (error != nullptr) *error = "the day items are not a list";
+    return std::nullopt;
+  }
+  out.reserve(list.size());
+  for (const auto& entry : list) {
+    auto d = fromJson(entry, error);
+    if (!d) return std::nullopt;
+    out.push_back(std::move(*d));
+  }
+  return out;
+}
+
+DataDownload::Json DataDownload::toJson() const {
+  Json out = Json::object();
+  put(out, "sDeviceID", sDeviceID);
+  put(out, "uType", uType);
+  put(out, "sUniqueID", sUniqueID);
+  put(out, "s_account_id", s_account_id);
+  put(out, "lnItemId", lnItemId);
+  put(out, "lnUserId", lnUserId);
+  put(out, "lnProjectId", lnProjectId);
+  put(out, "sContent", sContent);
+  put(out, "sBgColor", sBgColor);
+  put(out, "sAppInfo", sAppInfo);
+  put(out, "sCDate", sCDate);
+  put(out, "sMDate", sMDate);
+  put(out, "nSTime", nSTime);
+  return out;
+}
+
+std::shared_ptr<ItemTable> DataDownload::toItemTable() const {
+  auto item = toHistoryItemTable();
+  item->u_id = s_account_id.value_or(0);
+  return item;
+}
+
+std::shared_ptr<ItemTable> DataDownload::toHistoryItemTable() const {
+  auto item = std::make_shared<ItemTable>();
+  item->it_id = lnItemId;
+  item->u_id = s_account_id;
+  item->pj_id = lnProjectId;
+  item->it_unique_id = sUniqueID.value_or("");
+  item->it_content = UrlGlobal::decodeUrl(sContent.value_or(""));
+  item->it_bgcolor = sBgColor.value_or("");
+  item->it_appinfo = UrlGlobal::decodeUrl(sAppInfo.value_or(""));
+  item->it_cdate = UrlGlobal::decodeUrl(sCDate.value_or(""));
+  item->it_mdate = UrlGlobal::decodeUrl(sMDate.value_or(""));
+  item->it_mtime = false;
+  item->it_stime = nSTime;
+  return item;
+}
+
+}  // namespace moravin

@@ -1,0 +1,108 @@
+#include "services/sync/note_download.h"
+
+#include "net/url_global.h"
+#include "services/sync/wire_field.h"
+
+namespace moravin {
+
+namespace {
+
+template <class T>
+void put(NoteDownload::Json& out, const char* key, const std::optional<T>& value) {
+  if (value) {
+    out[key] = *value;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    out[key] = 0;
+  }
+}
+
+}  // namespace
+
+std::optional<NoteDownload> NoteDownload::fromJson(const Json& object, std::string* error) {
+  if (!object.is_object()) {
+    if (error != nullptr) *error = "a note is not an object";
+    return std::nullopt;
+  }
+  WireField f(object, error);
+  NoteDownload n;
+  n.u_mid = f.text("u_mid");
+  n.c_id = f.text("c_id");
+  n.s_id = f.text("s_id");
+  n.s_account_id = f.integer("s_account_id");
+  n.title = f.text("title");
+  n.content = f.text("content");
+  n.bkgnd_color = f.text("bkgnd_color");
+  n.ext_info = f.text("ext_info");
+  n.status = f.integer("status");
+  n.type = f.integer("type");
+  n.cdate = f.text("cdate");
+  n.mdate = f.text("mdate");
+  n.last_time = f.integer("last_time");
+  if (!f.ok()) return std::nullopt;
+  return n;
+}
+
+std::optional<std::vector<NoteDownload>> NoteDownload::listFromJson(const Json& list, std::string* error) {
+  if (!list.is_array()) {
+    if (error != nullptr) *error = "the notes are not a list";
+    return std::nullopt;
+  }
+  std::vector<NoteDownload> out;
+  out.reserve(list.size());
+  for (const auto& entry : list) {
+    auto n = fromJson(entry, error);
+    if (!n) return std::nullopt;
+    out.push_back(std::move(*n));
+  }
+  return out;
+}
+
+NoteDownload::Json NoteDownload::toJson() const {
+  Json out = Json::object();
+  put(out, "u_mid", u_mid);
+  put(out, "c_id", c_id);
+  put(out, "s_id", s_id);
+  put(out, "s_account_id", s_account_id);
+  put(out, "title", title);
+  put(out, "content", content);
+  put(out, "bkgnd_color", bkgnd_color);
+  put(out, "ext_info", ext_info);
+  put(out, "status", status);
+  put(out, "type", type);
+  put(out, "cdate", cdate);
+  put(out, "mdate", mdate);
+  put(out, "last_time", last_time);
+  return out;
+}
+
+std::shared_ptr<NoteTable> NoteDownload::toNoteTable() const {
+  auto note = toHistoryNoteTable();
+  note->u_mid = u_mid;
+  note->nt_mid = s_id;
+  note->u_id = s_account_id.value_or(0);
+  return note;
+}
+
+std::shared_ptr<NoteTable> NoteDownload::toHistoryNoteTable() const {
+  auto note = std::make_shared<NoteTable>();
+  note->u_mid.reset();
+  note->nt_mid.reset();
+  note->u_id = s_account_id;
+  note->nt_unique_id = c_id;
+  note->nt_title = UrlGlobal::decodeUrl(title.value_or(""));
+  note->nt_content = UrlGlobal::decodeUrl(content.value_or(""));
+  note->nt_bgcolor = bkgnd_color;
+  note->nt_info = UrlGlobal::decodeUrl(ext_info.value_or(""));
+  note->initInfo();
+  note->nt_status = status;
+  note->nt_type = type;
+  note->nt_cdate = cdate;
+  note->nt_mdate = mdate;
+  note->nt_stime = last_time;
+  note->nt_id = 0;
+  note->pj_id = 0;
+  note->nt_mtime = false;
+  return note;
+}
+
+}  // namespace moravin

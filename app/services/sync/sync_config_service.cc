@@ -1,0 +1,199 @@
+#include "services/sync/sync_config_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/http/base_client.h"
+#include "services/sync/request_cancellable.h"
+#include "net/url_global.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/json_field.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/connect/connect_service.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "sync";
+
+std::string keyTimestampKey(const std::string& key) { return "scfg_" + key + "_timestamp"; }
+
+void logFailure(const char* operation, std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+  Logger::debug(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
+}
+
+// The account's own cookie, which the upload goes with.
+std::optional<std::string> accountCookie() {
+  const AuthService* auth = AuthService::maybe();
+  if (auth == nullptr || !auth->isSignedIn()) return std::nullopt;
+  return auth->currentAccount()->cookie;
+}
+
+}  // namespace
+
+void SyncConfigService::onInit() {
+  if (ConnectService* connect = ConnectService::maybe()) {
+    lifetime().add(connect->signalOnlineChanged().connect([this](bool online) {
+      if (online) retryUpload();
+    }));
+  }
+}
+
+std::int64_t SyncConfigService::lastSyncConfigTs() {
+  return SharedPref::box().getOr<std::int64_t>(kLastSyncConfigTimestamp, 0);
+}
+
+void SyncConfigService::setLastSyncConfigTs(std::int64_t timestamp) {
+  SharedPref::box().write(kLastSyncConfigTimestamp, timestamp);
+}
+
+std::int64_t SyncConfigService::getLastConfigKeyTs(const std::string& key) {
+  return SharedPref::box().getOr<std::int64_t>(keyTimestampKey(key), 0);
+}
+
+void SyncConfigService::setLastConfigKeyTs(const std::string& key, std::int64_t timestamp) {
+  SharedPref::box().write(keyTimestampKey(key), timestamp);
+}
+
+void SyncConfigService::clearConfigTs() {
+  for (const char* key : {"user_info", "subs_info", kTaskAutoDelay, "user_sub_account", "group_sub_info"}) {
+    setLastConfigKeyTs(key, 0);
+  }
+}
+
+void SyncConfigService::syncConfig(std::int64_t timestamp) {
+  if (syncing_) {
+    // Fetched again once the request in flight has ended; the higher push wins.
+    pendingPush_ = std::max(pendingPush_.value_or(timestamp), timestamp);
+    return;
+  }
+  const SyncAccountState startedFor = SyncAccountState::current();
+  if (!startedFor.syncCookie) return;  // nobody signed in: nothing to fetch for
+  syncing_ = true;
+  request_ = newRequestCancellable();
+
+  RequestOptions<nlohmann::ordered_json> options;
+  options.headers.emplace_back("cookie", *startedFor.syncCookie);
+  options.cancellable = request_;
+  options.onSuccess = [this, startedFor, timestamp](std::optional<nlohmann::ordered_json> payload) {
+    if (SyncAccountState::current() != startedFor) {
+      Logger::debug(kTopic, "syncUserConfig: reply for another account or mode ignored");
+    } else if (payload) {
+      applyConfig(*payload, timestamp);
+    } else {
+      applyConfig(nlohmann::json::array(), timestamp);  // an empty list comes without payload
+    }
+    finishRequest();
+  };
+  options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    logFailure("syncUserConfig", result, errorid, errordesc);
+    finishRequest();
+  };
+  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config", RequestType::get, std::move(options));
+}
+
+void SyncConfigService::finishRequest() {
+  syncing_ = false;
+  request_.reset();
+  if (pendingPush_) {
+    const std::int64_t pushed = *pendingPush_;
+    pendingPush_.reset();
+    if (lastSyncConfigTs() < pushed) syncConfig(pushed);
+  }
+}
+
+void SyncConfigService::cancelRequests() {
+  pendingPush_.reset();
+  if (request_) {
+    request_->cancel();  // none of its callbacks runs any more
+    request_.reset();
+  }
+  syncing_ = false;
+}
+
+void SyncConfigService::applyConfig(const nlohmann::json& payload, std::int64_t timestamp) {
+  if (!payload.is_array()) {
+    Logger::debug(kTopic, "syncUserConfig: the configuration is not a list; ignored");
+    return;
+  }
+  std::int64_t highest = timestamp;
+  for (const auto& item : payload) {
+    const std::string key = JsonField::text(item, "config_key");
+    if (key.empty() || !JsonField::has(item, "timestamp") || !item["timestamp"].is_number()) continue;
+    const std::int64_t itemTs = JsonField::integer(item, "timestamp");
+    highest = std::max(highest, itemTs);
+    if (getLastConfigKeyTs(key) >= itemTs) continue;
+    setLastConfigKeyTs(key, itemTs);
+
+    const nlohmann::json value = item.contains("config_value") ? item["config_value"] : nlohmann::json();
+    if (key == "user_info") {
+      if (hooks_.updateUserInfo) hooks_.updateUserInfo();
+    } else if (key == kTaskAutoDelay) {
+      if (value.is_boolean()) {
+        if (CalendarConfigService* config = CalendarConfigService::maybe()) config->cellTaskAutoDelay(value.get<bool>());
+      }
+    } else if (key == "user_sub_account" || key == "group_sub_info") {
+      if (value.is_string() && hooks_.requestSubAccountList) hooks_.requestSubAccountList(key == "group_sub_info");
+    } else if (key == "user_avatar") {
+      if (AuthService* auth = AuthService::maybe()) auth->update();
+    } else if (key == "sub_pub_wechat") {
+      if (!value.is_boolean()) continue;
+      AuthService* auth = AuthService::maybe();
+      if (auth == nullptr) continue;
+      if (auth->isSignedIn()) {
+        Account account = *auth->currentAccount();
+        account.isWechatsub = value.get<bool>();
+        auth->setCurrentAccount(std::move(account));  // stores and notifies the listeners
+      } else {
+        auth->update();
+      }
+    }
+  }
+  if (highest > 0) setLastSyncConfigTs(highest);
+}
+
+void SyncConfigService::uploadConfig(const std::string& value) {
+  pendingUpload_ = value;  // the latest value is the one owed
+  uploadCookie_ = accountCookie();
+  if (!uploading_) sendUpload();
+}
+
+void SyncConfigService::retryUpload() {
+  if (!pendingUpload_ || uploading_) return;
+  if (accountCookie() != uploadCookie_) {
+    pendingUpload_.reset();  // owed to an account that is gone
+    return;
+  }
+  sendUpload();
+}
+
+void SyncConfigService::sendUpload() {
+  if (!pendingUpload_ || !uploadCookie_) {
+    pendingUpload_.reset();
+    return;
+  }
+  const std::string value = *pendingUpload_;
+  uploading_ = true;
+  RequestOptions<nlohmann::ordered_json> options;
+  options.cancellable = lifetime().cancellable();
+  options.onSuccess = [this, value](std::optional<nlohmann::ordered_json>) {
+    uploading_ = false;
+    if (pendingUpload_ == value) {
+      pendingUpload_.reset();
+    } else {
+      sendUpload();  // a newer value came while this one was on its way
+    }
+  };
+  options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    uploading_ = false;
+    logFailure("uploadConfig", result, errorid, errordesc);  // kept in pendingUpload_ for a retry
+  };
+  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config/" + kTaskAutoDelay + "/" +
+                          UrlGlobal::encodeComponent(value),
+                      RequestType::put, std::move(options));
+}
+
+}  // namespace moravin

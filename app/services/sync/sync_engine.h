@@ -1,0 +1,89 @@
+// The narrow face of one kind's sync engine (day items, events or notes) as the index
+// query and the coordinator see it: the kind's stored timestamp, the start of its part
+// of a run with the index's top-level timestamp and the kind's part, its result, and a
+// completion signal. The base also guards the engine's writes: a part belongs to the
+// run, account and mode it was started for, and keeps its timestamp only while the
+// coordinator has not voided that run's writes. UI thread only.
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "services/sync/e_sync_type.h"
+#include "services/sync/sync_account_state.h"
+#include "services/sync/sync_index.h"
+#include "services/sync/sync_result.h"
+
+namespace moravin {
+
+class SyncEngineBase {
+ public:
+  SyncEngineBase(ESyncType kind, std::string timestampKey);
+  SyncEngineBase(const SyncEngineBase&) = delete;
+  SyncEngineBase& operator=(const SyncEngineBase&) = delete;
+  virtual ~SyncEngineBase() = default;
+
+  [[nodiscard]] ESyncType kind() const { return kind_; }
+
+  // The kind's stored timestamp ("last_sync_<kind>_timestamp", 0 when absent).
+  [[nodiscard]] std::int64_t lastSyncTs() const;
+
+  // The outcome of the kind's part in the current or last run.
+  [[nodiscard]] const SyncResult& syncResult() const { return syncResult_; }
+
+  // Emitted with the run number once the part has ended; syncResult() holds the outcome.
+  [[nodiscard]] sigc::signal<void(std::uint64_t run)>& signalComplete() { return complete_; }
+
+  // Called by the index query before the part starts: the run it belongs to and the
+  // account and mode it speaks for.
+  void beginRun(std::uint64_t run, SyncAccountState startedFor);
+  [[nodiscard]] std::uint64_t run() const { return run_; }
+
+  // Stops the part: its replies must no longer store anything. Engines with requests in
+  // flight override this to cancel them, then call the base.
+  virtual void cancelSync();
+  // The stored timestamps were reset during the run: the part may still store records
+  // but must not keep its timestamp, so the reset survives.
+  void voidTimestampWrite() { timestampVoided_ = true; }
+
+ protected:
+  // Whether replies may still be applied: not cancelled and the live account and mode
+  // are the ones the part started for.
+  [[nodiscard]] bool stillCurrent() const;
+  // Keeps `timestamp` as the kind's stored timestamp, unless the run's writes were
+  // voided or the part is no longer current. Returns whether it was written.
+  bool keepTimestamp(std::int64_t timestamp);
+  // Ends the part with syncResult_ as it stands (error set by the engine).
+  void notifyComplete();
+
+  SyncResult syncResult_;
+
+ private:
+  ESyncType kind_;
+  std::string timestampKey_;
+  sigc::signal<void(std::uint64_t)> complete_;
+  std::uint64_t run_ = 0;
+  SyncAccountState startedFor_;
+  bool cancelled_ = false;
+  bool timestampVoided_ = false;
+};
+
+// An engine for the rows of `Part` (SyncIndex::DataIndexResp, EventIndexResp or
+// NoteIndexResp).
+template <class Part>
+class SyncEngine : public SyncEngineBase {
+ public:
+  using SyncEngineBase::SyncEngineBase;
+  // Starts the kind's part with the index's top-level timestamp (unset when the reply
+  // had none: the stored timestamp is then kept) and the kind's rows.
+  virtual void startSync(std::optional<std::int64_t> timestamp, const Part& part) = 0;
+};
+
+using SyncDataEngine = SyncEngine<SyncIndex::DataIndexResp>;
+using SyncEventEngine = SyncEngine<SyncIndex::EventIndexResp>;
+using SyncNoteEngine = SyncEngine<SyncIndex::NoteIndexResp>;
+
+}  // namespace moravin

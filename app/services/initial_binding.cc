@@ -210,7 +210,12 @@ void InitialBinding::dependencies() {
   SyncCoordinator::Hooks syncHooks;
   syncHooks.taskAutoDelay = [] { return CalendarDataService::to().procTaskAutoDelay(); };
   syncHooks.requestReview = [] { ReviewRequestService::to().tryRequestReview(); };
+  syncHooks.sendMessage = [](const std::string& text) { WsService::to().sendMessage(text); };
   coordinator.setHooks(std::move(syncHooks));
+  SyncConfigService::Hooks configHooks;
+  configHooks.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
+  configHooks.requestSubAccountList = [](bool needSync) { SubAccountService::to().requestSubAccountList(needSync); };
+  syncConfig.setHooks(std::move(configHooks));
   start("ReminderService", makeReminderScheduler());
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());

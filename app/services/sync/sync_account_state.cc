@@ -7,7 +7,10 @@ namespace moravin {
 
 SyncAccountState SyncAccountState::current() {
   SyncAccountState state;
-  if (const AuthService* auth = AuthService::maybe()) state.syncCookie = auth->syncCookie();
+  if (const AuthService* auth = AuthService::maybe()) {
+    state.generation = auth->generation().value();
+    state.syncCookie = auth->syncCookie();
+  }
   if (state.syncCookie && state.syncCookie->empty()) state.syncCookie.reset();  // signed out
   if (const SubAccountService* subs = SubAccountService::maybe()) state.privateMode = subs->showPrivateAccount();
   return state;

@@ -35,6 +35,9 @@ std::optional<std::string> accountCookie() {
 }  // namespace
 
 void SyncConfigService::onInit() {
+  if (AuthService* auth = AuthService::maybe()) {
+    lifetime().add(auth->generation().signalAdvanced().connect([this](std::uint64_t) { cancelRequests(); }));
+  }
   if (ConnectService* connect = ConnectService::maybe()) {
     lifetime().add(connect->signalOnlineChanged().connect([this](bool online) {
       if (online) retryUpload();

@@ -9,6 +9,8 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/auth/user_event.h"
+#include "services/ws/ws_event.h"
+#include "services/ws/ws_sync_resp.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/sync/sync_config_service.h"
 #include "services/sync/sync_event.h"
@@ -41,6 +43,11 @@ bool SyncCoordinator::signedIn() {
 
 void SyncCoordinator::onInit() {
   lifetime().add(bus_.on<UserEvent>([this](const UserEvent&) { onUserEvent(); }));
+  lifetime().add(bus_.on<WsEvent>([this](const WsEvent& event) { onWsEvent(event); }));
+  // The account generation moves at the change itself, a turn before its message.
+  if (AuthService* auth = AuthService::maybe()) {
+    lifetime().add(auth->generation().signalAdvanced().connect([this](std::uint64_t) { cancelForAccountChange(); }));
+  }
   lifetime().add(index_.signalComplete().connect(
       [this](ESyncType kinds, const SyncResult& result, std::uint64_t run) { onSyncComplete(kinds, result, run); }));
   for (ESyncType kind : {ESyncType::data, ESyncType::event, ESyncType::note}) {
@@ -291,16 +298,33 @@ void SyncCoordinator::onPush(SyncPushKind kind, std::int64_t timestamp) {
 }
 
 std::string SyncCoordinator::cdataResponse() {
-  nlohmann::ordered_json data = nlohmann::ordered_json::object();
-  data["sync"] = stored(SubAccountService::SyncKind::data);
-  data["event"] = stored(SubAccountService::SyncKind::event);
-  data["note"] = stored(SubAccountService::SyncKind::note);
-  data["subs"] = SyncSubsService::lastSyncSubsTs();
-  data["config"] = SyncConfigService::lastSyncConfigTs();
-  nlohmann::ordered_json message = nlohmann::ordered_json::object();
-  message["command"] = "cdataresponse";
-  message["data"] = std::move(data);
-  return message.dump();
+  WsSyncResp answer;
+  answer.data.sync = stored(SubAccountService::SyncKind::data);
+  answer.data.event = stored(SubAccountService::SyncKind::event);
+  answer.data.note = stored(SubAccountService::SyncKind::note);
+  answer.data.subs = SyncSubsService::lastSyncSubsTs();
+  answer.data.config = SyncConfigService::lastSyncConfigTs();
+  return answer.toText();
+}
+
+void SyncCoordinator::onWsEvent(const WsEvent& event) {
+  std::optional<SyncPushKind> kind;
+  switch (event.state) {
+    case WsEventState::sync: kind = SyncPushKind::sync; break;
+    case WsEventState::event: kind = SyncPushKind::event; break;
+    case WsEventState::note: kind = SyncPushKind::note; break;
+    case WsEventState::subs: kind = SyncPushKind::subs; break;
+    case WsEventState::config: kind = SyncPushKind::config; break;
+    case WsEventState::connect:
+      if (event.data.is_boolean() && event.data.get<bool>()) config_.retryUpload();  // the socket is back
+      return;
+    default: return;  // the shell and the sign-in page handle the others
+  }
+  if (!event.data.is_number_integer()) {
+    Logger::warning(kTopic, "push {} without an integer timestamp ignored", wsEventStateName(event.state));
+    return;
+  }
+  onPush(*kind, event.data.get<std::int64_t>());
 }
 
 void SyncCoordinator::needTaskAutoDelay() {

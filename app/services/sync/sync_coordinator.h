@@ -26,6 +26,7 @@ namespace moravin {
 
 class SyncIndexService;
 class SyncConfigService;
+struct WsEvent;
 
 // The server pushes the coordinator handles, each with one timestamp.
 enum class SyncPushKind { sync, event, note, subs, config };
@@ -54,11 +55,14 @@ class SyncCoordinator final : public SyncService {
 
   // Handles one server push, then answers it with the stored timestamps.
   void onPush(SyncPushKind kind, std::int64_t timestamp);
+  // The socket's messages: timestamp pushes go to onPush (one without an integer
+  // timestamp is ignored); a reconnection sends a configuration upload still owed.
+  void onWsEvent(const WsEvent& event);
 
   // The account or mode changed: the run, the server-number fetch, the pending request
   // and the configuration request are cancelled; a run in progress ends with one
-  // syncComplete without a tip. Called before the change is made, or at the sign-in
-  // and sign-out messages.
+  // syncComplete without a tip. Runs when the account generation advances, before the
+  // mode switch parks the timestamps, and at the sign-in and sign-out messages.
   void cancelForAccountChange();
   // The stored timestamps were reset during a run: its engines keep none.
   void voidTimestampWrites();

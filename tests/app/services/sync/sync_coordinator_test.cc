@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/ws/ws_event.h"
 #include "sync_fixture.h"
 
 namespace moravin {
@@ -368,6 +369,22 @@ TEST_F(SyncCoordinatorTest, PushesStartWhatIsNewerAndAreAnsweredWithTheStoredTim
       ASSERT_TRUE(test::pumpUntil([&] { return !sync_->isSyncing(); }));
     }
   }
+}
+
+TEST_F(SyncCoordinatorTest, SocketMessagesReachThePushHandling) {
+  signIn("sid=ann");
+  store("last_sync_subs_timestamp", 3);
+  bus_.fire(WsEvent{WsEventState::subs, 9, ""});
+  bus_.fire(WsEvent{WsEventState::note, "12", ""});  // no integer: ignored, not answered
+  bus_.fire(WsEvent{WsEventState::groupinfo, "other", ""});
+  bus_.fire(WsEvent{WsEventState::note, 12, ""});
+  ASSERT_TRUE(test::pumpUntil([&] { return sent_.size() == 2; }));
+  ASSERT_TRUE(waitForCompletions(1));
+  EXPECT_EQ(sent_[0]["data"]["subs"], 9);
+  EXPECT_EQ(stored("last_sync_subs_timestamp"), 9);
+  EXPECT_EQ(indexPaths(), std::vector<std::string>{"note"});
+  settle();
+  EXPECT_EQ(sent_.size(), 2u);
 }
 
 TEST_F(SyncCoordinatorTest, SignOutResetsEverySyncTimestampAndTheServerNumber) {

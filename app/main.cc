@@ -8,13 +8,19 @@
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
+#include "framework/event.h"
 #include "modules/home/pages/home_page.h"
+#include "modules/home/views/cloud_sync_button.h"
 #include "modules/main/pages/main_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_service.h"
 #include "services/launch/auto_upgrade_service.h"
+#include "services/sync/sync_event.h"
+#include "services/sync/sync_service.h"
+#include "services/ws/ws_event.h"
+#include "services/ws/ws_service.h"
 #include "utils/logger.h"
 #include "utils/platform/app_host.h"
 
@@ -45,6 +51,45 @@ void wireNewDay() {
   });
 }
 
+// The home window's cloud-sync button asks the sync coordinator for syncs and follows
+// its start and end messages and the notification socket's connection.
+void wireSyncButton() {
+  auto& hooks = moravin::CloudSyncButton::hooks();
+  hooks.needSync = [](int kinds, bool showTip) {
+    if (auto* sync = moravin::SyncService::maybe()) sync->needSync(moravin::syncTypeOf(kinds), showTip);
+  };
+  hooks.wsConnected = [] {
+    const auto* ws = moravin::WsService::maybe();
+    return ws != nullptr && ws->connectStatus() == moravin::WsConnectStatus::connected;
+  };
+  hooks.listen = [](moravin::CloudSyncState& state) {
+    auto syncMessages = std::make_shared<moravin::Subscription>(
+        moravin::Event::to().on<moravin::SyncEvent>([&state](const moravin::SyncEvent& event) {
+          if (event.state == moravin::SyncEventState::syncStart) {
+            state.onSyncStart();
+            return;
+          }
+          const moravin::SyncResult result = event.result.value_or(moravin::SyncResult{});
+          moravin::CloudSyncState::Result shown;
+          shown.showTip = result.showTip;
+          if (result.lastDownloadCount) shown.lastDownloadCount = static_cast<int>(*result.lastDownloadCount);
+          if (result.lastUploadCount) shown.lastUploadCount = static_cast<int>(*result.lastUploadCount);
+          shown.success = result.error == moravin::ESyncError::success;
+          state.onSyncComplete(shown);
+        }));
+    auto socketMessages = std::make_shared<moravin::Subscription>(
+        moravin::Event::to().on<moravin::WsEvent>([&state](const moravin::WsEvent& event) {
+          if (event.state == moravin::WsEventState::connect && event.data.is_boolean()) {
+            state.onWsConnect(event.data.get<bool>());
+          }
+        }));
+    return moravin::Subscription([syncMessages, socketMessages] {
+      syncMessages->cancel();
+      socketMessages->cancel();
+    });
+  };
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc, char** argv,
@@ -58,6 +103,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
       moravin::HomePage::registerHomeTab();
+      wireSyncButton();
       wireNewDay();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();

@@ -83,7 +83,8 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
   auto last = std::make_shared<std::optional<Box>>();
   barrier->signal_size_allocate().connect([barrier, fixed, content, &anchor, place, last](Gtk::Allocation& a) {
     int ax = 0, ay = 0;
-    if (!anchor.translate_coordinates(*barrier, 0, 0, ax, ay)) return;
+    const bool ok = anchor.translate_coordinates(*barrier, 0, 0, ax, ay);
+    if (!ok) return;
     const Box b = place(ax, ay, a.get_width(), a.get_height());
     const bool first = !*last;
     if (!first && (*last)->left == b.left && (*last)->top == b.top && (*last)->width == b.width &&
@@ -91,8 +92,14 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
       return;  // placed already; moving again would only ask for another allocation
     }
     *last = b;
-    content->set_size_request(b.width, b.height);
-    fixed->move(*content, b.left, b.top);
+    // Applied after this allocation: a size or position set inside it would not be laid
+    // out until something else asked for a new one.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [fixed, content, b] {
+          content->set_size_request(b.width, b.height);
+          fixed->move(*content, b.left, b.top);
+        },
+        *content));
     if (!first) return;
     const gint64 start = g_get_monotonic_time();
     content->add_tick_callback([content, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {

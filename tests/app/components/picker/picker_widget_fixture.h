@@ -7,12 +7,20 @@
 #include <gtkmm/container.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/window.h>
+
+#include <string>
 
 #include <memory>
 #include <vector>
 
 #include "framework/ui/dialog_host.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/temp_home.h"
 #include "support/main_loop.h"
 #include "utils/toast_util.h"
 
@@ -25,6 +33,11 @@ class PickerWidgetTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
   }
   void SetUp() override {
+    // The theme's named colours and text styles, as the application loads them.
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+    LanguageService::getInstance().start();
+    if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(1000, 800);
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
@@ -50,6 +63,8 @@ class PickerWidgetTest : public ::testing::Test {
     window_->show_all();
     ASSERT_TRUE(pumpUntil([&] { return content_->get_allocated_height() > 100; }));
   }
+  TempHome home_;
+  static inline std::unique_ptr<ThemeCssBridge> css_;
   std::unique_ptr<Gtk::Window> window_;
   Gtk::Overlay* overlay_ = nullptr;
   Gtk::Box* content_ = nullptr;
@@ -94,6 +109,18 @@ inline void sendKey(Gtk::Widget& widget, guint keyval) {
     gtk_widget_event(top->gobj(), ev);
     gdk_event_free(ev);
   }
+}
+
+// Saves the window as <dir>/<name>.png when MORAVIN_SHOTS_DIR is set (for looking at the
+// widgets while working on them; nothing is compared).
+inline void shot(Gtk::Window& window, const std::string& name) {
+  const char* dir = g_getenv("MORAVIN_SHOTS_DIR");
+  if (!dir || !window.get_window()) return;
+  pumpUntil([] { return false; }, 60);  // let fades and animations finish
+  window.get_window()->process_updates(true);
+  auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_allocated_width(),
+                                    window.get_allocated_height());
+  if (pixbuf) pixbuf->save(std::string(dir) + "/" + name + ".png", "png");
 }
 
 }  // namespace moravin::test

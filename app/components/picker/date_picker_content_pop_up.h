@@ -1,0 +1,41 @@
+// The content of the date pickers' flyout: year, month and (optionally) day columns in
+// the locale's order and widths over the highlight band, then cancel and confirm. It
+// edits its own date (time of day kept); only confirm reports, then the flyout closes.
+// UI thread.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <map>
+
+#include "components/picker/model/date_picker_rules.h"
+#include "components/picker/picker_footer.h"
+#include "components/picker/picker_list_column.h"
+#include "res/language/app_locale.h"
+
+namespace moravin {
+
+class DatePickerContentPopUp final : public Gtk::Box {
+ public:
+  DatePickerContentPopUp(const DateTime& start, std::function<void(const DateTime&)> onConfirm,
+                         std::function<void()> close, bool showDay, const AppLocale& locale);
+
+  [[nodiscard]] const DateTime& localDate() const { return localDate_; }
+  // The column of a field, or nullptr when it is not shown.
+  [[nodiscard]] PickerListColumn* column(DatePickerField field);
+  [[nodiscard]] PickerFooter& footer() { return *footer_; }
+  // A column settled on a new date (applied after the current frame).
+  void handleDateChanged(const DateTime& date);
+
+ private:
+  void apply(const DateTime& date);
+  void refreshCurrentRows();
+  DateTime localDate_;
+  AppLocale locale_;
+  std::map<DatePickerField, PickerListColumn*> columns_;
+  PickerFooter* footer_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace moravin

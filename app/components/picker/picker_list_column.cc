@@ -1,0 +1,243 @@
+#include "components/picker/picker_list_column.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/picker/picker_style.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr double kAnimMs = 150;
+constexpr double kDragThreshold = 4;
+constexpr std::size_t kLayoutCacheMax = 512;  // a year column has 200 texts
+
+double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
+
+void source(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
+  cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+}
+
+}  // namespace
+
+PickerListColumn::PickerListColumn(int rowCount, bool looping, int initialRow, std::function<std::string(int)> rowText,
+                                   Align align)
+    : model_(rowCount, looping, initialRow), rowText_(std::move(rowText)), align_(align) {
+  PickerStyle::ensureInstalled();
+  reported_ = model_.centredIndex();
+  set_can_focus(true);
+  get_style_context()->add_class("moravin-picker-column");
+  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+             Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
+  set_size_request(40, 3 * kRowHeight);
+}
+
+void PickerListColumn::setCurrentRow(int row) {
+  if (currentRow_ == row) return;
+  currentRow_ = row;
+  queue_draw();
+}
+
+void PickerListColumn::setRowCount(int rowCount) {
+  if (rowCount == model_.rowCount()) return;
+  stopAnimation();
+  model_.setRowCount(rowCount);
+  reported_ = model_.centredIndex();
+  queue_draw();
+}
+
+void PickerListColumn::setRowText(std::function<std::string(int)> rowText) {
+  rowText_ = std::move(rowText);
+  queue_draw();
+}
+
+void PickerListColumn::jumpTo(int row) {
+  stopAnimation();
+  model_.jumpTo(row);
+  reported_ = model_.centredIndex();
+  queue_draw();
+}
+
+void PickerListColumn::animateTo(int row) { animateToPosition(model_.targetFor(row)); }
+
+void PickerListColumn::step(bool forward) {
+  const int target = ListColumnModel::stepTarget(model_.centredIndex(), model_.rowCount(), forward);
+  // A plain column wraps by a jump; a looping one moves a single row either way.
+  if (!model_.looping() && std::abs(target - model_.centredIndex()) > 1) {
+    jumpTo(target);
+    queue_draw();
+    reported_ = -1;
+    settle();
+    return;
+  }
+  animateTo(target);
+}
+
+void PickerListColumn::animateToPosition(double target) {
+  stopAnimation();
+  animFrom_ = model_.position();
+  animTo_ = target;
+  animStart_ = 0;
+  if (!get_realized() || !get_mapped()) {
+    model_.setPosition(target);
+    settle();
+    return;
+  }
+  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (animStart_ == 0) animStart_ = clock->get_frame_time();
+    const double t = std::clamp((clock->get_frame_time() - animStart_) / 1000.0 / kAnimMs, 0.0, 1.0);
+    model_.setPosition(animFrom_ + (animTo_ - animFrom_) * easeInOut(t));
+    queue_draw();
+    if (t < 1.0) return true;
+    tick_ = 0;
+    settle();
+    return false;
+  });
+}
+
+void PickerListColumn::stopAnimation() {
+  if (tick_ != 0) {
+    remove_tick_callback(tick_);
+    tick_ = 0;
+  }
+}
+
+void PickerListColumn::on_unrealize() {
+  stopAnimation();
+  Gtk::DrawingArea::on_unrealize();
+}
+
+void PickerListColumn::settle() {
+  model_.setPosition(model_.snapTarget());
+  queue_draw();
+  const int index = model_.centredIndex();
+  if (index == reported_) return;
+  reported_ = index;
+  if (onChanged) onChanged(index);
+}
+
+Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text) {
+  if (auto it = layouts_.find(text); it != layouts_.end()) return it->second;
+  if (layouts_.size() > kLayoutCacheMax) layouts_.clear();
+  auto layout = create_pango_layout(text);
+  const TextStyle style = ZQTextStyles::textBody16();
+  Pango::FontDescription font(style.fontFamily);
+  font.set_absolute_size(13 * PANGO_SCALE);
+  font.set_weight(static_cast<Pango::Weight>(style.fontWeight));
+  layout->set_font_description(font);
+  layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  layouts_.emplace(text, layout);
+  return layout;
+}
+
+bool PickerListColumn::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int w = get_allocated_width(), h = get_allocated_height();
+  if (has_focus()) get_style_context()->render_background(cr, 0, 0, w, h);
+  const double centreY = h / 2.0;
+  const double frac = model_.position() - std::round(model_.position());
+  const int half = h / kRowHeight / 2 + 2;
+  const Color current = ZQColors::getColor("bodyText");
+  const Color other = ZQColors::getColor("subtitleText");
+  for (int slot = -half; slot <= half; ++slot) {
+    const int row = model_.rowAtOffset(slot);
+    if (row < 0) continue;
+    const double top = centreY + (slot - frac) * kRowHeight - kRowHeight / 2.0;
+    auto layout = layoutFor(rowText_ ? rowText_(row) : std::to_string(row));
+    const int inset = align_ == Align::start ? 12 : 4;
+    layout->set_width(std::max(1, w - inset - 4) * PANGO_SCALE);
+    layout->set_alignment(align_ == Align::start ? Pango::ALIGN_LEFT : Pango::ALIGN_CENTER);
+    int lw = 0, lh = 0;
+    layout->get_pixel_size(lw, lh);
+    source(cr, row == currentRow_ ? current : other);
+    cr->move_to(align_ == Align::start ? 12 : 4, top + (kRowHeight - lh) / 2.0);
+    layout->show_in_cairo_context(cr);
+  }
+  return true;
+}
+
+bool PickerListColumn::on_scroll_event(GdkEventScroll* e) {
+  double dy = 0;
+  if (e->direction == GDK_SCROLL_UP) dy = -1;
+  if (e->direction == GDK_SCROLL_DOWN) dy = 1;
+  if (e->direction == GDK_SCROLL_SMOOTH) {
+    // Touchpads send fractions: collected until they make a row.
+    scrollAccum_ += e->delta_y;
+    if (std::abs(scrollAccum_) < 1) return true;
+    dy = scrollAccum_ > 0 ? 1 : -1;
+    scrollAccum_ = 0;
+  }
+  if (dy == 0) return false;
+  const double base = tick_ != 0 ? animTo_ : model_.position();
+  ListColumnModel probe = model_;
+  probe.setPosition(base + dy);
+  animateToPosition(probe.snapTarget());
+  return true;
+}
+
+bool PickerListColumn::on_button_press_event(GdkEventButton* e) {
+  if (e->button != 1) return false;
+  grab_focus();
+  stopAnimation();
+  pressed_ = true;
+  dragged_ = false;
+  pressY_ = lastY_ = e->y;
+  lastTime_ = g_get_monotonic_time();
+  velocity_ = 0;
+  return true;
+}
+
+bool PickerListColumn::on_motion_notify_event(GdkEventMotion* e) {
+  if (!pressed_) return false;
+  if (!dragged_ && std::abs(e->y - pressY_) < kDragThreshold) return true;
+  dragged_ = true;
+  const double rows = -(e->y - lastY_) / kRowHeight;
+  const gint64 now = g_get_monotonic_time();
+  const double dt = std::max<gint64>(1, now - lastTime_) / 1e6;
+  velocity_ = 0.7 * velocity_ + 0.3 * (rows / dt);
+  model_.scrollBy(rows);
+  lastY_ = e->y;
+  lastTime_ = now;
+  queue_draw();
+  return true;
+}
+
+bool PickerListColumn::on_button_release_event(GdkEventButton* e) {
+  if (e->button != 1 || !pressed_) return false;
+  pressed_ = false;
+  if (dragged_) {
+    // Kinetic carry: about a fifth of a second of the release speed, snapped to a row.
+    animateToPosition(model_.snapTarget(std::clamp(velocity_ * 0.2, -30.0, 30.0)));
+    return true;
+  }
+  // A click on a row moves there; the current value's row takes no click.
+  const int slot = static_cast<int>(std::floor((e->y - get_allocated_height() / 2.0) / kRowHeight + 0.5));
+  const int row = model_.rowAtOffset(slot);
+  if (slot != 0 && row >= 0 && row != currentRow_) animateToPosition(std::round(model_.position()) + slot);
+  return true;
+}
+
+bool PickerListColumn::on_key_press_event(GdkEventKey* e) {
+  switch (e->keyval) {
+    case GDK_KEY_Up:
+      step(false);
+      return true;
+    case GDK_KEY_Down:
+      step(true);
+      return true;
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+      if (Gtk::Widget* top = get_toplevel()) {
+        top->child_focus(e->keyval == GDK_KEY_Right ? Gtk::DIR_TAB_FORWARD : Gtk::DIR_TAB_BACKWARD);
+      }
+      return true;
+    default:
+      return Gtk::DrawingArea::on_key_press_event(e);
+  }
+}
+
+}  // namespace moravin

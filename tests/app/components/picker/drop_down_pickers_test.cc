@@ -1,0 +1,117 @@
+// The drop-down date and time pickers on real widgets: the flyout opens inside the
+// window, arrow keys step the columns, only confirm reports.
+#include "components/picker/zq_date_picker.h"
+#include "components/picker/zq_time_picker.h"
+#include "picker_widget_fixture.h"
+
+namespace moravin {
+namespace {
+
+using test::PickerWidgetTest;
+
+TEST_F(PickerWidgetTest, DateFlyoutStepsAndConfirms) {
+  std::vector<DateTime> reports;
+  auto* picker = Gtk::make_managed<ZQDatePicker>(DateTime::local(2099, 3, 31, 9, 30),
+                                                 [&](const DateTime& d) { reports.push_back(d); });
+  content_->pack_start(*picker, false, false);
+  show();
+  picker->button().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->picker().flyout()->get_allocated_height() > 1; }));
+  auto* content = picker->content();
+  auto* year = content->column(DatePickerField::year);
+  auto* month = content->column(DatePickerField::month);
+  auto* day = content->column(DatePickerField::day);
+  ASSERT_TRUE(year && month && day);
+  EXPECT_EQ(year->rowCount(), 200);
+  EXPECT_EQ(day->rowCount(), 31);
+  // The flyout lies inside the window.
+  int x = 0, y = 0;
+  picker->picker().flyout()->translate_coordinates(*window_, 0, 0, x, y);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y + picker->picker().flyout()->get_allocated_height(), window_->get_allocated_height());
+  test::shot(*window_, "date_flyout");
+  // Down on 2099 wraps to 1900 in the non-looping year column.
+  year->grab_focus();
+  test::sendKey(*year, GDK_KEY_Down);
+  ASSERT_TRUE(test::pumpUntil([&] { return content->localDate().year() == 1900; }));
+  // Month to April: 31 March becomes 30 April and the day column has 30 rows.
+  month->animateTo(3);
+  ASSERT_TRUE(test::pumpUntil([&] { return content->localDate().month() == 4; }));
+  EXPECT_EQ(content->localDate(), DateTime::local(1900, 4, 30, 9, 30));
+  ASSERT_TRUE(test::pumpUntil([&] { return day->rowCount() == 30 && day->centredRow() == 29; }));
+  EXPECT_TRUE(reports.empty());  // nothing while scrolling
+  content->footer().confirmButton().clicked();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], DateTime::local(1900, 4, 30, 9, 30));  // the time of day kept
+  ASSERT_TRUE(test::pumpUntil([&] { return !picker->picker().isOpen(); }));
+  EXPECT_TRUE(picker->button().has_focus());
+}
+
+TEST_F(PickerWidgetTest, DateFlyoutEscapeAndOutsideReportNothing) {
+  int reports = 0;
+  auto* picker = Gtk::make_managed<ZQDatePicker>(DateTime::local(2024, 5, 14), [&](const DateTime&) { ++reports; });
+  content_->pack_start(*picker, false, false);
+  show();
+  for (bool escape : {true, false}) {
+    picker->button().clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
+    // The focus enters the first column (the day in English).
+    auto* day = picker->content()->column(DatePickerField::day);
+    ASSERT_TRUE(test::pumpUntil([&] { return day->has_focus(); }));
+    test::sendKey(*day, GDK_KEY_Down);
+    ASSERT_TRUE(test::pumpUntil([&] { return picker->content()->localDate().day() == 15; }));
+    if (escape) {
+      test::sendKey(*day, GDK_KEY_Escape);
+    } else {
+      host_->closeTop();  // as the barrier does for a click outside
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return !picker->picker().isOpen(); }));
+  }
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(picker->buttonText(), "May 14, 2024");
+}
+
+TEST_F(PickerWidgetTest, EditorsDatePickerWithoutDateOpensAtToday) {
+  FixedClock clock(DateTime::local(2024, 5, 14, 8, 0));
+  std::vector<DateTime> reports;
+  auto* picker = ZQDatePicker::et(std::nullopt, [&](const DateTime& d) { reports.push_back(d); }, clock);
+  content_->pack_start(*picker, false, false);
+  show();
+  EXPECT_EQ(picker->buttonText(), "No Limit");
+  picker->button().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->content() != nullptr; }));
+  picker->content()->footer().confirmButton().clicked();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], DateTime::local(2024, 5, 14, 8, 0));
+  picker->setSelectedDate(reports[0]);
+  EXPECT_EQ(picker->buttonText(), "05-14.Tue");
+}
+
+TEST_F(PickerWidgetTest, TimeFlyoutNeverCarries) {
+  std::vector<DateTime> reports;
+  auto* picker = Gtk::make_managed<ZQTimePicker>(DateTime::local(2024, 6, 1, 23, 10, 7, 500),
+                                                 [&](const DateTime& d) { reports.push_back(d); });
+  content_->pack_start(*picker, false, false);
+  show();
+  EXPECT_EQ(picker->buttonText(), "23:10");
+  picker->button().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->hourColumn() && picker->hourColumn()->has_focus(); }));
+  test::shot(*window_, "time_flyout");
+  test::sendKey(*picker->hourColumn(), GDK_KEY_Down);
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->localDate().hour() == 0; }));
+  EXPECT_EQ(picker->localDate(), DateTime::local(2024, 6, 1, 0, 10, 7, 500));  // same date
+  // Right moves the focus to the minute column.
+  test::sendKey(*picker->hourColumn(), GDK_KEY_Right);
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->minuteColumn()->has_focus(); }));
+  picker->minuteColumn()->jumpTo(59);
+  test::sendKey(*picker->minuteColumn(), GDK_KEY_Down);
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->localDate().minute() == 0; }));
+  EXPECT_EQ(picker->localDate().hour(), 0);
+  picker->footer()->confirmButton().clicked();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], DateTime::local(2024, 6, 1, 0, 0, 7, 500));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "components/picker/model/date_picker_rules.h"
 #include "components/picker/model/picker.h"
 
 namespace moravin {
@@ -28,16 +29,7 @@ DateTimePickerAdapter::Kind DateTimePickerAdapter::kindOf(int column) {
   return kLayout[static_cast<std::size_t>(std::clamp(column, 0, static_cast<int>(kLayout.size()) - 1))];
 }
 
-int DateTimePickerAdapter::calcDateCount(int year, int month) {
-  switch (month) {
-    case 4: case 6: case 9: case 11:
-      return 30;
-    case 2:
-      return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-    default:
-      return 31;
-  }
-}
+int DateTimePickerAdapter::calcDateCount(int year, int month) { return DatePickerRules::getDaysInMonth(month, year); }
 
 std::string DateTimePickerAdapter::intToStr(int n) { return n > 9 ? std::to_string(n) : "0" + std::to_string(n); }
 

@@ -25,12 +25,14 @@ HSVColor HSVColor::fromColor(Color color) {
 }
 
 Color HSVColor::toColor() const {
-  const double s = std::clamp(saturation, 0.0, 1.0);
   const double v = std::clamp(value, 0.0, 1.0);
+  const double chroma = v * std::clamp(saturation, 0.0, 1.0);
+  return fromChroma(alpha, hue, chroma, v - chroma);
+}
+
+Color HSVColor::fromChroma(double alpha, double hue, double chroma, double match) {
   const double h = std::fmod(std::clamp(hue, 0.0, 360.0), 360.0);
-  const double chroma = v * s;
   const double secondary = chroma * (1 - std::abs(std::fmod(h / 60, 2.0) - 1));
-  const double match = v - chroma;
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h / 60)) {
     case 0: r = chroma, g = secondary; break;

@@ -17,6 +17,10 @@ struct HSVColor {
   // Channels rounded to the nearest 8-bit value.
   [[nodiscard]] Color toColor() const;
   bool operator==(const HSVColor&) const = default;
+
+  // The ARGB colour of a hue (degrees) with `chroma` and the grey `match` added to every
+  // channel (the last step of the hexcone conversions, shared with HSL).
+  [[nodiscard]] static Color fromChroma(double alpha, double hue, double chroma, double match);
 };
 
 }  // namespace moravin

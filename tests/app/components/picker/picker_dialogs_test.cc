@@ -37,6 +37,7 @@ TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
   view->unitDropDown().choose(1);
   ASSERT_TRUE(test::pumpUntil([&] { return view->weekPicker() != nullptr; }));
   view->weekPicker()->tap(EWeek::FR);
+  test::shot(*window_, "repeat_dialog");
   view->footer().cancelButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_EQ(confirms, 0);
@@ -82,6 +83,7 @@ TEST_F(PickerWidgetTest, CountTypedAsDigits) {
   dialog->field().insert_text("0a07", 4, pos);
   test::pumpPending();
   EXPECT_EQ(dialog->field().get_text(), "007");
+  test::shot(*window_, "count_dialog");
   EXPECT_EQ(dialog->number(), 7);
   dialog->minusButton().clicked();
   EXPECT_EQ(dialog->field().get_text(), "6");
@@ -126,6 +128,7 @@ TEST_F(PickerWidgetTest, ReminderDialogLimitsAndCustomRow) {
       advances, selected, [&](const auto& s, const auto& a) { got.emplace(s, a); },
       [id] { DialogHost::root()->close(*id); }, 0);
   *id = DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+  test::shot(*window_, "reminder_dialog");
   dialog->tap(5);  // a sixth
   EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("selectUp2", 5));
   EXPECT_EQ(dialog->model().selection().size(), 5u);

@@ -7,14 +7,7 @@ namespace moravin {
 
 namespace {
 
-template <class T>
-void put(DataDownload::Json& out, const char* key, const std::optional<T>& value) {
-  if (value) {
-    out[key] = *value;
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    out[key] = 0;
-  }
-}
+constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
 
 }  // namespace
 
@@ -47,18 +40,7 @@ std::optional<DataDownload> DataDownload::fromJson(const Json& object, std::stri
 }
 
 std::optional<std::vector<DataDownload>> DataDownload::listFromJson(const Json& list, std::string* error) {
-  std::vector<DataDownload> out;
-  if (!list.is_array()) {
-    if (error != nullptr) *error = "the day items are not a list";
-    return std::nullopt;
-  }
-  out.reserve(list.size());
-  for (const auto& entry : list) {
-    auto d = fromJson(entry, error);
-    if (!d) return std::nullopt;
-    out.push_back(std::move(*d));
-  }
-  return out;
+  return WireField::readList<DataDownload>(list, error);
 }
 
 DataDownload::Json DataDownload::toJson() const {

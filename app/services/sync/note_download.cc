@@ -7,14 +7,7 @@ namespace moravin {
 
 namespace {
 
-template <class T>
-void put(NoteDownload::Json& out, const char* key, const std::optional<T>& value) {
-  if (value) {
-    out[key] = *value;
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    out[key] = 0;
-  }
-}
+constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
 
 }  // namespace
 
@@ -43,18 +36,7 @@ std::optional<NoteDownload> NoteDownload::fromJson(const Json& object, std::stri
 }
 
 std::optional<std::vector<NoteDownload>> NoteDownload::listFromJson(const Json& list, std::string* error) {
-  if (!list.is_array()) {
-    if (error != nullptr) *error = "the notes are not a list";
-    return std::nullopt;
-  }
-  std::vector<NoteDownload> out;
-  out.reserve(list.size());
-  for (const auto& entry : list) {
-    auto n = fromJson(entry, error);
-    if (!n) return std::nullopt;
-    out.push_back(std::move(*n));
-  }
-  return out;
+  return WireField::readList<NoteDownload>(list, error);
 }
 
 NoteDownload::Json NoteDownload::toJson() const {

@@ -6,30 +6,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <class T>
-void put(Json& out, const char* key, const std::optional<T>& value) {
-  if (value) {
-    out[key] = *value;
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    out[key] = 0;  // an unset integer is written as 0
-  }
-}
-
-template <class Row>
-std::optional<std::vector<Row>> readRows(const Json& list, std::string* error) {
-  std::vector<Row> rows;
-  rows.reserve(list.size());
-  for (const auto& entry : list) {
-    if (!entry.is_object()) {
-      if (error != nullptr) *error = "a row is not an object";
-      return std::nullopt;
-    }
-    std::optional<Row> row = Row::fromJson(entry, error);
-    if (!row) return std::nullopt;
-    rows.push_back(std::move(*row));
-  }
-  return rows;
-}
+constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
 
 bool isObject(const Json& v) { return v.is_object(); }
 bool isArray(const Json& v) { return v.is_array(); }
@@ -103,7 +80,7 @@ std::optional<SyncIndex::Part<Row>> SyncIndex::Part<Row>::fromJson(const Json& o
   const Json* list = f.value("list", isArray, "a list");
   if (!f.ok()) return std::nullopt;
   if (list != nullptr) {
-    auto rows = readRows<Row>(*list, error);
+    auto rows = WireField::readList<Row>(*list, error);
     if (!rows) return std::nullopt;
     part.list = std::move(*rows);
   }

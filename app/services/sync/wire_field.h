@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace moravin {
 
@@ -57,6 +59,39 @@ class WireField final {
     if (isKind(*v)) return v;
     fail(key, kindName);
     return nullptr;
+  }
+
+  // Writes a member back under its key: a set value as it is, an unset integer as 0, an
+  // unset text left out.
+  template <class T>
+  static void put(Json& out, const char* key, const std::optional<T>& value) {
+    if (value) {
+      out[key] = *value;
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      out[key] = 0;
+    }
+  }
+
+  // The records of a list, each read with T::fromJson(entry, error); nothing when it is
+  // not a list, or at the first entry that is not an object or does not read.
+  template <class T>
+  [[nodiscard]] static std::optional<std::vector<T>> readList(const Json& list, std::string* error) {
+    if (!list.is_array()) {
+      if (error != nullptr) *error = "not a list";
+      return std::nullopt;
+    }
+    std::vector<T> out;
+    out.reserve(list.size());
+    for (const auto& entry : list) {
+      if (!entry.is_object()) {
+        if (error != nullptr) *error = "an entry is not an object";
+        return std::nullopt;
+      }
+      std::optional<T> record = T::fromJson(entry, error);
+      if (!record) return std::nullopt;
+      out.push_back(std::move(*record));
+    }
+    return out;
   }
 
   void fail(const char* key, const char* expected) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/cloud_fixture.h"
+#include "sync_fixture.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/fake_orlenta.h"
 
@@ -147,22 +148,7 @@ TEST_F(SyncConfigServiceTest, FailedFetchesKeepEveryTimestamp) {
   SyncConfigService::setLastConfigKeyTs("task_auto_delay", 10);
   cloud_.reply("GET", "api/users/config",
                test::FakeReply::envelope(Json::array({item("task_auto_delay", 50, true)})));
-  struct Case {
-    const char* name;
-    test::Fault fault;
-    bool shortTimeout;
-  };
-  test::Fault status500;
-  status500.status = 500;
-  test::Fault nonJson;
-  nonJson.nonJson = true;
-  test::Fault drop;
-  drop.drop = true;
-  test::Fault slow;
-  slow.delayMs = 2500;
-  const Case cases[] = {{"500", status500, false}, {"not JSON", nonJson, false}, {"dropped", drop, false},
-                        {"past the time-out", slow, true}};
-  for (const Case& c : cases) {
+  for (const test::TransportFault& c : test::transportFaults()) {
     SCOPED_TRACE(c.name);
     BaseClient::Config clientConfig;
     clientConfig.timeoutSeconds = c.shortTimeout ? 1 : 15;

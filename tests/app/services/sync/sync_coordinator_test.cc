@@ -104,30 +104,18 @@ TEST_F(SyncCoordinatorTest, AFailedIndexOrServerNumberEndsTheRunOnceWithAServerE
   signIn("sid=ann");
   store("last_sync_data_timestamp", 5);
   store("last_sync_note_timestamp", 6);
-  test::Fault status500;
-  status500.status = 500;
-  test::Fault nonJson;
-  nonJson.nonJson = true;
-  test::Fault drop;
-  drop.drop = true;
-  test::Fault slow;
-  slow.delayMs = 2500;
   struct Case {
-    const char* name;
+    std::string name;
     const char* path;
     test::Fault fault;
     bool shortTimeout;
   };
-  const Case cases[] = {
-      {"index 500", "api/sync/v2/index/data,note", status500, false},
-      {"index not JSON", "api/sync/v2/index/data,note", nonJson, false},
-      {"index dropped", "api/sync/v2/index/data,note", drop, false},
-      {"index past the time-out", "api/sync/v2/index/data,note", slow, true},
-      {"server number 500", "api/sync/server/info", status500, false},
-      {"server number not JSON", "api/sync/server/info", nonJson, false},
-      {"server number dropped", "api/sync/server/info", drop, false},
-      {"server number past the time-out", "api/sync/server/info", slow, true},
-  };
+  std::vector<Case> cases;
+  for (const char* path : {"api/sync/v2/index/data,note", "api/sync/server/info"}) {
+    for (const test::TransportFault& f : test::transportFaults()) {
+      cases.push_back({std::string(path) + ": " + f.name, path, f.fault, f.shortTimeout});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BaseClient::Config config;

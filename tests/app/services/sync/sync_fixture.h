@@ -26,6 +26,27 @@
 
 namespace moravin::test {
 
+// The transport failures every request of the sync must survive: a 500, a body that is
+// not JSON, a dropped connection, and a reply later than the client's time-out (the
+// client is then configured with a 1-s time-out: `shortTimeout`).
+struct TransportFault {
+  const char* name;
+  Fault fault;
+  bool shortTimeout;
+};
+inline std::vector<TransportFault> transportFaults() {
+  Fault status500;
+  status500.status = 500;
+  Fault nonJson;
+  nonJson.nonJson = true;
+  Fault drop;
+  drop.drop = true;
+  Fault slow;
+  slow.delayMs = 2500;
+  return {{"500", status500, false}, {"not JSON", nonJson, false}, {"dropped", drop, false},
+          {"past the time-out", slow, true}};
+}
+
 template <class Part>
 class StubEngine final : public SyncEngine<Part> {
  public:

@@ -6,7 +6,14 @@
 #include "components/picker/custom_reminder_picker_view.h"
 #include "components/picker/custom_repeat_picker_view.h"
 #include "components/picker/flyout_layer.h"
+#include "components/picker/model/date_time_picker_adapter.h"
+#include "components/picker/model/picker.h"
+#include "components/picker/picker_widget.h"
 #include "init/constants.h"
+#include "res/language/language_service.h"
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
 
 namespace moravin {
 
@@ -43,6 +50,44 @@ DialogHost::Id PickerUtil::showCustomReminderPicker(ReminderConfirm onConfirm, s
   options.width = 240 * scaleFactor;
   options.height = 220 * scaleFactor;
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kPickerBarrier), view, options);
+  return *id;
+}
+
+DialogHost::Id PickerUtil::showDatePicker(DateConfirm onConfirm, const std::string& title, const DateTime& date) {
+  DialogHost* host = DialogHost::root();
+  if (!host) return 0;
+  // The picker and its adapter live as long as the sheet.
+  struct Opening {
+    DateTimePickerAdapter adapter;
+    Picker picker;
+    Opening(const DateTime& d, const std::string& title, DateConfirm confirm)
+        : adapter(LanguageService::tr("pickerDay"), LanguageService::tr("pickerMonth"), d,
+                  LanguageService::tr("pickerYear")),
+          picker(adapter, LanguageService::tr("cancel"), LanguageService::tr("confirm"),
+                 [this, confirm = std::move(confirm)](Picker& p, const std::vector<int>& rows) {
+                   if (confirm) confirm(p, rows, adapter.getSelectedValue());
+                 },
+                 nullptr, title) {}
+  };
+  auto opening = std::make_shared<Opening>(date, title, std::move(onConfirm));
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto* layer = Gtk::make_managed<Gtk::Overlay>();
+  auto* barrier = Gtk::make_managed<Gtk::EventBox>();
+  barrier->set_visible_window(false);
+  barrier->add_events(Gdk::BUTTON_RELEASE_MASK);
+  barrier->signal_button_release_event().connect([id](GdkEventButton*) {
+    closer(id)();
+    return true;
+  });
+  layer->add(*barrier);
+  auto* sheet = Gtk::make_managed<PickerWidget>(opening->picker, closer(id), [opening, id] {
+    closer(id)();
+    opening->picker.doConfirm();
+  });
+  sheet->set_valign(Gtk::ALIGN_END);
+  sheet->set_margin_top(4);
+  layer->add_overlay(*sheet);
+  *id = host->open(layer, [opening](std::any) {}, "sheet");
   return *id;
 }
 

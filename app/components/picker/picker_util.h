@@ -30,6 +30,9 @@ class PickerUtil final {
                                                 std::vector<EWeek> weeks);
   // [days before 0..30, hour, minute].
   static DialogHost::Id showCustomReminderPicker(ReminderConfirm onConfirm, std::array<int, 3> selecteds);
+  // The bottom sheet of year, month and day wheels starting at `date` (clamped to
+  // 1900-01-01 .. 2100-12-31 23:59:59); a click outside or cancel reports nothing.
+  static DialogHost::Id showDatePicker(DateConfirm onConfirm, const std::string& title, const DateTime& date);
 };
 
 }  // namespace moravin

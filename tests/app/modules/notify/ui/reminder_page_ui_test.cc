@@ -11,6 +11,8 @@
 #include "app/utils/platform/platform_test_host.h"
 #include "audio_player/audio_player_plugin.h"
 #include "framework/registry.h"
+#include "res/language/language_service.h"
+#include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
 #include "support/main_loop.h"
 
@@ -88,9 +90,22 @@ TEST_F(ReminderPageTest, OpensByRouteNameAndClosesWithItsButton) {
   test::pumpPending();
   const std::filesystem::path dir = std::filesystem::path(MORAVIN_BINARY_DIR) / "screens";
   std::filesystem::create_directories(dir);
-  if (auto shot = Gdk::Pixbuf::create(window.get_window(), 0, 0, 800, 600)) {
-    shot->save((dir / "reminder_page.png").string(), "png");
-  }
+  const auto shoot = [&](const char* name) {
+    if (auto shot = Gdk::Pixbuf::create(window.get_window(), 0, 0, 800, 600)) shot->save((dir / name).string(), "png");
+  };
+  shoot("reminder_page.png");
+
+  // A language and theme switch while the page is open reaches its texts.
+  const auto closeText = [&] { return dynamic_cast<Gtk::Label*>(page->closeButton().get_child())->get_text(); };
+  EXPECT_EQ(closeText(), "Close Reminder");
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  EXPECT_TRUE(test::pumpUntil([&] { return closeText() == "关闭提醒"; }));
+  EXPECT_NE(page->dateText().find("星期"), std::string::npos) << page->dateText();
+  test::pumpPending();
+  shoot("reminder_page_dark_zh.png");
+  LanguageService::getInstance().updateLanguage("en");
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
 
   page->closeButton().clicked();
   test::pumpPending();

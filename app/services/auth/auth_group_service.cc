@@ -22,28 +22,30 @@ std::string AuthGroupService::groupAccount() const {
 
 void AuthGroupService::setGroupAccount(const std::string& text) { SharedPref::box().write(kGroupAccount, text); }
 
-void AuthGroupService::keepCookie(const std::string& cookie) {
-  if (keptCookie_ && *keptCookie_ == cookie) return;  // spare the keyring a round trip
+void AuthGroupService::keepCookie(const std::string& owner, const std::string& cookie) {
+  if (kept_ && kept_->owner == owner && kept_->cookie == cookie) return;  // spare the keyring a round trip
   if (cookie.empty()) {
     secrets_.remove(kCookieSecret);
   } else {
-    secrets_.store(kCookieSecret, cookie);
+    if (kept_ && kept_->owner != owner && !kept_->cookie.empty()) secrets_.remove(kCookieSecret);
+    secrets_.store(kCookieSecret, owner, cookie);
   }
-  keptCookie_ = cookie;
+  kept_ = Kept{owner, cookie};
 }
 
 void AuthGroupService::setAccountGroup(std::optional<AccountGroup> group) {
   accountGroup_ = std::move(group);
   if (accountGroup_) {
-    keepCookie(accountGroup_->groupCookie);
+    keepCookie(accountGroup_->groupId, accountGroup_->groupCookie);
     setGroupAccount(accountGroup_->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
-    keepCookie({});
+    keepCookie({}, {});
     setGroupAccount({});
   }
 }
 
 void AuthGroupService::loadAccountGroup() {
+  secrets_.finishPendingRemovals();
   const std::string text = groupAccount();
   if (text.empty()) return;
   auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -55,13 +57,15 @@ void AuthGroupService::loadAccountGroup() {
   if (stored.contains("group_cookie")) {
     // An older store kept the cookie in clear: move it to the secret storage and
     // rewrite the text without it (with no secret storage it lives for this run only).
-    keepCookie(group.groupCookie);
+    if (!accountSignedInWhenStored()) group.groupCookie.clear();
+    keepCookie(group.groupId, group.groupCookie);
     stored.erase("group_cookie");
     setGroupAccount(stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     Logger::info(kTopic, "group cookie moved out of the key-value store");
-  } else {
-    group.groupCookie = secrets_.lookup(kCookieSecret).value_or("");
-    keptCookie_ = group.groupCookie;
+  } else if (!group.groupId.empty() && accountSignedInWhenStored()) {
+    // Only the item of this group counts, and only while its member is signed in.
+    group.groupCookie = secrets_.lookup(kCookieSecret, group.groupId).value_or("");
+    kept_ = Kept{group.groupId, group.groupCookie};
   }
   accountGroup_ = std::move(group);
 }
@@ -89,6 +93,12 @@ void AuthGroupService::groupLogin(const Account& account, std::function<void(Acc
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/groups/" + UrlGlobal::encodeComponent(account.groupId) +
                           "/user/app/login",
                       RequestType::post, std::move(options));
+}
+
+bool AuthGroupService::accountSignedInWhenStored() {
+  const auto account =
+      nlohmann::json::parse(SharedPref::getCurrentAccount(), nullptr, /*allow_exceptions=*/false);
+  return account.is_object() && Account::fromLocalJson(account).loginType != 0;
 }
 
 void AuthGroupService::groupLogout() {

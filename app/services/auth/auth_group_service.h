@@ -54,11 +54,17 @@ class AuthGroupService final : public Controller, public Registered<AuthGroupSer
   void onInit() override { loadAccountGroup(); }
 
  private:
-  void keepCookie(const std::string& cookie);
+  struct Kept {
+    std::string owner;
+    std::string cookie;
+  };
+  void keepCookie(const std::string& owner, const std::string& cookie);
+  // Whether the stored account had signed in (login type not 0).
+  [[nodiscard]] static bool accountSignedInWhenStored();
 
   SecretStore& secrets_;
   std::optional<AccountGroup> accountGroup_;
-  std::optional<std::string> keptCookie_;  // what the secret storage holds for us, when known
+  std::optional<Kept> kept_;  // what the secret storage holds for us, when known
 };
 
 }  // namespace moravin

@@ -29,20 +29,14 @@ void AuthService::setCurrentAccount(Account account) {
   const bool otherUser = currentAccount_ && currentAccount_->uMid != account.uMid;
   if (wasSignedIn != account.isSignedIn() || (account.isSignedIn() && otherUser)) generation_.advance();
   currentAccount_ = std::move(account);
-  const std::string& cookie = currentAccount_->cookie;
-  if (!keptCookie_ || *keptCookie_ != cookie) {  // spare the keyring a round trip
-    if (cookie.empty()) {
-      secrets_.remove(kCookieSecret);
-    } else {
-      secrets_.store(kCookieSecret, cookie);
-    }
-    keptCookie_ = cookie;
-  }
+  keepCookie(currentAccount_->uMid, currentAccount_->cookie);
   SharedPref::setCurrentAccount(dumpStored(currentAccount_->toJson()));
   update();
 }
 
 void AuthService::loadAccount() {
+  // A sign-out whose keyring removal failed is finished before anything is looked up.
+  secrets_.finishPendingRemovals();
   const std::string text = SharedPref::getCurrentAccount();
   if (text.empty()) return;
   auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -51,22 +45,35 @@ void AuthService::loadAccount() {
     return;
   }
   Account account = Account::fromLocalJson(stored);
+  if (account.loginType == 0) {
+    // Signed out: whatever the keyring still holds belongs to no one here.
+    account.cookie.clear();
+  }
   if (stored.contains("cookie")) {
     // An older store kept the cookie in clear: move it to the secret storage and
     // rewrite the text without it (with no secret storage it lives for this run only).
-    if (account.cookie.empty()) {
-      secrets_.remove(kCookieSecret);
-    } else {
-      secrets_.store(kCookieSecret, account.cookie);
-    }
+    keepCookie(account.uMid, account.cookie);
     stored.erase("cookie");
     SharedPref::setCurrentAccount(dumpStored(stored));
     Logger::info(kTopic, "account cookie moved out of the key-value store");
-  } else {
-    account.cookie = secrets_.lookup(kCookieSecret).value_or("");
+  } else if (account.loginType != 0) {
+    // Only the item of this user counts: another account's cookie is never attached.
+    account.cookie = secrets_.lookup(kCookieSecret, account.uMid).value_or("");
+    kept_ = Kept{account.uMid, account.cookie};
   }
-  keptCookie_ = account.cookie;
   currentAccount_ = std::move(account);
+}
+
+void AuthService::keepCookie(const std::string& owner, const std::string& cookie) {
+  if (kept_ && kept_->owner == owner && kept_->cookie == cookie) return;  // spare the keyring a round trip
+  if (cookie.empty()) {
+    secrets_.remove(kCookieSecret);
+  } else {
+    // Another user's cookie goes first, even when the keyring failed before.
+    if (kept_ && kept_->owner != owner && !kept_->cookie.empty()) secrets_.remove(kCookieSecret);
+    secrets_.store(kCookieSecret, owner, cookie);
+  }
+  kept_ = Kept{owner, cookie};
 }
 
 void AuthService::logout() {

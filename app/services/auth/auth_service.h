@@ -91,7 +91,13 @@ class AuthService final : public Controller, public Registered<AuthService> {
   AccountGeneration generation_;
   std::function<void()> routeToLogin_;
   std::optional<Account> currentAccount_;
-  std::optional<std::string> keptCookie_;  // what the secret storage holds for us, when known
+  // What the secret storage holds for us, when known.
+  struct Kept {
+    std::string owner;
+    std::string cookie;
+  };
+  void keepCookie(const std::string& owner, const std::string& cookie);
+  std::optional<Kept> kept_;
   std::function<void()> uninitCalendar_;
 };
 

@@ -2,83 +2,241 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "storage/shared_pref/shared_pref.h"
 #include "utils/log_redact.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
+constexpr const char* kTopic = "auth";
+
 const SecretSchema* cookieSchema() {
   static const SecretSchema schema = {
       "org.moravin.Moravin.Secret",
       SECRET_SCHEMA_NONE,
-      {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"owner", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return &schema;
 }
 
-using ErrorPtr = std::unique_ptr<GError, decltype(&g_error_free)>;
+// The keyring's replies are delivered on a context of their own, iterated only while a
+// call waits, so nothing else of the program runs inside a keyring call.
+GMainContext* keyringContext() {
+  static GMainContext* context = g_main_context_new();
+  return context;
+}
+
+struct Outcome {
+  GAsyncResult* result = nullptr;  // own reference
+  bool timedOut = false;
+};
+
+// Starts one asynchronous libsecret call and waits for it at most `wait`; past that the
+// call is cancelled (its completion, cancelled, is still awaited so nothing dangles).
+Outcome runBounded(std::chrono::milliseconds wait,
+                   const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start) {
+  GMainContext* context = keyringContext();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  Outcome outcome;
+  start(
+      cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        static_cast<Outcome*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+      },
+      &outcome);
+  struct Timer {
+    Outcome* outcome;
+    GCancellable* cancellable;
+  } timer{&outcome, cancellable};
+  GSource* bound = g_timeout_source_new(static_cast<guint>(wait.count()));
+  g_source_set_callback(
+      bound,
+      [](gpointer data) {
+        auto* t = static_cast<Timer*>(data);
+        t->outcome->timedOut = true;
+        g_cancellable_cancel(t->cancellable);
+        return G_SOURCE_REMOVE;
+      },
+      &timer, nullptr);
+  g_source_attach(bound, context);
+  while (outcome.result == nullptr) g_main_context_iteration(context, TRUE);
+  g_source_destroy(bound);
+  g_source_unref(bound);
+  g_object_unref(cancellable);
+  g_main_context_pop_thread_default(context);
+  return outcome;
+}
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+std::string failureText(const Outcome& outcome, const GError* error) {
+  if (outcome.timedOut) return "no answer in time";
+  return error != nullptr ? error->message : "unknown error";
+}
+
+std::vector<std::string> pendingNames() {
+  const std::string text = SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, "");
+  std::vector<std::string> names;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view piece = rest.substr(0, comma);
+    if (!piece.empty()) names.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return names;
+}
 
 }  // namespace
 
-void SecretStore::markUnavailable(const char* operation, const char* reason) {
+SecretStore::SecretStore(std::chrono::milliseconds wait) : wait_(wait) {}
+
+void SecretStore::markUnavailable(const char* operation, const std::string& reason) {
   if (serviceAvailable_) {
     // The service's own message is outside text: masked like any other before logging.
-    Logger::warning("auth", "Secret Service unavailable ({}: {}): sign-in cookies are kept in memory for this run only",
-                    operation, LogRedact::text(reason ? reason : "unknown error"));
+    Logger::warning(kTopic, "Secret Service unavailable ({}: {}): sign-in cookies are kept in memory for this run only",
+                    operation, LogRedact::text(reason));
   }
   serviceAvailable_ = false;
+  // The next call connects afresh (a restarted service knows nothing of the old one).
+  secret_service_disconnect();
 }
 
-bool SecretStore::store(std::string_view name, std::string_view secret) {
+bool SecretStore::isPending(const std::string& name) const {
+  const auto names = pendingNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void SecretStore::setPending(const std::string& name, bool pending) {
+  auto names = pendingNames();
+  const bool present = std::find(names.begin(), names.end(), name) != names.end();
+  if (pending == present) return;
+  if (pending) {
+    names.push_back(name);
+  } else {
+    std::erase(names, name);
+  }
+  std::string text;
+  for (const auto& n : names) text += (text.empty() ? "" : ",") + n;
+  if (text.empty()) {
+    SharedPref::box().remove(kPendingClearKey);
+  } else {
+    SharedPref::box().write(kPendingClearKey, text);
+  }
+}
+
+bool SecretStore::clearKeyring(const std::string& name) {
+  const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
+    secret_password_clear(cookieSchema(), c, done, data, "name", name.c_str(), nullptr);
+  });
+  GError* raw = nullptr;
+  secret_password_clear_finish(outcome.result, &raw);
+  g_object_unref(outcome.result);
+  ErrorPtr error(raw);
+  if (error || outcome.timedOut) {
+    markUnavailable("remove", failureText(outcome, error.get()));
+    return false;
+  }
+  return true;
+}
+
+bool SecretStore::remove(std::string_view name) {
+  const std::string key(name);
+  memory_.erase(key);
+  // Tried even after earlier failures: a cookie left behind would outlive its sign-out.
+  const bool cleared = clearKeyring(key);
+  setPending(key, !cleared);
+  if (!cleared) Logger::warning(kTopic, "the keyring still holds \"{}\"; it is cleared before its next use", key);
+  return cleared;
+}
+
+void SecretStore::finishPendingRemovals() {
+  for (const std::string& name : pendingNames()) {
+    if (!clearKeyring(name)) continue;
+    setPending(name, false);
+    Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", name);
+  }
+}
+
+bool SecretStore::store(std::string_view name, std::string_view owner, std::string_view secret) {
   if (secret.empty()) {
     remove(name);
     return serviceAvailable_;
   }
   const std::string key(name);
+  memory_.erase(key);
   if (serviceAvailable_) {
-    const std::string label = "Moravin " + key;
-    const std::string value(secret);
-    GError* raw = nullptr;
-    const gboolean stored = secret_password_store_sync(cookieSchema(), SECRET_COLLECTION_DEFAULT,
-                                                       label.c_str(), value.c_str(), nullptr, &raw,
-                                                       "name", key.c_str(), nullptr);
-    ErrorPtr error(raw, &g_error_free);
-    if (stored) return true;
-    markUnavailable("store", error ? error->message : nullptr);
+    // One item per name: the previous owner's goes first.
+    const bool cleared = clearKeyring(key);
+    setPending(key, !cleared);
+    if (cleared) {
+      const std::string label = "Moravin " + key;
+      const std::string value(secret);
+      const std::string ownerText(owner);
+      const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
+        secret_password_store(cookieSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), c, done, data,
+                              "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
+      });
+      GError* raw = nullptr;
+      const gboolean stored = secret_password_store_finish(outcome.result, &raw);
+      g_object_unref(outcome.result);
+      ErrorPtr error(raw);
+      if (stored && !outcome.timedOut) return true;
+      markUnavailable("store", failureText(outcome, error.get()));
+      // A store that timed out may still land: owe its removal.
+      setPending(key, true);
+    }
   }
-  memory_.insert_or_assign(key, std::string(secret));
+  memory_.insert_or_assign(key, Kept{std::string(owner), std::string(secret)});
   return false;
 }
 
-std::optional<std::string> SecretStore::lookup(std::string_view name) {
+std::optional<std::string> SecretStore::lookup(std::string_view name, std::string_view owner) {
   const std::string key(name);
+  const auto fromMemory = [&]() -> std::optional<std::string> {
+    const auto it = memory_.find(key);
+    if (it == memory_.end() || it->second.owner != owner) return std::nullopt;
+    return it->second.secret;
+  };
+  if (isPending(key)) {
+    // What the keyring holds under this name was meant to be gone.
+    if (!clearKeyring(key)) return fromMemory();
+    setPending(key, false);
+    Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", key);
+    return fromMemory();
+  }
   if (serviceAvailable_) {
+    const std::string ownerText(owner);
+    const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
+      secret_password_lookup(cookieSchema(), c, done, data, "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
+    });
     GError* raw = nullptr;
-    gchar* value = secret_password_lookup_sync(cookieSchema(), nullptr, &raw, "name", key.c_str(), nullptr);
-    ErrorPtr error(raw, &g_error_free);
-    if (!error) {
-      if (!value) return std::nullopt;
+    gchar* value = secret_password_lookup_finish(outcome.result, &raw);
+    g_object_unref(outcome.result);
+    ErrorPtr error(raw);
+    if (!error && !outcome.timedOut) {
+      if (value == nullptr) return fromMemory();
       std::string out(value);
       secret_password_free(value);
       return out;
     }
-    markUnavailable("lookup", error->message);
+    if (value != nullptr) secret_password_free(value);
+    markUnavailable("lookup", failureText(outcome, error.get()));
   }
-  const auto it = memory_.find(key);
-  return it != memory_.end() ? std::optional<std::string>(it->second) : std::nullopt;
-}
-
-void SecretStore::remove(std::string_view name) {
-  const std::string key(name);
-  memory_.erase(key);
-  if (!serviceAvailable_) return;
-  GError* raw = nullptr;
-  secret_password_clear_sync(cookieSchema(), nullptr, &raw, "name", key.c_str(), nullptr);
-  ErrorPtr error(raw, &g_error_free);
-  if (error) markUnavailable("remove", error->message);
+  return fromMemory();
 }
 
 }  // namespace moravin

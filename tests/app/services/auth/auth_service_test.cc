@@ -133,8 +133,8 @@ TEST_F(AuthServiceTest, LogoutEmptiesCookieGroupAndSubAccountStateThenFiresLogou
   EXPECT_FALSE(subs_->showPrivateAccount());
   EXPECT_TRUE(subs_->subAccounts().empty());
   EXPECT_EQ(subs_->lastGroupTimestamp(SubAccountService::SyncKind::note), 0);
-  EXPECT_EQ(secrets_->lookup(AuthService::kCookieSecret), std::nullopt) << "sign-out deletes the cookie";
-  EXPECT_EQ(secrets_->lookup(AuthGroupService::kCookieSecret), std::nullopt);
+  EXPECT_EQ(secrets_->lookup(AuthService::kCookieSecret, "own-mid"), std::nullopt) << "sign-out deletes the cookie";
+  EXPECT_EQ(secrets_->lookup(AuthGroupService::kCookieSecret, "g1"), std::nullopt);
 
   EXPECT_TRUE(events.empty()) << "delivered on a later main-loop turn";
   ASSERT_TRUE(test::pumpUntil([&] { return !events.empty(); }));
@@ -204,6 +204,7 @@ TEST_F(AuthServiceTest, GroupNameOfAShareUser) {
 
 TEST_F(AuthServiceTest, GroupIsStoredWithoutCookieAndLoadedBack) {
   startServices();
+  auth_->setCurrentAccount(signedInAccount("sub_share"));  // a signed-out member's group has no cookie
   groups_->setAccountGroup(heldGroup());
   const json stored = json::parse(groups_->groupAccount());
   EXPECT_FALSE(stored.contains("group_cookie"));

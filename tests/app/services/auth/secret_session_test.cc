@@ -8,11 +8,17 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <libsecret/secret.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "auth_fixture.h"
+#include "support/main_loop.h"
 
 namespace moravin {
 namespace {
@@ -78,22 +84,10 @@ std::string selfPath() {
   return path ? path.get() : "";
 }
 
-TEST(SecretServiceSession, KeyringDaemon) {
-  test::TempHome home;  // the daemon keeps its keyrings here, not in the user's home
-  // "echo" gives the daemon an empty password: the login keyring is created unlocked
-  // and becomes the default collection.
-  const int status = runChild(
-      {"dbus-run-session", "--", "sh", "-c",
-       "echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$@\"", selfPath(),
-       "--gtest_filter=SecretLiveTest.*"},
-      {{"MORAVIN_SECRET_SESSION", "keyring"}});
-  EXPECT_EQ(status, 0);
-}
-
-TEST(SecretServiceSession, EmptyBus) {
-  test::TempHome home;
-  // A session bus that knows no services and can start none.
-  const auto config = home.home() / "empty-bus.conf";
+// A session bus config that knows no services and can start none: whatever owns a name
+// was started by the test itself, and stays gone once stopped.
+std::string writeBusConfig(const test::TempHome& home) {
+  const auto config = home.home() / "bus.conf";
   std::ofstream(config) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -107,7 +101,24 @@ TEST(SecretServiceSession, EmptyBus) {
   </policy>
 </busconfig>
 )";
-  const int status = runChild({"dbus-run-session", "--config-file=" + config.string(), "--", selfPath(),
+  return config.string();
+}
+
+TEST(SecretServiceSession, KeyringDaemon) {
+  test::TempHome home;  // the daemon keeps its keyrings here, not in the user's home
+  // "echo" gives the daemon an empty password: the login keyring is created unlocked
+  // and becomes the default collection.
+  const int status = runChild(
+      {"dbus-run-session", "--config-file=" + writeBusConfig(home), "--", "sh", "-c",
+       "echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$@\"", selfPath(),
+       "--gtest_filter=SecretLiveTest.*"},
+      {{"MORAVIN_SECRET_SESSION", "keyring"}});
+  EXPECT_EQ(status, 0);
+}
+
+TEST(SecretServiceSession, EmptyBus) {
+  test::TempHome home;
+  const int status = runChild({"dbus-run-session", "--config-file=" + writeBusConfig(home), "--", selfPath(),
                                "--gtest_filter=SecretLiveTest.*"},
                               {{"MORAVIN_SECRET_SESSION", "empty"}});
   EXPECT_EQ(status, 0);
@@ -183,19 +194,22 @@ class SecretLiveTest : public test::AuthFixture {
 
 TEST_F(SecretLiveTest, SecretStoreKeepsRemovesAndFallsBack) {
   SecretStore store;
-  EXPECT_EQ(store.store("probe", "value-1"), keyring());
+  EXPECT_EQ(store.store("probe", "ann", "value-1"), keyring());
   EXPECT_EQ(store.serviceAvailable(), keyring());
-  EXPECT_EQ(store.lookup("probe"), std::optional<std::string>("value-1"));
-  EXPECT_EQ(store.store("probe", "value-2"), keyring()) << "a second store replaces the first";
+  EXPECT_EQ(store.lookup("probe", "ann"), std::optional<std::string>("value-1"));
+  EXPECT_EQ(store.lookup("probe", "bob"), std::nullopt) << "a secret answers only for its owner";
+  EXPECT_EQ(store.store("probe", "bob", "value-2"), keyring()) << "a second store replaces the first";
+  EXPECT_EQ(store.lookup("probe", "ann"), std::nullopt);
 
   // What another run would find: the keyring's item, or nothing after a memory-only run.
   SecretStore nextRun;
-  EXPECT_EQ(nextRun.lookup("probe"), keyring() ? std::optional<std::string>("value-2") : std::nullopt);
-  EXPECT_EQ(nextRun.lookup("never-stored"), std::nullopt);
+  EXPECT_EQ(nextRun.lookup("probe", "bob"), keyring() ? std::optional<std::string>("value-2") : std::nullopt);
+  EXPECT_EQ(nextRun.lookup("probe", "ann"), std::nullopt);
+  EXPECT_EQ(nextRun.lookup("never-stored", "bob"), std::nullopt);
 
-  store.remove("probe");
-  EXPECT_EQ(store.lookup("probe"), std::nullopt);
-  EXPECT_EQ(SecretStore().lookup("probe"), std::nullopt);
+  EXPECT_EQ(store.remove("probe"), keyring());
+  EXPECT_EQ(store.lookup("probe", "bob"), std::nullopt);
+  EXPECT_EQ(SecretStore().lookup("probe", "bob"), std::nullopt);
   // Three stores met the missing service: each warned once, however often it was used.
   EXPECT_EQ(unavailableWarnings(), keyring() ? 0 : 3);
 }
@@ -234,8 +248,8 @@ TEST_F(SecretLiveTest, CookiesOfAnOlderStoreMoveOutOfTheJson) {
   }
 
   auth_->logout();
-  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret), std::nullopt);
-  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret), std::nullopt);
+  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m1"), std::nullopt);
+  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret, "g1"), std::nullopt);
   expectNoCookieInClear({kLegacyCookie, kLegacyGroupCookie});
 }
 
@@ -256,13 +270,143 @@ TEST_F(SecretLiveTest, SignInAndSignOutNeverWriteCookiesInClear) {
   EXPECT_EQ(auth_->isSignedIn(), keyring());
   EXPECT_EQ(groups_->accountGroup()->groupCookie, keyring() ? kFreshGroupCookie : "");
   if (keyring()) {
-    EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret), std::optional<std::string>(kFreshCookie));
+    EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m2"), std::optional<std::string>(kFreshCookie));
   }
 
   auth_->logout();
-  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret), std::nullopt) << "sign-out deletes the cookie";
-  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret), std::nullopt);
+  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m2"), std::nullopt) << "sign-out deletes the cookie";
+  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret, "g2"), std::nullopt);
   expectNoCookieInClear({kFreshCookie, kFreshGroupCookie});
+}
+
+const SecretSchema* itemSchema() {
+  static const SecretSchema schema = {
+      "org.moravin.Moravin.Secret",
+      SECRET_SCHEMA_NONE,
+      {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"owner", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+// The keyring's own view, bypassing the store: the item of `name` for `owner`.
+std::optional<std::string> keyringItem(const char* name, const char* owner) {
+  const SecretSchema& schema = *itemSchema();
+  GError* error = nullptr;
+  gchar* value = secret_password_lookup_sync(&schema, nullptr, &error, "name", name, "owner", owner, nullptr);
+  if (error != nullptr) {
+    ADD_FAILURE() << "keyring: " << error->message;
+    g_error_free(error);
+  }
+  if (value == nullptr) return std::nullopt;
+  std::string out(value);
+  secret_password_free(value);
+  return out;
+}
+
+// The process that owns the Secret Service's bus name.
+GPid secretServicePid() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      nullptr);
+  guint32 pid = 0;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+  return static_cast<GPid>(pid);
+}
+
+// The keyring disappears between sign-in and sign-out, as when its daemon crashes or
+// the session's keyring is stopped: the sign-out cannot delete the cookie. The removal
+// is remembered and done at the next start, before anything is looked up; until then
+// no other account is ever handed the cookie.
+TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyringReturns) {
+  if (!keyring()) GTEST_SKIP() << "needs the keyring daemon";
+  startServices();
+  auth_->loadAccount();
+  Account ann;
+  ann.loginType = 1;
+  ann.uMid = "ann-mid";
+  ann.cookie = kFreshCookie;
+  auth_->setCurrentAccount(ann);
+  ASSERT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
+
+  // Another user's record with a login type, left by a run without keyring: it is
+  // not handed Ann's cookie.
+  ordered_json bob = {{"email", "bob@example.com"}, {"login_type", 1}, {"u_mid", "bob-mid"}};
+  SharedPref::setCurrentAccount(bob.dump());
+  restart();
+  auth_->loadAccount();
+  EXPECT_FALSE(auth_->isSignedIn()) << "Bob must not speak with Ann's cookie";
+  EXPECT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
+
+  // Ann again; then the keyring goes away and she signs out.
+  auth_->setCurrentAccount(ann);
+  ASSERT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
+  const GPid daemon = secretServicePid();
+  ASSERT_GT(daemon, 0);
+  ASSERT_EQ(::kill(daemon, SIGTERM), 0);
+  ASSERT_TRUE(test::pumpUntil([] { return secretServicePid() == 0; }));
+  auth_->logout();
+  EXPECT_FALSE(secrets_->serviceAvailable());
+  EXPECT_EQ(SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, ""), AuthService::kCookieSecret);
+
+  // The keyring comes back holding Ann's item, which the sign-out could not delete.
+  ASSERT_EQ(std::system("echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null"), 0);
+  waitForSecretService();
+  ASSERT_TRUE(secret_password_store_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, "left behind", kFreshCookie, nullptr,
+                                         nullptr, "name", AuthService::kCookieSecret, "owner", "ann-mid", nullptr));
+
+  restart();
+  auth_->loadAccount();
+  EXPECT_FALSE(auth_->isSignedIn());
+  EXPECT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::nullopt) << "the owed removal was done";
+  EXPECT_EQ(SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, ""), "");
+  expectNoCookieInClear({kFreshCookie});
+}
+
+// A Secret Service that never answers (an unlock prompt nobody answers looks the same
+// to the program): every call gives up after the bound and the run goes on in memory.
+TEST_F(SecretLiveTest, AServiceThatNeverAnswersIsGivenUpAfterTheBound) {
+  if (keyring()) GTEST_SKIP() << "needs a bus where the name is free";
+  GError* error = nullptr;
+  GDBusConnection* hog = g_dbus_connection_new_for_address_sync(
+      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  ASSERT_NE(hog, nullptr) << error->message;
+  // Swallows every call made to it: no reply, no error.
+  g_dbus_connection_add_filter(
+      hog,
+      [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+          g_object_unref(message);
+          return nullptr;
+        }
+        return message;
+      },
+      nullptr, nullptr);
+  GVariant* owned = g_dbus_connection_call_sync(hog, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", "org.freedesktop.secrets", 4u),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_NE(owned, nullptr);
+  g_variant_unref(owned);
+
+  SecretStore store(std::chrono::milliseconds(200));
+  EXPECT_FALSE(store.store("probe", "ann", "value-1"));
+  EXPECT_FALSE(store.serviceAvailable());
+  EXPECT_EQ(store.lookup("probe", "ann"), std::optional<std::string>("value-1")) << "kept in memory for this run";
+  EXPECT_NE(test::LogCapture::all().find("no answer in time"), std::string::npos);
+
+  g_dbus_connection_close_sync(hog, nullptr, nullptr);
+  g_object_unref(hog);
 }
 
 }  // namespace

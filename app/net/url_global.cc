@@ -26,6 +26,19 @@ int locationOrLanguage() {
   return location == kNoLocation ? UrlGlobal::languageNumber(languageCode()) : location;
 }
 
+// UTF-8 validity where U+0000 counts as the valid character it is (GLib's check of a
+// length-bounded text refuses any NUL byte).
+bool validUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t nul = text.find('\0');
+    const std::string_view piece = text.substr(0, nul);
+    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) break;
+    text.remove_prefix(nul + 1);
+  }
+  return true;
+}
+
 bool keptByEncodeUrl(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   static constexpr std::string_view kKept = "!#$&'()*+,-./:;=?@_~";
@@ -103,7 +116,7 @@ std::string UrlGlobal::encodeUrl(std::string_view text) {
   StringUtil::replaceAll(lines, "\n", "\r\n");
 
   std::string encoded;
-  if (g_utf8_validate_len(lines.data(), lines.size(), nullptr)) {
+  if (validUtf8(lines)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     encoded.reserve(lines.size() * 3);
     for (const char ch : lines) {
@@ -145,7 +158,7 @@ std::string UrlGlobal::decodeUrl(std::string_view text) {
       decoded.push_back(ch);
     }
   }
-  if (error == nullptr && !g_utf8_validate_len(decoded.data(), decoded.size(), nullptr)) {
+  if (error == nullptr && !validUtf8(decoded)) {
     error = "the decoded bytes are not UTF-8";
   }
   if (error != nullptr) {

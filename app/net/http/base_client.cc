@@ -205,7 +205,6 @@ bool BaseClient::Call::buildMessage(std::string& error) {
     return false;
   }
   SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-  bool carriesSecret = false;
   for (const auto& [name, value] : request.headers) {
     if (!value) continue;
     if (!validHeader(name, *value)) {
@@ -213,10 +212,10 @@ bool BaseClient::Call::buildMessage(std::string& error) {
       return false;
     }
     soup_message_headers_append(headers, name.c_str(), value->c_str());
-    if (LogInterceptor::isSecretName(name)) carriesSecret = true;
   }
-  // A redirect would take the account's cookie to wherever the reply points.
-  if (carriesSecret) soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+  // The service never redirects: a redirect is answered like any other failing status,
+  // so no reply is taken from (and no cookie carried to) wherever it points.
+  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
 
   if (request.type == RequestType::get) return true;
   if (request.form) {

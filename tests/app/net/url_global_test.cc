@@ -171,6 +171,7 @@ const WireCase kWireCases[] = {
     {"escaped punctuation", "%\"<>[]{}|\\^`", "%25%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60", "%\"<>[]{}|\\^`"},
     {"UTF-8 in upper-case hex", "中文 ✓", "%E4%B8%AD%E6%96%87%20%E2%9C%93", "中文 ✓"},
     {"four-byte character", "\xF0\x9F\x98\x80", "%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+    {"U+0000 is text like any other", std::string("a\0b", 3), "a%00b", std::string("a\0b", 3)},
 };
 
 TEST_F(UrlGlobalTest, EncodeUrlAndDecodeUrlRoundTrip) {

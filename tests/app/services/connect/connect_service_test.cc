@@ -100,6 +100,8 @@ TEST_F(ConnectServiceTest, OnlineWhileARouteIsUp) {
   };
   const Case cases[] = {
       {"full", true, G_NETWORK_CONNECTIVITY_FULL, true},
+      // A tunnel rides on a link: offline would stop sync for every full-tunnel user.
+      {"only a VPN tunnel routes (its route counts)", true, G_NETWORK_CONNECTIVITY_FULL, true},
       {"limited (network without internet)", true, G_NETWORK_CONNECTIVITY_LIMITED, true},
       {"captive portal", true, G_NETWORK_CONNECTIVITY_PORTAL, true},
       {"local only", true, G_NETWORK_CONNECTIVITY_LOCAL, false},

@@ -81,7 +81,11 @@ void HomeController::updateSubAccountList() {
     homeSubAccount = subs->getHomeSubAccount();
     return;
   }
-  if (hooks().requestSubAccountList) hooks().requestSubAccountList();
+  if (hooks().requestSubAccountList) {
+    hooks().requestSubAccountList();
+  } else if (subs != nullptr) {
+    subs->requestSubAccountList();  // its reply notifies the service's listeners
+  }
 }
 
 void HomeController::onPageChanged(int offset) {

@@ -20,10 +20,10 @@ namespace moravin {
 
 class HomeController final : public Controller, public Registered<HomeController> {
  public:
-  // What the tab asks of services that other parts of the program provide; each may be
-  // empty (then nothing happens).
+  // Replacements for what the tab asks of other parts of the program (tests); an empty
+  // hook uses the running service.
   struct Hooks {
-    std::function<void()> requestSubAccountList;  // ask the cloud for the sub-account list
+    std::function<void()> requestSubAccountList;  // default: SubAccountService's request
     std::function<void()> rebuildMain;            // default: the main window controller's update
   };
   static Hooks& hooks();

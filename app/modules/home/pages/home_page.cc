@@ -242,10 +242,12 @@ void HomePage::rebuildTitle() {
 }
 
 void HomePage::previousPage() {
+  grid_->finishAnimation();  // from the page a running slide goes to
   if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() - 1);
 }
 
 void HomePage::nextPage() {
+  grid_->finishAnimation();
   if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() + 1);
 }
 

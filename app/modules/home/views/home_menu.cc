@@ -6,7 +6,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <pangomm/attrlist.h>
-#include <pangomm/layout.h>
 
 #include <algorithm>
 
@@ -31,6 +30,31 @@ constexpr double kItemHeight = 48;
 constexpr double kImageWidth = 22;
 constexpr double kImageGap = 10;
 constexpr double kItemPadding = 16;  // on each side of an entry's row
+
+// A label of an entry: textImportantNormal_Powerful16 at line height 1.2.
+void styleEntryLabel(Gtk::Label& label) {
+  const TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
+  Pango::AttrList attrs;
+  auto size = Pango::Attribute::create_attr_size(static_cast<int>(style.fontSize * scaleFactor * PANGO_SCALE));
+  attrs.insert(size);
+  auto weight = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(style.fontWeight));
+  attrs.insert(weight);
+  auto colour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(style.color.red() * 257),
+                                                         static_cast<guint16>(style.color.green() * 257),
+                                                         static_cast<guint16>(style.color.blue() * 257));
+  attrs.insert(colour);
+  label.set_attributes(attrs);
+  label.set_xalign(0);
+}
+
+// The natural width of a widget that is not placed yet.
+double naturalWidth(Gtk::Widget& widget) {
+  widget.show_all();
+  int minimum = 0;
+  int natural = 0;
+  widget.get_preferred_width(minimum, natural);
+  return natural;
+}
 
 std::size_t characters(const std::string& text) { return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), -1)); }
 
@@ -89,19 +113,6 @@ double HomeMenu::menuWidth(double minWidth, double longestLabelWidth, double con
   return std::clamp(contentWidth, minWidth, minWidth + longestLabelWidth);
 }
 
-double HomeMenu::textWidth(const std::string& text, double size) const {
-  auto layout = const_cast<HomeMenu*>(this)->create_pango_layout(text);
-  Pango::FontDescription font;
-  font.set_family("Noto Sans CJK SC");
-  font.set_absolute_size(size * scaleFactor * PANGO_SCALE);
-  font.set_weight(Pango::WEIGHT_MEDIUM);
-  layout->set_font_description(font);
-  int w = 0;
-  int h = 0;
-  layout->get_pixel_size(w, h);
-  return w;
-}
-
 bool HomeMenu::open() {
   if (popup_ != 0) return false;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
@@ -110,17 +121,15 @@ bool HomeMenu::open() {
   LanguageService& language = LanguageService::getInstance();
   std::vector<std::string> labels;
   for (const std::string& key : widthKeys()) labels.push_back(language.translate(key));
-  const double longest = textWidth(longestLabel(labels), 16);
-  double widestShown = 0;
-  for (const Entry& e : shown_) widestShown = std::max(widestShown, textWidth(language.translate(e.label), 16));
+  // Measured in the body style (16, weight 500) the entries use as well.
+  Gtk::Label probe(longestLabel(labels));
+  styleEntryLabel(probe);
+  const double longest = naturalWidth(probe);
   const double minWidth =
       (DeviceUtil::isTablet(window->get_allocated_width() / scaleFactor, window->get_allocated_height() / scaleFactor)
            ? 100
            : 75) *
       scaleFactor;
-  const double content = s(2 * kItemPadding + kImageWidth + kImageGap) + widestShown;
-  const double width = menuWidth(minWidth, longest, content);
-
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->set_name("home-menu-popup");
   for (std::size_t i = 0; i < shown_.size(); ++i) {
@@ -135,17 +144,7 @@ bool HomeMenu::open() {
     image->set_margin_top(s(2));
     row->pack_start(*image, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(language.translate(shown_[i].label));
-    const TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
-    Pango::AttrList attrs;
-    auto size = Pango::Attribute::create_attr_size(static_cast<int>(style.fontSize * scaleFactor * PANGO_SCALE));
-    attrs.insert(size);
-    auto colour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(style.color.red() * 257),
-                                                           static_cast<guint16>(style.color.green() * 257),
-                                                           static_cast<guint16>(style.color.blue() * 257));
-    attrs.insert(colour);
-    label->set_attributes(attrs);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_xalign(0);
+    styleEntryLabel(*label);
     row->pack_start(*label, true, true);
     item->add(*row);
     item->signal_button_release_event().connect([this, i](GdkEventButton* e) {
@@ -155,7 +154,13 @@ bool HomeMenu::open() {
     });
     column->pack_start(*item, false, false);
   }
-  column->show_all();
+  // As wide as the entries ask (card border included), within the bounds; a label that
+  // does not fit then ends with an ellipsis.
+  const double width = menuWidth(minWidth, longest, naturalWidth(*column) + 2 * scaleFactor);
+  for (Gtk::Widget* item : column->get_children()) {
+    auto* row = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::EventBox*>(item)->get_child());
+    dynamic_cast<Gtk::Label*>(row->get_children().back())->set_ellipsize(Pango::ELLIPSIZE_END);
+  }
 
   int x = 0;
   int y = 0;
@@ -164,9 +169,7 @@ bool HomeMenu::open() {
   const double left = std::clamp(x - 8.0 * scaleFactor, 0.0,
                                  std::max(0.0, window->get_allocated_width() - width - 8 * scaleFactor));
   const double top = y + 48 * scaleFactor;
-  DialogPositionOptions options;
-  const Color bg = ZQColors::getColor("menuBg");
-  options.backgroundColor = Rgba{bg.red() / 255.0, bg.green() / 255.0, bg.blue() / 255.0, bg.alpha() / 255.0};
+  DialogPositionOptions options;  // no barrier colour: the page stays visible around the menu
   popup_ = DialogUtil::showPositionDialog(column, s(kItemHeight) * static_cast<double>(shown_.size()), left, top,
                                           width, options, [this](const std::any&) { popup_ = 0; });
   return true;

@@ -49,8 +49,6 @@ class HomeMenu final : public Gtk::Button {
   static const std::vector<std::string>& widthKeys();
 
  private:
-  [[nodiscard]] double textWidth(const std::string& text, double size) const;
-
   std::function<void()> onSearch_;
   std::function<void()> onSubAccount_;
   std::function<void()> onSettings_;

@@ -1,0 +1,390 @@
+// The home tab on real widgets over the real engine and record boxes: the month pager
+// moved by buttons, keys, the wheel, drags and interrupted slides keeps pageOffset equal to
+// the page on screen; week display lands on the page that shows a date on both sides of
+// page borders, in two time zones; the title row, the menu and the agenda list. Screens are
+// written as PNGs into MORAVIN_SCREENSHOT_DIR (or <build>/screenshots/home).
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/registry.h"
+#include "framework/ui/dialog_host.h"
+#include "main/shell_style.h"
+#include "modules/home/controllers/calendar_grid_controller.h"
+#include "modules/home/controllers/calendar_list_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/home/pages/home_page.h"
+#include "modules/home/views/calendar_grid_page.h"
+#include "modules/home/views/calendar_list_page.h"
+#include "modules/home/views/home_menu.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/calendar_account.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/stored_calendar_data_context.h"
+#include "storage/hive_db/hive_db.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/main_loop.h"
+#include "support/scoped_time_zone.h"
+#include "support/temp_home.h"
+#include "utils/date_util/clock.h"
+
+namespace moravin {
+namespace {
+
+using namespace std::chrono;
+
+class LocalAccount final : public CalendarAccount {
+ public:
+  [[nodiscard]] bool isSignedIn() const override { return false; }
+  [[nodiscard]] std::string syncUMid() const override { return {}; }
+  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
+  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
+};
+
+std::filesystem::path screenshotDir() {
+  const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
+  std::filesystem::path dir = env && *env ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "home";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void settle(gint64 us = 150'000) {
+  const gint64 until = g_get_monotonic_time() + us;
+  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+}
+
+// What the X server shows of the window (layers over the page included).
+void capture(Gtk::Window& window, const std::string& name) {
+  settle(300'000);
+  auto gdkWindow = window.get_window();
+  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  ASSERT_TRUE(pixbuf);
+  pixbuf->save((screenshotDir() / (name + ".png")).string(), "png");
+}
+
+year_month_day today() { return year_month_day{floor<days>(RecordClock::now())}; }
+
+// The first widget named `name` under `root`.
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return &root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::Widget* found = findNamed(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+class HomeScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    Gtk::Main::init_gtkmm_internals();
+    display_ = true;
+  }
+
+  void SetUp() override {
+    if (!display_) GTEST_SKIP() << "no display";
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+    ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    ShellStyle::install(1.0);
+    Registry& r = Registry::instance();
+    config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
+    items_ = &r.put<CalendarDataService>(
+        std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, StoredCalendarDataContext::shared(),
+                                              Clock::system()),
+        true);
+    events_ = &r.put<CalendarEventService>(
+        std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, StoredCalendarDataContext::shared(),
+                                               Clock::system()),
+        true);
+    CalendarService::UserData userData;
+    userData.init = [this] {
+      items_->initCalendarDataService();
+      events_->initCalendarEventService();
+    };
+    calendar_ = &r.put<CalendarService>(
+        std::make_unique<CalendarService>(*config_, [](std::string_view, std::string_view) { return 0; },
+                                          Orlenta::shared(), userData),
+        true);
+    ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
+    HomeController::hooks().rebuildMain = [] {};
+    HomeController::hooks().requestSubAccountList = [] {};
+    window_.set_default_size(1280, 800);
+    window_.get_style_context()->add_class("moravin");
+    window_.add(overlay_);
+    host_ = std::make_unique<DialogHost>(overlay_);
+    DialogHost::setRoot(host_.get());
+  }
+
+  void TearDown() override {
+    if (!display_) return;
+    if (page_) overlay_.remove();
+    page_ = nullptr;
+    DialogHost::setRoot(nullptr);
+    Registry& r = Registry::instance();
+    r.remove<CalendarListController>(true);
+    r.remove<CalendarGridController>(true);
+    r.remove<HomeController>(true);
+    r.remove<CalendarService>(true);
+    r.remove<CalendarEventService>(true);
+    r.remove<CalendarDataService>(true);
+    r.remove<CalendarConfigService>(true);
+    HomeController::hooks() = {};
+    HiveDb::close();
+    SharedPref::resetForTest();
+  }
+
+  HomePage& show() {
+    if (page_) overlay_.remove();
+    page_ = Gtk::make_managed<HomePage>();
+    overlay_.add(*page_);
+    window_.show_all();
+    test::pumpUntil([&] { return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0; });
+    settle();
+    return *page_;
+  }
+
+  CalendarGridPage& grid() { return page_->gridPage(); }
+  HomeController& home() { return HomeController::to(); }
+  CalendarGridController& gridController() { return CalendarGridController::to(); }
+
+  // pageOffset, the pager's page and the page widget on screen agree.
+  void expectInStep(int offset) {
+    EXPECT_FALSE(grid().animating());
+    EXPECT_EQ(home().pageOffset(), offset);
+    EXPECT_EQ(grid().currentPage() - gridController().initialPage(), offset);
+    EXPECT_EQ(grid().shownPage()->monthOffset(), offset);
+    const auto prepared = grid().preparedOffsets();
+    EXPECT_EQ(prepared[1], offset);
+  }
+
+  void awaitSlide() {
+    ASSERT_TRUE(test::pumpUntil([&] { return !grid().animating(); }));
+    test::pumpPending();
+  }
+
+  void scroll(GdkScrollDirection direction) {
+    GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.direction = direction;
+    ev->scroll.window = GDK_WINDOW(g_object_ref(grid().get_window()->gobj()));
+    grid().event(ev);
+    gdk_event_free(ev);
+  }
+
+  inline static bool display_ = false;
+  test::TempHome home_;
+  LocalAccount account_;
+  CalendarConfigService* config_ = nullptr;
+  CalendarDataService* items_ = nullptr;
+  CalendarEventService* events_ = nullptr;
+  CalendarService* calendar_ = nullptr;
+  std::unique_ptr<ThemeCssBridge> css_;
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+  std::unique_ptr<DialogHost> host_;
+  HomePage* page_ = nullptr;
+};
+
+TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
+  HomePage& page = show();
+  expectInStep(0);
+  EXPECT_EQ(findNamed(page.titleRow(), "home-today"), nullptr);
+  auto* next = dynamic_cast<Gtk::Button*>(findNamed(page.titleRow(), "home-next"));
+  ASSERT_NE(next, nullptr);
+  next->clicked();
+  expectInStep(1);
+  EXPECT_NE(findNamed(page.titleRow(), "home-today"), nullptr);
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
+  expectInStep(2);
+  scroll(GDK_SCROLL_DOWN);
+  expectInStep(3);
+  scroll(GDK_SCROLL_UP);
+  expectInStep(2);
+
+  // A drag past half the width turns the page; a short one settles back.
+  const double width = grid().get_allocated_width();
+  grid().dragBegin();
+  grid().dragUpdate(-0.7 * width);
+  grid().dragEnd();
+  awaitSlide();
+  expectInStep(3);
+  grid().dragBegin();
+  grid().dragUpdate(0.2 * width);
+  grid().dragEnd();
+  awaitSlide();
+  expectInStep(3);
+  grid().dragBegin();
+  grid().dragUpdate(3);  // within the tap slop: nothing moves
+  grid().dragEnd();
+  expectInStep(3);
+
+  // A far jump interrupted by a key: the slide ends on its page, then the key moves on.
+  gridController().jump2Page(year_month_day{sys_days{today()} - days{200}}, home().pageOffset());
+  EXPECT_TRUE(grid().animating());
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Up));
+  awaitSlide();
+  const int afterJump = home().pageOffset();
+  expectInStep(afterJump);
+  EXPECT_LT(afterJump, -5);
+
+  // Home brings today's page back, with a slide.
+  EXPECT_TRUE(page.onKey(GDK_KEY_Home));
+  awaitSlide();
+  expectInStep(0);
+  EXPECT_EQ(findNamed(page.titleRow(), "home-today"), nullptr);
+
+  // No key moves the pager while a dialog is open.
+  page.onSearch();
+  EXPECT_FALSE(page.onKey(GDK_KEY_Page_Down));
+  DialogHost::root()->closeTop();
+  expectInStep(0);
+}
+
+// Week display: whatever the counting says, a jump ends on a page whose cells hold the date.
+TEST_F(HomeScreens, WeekDisplayLandsOnAPageShowingTheDate) {
+  struct Mode {
+    const char* name;
+    EDispMonth disp;
+    int passedWeeks;
+  };
+  const Mode modes[] = {{"floating, no passed week", EDispMonth::floating, 0},
+                        {"floating, one passed week", EDispMonth::floating, 1},
+                        {"fixing", EDispMonth::fixing, 1}};
+  for (const char* zone : {"Asia/Shanghai", "America/New_York"}) {
+    test::ScopedTimeZone tz(zone);
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(std::string(zone) + ", " + m.name);
+      config_->maxRow(5);
+      config_->passedWeeks(m.passedWeeks);
+      config_->dipsMonth(m.disp);
+      show();
+      settle();
+      // Dates on both sides of the borders of the counted pages around today.
+      for (int week = -12; week <= 12; week += 5) {
+        const sys_days base = sys_days{today()} + days{7 * week};
+        const int counted = gridController().pageOf(year_month_day{base});
+        for (int side = -1; side <= 1; side += 2) {
+          // The first day of the counted page's block and the day before it.
+          int lo = 0;
+          for (int d = 0; d > -40; --d) {
+            if (gridController().pageOf(year_month_day{base + days{d}}) != counted) break;
+            lo = d;
+          }
+          const year_month_day date{base + days{lo + (side < 0 ? -1 : 0)}};
+          SCOPED_TRACE(RecordStamp::dayText(date));
+          gridController().jump2Page(date, home().pageOffset());
+          awaitSlide();
+          const auto cache = calendar_->getPageCache(home().pageOffset());
+          ASSERT_NE(cache, nullptr);
+          const std::string key = RecordStamp::dayText(date);
+          if (cache->getCalendarCellByKey(key) == nullptr) {
+            // Only allowed where no page near the counted one shows the date at all (fixing
+            // pages are anchored to months and can leave days out).
+            for (int o = counted - gridController().initialPage() - 2; o <= counted - gridController().initialPage() + 2;
+                 ++o) {
+              ASSERT_TRUE(calendar_->initPageCacheOffset({o}));
+              EXPECT_EQ(calendar_->getPageCache(o)->getCalendarCellByKey(key), nullptr) << "offset " << o;
+            }
+            EXPECT_EQ(m.disp, EDispMonth::fixing);
+          }
+          expectInStep(home().pageOffset());
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
+  const std::string todayKey = RecordStamp::dayText(today());
+  auto item = items_->getItemByDate(todayKey);
+  item->it_content = "Write the report\n[+]Buy milk";
+  items_->updateAndSaveItem(item);
+  auto older = items_->getItemByDate(RecordStamp::dayText(year_month_day{sys_days{today()} - days{3}}));
+  older->it_content = "Dentist";
+  older->it_bgcolor = "A0E8FF";
+  items_->updateAndSaveItem(older);
+
+  for (const char* language : {"en", "zh_CN"}) {
+    for (bool dark : {false, true}) {
+      const std::string tag = std::string(language == std::string("en") ? "en" : "zh") + (dark ? "_dark" : "_light");
+      SCOPED_TRACE(tag);
+      LanguageService::getInstance().updateLanguage(language);
+      ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+      css_->apply();
+      config_->viewMode(EViewMode::grid);
+      HomePage& page = show();
+      capture(window_, "home_grid_" + tag);
+
+      auto* menu = dynamic_cast<HomeMenu*>(findNamed(page.titleRow(), "home-menu"));
+      ASSERT_NE(menu, nullptr);
+      ASSERT_TRUE(menu->open());
+      settle();
+      auto* popup = findNamed(overlay_, "home-menu-popup");
+      ASSERT_NE(popup, nullptr);
+      // The window's short side is 800: tablet-sized, so at least 100 wide.
+      EXPECT_GE(popup->get_allocated_width(), 100);
+      capture(window_, "home_menu_" + tag);
+      const auto entries = menu->entries();
+      ASSERT_EQ(entries.size(), 4u);
+      EXPECT_EQ(entries[2].label, "listMode");
+      menu->choose(2);
+      ASSERT_TRUE(test::pumpUntil([&] { return !home().isGrid(); }));
+      EXPECT_EQ(page.pager().get_visible_child_name(), "list");
+      EXPECT_EQ(menu->entries()[2].label, "gridMode");
+
+      CalendarListPage& list = page.listPage();
+      ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
+      settle(500'000);  // the slide to today
+      ASSERT_FALSE(CalendarListController::to().shownItems.empty());
+      EXPECT_EQ(CalendarListController::to().shownItems.front().date, todayKey);
+      EXPECT_NE(findNamed(page.titleRow(), "home-sort"), nullptr);
+      EXPECT_NE(findNamed(page.titleRow(), "home-today"), nullptr);
+      capture(window_, "home_list_" + tag);
+
+      // Sort: oldest first, from the top.
+      home().toggleListSort();
+      EXPECT_EQ(CalendarListController::to().shownItems.back().date, todayKey);
+      home().toggleListSort();
+      EXPECT_EQ(CalendarListController::to().shownItems.front().date, todayKey);
+
+      // A card opens the day editor as a card over the list.
+      list.openDate(todayKey);
+      EXPECT_EQ(DialogHost::root()->count(), 1u);
+      DialogHost::root()->closeTop();
+      config_->viewMode(EViewMode::grid);
+    }
+  }
+}
+
+TEST(HomeMenuWidth, LongestLabelByCharactersAndTheWidthBounds) {
+  EXPECT_EQ(HomeMenu::longestLabel({"Search", "Sub account", "Calendar View", "Cell Setting"}), "Calendar View");
+  EXPECT_EQ(HomeMenu::longestLabel({"子账号", "日历设置", "格子设置"}), "日历设置");  // the first of equals
+  EXPECT_EQ(HomeMenu::longestLabel({"日历设置", "abcde"}), "abcde");               // characters, not bytes
+  EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 40), 75);
+  EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 150), 150);
+  EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 400), 195);
+  EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(100, 120, 400), 220);
+}
+
+}  // namespace
+}  // namespace moravin

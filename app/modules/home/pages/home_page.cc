@@ -39,6 +39,11 @@ using namespace std::chrono;
 
 int s(double px) { return static_cast<int>(px * scaleFactor + 0.5); }
 
+// Removing a managed child does not delete it in gtkmm 3: delete it (which unparents it).
+void clear(Gtk::Box& box) {
+  for (Gtk::Widget* child : box.get_children()) delete child;
+}
+
 HomePage::DialogContent& searchPage() {
   static HomePage::DialogContent content;
   return content;
@@ -131,14 +136,14 @@ HomePage::HomePage()
   pager_.set_vexpand(true);
   pack_start(pager_, true, true);
 
-  lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
-  lifetime_.add(controller_->isGrid.signalChanged().connect([this](const bool&) { rebuildTitle(); }));
-  lifetime_.add(controller_->pageOffset.signalChanged().connect([this](const int&) { rebuildTitle(); }));
+  lifetime_.add(controller_->signalUpdate().connect([this] { scheduleRebuild(); }));
+  lifetime_.add(controller_->isGrid.signalChanged().connect([this](const bool&) { scheduleTitle(); }));
+  lifetime_.add(controller_->pageOffset.signalChanged().connect([this](const int&) { scheduleTitle(); }));
   lifetime_.add(controller_->signalPagerPage().connect([this](int page) {
     pager_.set_visible_child(page == HomeController::kGridPage ? "grid" : "list");
   }));
-  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
-  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { scheduleRebuild(); }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { scheduleRebuild(); }));
   show_all_children();
   pager_.set_visible_child(controller_->pagerPage() == HomeController::kGridPage ? "grid" : "list");
   rebuild();
@@ -160,9 +165,21 @@ void HomePage::on_unmap() {
   Gtk::Box::on_unmap();
 }
 
+void HomePage::scheduleRebuild() {
+  // On a later turn: a button of the row may be the one whose press asked for it.
+  if (rebuildIdle_.connected()) return;
+  titleIdle_.disconnect();
+  rebuildIdle_ = lifetime_.idle([this] { rebuild(); });
+}
+
+void HomePage::scheduleTitle() {
+  if (rebuildIdle_.connected() || titleIdle_.connected()) return;
+  titleIdle_ = lifetime_.idle([this] { rebuildTitle(); });
+}
+
 void HomePage::rebuild() {
   // The caption's buttons follow the theme: built again with the rest.
-  for (Gtk::Widget* child : caption_.get_children()) caption_.remove(*child);
+  clear(caption_);
   caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
   const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
   caption_.pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { closeWindow(); }), false, false);
@@ -183,7 +200,7 @@ void HomePage::applyBackground() {
 }
 
 void HomePage::rebuildTitle() {
-  for (Gtk::Widget* child : title_.get_children()) title_.remove(*child);
+  clear(title_);
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   drag->add(*row);

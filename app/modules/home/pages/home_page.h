@@ -58,6 +58,8 @@ class HomePage final : public Gtk::Box {
   void on_unmap() override;
 
  private:
+  void scheduleRebuild();
+  void scheduleTitle();
   void rebuild();
   void rebuildTitle();
   void applyBackground();
@@ -75,6 +77,8 @@ class HomePage final : public Gtk::Box {
   CalendarListPage* list_ = nullptr;
   Glib::RefPtr<Gtk::CssProvider> background_;
   sigc::connection keys_;
+  sigc::connection rebuildIdle_;
+  sigc::connection titleIdle_;
   Lifetime lifetime_;
 };
 

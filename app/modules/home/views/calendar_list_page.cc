@@ -99,7 +99,8 @@ void CalendarListPage::rebuild() {
     return;
   }
   const double scroll = scroller_.get_vadjustment()->get_value();
-  for (Gtk::Widget* child : column_.get_children()) column_.remove(*child);
+  // Removing a managed card does not delete it in gtkmm 3; deleting does both.
+  for (Gtk::Widget* child : column_.get_children()) delete child;
   for (const CalendarListItem& entry : controller_->shownItems) {
     const std::string date = entry.date;
     auto* card = Gtk::make_managed<ZIDeviviraListItem>(cardItem(entry), [this, date] { openDate(date); },

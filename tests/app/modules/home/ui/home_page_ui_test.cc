@@ -138,7 +138,7 @@ class HomeScreens : public ::testing::Test {
 
   void TearDown() override {
     if (!display_) return;
-    if (page_) overlay_.remove();
+    delete page_;  // a managed child removed from its container is not deleted with it
     page_ = nullptr;
     DialogHost::setRoot(nullptr);
     Registry& r = Registry::instance();
@@ -155,7 +155,7 @@ class HomeScreens : public ::testing::Test {
   }
 
   HomePage& show() {
-    if (page_) overlay_.remove();
+    delete page_;
     page_ = Gtk::make_managed<HomePage>();
     overlay_.add(*page_);
     window_.show_all();
@@ -212,6 +212,7 @@ TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
   auto* next = dynamic_cast<Gtk::Button*>(findNamed(page.titleRow(), "home-next"));
   ASSERT_NE(next, nullptr);
   next->clicked();
+  test::pumpPending();  // the title row is built again on a later turn
   expectInStep(1);
   EXPECT_NE(findNamed(page.titleRow(), "home-today"), nullptr);
   EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
@@ -251,6 +252,7 @@ TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
   EXPECT_TRUE(page.onKey(GDK_KEY_Home));
   awaitSlide();
   expectInStep(0);
+  test::pumpPending();
   EXPECT_EQ(findNamed(page.titleRow(), "home-today"), nullptr);
 
   // No key moves the pager while a dialog is open.
@@ -350,6 +352,9 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
       menu->choose(2);
       ASSERT_TRUE(test::pumpUntil([&] { return !home().isGrid(); }));
       EXPECT_EQ(page.pager().get_visible_child_name(), "list");
+      test::pumpPending();  // the title row (and its menu) is built again
+      menu = dynamic_cast<HomeMenu*>(findNamed(page.titleRow(), "home-menu"));
+      ASSERT_NE(menu, nullptr);
       EXPECT_EQ(menu->entries()[2].label, "gridMode");
 
       CalendarListPage& list = page.listPage();
@@ -357,6 +362,7 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
       settle(500'000);  // the slide to today
       ASSERT_FALSE(CalendarListController::to().shownItems.empty());
       EXPECT_EQ(CalendarListController::to().shownItems.front().date, todayKey);
+      test::pumpPending();
       EXPECT_NE(findNamed(page.titleRow(), "home-sort"), nullptr);
       EXPECT_NE(findNamed(page.titleRow(), "home-today"), nullptr);
       capture(window_, "home_list_" + tag);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "framework/event.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -16,8 +15,6 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/connect/connect_service.h"
-#include "services/ws/ws_event.h"
-#include "services/ws/ws_service.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -44,11 +41,7 @@ CloudSyncState::Port CloudSyncButton::appPort() {
   port.needSync = [](int kinds, bool showTip) {
     if (hooks().needSync) hooks().needSync(kinds, showTip);
   };
-  port.wsConnected = [] {
-    if (hooks().wsConnected) return hooks().wsConnected();
-    const WsService* ws = WsService::maybe();
-    return ws != nullptr && ws->connectStatus() == WsConnectStatus::connected;
-  };
+  port.wsConnected = [] { return hooks().wsConnected && hooks().wsConnected(); };
   port.online = [] {
     const ConnectService* connect = ConnectService::maybe();
     return connect != nullptr && connect->isOnline();
@@ -110,9 +103,6 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
 
   lifetime_.add(state_->signalChanged().connect([this] { refresh(); }));
   if (const auto& listen = hooks().listen) lifetime_.add(listen(*state_));
-  lifetime_.add(Event::to().on<WsEvent>([this](const WsEvent& e) {
-    if (e.state == WsEventState::connect && e.data.is_boolean()) state_->onWsConnect(e.data.get<bool>());
-  }));
   if (auto* connect = ConnectService::maybe()) {
     lifetime_.add(connect->signalOnlineChanged().connect([this](bool online) { state_->onConnectivity(online); }));
   }

@@ -20,12 +20,13 @@ namespace moravin {
 
 class CloudSyncButton final : public Gtk::Overlay {
  public:
-  // What the program's sync core provides; each may be empty (then: no sync, no sync
-  // messages). wsConnected replaces the socket service's status (tests).
+  // What the program's sync core and notification socket provide, installed at start-up;
+  // each may be empty (then: no sync, socket not connected, no messages).
   struct Hooks {
     std::function<void(int kinds, bool showTip)> needSync;
     std::function<bool()> wsConnected;
-    // Delivers the sync messages of the event bus to a state until the subscription ends.
+    // Delivers the sync and socket messages of the event bus to a state until the
+    // subscription ends.
     std::function<Subscription(CloudSyncState& state)> listen;
   };
   static Hooks& hooks();

@@ -37,6 +37,7 @@ void Controller::runClose() {
   if (closed_) return;
   closed_ = true;
   if (initialized_) guarded("onClose", [this] { onClose(); });
+  signalClosed_.emit();
   lifetime_.clear();
 }
 

@@ -2,7 +2,7 @@
 // update() signal that views rebuild on. Owned by the Registry once put. UI thread only.
 //
 // put()/first find(): onInit() at once; onReady() on a later main-loop turn.
-// delete: onClose() (lifetime() is cleared right after it), then the object is destroyed.
+// delete: onClose(), signalClosed(), lifetime() cleared, then the object is destroyed.
 #pragma once
 
 #include <sigc++/signal.h>
@@ -22,6 +22,10 @@ class Controller : public sigc::trackable {
   // Tells every view built from this controller to rebuild.
   void update() { signalUpdate_.emit(); }
   [[nodiscard]] sigc::signal<void()>& signalUpdate() { return signalUpdate_; }
+
+  // Emitted once when the controller closes, before it is destroyed: a view that may
+  // outlive its controller (a page destroyed after its route left) forgets it here.
+  [[nodiscard]] sigc::signal<void()>& signalClosed() { return signalClosed_; }
 
   [[nodiscard]] bool initialized() const { return initialized_; }
   [[nodiscard]] bool closed() const { return closed_; }
@@ -45,6 +49,7 @@ class Controller : public sigc::trackable {
   void runClose();
 
   sigc::signal<void()> signalUpdate_;
+  sigc::signal<void()> signalClosed_;
   Lifetime lifetime_;
   bool initialized_ = false;
   bool ready_ = false;

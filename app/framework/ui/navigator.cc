@@ -1,6 +1,7 @@
 #include "framework/ui/navigator.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 namespace moravin {
@@ -23,9 +24,9 @@ Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::mo
 Navigator::~Navigator() {
   auto it = navigators().find(id_);
   if (it != navigators().end() && it->second == this) navigators().erase(it);
-  for (auto& e : entries_) {
-    if (e.scope) e.scope->leave();
-  }
+  destroyIdle_.disconnect();
+  for (auto rit = entries_.rbegin(); rit != entries_.rend(); ++rit) leave(*rit);
+  destroyDiscarded();
 }
 
 Navigator* Navigator::byId(const std::string& id) {
@@ -98,13 +99,33 @@ void Navigator::show(const Entry& entry, RouteTransition transition, bool backwa
   routeChanged_.emit(entry.name);
 }
 
-void Navigator::drop(Entry& entry) {
+void Navigator::leave(Entry& entry) {
   if (entry.scope) entry.scope->leave();
-  if (entry.widget) {
-    Gtk::Widget* w = entry.widget;
-    entry.widget = nullptr;
-    Gtk::Container::remove(*w);  // managed: destroyed with its last reference
+}
+
+void Navigator::discard(Entry& entry) {
+  if (entry.widget == nullptr) return;
+  Gtk::Widget* w = entry.widget;
+  entry.widget = nullptr;
+  Gtk::Container::remove(*w);
+  // gtkmm keeps its own reference to a managed widget taken out of its container, so the
+  // page (its listeners, subscriptions, timers) would live on: destroy it, but not while
+  // one of its own handlers may still be running the navigation.
+  discarded_.push_back(w);
+  if (!destroyIdle_.connected()) {
+    destroyIdle_ = Glib::signal_idle().connect(
+        [this] {
+          destroyDiscarded();
+          return false;
+        },
+        Glib::PRIORITY_HIGH);
   }
+}
+
+void Navigator::destroyDiscarded() {
+  std::vector<Gtk::Widget*> pages = std::move(discarded_);
+  discarded_.clear();
+  for (Gtk::Widget* w : pages) gtk_widget_destroy(w->gobj());
 }
 
 const RouteDef* Navigator::knownRoute(const std::string& name) const {
@@ -129,15 +150,15 @@ bool Navigator::replace(const std::string& route) {
   auto [name, parameters] = splitRoute(route);
   const RouteDef* def = knownRoute(name);
   if (def == nullptr) return false;
-  Entry fresh = makeEntry(*def, std::move(parameters));
   std::vector<Entry> old;
   if (!entries_.empty()) {
     old.push_back(std::move(entries_.back()));
     entries_.pop_back();
+    leave(old.back());
   }
-  entries_.push_back(std::move(fresh));
+  entries_.push_back(makeEntry(*def, std::move(parameters)));
   show(entries_.back(), def->transition, false);
-  for (auto& e : old) drop(e);
+  for (auto& e : old) discard(e);
   return true;
 }
 
@@ -145,12 +166,12 @@ bool Navigator::offAll(const std::string& route) {
   auto [name, parameters] = splitRoute(route);
   const RouteDef* def = knownRoute(name);
   if (def == nullptr) return false;
-  Entry fresh = makeEntry(*def, std::move(parameters));
   std::vector<Entry> old = std::move(entries_);
   entries_.clear();
-  entries_.push_back(std::move(fresh));
+  for (auto rit = old.rbegin(); rit != old.rend(); ++rit) leave(*rit);
+  entries_.push_back(makeEntry(*def, std::move(parameters)));
   show(entries_.back(), def->transition, false);
-  for (auto rit = old.rbegin(); rit != old.rend(); ++rit) drop(*rit);
+  for (auto rit = old.rbegin(); rit != old.rend(); ++rit) discard(*rit);
   return true;
 }
 
@@ -159,8 +180,9 @@ bool Navigator::back() {
   Entry top = std::move(entries_.back());
   entries_.pop_back();
   auto def = defs_.find(top.name);
+  leave(top);
   show(entries_.back(), def == defs_.end() ? RouteTransition::none : def->second.transition, true);
-  drop(top);
+  discard(top);
   return true;
 }
 

@@ -1,6 +1,10 @@
 // Named-route navigation on a Gtk::Stack: push, replace, replace-all and back, with
 // the transitions none, fade and slide. A route's binding registers its controllers
 // when the route is entered; they are removed when the route leaves the stack.
+// A page taken off the stack is destroyed after its route scope has left (on the next
+// high-priority idle, so a handler of the page that navigated can return first); the
+// scopes of the routes being replaced leave before the fresh route is entered, so a
+// route re-entered while it is on the stack gets fresh controllers that stay.
 // Several navigators may exist (the settings dialog nests one), each found by id.
 // Owned by the widget tree (the stack is a managed child of its parent). UI thread.
 #pragma once
@@ -86,13 +90,18 @@ class Navigator final : public Gtk::Stack {
   [[nodiscard]] const RouteDef* knownRoute(const std::string& name) const;
   Entry makeEntry(const RouteDef& def, Parameters parameters);
   void show(const Entry& entry, RouteTransition transition, bool backwards);
-  void drop(Entry& entry);
+  static void leave(Entry& entry);
+  // Takes the entry's page off the stack and queues its destruction.
+  void discard(Entry& entry);
+  void destroyDiscarded();
 
   std::string id_;
   std::map<std::string, RouteDef> defs_;
   std::vector<Entry> entries_;
   unsigned serial_ = 0;
   const Parameters* entering_ = nullptr;
+  std::vector<Gtk::Widget*> discarded_;  // off the stack, destroyed at the next idle
+  sigc::connection destroyIdle_;
   sigc::signal<void(const std::string&)> routeChanged_;
 };
 

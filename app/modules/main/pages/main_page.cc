@@ -115,6 +115,8 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
   if (controller_) {
     controller_->setMainContext(this);
     lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
+    // The route's scope removes the controller before this page is destroyed.
+    lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
   }
   startTime_ = std::chrono::system_clock::now();
   WindowManager::instance().addListener(this);

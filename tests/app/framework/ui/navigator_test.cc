@@ -8,9 +8,11 @@
 #include <gtkmm/window.h>
 
 #include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
 #include "res/language/language_service.h"
 #include "support/main_loop.h"
+#include "utils/platform/window_manager.h"
 
 namespace moravin {
 namespace {
@@ -50,7 +52,108 @@ TEST_F(UiTest, RouteStackAndBindingScopes) {
   EXPECT_TRUE(nav->push("/b"));
   EXPECT_TRUE(nav->offAll("/a"));
   EXPECT_EQ(nav->stackNames(), (std::vector<std::string>{"/a"}));
-  EXPECT_EQ(log, (std::vector<std::string>{"bind a", "bind b", "leave b", "leave a", "bind b", "bind a", "leave b"}));
+  // The routes being replaced leave before the fresh one is entered.
+  EXPECT_EQ(log, (std::vector<std::string>{"bind a", "bind b", "leave b", "leave a", "bind b", "leave b", "bind a"}));
+}
+
+// A page that listens to window events the way the real pages do, and counts its life.
+struct PageCounts {
+  int built = 0;
+  int destroyed = 0;
+  int events = 0;
+};
+
+class ProbePage final : public Gtk::Box, public WindowListener {
+ public:
+  explicit ProbePage(PageCounts& counts) : counts_(counts) {
+    ++counts_.built;
+    WindowManager::instance().addListener(this);
+  }
+  ~ProbePage() override {
+    WindowManager::instance().removeListener(this);
+    ++counts_.destroyed;
+  }
+  void onWindowEvent(const std::string&) override { ++counts_.events; }
+
+ private:
+  PageCounts& counts_;
+};
+
+TEST_F(UiTest, PagesTakenOffTheStackAreDestroyedAndStopListening) {
+  PageCounts counts;
+  auto page = [&counts]() -> Gtk::Widget* { return Gtk::make_managed<ProbePage>(counts); };
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>("probe", std::vector<RouteDef>{{"/a", page, nullptr, RouteTransition::none},
+                                                                          {"/b", page, nullptr, RouteTransition::slide}});
+  window.add(*nav);
+  // Each step, then how many pages must be alive once the main loop ran.
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    int alive;
+  };
+  const std::vector<Step> steps = {
+      {"push a", [nav] { return nav->push("/a"); }, 1},
+      {"push b", [nav] { return nav->push("/b"); }, 2},
+      {"back", [nav] { return nav->back(); }, 1},
+      {"replace", [nav] { return nav->replace("/b"); }, 1},
+      {"push a", [nav] { return nav->push("/a"); }, 2},
+      {"push b", [nav] { return nav->push("/b"); }, 3},
+      {"offAll", [nav] { return nav->offAll("/a"); }, 1},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act()) << step.what;
+    test::pumpPending();
+    EXPECT_EQ(counts.built - counts.destroyed, step.alive) << step.what;
+    counts.events = 0;
+    WindowManager::instance().dispatch("focus");
+    EXPECT_EQ(counts.events, step.alive) << step.what << ": only the pages on the stack hear the window";
+  }
+}
+
+// A controller a route binding registers; counts how many are alive.
+class ProbeController final : public Controller {
+ public:
+  explicit ProbeController(int& alive) : alive_(alive) { ++alive_; }
+  ~ProbeController() override { --alive_; }
+  int taps = 0;
+
+ private:
+  int& alive_;
+};
+
+TEST_F(UiTest, ReenteringARouteOnTheStackKeepsItsFreshController) {
+  int alive = 0;
+  std::vector<ProbeController*> seen;  // the controller each built page found
+  auto page = [&seen]() -> Gtk::Widget* {
+    seen.push_back(Registry::instance().find<ProbeController>());
+    return Gtk::make_managed<Gtk::Box>();
+  };
+  auto binding = [&alive](RouteScope& scope) {
+    Registry::instance().lazyPut<ProbeController>([&alive] { return std::make_unique<ProbeController>(alive); });
+    scope.onLeave([] { Registry::instance().remove<ProbeController>(); });
+  };
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>("reenter", std::vector<RouteDef>{{"/", page, binding, RouteTransition::none},
+                                                                            {"/other", nullptr, nullptr, RouteTransition::slide}});
+  window.add(*nav);
+  ASSERT_TRUE(nav->push("/"));
+  const std::vector<std::pair<const char*, std::function<bool()>>> reentries = {
+      {"replace on itself", [nav] { return nav->replace("/"); }},
+      {"offAll while showing", [nav] { return nav->offAll("/"); }},
+      {"offAll under another route", [nav] { return nav->push("/other") && nav->offAll("/"); }},
+  };
+  for (const auto& [what, act] : reentries) {
+    ASSERT_TRUE(act()) << what;
+    test::pumpPending();
+    ProbeController* registered = Registry::instance().find<ProbeController>();
+    ASSERT_NE(registered, nullptr) << what << ": the fresh page's controller was removed";
+    EXPECT_EQ(registered, seen.back()) << what;
+    EXPECT_FALSE(registered->closed()) << what;
+    EXPECT_EQ(alive, 1) << what;
+    ++registered->taps;  // what the fresh page does on its next tap
+  }
+  Registry::instance().remove<ProbeController>();
 }
 
 TEST_F(UiTest, RouteParametersReachBindingAndPage) {

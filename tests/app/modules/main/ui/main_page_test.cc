@@ -10,7 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "framework/registry.h"
+#include "framework/ui/navigator.h"
+#include "modules/main/bindings/main_binding.h"
+#include "modules/main/controllers/main_controller.h"
 #include "res/theme/zq_images.h"
+#include "support/main_loop.h"
+#include "utils/platform/window_manager.h"
 
 namespace moravin {
 namespace {
@@ -84,6 +90,35 @@ TEST_F(MainPageTest, ResumingOnANewDayRefreshesOnceAndOnlyWhileThePageLives) {
   page.reset();
   pendingDone_();
   EXPECT_EQ(updates_, 1);
+}
+
+// Sign-out and sign-in cycles: a main page taken off the stack stops reacting to the
+// window, and re-entering "/" while it shows leaves the fresh page a live controller.
+TEST_F(MainPageTest, MainPagesOffTheStackAreGoneWithTheirController) {
+  int opened = 0;
+  MainController::hooks().openWs = [&opened] { ++opened; };
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>(
+      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
+                                      RouteTransition::none},
+                                     {"/login", nullptr, nullptr, RouteTransition::slide}});
+  window.add(*nav);
+  ASSERT_TRUE(nav->push("/"));
+  ASSERT_TRUE(nav->replace("/"));  // the shell rebuilt in place
+  test::pumpPending();
+  MainController* controller = Registry::instance().find<MainController>();
+  ASSERT_NE(controller, nullptr);
+  controller->setPageIndex(2);  // what a tab tap on the fresh page does
+  WindowManager::instance().dispatch("focus");
+  EXPECT_EQ(opened, 1) << "only the page on the stack hears the window";
+
+  ASSERT_TRUE(nav->offAll("/login"));  // signed out
+  test::pumpPending();
+  EXPECT_FALSE(Registry::instance().isRegistered<MainController>());
+  opened = 0;
+  WindowManager::instance().dispatch("focus");
+  EXPECT_EQ(opened, 0) << "no main page is left listening";
+  MainController::hooks() = {};
 }
 
 }  // namespace

@@ -469,7 +469,7 @@ Frame makeFrame(const EventTable& event, LocalDateTime now) {
   frame.today = floor<days>(now);
   frame.reminder = reminderTime(event);
   frame.firstDay = floor<days>(event.startDate());
-  frame.until = event.untilDate;
+  frame.until = event.occurrenceEnd;
   return frame;
 }
 
@@ -488,7 +488,7 @@ int ruleMonth(const EventTable& event) {
 int64_t clampInterval(int64_t n) { return std::clamp<int64_t>(n, 1, RRULE::kMaxCustomCount); }
 
 // The common frame of every kind but NONE: a series that has not begun yields its first
-// occurrence (moved to an accepted day for the work-day kinds); otherwise the first
+// occurrence (moved to an accepted day for the work-day and custom weekly kinds); otherwise the first
 // accepted day whose slot lies after now, unless that lies beyond the end, where the
 // answer is the last accepted day on or before the end.
 LocalDateTime nearest(const Frame& frame, const DayPattern& pattern, bool startOnAcceptedDay) {
@@ -602,12 +602,6 @@ LocalDateTime CalendarEventHelper::getNearestMonthLastDayDate(const EventTable& 
   Frame frame = makeFrame(event, now);
   const year_month startMonth = yearMonthOf(frame.firstDay);
   frame.firstDay = local_days(startMonth.year() / startMonth.month() / std::chrono::last);
-  // A counted rule ends COUNT months after its start, and its last month end is the one
-  // before that month, also when the end date itself falls on a month's last day.
-  if (frame.until && event.rule && event.rule->COUNT.value_or(0) >= 1) {
-    const year_month endMonth = yearMonthOf(floor<days>(*frame.until));
-    frame.until = LocalDateTime(local_days(endMonth.year() / endMonth.month() / 1)) - std::chrono::seconds{1};
-  }
   return nearest(frame, MonthLastDay(), false);
 }
 
@@ -630,7 +624,7 @@ LocalDateTime CalendarEventHelper::getNearestCustomWeekDate(const EventTable& ev
   const Frame frame = makeFrame(event, now);
   std::array<bool, 8> chosen{};
   for (const EWeek week : event.selectWeeks()) chosen[static_cast<int>(week)] = true;
-  return nearest(frame, EveryNthWeek(frame.firstDay, clampInterval(n), chosen), false);
+  return nearest(frame, EveryNthWeek(frame.firstDay, clampInterval(n), chosen), true);
 }
 
 LocalDateTime CalendarEventHelper::getNearestCustomMonthDate(const EventTable& event, int64_t n,

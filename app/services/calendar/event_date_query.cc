@@ -301,7 +301,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (!event.ev_content || event.ev_content->empty()) continue;
     if (atMidnight < event.startDate(/*force=*/false)) continue;
     if (listed(event.info.deleteDates(), occurrence)) continue;
-    if (event.untilDate && !(atMidnight < *event.untilDate) && floor<days>(*event.untilDate) != day) continue;
+    if (event.occurrenceEnd && !(atMidnight < *event.occurrenceEnd) && floor<days>(*event.occurrenceEnd) != day) continue;
 
     const int64_t type = event.ev_type.value_or(0);
     std::size_t group = 0;

@@ -69,8 +69,8 @@ void EventIndex::addEventKey(const EventTable& event) {
   const std::string& id = *event.ev_unique_id;
   Entry entry{id, static_cast<std::int32_t>(floor<days>(event.startDate(/*force=*/false)).time_since_epoch().count()),
               kOpenEnd};
-  if (event.untilDate) {
-    entry.lastDay = static_cast<std::int32_t>(floor<days>(*event.untilDate).time_since_epoch().count());
+  if (event.occurrenceEnd) {
+    entry.lastDay = static_cast<std::int32_t>(floor<days>(*event.occurrenceEnd).time_since_epoch().count());
   }
   caches_[static_cast<std::size_t>(filed->first)][filed->second].push_back(std::move(entry));
   filed_[id].push_back(std::move(*filed));

@@ -90,7 +90,7 @@ class EventIndex {
   // Empties every cache (keys included).
   void clear();
 
-  // Appends the event's unique id (with its span: start date to the day of untilDate) to
+  // Appends the event's unique id (with its span: start date to the day of occurrenceEnd) to
   // the list of its key (the list is made when absent). Nothing for an empty id, a missing
   // rule or a rule the index does not file. Saving an event files it afresh.
   void addEventKey(const EventTable& event);

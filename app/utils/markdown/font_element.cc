@@ -324,14 +324,41 @@ std::string FontElement::decodeReferences(std::string_view text) {
 }
 
 std::string FontElement::translateXml(std::string_view text) {
-  std::string out(text);
-  if (!out.starts_with(kStartTag)) return out;
-  StringUtil::replaceAll(out, "&amp;", "&");
-  StringUtil::replaceAll(out, "&lt;", "<");
-  StringUtil::replaceAll(out, "&gt;", ">");
-  StringUtil::replaceAll(out, "&quot;", "\"");
-  StringUtil::replaceAll(out, "&nbsp;", " ");
-  return out;
+  if (!text.starts_with(kStartTag)) return std::string(text);
+  // One pass, so that a reference a decoded "&" forms is not decoded again.
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&nbsp;", ' '}};
+  std::string out;
+  out.reserve(text.size());
+  bool nbsp = false;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (text[i] == '&') {
+      for (const auto& [entity, c] : kEntities) {
+        if (text.substr(i).starts_with(entity)) {
+          out += c;
+          nbsp = nbsp || c == ' ';
+          i += entity.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  // A line written escaped because its text would read differently unescaped (a typed
+  // "<b>x</b>" or "&lt;") keeps its escapes: the unescaped form must read as the same
+  // colour, cookie and text, a stored "&nbsp;" counting as the blank it stands for.
+  const Result before = read(repairLine(text));
+  if (before.status != Status::ok) return out;
+  const Result after = read(repairLine(out));
+  std::string meant = before.innerText;
+  if (nbsp) StringUtil::replaceAll(meant, "&nbsp;", " ");
+  if (after.status == Status::ok && after.innerText == meant && after.color == before.color &&
+      after.cookie == before.cookie) {
+    return out;
+  }
+  return std::string(text);
 }
 
 }  // namespace moravin

@@ -46,7 +46,9 @@ class FontElement final {
   // "&" stays as it is. References to a line break stay undecoded: a line holds none.
   [[nodiscard]] static std::string decodeReferences(std::string_view text);
   // The stored form of a written line: when it begins with "<font", "&amp;", "&lt;",
-  // "&gt;", "&quot;" and "&nbsp;" are replaced in turn by "&", "<", ">", '"' and a blank.
+  // "&gt;", "&quot;" and "&nbsp;" are replaced by "&", "<", ">", '"' and a blank in one
+  // pass, unless the line would then read as another text (it stays as it is): so a line
+  // write() had to escape survives the editors' pass over stored texts.
   [[nodiscard]] static std::string translateXml(std::string_view text);
 };
 

@@ -23,12 +23,14 @@ bool isEmptyOrNullText(const std::optional<std::string>& text) {
   return !text || text->empty() || *text == "null";
 }
 
-// UNTIL with every T and Z removed: yyyyMMddHHmmss read as local fields.
+// UNTIL with every T and Z removed: yyyyMMddHHmmss read as local fields. A date alone
+// (yyyyMMdd, as other calendar clients write it) means the end of that day.
 std::optional<LocalDateTime> untilFromText(const std::string& until) {
   std::string digits;
   for (char ch : until) {
     if (ch != 'T' && ch != 'Z') digits.push_back(ch);
   }
+  if (digits.size() == 8) digits += "235959";
   if (digits.size() < 14) return std::nullopt;
   const std::string fields = digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + " " +
                              digits.substr(8, 2) + ":" + digits.substr(10, 2) + ":" + digits.substr(12, 2);
@@ -72,6 +74,7 @@ void EventTable::set_ev_info(std::optional<std::string> text) {
 
 void EventTable::initRecurrence() {
   untilDate.reset();
+  occurrenceEnd.reset();
   if (isEmptyOrNullText(ev_recurrence_)) {
     RRULE none;
     none.FREQ = "NONE";
@@ -92,11 +95,10 @@ void EventTable::initRecurrence() {
   if (!rule->COUNT || *rule->COUNT < 1) {
     if (rule->UNTIL && !rule->UNTIL->empty()) {
       untilDate = untilFromText(*rule->UNTIL);
-      if (!untilDate) {
-        g_warning("event %s: unreadable UNTIL in repeat rule", RecordText::show(ev_unique_id).c_str());
-        rule.reset();
-      }
+      // The rest of the rule still holds: an endless series rather than a vanished one.
+      if (!untilDate) g_warning("event %s: unreadable UNTIL in repeat rule ignored", RecordText::show(ev_unique_id).c_str());
     }
+    occurrenceEnd = untilDate;
     return;
   }
 
@@ -109,6 +111,14 @@ void EventTable::initRecurrence() {
   const local_days today = knownKind ? start : floor<days>(RecordClock::now());
   const local_days last = RepeatEnd::lastDay(*rule, *rule->COUNT, start, today, restDayLookup());
   untilDate = LocalDateTime{last} + hours{23} + minutes{59} + seconds{59};
+  occurrenceEnd = untilDate;
+  const bool monthEnds = !(rule->LUNARFREQ && !rule->LUNARFREQ->empty()) && rule->FREQ &&
+                         string2ERepeat(*rule->FREQ) == ERepeatType::monthlastday;
+  if (monthEnds) {
+    // Exactly COUNT month ends: the last is the end of the month before untilDate's.
+    const year_month_day end{last};
+    occurrenceEnd = LocalDateTime{local_days{end.year() / end.month() / 1}} - seconds{1};
+  }
 }
 
 void EventTable::initReminder() {

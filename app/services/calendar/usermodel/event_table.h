@@ -46,6 +46,10 @@ class EventTable {
   // Derived, never stored; replaced whenever their text is assigned.
   std::optional<RRULE> rule;                 // absent when ev_recurrence cannot be read
   std::optional<LocalDateTime> untilDate;    // end of the last allowed day; absent when endless
+  // The end every occurrence search honours (the month grid, the next occurrence, the
+  // index): untilDate, except for a counted last-day-of-month rule, whose untilDate lies
+  // COUNT months after the start and whose last occurrence is the month end before that.
+  std::optional<LocalDateTime> occurrenceEnd;
   std::optional<ReminderEx> reminder;        // absent when ev_reminder is empty
   EventInfo info;                            // empty when ev_info is empty or unreadable
 
@@ -62,7 +66,7 @@ class EventTable {
   [[nodiscard]] const std::optional<std::string>& ev_info() const { return ev_info_; }
   void set_ev_info(std::optional<std::string> text);  // then initInfo()
 
-  // Re-derive rule and untilDate, reminder, info from their texts.
+  // Re-derive rule, untilDate and occurrenceEnd, reminder, info from their texts.
   void initRecurrence();
   void initReminder();
   void initInfo();

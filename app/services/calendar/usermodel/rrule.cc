@@ -48,9 +48,10 @@ std::optional<RRULE> RRULE::fromJson(const nlohmann::ordered_json& map) {
                        JsonFields::readText(map, "BYWEEK", r.BYWEEK) &&
                        JsonFields::readInt(map, "BYMONTH", r.BYMONTH) &&
                        JsonFields::readInt(map, "COUNT", r.COUNT) &&
-                       JsonFields::readInt(map, "CUSTOMCOUNT", r.CUSTOMCOUNT) &&
-                       JsonFields::readText(map, "UNTIL", r.UNTIL);
+                       JsonFields::readInt(map, "CUSTOMCOUNT", r.CUSTOMCOUNT);
   if (!typesOk) return std::nullopt;
+  // An end that cannot be read leaves the rest of the rule standing (an endless series).
+  if (!JsonFields::readText(map, "UNTIL", r.UNTIL)) g_warning("repeat rule: UNTIL that is not text ignored");
   dropOutside(r.CUSTOMCOUNT, 1, INT64_MAX, "CUSTOMCOUNT");
   capAt(r.CUSTOMCOUNT, kMaxCustomCount, "CUSTOMCOUNT");
   dropOutside(r.BYMONTH, 1, 12, "BYMONTH");

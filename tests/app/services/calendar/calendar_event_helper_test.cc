@@ -108,6 +108,9 @@ TEST_P(CalendarEventHelperZones, SeriesThatHasNotBegunYieldsItsStart) {
            "2024-03-20 09:30"},
           {"custom week", "2024-03-20", {{"FREQ", "CUSTOMWEEK"}, {"CUSTOMCOUNT", 2}, {"BYWEEK", "WE"}}, r,
            now, "2024-03-20 09:30"},
+          // The grid first shows it on Monday 1 April (the next active week).
+          {"custom week moves to its first chosen day", "2024-03-21",
+           {{"FREQ", "CUSTOMWEEK"}, {"CUSTOMCOUNT", 2}, {"BYWEEK", "MO,WE"}}, r, now, "2024-04-01 09:30"},
           {"custom month", "2024-03-20", {{"FREQ", "CUSTOMMONTH"}, {"CUSTOMCOUNT", 2}, {"BYMONTHDAY", 20}},
            r, now, "2024-03-20 09:30"},
           {"custom year", "2024-03-20",
@@ -197,6 +200,8 @@ TEST_P(CalendarEventHelperZones, MendedSearches) {
            at(2027, 3, 1), "2026-02-28 09:00"},
           {"month last day from a month's end, COUNT 2", "2024-01-31",
            {{"FREQ", "MONTHLASTDAYLY"}, {"COUNT", 2}}, nine, at(2024, 3, 1), "2024-02-29 09:00"},
+          {"month last day from a month's end, COUNT 2, before the month end the grid leaves out",
+           "2024-01-31", {{"FREQ", "MONTHLASTDAYLY"}, {"COUNT", 2}}, nine, at(2024, 3, 30), "2024-02-29 09:00"},
           {"month last day until a month's end keeps that end", "2024-01-10",
            {{"FREQ", "MONTHLASTDAYLY"}, {"UNTIL", "20240331T235959"}}, nine, at(2024, 3, 30),
            "2024-03-31 09:00"},

@@ -275,9 +275,35 @@ TEST_P(MarkDownZoned, AppendDateAndFontStart) {
 }
 
 TEST_P(MarkDownZoned, TranslateXmlUndoesEntitiesInFontLinesOnly) {
-  EXPECT_EQ(MarkDown::translateXml("<font color=\"#FF0000\">a &amp;lt; b &quot;&gt;&nbsp;</font>"),
-            "<font color=\"#FF0000\">a < b \"> </font>");
-  EXPECT_EQ(MarkDown::translateXml("a &amp; b"), "a &amp; b");
+  const std::pair<const char*, const char*> kCases[] = {
+      {"<font color=\"#FF0000\">a &amp; b &quot;&gt;&nbsp;</font>", "<font color=\"#FF0000\">a & b \"> </font>"},
+      {"a &amp; b", "a &amp; b"},  // not a font line
+      // Unescaped these would read as another text: they stay as they are.
+      {"<font color=\"#FF0000\">a &amp;lt; b</font>", "<font color=\"#FF0000\">a &amp;lt; b</font>"},
+      {"<font color=\"#FF0000\">&lt;b&gt;x&lt;/b&gt;</font>", "<font color=\"#FF0000\">&lt;b&gt;x&lt;/b&gt;</font>"},
+      {"<font color=\"#FF0000\">&amp;nbsp;</font>", "<font color=\"#FF0000\">&amp;nbsp;</font>"},
+  };
+  for (const auto& [stored, translated] : kCases) EXPECT_EQ(MarkDown::translateXml(stored), translated) << stored;
+}
+
+// What is typed into a coloured line comes back the same after save and reopen: the
+// editors run translateXml over the stored text before they parse it.
+TEST_P(MarkDownZoned, TypedTextSurvivesWriteTranslateAndParse) {
+  const char* kTyped[] = {"<b>x</b>",   "a &lt; b", "a & b",   "x < y > z", "\"quoted\"", "&amp;",
+                          "a <font b", "&nbsp;",   "</font>", "&#60;",     "<![CDATA[c]]>", "plain"};
+  for (const char* typed : kTyped) {
+    SCOPED_TRACE(typed);
+    MarkDown line(t_.env);
+    line.text = typed;
+    line.color = 0xFFFF0000u;
+    const std::string stored = line.make(MarkDown::MakeOptions{.genId = false});
+    MarkDown reopened(t_.env);
+    reopened.parse(MarkDown::translateXml(stored));
+    EXPECT_EQ(reopened.text, typed) << stored;
+    EXPECT_EQ(reopened.color, 0xFFFF0000u);
+    // A second save and reopen changes nothing.
+    EXPECT_EQ(MarkDown::translateXml(MarkDown::translateXml(stored)), MarkDown::translateXml(stored));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, MarkDownZoned, ::testing::Values("Europe/Berlin", "Asia/Shanghai"));

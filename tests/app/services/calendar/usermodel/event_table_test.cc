@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fakes/captured_log.h"
 #include "services/calendar/usermodel/e_repeat_type.h"
 #include "support/scoped_time_zone.h"
 
@@ -97,6 +98,8 @@ const EndCase kEndCases[] = {
     {"absent kind ends today", "2024-03-05", R"({"COUNT":2})", "2024-06-01 23:59:59"},
     {"until", "2024-03-05", R"({"FREQ":"DAILY","COUNT":0,"UNTIL":"20240331T235959"})", "2024-03-31 23:59:59"},
     {"until with Z", "2024-03-05", R"({"FREQ":"DAILY","UNTIL":"20240331T120000Z"})", "2024-03-31 12:00:00"},
+    {"until as a date alone is the end of that day", "2024-03-05", R"({"FREQ":"DAILY","UNTIL":"20240331"})",
+     "2024-03-31 23:59:59"},
     {"endless", "2024-03-05", R"({"FREQ":"DAILY","COUNT":0})", "none"},
     // Numbers from outside that would divide by zero, loop or overflow.
     {"custom count 0 counts as 1", "2024-03-05", R"({"FREQ":"CUSTOMDAY","COUNT":3,"CUSTOMCOUNT":0})",
@@ -157,8 +160,6 @@ TEST_F(EventTableTest, UnreadableRulesLeaveNoRuleButTheEventLoads) {
       R"({"RRULE":{"FREQ":5}})",             // wrong type
       R"({"RRULE":{"COUNT":"3"}})",          // wrong type
       R"({"RRULE":{"COUNT":1.5}})",          // a real where an integer belongs
-      R"({"RRULE":{"FREQ":"DAILY","UNTIL":"2024"}})",  // too short to read
-      R"({"RRULE":{"FREQ":"DAILY","UNTIL":"2024ab31T235959"}})",
   };
   for (const char* text : kBad) {
     SCOPED_TRACE(text);
@@ -167,6 +168,47 @@ TEST_F(EventTableTest, UnreadableRulesLeaveNoRuleButTheEventLoads) {
     EXPECT_FALSE(e.untilDate.has_value());
     EXPECT_EQ(e.ev_recurrence(), text);
   }
+}
+
+TEST_F(EventTableTest, AnUnreadableEndAloneLeavesAnEndlessRule) {
+  test::CapturedLog::install();
+  const char* kBadEnds[] = {
+      R"({"RRULE":{"FREQ":"DAILY","UNTIL":"2024"}})",  // too short to read
+      R"({"RRULE":{"FREQ":"DAILY","UNTIL":"2024ab31T235959"}})",
+      R"({"RRULE":{"FREQ":"DAILY","UNTIL":"20241331"}})",  // no 13th month
+      R"({"RRULE":{"FREQ":"DAILY","UNTIL":20240331}})",  // a number, not text
+  };
+  for (const char* text : kBadEnds) {
+    SCOPED_TRACE(text);
+    test::CapturedLog::clear();
+    const EventTable e = eventFrom("2024-03-05T00:00:00.000+0800", text);
+    ASSERT_TRUE(e.rule.has_value()) << "the event would vanish from every date";
+    EXPECT_EQ(e.rule->FREQ, "DAILY");
+    EXPECT_FALSE(e.untilDate.has_value());
+    EXPECT_FALSE(e.occurrenceEnd.has_value());
+    EXPECT_TRUE(test::CapturedLog::contains("UNTIL")) << "the dropped end is logged";
+  }
+}
+
+TEST_F(EventTableTest, CountedMonthEndsStopAtTheirLastMonthEnd) {
+  // untilDate lies COUNT months after the start; the occurrences end a month earlier,
+  // also when the start (and so untilDate) is a month's last day.
+  const struct {
+    const char* start;
+    const char* until;
+    const char* occurrenceEnd;
+  } cases[] = {{"2024-01-10", "2024-03-10 23:59:59", "2024-02-29 23:59:59"},
+               {"2024-01-31", "2024-03-31 23:59:59", "2024-02-29 23:59:59"},
+               {"2024-11-30", "2025-01-30 23:59:59", "2024-12-31 23:59:59"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const EventTable e =
+        eventFrom(std::string(c.start) + "T00:00:00.000+0800", R"({"RRULE":{"FREQ":"MONTHLASTDAYLY","COUNT":2}})");
+    EXPECT_EQ(show(e.untilDate), c.until);
+    EXPECT_EQ(show(e.occurrenceEnd), c.occurrenceEnd);
+  }
+  const EventTable daily = eventFrom("2024-01-31T00:00:00.000+0800", R"({"RRULE":{"FREQ":"DAILY","COUNT":2}})");
+  EXPECT_EQ(show(daily.occurrenceEnd), show(daily.untilDate)) << "other kinds end on untilDate";
 }
 
 TEST_F(EventTableTest, OutsideNumbersAreValidated) {

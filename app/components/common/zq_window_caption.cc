@@ -6,6 +6,7 @@
 
 #include "components/common/window_caption_button.h"
 #include "init/constants.h"
+#include "res/theme/theme_service.h"
 
 namespace moravin {
 
@@ -58,6 +59,12 @@ void ZQWindowCaption::onWindowEvent(const std::string& eventName) {
   if (eventName == "maximize" || eventName == "unmaximize") rebuild();
 }
 
+void ZQWindowCaption::setBrightness(Brightness brightness) {
+  if (brightness == brightness_) return;
+  brightness_ = brightness;
+  rebuild();
+}
+
 void ZQWindowCaption::rebuild() {
   for (Gtk::Widget* child : get_children()) remove(*child);
   auto* drag = Gtk::make_managed<DragToMoveArea>();
@@ -94,12 +101,22 @@ int WindowButtons::height() {
   return h;
 }
 
+WindowButtons::WindowButtons(std::function<void()> onClose)
+    : WindowButtons(ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light,
+                    std::move(onClose)) {}
+
 WindowButtons::WindowButtons(Brightness brightness, std::function<void()> onClose) {
   set_size_request(width(), height());
   set_halign(Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_START);
   caption_ = Gtk::make_managed<ZQWindowCaption>(brightness, std::move(onClose));
   pack_start(*caption_, true, true);
+  // Disconnected with this widget (a trackable).
+  ThemeService::getInstance().signalRebuild().connect(sigc::mem_fun(*this, &WindowButtons::followTheme));
+}
+
+void WindowButtons::followTheme() {
+  caption_->setBrightness(ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light);
 }
 
 }  // namespace moravin

@@ -40,6 +40,9 @@ class ZQWindowCaption final : public Gtk::Box, public WindowListener {
 
   void onWindowEvent(const std::string& eventName) override;
   [[nodiscard]] WindowCaptionButton* middleButton() const { return middle_; }
+  [[nodiscard]] Brightness brightness() const { return brightness_; }
+  // Rebuilds the buttons in the other brightness (a theme switch).
+  void setBrightness(Brightness brightness);
 
  private:
   void rebuild();
@@ -49,15 +52,19 @@ class ZQWindowCaption final : public Gtk::Box, public WindowListener {
   WindowCaptionButton* middle_ = nullptr;
 };
 
-// The fixed 138 x 30 (scaled) block pages put at the right of their title bars.
+// The fixed 138 x 30 (scaled) block pages put at the right of their title bars. Its
+// brightness is the theme's, taken again on every theme rebuild.
 class WindowButtons final : public Gtk::Box {
  public:
+  explicit WindowButtons(std::function<void()> onClose);
   WindowButtons(Brightness brightness, std::function<void()> onClose);
   [[nodiscard]] static int width();
   [[nodiscard]] static int height();
   [[nodiscard]] ZQWindowCaption& caption() { return *caption_; }
 
  private:
+  void followTheme();
+
   ZQWindowCaption* caption_;
 };
 

@@ -95,6 +95,8 @@ void ThemeService::changeThemeColor(EThemeColor color) {
   scheduleRebuild();
 }
 
+void ThemeService::onTintChanged() { scheduleRebuild(); }
+
 void ThemeService::onPlatformBrightnessChanged() {
   if (getThemeMode() == EThemeMode::system) changeTheme(EThemeMode::system);
 }

@@ -69,6 +69,9 @@ class ThemeService final : public sigc::trackable {
   void changeThemeColor(EThemeColor color);
   // The desktop switched between light and dark: followed when the stored mode is system.
   void onPlatformBrightnessChanged();
+  // "theme_color_opacity" or "theme_color_solid" changed: the tinted backgrounds and the
+  // style sheet are taken again, 250 ms later like every switch.
+  void onTintChanged();
 
   // Emitted once, 250 ms after the last switch: take every colour again.
   [[nodiscard]] sigc::signal<void()>& signalRebuild() { return rebuild_; }

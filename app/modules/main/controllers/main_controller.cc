@@ -1,6 +1,7 @@
 #include "modules/main/controllers/main_controller.h"
 
 #include "framework/event.h"
+#include "res/theme/theme_service.h"
 #include "services/auth/user_event.h"
 #include "services/ws/ws_event.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -24,10 +25,15 @@ void MainController::onInit() {
                                                    : e.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     onWsEvent(std::string(wsEventStateName(e.state)), data);
   }));
-  // Theme opacity and solidity change how the shell is drawn.
+  // Theme opacity and solidity change how the shell is drawn, and the style sheet and
+  // every tinted view with it.
   auto& box = SharedPref::box();
-  lifetime().add(box.listenKey(SharedPref::kThemeColorOpacity, [this](const auto&) { update(); }));
-  lifetime().add(box.listenKey(SharedPref::kThemeColorSolid, [this](const auto&) { update(); }));
+  const auto tintChanged = [this](const auto&) {
+    update();
+    ThemeService::getInstance().onTintChanged();
+  };
+  lifetime().add(box.listenKey(SharedPref::kThemeColorOpacity, tintChanged));
+  lifetime().add(box.listenKey(SharedPref::kThemeColorSolid, tintChanged));
 }
 
 void MainController::onClose() { lifetime().clear(); }

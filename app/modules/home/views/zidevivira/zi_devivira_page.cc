@@ -10,6 +10,7 @@
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/home/views/zidevivira/zi_devivira_helper.h"
 #include "res/language/language_service.h"
+#include "res/theme/theme_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
@@ -60,6 +61,8 @@ ZIDeviviraPage::ZIDeviviraPage(int monthOffset, std::optional<double> headerHeig
   pack_start(header_, false, false);
   pack_start(scroller_, true, true);
   buildGrid(nullptr);
+  // A theme switch (or a new tint) changes the palette the cells are drawn in.
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { refresh(); }));
   show_all_children();
 }
 

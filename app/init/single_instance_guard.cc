@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <memory>
 
 #include "init/app_identity.h"
@@ -97,7 +98,8 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
   }
   const std::string path = socketPath().string();
 
-  if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+  std::error_code statusError;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) {
     g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path.c_str());
     g_autoptr(GSocketClient) client = g_socket_client_new();
     g_socket_client_set_timeout(client, 5);
@@ -112,9 +114,14 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
       g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
       return Outcome::handedOver;
     }
-    // Left behind by an ended run. Only a socket we could not reach is removed:
-    // a regular file of that name is someone else's and stays.
-    if (g_error_matches(connectError, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED) && isSocketFile(path)) {
+    // Left behind by an ended run: a socket nobody listens on. Anything else under that
+    // name in this private folder (a file, a folder, a link) is a leftover too; a link
+    // goes, never what it points to. A live socket that did not answer in time stays.
+    if (!isSocketFile(path)) {
+      Logger::info(kTopic, "removing {} in the way of the socket", path);
+      std::error_code removeError;
+      std::filesystem::remove_all(path, removeError);
+    } else if (g_error_matches(connectError, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
       Logger::info(kTopic, "removing stale socket {}", path);
       g_unlink(path.c_str());
     }

@@ -1,8 +1,10 @@
 #include "main/my_app.h"
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "framework/registry.h"
+#include "components/common/refresh_util.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -30,10 +32,14 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   themeCss_->followGtkSettings();
   themeCss_->apply();
   ShellStyle::install(scaleFactor);
-  // A theme switch rebuilds what was drawn with resolved colours (tinted pictures).
-  theme.signalRebuild().connect([] {
-    if (auto* c = Registry::instance().find<MainController>()) c->update();
-  });
+  // A theme switch rebuilds what was drawn with resolved colours (tinted pictures) and
+  // redraws everything, so views that resolve their colours while drawing take them again.
+  theme.signalRebuild().connect(sigc::track_obj(
+      [this] {
+        if (auto* c = Registry::instance().find<MainController>()) c->update();
+        queue_draw();
+      },
+      *this));
   get_style_context()->add_class("app-root");
   get_style_context()->add_class("moravin-page");
   // Without a compositor we draw a 1 px frame in "divider"; with one, the window
@@ -42,7 +48,7 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   navigator_ = Gtk::make_managed<Navigator>("root", AppPages::routes());
   navigator_->set_hexpand(true);
   navigator_->set_vexpand(true);
-  frame_.pack_start(*navigator_, true, true);
+  frame_.pack_start(RefreshUtil::init(*navigator_), true, true);
   add(frame_);
   frame_.show_all();
   // Held until the splash has decided where to go.

@@ -9,8 +9,11 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "init/constants.h"
 #include "utils/logger.h"
+#include "utils/text_fit.h"
 
 namespace moravin {
 
@@ -22,6 +25,7 @@ struct Current {
   Gtk::Overlay* host = nullptr;
   Gtk::Widget* widget = nullptr;
   sigc::connection timer;
+  sigc::connection fade;
   std::string text;
   std::string kind;
 };
@@ -31,13 +35,43 @@ Current& current() {
   return c;
 }
 
+// Takes the toast off at once (a new one replaces it, or its fade-out ended).
 void dismiss() {
   Current& c = current();
   c.timer.disconnect();
-  if (c.widget && c.host) static_cast<Gtk::Container*>(c.host)->remove(*c.widget);
+  c.fade.disconnect();
+  if (c.widget && c.host) {
+    Gtk::Widget* w = c.widget;
+    static_cast<Gtk::Container*>(c.host)->remove(*w);
+    // gtkmm keeps its own reference to a managed widget taken out of its container.
+    gtk_widget_destroy(w->gobj());
+  }
   c.widget = nullptr;
   c.text.clear();
   c.kind.clear();
+}
+
+// Fades the toast in (opacity 0 to 1) or out (1 to 0, then it is taken off) over
+// ToastUtil::kFadeMs, stepped by the frame clock's pace.
+void fade(bool in) {
+  Current& c = current();
+  c.fade.disconnect();
+  if (!c.widget) return;
+  const gint64 start = g_get_monotonic_time();
+  const double from = c.widget->get_opacity();
+  const double to = in ? 1.0 : 0.0;
+  c.fade = Glib::signal_timeout().connect(
+      [start, from, to] {
+        Current& cur = current();
+        if (!cur.widget) return false;
+        const double t = std::min(1.0, static_cast<double>(g_get_monotonic_time() - start) /
+                                            (ToastUtil::kFadeMs * 1000.0));
+        cur.widget->set_opacity(from + (to - from) * t);
+        if (t < 1.0) return true;
+        if (to == 0.0) Glib::signal_idle().connect_once([] { dismiss(); });
+        return false;
+      },
+      16);
 }
 
 void present(const std::function<Gtk::Widget*()>& build, const std::string& text, const std::string& kind,
@@ -52,12 +86,14 @@ void present(const std::function<Gtk::Widget*()>& build, const std::string& text
   }
   Gtk::Widget* widget = build();
   widget->show_all();
+  widget->set_opacity(0);
   c.host->add_overlay(*Gtk::manage(widget));
   c.host->set_overlay_pass_through(*widget, true);  // touches pass through
   c.widget = widget;
+  fade(true);
   c.timer = Glib::signal_timeout().connect(
       [] {
-        dismiss();
+        fade(false);
         return false;
       },
       ms);
@@ -155,22 +191,11 @@ void ToastUtil::syncFailed(const std::string& text, double top) {
 
 std::string ToastUtil::currentText() { return current().text; }
 std::string ToastUtil::currentKind() { return current().kind; }
+Gtk::Widget* ToastUtil::currentWidget() { return current().widget; }
 
 int ToastUtil::bannerFontSize(const std::string& text, double availableWidth) {
-  auto fontMap = Glib::wrap(pango_cairo_font_map_get_default(), true);
-  auto context = Glib::wrap(pango_font_map_create_context(fontMap->gobj()));
-  auto layout = Pango::Layout::create(context);
-  layout->set_text(text);
-  for (int size = kBannerMaxFont; size > kBannerMinFont; --size) {
-    Pango::FontDescription font("Noto Sans CJK SC");
-    font.set_weight(Pango::WEIGHT_MEDIUM);  // the banner style's weight 500
-    font.set_size(size * PANGO_SCALE);
-    layout->set_font_description(font);
-    int w = 0, h = 0;
-    layout->get_pixel_size(w, h);
-    if (w <= availableWidth) return size;
-  }
-  return kBannerMinFont;
+  // The banner style's weight is 500.
+  return TextFit::fontSize(text, availableWidth, kBannerMaxFont, kBannerMinFont, Pango::WEIGHT_MEDIUM);
 }
 
 }  // namespace moravin

@@ -9,6 +9,7 @@
 
 namespace Gtk {
 class Overlay;
+class Widget;
 }
 
 namespace moravin {
@@ -17,6 +18,8 @@ class ToastUtil final {
  public:
   ToastUtil() = delete;
   static constexpr unsigned kDisplayMs = 2500;
+  // A toast fades in over this time when it appears and out before it goes.
+  static constexpr unsigned kFadeMs = 250;
   static constexpr int kBannerMaxFont = 16;
   static constexpr int kBannerMinFont = 8;
 
@@ -40,6 +43,8 @@ class ToastUtil final {
   // "syncSuccess", "syncFailed").
   [[nodiscard]] static std::string currentText();
   [[nodiscard]] static std::string currentKind();
+  // The toast's widget on the host while it is shown or fading (null when none).
+  [[nodiscard]] static Gtk::Widget* currentWidget();
   // The font size a banner text ends at for `availableWidth` (shrinks 16 -> 8).
   [[nodiscard]] static int bannerFontSize(const std::string& text, double availableWidth);
 };

@@ -10,6 +10,10 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include "components/dialog/video_dialog.h"
 #include "components/textfield/borderless_text_field.h"
 #include "init/constants.h"
@@ -17,6 +21,7 @@
 #include "res/theme/zq_text_styles.h"
 #include "utils/logger.h"
 #include "utils/platform/window_manager.h"
+#include "utils/text_fit.h"
 
 namespace moravin {
 
@@ -52,12 +57,72 @@ class Barrier final : public Gtk::EventBox {
 };
 
 // The card: swallows every press inside it so it never counts as outside.
+// A dialog card. Given a width or a height it is exactly that size, whatever its child
+// asks: a larger child keeps its own size and is clipped by the card's window.
 class Card final : public Gtk::EventBox {
  public:
-  Card() {
+  explicit Card(std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt)
+      : width_(width), height_(height) {
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     get_style_context()->add_class("dialog-card");
   }
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    if (width_) {
+      minimum = natural = *width_;
+      return;
+    }
+    Gtk::EventBox::get_preferred_width_vfunc(minimum, natural);
+  }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    if (height_) {
+      minimum = natural = *height_;
+      return;
+    }
+    Gtk::EventBox::get_preferred_height_vfunc(minimum, natural);
+  }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    if (height_) {
+      minimum = natural = *height_;
+      return;
+    }
+    Gtk::EventBox::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  }
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+    if (width_) {
+      minimum = natural = *width_;
+      return;
+    }
+    Gtk::EventBox::get_preferred_width_for_height_vfunc(height, minimum, natural);
+  }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    if (!width_ && !height_) {
+      Gtk::EventBox::on_size_allocate(allocation);
+      return;
+    }
+    set_allocation(allocation);
+    if (get_realized()) {
+      get_window()->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(),
+                                allocation.get_height());
+    }
+    Gtk::Widget* child = get_child();
+    if (child == nullptr || !child->get_visible()) return;
+    // Never less than the child's minimum (GTK would warn); what is larger is cut off.
+    int minWidth = 0;
+    int naturalWidth = 0;
+    child->get_preferred_width(minWidth, naturalWidth);
+    const int width = std::max(allocation.get_width(), minWidth);
+    int minHeight = 0;
+    int naturalHeight = 0;
+    child->get_preferred_height_for_width(width, minHeight, naturalHeight);
+    Gtk::Allocation inner(0, 0, width, std::max(allocation.get_height(), minHeight));
+    child->size_allocate(inner);
+  }
+
+ private:
+  std::optional<int> width_;
+  std::optional<int> height_;
 
  protected:
   bool on_button_press_event(GdkEventButton* e) override {
@@ -282,21 +347,18 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   auto* layer = Gtk::make_managed<Gtk::Overlay>();
   auto* barrier = Gtk::make_managed<Barrier>(barrierColor);
   const int margin = static_cast<int>(30 * scaleFactor);
-  auto* card = Gtk::make_managed<Card>();
+  const int width = static_cast<int>(options.width.value_or(Constants::commonDialogWidth()));
+  const std::optional<int> height =
+      options.height ? std::optional<int>(static_cast<int>(*options.height)) : std::nullopt;
+  auto* card = Gtk::make_managed<Card>(width, height);
   card->get_style_context()->add_class("common-card");
   card->set_halign(Gtk::ALIGN_CENTER);
   card->set_margin_top(margin);
   card->set_margin_bottom(margin);
   card->set_margin_start(margin);
   card->set_margin_end(margin);
-  const int width = static_cast<int>(options.width.value_or(Constants::commonDialogWidth()));
-  if (options.height) {
-    card->set_valign(Gtk::ALIGN_CENTER);
-    card->set_size_request(width, static_cast<int>(*options.height));
-  } else {
-    card->set_valign(Gtk::ALIGN_FILL);  // as high as the margins allow
-    card->set_size_request(width, -1);
-  }
+  // Without a height the card is as high as the margins allow.
+  card->set_valign(height ? Gtk::ALIGN_CENTER : Gtk::ALIGN_FILL);
   if (child) card->add(*child);
   barrier->add(*card);
   layer->add(*barrier);
@@ -319,9 +381,9 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
   if (!h) return 0;
   auto* barrier = Gtk::make_managed<Barrier>(options.backgroundColor.value_or(Rgba{}));
   auto* fixed = Gtk::make_managed<Gtk::Fixed>();
-  auto* card = Gtk::make_managed<Card>();
+  auto* card = Gtk::make_managed<Card>(static_cast<int>(width),
+                                       height ? std::optional<int>(static_cast<int>(*height)) : std::nullopt);
   card->get_style_context()->add_class("position-card");
-  card->set_size_request(static_cast<int>(width), height ? static_cast<int>(*height) : -1);
   if (child) card->add(*child);
   fixed->put(*card, static_cast<int>(left), static_cast<int>(top));
   barrier->add(*fixed);
@@ -365,11 +427,11 @@ void DialogUtil::showLoading(const std::optional<std::string>& content, bool sho
   if (!h) return;
   loadingShown_ = true;
   auto* barrier = Gtk::make_managed<Barrier>(Rgba{});
-  auto* box = Gtk::make_managed<Card>();
+  const int side = static_cast<int>(100 * scaleFactor);
+  auto* box = Gtk::make_managed<Card>(side, side);
   box->get_style_context()->add_class("loading-box");
   box->set_halign(Gtk::ALIGN_CENTER);
   box->set_valign(Gtk::ALIGN_CENTER);
-  box->set_size_request(static_cast<int>(100 * scaleFactor), static_cast<int>(100 * scaleFactor));
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->set_valign(Gtk::ALIGN_CENTER);
   column->set_margin_start(static_cast<int>(16 * scaleFactor));
@@ -379,9 +441,22 @@ void DialogUtil::showLoading(const std::optional<std::string>& content, bool sho
   spinner->start();
   column->pack_start(*spinner, false, false);
   if (showContent) {
-    auto* l = textLabel(content ? *content : LanguageService::tr("loading"), "loading-text");
+    const std::string text = content ? *content : LanguageService::tr("loading");
+    auto* l = textLabel(text, "loading-text");
     l->set_ellipsize(Pango::ELLIPSIZE_END);
+    l->set_single_line_mode(true);
     l->set_margin_top(static_cast<int>(15 * scaleFactor));
+    // 14 down to 8 to fit the box's width; what still does not fit ends with "…".
+    auto shown = std::make_shared<int>(0);
+    l->signal_size_allocate().connect([l, text, shown](Gtk::Allocation& a) {
+      const int size = TextFit::fontSize(text, a.get_width(), kLoadingMaxFont, kLoadingMinFont, Pango::WEIGHT_NORMAL);
+      if (size == *shown) return;  // a new size asks for a new allocation: set it once
+      *shown = size;
+      Pango::AttrList attrs;
+      auto attr = Pango::Attribute::create_attr_size(size * PANGO_SCALE);
+      attrs.insert(attr);
+      l->set_attributes(attrs);
+    });
     column->pack_start(*l, false, false);
   }
   box->add(*column);

@@ -56,6 +56,9 @@ class DialogUtil final {
   static constexpr unsigned kBarrierArgb = 0x30000000;
   static constexpr int kDragStripHeight = 56;
   static constexpr int kInputMaxLength = 12;
+  // The loading text's font size shrinks from the first to the second to fit its box.
+  static constexpr int kLoadingMaxFont = 14;
+  static constexpr int kLoadingMinFont = 8;
 
   using AlertOptions = DialogAlertOptions;
   static DialogHost::Id showCupertinoAlertDialog(const std::string& cancelText, Callback onCancel,

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "support/main_loop.h"
@@ -131,16 +132,45 @@ TEST_F(GuardTest, StaleSocketFileIsReplaced) {
   EXPECT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
 }
 
-TEST_F(GuardTest, RegularFileInTheWayIsNotDeleted) {
-  std::filesystem::create_directories(dir_);
-  g_file_set_contents((dir_ / "socket").c_str(), "mine", -1, nullptr);
-  SingleInstanceGuard guard(dir_, nullptr);
-  std::string error;
-  EXPECT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::failed);
-  EXPECT_FALSE(error.empty());
+// The support folder is private: whatever else is left under the socket's name (a
+// crash, a copy, a hand) is removed like a stale socket, or no start would succeed. A
+// link is removed, never what it points to.
+TEST_F(GuardTest, LeftoversNamedSocketAreRemoved) {
+  const std::filesystem::path outside = dir_.parent_path() / "outside.txt";
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"regular file", [](const auto& p) { g_file_set_contents(p.c_str(), "left", -1, nullptr); }},
+      {"empty folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"folder with files",
+       [](const auto& p) {
+         std::filesystem::create_directories(p / "inner");
+         g_file_set_contents((p / "inner" / "f").c_str(), "x", -1, nullptr);
+       }},
+      {"link to a file elsewhere",
+       [&outside](const auto& p) {
+         g_file_set_contents(outside.c_str(), "keep", -1, nullptr);
+         std::filesystem::create_symlink(outside, p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    c.make(dir_ / "socket");
+    std::string error;
+    {
+      SingleInstanceGuard guard(dir_, nullptr);
+      EXPECT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+      struct stat st {};
+      ASSERT_EQ(lstat((dir_ / "socket").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    }
+  }
   g_autofree char* contents = nullptr;
-  ASSERT_TRUE(g_file_get_contents((dir_ / "socket").c_str(), &contents, nullptr, nullptr));
-  EXPECT_STREQ(contents, "mine");
+  ASSERT_TRUE(g_file_get_contents(outside.c_str(), &contents, nullptr, nullptr));
+  EXPECT_STREQ(contents, "keep");
 }
 
 TEST_F(GuardTest, GarbageMessagesAreDroppedWithoutEffect) {

@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "components/common/other_util.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
@@ -203,7 +204,7 @@ void MainPage::rebuildSideBar() {
     });
     return b;
   };
-  sideBar_.pack_start(*button("tabPhone", [] { launchURL(kPhoneDownloadUrl, [](const std::string& m) { ToastUtil::error(m); }); }), false, false);
+  sideBar_.pack_start(*button("tabPhone", [] { OtherUtil::launchURL(kPhoneDownloadUrl); }), false, false);
   sideBar_.pack_start(*button("tabSetting", [] { openSettings(std::nullopt); }), false, false);
   auto* bottom = Gtk::make_managed<Gtk::Box>();
   bottom->set_size_request(-1, s(15));

@@ -311,5 +311,72 @@ TEST_F(DialogTest, OutsideTaps) {
   EXPECT_FALSE(host_->isOpen(id));
 }
 
+// The first widget under `widget` that carries the style class, depth first.
+Gtk::Widget* withClass(Gtk::Widget& widget, const char* cssClass) {
+  if (widget.get_style_context()->has_class(cssClass)) return &widget;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::Widget* found = withClass(*child, cssClass)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Cards given a size keep it whatever their content asks; the loading box is at most
+// 100 x 100 and shrinks its text before it ellipsises it.
+TEST_F(DialogTest, CardsAreAllocatedExactlyTheirGivenSize) {
+  window_.set_default_size(1200, 900);
+  window_.show_all();
+  const auto huge = [] {
+    auto* big = Gtk::make_managed<Gtk::Box>();
+    big->set_size_request(900, 800);
+    return big;
+  };
+  const auto allocated = [&](const char* cssClass) {
+    test::pumpUntil([&] {
+      Gtk::Widget* card = host_->topLayer() ? withClass(*host_->topLayer(), cssClass) : nullptr;
+      return card && card->get_allocated_width() > 1;
+    });
+    Gtk::Widget* card = withClass(*host_->topLayer(), cssClass);
+    return std::pair{card->get_allocated_width(), card->get_allocated_height()};
+  };
+
+  DialogCommonOptions common;
+  common.width = 300;
+  common.height = 200;
+  DialogUtil::showCommonDialog(Rgba{}, huge(), common);
+  EXPECT_EQ(allocated("common-card"), (std::pair{300, 200}));
+  DialogUtil::closeTop();
+
+  DialogUtil::showPositionDialog(huge(), 150.0, 20, 20, 250);
+  EXPECT_EQ(allocated("position-card"), (std::pair{250, 150}));
+  DialogUtil::closeTop();
+
+  DialogUtil::dismissLoading();
+  DialogUtil::showLoading(std::string("Signing in to the account with a very long description of what happens"));
+  EXPECT_EQ(allocated("loading-box"), (std::pair{100, 100}));
+  auto* text = dynamic_cast<Gtk::Label*>(withClass(*host_->topLayer(), "loading-text"));
+  ASSERT_NE(text, nullptr);
+  test::pumpPending();
+  EXPECT_TRUE(text->get_layout()->is_ellipsized()) << "too long even at the smallest size";
+  const Pango::AttrList attrs = text->get_attributes();
+  ASSERT_TRUE(attrs.gobj() != nullptr);
+  PangoAttrIterator* it = pango_attr_list_get_iterator(const_cast<PangoAttrList*>(attrs.gobj()));
+  const PangoAttribute* size = pango_attr_iterator_get(it, PANGO_ATTR_SIZE);
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(reinterpret_cast<const PangoAttrInt*>(size)->value, DialogUtil::kLoadingMinFont * PANGO_SCALE);
+  pango_attr_iterator_destroy(it);
+  DialogUtil::dismissLoading();
+
+  // A short text keeps the largest size.
+  DialogUtil::showLoading(std::string("OK"));
+  EXPECT_EQ(allocated("loading-box"), (std::pair{100, 100}));
+  test::pumpPending();
+  text = dynamic_cast<Gtk::Label*>(withClass(*host_->topLayer(), "loading-text"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_FALSE(text->get_layout()->is_ellipsized());
+  DialogUtil::dismissLoading();
+}
+
 }  // namespace
 }  // namespace moravin

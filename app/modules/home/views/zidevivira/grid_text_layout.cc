@@ -160,6 +160,8 @@ GridTextLayout::GridTextLayout(PangoContext* context, const std::vector<Run>& ru
 
 int GridTextLayout::lineCount() const { return pango_layout_get_line_count(layout_.get()); }
 
+bool GridTextLayout::ellipsized() const { return pango_layout_is_ellipsized(layout_.get()) != 0; }
+
 void GridTextLayout::draw(cairo_t* cr, double x, double y) const {
   cairo_save(cr);
   if (clipWidth_ >= 0 || clipLines_) {

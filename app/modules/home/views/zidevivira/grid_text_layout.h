@@ -61,6 +61,8 @@ class GridTextLayout final {
   [[nodiscard]] double width() const { return width_; }
   [[nodiscard]] double height() const { return height_; }
   [[nodiscard]] int lineCount() const;
+  // True when text was replaced by "…" to fit.
+  [[nodiscard]] bool ellipsized() const;
   // The icon slot relative to the layout's origin, its bottom on the ideographic baseline.
   [[nodiscard]] std::optional<Rect> iconRect() const { return iconRect_; }
 

@@ -118,14 +118,13 @@ void ZIDeviviraCell::layOut(double width) {
   const ZIDeviviraColors::Caption colors =
       ZIDeviviraColors::caption(s.palette, s.calendarTextColor, input_.cellType, input_.alternateType,
                                 input_.isCurrentMonth);
-  // Inside the box: 2 of padding on each side, then 2.5 more around the number.
-  const double captionWidth = std::max(0.0, side - 4 * sc - 5 * sc);
   // The named styles are already medium (500), so "bold day numbers" at 500 would look
-  // the same as without it; bold is drawn at 700 so that the setting shows.
+  // the same as without it; bold is drawn at 700 so that the setting shows. The number
+  // keeps its natural width, centred on the badge: a day number is never cut.
   laid_.caption =
       makeLayout(std::vector<GridTextLayout::Run>{{input_.caption, colors.caption}},
                  GridTextLayout::namedStyle("textNormalMid_Powerful14", cts * s.textScale, s.calendarTextBold ? 700 : 0),
-                 GridTextLayout::Box{.width = captionWidth, .maxLines = 1, .ellipsize = true, .center = true});
+                 GridTextLayout::Box{.maxLines = 1});
 
   TextStyle second = GridTextLayout::namedStyle("textNormalMid_Powerful14", (cts - 2) * s.textScale, 400);
   second.height = 1.0;
@@ -148,6 +147,12 @@ const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
     slot = makeLayout(entries_[i].runs, GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
   }
   return *slot;
+}
+
+ZIDeviviraCell::CaptionMetrics ZIDeviviraCell::captionMetrics(double width) {
+  layOut(width);
+  const double side = 1.5 * (settings_.calendarTextSize + 3) * settings_.scale;
+  return CaptionMetrics{laid_.caption->width(), side, laid_.caption->ellipsized()};
 }
 
 std::vector<double> ZIDeviviraCell::entryHeights(double width) {
@@ -192,7 +197,7 @@ void ZIDeviviraCell::drawCaptionRow(cairo_t* cr, double width) {
     cairo_fill(cr);
   }
   const GridTextLayout& caption = *laid_.caption;
-  caption.draw(cr, boxX + 2 * sc + 2.5 * sc, boxY + (side - caption.height()) / 2);
+  caption.draw(cr, boxX + (side - caption.width()) / 2, boxY + (side - caption.height()) / 2);
 
   const GridTextLayout& second = *laid_.secondLine;
   const double secondX = side + 6 * sc;

@@ -56,6 +56,15 @@ class ZIDeviviraCell final {
   // lay-out on; null: the cell makes its own.
   void shareLayouts(GridTextLayoutCache* layouts) { layouts_ = layouts; }
 
+  // The day number as laid out at a cell width: its text's width, the side of the badge
+  // it is centred on, and whether it had to be shortened.
+  struct CaptionMetrics {
+    double textWidth = 0;
+    double badgeSide = 0;
+    bool shortened = false;
+  };
+  [[nodiscard]] CaptionMetrics captionMetrics(double width);
+
   // Draws the cell with its top-left corner at the origin of `cr`, clipped to its box.
   void draw(cairo_t* cr, double width, double height);
 

@@ -256,5 +256,25 @@ TEST_F(ThemeCssBridgeTest, EveryPictureLoadsAndTints) {
   delete none;
 }
 
+// The selected side-bar pictures are drawn tinted in "primary": what should stay visible
+// inside a filled shape must be cut out of it (transparent), not drawn in white, or the
+// tint fills it in. The notes picture has three text lines inside its card.
+TEST_F(ThemeCssBridgeTest, TintedNotesTabKeepsItsLines) {
+  for (const ImageFormat format : {ImageFormat::png, ImageFormat::svg}) {
+    const std::string path = ZQImages::getImgPath("tabNoteAct", format, false);
+    SCOPED_TRACE(path);
+    const auto picture = ZQImageLoader::render(path, 96, 96, Color(0xFF14B6F6));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->get_width(), 96);
+    const auto alphaAt = [&](double x24, double y24) {  // in the 24-unit drawing grid
+      const int x = static_cast<int>(x24 * 4);
+      const int y = static_cast<int>(y24 * 4);
+      return picture->get_pixels()[y * picture->get_rowstride() + x * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(6, 10), 255) << "the card is filled";
+    for (const double lineY : {8.0, 12.0, 16.0}) EXPECT_EQ(alphaAt(10, lineY), 0) << "line at " << lineY;
+  }
+}
+
 }  // namespace
 }  // namespace moravin

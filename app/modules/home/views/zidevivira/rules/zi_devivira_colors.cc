@@ -16,7 +16,9 @@ ZIDeviviraColors::Caption ZIDeviviraColors::caption(const GridPalette& p, Color 
   if (today) {
     c.todayBadge = true;
     c.caption = kWhite;
-    if (cellType == kBreakDayToday) c.secondLine = kWhite;
+    // The badge sits behind the day number only; the second line stands on the cell,
+    // where white would vanish in the light theme: it takes the badge's colour instead.
+    if (cellType == kBreakDayToday) c.secondLine = p.primary;
     return c;
   }
   if (!isCurrentMonth) {

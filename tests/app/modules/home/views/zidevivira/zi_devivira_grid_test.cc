@@ -137,5 +137,27 @@ TEST(ZIDeviviraGrid, CountsAreBounded) {
   EXPECT_EQ(negative.cell(0, 0), nullptr);
 }
 
+// Every day number shows whole and inside its today badge, at every text size the
+// settings offer, bold or not, in the widest two-digit numbers.
+TEST(ZIDeviviraCell, DayNumbersAreNeverCut) {
+  for (int size = 10; size <= 20; ++size) {
+    for (const bool bold : {false, true}) {
+      GridSettings s = GridSettings::defaults(false);
+      s.calendarTextSize = size;
+      s.calendarTextBold = bold;
+      for (const char* number : {"1", "10", "20", "28", "30", "31"}) {
+        SCOPED_TRACE(std::to_string(size) + (bold ? " bold " : " ") + number);
+        ZIDeviviraCell::Input in = day(std::string("2024-03-") + (std::strlen(number) == 1 ? "0" : "") + number);
+        in.caption = number;
+        ZIDeviviraCell cell(in, s);
+        const ZIDeviviraCell::CaptionMetrics m = cell.captionMetrics(120);
+        EXPECT_FALSE(m.shortened);
+        EXPECT_GT(m.textWidth, 0);
+        EXPECT_LE(m.textWidth, m.badgeSide) << "the badge covers the number";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -40,7 +40,8 @@ TEST(ZIDeviviraColors, Caption) {
       {"festival", 3, 3, true, kText, p.cellFestivalText, false},
       {"solar term", 5, 2, true, kText, p.cellSolarTermsText, false},
       {"today keeps its second line", 4, 3, true, kWhite, p.cellFestivalText, true},
-      {"rest day that is today: white second line", 6, 1, true, kWhite, kWhite, true},
+      // White would stand on the white cell: the badge's colour shows in both themes.
+      {"rest day that is today: second line in the badge's colour", 6, 1, true, kWhite, p.primary, true},
       {"neighbouring month fades", 3, 1, false, kText.withOpacity(0.3), p.textLunar.withOpacity(0.6), false},
       {"neighbouring festival fades less", 3, 3, false, kText.withOpacity(0.3),
        p.cellFestivalText.withOpacity(0.5), false},

@@ -16,12 +16,15 @@
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
 #include "main/shell_style.h"
+#include "components/common/zq_window_caption.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "modules/home/views/zidevivira/zi_devivira_home_tab.h"
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 #include "modules/home/views/zidevivira/zi_devivira_page.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_config_service.h"
@@ -35,6 +38,7 @@
 #include "support/main_loop.h"
 #include "support/temp_home.h"
 #include "utils/date_util/clock.h"
+#include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/workday_tables.h"
 
 namespace moravin {
@@ -75,11 +79,55 @@ void capture(Gtk::Widget& widget, const std::string& name) {
   cairo_surface_destroy(surface);
 }
 
+// The mean brightness (0..255) of the widget as drawn now.
+double meanLuminance(Gtk::Widget& widget) {
+  const int w = widget.get_allocated_width();
+  const int h = widget.get_allocated_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget.gobj(), cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  double sum = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      sum += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return w > 0 && h > 0 ? sum / (static_cast<double>(w) * h) : 0;
+}
+
+// The first widget of type T under `widget`, depth first.
+template <class T>
+T* findUnder(Gtk::Widget& widget) {
+  if (auto* hit = dynamic_cast<T*>(&widget)) return hit;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (T* found = findUnder<T>(*child)) return found;
+    }
+  }
+  return nullptr;
+}
+
 DateTime today() { return Clock::system().now(); }
 
 std::string dayKey(const DateTime& d) { return fmt::format("{:04d}-{:02d}-{:02d}", d.year(), d.month(), d.day()); }
 
 DateTime dayOfMonth(int day) { return DateTime::local(today().year(), today().month(), day); }
+
+// The grid draws the engine's today, which follows the real clock. The seeded days are
+// chosen around it so that none of them is today: a fixed day of the month moves to the
+// next free one (the fixture's days all exist in every month).
+int seededDay(int wanted) {
+  int day = wanted;
+  while (day == today().day() || day == 0) day = day % 28 + 1;
+  return day;
+}
 
 // A left click at (x, y) of `widget`: press and release.
 void clickAt(Gtk::Widget& widget, double x, double y) {
@@ -113,9 +161,9 @@ class GridScreens : public ::testing::Test {
     ShellStyle::install(1.0);
 
     holidays_ = std::make_shared<WorkdayTables>();
-    holidays_->setHolidayType(dayKey(dayOfMonth(1)), 1);
-    holidays_->setHolidayType(dayKey(dayOfMonth(2)), 1);
-    holidays_->setHolidayType(dayKey(dayOfMonth(6)), 2);
+    holidays_->setHolidayType(dayKey(dayOfMonth(seededDay(1))), 1);
+    holidays_->setHolidayType(dayKey(dayOfMonth(seededDay(2))), 1);
+    holidays_->setHolidayType(dayKey(dayOfMonth(seededDay(6))), 2);
     CalendarEventHelper::setWorkdaySource(holidays_);
 
     Registry& r = Registry::instance();
@@ -163,7 +211,7 @@ class GridScreens : public ::testing::Test {
   // Lines of every kind on a few days, events of every kind, a coloured day.
   void seed() {
     const auto item = [&](int day, const std::string& content, const std::string& bg = "") {
-      auto it = items_->getItemByDate(dayKey(dayOfMonth(day)));
+      auto it = items_->getItemByDate(dayKey(dayOfMonth(day == today().day() ? day : seededDay(day))));
       it->it_content = content;
       if (!bg.empty()) it->it_bgcolor = bg;
       items_->updateAndSaveItem(it);
@@ -174,14 +222,16 @@ class GridScreens : public ::testing::Test {
     item(9, "一行\n\n第三行很长很长的一段文字用来看换行是否正确显示在格子里面\n");
     item(17, "<font color=\"#43A047\">[id:1217090000001]健身 45 分钟</font>", "FFD8C0");
     item(24, "平安夜聚餐\n礼物");
-    const auto event = [&](int day, const std::string& content, int type, const std::string& rule,
+    const auto event = [&](int wanted, const std::string& content, int type, const std::string& rule,
                            const std::string& info = "") {
+      const int day = wanted == today().day() ? wanted : seededDay(wanted);
       events_->createNewEvent(false, content, type, info, R"({"RRULE":)" + rule + "}", type == 2 ? R"({"h":9,"m":0})" : "",
                               dayOfMonth(day), false);
     };
     event(t, "项目评审", 1, R"({"FREQ":"DAILY","COUNT":1})");
-    const auto weekly = [](int day) {
+    const auto weekly = [](int wanted) {
       static const char* kCodes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+      const int day = wanted == today().day() ? wanted : seededDay(wanted);
       return fmt::format(R"({{"FREQ":"WEEKLY","BYWEEK":"{}"}})", kCodes[dayOfMonth(day).weekday() - 1]);
     };
     event(t, "<font color=\"#1E88E5\">站会</font>", 2, weekly(t));
@@ -189,7 +239,7 @@ class GridScreens : public ::testing::Test {
     event(28, "年终考试", 3, R"({"FREQ":"DAILY","COUNT":1})");
     // Completed on one occurrence only: struck through on that date alone.
     event(8, "Weekly review", 1, weekly(8), fmt::format(R"({{"CMPEDATE":"{}"}})",
-                                                                     dayKey(dayOfMonth(15)).erase(4, 1).erase(6, 1)));
+                                                                     dayKey(dayOfMonth(seededDay(15))).erase(4, 1).erase(6, 1)));
   }
 
   struct Variant {
@@ -264,8 +314,10 @@ TEST_F(GridScreens, VariantsLayOutAndCapture) {
     const ZIDeviviraGrid* grid = page.grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->columns(), v.showBreakDays ? 7 : 5);
-    EXPECT_EQ(grid->rows(), v.dispMonth == EDispMonth::floating ? 5 : grid->rows());
-    EXPECT_GE(grid->rows(), 4);
+    // The whole month: as many weeks as it touches from the first weekday on; floating: 5.
+    const int lead = (dayOfMonth(1).weekday() - (v.start == ECalendarWeek::monday ? 1 : 7) + 7) % 7;
+    const int weeks = (lead + DateTimeExtensions::lastDayOfMonth(today()).day() + 6) / 7;
+    EXPECT_EQ(grid->rows(), v.dispMonth == EDispMonth::floating ? 5 : weeks);
     // Rows share the page when their content fits, else keep their natural heights.
     const double available = page.table().get_parent()->get_allocated_height();
     if (!v.fullDisplay) {
@@ -343,10 +395,14 @@ TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {
 
 TEST_F(GridScreens, HiddenMonthIntervalIgnoresTaps) {
   config_->hideMonthInterval(true);
-  ZIDeviviraPage& page = show({"hidden", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
+  // The week starts on a day that is not the first of the month, so that the first row
+  // begins with days of the month before.
+  const bool mondayFirst = dayOfMonth(1).weekday() != 1;
+  ZIDeviviraPage& page = show({"hidden", "zh_CN", false, EDispMonth::entire,
+                               mondayFirst ? ECalendarWeek::monday : ECalendarWeek::sunday, true});
   // The first of the month is in row 0; the cells before it belong to the previous month.
-  const int firstColumn = (dayOfMonth(1).weekday() - 1) % 7;
-  if (firstColumn == 0) GTEST_SKIP() << "the month starts on the first column";
+  const int firstColumn = (dayOfMonth(1).weekday() - (mondayFirst ? 1 : 7) + 7) % 7;
+  ASSERT_GT(firstColumn, 0);
   EXPECT_FALSE(page.openCell(0, 0));
   EXPECT_EQ(host_->count(), 0u);
   EXPECT_TRUE(page.openCell(0, firstColumn));
@@ -361,16 +417,20 @@ TEST_F(GridScreens, ListDayCards) {
   LanguageService::getInstance().updateLanguage("zh_CN");
   std::string error;
   ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
-  int taps = 0;
+  std::vector<int> taps;
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   const auto add = [&](const DateTime& date, std::optional<Color> bg, std::vector<std::string> lines) {
     ZIDeviviraListItem::Item item{dayKey(date), bg, std::move(lines), events_->getEventsByDate(date.ymd())};
-    list->pack_start(*Gtk::make_managed<ZIDeviviraListItem>(item, [&] { ++taps; }, Clock::system()), false, false);
+    const int index = static_cast<int>(list->get_children().size());
+    list->pack_start(*Gtk::make_managed<ZIDeviviraListItem>(item, [&taps, index] { taps.push_back(index); },
+                                                            Clock::system()),
+                     false, false);
   };
+  const DateTime other = dayOfMonth(seededDay(25));
   add(today(), std::nullopt, {"写周报", "<font color=\"#E53935\">交房租</font>", "[+]买牛奶"});
-  add(dayOfMonth(25), Color(0xFFFFC0C0), {"A very long line that wraps onto a second line and then is cut after it, "
-                                          "because entries take at most two lines without full display"});
-  add(dayOfMonth(28), std::nullopt, {});
+  add(other, Color(0xFFFFC0C0), {"A very long line that wraps onto a second line and then is cut after it, "
+                                 "because entries take at most two lines without full display"});
+  add(dayOfMonth(seededDay(28)), std::nullopt, {});
   overlay_.add(*list);
   window_.set_default_size(720, 800);
   window_.show_all();
@@ -379,9 +439,64 @@ TEST_F(GridScreens, ListDayCards) {
   capture(window_, "chs_light_list_day");
   auto children = list->get_children();
   ASSERT_EQ(children.size(), 3u);
-  // Today's card is the one with the star: taller title row than none, same width.
+  // Each card is its own tap target.
   clickAt(*children[1], 50, 30);
-  EXPECT_EQ(taps, 1);
+  clickAt(*children[2], 50, 20);
+  EXPECT_EQ(taps, (std::vector<int>{1, 2}));
+
+  // Today's card carries the star, the word for today and the strip: its title row is
+  // taller than the same card's on another day, at the same width.
+  EXPECT_TRUE(ZIDeviviraListItem::titleOf(dayKey(today()), Clock::system()).today);
+  EXPECT_FALSE(ZIDeviviraListItem::titleOf(dayKey(other), Clock::system()).today);
+  const ZIDeviviraListItem::Item same{dayKey(today()), std::nullopt, {"写周报"}, {}};
+  const GridSettings settings = GridSettings::read();
+  const ZIDeviviraListItem asToday(same, nullptr, ZIDeviviraListItem::Title{"12月14日", true}, settings);
+  const ZIDeviviraListItem asOther(same, nullptr, ZIDeviviraListItem::Title{"12月14日", false}, settings);
+  EXPECT_GT(asToday.heightFor(600), asOther.heightFor(600));
+}
+
+TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
+  ThemeService& theme = ThemeService::getInstance();
+  bool desktopDark = false;
+  theme.setFallbackDarkProvider([&desktopDark] { return desktopDark; });
+  const auto settleTheme = [&] { test::pumpUntil([&] { return !theme.rebuildPending(); }); };
+  theme.changeTheme(EThemeMode::system);
+  settleTheme();
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  std::string error;
+  ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
+  auto* tab = Gtk::make_managed<ZIDeviviraHomeTab>();
+  overlay_.add(*tab);
+  window_.show_all();
+  ZIDeviviraPage& page = tab->page();
+  ASSERT_TRUE(test::pumpUntil([&] { return page.grid() && page.grid()->rows() > 0; }));
+  WindowButtons* buttons = findUnder<WindowButtons>(*tab);
+  ASSERT_NE(buttons, nullptr);
+
+  double luminance[3] = {};
+  const bool steps[3] = {false, true, false};
+  for (int i = 0; i < 3; ++i) {
+    const bool dark = steps[i];
+    SCOPED_TRACE(dark ? "dark" : "light");
+    if (i > 0) {
+      desktopDark = dark;
+      theme.onPlatformBrightnessChanged();  // what the desktop's signal does
+      settleTheme();
+      test::pumpUntil([&] { return page.grid() && page.grid()->settings().palette.dark == dark; });
+    }
+    ASSERT_NE(page.grid(), nullptr);
+    EXPECT_EQ(page.grid()->settings().calendarTextColor, ZQColors::resolve("textCalendar", dark, 1))
+        << "the day numbers' colour";
+    EXPECT_EQ(buttons->caption().brightness(), dark ? Brightness::dark : Brightness::light);
+    settle();
+    luminance[i] = meanLuminance(page);
+    capture(window_, std::string("theme_flip_") + std::to_string(i) + (dark ? "_dark" : "_light"));
+  }
+  EXPECT_LT(luminance[1], luminance[0] - 80) << "the dark grid is drawn dark";
+  EXPECT_NEAR(luminance[2], luminance[0], 2) << "back in light the grid looks as before";
+  theme.setFallbackDarkProvider(nullptr);
+  theme.changeTheme(EThemeMode::light);
+  settleTheme();
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Toasts on a real overlay: they fade in when they appear and fade out before they go.
+#include "utils/toast_util.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "support/main_loop.h"
+
+namespace moravin {
+namespace {
+
+class ToastUi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    Gtk::Main::init_gtkmm_internals();
+    display_ = true;
+  }
+  void SetUp() override {
+    if (!display_) GTEST_SKIP() << "no display";
+    window_.add(overlay_);
+    overlay_.add(*Gtk::make_managed<Gtk::Box>());
+    window_.show_all();
+    ToastUtil::init(&overlay_);
+  }
+  void TearDown() override {
+    if (display_) ToastUtil::init(nullptr);
+  }
+  inline static bool display_ = false;
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+};
+
+// The opacities the toast passes through until `done` holds.
+std::vector<double> opacitiesUntil(const std::function<bool()>& done) {
+  std::vector<double> seen;
+  test::pumpUntil([&] {
+    if (Gtk::Widget* w = ToastUtil::currentWidget()) seen.push_back(w->get_opacity());
+    return done();
+  });
+  return seen;
+}
+
+TEST_F(ToastUi, FadesInThenOutAndIsGone) {
+  ToastUtil::waring("Saved", 400);
+  Gtk::Widget* toast = ToastUtil::currentWidget();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->get_opacity(), 0.0) << "it appears transparent";
+  const std::vector<double> in = opacitiesUntil([&] { return toast->get_opacity() == 1.0; });
+  ASSERT_FALSE(in.empty());
+  EXPECT_EQ(in.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(in.begin(), in.end())) << "fading in never darkens";
+  EXPECT_EQ(ToastUtil::currentText(), "Saved");
+
+  const std::vector<double> out = opacitiesUntil([] { return ToastUtil::currentWidget() == nullptr; });
+  EXPECT_EQ(ToastUtil::currentWidget(), nullptr) << "taken off once faded";
+  EXPECT_EQ(ToastUtil::currentText(), "");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(out.rbegin(), out.rend())) << "fading out never brightens";
+  EXPECT_LT(out.back(), 1.0);
+  EXPECT_EQ(overlay_.get_children().size(), 1u) << "only the page is left on the host";
+}
+
+TEST_F(ToastUi, ANewToastReplacesAFadingOne) {
+  ToastUtil::error("first");
+  ToastUtil::success("second");
+  EXPECT_EQ(ToastUtil::currentText(), "second");
+  EXPECT_EQ(overlay_.get_children().size(), 2u) << "the page and one toast";
+  test::pumpUntil([] { return ToastUtil::currentWidget() && ToastUtil::currentWidget()->get_opacity() == 1.0; });
+  EXPECT_EQ(ToastUtil::currentKind(), "success");
+}
+
+}  // namespace
+}  // namespace moravin

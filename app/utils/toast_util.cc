@@ -35,17 +35,14 @@ Current& current() {
   return c;
 }
 
-// Takes the toast off at once (a new one replaces it, or its fade-out ended).
-void dismiss() {
+// Takes the toast off at once (a new one replaces it, or its fade-out ended; then the
+// fade's own timer is running and ends by itself).
+void dismiss(bool fromFade = false) {
   Current& c = current();
   c.timer.disconnect();
-  c.fade.disconnect();
-  if (c.widget && c.host) {
-    Gtk::Widget* w = c.widget;
-    static_cast<Gtk::Container*>(c.host)->remove(*w);
-    // gtkmm keeps its own reference to a managed widget taken out of its container.
-    gtk_widget_destroy(w->gobj());
-  }
+  if (!fromFade) c.fade.disconnect();
+  // Destroyed rather than removed: gtkmm would keep a removed managed widget alive.
+  if (c.widget && c.host) gtk_widget_destroy(c.widget->gobj());
   c.widget = nullptr;
   c.text.clear();
   c.kind.clear();
@@ -68,7 +65,7 @@ void fade(bool in) {
                                             (ToastUtil::kFadeMs * 1000.0));
         cur.widget->set_opacity(from + (to - from) * t);
         if (t < 1.0) return true;
-        if (to == 0.0) Glib::signal_idle().connect_once([] { dismiss(); });
+        if (to == 0.0) dismiss(/*fromFade=*/true);
         return false;
       },
       16);

@@ -4,6 +4,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
+#include <algorithm>
+
 namespace moravin {
 
 namespace {
@@ -26,7 +28,7 @@ Navigator::~Navigator() {
   if (it != navigators().end() && it->second == this) navigators().erase(it);
   destroyIdle_.disconnect();
   for (auto rit = entries_.rbegin(); rit != entries_.rend(); ++rit) leave(*rit);
-  destroyDiscarded();
+  // Discarded pages are still children: they go with the stack.
 }
 
 Navigator* Navigator::byId(const std::string& id) {
@@ -105,13 +107,11 @@ void Navigator::leave(Entry& entry) {
 
 void Navigator::discard(Entry& entry) {
   if (entry.widget == nullptr) return;
-  Gtk::Widget* w = entry.widget;
+  // The page stays a (hidden) child until the next high-priority idle, so a handler of
+  // its own that started the navigation can return first; then it is destroyed, which
+  // also takes it out of the stack and ends its listeners, subscriptions and timers.
+  discarded_.push_back(entry.widget);
   entry.widget = nullptr;
-  Gtk::Container::remove(*w);
-  // gtkmm keeps its own reference to a managed widget taken out of its container, so the
-  // page (its listeners, subscriptions, timers) would live on: destroy it, but not while
-  // one of its own handlers may still be running the navigation.
-  discarded_.push_back(w);
   if (!destroyIdle_.connected()) {
     destroyIdle_ = Glib::signal_idle().connect(
         [this] {
@@ -125,7 +125,11 @@ void Navigator::discard(Entry& entry) {
 void Navigator::destroyDiscarded() {
   std::vector<Gtk::Widget*> pages = std::move(discarded_);
   discarded_.clear();
-  for (Gtk::Widget* w : pages) gtk_widget_destroy(w->gobj());
+  const std::vector<Gtk::Widget*> children = get_children();
+  for (Gtk::Widget* w : pages) {
+    // Only what is still ours: a page the stack already let go of is gone.
+    if (std::find(children.begin(), children.end(), w) != children.end()) gtk_widget_destroy(w->gobj());
+  }
 }
 
 const RouteDef* Navigator::knownRoute(const std::string& name) const {

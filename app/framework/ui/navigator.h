@@ -91,7 +91,7 @@ class Navigator final : public Gtk::Stack {
   Entry makeEntry(const RouteDef& def, Parameters parameters);
   void show(const Entry& entry, RouteTransition transition, bool backwards);
   static void leave(Entry& entry);
-  // Takes the entry's page off the stack and queues its destruction.
+  // Queues the destruction of the entry's page.
   void discard(Entry& entry);
   void destroyDiscarded();
 
@@ -100,7 +100,7 @@ class Navigator final : public Gtk::Stack {
   std::vector<Entry> entries_;
   unsigned serial_ = 0;
   const Parameters* entering_ = nullptr;
-  std::vector<Gtk::Widget*> discarded_;  // off the stack, destroyed at the next idle
+  std::vector<Gtk::Widget*> discarded_;  // hidden children, destroyed at the next idle
   sigc::connection destroyIdle_;
   sigc::signal<void(const std::string&)> routeChanged_;
 };

@@ -323,14 +323,16 @@ std::string FontElement::decodeReferences(std::string_view text) {
   return out;
 }
 
-std::string FontElement::translateXml(std::string_view text) {
-  if (!text.starts_with(kStartTag)) return std::string(text);
-  // One pass, so that a reference a decoded "&" forms is not decoded again.
+namespace {
+
+// "&amp;", "&lt;", "&gt;", "&quot;" and "&nbsp;" replaced in one pass, so that a reference
+// a decoded "&" forms is not decoded again. `nbsp` tells whether "&nbsp;" occurred.
+std::string decodeStoredEntities(std::string_view text, bool& nbsp) {
   static constexpr std::pair<std::string_view, char> kEntities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&nbsp;", ' '}};
   std::string out;
   out.reserve(text.size());
-  bool nbsp = false;
+  nbsp = false;
   for (std::size_t i = 0; i < text.size();) {
     bool replaced = false;
     if (text[i] == '&') {
@@ -346,11 +348,24 @@ std::string FontElement::translateXml(std::string_view text) {
     }
     if (!replaced) out += text[i++];
   }
+  return out;
+}
+
+}  // namespace
+
+std::string FontElement::translateXml(std::string_view text) {
+  if (!text.starts_with(kStartTag)) return std::string(text);
+  bool nbsp = false;
+  std::string out = decodeStoredEntities(text, nbsp);
   // A line written escaped because its text would read differently unescaped (a typed
   // "<b>x</b>" or "&lt;") keeps its escapes: the unescaped form must read as the same
-  // colour, cookie and text, a stored "&nbsp;" counting as the blank it stands for.
+  // colour, cookie and text (a stored "&nbsp;" counting as the blank it stands for), and
+  // must itself hold nothing a later pass would decode, so that the pass changes a
+  // stored text once at most.
   const Result before = read(repairLine(text));
   if (before.status != Status::ok) return out;
+  bool again = false;
+  if (decodeStoredEntities(out, again) != out) return std::string(text);
   const Result after = read(repairLine(out));
   std::string meant = before.innerText;
   if (nbsp) StringUtil::replaceAll(meant, "&nbsp;", " ");

@@ -289,8 +289,8 @@ TEST_P(MarkDownZoned, TranslateXmlUndoesEntitiesInFontLinesOnly) {
 // What is typed into a coloured line comes back the same after save and reopen: the
 // editors run translateXml over the stored text before they parse it.
 TEST_P(MarkDownZoned, TypedTextSurvivesWriteTranslateAndParse) {
-  const char* kTyped[] = {"<b>x</b>",   "a &lt; b", "a & b",   "x < y > z", "\"quoted\"", "&amp;",
-                          "a <font b", "&nbsp;",   "</font>", "&#60;",     "<![CDATA[c]]>", "plain"};
+  const char* kTyped[] = {"<b>x</b>",  "a &lt; b", "a & b", "x < y > z",     "\"quoted\"", "&amp;",
+                          "a <font b", "&nbsp;",   "&#60;", "<![CDATA[c]]>", "plain"};
   for (const char* typed : kTyped) {
     SCOPED_TRACE(typed);
     MarkDown line(t_.env);

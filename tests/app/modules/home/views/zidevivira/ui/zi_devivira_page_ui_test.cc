@@ -489,7 +489,7 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
         << "the day numbers' colour";
     EXPECT_EQ(buttons->caption().brightness(), dark ? Brightness::dark : Brightness::light);
     settle();
-    luminance[i] = meanLuminance(page);
+    luminance[i] = meanLuminance(window_);  // the page over the window's background
     capture(window_, std::string("theme_flip_") + std::to_string(i) + (dark ? "_dark" : "_light"));
   }
   EXPECT_LT(luminance[1], luminance[0] - 80) << "the dark grid is drawn dark";

@@ -18,7 +18,9 @@
 #include "main/shell_style.h"
 #include "components/common/zq_window_caption.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
-#include "modules/home/views/zidevivira/zi_devivira_home_tab.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/home/pages/home_page.h"
+#include "modules/home/views/calendar_grid_page.h"
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 #include "modules/home/views/zidevivira/zi_devivira_page.h"
 #include "res/language/language_service.h"
@@ -465,14 +467,14 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
   LanguageService::getInstance().updateLanguage("zh_CN");
   std::string error;
   ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
-  auto* tab = Gtk::make_managed<ZIDeviviraHomeTab>();
+  auto* tab = Gtk::make_managed<HomePage>();
   overlay_.add(*tab);
   window_.show_all();
-  ZIDeviviraPage& page = tab->page();
-  ASSERT_TRUE(test::pumpUntil([&] { return page.grid() && page.grid()->rows() > 0; }));
-  WindowButtons* buttons = findUnder<WindowButtons>(*tab);
-  ASSERT_NE(buttons, nullptr);
-
+  const auto grid = [tab]() -> const ZIDeviviraGrid* {
+    const ZIDeviviraPage* shown = tab->gridPage().shownPage();
+    return shown ? shown->grid() : nullptr;
+  };
+  ASSERT_TRUE(test::pumpUntil([&] { return grid() && grid()->rows() > 0; }));
   double luminance[3] = {};
   const bool steps[3] = {false, true, false};
   for (int i = 0; i < 3; ++i) {
@@ -482,11 +484,13 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
       desktopDark = dark;
       theme.onPlatformBrightnessChanged();  // what the desktop's signal does
       settleTheme();
-      test::pumpUntil([&] { return page.grid() && page.grid()->settings().palette.dark == dark; });
+      test::pumpUntil([&] { return grid() && grid()->settings().palette.dark == dark; });
     }
-    ASSERT_NE(page.grid(), nullptr);
-    EXPECT_EQ(page.grid()->settings().calendarTextColor, ZQColors::resolve("textCalendar", dark, 1))
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_EQ(grid()->settings().calendarTextColor, ZQColors::resolve("textCalendar", dark, 1))
         << "the day numbers' colour";
+    WindowButtons* buttons = findUnder<WindowButtons>(*tab);
+    ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->caption().brightness(), dark ? Brightness::dark : Brightness::light);
     settle();
     luminance[i] = meanLuminance(window_);  // the page over the window's background
@@ -497,6 +501,8 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
   theme.setFallbackDarkProvider(nullptr);
   theme.changeTheme(EThemeMode::light);
   settleTheme();
+  overlay_.remove();
+  Registry::instance().remove<HomeController>(true);
 }
 
 }  // namespace

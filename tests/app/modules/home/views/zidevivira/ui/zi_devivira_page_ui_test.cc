@@ -67,15 +67,21 @@ void settle() {
   test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
 }
 
-// The widget as it is on screen, drawn into a PNG.
-void capture(Gtk::Widget& widget, const std::string& name) {
-  settle();
-  const int w = widget.get_allocated_width();
-  const int h = widget.get_allocated_height();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+// The widget as drawn now, on an image surface the caller destroys.
+cairo_surface_t* drawn(Gtk::Widget& widget) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
   cairo_t* cr = cairo_create(surface);
   gtk_widget_draw(widget.gobj(), cr);
   cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
+// The widget as it is on screen, drawn into a PNG.
+void capture(Gtk::Widget& widget, const std::string& name) {
+  settle();
+  cairo_surface_t* surface = drawn(widget);
   const std::string file = (screenshotDir() / (name + ".png")).string();
   EXPECT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS) << file;
   cairo_surface_destroy(surface);
@@ -83,13 +89,9 @@ void capture(Gtk::Widget& widget, const std::string& name) {
 
 // The mean brightness (0..255) of the widget as drawn now.
 double meanLuminance(Gtk::Widget& widget) {
-  const int w = widget.get_allocated_width();
-  const int h = widget.get_allocated_height();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  gtk_widget_draw(widget.gobj(), cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  cairo_surface_t* surface = drawn(widget);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   double sum = 0;

@@ -248,7 +248,7 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
       l->get_style_context()->add_class(parts.cancelLabelClass);
     }
     b->set_relief(Gtk::RELIEF_NONE);
-    b->signal_clicked().connect([onCancel = std::move(parts.onCancel)] {
+    b->signal_clicked().connect([onCancel = parts.onCancel] {
       if (onCancel) onCancel();
     });
     actions->pack_start(*b, true, true);
@@ -279,7 +279,15 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
   card->add(*column);
   barrier->add(*card);
   const DialogHost::Id id = h.open(barrier, std::move(onClosed), "alert");
-  if (parts.barrierDismissible) barrier->onOutside = [id] { closeLater(id); };
+  if (parts.barrierDismissible) {
+    barrier->onOutside = [id] { closeLater(id); };
+    h.setOnBack(id, [id] { closeLater(id); });
+  } else {
+    // Not closed from outside: the back key is the cancel action, when there is one.
+    h.setOnBack(id, [onCancel = parts.cancelText.empty() ? nullptr : parts.onCancel] {
+      if (onCancel) onCancel();
+    });
+  }
   return id;
 }
 
@@ -316,27 +324,28 @@ DialogHost::Id DialogUtil::showCupertinoInputDialog(const std::string& cancelTex
   DialogHost* h = host();
   if (!h) return 0;
   // The dialog owns the field's text; confirm reads it when pressed.
-  auto controller = Gtk::EntryBuffer::create(text.value_or(""));
+  auto controller = std::make_shared<TextEditingController>(text.value_or(""));
+  auto focusNode = std::make_shared<FocusNode>();
   TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
   style.height = 1.4;
   auto* field = Gtk::make_managed<BorderlessTextField>(
-      controller, BorderlessTextField::Options{kInputMaxLength, std::nullopt, hint, style});
+      controller, focusNode, BorderlessTextField::Options{kInputMaxLength, std::nullopt, hint, style});
   field->set_margin_top(15);
   field->set_margin_bottom(5);
   field->set_margin_start(static_cast<int>(16 * scaleFactor));
   field->set_margin_end(static_cast<int>(16 * scaleFactor));
   AlertParts parts{cancelText, std::move(onCancel), confirmText, nullptr, title};
   parts.onConfirm = [controller, onConfirm = std::move(onConfirm)] {
-    if (onConfirm) onConfirm(controller->get_text());
+    if (onConfirm) onConfirm(controller->text());
   };
   parts.titleClass = "textTitle16";
   parts.cancelButtonClass = nullptr;
   parts.cancelLabelClass = "textImportantNormal_Powerful16";
   parts.content = field;
   const DialogHost::Id id = openAlert(*h, std::move(parts), std::move(onClosed));
-  // Focused at once, the caret after the text rather than the whole text selected.
-  field->grab_focus_without_selecting();
-  field->set_position(-1);
+  // Focused at once, the caret after the text (where the holder put it) rather than the
+  // whole text selected.
+  focusNode->requestFocus();
   return id;
 }
 
@@ -371,6 +380,7 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   };
   barrier->onOutside = outside;
   strip->onTap = outside;
+  h->setOnBack(id, outside);
   return id;
 }
 
@@ -392,6 +402,7 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
     if (onClick) onClick();
     closeLater(id);  // an outside tap always closes the positioned card
   };
+  h->setOnBack(id, barrier->onOutside);
   return id;
 }
 
@@ -417,6 +428,7 @@ DialogHost::Id DialogUtil::showVideoDialog(const std::string& assetPath) {
   sheet->onDragMoved = [layer] { layer->queue_resize(); };
   const DialogHost::Id id = h->open(layer, nullptr, "video");
   barrier->onOutside = [id] { closeLater(id); };
+  h->setOnBack(id, barrier->onOutside);
   sheet->onDismiss = [id] { closeLater(id); };
   return id;
 }
@@ -465,6 +477,8 @@ void DialogUtil::showLoading(const std::optional<std::string>& content, bool sho
     loadingShown_ = false;
     loadingId_ = 0;
   }, "loading");
+  // The guard: the back key closes the overlay as dismissLoading does, never what is under it.
+  h->setOnBack(loadingId_, [] { onBackKey(); });
 }
 
 void DialogUtil::dismissLoading() {

@@ -36,8 +36,10 @@ std::string fieldCss(const TextStyle& style, Color fill, double scale, double te
 
 }  // namespace
 
-BorderlessTextField::BorderlessTextField(const Glib::RefPtr<Gtk::EntryBuffer>& controller, Options options)
-    : Gtk::Entry(controller), options_(std::move(options)) {
+BorderlessTextField::BorderlessTextField(std::shared_ptr<TextEditingController> controller,
+                                         std::shared_ptr<FocusNode> focusNode, Options options)
+    : options_(std::move(options)),
+      binding_(*this, std::move(controller), std::move(focusNode), InputLimit{options_.maxLength}) {
   set_has_frame(false);
   set_hexpand(true);
   set_alignment(0.0f);
@@ -49,12 +51,9 @@ BorderlessTextField::BorderlessTextField(const Glib::RefPtr<Gtk::EntryBuffer>& c
   } catch (const Glib::Error& e) {
     Logger::warning("textfield", "field style rejected: {}", e.what().raw());
   }
-  // The limit is kept here rather than by the buffer's own maximum, which would cut a
-  // longer text the caller hands in before the user has touched it.
-  if (options_.maxLength > 0) {
-    insertConnection_ = signal_insert_text().connect(sigc::mem_fun(*this, &BorderlessTextField::onInsertText), false);
-  }
-  signal_changed().connect(sigc::mem_fun(*this, &BorderlessTextField::onChanged));
+  // The limit is kept by the binding rather than by the buffer's own maximum, which would
+  // cut a longer text the caller hands in before the user has touched it.
+  binding_.signalEdited().connect(sigc::mem_fun(*this, &BorderlessTextField::onEdited));
 }
 
 bool BorderlessTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -78,20 +77,7 @@ bool BorderlessTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return drawn;
 }
 
-void BorderlessTextField::onInsertText(const Glib::ustring& text, int* position) {
-  const int room = options_.maxLength - static_cast<int>(get_buffer()->get_length());
-  const int length = static_cast<int>(text.length());
-  if (length <= room) return;
-  // Too long: stop this insertion and put in what fits, as the same edit.
-  g_signal_stop_emission_by_name(gobj(), "insert-text");
-  if (room <= 0) return;
-  const Glib::ustring part = text.substr(0, room);
-  insertConnection_.block();
-  insert_text(part, static_cast<int>(part.bytes()), *position);
-  insertConnection_.unblock();
-}
-
-void BorderlessTextField::onChanged() {
+void BorderlessTextField::onEdited() {
   if (options_.maxLength > 0 && static_cast<int>(get_buffer()->get_length()) >= options_.maxLength) {
     ToastUtil::waring(LanguageService::tr("maxLengthInputLimit", options_.maxLength));
   }

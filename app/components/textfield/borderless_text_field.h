@@ -4,10 +4,12 @@
 #pragma once
 
 #include <gtkmm/entry.h>
-#include <gtkmm/entrybuffer.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "components/textfield/text_field_binding.h"
 
 #include "res/theme/color.h"
 #include "res/theme/text_style.h"
@@ -25,7 +27,8 @@ class BorderlessTextField final : public Gtk::Entry {
  public:
   using Options = BorderlessTextFieldOptions;
 
-  BorderlessTextField(const Glib::RefPtr<Gtk::EntryBuffer>& controller, Options options);
+  BorderlessTextField(std::shared_ptr<TextEditingController> controller, std::shared_ptr<FocusNode> focusNode,
+                      Options options);
 
   [[nodiscard]] int maxLength() const { return options_.maxLength; }
   [[nodiscard]] const std::string& hintText() const { return options_.hintText; }
@@ -34,11 +37,10 @@ class BorderlessTextField final : public Gtk::Entry {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  void onInsertText(const Glib::ustring& text, int* position);
-  void onChanged();
+  void onEdited();
 
   Options options_;
-  sigc::connection insertConnection_;
+  TextFieldBinding binding_;
 };
 
 }  // namespace moravin

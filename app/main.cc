@@ -1,10 +1,13 @@
 // The application's one exported entry point, called by the view with the
 // launcher's arguments (the application reads none of them). It runs the start-up
 // sequence and then fills the view with the root of the interface.
+#include <gtkmm/window.h>
+
 #include <cstdio>
 
 #include "embedder/view.h"
 #include "framework/registry.h"
+#include "framework/ui/back_key.h"
 #include "init/app_init.h"
 #include "init/default_app.h"
 #include "main/my_app.h"
@@ -110,6 +113,8 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       view->add(*root);
       // The theme paints the window's own background.
       if (Gtk::Widget* top = view->get_toplevel()) top->get_style_context()->add_class("moravin");
+      // Escape and the Back key reach the dialogs and the pages' edit modes.
+      if (auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel())) moravin::BackKey::install(*window);
     });
   });
   return 0;

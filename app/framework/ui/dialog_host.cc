@@ -49,6 +49,23 @@ bool DialogHost::closeTop(std::any result) {
   return close(layers_.back().id, std::move(result));
 }
 
+void DialogHost::setOnBack(Id id, std::function<void()> onBack) {
+  for (auto& l : layers_) {
+    if (l.id == id) l.onBack = std::move(onBack);
+  }
+}
+
+bool DialogHost::handleBack() {
+  if (layers_.empty()) return false;
+  const Layer& top = layers_.back();
+  g_debug("dialog %u back key: %s", top.id, top.tag.c_str());
+  if (!top.onBack) return close(top.id);
+  // A copy: the handler may close the layer that holds it.
+  auto onBack = top.onBack;
+  onBack();
+  return true;
+}
+
 bool DialogHost::isOpen(Id id) const {
   for (const auto& l : layers_) {
     if (l.id == id) return true;

@@ -34,6 +34,12 @@ class DialogHost final {
   // Closes the topmost layer, whatever it is; false when none is open.
   bool closeTop(std::any result = {});
 
+  // What the back key (Escape) does to layer `id` while it is on top: usually what a
+  // click outside it does, or the dialog's cancel. Without one the back key closes it.
+  void setOnBack(Id id, std::function<void()> onBack);
+  // Hands the back key to the topmost layer; false when no layer is open.
+  bool handleBack();
+
   [[nodiscard]] bool isOpen(Id id) const;
   [[nodiscard]] std::size_t count() const { return layers_.size(); }
   // The topmost layer's widget (nullptr when none).
@@ -47,6 +53,7 @@ class DialogHost final {
     Gtk::Widget* widget;
     OnClosed onClosed;
     std::string tag;
+    std::function<void()> onBack;
   };
   Gtk::Overlay& overlay_;
   std::vector<Layer> layers_;

@@ -1,0 +1,28 @@
+#include "components/button/border_button.h"
+
+#include <fmt/format.h>
+
+#include "res/theme/zq_colors.h"
+
+namespace moravin {
+
+BorderButton::BorderButton(Options options) : ThemedButton(options.onTap), options_(std::move(options)) {
+  get_style_context()->add_class("border-button");
+  // A centred row of minimum width: the label is never shrunk.
+  label_ = Gtk::make_managed<FittedLabel>(options_.text, options_.textStyle, /*centred=*/true, /*shrink=*/false);
+  label_->set_halign(Gtk::ALIGN_CENTER);
+  add(*label_);
+  setFixedSize(options_.width, options_.height);
+  restyle();
+}
+
+std::string BorderButton::css() const {
+  return fmt::format(
+      "button {{ border: 1px solid {}; border-radius: {}; padding: 2px 8px; background-color: {}; box-shadow: {}; }}\n"
+      "button:disabled {{ background-color: {}; }}\n",
+      ZQColors::getColor("primary").toCss(), px(options_.height),
+      options_.backgroundColor.value_or(Color(0)).toCss(), shadows(options_.shadows.value_or(std::vector<BoxShadow>{})),
+      ZQColors::getColor("disable").toCss());
+}
+
+}  // namespace moravin

@@ -1,0 +1,38 @@
+// The outlined secondary button (cancel beside a confirm): a pill of the given size with a
+// 1-wide border in "primary"; its corner radius is its height. Without a tap action it is
+// disabled and shows "disable". UI thread.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "components/button/fitted_label.h"
+#include "components/button/themed_button.h"
+
+namespace moravin {
+
+struct BorderButtonOptions {
+  std::optional<Color> backgroundColor;  // default transparent
+  std::string text;
+  TextStyle textStyle;
+  double width = 0;
+  double height = 0;
+  std::optional<std::vector<BoxShadow>> shadows;
+  std::function<void()> onTap;
+};
+
+class BorderButton final : public ThemedButton {
+ public:
+  using Options = BorderButtonOptions;
+  explicit BorderButton(Options options);
+  [[nodiscard]] FittedLabel& label() { return *label_; }
+
+ protected:
+  [[nodiscard]] std::string css() const override;
+
+ private:
+  Options options_;
+  FittedLabel* label_ = nullptr;
+};
+
+}  // namespace moravin

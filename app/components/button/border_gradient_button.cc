@@ -1,0 +1,32 @@
+#include "components/button/border_gradient_button.h"
+
+#include <fmt/format.h>
+
+#include "init/constants.h"
+#include "res/theme/zq_colors.h"
+
+namespace moravin {
+
+BorderGradientButton::BorderGradientButton(Options options)
+    : ThemedButton(options.onTap), options_(std::move(options)) {
+  get_style_context()->add_class("border-gradient-button");
+  label_ = Gtk::make_managed<FittedLabel>(options_.text, options_.textStyle, /*centred=*/true);
+  label_->set_margin_start(static_cast<int>(3 * scaleFactor));
+  label_->set_margin_end(static_cast<int>(3 * scaleFactor));
+  label_->set_margin_top(static_cast<int>(2 * scaleFactor));
+  label_->set_margin_bottom(static_cast<int>(2 * scaleFactor));
+  add(*label_);
+  setFixedSize(options_.width, options_.height);
+  restyle();
+}
+
+std::string BorderGradientButton::css() const {
+  const std::string image = gradient({ZQColors::getColor("primaryBegin"), ZQColors::getColor("primaryEnd")},
+                                     BoxAlignment::centerLeft(), BoxAlignment::centerRight(), options_.width,
+                                     options_.height);
+  return fmt::format(
+      "button, button:disabled {{ background-image: {}; border: {} solid {}; border-radius: {}; box-shadow: {}; }}\n",
+      image, px(1.8 * scaleFactor), options_.borderColor.toCss(), px(50 * scaleFactor), shadows(options_.shadows));
+}
+
+}  // namespace moravin

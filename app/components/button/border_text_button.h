@@ -1,0 +1,40 @@
+// An outlined text button whose border colour, corner radius, padding and size limits are
+// all given; its width follows the label within the limits. Without a tap action it is
+// disabled and shows "disable". UI thread.
+#pragma once
+
+#include "components/button/fitted_label.h"
+#include "components/button/themed_button.h"
+
+namespace moravin {
+
+struct BorderTextButtonOptions {
+  Color borderColor;
+  std::string text;  // empty: an empty label
+  TextStyle textStyle;
+  double height = 0;
+  double borderWidth = 1.5;
+  double radius = 0;
+  Insets padding;
+  double minWidth = 0, minHeight = 0;
+  double maxWidth = INFINITY, maxHeight = INFINITY;
+  std::function<void()> onTap;
+};
+
+class BorderTextButton final : public ThemedButton {
+ public:
+  using Options = BorderTextButtonOptions;
+  explicit BorderTextButton(Options options);
+  [[nodiscard]] FittedLabel& label() { return *label_; }
+
+ protected:
+  [[nodiscard]] std::string css() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+ private:
+  Options options_;
+  FittedLabel* label_ = nullptr;
+};
+
+}  // namespace moravin

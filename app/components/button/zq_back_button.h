@@ -1,0 +1,29 @@
+// The back arrow of the pages' title bars: a chevron in "textPowerful" (20 scaled) with 8
+// scaled of padding left and right. A click runs the action when one is given; otherwise it
+// closes the page it sits on (the top page of its nearest Navigator). UI thread.
+#pragma once
+
+#include <gtkmm/button.h>
+
+#include <functional>
+#include <optional>
+
+#include "components/button/themed_button.h"
+
+namespace moravin {
+
+class ZQBackButton final : public ThemedButton {
+ public:
+  explicit ZQBackButton(std::function<void()> action = nullptr, std::optional<Color> iconColor = std::nullopt);
+
+ protected:
+  [[nodiscard]] std::string css() const override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void closePage();
+
+  std::optional<Color> iconColor_;
+};
+
+}  // namespace moravin

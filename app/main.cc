@@ -5,12 +5,14 @@
 
 #include <cstdio>
 
+#include "components/dialog/upgrade_dialog.h"
 #include "embedder/view.h"
 #include "framework/registry.h"
 #include "framework/ui/back_key.h"
 #include "init/app_init.h"
-#include "init/default_app.h"
+#include "main/default_app.h"
 #include "main/my_app.h"
+#include "main/screen_binding.h"
 #include "framework/event.h"
 #include "modules/home/pages/home_page.h"
 #include "modules/home/views/cloud_sync_button.h"
@@ -100,11 +102,17 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
   if (g_getenv("MORAVIN_TRACE_ARGS")) traceArguments(argc, argv, view);
   moravin::AppHost::set(view);
   // The update checker is the one service that exists before the root.
-  moravin::Registry::instance().put(std::make_unique<moravin::AutoUpgradeService>(), /*permanent=*/true);
+  moravin::AutoUpgradeService::Options upgrade;
+  upgrade.presenter = [](const moravin::UpgradeInfo& info, void* context) {
+    moravin::UpgradeDialog::show(info, moravin::AutoUpgradeService::to(), context);
+  };
+  moravin::Registry::instance().put(std::make_unique<moravin::AutoUpgradeService>(std::move(upgrade)),
+                                    /*permanent=*/true);
   moravin::AppInit::run([] {}, [](void* context) { moravin::AutoUpgradeService::to().checkUpgrade(context); }, [view] {
     moravin::DefaultApp::initApp([view] {
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
+      moravin::ScreenBinding::dependencies();
       moravin::HomePage::registerHomeTab();
       wireSyncButton();
       wireNewDay();

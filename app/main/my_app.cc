@@ -10,6 +10,8 @@
 #include "res/language/language_service.h"
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
+#include "modules/main/pages/main_page.h"
+#include "modules/main/pages/splash_page.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_css.h"
 #include "res/theme/theme_service.h"
@@ -24,6 +26,9 @@ MyApp* gInstance = nullptr;
 
 MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   gInstance = this;
+  // The pages below ask the root through these hooks (they do not know the root).
+  MainPage::setCloseConfirmer(&MyApp::confirmClose);
+  SplashPage::setFrameRelease(&MyApp::releaseSplash);
   // The theme's sheet first (it defines the named colours), then the shell's.
   // Text follows the desktop scale like every size.
   ThemeCss::setTextScale(scaleFactor);

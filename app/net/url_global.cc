@@ -5,9 +5,9 @@
 #include <charconv>
 #include <limits>
 
+#include "net/account_hooks.h"
 #include "net/service_hosts.h"
 #include "res/language/language_service.h"
-#include "services/auth/auth_service.h"
 #include "utils/logger.h"
 #include "utils/string_util.h"
 
@@ -77,11 +77,8 @@ int UrlGlobal::locationIdFromCookie(const std::optional<std::string>& qelsyncsrv
 }
 
 int UrlGlobal::getSrvLocationId() {
-  const AuthService* auth = AuthService::maybe();
-  if (auth == nullptr || !auth->currentAccount()) return kNoLocation;
-  const Account& account = *auth->currentAccount();
-  if (account.cookie.empty()) return kNoLocation;
-  return locationIdFromCookie(account.cookieValue(kLocationPair));
+  if (AccountHooks::cookie().empty()) return kNoLocation;
+  return locationIdFromCookie(AccountHooks::cookieValue(kLocationPair));
 }
 
 std::string UrlGlobal::getApiAccountHost() { return ServiceHosts::baseUrl(HostRole::account, locationOrLanguage()); }

@@ -4,14 +4,11 @@
 
 #include "framework/event.h"
 #include "framework/registry.h"
-#include "framework/ui/navigator.h"
-#include "modules/main/controllers/main_controller.h"
-#include "modules/main/controllers/splash_flow.h"
+#include "services/auth/account_net_binding.h"
 #include "services/auth/auth_group_service.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "services/auth/sub_account_service.h"
-#include "init/app_init.h"
 #include "res/theme/theme_service.h"
 #include "services/calendar/auth_calendar_account.h"
 #include "services/calendar/calendar_config_service.h"
@@ -27,7 +24,7 @@
 #include "utils/date_util/date_time.h"
 #include "services/calendar/settings_workday_source.h"
 #include "services/calendar/stored_calendar_data_context.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "utils/logger.h"
 #include "services/launch/holiday_service.h"
 #include "services/launch/launch_service.h"
@@ -126,17 +123,8 @@ std::unique_ptr<ReminderService> makeReminderScheduler() {
   return std::make_unique<ReminderScheduler>(Clock::system(), std::move(notifier), std::move(deps));
 }
 
-void wireShell() {
-  SplashFlow::Hooks& splash = SplashFlow::hooks();
-  splash.loadAccount = [] { AuthService::to().loadAccount(); };
-  splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
-  splash.initCalendarService = [](std::function<void()> loaded) {
-    std::string error;
-    if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
-    loaded();  // the data services have their records either way
-  };
-  splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
-  splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
+// The account services' hooks into the calendar services.
+void wireAccounts() {
   AuthService::to().setUninitCalendar([] { CalendarService::to().uninitCalendarService(); });
   AuthService::to().setRouteToLogin([] {
     if (Navigator* nav = Navigator::root()) nav->offAll("/login");
@@ -160,20 +148,6 @@ void wireShell() {
     coordinator.needSync(ESyncType::dataEventNote);
   };
   SubAccountService::to().setHooks(std::move(sub));
-
-  MainController::Hooks& main = MainController::hooks();
-  main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };
-  main.sendStartStat = [] { LaunchService::to().sendStartStat(); };
-  main.requestHolidays = [] { HolidayService::to().requestHolidays(); };
-  main.onMainReady = [](void* context) { AppInit::onMainReady(context); };
-  main.getCloudConfig = [] { LaunchService::to().getCloudConfig(); };
-  main.logout = [] { AuthService::to().logout(); };
-  main.openWs = [] { WsService::to().openWs(); };
-  main.closeWs = [] { WsService::to().closeWs(); };
-  main.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
-  main.offAllTo = [](const std::string& route) {
-    if (Navigator* nav = Navigator::root()) nav->offAll(route);
-  };
 }
 
 }  // namespace
@@ -185,6 +159,7 @@ void InitialBinding::dependencies() {
   // The secret store is shared by the account services.
   SecretStore& secrets = Registry::instance().put<SecretStore>(std::make_unique<SecretStore>(), true);
   start("AuthService", std::make_unique<AuthService>(secrets, Event::to()));
+  AccountNetBinding::install();
   start("AuthGroupService", std::make_unique<AuthGroupService>(secrets));
   start("SubAccountService", std::make_unique<SubAccountService>());
   start("ConnectService", std::make_unique<ConnectService>());
@@ -227,7 +202,7 @@ void InitialBinding::dependencies() {
   wireMarkup();
   wireCompactEvents();
   wireTones();
-  wireShell();
+  wireAccounts();
 }
 
 }  // namespace moravin

@@ -1,6 +1,7 @@
 // Registers the permanent services of the whole program, in their fixed order; each
 // starts (its onInit) as it is registered, so every service has started before the
-// next is made and all before the first route. Also wires the shell's hooks to them.
+// next is made and all before the first route. Also wires the services' hooks into each
+// other (the screens' hooks are wired above the screens).
 // UI thread.
 #pragma once
 

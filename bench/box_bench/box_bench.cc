@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 
 namespace moravin {
 namespace {

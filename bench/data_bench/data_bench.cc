@@ -15,7 +15,7 @@
 #include "bench/common/heavy_user_data.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {

@@ -25,7 +25,7 @@
 #include "services/calendar/calendar_list_helper.h"
 #include "services/calendar/calendar_lunar_helper.h"
 #include "services/calendar/calendar_service.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
 

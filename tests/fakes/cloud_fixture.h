@@ -27,6 +27,7 @@
 #include "framework/event.h"
 #include "framework/registry.h"
 #include "net/http/base_client.h"
+#include "services/auth/account_net_binding.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -48,6 +49,7 @@ class ServiceFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     auth_ = &Registry::instance().put(std::make_unique<AuthService>(secrets_, bus_), true);
+    AccountNetBinding::install();
     setLanguage("usa");
     CapturedLog::clear();
   }

@@ -11,7 +11,7 @@
 
 #include "components/textfield/text_field_binding.h"
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/text_style.h"
 
 namespace moravin {

@@ -7,15 +7,14 @@
 #include <exception>
 #include <memory>
 
-#include "framework/ui/navigator.h"
 #include "framework/worker.h"
+#include "net/account_hooks.h"
 #include "net/http/api_exception.h"
 #include "net/http/failure_mapper.h"
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/interceptors/log_interceptor.h"
 #include "net/http/reply_decoder.h"
 #include "res/language/language_service.h"
-#include "services/auth/auth_service.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
@@ -151,14 +150,12 @@ void BaseClient::shutdown() {
 std::uint64_t BaseClient::workerDecodeCount() { return gWorkerDecodes.load(); }
 
 std::optional<std::string> BaseClient::syncCookie() {
-  const AuthService* auth = AuthService::maybe();
-  return auth != nullptr ? auth->syncCookie() : std::nullopt;
+  return AccountHooks::syncCookie();
 }
 
 void BaseClient::defaultTokenInvalid() {
   ToastUtil::error(LanguageService::tr("tokenInvalid"));
-  if (AuthService* auth = AuthService::maybe()) auth->logout();
-  if (Navigator* root = Navigator::root()) root->offAll("/login");
+  AccountHooks::signOut();
 }
 
 void BaseClient::send(HttpRequest request, Callbacks callbacks) {

@@ -52,7 +52,7 @@ class BaseClient final {
   template <class T = Json>
   static void request(const std::string& url, RequestType type, RequestOptions<T> options = {});
 
-  // The same with the header "cookie" set to the sync cookie of AuthService (and so no
+  // The same with the header "cookie" set to the sync cookie of the account (AccountHooks) (and so no
   // "token"), and no query parameters.
   template <class T = Json>
   static void requestWithSyncCookie(const std::string& url, RequestType type, HttpErrorCallback onError,
@@ -61,7 +61,7 @@ class BaseClient final {
                                     Glib::RefPtr<Gio::Cancellable> cancellable = {});
 
   // The central reaction to an invalid sign-in: the "tokenInvalid" error toast, sign-out
-  // (AuthService::logout) and every route replaced by "/login".
+  // and the way back to "/login" (AccountHooks::signOut).
   static void defaultTokenInvalid();
 
   // Replies decoded on the worker so far (diagnostics and tests).

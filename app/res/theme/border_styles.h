@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/theme_state.h"
 
 namespace moravin {

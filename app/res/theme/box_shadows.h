@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/theme_state.h"
 
 namespace moravin {

@@ -2,7 +2,7 @@
 // the title bar and pages hand them to the window. Plain value type.
 #pragma once
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

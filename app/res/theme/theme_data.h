@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/system_ui_overlay_style.h"
 
 namespace moravin {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/theme_data.h"
 #include "res/theme/theme_mode.h"
 #include "res/theme/theme_state.h"

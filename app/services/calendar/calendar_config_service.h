@@ -15,7 +15,7 @@
 #include "framework/controller.h"
 #include "framework/registry.h"
 #include "orlenta/orlenta.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "services/calendar/model/e_disp_month.h"
 #include "services/calendar/model/e_view_mode.h"
 #include "utils/date_util/e_calendar_week.h"

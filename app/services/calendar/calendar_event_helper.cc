@@ -11,7 +11,7 @@
 #include <string>
 
 #include "services/calendar/usermodel/e_week.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/date_time_util.h"
 #include "utils/solarlunar/lunar_solar_converter.h"

@@ -7,7 +7,6 @@
 #include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/launch/launch_values.h"
-#include "services/launch/views/upgrade_dialog.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/launch_url.h"
 #include "utils/logger.h"
@@ -26,9 +25,6 @@ AutoUpgradeService::AutoUpgradeService() : AutoUpgradeService(Options()) {}
 AutoUpgradeService::AutoUpgradeService(Options options) : options_(std::move(options)) {
   if (options_.clock == nullptr) options_.clock = &Clock::system();
   if (options_.runningBuild.empty()) options_.runningBuild = PackageInfo::buildNumber();
-  if (!options_.presenter) {
-    options_.presenter = [this](const UpgradeInfo& info, void* context) { UpgradeDialog::show(info, *this, context); };
-  }
   if (!options_.quit) {
     options_.quit = [] {
       SharedPref::flush();
@@ -66,7 +62,12 @@ void AutoUpgradeService::checkUpgrade(void* context, std::function<void()> onDon
       Logger::debug(kTopic, "checkUpgrade Failed: the update information does not read");
       return;
     }
-    if (isNewer(*info)) options_.presenter(*info, context);
+    if (!isNewer(*info)) return;
+    if (options_.presenter) {
+      options_.presenter(*info, context);
+    } else {
+      Logger::info(kTopic, "an update is offered and nothing is set to announce it");
+    }
   };
   options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     Logger::debug(kTopic, "checkUpgrade Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);

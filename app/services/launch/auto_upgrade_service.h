@@ -28,7 +28,8 @@ class AutoUpgradeService final : public Controller, public Registered<AutoUpgrad
     const Clock* clock = nullptr;  // default: the system clock
     // The running program's build number as text (default: the project's).
     std::string runningBuild;
-    // Default: the update dialog (UpgradeDialog::show).
+    // Announces an offered update; the start-up hands in the update dialog. Without one
+    // an offered update is only logged.
     Presenter presenter;
     // Leaves the program. Default: save the settings and quit the application.
     std::function<void()> quit;

@@ -27,14 +27,7 @@ gboolean onTerminationSignal(gpointer data) {
 
 }  // namespace
 
-std::filesystem::path SharedPref::documentsDir() {
-  if (const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); docs != nullptr && *docs != '\0') {
-    return docs;
-  }
-  const char* home = g_get_home_dir();
-  if (home == nullptr || *home == '\0') return {};
-  return std::filesystem::path(home) / "Documents";
-}
+std::filesystem::path SharedPref::documentsDir() { return DocumentsDir::path(); }
 
 bool SharedPref::init(std::string& error) { return initAt(documentsDir(), error); }
 

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "storage/shared_pref/pref_box.h"
+#include "utils/documents_dir.h"
 
 namespace moravin {
 
 class SharedPref final {
  public:
-  static constexpr const char* kDirName = "Moravin";
+  static constexpr const char* kDirName = DocumentsDir::kAppFolder;
   static constexpr const char* kContainer = "MoravinStorage";
 
   // Stored key names (kept exactly as earlier versions wrote them).

@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "storage/shared_pref/shared_pref.h"
+#include "utils/documents_dir.h"
 #include "utils/logger.h"
 #include "utils/string_util.h"
 
@@ -95,8 +95,8 @@ bool isHexId(std::string_view s) {
 }
 
 std::string documentsStoredIdFile() {
-  const auto docs = SharedPref::documentsDir();
-  return docs.empty() ? std::string() : (docs / SharedPref::kDirName / "device_id").string();
+  const auto folder = DocumentsDir::appFolder();
+  return folder.empty() ? std::string() : (folder / "device_id").string();
 }
 
 std::string randomHexId() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "embedder/value.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -1,5 +1,5 @@
 // The scale and compositing queries against a fake "qdbus" placed first on PATH.
-#include "init/desktop_queries.h"
+#include "main/desktop_queries.h"
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>

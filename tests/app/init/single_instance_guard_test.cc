@@ -1,7 +1,7 @@
 // The single-instance guard across two processes: the test process plays the
 // running instance, a child (this binary re-run with GUARD_CHILD_DIR) plays a
 // later start.
-#include "init/single_instance_guard.h"
+#include "main/single_instance_guard.h"
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>

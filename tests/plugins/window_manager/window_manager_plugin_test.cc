@@ -14,7 +14,7 @@
 
 #include "embedder/method_channel.h"
 #include "embedder/view.h"
-#include "init/default_app.h"
+#include "main/default_app.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/platform/app_host.h"
 #include "utils/platform/window_manager.h"

@@ -10,7 +10,6 @@
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
 #include "init/constants.h"
-#include "main/my_app.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
 #include "res/language/language_service.h"
@@ -33,6 +32,11 @@ std::function<void(std::function<void()>)>& newDayHook() {
 }
 
 std::function<void()>& newDayRefreshed() {
+  static std::function<void()> f;
+  return f;
+}
+
+std::function<void()>& closeConfirmer() {
   static std::function<void()> f;
   return f;
 }
@@ -85,6 +89,8 @@ void MainPage::setSettingsOpener(SettingsOpener opener) { settingsOpener() = std
 void MainPage::setTabFactory(TabFactory factory) { tabFactory() = std::move(factory); }
 void MainPage::setNewDayHook(std::function<void(std::function<void()>)> hook) { newDayHook() = std::move(hook); }
 void MainPage::setNewDayRefreshed(std::function<void()> refreshed) { newDayRefreshed() = std::move(refreshed); }
+
+void MainPage::setCloseConfirmer(std::function<void()> confirmer) { closeConfirmer() = std::move(confirmer); }
 
 MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("page");
@@ -212,7 +218,9 @@ void MainPage::rebuildSideBar() {
   sideBar_.show_all();
 }
 
-void MainPage::confirmClose() { MyApp::confirmClose(); }
+void MainPage::confirmClose() {
+  if (closeConfirmer()) closeConfirmer()();
+}
 
 const char* MainPage::sideBarTint(bool selected, bool dark) {
   if (selected) return "primary";

@@ -40,6 +40,9 @@ class MainPage final : public Gtk::Box, public WindowListener {
   static void setNewDayHook(std::function<void(std::function<void()> done)> hook);
   // What `done` does once the cache is refreshed (rebuild every view of the settings).
   static void setNewDayRefreshed(std::function<void()> refreshed);
+  // What the caption's close button asks for: the root's close confirmation, handed in
+  // by the root so this page knows nothing above the screens.
+  static void setCloseConfirmer(std::function<void()> confirmer);
 
   void onWindowEvent(const std::string& eventName) override;
   // Application resumed: reopen the socket, refresh on a new day.

@@ -3,10 +3,18 @@
 #include <glibmm/main.h>
 
 #include "framework/ui/navigator.h"
-#include "main/my_app.h"
 #include "modules/main/controllers/splash_flow.h"
 
 namespace moravin {
+
+namespace {
+std::function<void()>& frameRelease() {
+  static std::function<void()> f;
+  return f;
+}
+}  // namespace
+
+void SplashPage::setFrameRelease(std::function<void()> release) { frameRelease() = std::move(release); }
 
 SplashPage::SplashPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { get_style_context()->add_class("page"); }
 
@@ -19,7 +27,11 @@ void SplashPage::on_map() {
   Glib::signal_idle().connect_once([] {
     SplashFlow::run([](const std::string& route) {
       if (Navigator* nav = Navigator::root()) nav->replace(route);
-      Glib::signal_timeout().connect_once([] { MyApp::releaseSplash(); }, kSplashReleaseMs);
+      Glib::signal_timeout().connect_once(
+          [] {
+            if (frameRelease()) frameRelease()();
+          },
+          kSplashReleaseMs);
     });
   });
 }

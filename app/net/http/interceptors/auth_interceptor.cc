@@ -1,9 +1,9 @@
 #include "net/http/interceptors/auth_interceptor.h"
 
+#include "net/account_hooks.h"
 #include "net/package_info.h"
 #include "net/service_hosts.h"
 #include "res/language/language_service.h"
-#include "services/auth/auth_service.h"
 #include "utils/device_util/device_util.h"
 #include "utils/encrypt_util/encrypt_util.h"
 #include "utils/logger.h"
@@ -34,9 +34,8 @@ void AuthInterceptor::onRequest(HttpRequest& request) {
     return;
   }
   if (request.hasHeader("cookie")) return;  // the call's own cookie: no token either
-  const AuthService* auth = AuthService::maybe();
-  if (auth == nullptr || !auth->currentAccount() || auth->currentAccount()->cookie.empty()) return;
-  const std::string& cookie = auth->currentAccount()->cookie;
+  const std::string cookie = AccountHooks::cookie();
+  if (cookie.empty()) return;
   request.headers.emplace_back("cookie", cookie);
   request.headers.emplace_back("token", EncryptUtil::encodeBase64(cookie));
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/zq_images.h"
 
 namespace moravin {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "init/default_app.h"
+#include "main/default_app.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/toast_util.h"
 

@@ -5,7 +5,7 @@
 
 #include "framework/registry.h"
 #include "services/auth/auth_service.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
 #include "utils/date_util/date_time.h"

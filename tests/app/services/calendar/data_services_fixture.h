@@ -23,7 +23,7 @@
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/usermodel/record_clock.h"
 #include "services/reminder/reminder_service.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
 #include "utils/date_util/clock.h"

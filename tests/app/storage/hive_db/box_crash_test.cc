@@ -16,8 +16,8 @@
 #include <random>
 
 #include "box_test_support.h"
-#include "storage/hive_db/hive_db.h"
-#include "storage/hive_db/item_table_adapter.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "services/calendar/usermodel/item_table_adapter.h"
 
 namespace moravin {
 namespace {

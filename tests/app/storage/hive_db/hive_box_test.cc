@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "box_test_support.h"
-#include "storage/hive_db/event_table_adapter.h"
+#include "services/calendar/usermodel/event_table_adapter.h"
 #include "storage/hive_db/frame_codec.h"
-#include "storage/hive_db/hive_db.h"
-#include "storage/hive_db/item_table_adapter.h"
-#include "storage/hive_db/note_table_adapter.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "services/calendar/usermodel/item_table_adapter.h"
+#include "services/calendar/usermodel/note_table_adapter.h"
 #include "storage/hive_db/record_box.h"
 #include "support/scoped_time_zone.h"
 

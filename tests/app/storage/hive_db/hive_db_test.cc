@@ -1,5 +1,5 @@
 // Opening the three boxes of the calendar data in the documents directory.
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 
 #include <gtest/gtest.h>
 

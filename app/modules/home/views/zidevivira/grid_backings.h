@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

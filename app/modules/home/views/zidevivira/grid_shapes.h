@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "res/theme/text_style.h"
 
 namespace moravin {

@@ -15,7 +15,7 @@
 #include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/grid_text_layout.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_texts.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

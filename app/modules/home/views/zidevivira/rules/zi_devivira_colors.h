@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -1,4 +1,4 @@
-#include "services/launch/views/upgrade_dialog.h"
+#include "components/dialog/upgrade_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>

@@ -1,4 +1,4 @@
-#include "init/desktop_queries.h"
+#include "main/desktop_queries.h"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "init/default_app.h"
+#include "main/default_app.h"
 
 #include <gio/gio.h>
 
@@ -7,10 +7,10 @@
 
 #include "init/constants.h"
 #include "net/http/base_client.h"
-#include "init/desktop_queries.h"
-#include "init/single_instance_guard.h"
+#include "main/desktop_queries.h"
+#include "main/single_instance_guard.h"
 #include "res/theme/zq_colors.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 #include "embedder/method_channel.h"

@@ -1,13 +1,13 @@
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 
 #include <glib.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "storage/hive_db/event_table_adapter.h"
-#include "storage/hive_db/item_table_adapter.h"
-#include "storage/hive_db/note_table_adapter.h"
+#include "services/calendar/usermodel/event_table_adapter.h"
+#include "services/calendar/usermodel/item_table_adapter.h"
+#include "services/calendar/usermodel/note_table_adapter.h"
 #include "storage/shared_pref/shared_pref.h"
 
 namespace moravin {

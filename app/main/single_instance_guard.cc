@@ -1,4 +1,4 @@
-#include "init/single_instance_guard.h"
+#include "main/single_instance_guard.h"
 
 #include <glib/gstdio.h>
 #include <sys/stat.h>

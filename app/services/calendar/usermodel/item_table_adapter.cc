@@ -1,4 +1,4 @@
-#include "storage/hive_db/item_table_adapter.h"
+#include "services/calendar/usermodel/item_table_adapter.h"
 
 #include "storage/hive_db/record_fields.h"
 

@@ -1,0 +1,48 @@
+#include "main/screen_binding.h"
+
+#include <functional>
+#include <string>
+
+#include "framework/ui/navigator.h"
+#include "init/app_init.h"
+#include "modules/main/controllers/main_controller.h"
+#include "modules/main/controllers/splash_flow.h"
+#include "services/auth/auth_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_service.h"
+#include "services/launch/holiday_service.h"
+#include "services/launch/launch_service.h"
+#include "services/ws/ws_service.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+void ScreenBinding::dependencies() {
+  SplashFlow::Hooks& splash = SplashFlow::hooks();
+  splash.loadAccount = [] { AuthService::to().loadAccount(); };
+  splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
+  splash.initCalendarService = [](std::function<void()> loaded) {
+    std::string error;
+    if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
+    loaded();  // the data services have their records either way
+  };
+  splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
+  splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
+
+  MainController::Hooks& main = MainController::hooks();
+  main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };
+  main.sendStartStat = [] { LaunchService::to().sendStartStat(); };
+  main.requestHolidays = [] { HolidayService::to().requestHolidays(); };
+  main.onMainReady = [](void* context) { AppInit::onMainReady(context); };
+  main.getCloudConfig = [] { LaunchService::to().getCloudConfig(); };
+  main.logout = [] { AuthService::to().logout(); };
+  main.openWs = [] { WsService::to().openWs(); };
+  main.closeWs = [] { WsService::to().closeWs(); };
+  main.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
+  main.offAllTo = [](const std::string& route) {
+    if (Navigator* nav = Navigator::root()) nav->offAll(route);
+  };
+}
+
+}  // namespace moravin

@@ -1,7 +1,8 @@
-// A child process puts, re-puts and deletes day items in a loop and is killed with SIGKILL at
-// random moments, many times. After every kill the box must open with every acknowledged
-// write in place, intact, and nothing else changed except possibly the one operation that was
-// under way.
+// A child process puts, re-puts and deletes day items in a loop and is killed with SIGKILL,
+// many times: in most rounds right after a chosen number of acknowledged operations (so the
+// kill meets the writer at work however fast the machine is), in the others at a random
+// moment, opening included. After every kill the box must open with every acknowledged write
+// in place, intact, and nothing else changed except possibly the one operation under way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -26,6 +27,9 @@ constexpr int kKeys = 150;             // few keys, many rewrites: compaction ru
 constexpr int kRounds = 100;           // kills per test run
 constexpr uint64_t kMaxChildOps = 500'000;  // a child never runs longer than this
 constexpr int kMaxKillDelayMicros = 5000;
+constexpr int kMaxAcksBeforeKill = 40;  // rounds at work: kill after 1..this many acks
+// Guards against a hung writer only; a healthy one acknowledges far sooner on any machine.
+constexpr int kAckTimeoutMs = 60'000;
 
 std::string keyName(int k) { return "zqcal_mdays_" + std::to_string(20200000 + k); }
 
@@ -101,7 +105,10 @@ TEST(BoxCrash, KilledWritersLoseNothingAcknowledged) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay(0, kMaxKillDelayMicros);
+  std::uniform_int_distribution<int> acksBeforeKill(1, kMaxAcksBeforeKill);
   int roundsWithWork = 0;
+  int roundsAtWork = 0;           // rounds scheduled to kill after acknowledgements
+  uint64_t scheduledAcks = 0;     // acknowledgements those rounds waited for
   int landedChanges = 0;  // writes that reached the file but were not acknowledged
 
   for (int round = 0; round < kRounds; ++round) {
@@ -128,17 +135,23 @@ TEST(BoxCrash, KilledWritersLoseNothingAcknowledged) {
         lastAck = n;
       }
     };
-    // Most rounds kill a writer at work (after its first acknowledgement); the others kill it
-    // at any moment, opening included.
+    // Three rounds in four kill the writer right after a chosen number of acknowledgements;
+    // the others at a random moment, opening included.
     if (round % 4 != 0) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 2000) > 0) {
+      const int want = acksBeforeKill(random);
+      ++roundsAtWork;
+      scheduledAcks += static_cast<uint64_t>(want);
+      for (int got = 0; got < want; ++got) {
+        pollfd p{fds[0], POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, kAckTimeoutMs), 0) << "writer stopped acknowledging";
         uint64_t n = 0;
-        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) lastAck = n;
+        ASSERT_EQ(read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n)) << "writer ended early";
+        lastAck = n;
       }
+    } else {
+      const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(delay(random));
+      while (std::chrono::steady_clock::now() < killAt) drain(0);
     }
-    const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(delay(random));
-    while (std::chrono::steady_clock::now() < killAt) drain(0);
     kill(child, SIGKILL);
     int wstatus = 0;
     ASSERT_EQ(waitpid(child, &wstatus, 0), child);
@@ -188,9 +201,9 @@ TEST(BoxCrash, KilledWritersLoseNothingAcknowledged) {
   std::printf("%d rounds, %llu operations, %d unacknowledged changes found, %zu damaged tails kept\n", kRounds,
               static_cast<unsigned long long>(nextOp), landedChanges,
               boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").size());
-  // The kills must have met the writer at work, not only at start-up.
-  EXPECT_GT(roundsWithWork, kRounds / 2);
-  EXPECT_GT(nextOp, static_cast<uint64_t>(kRounds) * 10);
+  // What the schedule guarantees: every round scheduled at work saw its acknowledgements.
+  EXPECT_GE(roundsWithWork, roundsAtWork);
+  EXPECT_GE(nextOp, scheduledAcks);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests that need a process of their own: SIGKILL at random moments, the exit paths,
+// Tests that need a process of their own: SIGKILL after chosen saves or at random moments, the exit paths,
 // and GLib's documents-dir lookup (cached per process). The test binary re-executes
 // itself with a mode flag to become that process; main() below dispatches.
 #include <fcntl.h>
@@ -117,7 +117,7 @@ Child spawnSelf(const std::vector<std::string>& args) {
 
 // Reads one line; false on end of output or when nothing comes within `timeoutMs` (a
 // guard against a hung child, not a timing assumption).
-bool readLine(int fd, std::string& buffer, std::string& line, int timeoutMs = 20000) {
+bool readLine(int fd, std::string& buffer, std::string& line, int timeoutMs = 60000) {
   for (;;) {
     if (auto nl = buffer.find('\n'); nl != std::string::npos) {
       line = buffer.substr(0, nl);
@@ -145,26 +145,36 @@ TEST(PrefCrash, SigkillAtRandomMomentsKeepsACompleteAcknowledgedState) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> ackCount(0, 5);
+  std::uniform_int_distribution<int> ackCount(1, 5);
   std::uniform_int_distribution<int> extraMicros(0, 4000);
 
   constexpr int kRounds = 30;
   std::int64_t acknowledged = 0;  // highest counter a completed save reported
   std::int64_t previous = 0;      // the counter found on disk after the previous kill
   int roundsWithAcks = 0;
+  int roundsAtWork = 0;          // rounds scheduled to kill right after acknowledged saves
+  std::int64_t scheduledAcks = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Child child = spawnSelf({"--pref-crash-writer", dir.string()});
     ASSERT_GT(child.pid, 0);
     std::string buffer, line;
-    const int want = ackCount(rng);
-    for (int i = 0; i < want; ++i) {
-      ASSERT_TRUE(readLine(child.out, buffer, line)) << "writer stopped early";
-      acknowledged = std::max<std::int64_t>(acknowledged, std::stoll(line));
-    }
-    // Then a random moment inside the next saves.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(extraMicros(rng));
-    while (std::chrono::steady_clock::now() < until) {
+    // Two rounds in three kill the writer right after a chosen number of acknowledged
+    // saves; the others at a random moment, opening included.
+    if (round % 3 != 0) {
+      const int want = ackCount(rng);
+      ++roundsAtWork;
+      scheduledAcks += want;
+      int got = 0;
+      for (; got < want; ++got) {
+        ASSERT_TRUE(readLine(child.out, buffer, line)) << "writer stopped early";
+        acknowledged = std::max<std::int64_t>(acknowledged, std::stoll(line));
+      }
+      if (got > 0) ++roundsWithAcks;
+    } else {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(extraMicros(rng));
+      while (std::chrono::steady_clock::now() < until) {
+      }
     }
     ::kill(child.pid, SIGKILL);
     const int status = waitExit(child.pid);
@@ -172,7 +182,6 @@ TEST(PrefCrash, SigkillAtRandomMomentsKeepsACompleteAcknowledgedState) {
     // Acks written before the kill still count as acknowledged.
     while (readLine(child.out, buffer, line, 0)) acknowledged = std::max<std::int64_t>(acknowledged, std::stoll(line));
     ::close(child.out);
-    if (want > 0) ++roundsWithAcks;
 
     PrefBox box;
     std::string error;
@@ -195,8 +204,9 @@ TEST(PrefCrash, SigkillAtRandomMomentsKeepsACompleteAcknowledgedState) {
     }
     if (::testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(roundsWithAcks, 0);
-  EXPECT_GT(acknowledged, kRounds / 3);
+  // What the schedule guarantees: each acknowledged save raised the counter by one.
+  EXPECT_EQ(roundsWithAcks, roundsAtWork);
+  EXPECT_GE(acknowledged, scheduledAcks);
 }
 
 TEST(PrefExit, ExitAndTerminationSignalFlushPendingWrites) {

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+
+#include "utils/file_sync.h"
 
 namespace moravin {
 
@@ -43,12 +46,11 @@ bool writeAll(int fd, const uint8_t* data, size_t size, uint64_t offset, int& er
   return true;
 }
 
-bool syncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+bool syncDirectory(const std::string& directory) { return FileSync::syncDirectory(directory); }
+
+std::string parentOf(const std::string& directory) {
+  std::unique_ptr<gchar, decltype(&g_free)> parent(g_path_get_dirname(directory.c_str()), &g_free);
+  return parent.get();
 }
 
 std::string timeStamp() {
@@ -82,9 +84,12 @@ void BoxFile::close() {
 
 HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   close();
+  const bool newDirectory = !exists(directory_);
   if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
     return HiveStatus::failure(errnoText("cannot create " + directory_, errno));
   }
+  // A new folder's name must reach the disk before the files in it count as stored.
+  if (newDirectory) syncDirectory(parentOf(directory_));
   // The lock comes first, so that no second process touches the files while we settle them.
   lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd_ < 0) return HiveStatus::failure(errnoText("cannot open " + lockPath_, errno));
@@ -108,12 +113,15 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
     syncDirectory(directory_);
   }
 
+  const bool newFile = !exists(dataPath_);
   dataFd_ = ::open(dataPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (dataFd_ < 0) {
     const int err = errno;
     close();
     return HiveStatus::failure(errnoText("cannot open " + dataPath_, err));
   }
+  // The first start: the new file's name is made durable before anything is written to it.
+  if (newFile) syncDirectory(directory_);
   struct stat st {};
   if (::fstat(dataFd_, &st) != 0) {
     const int err = errno;
@@ -162,7 +170,7 @@ HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
     ok = writeAll(copyFd, buffer.data(), static_cast<size_t>(n), offset, err);
     offset += static_cast<uint64_t>(n);
   }
-  if (ok && ::fsync(copyFd) != 0) {
+  if (ok && !FileSync::fullSync(copyFd)) {
     err = errno;
     ok = false;
   }
@@ -182,9 +190,14 @@ HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
 HiveStatus BoxFile::append(const uint8_t* data, size_t size) {
   if (dataFd_ < 0) return HiveStatus::failure("box " + name_ + " is not open");
   int err = 0;
+  // The batch counts as stored only once its bytes are on the disk: a power cut after a
+  // reported success must not lose it. One flush per batch, however many frames it holds.
   if (writeAll(dataFd_, data, size, end_, err)) {
-    end_ += size;
-    return HiveStatus::success();
+    if (FileSync::dataSync(dataFd_)) {
+      end_ += size;
+      return HiveStatus::success();
+    }
+    err = errno;
   }
   // Cut whatever part of the batch reached the file, so the next write starts after the last
   // good frame.
@@ -212,7 +225,7 @@ HiveStatus BoxFile::replaceWith(const std::vector<uint8_t>& contents) {
   int err = 0;
   bool ok = writeAll(fd, contents.data(), contents.size(), 0, err);
   // The new file must be on disk before it replaces the only other copy of the data.
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && !FileSync::fullSync(fd)) {
     err = errno;
     ok = false;
   }

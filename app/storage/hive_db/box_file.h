@@ -18,17 +18,19 @@ class BoxFile {
   BoxFile(const BoxFile&) = delete;
   BoxFile& operator=(const BoxFile&) = delete;
 
-  // Creates the directory (0700) when missing, takes the lock (a box held by another process
+  // Creates the directory (0700) when missing (its name flushed in the parent), takes the lock (a box held by another process
   // is refused at once), settles a leftover compaction file (deleted when the data file
-  // exists, else moved into its place) and reads the whole data file into `contents`.
+  // exists, else moved into its place) and reads the whole data file into `contents`. A data
+  // file made here has its name flushed in the directory.
   [[nodiscard]] HiveStatus open(std::vector<uint8_t>& contents);
 
   // Keeps the whole data file aside as "<name>.box.damaged-<yyyyMMdd-HHmmss>" (fsynced) and
   // then cuts the data file at `end`. Nothing is cut when the copy cannot be made.
   [[nodiscard]] HiveStatus truncateDamaged(size_t end, std::string& copyPath);
 
-  // Appends the bytes at the end in one write. On failure the file is cut back to its
-  // previous end, so it ends with the last good frame.
+  // Appends the bytes at the end in one write and flushes them to the disk (fdatasync)
+  // before reporting success. On failure of either the file is cut back to its previous
+  // end, so it ends with the last good frame.
   [[nodiscard]] HiveStatus append(const uint8_t* data, size_t size);
 
   // Reads `size` bytes at `offset`; "Unexpected EOF." when the file is shorter.

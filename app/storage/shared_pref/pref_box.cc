@@ -1,5 +1,6 @@
 #include "storage/shared_pref/pref_box.h"
 #include "utils/string_util.h"
+#include "utils/file_sync.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -57,13 +58,7 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-bool syncDir(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+bool syncDir(const std::filesystem::path& dir) { return FileSync::syncDirectory(dir.string()); }
 
 // Replaces `path` with `bytes` so that a reader (or a crash at any instant) sees either
 // the old or the new file, never a mix: write a temporary file, fsync, rename, fsync
@@ -77,7 +72,7 @@ bool replaceFile(const std::filesystem::path& path, const std::string& bytes, st
     error = errnoText("cannot create", tmp);
     return false;
   }
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+  if (!writeAll(fd, bytes) || !FileSync::fullSync(fd)) {
     error = errnoText("cannot write", tmp);
     ::close(fd);
     ::unlink(tmp.c_str());

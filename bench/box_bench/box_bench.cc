@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/calendar/usermodel/hive_db.h"
+#include "utils/file_sync.h"
 
 namespace moravin {
 namespace {
@@ -203,6 +204,51 @@ void BM_Resave1000(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Resave1000)->Unit(benchmark::kMillisecond);
+
+// One save as the user makes it: a single put, flushed to the disk before it counts. With
+// flush:0 the flushes are skipped, which is what a put cost before boxes flushed.
+void BM_PutOneFlushed(benchmark::State& state) {
+  const bool flush = state.range(0) != 0;
+  FileSync::Ops previous;
+  if (!flush) previous = FileSync::setOps({[](int) { return 0; }, [](int) { return 0; }});
+  const std::string dir = tempDir();
+  if (!HiveDb::open(dir).isOk()) state.SkipWithError("open failed");
+  auto* box = HiveDb::eventTable();
+  int i = 0;
+  for (auto _ : state) {
+    auto e = makeEvent(i++);
+    if (!box->put(*e->ev_unique_id, e).isOk()) state.SkipWithError("put failed");
+  }
+  HiveDb::close();
+  fs::remove_all(dir);
+  if (!flush) FileSync::setOps(std::move(previous));
+}
+BENCHMARK(BM_PutOneFlushed)->Arg(1)->Arg(0)->ArgNames({"flush"})->Unit(benchmark::kMillisecond);
+
+// A sync page: 300 new records stored as one batch (one flush).
+void BM_Put300Batch(benchmark::State& state) {
+  const bool flush = state.range(0) != 0;
+  FileSync::Ops previous;
+  if (!flush) previous = FileSync::setOps({[](int) { return 0; }, [](int) { return 0; }});
+  const std::string dir = tempDir();
+  if (!HiveDb::open(dir).isOk()) state.SkipWithError("open failed");
+  auto* box = HiveDb::eventTable();
+  int next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RecordBox<EventTable>::Entries entries;
+    for (int k = 0; k < 300; ++k) {
+      auto e = makeEvent(next++);
+      entries.emplace_back(*e->ev_unique_id, e);
+    }
+    state.ResumeTiming();
+    if (!box->putAll(entries).isOk()) state.SkipWithError("put failed");
+  }
+  HiveDb::close();
+  fs::remove_all(dir);
+  if (!flush) FileSync::setOps(std::move(previous));
+}
+BENCHMARK(BM_Put300Batch)->Arg(1)->Arg(0)->ArgNames({"flush"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

@@ -4,6 +4,7 @@
 
 #include "framework/event.h"
 #include "framework/registry.h"
+#include "framework/ui/navigator.h"
 #include "services/auth/account_net_binding.h"
 #include "services/auth/auth_group_service.h"
 #include "services/auth/auth_service.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/calendar/usermodel/event_table.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/date_time.h"
 

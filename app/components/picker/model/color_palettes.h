@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -4,7 +4,7 @@
 
 #include "components/picker/model/hsl_color.h"
 #include "components/picker/model/hsv_color.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

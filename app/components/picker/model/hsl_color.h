@@ -1,7 +1,7 @@
 // A colour as alpha, hue (degrees), saturation and lightness (0..1). Plain value.
 #pragma once
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

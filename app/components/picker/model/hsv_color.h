@@ -3,7 +3,7 @@
 // ARGB by the hexcone model; an achromatic colour converts to hue 0. Plain value.
 #pragma once
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

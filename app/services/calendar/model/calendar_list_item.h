@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 #include "services/calendar/usermodel/event_table.h"
 
 namespace moravin {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

@@ -35,7 +35,7 @@
 #include "services/calendar/calendar_service.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/stored_calendar_data_context.h"
-#include "storage/hive_db/hive_db.h"
+#include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"

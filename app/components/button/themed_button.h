@@ -14,7 +14,7 @@
 
 #include "framework/lifetime.h"
 #include "res/theme/box_shadows.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

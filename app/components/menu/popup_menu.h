@@ -13,7 +13,7 @@
 #include "components/menu/popup_menu_item.h"
 #include "components/menu/popup_menu_layout.h"
 #include "framework/ui/dialog_host.h"
-#include "res/theme/color.h"
+#include "utils/color.h"
 
 namespace moravin {
 

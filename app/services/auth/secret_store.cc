@@ -35,44 +35,82 @@ GMainContext* keyringContext() {
 }
 
 struct Outcome {
-  GAsyncResult* result = nullptr;  // own reference
+  GAsyncResult* result = nullptr;  // own reference; none when the call was given up
   bool timedOut = false;
 };
 
+// What a started call's completion writes into. It lives on the heap because a call whose
+// cancelled completion never arrives in time is abandoned: its late completion then only
+// frees what it was given.
+struct PendingCall {
+  GAsyncResult* result = nullptr;
+  bool abandoned = false;
+};
+
+// How long a cancelled call may take to report its cancellation before it is abandoned.
+constexpr guint kCancelGraceMs = 2000;
+
 // Starts one asynchronous libsecret call and waits for it at most `wait`; past that the
-// call is cancelled (its completion, cancelled, is still awaited so nothing dangles).
+// call is cancelled and its completion awaited a short grace more, then given up, so a
+// keyring that never answers (or answers on another context) never holds the caller.
 Outcome runBounded(std::chrono::milliseconds wait,
                    const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start) {
   GMainContext* context = keyringContext();
   g_main_context_push_thread_default(context);
   GCancellable* cancellable = g_cancellable_new();
-  Outcome outcome;
+  auto* pending = new PendingCall;
   start(
       cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        static_cast<Outcome*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+        auto* call = static_cast<PendingCall*>(data);
+        if (call->abandoned) {
+          delete call;
+          return;
+        }
+        call->result = G_ASYNC_RESULT(g_object_ref(result));
       },
-      &outcome);
+      pending);
   struct Timer {
-    Outcome* outcome;
+    bool timedOut = false;
+    bool gaveUp = false;
     GCancellable* cancellable;
-  } timer{&outcome, cancellable};
+  } timer{false, false, cancellable};
   GSource* bound = g_timeout_source_new(static_cast<guint>(wait.count()));
   g_source_set_callback(
       bound,
       [](gpointer data) {
         auto* t = static_cast<Timer*>(data);
-        t->outcome->timedOut = true;
+        t->timedOut = true;
         g_cancellable_cancel(t->cancellable);
         return G_SOURCE_REMOVE;
       },
       &timer, nullptr);
   g_source_attach(bound, context);
-  while (outcome.result == nullptr) g_main_context_iteration(context, TRUE);
+  GSource* grace = g_timeout_source_new(static_cast<guint>(wait.count()) + kCancelGraceMs);
+  g_source_set_callback(
+      grace,
+      [](gpointer data) {
+        static_cast<Timer*>(data)->gaveUp = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timer, nullptr);
+  g_source_attach(grace, context);
+  while (pending->result == nullptr && !timer.gaveUp) g_main_context_iteration(context, TRUE);
   g_source_destroy(bound);
   g_source_unref(bound);
+  g_source_destroy(grace);
+  g_source_unref(grace);
   g_object_unref(cancellable);
   g_main_context_pop_thread_default(context);
+  Outcome outcome;
+  outcome.timedOut = timer.timedOut;
+  if (pending->result != nullptr) {
+    outcome.result = pending->result;
+    delete pending;
+  } else {
+    outcome.timedOut = true;
+    pending->abandoned = true;  // freed by its completion, if that ever comes
+  }
   return outcome;
 }
 
@@ -143,8 +181,10 @@ bool SecretStore::clearKeyring(const std::string& name) {
     secret_password_clear(cookieSchema(), c, done, data, "name", name.c_str(), nullptr);
   });
   GError* raw = nullptr;
-  secret_password_clear_finish(outcome.result, &raw);
-  g_object_unref(outcome.result);
+  if (outcome.result != nullptr) {
+    secret_password_clear_finish(outcome.result, &raw);
+    g_object_unref(outcome.result);
+  }
   ErrorPtr error(raw);
   if (error || outcome.timedOut) {
     markUnavailable("remove", failureText(outcome, error.get()));
@@ -191,8 +231,11 @@ bool SecretStore::store(std::string_view name, std::string_view owner, std::stri
                               "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
       });
       GError* raw = nullptr;
-      const gboolean stored = secret_password_store_finish(outcome.result, &raw);
-      g_object_unref(outcome.result);
+      gboolean stored = FALSE;
+      if (outcome.result != nullptr) {
+        stored = secret_password_store_finish(outcome.result, &raw);
+        g_object_unref(outcome.result);
+      }
       ErrorPtr error(raw);
       if (stored && !outcome.timedOut) return true;
       markUnavailable("store", failureText(outcome, error.get()));
@@ -224,8 +267,11 @@ std::optional<std::string> SecretStore::lookup(std::string_view name, std::strin
       secret_password_lookup(cookieSchema(), c, done, data, "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
     });
     GError* raw = nullptr;
-    gchar* value = secret_password_lookup_finish(outcome.result, &raw);
-    g_object_unref(outcome.result);
+    gchar* value = nullptr;
+    if (outcome.result != nullptr) {
+      value = secret_password_lookup_finish(outcome.result, &raw);
+      g_object_unref(outcome.result);
+    }
     ErrorPtr error(raw);
     if (!error && !outcome.timedOut) {
       if (value == nullptr) return fromMemory();

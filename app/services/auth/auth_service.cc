@@ -89,26 +89,35 @@ void AuthService::logout() {
 }
 
 void AuthService::updateUserInfo(std::function<void()> done) {
+  refreshAccount("updateUserInfo", "UpdateUserInfo", UrlGlobal::getApiUserHost() + "api/user/info",
+                 &AuthService::applyUserInfo, std::move(done));
+}
+
+// One refresh request of the signed-in account: its reply is applied only while the account it
+// was sent for is still the current one; a failure is only logged.
+void AuthService::refreshAccount(const char* operation, const char* failureTag, std::string url,
+                                 void (AuthService::*apply)(const std::optional<nlohmann::ordered_json>&),
+                                 std::function<void()> done) {
   if (!isSignedIn()) {
-    Logger::debug(kTopic, "updateUserInfo: not signed in, nothing to refresh");
+    Logger::debug(kTopic, "{}: not signed in, nothing to refresh", operation);
     if (done) done();
     return;
   }
   const std::uint64_t sentFor = generation_.value();
   RequestOptions<> options;
   options.cancellable = lifetime().cancellable();
-  options.onSuccess = [this, sentFor](std::optional<nlohmann::ordered_json> payload) {
+  options.onSuccess = [this, sentFor, operation, apply](std::optional<nlohmann::ordered_json> payload) {
     if (!generation_.isCurrent(sentFor)) {
-      Logger::info(kTopic, "updateUserInfo: reply for an earlier account dropped");
+      Logger::info(kTopic, "{}: reply for an earlier account dropped", operation);
       return;
     }
-    applyUserInfo(payload);
+    (this->*apply)(payload);
   };
-  options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "UpdateUserInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+  options.onError = [failureTag](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+    Logger::warning(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", failureTag, result, errorid, errordesc);
   };
   options.onComplete = std::move(done);
-  BaseClient::request(UrlGlobal::getApiUserHost() + "api/user/info", RequestType::get, std::move(options));
+  BaseClient::request(url, RequestType::get, std::move(options));
 }
 
 void AuthService::applyUserInfo(const std::optional<nlohmann::ordered_json>& payload) {
@@ -130,28 +139,8 @@ void AuthService::applyUserInfo(const std::optional<nlohmann::ordered_json>& pay
 }
 
 void AuthService::updateUserBindInfo(std::function<void()> done) {
-  if (!isSignedIn()) {
-    Logger::debug(kTopic, "updateUserBindInfo: not signed in, nothing to refresh");
-    if (done) done();
-    return;
-  }
-  const std::uint64_t sentFor = generation_.value();
-  RequestOptions<> options;
-  options.cancellable = lifetime().cancellable();
-  options.onSuccess = [this, sentFor](std::optional<nlohmann::ordered_json> payload) {
-    if (!generation_.isCurrent(sentFor)) {
-      Logger::info(kTopic, "updateUserBindInfo: reply for an earlier account dropped");
-      return;
-    }
-    applyUserBindInfo(payload);
-  };
-  options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "updateUserBindInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
-                    errordesc);
-  };
-  options.onComplete = std::move(done);
-  BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/account/info", RequestType::get,
-                      std::move(options));
+  refreshAccount("updateUserBindInfo", "updateUserBindInfo", UrlGlobal::getApiAccountHost() + "api/users/account/info",
+                 &AuthService::applyUserBindInfo, std::move(done));
 }
 
 void AuthService::applyUserBindInfo(const std::optional<nlohmann::ordered_json>& payload) {

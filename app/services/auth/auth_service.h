@@ -85,6 +85,9 @@ class AuthService final : public Controller, public Registered<AuthService> {
 
   void applyUserInfo(const std::optional<nlohmann::ordered_json>& payload);
   void applyUserBindInfo(const std::optional<nlohmann::ordered_json>& payload);
+  void refreshAccount(const char* operation, const char* failureTag, std::string url,
+                      void (AuthService::*apply)(const std::optional<nlohmann::ordered_json>&),
+                      std::function<void()> done);
 
   SecretStore& secrets_;
   Event& bus_;

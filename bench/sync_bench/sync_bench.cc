@@ -15,6 +15,7 @@
 #include "framework/event.h"
 #include "framework/registry.h"
 #include "net/http/base_client.h"
+#include "services/auth/account_net_binding.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "services/sync/sync_engine.h"
@@ -64,6 +65,7 @@ void BM_HeavyUserIndex(benchmark::State& state) {
   SecretStore secrets;
   Event bus;
   auto& auth = Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
+  AccountNetBinding::install();  // requests carry the signed-in account's cookie
   Account account;
   account.loginType = 1;
   account.uMid = "heavy";
@@ -77,12 +79,20 @@ void BM_HeavyUserIndex(benchmark::State& state) {
   auto& index = Registry::instance().put(std::make_unique<SyncIndexService>(), true);
   index.setEngines(&data, &events, &notes);
 
+  // A failed query completes through the index's own signal, not the engines: without
+  // it a refused request (a wrong cookie) left the loop waiting for rows that never come.
+  int failures = 0;
+  index.signalComplete().connect([&](ESyncType, const SyncResult&, std::uint64_t) { ++failures; });
   std::uint64_t run = 0;
   for (auto _ : state) {
     ++run;
     index.queryIndex(ESyncType::dataEventNote, 1, run);
-    if (!test::pumpUntil([&] { return notes.runs == static_cast<int>(run); }, 1'000'000)) {
+    if (!test::pumpUntil([&] { return failures > 0 || notes.runs == static_cast<int>(run); }, 100'000)) {
       state.SkipWithError("the index did not arrive");
+      break;
+    }
+    if (failures > 0) {
+      state.SkipWithError("the index query failed");
       break;
     }
   }

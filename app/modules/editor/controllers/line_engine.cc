@@ -1,0 +1,382 @@
+#include "modules/editor/controllers/line_engine.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "utils/markdown/line_id_scope.h"
+
+namespace moravin {
+
+namespace {
+
+int chars(std::string_view s) { return TextEditingController::charCount(s); }
+
+// The characters [from, to) of `s`, clamped.
+std::string_view charSlice(std::string_view s, int from, int to) {
+  const std::size_t a = TextEditingController::byteOffset(s, std::max(from, 0));
+  const std::size_t b = TextEditingController::byteOffset(s, std::max(to, from));
+  return s.substr(a, b - a);
+}
+
+// White space at both ends in the Unicode sense (an ideographic space counts).
+std::string_view trimUnicode(std::string_view s) {
+  while (!s.empty()) {
+    const gunichar c = g_utf8_get_char_validated(s.data(), static_cast<gssize>(s.size()));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !(g_unichar_isspace(c) || c == 0xFEFF)) {
+      break;
+    }
+    s.remove_prefix(static_cast<std::size_t>(g_utf8_next_char(s.data()) - s.data()));
+  }
+  while (!s.empty()) {
+    const char* end = s.data() + s.size();
+    const char* prev = g_utf8_find_prev_char(s.data(), end);
+    if (prev == nullptr) break;
+    const gunichar c = g_utf8_get_char_validated(prev, end - prev);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !(g_unichar_isspace(c) || c == 0xFEFF)) {
+      break;
+    }
+    s.remove_suffix(static_cast<std::size_t>(end - prev));
+  }
+  return s;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i != 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// Character offsets of each line's start.
+std::vector<int> lineStarts(const std::vector<std::string>& lines) {
+  std::vector<int> starts;
+  starts.reserve(lines.size());
+  int at = 0;
+  for (const std::string& line : lines) {
+    starts.push_back(at);
+    at += chars(line) + 1;
+  }
+  return starts;
+}
+
+void collectIds(const std::vector<std::string>& lines, LineIdScope& scope, const MarkDownEnv& env) {
+  for (const std::string& line : lines) {
+    MarkDown md(env);
+    md.parse(line, false);
+    if (md.id) scope.add(*md.id);
+  }
+}
+
+}  // namespace
+
+LineEngine::LineEngine(TextEditingController& text, Lifetime& lifetime, Hooks hooks, const MarkDownEnv& env)
+    : text_(text), lifetime_(lifetime), hooks_(std::move(hooks)), env_(&env) {
+  dealContentTextChanged();
+}
+
+std::vector<std::string> LineEngine::splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::string LineEngine::normalise(std::string_view text, const MarkDownEnv& env) {
+  // A pasted CR LF would otherwise split into a line and an empty one.
+  std::string unified;
+  unified.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      unified += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      unified += text[i];
+    }
+  }
+  return MarkDown::parseMultiLine(unified, env);
+}
+
+int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
+  MarkDown md(env);
+  md.parse(line, false);
+  return chars(md.getFontStart());
+}
+
+void LineEngine::onTextChanged() {
+  const std::string n = normalise(text_.text(), *env_);
+  if (n == text_.text()) {
+    dealContentTextChanged();
+    update_.emit();
+  } else {
+    replaceAll(n);
+  }
+}
+
+void LineEngine::replaceAll(const std::string& n) {
+  const std::string t = text_.text();
+  const int c = text_.selection().start();
+  const auto m = textLines_.size();
+  const auto k = splitLines(n).size();
+  const int nLength = chars(n);
+  int cursor = c;
+  if (k > m) {
+    // A split: the caret goes to the start of the next line.
+    if (c >= 0 && c < nLength) {
+      const std::string_view tail = charSlice(n, c, nLength);
+      const std::size_t nl = tail.find('\n');
+      if (nl != std::string_view::npos) cursor = c + chars(tail.substr(0, nl)) + 1;
+    }
+  } else if (k < m) {
+    // A join: normalisation moved the closing tag to the end of the joined line; the
+    // caret goes to where it stood, the join point.
+    const int cut = std::max(c, 0);
+    const std::string_view before = charSlice(t, 0, cut);
+    if (charSlice(n, 0, cut) != before) {
+      const std::size_t close = before.rfind("</");
+      if (close != std::string_view::npos) cursor = chars(before.substr(0, close));
+    }
+  } else if (nLength < chars(t)) {
+    // Markup of the caret's line went: the caret goes to that line's start.
+    const std::string_view before = charSlice(t, 0, std::max(c, 0));
+    const std::size_t nl = before.rfind('\n');
+    cursor = nl == std::string_view::npos ? 0 : chars(before.substr(0, nl)) + 1;
+  }
+  text_.setValue(n, TextSelection::collapsed(std::clamp(cursor, 0, nLength)));
+  dealContentTextChanged();
+  update_.emit();
+}
+
+void LineEngine::dealContentTextChanged() {
+  textLines_ = splitLines(text_.text());
+  textLinesIndex_ = lineStarts(textLines_);
+  if (lineFirstRow_.size() != textLines_.size()) {
+    // Until the field lays the text out again, each line stands for one row.
+    lineFirstRow_.resize(textLines_.size());
+    for (std::size_t i = 0; i < lineFirstRow_.size(); ++i) lineFirstRow_[i] = static_cast<int>(i);
+  }
+}
+
+void LineEngine::setLayout(std::vector<Row> rows, std::vector<int> lineFirstRow) {
+  rows_ = std::move(rows);
+  textLineHeight_ = -1;
+  textLineBaseline_ = -1;
+  for (const Row& row : rows_) {
+    textLineHeight_ = std::max(textLineHeight_, row.height);
+    textLineBaseline_ = std::max(textLineBaseline_, row.baseline);
+  }
+  lineFirstRow_ = std::move(lineFirstRow);
+  lineFirstRow_.resize(textLines_.size(), lineFirstRow_.empty() ? 0 : lineFirstRow_.back());
+}
+
+std::vector<int> LineEngine::selectedLines() const {
+  std::vector<int> out;
+  if (textLinesIndex_.empty()) return out;
+  const TextSelection sel = text_.selection();
+  const int s = sel.start();
+  const int e = sel.end();
+  int first = 0;
+  for (std::size_t i = 0; i < textLinesIndex_.size(); ++i) {
+    if (textLinesIndex_[i] <= s) first = static_cast<int>(i);
+  }
+  out.push_back(first);
+  for (std::size_t i = 0; i < textLinesIndex_.size(); ++i) {
+    if (textLinesIndex_[i] > s && textLinesIndex_[i] < e && static_cast<int>(i) != first) {
+      out.push_back(static_cast<int>(i));
+    }
+  }
+  return out;
+}
+
+void LineEngine::replaceLines(const std::vector<int>& indexes, const Transform& transform,
+                              const std::function<bool(int, int, int)>& moveWhen) {
+  std::vector<std::string> lines = splitLines(text_.text());
+  const std::vector<int> starts = lineStarts(lines);
+  LineIdScope ids;
+  collectIds(lines, ids, *env_);
+  const TextSelection sel = text_.selection();
+  int s = sel.start();
+  for (const int i : indexes) {
+    if (i < 0 || static_cast<std::size_t>(i) >= lines.size()) continue;
+    const std::string& old = lines[static_cast<std::size_t>(i)];
+    const int oldPrefix = prefixLength(old, *env_);
+    const int oldLength = chars(old);
+    MarkDown md = transform(old);
+    std::string made = md.make({.ids = &ids});
+    const int newPrefix = made.empty() ? 0 : prefixLength(made, *env_);
+    if (moveWhen(starts[static_cast<std::size_t>(i)], oldLength, s)) s += newPrefix - oldPrefix;
+    lines[static_cast<std::size_t>(i)] = std::move(made);
+  }
+  std::string next = join(lines);
+  const int length = chars(next);
+  text_.setValue(std::move(next), TextSelection::collapsed(std::clamp(s, 0, length)));
+  dealContentTextChanged();
+  update_.emit();
+}
+
+void LineEngine::replaceSelectLine(const Transform& transform) {
+  replaceLines(selectedLines(), transform,
+               [](int start, int length, int s) { return start < s && s <= start + length; });
+}
+
+void LineEngine::replaceLine(int index, const Transform& transform) {
+  if (index < 0 || static_cast<std::size_t>(index) >= textLines_.size()) return;
+  replaceLines({index}, transform, [](int start, int, int s) { return start < s; });
+}
+
+bool LineEngine::refuseReadonly() {
+  if (!hooks_.isReadonly()) return false;
+  hooks_.warnReadonly();
+  return true;
+}
+
+void LineEngine::toggleSelectComplete() {
+  if (refuseReadonly()) return;
+  replaceSelectLine([this](const std::string& line) {
+    MarkDown md(*env_);
+    md.parse(line, false);
+    md.completed = !md.completed;
+    if (md.completed && !md.text.empty()) hooks_.playComplete();
+    return md;
+  });
+  scheduleSort();
+}
+
+void LineEngine::toggleComplete(int index, bool flag) {
+  if (refuseReadonly()) return;
+  if (index < 0 || static_cast<std::size_t>(index) >= textLines_.size()) return;
+  const std::string line = textLines_[static_cast<std::size_t>(index)];
+  replaceLine(index, [&](const std::string&) {
+    MarkDown md(*env_);
+    md.parse(line, false);
+    md.completed = flag;
+    return md;
+  });
+  if (flag) hooks_.playComplete();
+  scheduleSort();
+}
+
+void LineEngine::toggleSelectColor(std::optional<std::uint32_t> color) {
+  if (refuseReadonly()) return;
+  replaceSelectLine([&](const std::string& line) {
+    MarkDown md(*env_);
+    md.parse(line, false);
+    md.color = color;  // without colour (and cookie) the font element goes
+    return md;
+  });
+}
+
+void LineEngine::scheduleSort() {
+  if (!hooks_.completeSort()) return;
+  lifetime_.timeout(kSortDelayMs, [this] { sortStep(); });
+}
+
+void LineEngine::sortStep() {
+  const std::string t = text_.text();
+  const auto [a, b] = findLastLineSection(t, text_.selection().start());
+  const std::string key(trimUnicode(charSlice(t, a, b)));
+  std::string sorted = MarkDown::sortCompleteText(t, *env_);
+  const std::size_t at = key.empty() ? std::string::npos : sorted.find(key);
+  const int length = chars(sorted);
+  const int cursor = at == std::string::npos ? text_.selection().start()
+                                             : chars(std::string_view(sorted).substr(0, at)) + chars(key);
+  text_.setValue(std::move(sorted), TextSelection::collapsed(std::clamp(cursor, 0, length)));
+  dealContentTextChanged();
+  update_.emit();
+}
+
+std::pair<int, int> LineEngine::findLastLineSection(const std::string& text, int offset) const {
+  int start = 0;
+  int end = chars(text);
+  for (const int at : textLinesIndex_) {
+    if (at <= offset) {
+      start = at;
+    } else {
+      end = at;
+      break;
+    }
+  }
+  return {start, std::max(start, std::min(end, chars(text)))};
+}
+
+std::optional<std::uint32_t> LineEngine::getSelectLineColor() const {
+  const std::vector<int> selected = selectedLines();
+  if (selected.size() != 1) return std::nullopt;
+  MarkDown md(*env_);
+  md.parse(textLines_[static_cast<std::size_t>(selected.front())], false);
+  return md.color;
+}
+
+std::optional<LineEngine::GutterMark> LineEngine::gutterMark(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= textLines_.size()) return std::nullopt;
+  const std::string& line = textLines_[static_cast<std::size_t>(index)];
+  if (line.empty()) return std::nullopt;
+  MarkDown md(*env_);
+  md.parse(line, false);
+  return GutterMark{index, md.completed, md.color, md.getAppendDate()};
+}
+
+std::string LineEngine::buildFormat(std::string_view text, const std::optional<std::string>& oldText,
+                                    const MarkDownEnv& env) {
+  if (text.empty()) return {};
+  std::map<std::string, std::string> oldById;  // id -> the old line as written without new ids
+  if (oldText) {
+    for (const std::string& raw : splitLines(*oldText)) {
+      MarkDown md(env);
+      md.parse(trimUnicode(raw));
+      if (md.id) oldById[*md.id] = md.make({.genId = false});
+    }
+  }
+  const std::vector<std::string> lines = splitLines(text);
+  LineIdScope ids;
+  collectIds(lines, ids, env);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> out;
+  for (const std::string& raw : lines) {
+    const std::string_view trimmed = trimUnicode(raw);
+    if (trimmed.empty()) continue;
+    MarkDown md(env);
+    md.parse(trimmed);
+    if (md.id && seen.count(*md.id) != 0) {
+      // The same line pasted twice: a merge by id would fold the copies into one.
+      md.id.reset();
+      md.tsp = 0;
+    }
+    std::string made = md.make({.ids = &ids});
+    if (md.id) {
+      seen.insert(*md.id);
+      const auto old = oldById.find(*md.id);
+      if (old != oldById.end() && old->second != made) {
+        md.tsp = MarkDown::makeTimestamp(env);
+        made = md.make({.ids = &ids});
+      }
+    }
+    out.push_back(std::move(made));
+  }
+  std::string result = join(out);
+  if (!out.empty() && lines.back().empty()) result += '\n';
+  return result;
+}
+
+std::string LineEngine::copyText(std::string_view selected, const MarkDownEnv& env) {
+  std::vector<std::string> out;
+  for (const std::string& line : splitLines(selected)) {
+    MarkDown md(env);
+    md.parse(line);
+    out.push_back(md.make({.isCopy = true}));
+  }
+  return join(out);
+}
+
+}  // namespace moravin

@@ -1,0 +1,135 @@
+// The editing rules shared by the day and note editors over one text of stored markup
+// lines (the field's buffer holds the markup itself, hidden on screen): normalisation
+// after every change with its caret rules, lines selected by the caret, line transforms
+// that keep the caret in place, the completion and colour toggles, the delayed sort of
+// completed lines, the save format and the copy form. Offsets are characters. The field
+// that shows the text reports which visual row each line starts on; the engine keeps no
+// layout of its own. No GTK; UI thread.
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/lifetime.h"
+#include "framework/text_editing_controller.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/markdown/mark_down_env.h"
+
+namespace moravin {
+
+class LineEngine final {
+ public:
+  // What the engine needs of its editor and of the application.
+  struct Hooks {
+    std::function<bool()> isReadonly = [] { return false; };
+    std::function<void()> warnReadonly = [] {};
+    // A line became completed: haptic pulse and completion tone.
+    std::function<void()> playComplete = [] {};
+    // Completed lines move to the end after a toggle.
+    std::function<bool()> completeSort = [] { return false; };
+  };
+
+  // One visual row of the laid-out text.
+  struct Row {
+    double height = 0;
+    double baseline = 0;
+  };
+
+  // What the gutters show on the first row of a non-empty line.
+  struct GutterMark {
+    int line = 0;
+    bool completed = false;
+    std::optional<std::uint32_t> color;
+    std::string appendDate;  // "M-d" or ""
+  };
+
+  using Transform = std::function<MarkDown(const std::string& line)>;
+
+  static constexpr unsigned kSortDelayMs = 200;
+
+  // `text` and `lifetime` outlive the engine; the sort timer is held by `lifetime`.
+  LineEngine(TextEditingController& text, Lifetime& lifetime, Hooks hooks,
+             const MarkDownEnv& env = MarkDownEnv::global());
+  LineEngine(const LineEngine&) = delete;
+  LineEngine& operator=(const LineEngine&) = delete;
+
+  // Emitted after every change the engine makes or accepts: the editor rebuilds.
+  [[nodiscard]] sigc::signal<void()>& signalUpdate() { return update_; }
+
+  // The field's text changed to what the controller now holds: normalise it.
+  void onTextChanged();
+  // Sets the normalised text `n` and places the caret by the change in line count.
+  void replaceAll(const std::string& n);
+  // Re-reads lines and their start offsets from the text.
+  void dealContentTextChanged();
+  // The field laid out the text: the rows, and the row on which each line begins.
+  void setLayout(std::vector<Row> rows, std::vector<int> lineFirstRow);
+
+  void replaceSelectLine(const Transform& transform);
+  void replaceLine(int index, const Transform& transform);
+  void toggleSelectComplete();
+  void toggleSelectColor(std::optional<std::uint32_t> color);
+  void toggleComplete(int index, bool flag);
+  // The line holding `offset` as [start, end), its "\n" included.
+  [[nodiscard]] std::pair<int, int> findLastLineSection(const std::string& text, int offset) const;
+  // The colour of the one selected line; none with several lines or no colour.
+  [[nodiscard]] std::optional<std::uint32_t> getSelectLineColor() const;
+  // The indexes of the selected lines at the last scan.
+  [[nodiscard]] std::vector<int> selectedLines() const;
+  // What the gutters show for line `index`; none for an empty line or a stale index.
+  [[nodiscard]] std::optional<GutterMark> gutterMark(int index) const;
+
+  // The text as it is saved: lines trimmed, blank lines dropped, ids given, changed
+  // lines (against `oldText`) stamped now; a line id met twice is replaced.
+  [[nodiscard]] static std::string buildFormat(std::string_view text,
+                                               const std::optional<std::string>& oldText = std::nullopt,
+                                               const MarkDownEnv& env = MarkDownEnv::global());
+  // The clipboard form of copied lines: delay and completed commands, font element, text.
+  [[nodiscard]] static std::string copyText(std::string_view selected, const MarkDownEnv& env = MarkDownEnv::global());
+  // CR LF and lone CR as LF, then every line parsed and written without new ids.
+  [[nodiscard]] static std::string normalise(std::string_view text, const MarkDownEnv& env = MarkDownEnv::global());
+  // The lines of a text split at "\n" (the empty text has one empty line).
+  [[nodiscard]] static std::vector<std::string> splitLines(std::string_view text);
+  // The markup in front of a line's text, in characters.
+  [[nodiscard]] static int prefixLength(std::string_view line, const MarkDownEnv& env = MarkDownEnv::global());
+
+  [[nodiscard]] const std::vector<std::string>& textLines() const { return textLines_; }
+  [[nodiscard]] const std::vector<int>& textLinesIndex() const { return textLinesIndex_; }
+  [[nodiscard]] const std::vector<Row>& textLineMetrics() const { return rows_; }
+  [[nodiscard]] const std::vector<int>& lineFirstRow() const { return lineFirstRow_; }
+  [[nodiscard]] double textLineHeight() const { return textLineHeight_; }
+  [[nodiscard]] double textLineBaseline() const { return textLineBaseline_; }
+  [[nodiscard]] const MarkDownEnv& env() const { return *env_; }
+  [[nodiscard]] TextEditingController& text() { return text_; }
+
+ private:
+  // Replaces the given lines through `transform`; `moveWhen(index, start, length, s)`
+  // says whether the selection moves with the prefix change of that line.
+  void replaceLines(const std::vector<int>& indexes, const Transform& transform,
+                    const std::function<bool(int start, int length, int s)>& moveWhen);
+  void scheduleSort();
+  void sortStep();
+  [[nodiscard]] bool refuseReadonly();
+
+  TextEditingController& text_;
+  Lifetime& lifetime_;
+  Hooks hooks_;
+  const MarkDownEnv* env_;
+  sigc::signal<void()> update_;
+
+  std::vector<std::string> textLines_;
+  std::vector<int> textLinesIndex_;
+  std::vector<Row> rows_;
+  std::vector<int> lineFirstRow_;
+  double textLineHeight_ = -1;
+  double textLineBaseline_ = -1;
+};
+
+}  // namespace moravin

@@ -1,0 +1,241 @@
+#include "modules/editor/controllers/line_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/main_loop.h"
+#include "support/scoped_time_zone.h"
+#include "tests/app/utils/markdown/markup_test_env.h"
+
+namespace moravin {
+namespace {
+
+using std::string;
+
+// Lines as the engine writes them (2024-03-12 15:04:05 in Shanghai is 1710227045).
+const string kRed = "<font color=\"#FF0000\">";
+const string kEnd = "</font>";
+const string kId1 = "[id:0312150405001][tsp:1700000000]";
+const string kId2 = "[id:0312150405002][tsp:1700000000]";
+
+class LineEngineTest : public ::testing::Test {
+ protected:
+  LineEngine::Hooks hooks() {
+    LineEngine::Hooks h;
+    h.isReadonly = [this] { return readonly; };
+    h.warnReadonly = [this] { ++warnings; };
+    h.playComplete = [this] { ++tones; };
+    h.completeSort = [this] { return sort; };
+    return h;
+  }
+
+  // The field shows `text` with the caret at `caret` and has been scanned.
+  void show(const string& text, int caret, int extent = -1) {
+    field.setValue(text, {caret, extent < 0 ? caret : extent});
+    engine.dealContentTextChanged();
+  }
+  // The user's edit leaves `text` with the caret at `caret`.
+  void edit(const string& text, int caret) {
+    field.setValue(text, TextSelection::collapsed(caret));
+    engine.onTextChanged();
+  }
+  static int chars(const string& s) { return TextEditingController::charCount(s); }
+
+  test::ScopedTimeZone zone{"Asia/Shanghai"};
+  test::MarkupTestEnv t{DateTime::local(2024, 3, 12, 15, 4, 5)};
+  Lifetime lifetime;
+  TextEditingController field;
+  bool readonly = false;
+  bool sort = false;
+  int warnings = 0;
+  int tones = 0;
+  LineEngine engine{field, lifetime, hooks(), t.env};
+};
+
+struct EditCase {
+  const char* name;
+  string before;  // shown and scanned
+  string after;   // what the field holds after the keystroke
+  int caret;      // the field's caret after the keystroke
+  string want;
+  int wantCaret;
+};
+
+TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
+  const string red = kRed + kId1;
+  const string milk = "买牛奶 🥛";
+  const EditCase cases[] = {
+      {"Enter in a coloured line: the first part is closed, the second is plain", red + "abcd" + kEnd,
+       red + "ab\ncd" + kEnd, chars(red) + 3, red + "ab" + kEnd + "\ncd", chars(red + "ab" + kEnd) + 1},
+      {"Enter between Chinese and an emoji", red + milk + kEnd, red + "买牛奶 \n🥛" + kEnd, chars(red) + 5,
+       red + "买牛奶 " + kEnd + "\n🥛", chars(red + "买牛奶 " + kEnd) + 1},
+      {"Backspace on the hidden prefix: the line keeps its text and loses its markup",
+       "x\n" + red + "abc" + kEnd, "x\nabc" + kEnd, 2, "x\nabc", 2},
+      {"a second Backspace joins into the coloured line above, caret at the join",
+       red + "ab" + kEnd + "\ncd", red + "ab" + kEnd + "cd", chars(red + "ab" + kEnd),
+       red + "abcd" + kEnd, chars(red) + 2},
+      {"joining an emoji line keeps whole characters", red + "🥛" + kEnd + "\ne\u0301t\u00e9",
+       red + "🥛" + kEnd + "e\u0301t\u00e9", chars(red + "🥛" + kEnd), red + "🥛e\u0301t\u00e9" + kEnd,
+       chars(red) + 1},
+      {"deleting every visible character empties the line, caret at its start", "a\n" + red + "x" + kEnd,
+       "a\n" + red + kEnd, 2 + chars(red), "a\n", 2},
+      {"pasted CR LF and lone CR become one line end each", "", "a\r\nb\rc", 7, "a\nb\nc", 5},
+      {"a paste that normalisation shortens below the caret clamps it", "x",
+       "x[+]" + kId1 + "\n" + kId2 + "\n" + kId2, 60, "x\n\n", 3},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(c.before, 0);
+    edit(c.after, c.caret);
+    EXPECT_EQ(field.text(), c.want);
+    EXPECT_EQ(field.selection(), TextSelection::collapsed(c.wantCaret));
+    EXPECT_EQ(engine.textLines().size(), LineEngine::splitLines(c.want).size());
+  }
+}
+
+TEST_F(LineEngineTest, TypingThatNeedsNoRepairOnlyRescans) {
+  show("a", 1);
+  int updates = 0;
+  engine.signalUpdate().connect([&] { ++updates; });
+  edit("a\n" + kRed + kId1 + "b" + kEnd, 3);
+  EXPECT_EQ(field.text(), "a\n" + kRed + kId1 + "b" + kEnd);
+  EXPECT_EQ(field.selection().start(), 3);
+  EXPECT_EQ(engine.textLinesIndex(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(updates, 1);
+}
+
+TEST_F(LineEngineTest, SelectedLinesFollowTheSelection) {
+  const string text = "one\ntwo\nthree\nfour";  // lines start at 0, 4, 8, 14
+  struct Case {
+    const char* name;
+    int s, e;
+    std::vector<int> want;
+  } cases[] = {
+      {"caret selects its line", 5, 5, {1}},
+      {"caret at a line start", 8, 8, {2}},
+      {"a selection ending at a line start leaves that line out", 1, 8, {0, 1}},
+      {"a selection into a line takes it", 1, 9, {0, 1, 2}},
+      {"no selection is the first line", -1, -1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(text, 0);
+    field.setSelection({c.s, c.e});
+    EXPECT_EQ(engine.selectedLines(), c.want);
+  }
+}
+
+TEST_F(LineEngineTest, CompletingKeepsTheCaretOnTheSameCharacter) {
+  show("买牛奶\n" + kId2 + "eggs", 4 + chars(kId2) + 2);  // caret between "g" and "g"
+  engine.toggleSelectComplete();
+  EXPECT_EQ(field.text(), "买牛奶\n[+]" + kId2 + "eggs");
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(4 + 3 + chars(kId2) + 2));
+  EXPECT_EQ(tones, 1);
+
+  engine.toggleSelectComplete();  // reopening plays nothing
+  EXPECT_EQ(field.text(), "买牛奶\n" + kId2 + "eggs");
+  EXPECT_EQ(tones, 1);
+}
+
+TEST_F(LineEngineTest, TogglesOnSeveralLinesAndWithoutSelection) {
+  show("a\nb\nc", 0, 3);  // lines a and b
+  engine.toggleSelectColor(0xFFFF0000u);
+  const std::vector<string> lines = LineEngine::splitLines(field.text());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with(kRed) && lines[0].ends_with("a" + kEnd)) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(kRed) && lines[1].ends_with("b" + kEnd)) << lines[1];
+  EXPECT_EQ(lines[2], "c");
+  EXPECT_NE(lines[0].substr(0, lines[0].find("[tsp")), lines[1].substr(0, lines[1].find("[tsp")))
+      << "new lines get distinct ids";
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(0));
+
+  // Removing the colour drops the font element, unless the line carries a cookie.
+  show(kRed + kId1 + "a" + kEnd + "\n<font color=\"#FF0000\" cookie=\"7\">" + kId2 + "b" + kEnd, 0,
+       chars(kRed + kId1 + "a" + kEnd) + 2);
+  engine.toggleSelectColor(std::nullopt);
+  EXPECT_EQ(field.text(), kId1 + "a\n<font cookie=\"7\">" + kId2 + "b" + kEnd);
+  EXPECT_EQ(engine.getSelectLineColor(), std::nullopt);
+}
+
+TEST_F(LineEngineTest, ReadonlyRefusesTheToggles) {
+  readonly = true;
+  show("a\nb", 0);
+  engine.toggleSelectComplete();
+  engine.toggleSelectColor(0xFFFF0000u);
+  engine.toggleComplete(1, true);
+  EXPECT_EQ(field.text(), "a\nb");
+  EXPECT_EQ(warnings, 3);
+  EXPECT_EQ(tones, 0);
+}
+
+TEST_F(LineEngineTest, ToggleCompleteOfOneLineAndTheDelayedSort) {
+  sort = true;
+  const string first = kId1 + "first";
+  show(first + "\nsecond\nthird", chars(first) + 9);  // caret in "third"
+  engine.toggleComplete(7, true);                     // beyond the scan: ignored
+  EXPECT_EQ(tones, 0);
+  engine.toggleComplete(0, true);
+  EXPECT_EQ(field.text(), "[+]" + first + "\nsecond\nthird");
+  EXPECT_EQ(field.selection().start(), chars(first) + 12) << "a line before the caret moves it";
+  EXPECT_EQ(tones, 1);
+
+  ASSERT_TRUE(test::pumpUntil([&] { return !field.text().starts_with("[+]"); }));
+  EXPECT_EQ(field.text(), "second\nthird\n[+]" + first);
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(12)) << "the caret's line decides: end of third";
+}
+
+TEST_F(LineEngineTest, LineSectionsColoursAndGutterMarks) {
+  const string red = kRed + kId1 + "红" + kEnd;
+  const string delayed = "[delay:2024-03-20][+]" + kId2 + "later";
+  show(red + "\n\n" + delayed, 1);
+  const int second = chars(red) + 1;
+  EXPECT_EQ(engine.findLastLineSection(field.text(), 0), (std::pair<int, int>{0, second}));
+  EXPECT_EQ(engine.findLastLineSection(field.text(), second + 1),
+            (std::pair<int, int>{second + 1, chars(field.text())}));
+  EXPECT_EQ(engine.getSelectLineColor(), 0xFFFF0000u);
+
+  EXPECT_EQ(engine.gutterMark(1), std::nullopt) << "an empty line has no marks";
+  const auto mark = engine.gutterMark(2);
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->completed);
+  EXPECT_EQ(mark->appendDate, "3-13");
+  EXPECT_EQ(engine.gutterMark(3), std::nullopt);
+}
+
+TEST_F(LineEngineTest, BuildFormat) {
+  const std::int64_t now = 1710227045;
+  const string old = kId1 + "keep\n" + kId2 + "change";
+  struct Case {
+    const char* name;
+    string text;
+    std::optional<string> oldText;
+    string want;
+  } cases[] = {
+      {"empty stays empty", "", old, ""},
+      {"only blanks give the empty text", "  \n\t\n\u3000", old, ""},
+      {"lines trimmed, blanks dropped, a trailing empty line kept as one line end",
+       "  " + kId1 + "keep \n\n " + kId2 + "change\n", std::nullopt, kId1 + "keep\n" + kId2 + "change\n"},
+      {"unchanged keeps its time, a changed text gets now", kId1 + "keep\n" + kId2 + "changed", old,
+       kId1 + "keep\n[id:0312150405002][tsp:" + std::to_string(now) + "]changed"},
+      {"a completed flag is a change", "[+]" + kId1 + "keep", old,
+       "[+][id:0312150405001][tsp:" + std::to_string(now) + "]keep"},
+      {"a new line gets an id and now", "fresh", old, "[id:0312150405123][tsp:" + std::to_string(now) + "]fresh"},
+      {"an id met twice is replaced", kId1 + "keep\n" + kId1 + "keep", old,
+       kId1 + "keep\n[id:0312150405123][tsp:" + std::to_string(now) + "]keep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LineEngine::buildFormat(c.text, c.oldText, t.env), c.want);
+  }
+}
+
+TEST_F(LineEngineTest, CopyLeavesIdsBehind) {
+  EXPECT_EQ(LineEngine::copyText(kRed + "[+]" + kId1 + "买牛奶 🥛" + kEnd + "\n" + kId2 + "b", t.env),
+            kRed + "[+]买牛奶 🥛" + kEnd + "\nb");
+}
+
+}  // namespace
+}  // namespace moravin

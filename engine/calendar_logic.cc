@@ -178,12 +178,6 @@ namespace {
 // The engine's zone, fixed from the local offset when still unset.
 int32_t LookupZone() { return static_cast<int32_t>(CalendarPlatformApi::PlatformGetTimeZoneValue()); }
 
-std::string DateKey(int32_t zone, CCalendarSolarDate date) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%d/%.4d-%.2d-%.2d", zone, date.year, date.month, date.day);
-  return buf;
-}
-
 std::string FestivalKey(int32_t zone, int32_t language, CCalendarSolarDate date) {
   char buf[80];
   std::snprintf(buf, sizeof buf, "%d/(%d)-(%.4d-%.2d-%.2d)", zone, language, date.year, date.month, date.day);
@@ -202,12 +196,12 @@ typename Map::mapped_type Memo(Map& cache, std::string key, Compute compute) {
 }  // namespace
 
 CCalendarLunarDate CCalendarLogic::ConverterLunar(CCalendarSolarDate date) {
-  return Memo(lunarCache_, DateKey(LookupZone(), date), [&] { return solarTerms_.Converter(date); });
+  return lunarCache_.Get(LookupZone(), date, [&] { return solarTerms_.ConverterFromTables(date); });
 }
 
 int32_t CCalendarLogic::Check24Sekki(CCalendarSolarDate date) {
-  return Memo(solarTermCache_, DateKey(LookupZone(), date),
-              [&] { return solarTerms_.Check24Sekki(date.year, date.month, date.day); });
+  return solarTermCache_.Get(LookupZone(), date,
+                             [&] { return solarTerms_.Check24SekkiFromTables(date.year, date.month, date.day); });
 }
 
 int32_t CCalendarLogic::CheckFestivalSolar(int32_t language, CCalendarSolarDate date) {
@@ -221,5 +215,5 @@ int32_t CCalendarLogic::CheckFestivalLunar(int32_t language, CCalendarSolarDate 
 }
 
 size_t CCalendarLogic::LookupCacheEntries() const {
-  return lunarCache_.size() + solarTermCache_.size() + solarFestivalCache_.size() + lunarFestivalCache_.size();
+  return lunarCache_.Entries() + solarTermCache_.Entries() + solarFestivalCache_.size() + lunarFestivalCache_.size();
 }

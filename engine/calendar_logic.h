@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "engine/calendar_day_memo.h"
 #include "engine/calendar_festival.h"
 #include "engine/calendar_item.h"
 #include "engine/calendar_logic_build.h"
@@ -66,9 +67,11 @@ class CCalendarLogic {
 
  private:
   CCalendarLogicBuild builder_;
-  // Keys: "<zone>/yyyy-MM-dd"; festivals "<zone>/(<language>)-(yyyy-MM-dd)".
-  std::map<std::string, CCalendarLunarDate> lunarCache_;
-  std::map<std::string, ESolarKyureki24> solarTermCache_;
+  // Lunar date and term: every page and every pass over the years asks them for
+  // each day, so they are kept by offset and date in year blocks.
+  CCalendarDayMemo<CCalendarLunarDate> lunarCache_;
+  CCalendarDayMemo<ESolarKyureki24> solarTermCache_;
+  // Keys "<zone>/(<language>)-(yyyy-MM-dd)".
   std::map<std::string, EFestivalSolar> solarFestivalCache_;
   std::map<std::string, EFestivalLunar> lunarFestivalCache_;
   CCalendarFestival festival_{this};  // its lunar rules convert through ConverterLunar

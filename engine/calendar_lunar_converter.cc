@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <climits>
 
 #include "engine/calendar_platform_api.h"
 
@@ -105,6 +107,8 @@ CCalendarLunarConverter::CCalendarLunarConverter() {
     overrides_[dateKey(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
                        static_cast<int>(static_cast<unsigned>(ymd.day())))] = dateKey(2017, 2, n);
   }
+  firstOverrideYear_ = std::stoi(overrides_.begin()->first);
+  lastOverrideYear_ = std::stoi(overrides_.rbegin()->first);
 }
 
 double CCalendarLunarConverter::_NORMALIZATION_ANGLE(double angle) {
@@ -238,82 +242,140 @@ double CCalendarLunarConverter::_calc_saku(double time) const {
   }
 }
 
-CCalendarLunarDate CCalendarLunarConverter::Converter(CCalendarSolarDate date) const {
-  CCalendarLunarDate result{};
-  if (const auto hit = overrides_.find(dateKey(date.year, date.month, date.day)); hit != overrides_.end()) {
-    int y = 0, m = 0, d = 0;
-    std::sscanf(hit->second.c_str(), "%d-%d-%d", &y, &m, &d);
-    result.year = y;
-    result.month = m;
-    result.day = d;
-    return result;
-  }
+double CCalendarLunarConverter::nextSaku(double time) const {
+  double next = _calc_saku(time + 30);
+  // The iteration can settle back on the same new moon; from 35 days on it cannot.
+  if (std::fabs(std::trunc(time) - std::trunc(next)) <= 26) next = _calc_saku(time + 35);
+  return next;
+}
 
-  const double tm0 = _YMDT2JD(date.year, date.month, date.day, 0, 0, 0);
-  tagSolarKyurekiNibun nibun;
-  if (!_before_nibun(tm0, &nibun)) return result;
-  const double n0 = nibun.time;
+double CCalendarLunarConverter::previousSaku(double time) const {
+  const double previous = _calc_saku(time - 27);
+  // Settled one lunation too early: step forward to the one just before time.
+  if (std::trunc(time) - std::trunc(previous) > 35) return nextSaku(previous);
+  return previous;
+}
 
-  // The three principal terms after the equinox or solstice (index 0 unused).
-  double chu[4] = {n0, 0, 0, 0};
-  for (int i = 1; i <= 3; ++i) {
-    tagSolarKyurekiChu c;
-    if (!_calc_chu(chu[i - 1] + 32, &c)) return result;
-    chu[i] = c.time;
+double CCalendarLunarConverter::sakuOfMonthHolding(int64_t day) const {
+  double saku = _calc_saku(static_cast<double>(day));
+  // The iteration lands on the new moon before the day, the one before that, or
+  // one less than a day after; a few steps either way settle it.
+  for (int i = 0; i < 3 && std::trunc(saku) > static_cast<double>(day); ++i) saku = previousSaku(saku);
+  for (int i = 0; i < 3; ++i) {
+    const double next = nextSaku(saku);
+    if (std::trunc(next) > static_cast<double>(day)) break;
+    saku = next;
   }
+  return saku;
+}
 
-  // Five consecutive new moons around the equinox or solstice.
-  double saku[5];
-  saku[0] = _calc_saku(n0);
-  for (int i = 1; i < 5; ++i) {
-    saku[i] = _calc_saku(saku[i - 1] + 30);
-    if (std::fabs(std::trunc(saku[i - 1]) - std::trunc(saku[i])) <= 26) saku[i] = _calc_saku(saku[i - 1] + 35);
-  }
-  if (std::trunc(n0) >= std::trunc(saku[1])) {
-    for (int i = 0; i < 4; ++i) saku[i] = saku[i + 1];
-    saku[4] = _calc_saku(saku[3] + 35);
-  } else if (std::trunc(n0) < std::trunc(saku[0])) {
-    for (int i = 4; i > 0; --i) saku[i] = saku[i - 1];
-    saku[0] = _calc_saku(saku[0] - 27);
-  }
+tagLunarSui CCalendarLunarConverter::_calc_sui(int32_t year) const {
+  tagLunarSui sui;
+  sui.year = year;
+  // 31 December lies after that month's solstice and long before the next equinox.
+  tagSolarKyurekiNibun solstice;
+  tagSolarKyurekiNibun nextSolstice;
+  _before_nibun(_YMDT2JD(year, 12, 31, 0, 0, 0), &solstice);
+  _before_nibun(_YMDT2JD(static_cast<double>(year) + 1, 12, 31, 0, 0, 0), &nextSolstice);
+  const auto lastDay = static_cast<int64_t>(std::trunc(nextSolstice.time));
 
-  // Month table: one row per new moon. Day numbers need 64 bits: any int32
-  // year is accepted.
-  struct Row {
-    int32_t month;
-    int32_t leap;
-    int64_t start;
-  } rows[5];
-  rows[0] = {static_cast<int32_t>(std::trunc(nibun.longitude / 30.0)) + 2, 0,
-             static_cast<int64_t>(std::trunc(saku[0]))};
-  // A month without a principal term is leap, looked for only when five new
-  // moons fit before the third term.
-  bool leapOpen = std::trunc(chu[3]) >= std::trunc(saku[4]);
-  for (int i = 1; i < 5; ++i) {
-    rows[i] = {rows[i - 1].month % 12 + 1, 0, static_cast<int64_t>(std::trunc(saku[i]))};
-    if (leapOpen && i <= 3 &&
-        (std::trunc(chu[i]) <= std::trunc(saku[i]) || std::trunc(chu[i]) >= std::trunc(saku[i + 1]))) {
-      rows[i].month = rows[i - 1].month;
-      rows[i].leap = 1;
-      leapOpen = false;
+  // starts[count] ends up as the first day of the month holding the next solstice.
+  double starts[tagLunarSui::kMaxMonths + 1];
+  starts[0] = sakuOfMonthHolding(static_cast<int64_t>(std::trunc(solstice.time)));
+  int count = 0;
+  while (count < tagLunarSui::kMaxMonths) {
+    const double next = nextSaku(starts[count]);
+    if (std::trunc(next) > static_cast<double>(lastDay)) break;
+    starts[++count] = next;
+  }
+  sui.count = count;
+  sui.end = static_cast<int64_t>(std::trunc(starts[count]));
+
+  // Only a year of 13 months has a leap month: the first one in which no
+  // principal term falls (the first month holds the solstice itself).
+  int leapIndex = -1;
+  if (count == tagLunarSui::kMaxMonths) {
+    double term = solstice.time;
+    int64_t termDay = static_cast<int64_t>(std::trunc(term));
+    for (int i = 1; i < count && leapIndex < 0; ++i) {
+      const auto first = static_cast<int64_t>(std::trunc(starts[i]));
+      const auto next = static_cast<int64_t>(std::trunc(starts[i + 1]));
+      // Walk the terms up to this month; each month spans about one term.
+      for (int guard = 0; termDay < first && guard < 3; ++guard) {
+        tagSolarKyurekiChu chu;
+        _calc_chu(term + 32, &chu);
+        term = chu.time;
+        termDay = static_cast<int64_t>(std::trunc(term));
+      }
+      if (termDay < first || termDay >= next) leapIndex = i;
     }
   }
 
-  // The alignment above always leaves row 0 on or before the day; row 0 stays
-  // the answer should that ever fail.
-  const auto day0 = static_cast<int64_t>(std::trunc(tm0));
+  for (int i = 0; i < count; ++i) {
+    tagLunarSuiMonth& row = sui.months[i];
+    row.start = static_cast<int64_t>(std::trunc(starts[i]));
+    if (i == 0) {
+      row.month = 11;
+    } else if (i == leapIndex) {
+      row.month = sui.months[i - 1].month;
+      row.leap = 1;
+    } else {
+      row.month = sui.months[i - 1].month % 12 + 1;
+    }
+  }
+  return sui;
+}
+
+bool CCalendarLunarConverter::overridden(CCalendarSolarDate date, CCalendarLunarDate* out) const {
+  if (date.year < firstOverrideYear_ || date.year > lastOverrideYear_) return false;
+  const auto hit = overrides_.find(dateKey(date.year, date.month, date.day));
+  if (hit == overrides_.end()) return false;
+  int y = 0, m = 0, d = 0;
+  std::sscanf(hit->second.c_str(), "%d-%d-%d", &y, &m, &d);
+  *out = CCalendarLunarDate{};
+  out->year = y;
+  out->month = m;
+  out->day = d;
+  return true;
+}
+
+template <typename SuiOf>
+CCalendarLunarDate CCalendarLunarConverter::FromSui(CCalendarSolarDate date, SuiOf&& suiOf) {
+  const auto day0 = static_cast<int64_t>(std::trunc(_YMDT2JD(date.year, date.month, date.day, 0, 0, 0)));
+  // The solstice year begun last December holds every day up to the month of
+  // this December's solstice.
+  tagLunarSui sui = suiOf(date.year > INT32_MIN ? date.year - 1 : date.year);
+  if (day0 >= sui.end) sui = suiOf(date.year);
   int found = 0;
-  for (int i = 4; i >= 0; --i) {
-    if (rows[i].start <= day0) {
+  for (int i = sui.count - 1; i >= 0; --i) {
+    if (sui.months[i].start <= day0) {
       found = i;
       break;
     }
   }
-  result.month = rows[found].month;
-  result.isLeap = rows[found].leap;
-  result.day = static_cast<int32_t>(day0 - rows[found].start + 1);
+  CCalendarLunarDate result{};
+  result.month = sui.months[found].month;
+  result.isLeap = sui.months[found].leap;
+  result.day = static_cast<int32_t>(day0 - sui.months[found].start + 1);
   int64_t lunarYear = date.year;
   if (result.month >= 10 && result.month > date.month) lunarYear -= 1;
   result.year = static_cast<int32_t>(lunarYear);
   return result;
+}
+
+CCalendarLunarDate CCalendarLunarConverter::Converter(CCalendarSolarDate date) const {
+  CCalendarLunarDate result{};
+  if (overridden(date, &result)) return result;
+  return FromSui(date, [this](int32_t year) { return _calc_sui(year); });
+}
+
+CCalendarLunarDate CCalendarLunarConverter::ConverterFromTables(CCalendarSolarDate date) {
+  CCalendarLunarDate result{};
+  if (overridden(date, &result)) return result;
+  const auto zone = static_cast<int32_t>(zoneHours());
+  return FromSui(date, [this, zone](int32_t year) {
+    const auto [entry, fresh] = suiTables_.try_emplace({year, zone});
+    if (fresh) entry->second = _calc_sui(year);
+    return entry->second;
+  });
 }

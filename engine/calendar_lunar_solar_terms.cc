@@ -142,12 +142,28 @@ bool CCalendarLunarSolarTerms::_GetSekkiByYear(double year, tag24SekkiResult* ou
   return true;
 }
 
-ESolarKyureki24 CCalendarLunarSolarTerms::Check24Sekki(int year, int month, int day) {
-  if (year < kFirstYear || year > kLastYear) return -1;
-  tag24SekkiResult terms;
-  if (!_GetSekkiByYear(year, &terms)) return -1;
+namespace {
+
+ESolarKyureki24 TermOn(const tag24SekkiResult& terms, int month, int day) {
   for (const tag24SekkiItem& item : terms.items) {
     if (item.month == month && item.day == day) return item.index;
   }
   return -1;
+}
+
+}  // namespace
+
+ESolarKyureki24 CCalendarLunarSolarTerms::Check24Sekki(int year, int month, int day) {
+  if (year < kFirstYear || year > kLastYear) return -1;
+  tag24SekkiResult terms;
+  if (!_GetSekkiByYear(year, &terms)) return -1;
+  return TermOn(terms, month, day);
+}
+
+ESolarKyureki24 CCalendarLunarSolarTerms::Check24SekkiFromTables(int year, int month, int day) {
+  if (year < kFirstYear || year > kLastYear) return -1;
+  const auto zone = static_cast<int32_t>(CalendarPlatformApi::PlatformGetTimeZoneValue());
+  const auto [entry, fresh] = termTables_.try_emplace({year, zone});
+  if (fresh) _GetSekkiByYear(year, &entry->second);
+  return TermOn(entry->second, month, day);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "engine/calendar_lunar_converter.h"
 
@@ -33,7 +35,12 @@ class CCalendarLunarSolarTerms : public CCalendarLunarConverter {
   CCalendarLunarSolarTerms();
 
   // Index of the term on that date, -1 for none or a year outside 1800-2099.
+  // Computes the year's terms on every call.
   [[nodiscard]] ESolarKyureki24 Check24Sekki(int year, int month, int day);
+  // The same answer from the year's terms computed once per (year, offset) and kept.
+  [[nodiscard]] ESolarKyureki24 Check24SekkiFromTables(int year, int month, int day);
+  // Years whose terms Check24SekkiFromTables holds.
+  [[nodiscard]] size_t TermTableEntries() const { return termTables_.size(); }
 
   // Fills the 24 terms of the year; false (nothing filled) without out or
   // outside 1800-2099.
@@ -60,4 +67,6 @@ class CCalendarLunarSolarTerms : public CCalendarLunarConverter {
   [[nodiscard]] static double yearOrigin(double year);
 
   int32_t monthDays_[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // (year, offset in hours) -> the year's 24 terms at that offset.
+  std::map<std::pair<int32_t, int32_t>, tag24SekkiResult> termTables_;
 };

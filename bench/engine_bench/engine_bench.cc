@@ -42,7 +42,10 @@ void BM_PageThroughExports(benchmark::State& state) {
 
 BENCHMARK(BM_PageThroughExports)->ArgName("dispMonth")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+int RunColdPass();  // lunar_bench.cc
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--cold-pass") return RunColdPass();
   // Every build writes its page dump to standard output; send that to /dev/null
   // (its cost stays in the figure) and keep the report on the original output.
   const int report = dup(STDOUT_FILENO);

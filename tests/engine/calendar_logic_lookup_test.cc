@@ -147,3 +147,23 @@ TEST(CalendarLogicLookup, ExportsFromSeveralThreadsAgreeWithSerialAnswers) {
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
+
+// Dates the calendar has no such day for are kept too (under their own key),
+// once each, and answer what the computation gives for them.
+TEST(CalendarLogicLookup, DatesOutsideTheMonthDaysAreKeptOnce) {
+  EngineZoneGuard zone(8);
+  CCalendarLogic logic;
+  CCalendarLunarConverter converter;
+  const CCalendarSolarDate kOdd[] = {{2024, 2, 30, 0}, {2024, 13, 1, 0}, {2024, 0, 0, 0}, {-5, 4, 40, 0}};
+  for (const CCalendarSolarDate& d : kOdd) {
+    const CCalendarLunarDate want = converter.Converter(d);
+    for (int round = 0; round < 2; ++round) {
+      const CCalendarLunarDate got = logic.ConverterLunar(d);
+      EXPECT_EQ(got.year, want.year);
+      EXPECT_EQ(got.month, want.month);
+      EXPECT_EQ(got.day, want.day);
+      EXPECT_EQ(got.isLeap, want.isLeap);
+    }
+  }
+  EXPECT_EQ(logic.LookupCacheEntries(), std::size(kOdd));
+}

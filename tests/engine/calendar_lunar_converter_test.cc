@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/calendar_platform_api.h"
 #include "engine_zone_guard.h"
@@ -46,6 +47,14 @@ TEST(CalendarLunarConverter, WorkedExamples) {
       {"dayOfWeek is not read", 8, {2024, 2, 10, 6}, 2024, 1, 1, 0},
       {"day before the pinned month, offset 9", 9, {2017, 2, 25, 0}, 2017, 1, 29, 0},
       {"day after the pinned month, offset 9", 9, {2017, 3, 28, 0}, 2017, 3, 1, 0},
+      // 2033 has a month without a principal term in autumn, but its solstice
+      // year holds only 12 months: no leap there; the leap month is 11.
+      {"mid-autumn 2033 falls in month 8", 8, {2033, 9, 8, 0}, 2033, 8, 15, 0},
+      {"2033 month 9 holds the equinox", 8, {2033, 9, 23, 0}, 2033, 9, 1, 0},
+      {"leap month 11 of 2033 starts", 8, {2033, 12, 22, 0}, 2033, 11, 1, 1},
+      {"leap month 11 of 2033 ends in January", 8, {2034, 1, 19, 0}, 2033, 11, 29, 1},
+      {"month 12 of 2033 follows the leap month", 8, {2034, 1, 20, 0}, 2033, 12, 1, 0},
+      {"mid-autumn 2033 at offset 9", 9, {2033, 9, 8, 0}, 2033, 8, 15, 0},
   };
   CCalendarLunarConverter converter;
   for (const LunarCase& c : kCases) {
@@ -141,8 +150,6 @@ TEST(CalendarLunarConverter, AgreesWithReferenceExceptKnownMonths) {
       // the series puts these new moons a day later than the reference
       "1914-11-17", "1914-12-17", "1916-02-03", "1916-03-04", "1920-11-10", "1920-12-10",
       "2089-09-04", "2089-10-04", "2097-08-07", "2097-09-06",
-      // 2033: the reference keeps leap month 11, the no-principal-term rule gives leap month 7
-      "2033-08-25", "2033-09-23", "2033-10-23", "2033-11-22", "2033-12-22",
   };
   const std::vector<lunar_fixture::Month> months = lunar_fixture::months();
   ASSERT_GT(months.size(), 2400u);  // 200 years of months
@@ -160,4 +167,26 @@ TEST(CalendarLunarConverter, AgreesWithReferenceExceptKnownMonths) {
     if (!same) differing.insert(lunar_fixture::text(m.start));
   }
   EXPECT_EQ(differing, kKnownDifferences);
+}
+
+// The months around the leap month of 2033 start on the same days at offset 9
+// (no new moon or term of that stretch lies within an hour of midnight).
+TEST(CalendarLunarConverter, MonthsAround2033AgreeAtOffsetNine) {
+  EngineZoneGuard zone(9);
+  CCalendarLunarConverter converter;
+  const sys_days from = year{2033} / July / 1;
+  const sys_days to = year{2034} / March / 1;
+  const std::vector<lunar_fixture::Month> months = lunar_fixture::months();
+  int checked = 0;
+  for (size_t i = 1; i < months.size(); ++i) {
+    const lunar_fixture::Month& m = months[i];
+    if (m.start < from || m.start > to) continue;
+    SCOPED_TRACE(lunar_fixture::text(m.start));
+    expectLunar(converter.Converter(lunar_fixture::solar(m.start)), m.year, m.month, 1, m.leap);
+    const lunar_fixture::Month& prev = months[i - 1];
+    expectLunar(converter.Converter(lunar_fixture::solar(m.start - days{1})), prev.year, prev.month, prev.days,
+                prev.leap);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);
 }

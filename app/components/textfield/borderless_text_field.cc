@@ -1,5 +1,7 @@
 #include "components/textfield/borderless_text_field.h"
 
+#include "components/textfield/entry_hint.h"
+
 #include <fmt/format.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -58,22 +60,7 @@ BorderlessTextField::BorderlessTextField(std::shared_ptr<TextEditingController> 
 
 bool BorderlessTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool drawn = Gtk::Entry::on_draw(cr);
-  // GTK hides its own placeholder while the entry has the focus, and this field usually
-  // has it from the start: the hint is drawn here whenever the text is empty.
-  if (options_.hintText.empty() || get_buffer()->get_length() > 0) return drawn;
-  GdkRectangle area;
-  gtk_entry_get_text_area(gobj(), &area);
-  auto layout = create_pango_layout(options_.hintText);
-  layout->set_width(area.width * PANGO_SCALE);
-  layout->set_ellipsize(Pango::ELLIPSIZE_END);
-  int width = 0, height = 0;
-  layout->get_pixel_size(width, height);
-  const Color hint = ZQColors::getColor("hintText");
-  cr->save();
-  cr->set_source_rgba(hint.red() / 255.0, hint.green() / 255.0, hint.blue() / 255.0, hint.opacity());
-  cr->move_to(area.x, area.y + (area.height - height) / 2.0);
-  layout->show_in_cairo_context(cr);
-  cr->restore();
+  drawEntryHint(*this, cr, options_.hintText, ZQColors::getColor("hintText"));
   return drawn;
 }
 

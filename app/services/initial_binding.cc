@@ -32,6 +32,7 @@
 #include "services/review/review_request_service.h"
 #include "services/sync/sync_config_service.h"
 #include "services/sync/sync_coordinator.h"
+#include "services/sync/sync_data_service.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -179,6 +180,10 @@ void InitialBinding::dependencies() {
                                  return HolidayService::getHolidayType(date, language);
                                }));
   SyncIndexService& syncIndex = start("SyncIndexService", std::make_unique<SyncIndexService>());
+  // The engines are handed to the index before the coordinator registers: its start
+  // connects their completions.
+  SyncDataService& syncData = start("SyncDataService", std::make_unique<SyncDataService>(CalendarDataService::to()));
+  syncIndex.setEngines(&syncData, nullptr, nullptr);
   start("SyncSubsService", std::make_unique<SyncSubsService>());
   SyncConfigService& syncConfig = start("SyncConfigService", std::make_unique<SyncConfigService>());
   auto& coordinator = static_cast<SyncCoordinator&>(start(

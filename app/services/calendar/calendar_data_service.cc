@@ -211,6 +211,9 @@ void CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
     if (stored && stored->it_mtime.value_or(false)) {
       std::string merged = MarkDown::mergeMultiLine(stored->it_content.value_or(""), item->it_content.value_or(""));
       if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
+      // Local lines the download lacks still have to reach the server, even when this
+      // run's upload never happens.
+      if (merged != item->it_content.value_or("")) item->it_mtime = true;
       item->it_content = std::move(merged);
     }
   }

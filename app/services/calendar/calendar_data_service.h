@@ -25,7 +25,8 @@ namespace moravin {
 
 struct ItemSaveOptions {
   bool bHistory = true;  // add the saved version to the local history
-  bool bMerge = false;   // merge the text into a locally modified stored copy
+  bool bMerge = false;   // merge the text into a locally modified stored copy (which
+                         // stays modified when the merge differs from the text)
   bool bUpdate = true;   // notify the views
 };
 

@@ -137,6 +137,9 @@ void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& no
     if (stored && stored->nt_mtime.value_or(false)) {
       std::string merged = MarkDown::mergeMultiLine(stored->nt_content.value_or(""), note->nt_content.value_or(""));
       if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
+      // Local lines the download lacks still have to reach the server, even when this
+      // run's upload never happens.
+      if (merged != note->nt_content.value_or("")) note->nt_mtime = true;
       note->nt_content = std::move(merged);
     }
   }

@@ -3,14 +3,21 @@
 // of a run with the index's top-level timestamp and the kind's part, its result, and a
 // completion signal. The base also guards the engine's writes: a part belongs to the
 // run, account and mode it was started for, and keeps its timestamp only while the
-// coordinator has not voided that run's writes. UI thread only.
+// coordinator has not voided that run's writes. For the engines that page records to
+// and from the data server it keeps the part's requests: a reply is applied only while
+// the part is current, the first error ends the part once the requests already in
+// flight are applied, and the part completes exactly once. UI thread only.
 #pragma once
 
+#include <giomm/cancellable.h>
+#include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_account_state.h"
@@ -24,7 +31,7 @@ class SyncEngineBase {
   SyncEngineBase(ESyncType kind, std::string timestampKey);
   SyncEngineBase(const SyncEngineBase&) = delete;
   SyncEngineBase& operator=(const SyncEngineBase&) = delete;
-  virtual ~SyncEngineBase() = default;
+  virtual ~SyncEngineBase();  // cancels the requests in flight
 
   [[nodiscard]] ESyncType kind() const { return kind_; }
 
@@ -37,9 +44,12 @@ class SyncEngineBase {
   // Emitted with the run number once the part has ended; syncResult() holds the outcome.
   [[nodiscard]] sigc::signal<void(std::uint64_t run)>& signalComplete() { return complete_; }
 
-  // Called by the index query before the part starts: the run it belongs to and the
-  // account and mode it speaks for.
-  void beginRun(std::uint64_t run, SyncAccountState startedFor);
+  // Records per download or upload request.
+  static constexpr std::size_t kPageSize = 300;
+
+  // Called by the index query before the part starts: the run it belongs to, the
+  // account and mode it speaks for, and the data-server number its requests go to.
+  void beginRun(std::uint64_t run, SyncAccountState startedFor, int srvno = -1);
   [[nodiscard]] std::uint64_t run() const { return run_; }
 
   // Stops the part: its replies must no longer store anything. Engines with requests in
@@ -59,9 +69,30 @@ class SyncEngineBase {
   // Ends the part with syncResult_ as it stands (error set by the engine).
   void notifyComplete();
 
+  using Json = nlohmann::ordered_json;
+  // Posts one page of the part to the data server (`path` below its host) with the sync
+  // cookie. `onPayload` gets the reply's payload (an empty object when it had none) while
+  // the part is still current; a failed request ends the part with serverError.
+  void postPage(const std::string& path, Json body, std::function<void(const Json& payload)> onPayload);
+  // The "list" of a download or upload reply; nothing when the reply has none or it is
+  // not a list of objects (the part then fails: a garbled page must not count as read).
+  [[nodiscard]] static const Json* replyList(const Json& payload);
+  // The "version" an upload names: platform word, "-", version and build.
+  [[nodiscard]] static std::string versionText();
+  // Records the part's first error; no new page may be sent after it.
+  void failPart(ESyncError error);
+  [[nodiscard]] bool partFailed() const { return firstError_.has_value(); }
+  // Completes the part when nothing is in flight: with the first error, or with success
+  // (keeping the index timestamp) once both counts are set. At most once per run.
+  void settle();
+  // The index's top-level timestamp of the run (kept after success).
+  std::optional<std::int64_t> runTimestamp_;
+
   SyncResult syncResult_;
 
  private:
+  void dropRequests();
+
   ESyncType kind_;
   std::string timestampKey_;
   sigc::signal<void(std::uint64_t)> complete_;
@@ -69,6 +100,12 @@ class SyncEngineBase {
   SyncAccountState startedFor_;
   bool cancelled_ = false;
   bool timestampVoided_ = false;
+  int srvno_ = -1;
+  std::uint64_t token_ = 0;  // advances at each start and cancel: older replies are stale
+  int inFlight_ = 0;
+  bool completed_ = false;
+  std::optional<ESyncError> firstError_;
+  std::vector<Glib::RefPtr<Gio::Cancellable>> requests_;
 };
 
 // An engine for the rows of `Part` (SyncIndex::DataIndexResp, EventIndexResp or

@@ -67,12 +67,15 @@ std::int64_t SyncIndexService::storedTimestamp(ESyncType kind) const {
   return 0;
 }
 
+std::optional<std::string> SyncIndexService::groupSubAccountIds() {
+  if (!inGroupMode()) return std::nullopt;
+  const SubAccountService* subs = SubAccountService::maybe();
+  return subs != nullptr ? subs->getSubAccountIds() : std::string();
+}
+
 nlohmann::ordered_json SyncIndexService::buildBody(ESyncType type, const SyncIndexService& service) {
   nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  if (inGroupMode()) {
-    const SubAccountService* subs = SubAccountService::maybe();
-    body["s_account_id"] = subs != nullptr ? subs->getSubAccountIds() : std::string();
-  }
+  if (auto ids = groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
   for (const KindWord& k : kKinds) {
     if (holds(type, k.kind)) body[k.timestampMember] = service.storedTimestamp(k.kind);
   }
@@ -82,6 +85,7 @@ nlohmann::ordered_json SyncIndexService::buildBody(ESyncType type, const SyncInd
 void SyncIndexService::queryIndex(ESyncType type, int srvno, std::uint64_t run) {
   timestamp_.reset();
   syncType_ = type;
+  srvno_ = srvno;
   syncResult_ = SyncResult{};
 
   std::string words;
@@ -152,15 +156,15 @@ void SyncIndexService::handOut(const nlohmann::ordered_json& payload, std::uint6
   fail(failed, run);
   const ESyncType starting = remove(type, failed);
   if (holds(starting, ESyncType::data)) {
-    data_->beginRun(run, startedFor);
+    data_->beginRun(run, startedFor, srvno_);
     data_->startSync(timestamp_, *index->data);
   }
   if (holds(starting, ESyncType::event)) {
-    event_->beginRun(run, startedFor);
+    event_->beginRun(run, startedFor, srvno_);
     event_->startSync(timestamp_, *index->event);
   }
   if (holds(starting, ESyncType::note)) {
-    note_->beginRun(run, startedFor);
+    note_->beginRun(run, startedFor, srvno_);
     note_->startSync(timestamp_, *index->note);
   }
 }

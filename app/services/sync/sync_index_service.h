@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "framework/controller.h"
 #include "framework/registry.h"
@@ -31,6 +32,10 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
   void queryIndex(ESyncType type, int srvno, std::uint64_t run);
   // Cancels the query in flight; its reply, if any still comes, is not read.
   void cancel();
+
+  // What the requests of a sync send as "s_account_id": the group's sub-account ids for
+  // a "sub_share" user in group mode, nothing otherwise.
+  [[nodiscard]] static std::optional<std::string> groupSubAccountIds();
 
   // The request body for `type` (public for tests of its rules).
   [[nodiscard]] static nlohmann::ordered_json buildBody(ESyncType type, const SyncIndexService& service);
@@ -56,6 +61,7 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
   SyncNoteEngine* note_ = nullptr;
   std::optional<std::int64_t> timestamp_;
   ESyncType syncType_ = ESyncType::empty;
+  int srvno_ = -1;
   SyncResult syncResult_;
   Glib::RefPtr<Gio::Cancellable> request_;
   sigc::signal<void(ESyncType, const SyncResult&, std::uint64_t)> complete_;

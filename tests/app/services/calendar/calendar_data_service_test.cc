@@ -146,9 +146,10 @@ TEST_F(CalendarDataServiceTest, DownloadsMergeIntoALocallyModifiedCopyOnly) {
     const char* name;
     bool storedModified;
     std::vector<std::string> texts;
+    bool modifiedAfter;  // local lines the download lacks still have to go up
   };
-  const Case cases[] = {{"modified copy: merged line by line", true, {"a", "b", "c"}},
-                        {"synced copy: replaced", false, {"b", "c"}}};
+  const Case cases[] = {{"modified copy: merged line by line", true, {"a", "b", "c"}, true},
+                        {"synced copy: replaced", false, {"b", "c"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto stored = makeItem("zqcal_mdays_20240312", "a\nb");
@@ -164,7 +165,7 @@ TEST_F(CalendarDataServiceTest, DownloadsMergeIntoALocallyModifiedCopyOnly) {
     for (const Line& l : linesOf(saved->it_content.value_or(""))) texts.push_back(l.text);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, c.texts);
-    EXPECT_EQ(saved->it_mtime, false);  // the download's own flag
+    EXPECT_EQ(saved->it_mtime, c.modifiedAfter);
   }
 }
 

@@ -112,9 +112,12 @@ TEST_F(CalendarNoteServiceTest, DownloadsMergeIntoALocallyModifiedNoteOnly) {
     download->nt_content = "b\nc";
     download->nt_mtime = false;
     notes_->updateAndSaveNotes({download});
-    const std::string content = notes_->getNoteByUniqueId(*stored->nt_unique_id)->nt_content.value_or("");
+    const auto saved = notes_->getNoteByUniqueId(*stored->nt_unique_id);
+    const std::string content = saved->nt_content.value_or("");
     EXPECT_EQ(content.find("a") != std::string::npos, storedModified);
     EXPECT_NE(content.find("c"), std::string::npos);
+    // The merged note still holds a line the server lacks: it stays to be uploaded.
+    EXPECT_EQ(saved->nt_mtime, storedModified);
     setNow(2024, 3, 20, 11);  // the next note gets another id
   }
 }

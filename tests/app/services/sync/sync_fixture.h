@@ -97,7 +97,7 @@ class SyncFixture : public CloudFixture {
     subs_ = &r.put(std::make_unique<SubAccountService>(), true);
     calendarConfig_ = &r.put(std::make_unique<CalendarConfigService>(), true);
     index_ = &r.put(std::make_unique<SyncIndexService>(), true);
-    index_->setEngines(&data_, &event_, &note_);
+    installEngines();
     r.put(std::make_unique<SyncSubsService>(), true);
     config_ = &r.put(std::make_unique<SyncConfigService>(), true);
     sync_ = static_cast<SyncCoordinator*>(&r.put<SyncService>(
@@ -120,6 +120,9 @@ class SyncFixture : public CloudFixture {
     subscription_ = {};
     CloudFixture::TearDown();
   }
+
+  // Hands the index its engines before the coordinator registers (stubs here).
+  virtual void installEngines() { index_->setEngines(&data_, &event_, &note_); }
 
   static std::int64_t stored(const char* key) { return SharedPref::box().getOr<std::int64_t>(key, 0); }
   static void store(const char* key, std::int64_t value) { SharedPref::box().write(key, value); }

@@ -1,0 +1,235 @@
+#include "services/sync/sync_data_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/url_global.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/sync/data_download.h"
+#include "services/sync/sync_index_service.h"
+#include "services/sync/wire_field.h"
+#include "utils/device_util/device_util.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "sync";
+
+std::string keyText(const SyncDataService::Key& key, char separator) {
+  return key.first + separator + std::to_string(key.second);
+}
+
+}  // namespace
+
+SyncDataService::SyncDataService(CalendarDataService& data)
+    : SyncDataEngine(ESyncType::data, kTimestampKey), data_(data) {}
+
+std::string SyncDataService::uploadText(const ItemTable& item, const std::string& deviceId) {
+  Json out = Json::object();
+  out["sDeviceID"] = deviceId;
+  out["uType"] = 0;
+  out["sUniqueID"] = item.it_unique_id.value_or("");
+  out["s_account_id"] = item.u_id.value_or(0);
+  out["lnItemId"] = item.it_id.value_or(0);
+  out["lnUserId"] = item.u_id.value_or(0);
+  out["lnProjectId"] = item.pj_id.value_or(0);
+  out["sContent"] = UrlGlobal::encodeUrl(item.it_content.value_or(""));
+  out["sBgColor"] = item.it_bgcolor.value_or("");
+  out["sAppInfo"] = UrlGlobal::encodeUrl(item.it_appinfo.value_or(""));
+  out["sCDate"] = item.it_cdate.value_or("");
+  out["sMDate"] = item.it_mdate.value_or("");
+  out["nSTime"] = item.it_stime.value_or(0);
+  return out.dump();
+}
+
+void SyncDataService::startSync(std::optional<std::int64_t> timestamp, const SyncIndex::DataIndexResp& part) {
+  runTimestamp_ = timestamp;
+  downloaded_ = 0;
+  uploaded_ = 0;
+  diffIndexUpload(part.list);
+  diffIndexDownload(part.list);
+}
+
+void SyncDataService::diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows) {
+  uploadList_.clear();
+  std::map<Key, std::int64_t> serverTimes;
+  for (const auto& row : rows) {
+    if (!row.cd_unique_id || row.cd_unique_id->empty()) continue;
+    serverTimes[{*row.cd_unique_id, row.s_account_id.value_or(0)}] = row.cd_mdtoken.value_or(0);
+  }
+  for (const auto& item : data_.getAllSubsItems()) {
+    if (!item->it_unique_id || item->it_unique_id->empty()) continue;
+    Key key{*item->it_unique_id, item->u_id.value_or(0)};
+    bool upload = item->it_mtime.value_or(false);
+    if (!upload) {
+      const auto it = serverTimes.find(key);
+      upload = it != serverTimes.end() && it->second < item->it_stime.value_or(0);
+    }
+    if (upload) uploadList_.push_back(std::move(key));
+  }
+}
+
+void SyncDataService::diffIndexDownload(const std::vector<SyncIndex::DataIndex>& rows) {
+  downloadList_.clear();
+  std::set<Key> listed;
+  for (const auto& row : rows) {
+    if (!row.cd_unique_id || row.cd_unique_id->empty()) continue;
+    Key key{*row.cd_unique_id, row.s_account_id.value_or(0)};
+    const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
+    if (local && local->it_stime.value_or(0) >= row.cd_mdtoken.value_or(0)) continue;
+    if (listed.insert(key).second) downloadList_.push_back(std::move(key));
+  }
+  downloadPage(0);
+}
+
+void SyncDataService::downloadPage(std::size_t page) {
+  const std::size_t start = page * kPageSize;
+  if (start >= downloadList_.size()) {
+    syncResult_.lastDownloadCount = downloaded_;
+    if (uploadList_.empty()) {
+      syncResult_.lastUploadCount = 0;
+    } else {
+      deviceId_ = DeviceUtil::getDeviceId();
+      uploadPage(0);
+    }
+    settle();
+    return;
+  }
+  Logger::debug(kTopic, "SyncData ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
+  const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
+  std::set<Key> asked;
+  Json keys = Json::array();
+  for (std::size_t i = start; i < end; ++i) {
+    asked.insert(downloadList_[i]);
+    keys.push_back(keyText(downloadList_[i], '-'));
+  }
+  Json body = Json::object();
+  body["jid"] = std::move(keys);
+  if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
+  postPage("api/data/v2/download", std::move(body),
+           [this, page, asked = std::move(asked)](const Json& payload) { applyDownload(page, asked, payload); });
+}
+
+void SyncDataService::applyDownload(std::size_t page, const std::set<Key>& asked, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_downloadData Failed: the reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  std::vector<std::shared_ptr<ItemTable>> items;
+  std::set<Key> received;
+  for (const Json& entry : *list) {
+    std::string error;
+    WireField field(entry, &error);
+    const Json* current = field.value("cd_data_curr", [](const Json& v) { return v.is_object(); }, "an object");
+    const Json* record = current == nullptr ? nullptr
+                                            : WireField(*current, &error).value(
+                                                  "json_data", [](const Json& v) { return v.is_object(); }, "an object");
+    if (!error.empty()) {
+      Logger::debug(kTopic, "_downloadData Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    if (record == nullptr) continue;  // no record: nothing stored, nothing counted
+    const std::optional<DataDownload> download = DataDownload::fromJson(*record, &error);
+    if (!download) {
+      Logger::debug(kTopic, "_downloadData Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    auto item = download->toItemTable();
+    if (!item->it_unique_id || item->it_unique_id->empty()) continue;
+    // Extras are stored but only the asked keys count, each once.
+    Key key{*item->it_unique_id, item->u_id.value_or(0)};
+    if (asked.count(key) != 0) received.insert(std::move(key));
+    items.push_back(std::move(item));
+  }
+  data_.updateAndSaveItems(items);
+  downloaded_ += static_cast<std::int64_t>(received.size());
+  if (received.size() != asked.size()) {
+    Logger::debug(kTopic, "SyncData ==> _downloadData Error downloadCountDiff downloadCount={}, listCount={}",
+                  received.size(), asked.size());
+    failPart(ESyncError::downloadCountDiff);
+    return;
+  }
+  if (!partFailed()) downloadPage(page + 1);
+}
+
+void SyncDataService::uploadPage(std::size_t page) {
+  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
+    Logger::debug(kTopic, "SyncData ==> _uploadData left count = {}, page = {}", uploadList_.size() - start, page);
+    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
+    std::map<Key, std::string> sent;
+    Json records = Json::array();
+    for (std::size_t i = start; i < end; ++i) {
+      const auto item = data_.getItemByUniqueIdUid(uploadList_[i].first, uploadList_[i].second);
+      if (!item) continue;  // gone since the list was made: not sent, not expected
+      std::string text = uploadText(*item, deviceId_);
+      records.push_back(text);
+      sent.emplace(uploadList_[i], std::move(text));
+    }
+    if (sent.empty()) continue;
+    Json body = Json::object();
+    body["notification"] = "server2";
+    body["version"] = versionText();
+    body["jdata"] = std::move(records);
+    postPage("api/data/v1/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
+      applyUpload(page, std::move(sent), payload);
+    });
+    return;
+  }
+  syncResult_.lastUploadCount = uploaded_;
+}
+
+void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_uploadData Failed: the reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  const std::size_t expected = sent.size();
+  std::size_t confirmed = 0;
+  for (const Json& row : *list) {
+    std::string error;
+    WireField field(row, &error);
+    const auto unique = field.text("cd_unique_id");
+    const auto mdtoken = field.integer("cd_mdtoken");
+    const auto uid = field.integer("u_id");
+    (void)field.integer("pj_id");
+    (void)field.integer("result");
+    (void)field.integer("errorid");
+    if (!field.ok()) {
+      Logger::debug(kTopic, "_uploadData Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    if (!unique || unique->empty()) continue;
+    // A row counts only for a record of this page, once.
+    const auto it = sent.find({*unique, uid.value_or(0)});
+    if (it == sent.end()) continue;
+    const std::string sentText = std::move(it->second);
+    sent.erase(it);
+    ++confirmed;
+    const auto item = data_.getItemByUniqueIdUid(*unique, uid.value_or(0));
+    if (!item) continue;
+    // An edit saved since the page was sent keeps its flag: it goes up next time.
+    const bool unchanged = uploadText(*item, deviceId_) == sentText;
+    item->it_stime = mdtoken;
+    if (unchanged) item->it_mtime = false;
+    data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
+  }
+  uploaded_ += static_cast<std::int64_t>(confirmed);
+  if (confirmed != expected) {
+    Logger::debug(kTopic, "SyncData ==> _uploadData Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
+                  expected);
+    failPart(ESyncError::uploadCountDiff);
+    return;
+  }
+  if (!partFailed()) uploadPage(page + 1);
+}
+
+}  // namespace moravin

@@ -1,0 +1,61 @@
+// The day items' part of a sync run. From the index rows and the local items of every
+// sub-account it fixes what to upload (modified here, or newer here than the server's
+// row) before anything is downloaded, then downloads what the server holds newer or
+// this device lacks, page by page, merged into the stored items by the data service,
+// then uploads its list page by page and confirms each record with the server time of
+// the reply. Items are keyed by (unique id, sub-account) throughout. A confirmation
+// clears the modified flag only when the item still is what was sent. Permanent
+// service; UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/sync/sync_engine.h"
+
+namespace moravin {
+
+class CalendarDataService;
+class ItemTable;
+
+class SyncDataService final : public Controller, public SyncDataEngine, public Registered<SyncDataService> {
+ public:
+  static constexpr const char* kTimestampKey = "last_sync_data_timestamp";
+
+  // (unique id, sub-account)
+  using Key = std::pair<std::string, std::int64_t>;
+
+  // `data` outlives the service.
+  explicit SyncDataService(CalendarDataService& data);
+
+  void startSync(std::optional<std::int64_t> timestamp, const SyncIndex::DataIndexResp& part) override;
+
+  [[nodiscard]] std::int64_t lastSyncDataTs() const { return lastSyncTs(); }
+
+  // The item as an upload sends it: the JSON text of its record, members in wire order.
+  [[nodiscard]] static std::string uploadText(const ItemTable& item, const std::string& deviceId);
+
+ private:
+  void diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows);
+  void diffIndexDownload(const std::vector<SyncIndex::DataIndex>& rows);
+  void downloadPage(std::size_t page);
+  void applyDownload(std::size_t page, const std::set<Key>& asked, const Json& payload);
+  void uploadPage(std::size_t page);
+  void applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload);
+
+  CalendarDataService& data_;
+  std::vector<Key> uploadList_;
+  std::vector<Key> downloadList_;
+  std::int64_t downloaded_ = 0;
+  std::int64_t uploaded_ = 0;
+  std::string deviceId_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,115 @@
+// The real sync engines against the fake peer: the data services over record boxes in
+// the test's home (signed in as the owner "mid-1"), the engines handed to the index in
+// place of the stubs, runs started through the coordinator. Local records are made
+// here, server records through the peer (account "ann", cookie "sid=ann").
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../calendar/data_services_fixture.h"
+#include "net/url_global.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "services/sync/sync_data_service.h"
+#include "sync_fixture.h"
+#include "utils/markdown/mark_down_env.h"
+
+namespace moravin::test {
+
+class SyncEngineFixture : public SyncFixture {
+ protected:
+  void installEngines() override {
+    ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
+    MarkDownEnv env;
+    env.clock = &clock_;
+    env.randomDigits = [this] { return static_cast<int>(++digits_ % 1000); };
+    MarkDownEnv::install(env);
+    account_.signIn("mid-1");
+    items_ = std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_, clock_);
+    items_->initCalendarDataService();
+    dataEngine_ = std::make_unique<SyncDataService>(*items_);
+    index_->setEngines(dataEngine_.get(), &event_, &note_);
+  }
+
+  void TearDown() override {
+    SyncFixture::TearDown();
+    dataEngine_.reset();
+    items_.reset();
+    HiveDb::close();
+    MarkDownEnv::install(MarkDownEnv{});
+  }
+
+  // Runs the kinds through the coordinator and returns the run's outcome.
+  SyncResult runSync(ESyncType kinds) {
+    const std::size_t before = completions().size();
+    sync_->needSync(kinds, true);
+    EXPECT_TRUE(waitForCompletions(before + 1));
+    settle();
+    EXPECT_EQ(completions().size(), before + 1) << "one completion per run";
+    return completions().empty() ? SyncResult{} : completions().back();
+  }
+
+  static std::string dayId(int n) { return "zqcal_mdays_" + std::to_string(20240101 + n); }
+
+  // A day item saved on this device.
+  std::shared_ptr<ItemTable> localDay(const std::string& id, const std::string& content, std::int64_t stime,
+                                      bool modified, std::int64_t uid = 0) {
+    auto item = std::make_shared<ItemTable>();
+    item->it_unique_id = id;
+    item->u_id = uid;
+    item->it_content = content;
+    item->it_cdate = "2024-01-01 00:00:00";
+    item->it_mdate = "2024-01-01 00:00:0" + std::to_string(++edits_ % 10);
+    item->it_stime = stime;
+    item->it_mtime = modified;
+    items_->updateAndSaveItem(item);
+    return item;
+  }
+  // A day item another device uploaded; its server time.
+  std::int64_t serverDay(const std::string& id, const std::string& content, std::int64_t uid = 0) {
+    return peer_->putDayItem("ann", {{"sUniqueID", id},
+                                     {"s_account_id", uid},
+                                     {"sContent", UrlGlobal::encodeUrl(content)},
+                                     {"sCDate", "2024-01-01 00:00:00"},
+                                     {"sMDate", "2024-01-02 00:00:00"}});
+  }
+  [[nodiscard]] std::string serverContent(const std::string& id, std::int64_t uid = 0) const {
+    const Json record = peer_->dayItem("ann", id, uid);
+    return record.is_null() ? "<none>" : UrlGlobal::decodeUrl(record.value("sContent", ""));
+  }
+  [[nodiscard]] std::shared_ptr<ItemTable> day(const std::string& id, std::int64_t uid = 0) const {
+    return items_->getItemByUniqueIdUid(id, uid);
+  }
+  // The "unique-sub" keys each day-item download asked for, request by request.
+  [[nodiscard]] std::vector<std::vector<std::string>> downloadedKeys() const {
+    std::vector<std::vector<std::string>> out;
+    for (const FakeRequest& r : cloud_.requestsTo("api/data/v2/download")) {
+      const Json body = r.json();
+      out.push_back(body["jid"].get<std::vector<std::string>>());
+    }
+    return out;
+  }
+  // The records each day-item upload sent, request by request.
+  [[nodiscard]] std::vector<std::vector<Json>> uploadedRecords(const std::string& path = "api/data/v1/upload") const {
+    std::vector<std::vector<Json>> out;
+    for (const FakeRequest& r : cloud_.requestsTo(path)) {
+      std::vector<Json> page;
+      const Json body = r.json();
+      for (const Json& text : body["jdata"]) page.push_back(Json::parse(text.get<std::string>()));
+      out.push_back(std::move(page));
+    }
+    return out;
+  }
+
+  FixedClock clock_{DateTime::local(2024, 3, 20, 10, 0, 0)};
+  FakeCalendarAccount account_;
+  FakeCalendarDataContext context_;
+  std::unique_ptr<CalendarDataService> items_;
+  std::unique_ptr<SyncDataService> dataEngine_;
+
+ private:
+  unsigned digits_ = 0;
+  int edits_ = 0;
+};
+
+}  // namespace moravin::test

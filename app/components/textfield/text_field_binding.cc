@@ -1,5 +1,7 @@
 #include "components/textfield/text_field_binding.h"
 
+#include "components/textfield/zq_text_field_context_menu_builder.h"
+
 namespace moravin {
 
 TextFieldBinding::TextFieldBinding(Gtk::Entry& entry, std::shared_ptr<TextEditingController> controller,
@@ -9,6 +11,7 @@ TextFieldBinding::TextFieldBinding(Gtk::Entry& entry, std::shared_ptr<TextEditin
       focusNode_(focusNode ? std::move(focusNode) : std::make_shared<FocusNode>()),
       limit_(limit) {
   controllerToEntry();
+  installTextFieldContextMenu(entry_);
   insert_ = entry_.signal_insert_text().connect(sigc::mem_fun(*this, &TextFieldBinding::onInsertText), false);
   lifetime_.add(insert_);
   lifetime_.add(entry_.signal_changed().connect([this] {

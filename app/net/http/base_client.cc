@@ -9,6 +9,7 @@
 
 #include "framework/worker.h"
 #include "net/account_hooks.h"
+#include "net/tls_trust.h"
 #include "net/http/api_exception.h"
 #include "net/http/failure_mapper.h"
 #include "net/http/interceptors/auth_interceptor.h"
@@ -131,10 +132,12 @@ void BaseClient::init(Config config) {
   }
   ++s.generation;
   s.config = std::move(config);
-  // Certificates are checked against the system's trust store by the TLS backend;
-  // nothing here may install an accept-certificate handler or another database.
+  // Certificates are checked against the system's trust store by the TLS backend (or
+  // only the test authority, see TlsTrust); nothing here may install an
+  // accept-certificate handler.
   s.session = soup_session_new_with_options("timeout", s.config.timeoutSeconds, "idle-timeout",
                                             kIdleTimeoutSeconds, nullptr);
+  TlsTrust::apply(G_OBJECT(s.session));
 }
 
 void BaseClient::shutdown() {

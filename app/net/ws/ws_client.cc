@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "net/tls_trust.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -24,6 +25,7 @@ struct WsClient::Impl {
   guint timeoutSource = 0;
   bool timedOut = false;
   bool closing = false;
+  bool connectFailed = false;  // the connect finished without a connection
   std::function<void()> closed;  // the completion of close()
 
   ~Impl() {
@@ -69,6 +71,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
   SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message);
   for (const auto& [name, value] : headers) soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
 
+  TlsTrust::apply(G_OBJECT(session()));
   Impl& impl = *client->impl_;
   if (connectTimeoutSeconds > 0) {
     impl.timeoutSource = g_timeout_add_once(
@@ -102,6 +105,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
           impl.timeoutSource = 0;
         }
         if (connection == nullptr) {
+          impl.connectFailed = true;
           const std::string why = impl.timedOut ? "the connection timed out"
                                                 : (error != nullptr ? error->message : "the connection failed");
           if (error != nullptr) g_error_free(error);
@@ -194,12 +198,14 @@ void WsClient::close(std::function<void()> closed) {
   }
   impl_->closing = true;
   impl_->closed = std::move(closed);
-  if (impl_->connection == nullptr) {
+  if (impl_->connection == nullptr && !impl_->connectFailed) {
     // Still connecting: the cancelled connect ends in finishClose().
     g_cancellable_cancel(impl_->cancellable);
     return;
   }
-  if (soup_websocket_connection_get_state(impl_->connection) == SOUP_WEBSOCKET_STATE_CLOSED) {
+  // A connect that failed has nothing left to close; neither has a closed connection.
+  if (impl_->connection == nullptr ||
+      soup_websocket_connection_get_state(impl_->connection) == SOUP_WEBSOCKET_STATE_CLOSED) {
     std::weak_ptr<WsClient> weak = weak_from_this();
     g_idle_add_once(
         [](gpointer data) {

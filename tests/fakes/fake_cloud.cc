@@ -114,6 +114,24 @@ struct FakeCloud::Impl {
   int port = 0;
   Options options;
 
+  // The "/ws" side. Peers are touched only on the server thread; the counts and frames
+  // are guarded by mutex.
+  struct WsPeer {
+    SoupWebsocketConnection* connection;  // own reference
+    std::vector<std::pair<std::string, std::string>> query;
+  };
+  std::vector<WsPeer> peers;
+  std::size_t wsAccepted = 0;
+  std::size_t wsOpen = 0;
+  std::vector<std::string> wsFrames;
+  std::function<std::string(const std::vector<std::pair<std::string, std::string>>&)> wsGreeting;  // guarded
+
+  // Runs `job` on the server thread and waits for it (at once when already there).
+  void onServer(const std::function<void()>& job);
+  void forgetPeer(SoupWebsocketConnection* connection);
+  static void wsOpened(SoupServer* server, SoupServerMessage* msg, const char* path,
+                       SoupWebsocketConnection* connection, gpointer data);
+
   void run(std::promise<int>& ready);
   void stop();
   static void handle(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data);
@@ -143,6 +161,10 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
   server = soup_server_new("server-header", "fake-cloud", "tls-certificate", certificate, nullptr);
   if (certificate != nullptr) g_object_unref(certificate);
   soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
+  // The plain handler of "/ws" runs first (recording, refusals); a message it leaves
+  // without a status goes on to the upgrade.
+  soup_server_add_handler(server, "/ws", &Impl::handle, this, nullptr);
+  soup_server_add_websocket_handler(server, "/ws", nullptr, nullptr, &Impl::wsOpened, this, nullptr);
   const auto flags = static_cast<SoupServerListenOptions>(
       SOUP_SERVER_LISTEN_IPV4_ONLY | (options.tlsCertificateFile.empty() ? 0 : SOUP_SERVER_LISTEN_HTTPS));
   if (!soup_server_listen_local(server, 0, flags, &error)) {
@@ -156,6 +178,14 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
     g_main_loop_run(loop);
   }
 
+  for (WsPeer& peer : peers) {
+    g_signal_handlers_disconnect_by_data(peer.connection, this);
+    if (soup_websocket_connection_get_state(peer.connection) == SOUP_WEBSOCKET_STATE_OPEN) {
+      soup_websocket_connection_close(peer.connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+    }
+    g_object_unref(peer.connection);
+  }
+  peers.clear();
   for (Held* h : held) {
     if (h->source != nullptr) {
       g_source_destroy(h->source);
@@ -246,6 +276,17 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     }
   }
 
+  if (request.path == "ws") {
+    if (fault && fault->drop) {
+      dropConnection(msg);
+      // The connection is gone; a status keeps the server from answering the upgrade.
+      soup_server_message_set_status(msg, 500, nullptr);
+    } else if (fault && fault->status) {
+      respond(msg, FakeReply::text("{}", "application/json", *fault->status));
+    }
+    return;
+  }
+
   FakeReply reply;
   bool drop = false;
   if (fault && fault->drop) {
@@ -284,6 +325,87 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     dropConnection(msg);
   } else {
     respond(msg, reply);
+  }
+}
+
+void FakeCloud::Impl::onServer(const std::function<void()>& job) {
+  if (g_main_context_is_owner(context)) {
+    job();
+    return;
+  }
+  struct Job {
+    const std::function<void()>* job;
+    std::promise<void> done;
+  };
+  Job pending{&job, {}};
+  auto done = pending.done.get_future();
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Job*>(data);
+        (*pending->job)();
+        pending->done.set_value();
+        return G_SOURCE_REMOVE;
+      },
+      &pending, nullptr);
+  g_source_attach(source, context);
+  g_source_unref(source);
+  done.get();
+}
+
+void FakeCloud::Impl::forgetPeer(SoupWebsocketConnection* connection) {
+  const auto it = std::find_if(peers.begin(), peers.end(),
+                               [connection](const WsPeer& peer) { return peer.connection == connection; });
+  if (it == peers.end()) return;
+  g_signal_handlers_disconnect_by_data(connection, this);
+  peers.erase(it);
+  {
+    std::lock_guard lock(mutex);
+    wsOpen = peers.size();
+  }
+  // Called from the connection's own "closed" signal: let go of it on a later turn.
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      connection, nullptr);
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
+void FakeCloud::Impl::wsOpened(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection,
+                               gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  impl->peers.push_back(WsPeer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)),
+                               parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)))});
+  std::function<std::string(const std::vector<std::pair<std::string, std::string>>&)> greeting;
+  {
+    std::lock_guard lock(impl->mutex);
+    ++impl->wsAccepted;
+    impl->wsOpen = impl->peers.size();
+    greeting = impl->wsGreeting;
+  }
+  g_signal_connect(connection, "message",
+                   G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
+                     if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
+                     auto* impl = static_cast<Impl*>(data);
+                     gsize size = 0;
+                     const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+                     std::lock_guard lock(impl->mutex);
+                     impl->wsFrames.emplace_back(chars != nullptr ? chars : "", size);
+                   }),
+                   impl);
+  g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* connection, gpointer data) {
+                     static_cast<Impl*>(data)->forgetPeer(connection);
+                   }),
+                   impl);
+  if (greeting) {
+    const std::string first = greeting(impl->peers.back().query);
+    if (!first.empty()) soup_websocket_connection_send_text(connection, first.c_str());
   }
 }
 
@@ -380,6 +502,64 @@ std::size_t FakeCloud::release(const std::string& path) {
   g_source_attach(source, impl_->context);
   g_source_unref(source);
   return released.get();
+}
+
+void FakeCloud::onWsOpen(
+    std::function<std::string(const std::vector<std::pair<std::string, std::string>>& query)> greeting) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->wsGreeting = std::move(greeting);
+}
+
+std::size_t FakeCloud::wsOpenCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->wsOpen;
+}
+
+std::size_t FakeCloud::wsAcceptedCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->wsAccepted;
+}
+
+std::size_t FakeCloud::wsSend(const std::string& text, const std::string& queryName, const std::string& queryValue) {
+  std::size_t sent = 0;
+  impl_->onServer([&] {
+    const std::vector<Impl::WsPeer> peers = impl_->peers;
+    for (const Impl::WsPeer& peer : peers) {
+      if (soup_websocket_connection_get_state(peer.connection) != SOUP_WEBSOCKET_STATE_OPEN) continue;
+      if (!queryName.empty()) {
+        const bool match = std::any_of(peer.query.begin(), peer.query.end(), [&](const auto& pair) {
+          return pair.first == queryName && pair.second == queryValue;
+        });
+        if (!match) continue;
+      }
+      soup_websocket_connection_send_text(peer.connection, text.c_str());
+      ++sent;
+    }
+  });
+  return sent;
+}
+
+std::size_t FakeCloud::wsClose() {
+  std::size_t closed = 0;
+  impl_->onServer([&] {
+    const std::vector<Impl::WsPeer> peers = impl_->peers;
+    for (const Impl::WsPeer& peer : peers) {
+      if (soup_websocket_connection_get_state(peer.connection) != SOUP_WEBSOCKET_STATE_OPEN) continue;
+      soup_websocket_connection_close(peer.connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+      ++closed;
+    }
+  });
+  return closed;
+}
+
+std::vector<std::string> FakeCloud::wsFrames() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->wsFrames;
+}
+
+void FakeCloud::clearWsFrames() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->wsFrames.clear();
 }
 
 std::vector<FakeRequest> FakeCloud::requests() const {

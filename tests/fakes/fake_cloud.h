@@ -6,6 +6,11 @@
 // body that is not JSON, or the invalid-sign-in envelope (errorid -1002). Every
 // request is recorded. Point the application at it with ScopedServiceBase.
 //
+// "/ws" is the WebSocket side: an upgrade is recorded like a request (path "ws", with
+// its query and headers) and accepted, unless a fault on "ws" refuses it with a status
+// or drops the connection. The test sends frames to the open sockets, closes them from
+// the server's side and reads the text frames the clients sent.
+//
 //   test::FakeCloud cloud;
 //   test::ScopedServiceBase base(cloud.baseUrl());
 //   cloud.reply("GET", "api/holidays/legal", test::FakeReply::envelope(groups));
@@ -61,6 +66,7 @@ struct Fault {
   bool nonJson = false;       // answer 200 with an HTML page
   bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
   // Hold the answer until release() (or the cloud stops); the handler has run already.
+  // (Of the faults, "/ws" upgrades take only status and drop.)
   bool hold = false;
   // With drop: run the handler first, so the server applied the request the client
   // never hears about.
@@ -104,6 +110,21 @@ class FakeCloud final {
   // how many were released. heldCount() counts those waiting.
   std::size_t release(const std::string& path = "");
   [[nodiscard]] std::size_t heldCount(const std::string& path = "") const;
+
+  // The "/ws" side. Open sockets and the upgrades accepted so far:
+  [[nodiscard]] std::size_t wsOpenCount() const;
+  [[nodiscard]] std::size_t wsAcceptedCount() const;
+  // Runs on the server thread when a socket opens, with its upgrade query; a text it
+  // returns (when not empty) is the socket's first frame.
+  void onWsOpen(std::function<std::string(const std::vector<std::pair<std::string, std::string>>& query)> greeting);
+  // Sends a text frame to every open socket, or only to those whose upgrade query had
+  // `queryName` = `queryValue`; returns how many got it.
+  std::size_t wsSend(const std::string& text, const std::string& queryName = "", const std::string& queryValue = "");
+  // Closes every open socket from the server's side; returns how many.
+  std::size_t wsClose();
+  // The text frames the clients sent, in order of arrival.
+  [[nodiscard]] std::vector<std::string> wsFrames() const;
+  void clearWsFrames();
 
   [[nodiscard]] std::vector<FakeRequest> requests() const;
   [[nodiscard]] std::vector<FakeRequest> requestsTo(const std::string& path) const;

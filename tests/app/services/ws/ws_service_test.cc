@@ -1,0 +1,269 @@
+// The notification socket and the sign-in relay against the fake cloud's "/ws" side,
+// over plain loopback and over wss with the test authority.
+#include "services/ws/ws_service.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/cloud_fixture.h"
+#include "fakes/fake_network_monitor.h"
+#include "net/tls_trust.h"
+#include "services/connect/connect_service.h"
+
+namespace moravin {
+namespace {
+
+class WsServiceTest : public test::CloudFixture {
+ protected:
+  void SetUp() override {
+    CloudFixture::SetUp();
+    subscription_ = bus_.on<WsEvent>([this](const WsEvent& e) { events_.push_back(e); });
+  }
+  void TearDown() override {
+    ws_ = nullptr;
+    CloudFixture::TearDown();
+    TlsTrust::clearTestAuthority();
+  }
+
+  // ConnectService over the fake monitor (online or not), then the socket service with
+  // short delays, as start-up orders them; then the open the main window makes.
+  WsService& start(bool online = true) {
+    network_.setState(online, online ? G_NETWORK_CONNECTIVITY_FULL : G_NETWORK_CONNECTIVITY_LOCAL);
+    Registry::instance().put(std::make_unique<ConnectService>(network_.monitor()), true);
+    WsService::Options options;
+    options.reconnectDelayMs = 10;
+    options.connectTimeoutSeconds = 5;
+    ws_ = &Registry::instance().put(std::make_unique<WsService>(bus_, options), true);
+    ws_->openWs();
+    return *ws_;
+  }
+
+  void signInWithHost(const std::string& host, const std::string& cookie = "sid=abc; uid=7") {
+    Account account;
+    account.loginType = 1;
+    account.uMid = "mid-1";
+    account.uFullname = "a&client=x#";
+    account.cookie = cookie;
+    account.notificationHost = host;
+    auth_->setCurrentAccount(account);
+  }
+
+  bool connected() { return test::pumpUntil([&] { return ws_->connectStatus() == WsConnectStatus::connected; }); }
+  // Settles what is in flight, bounded by an event rather than a clock: a second
+  // round trip on a fresh request finishes after anything queued before it.
+  void settle() {
+    (void)call(url("settle"), RequestType::get);
+  }
+
+  // "state:data" of the events heard so far.
+  std::vector<std::string> heard() const {
+    std::vector<std::string> out;
+    for (const WsEvent& e : events_) out.push_back(std::string(wsEventStateName(e.state)) + ":" + e.data.dump());
+    return out;
+  }
+
+  test::FakeNetworkMonitor network_;
+  WsService* ws_ = nullptr;
+  std::vector<WsEvent> events_;
+  Subscription subscription_;
+};
+
+TEST_F(WsServiceTest, OpensWithEncodedQueryAndTheSyncCookie) {
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected());
+  ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty(); }));
+  EXPECT_EQ(heard(), std::vector<std::string>{"connect:true"});
+
+  const auto upgrades = cloud_.requestsTo("ws");
+  ASSERT_EQ(upgrades.size(), 1u);
+  const test::FakeRequest& r = upgrades[0];
+  EXPECT_EQ(r.queryValue("uname"), "a&client=x#") << "one value, whatever it holds";
+  EXPECT_EQ(r.queryValue("client"), "linux");
+  EXPECT_TRUE(r.queryValue("pcname").has_value());
+  EXPECT_TRUE(r.queryValue("version").has_value());
+  EXPECT_EQ(r.query.size(), 4u);
+  EXPECT_EQ(r.header("cookie"), "sid=abc; uid=7");
+
+  ws_->openWs();  // already connected: nothing new
+  settle();
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 1u);
+  EXPECT_FALSE(test::CapturedLog::contains("sid=abc")) << "the cookie never reaches the log";
+  EXPECT_FALSE(test::CapturedLog::contains("a&client")) << "nor the user's name";
+}
+
+TEST_F(WsServiceTest, NothingOpensWithoutItsConditions) {
+  struct Case {
+    const char* name;
+    bool signedIn;
+    bool online;
+    std::string host;  // "@" for the fake's address
+    std::string cookie;
+  };
+  const std::vector<Case> cases = {
+      {"signed out", false, true, "@", "sid=abc"},
+      {"offline", true, false, "@", "sid=abc"},
+      {"no notification host", true, true, "", "sid=abc"},
+      {"a host that is not the service's", true, true, "http://example.com/", "sid=abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.signedIn) signInWithHost(c.host == "@" ? cloud_.baseUrl() : c.host, c.cookie);
+    start(c.online);
+    settle();
+    EXPECT_EQ(cloud_.requestCount("ws"), 0u);
+    EXPECT_NE(ws_->connectStatus(), WsConnectStatus::connecting) << "never stuck in connecting";
+    Registry::instance().remove<WsService>(true);
+    Registry::instance().remove<ConnectService>(true);
+    auth_->setCurrentAccount(Account());
+  }
+}
+
+TEST_F(WsServiceTest, PushesBecomeEventsAndBadFramesLeaveTheSocketUp) {
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected());
+  for (const char* frame : {"not json", R"({"sync":12})", R"({"sync":"1","event":"12x"})",
+                            R"({"type":"x","note":"9","sync":"12","ext":[{"event":"3"}]})",
+                            R"({"type":"groupinfo","data":"x","sync":"5"})",
+                            R"({"type":"login","data":{"type":"google","code":"c"}})", R"({"type":"relogin"})"}) {
+    ASSERT_EQ(cloud_.wsSend(frame), 1u);
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty() && events_.back().state == WsEventState::relogin; }));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"connect:true", "sync:1", "sync:12", "note:9", "event:3",
+                                               "groupinfo:\"x\"", "relogin:null"}))
+      << "a login notice on the notification socket is dropped";
+  EXPECT_EQ(ws_->connectStatus(), WsConnectStatus::connected);
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 1u);
+
+  ws_->sendMessage(R"({"command":"cdataresponse"})");
+  ASSERT_TRUE(test::pumpUntil([&] { return !cloud_.wsFrames().empty(); }));
+  EXPECT_EQ(cloud_.wsFrames(), std::vector<std::string>{R"({"command":"cdataresponse"})"});
+}
+
+TEST_F(WsServiceTest, ServerCloseReconnectsAndCloseWsDoesNot) {
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected());
+  ASSERT_EQ(cloud_.wsClose(), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected() && events_.size() == 3; }));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"connect:true", "connect:false", "connect:true"}));
+  EXPECT_EQ(ws_->reconnectCount(), 0) << "a success resets the count";
+
+  bool closed = false;
+  ws_->closeWs([&] { closed = true; });
+  EXPECT_EQ(ws_->connectStatus(), WsConnectStatus::closed) << "detached at once";
+  ASSERT_TRUE(test::pumpUntil([&] { return closed; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsOpenCount() == 0; }));
+  settle();
+  settle();
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 2u) << "nothing reconnects after closeWs";
+}
+
+TEST_F(WsServiceTest, RefusalsStopAfterElevenRetriesAndASuccessResets) {
+  signInWithHost(cloud_.baseUrl());
+  test::Fault refuse;
+  refuse.status = 503;
+  cloud_.fault("ws", refuse, 12);
+  start();
+  ASSERT_TRUE(test::pumpUntil([&] { return ws_->reconnectCount() == WsService::kMaxReconnects &&
+                                           cloud_.requestCount("ws") == 12 &&
+                                           ws_->connectStatus() == WsConnectStatus::closed; }));
+  settle();
+  settle();
+  EXPECT_EQ(cloud_.requestCount("ws"), 12u) << "the first try and exactly 11 retries";
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 0u);
+
+  ws_->openWs();  // the next open (e.g. the program comes back to the front)
+  ASSERT_TRUE(connected());
+  EXPECT_EQ(ws_->reconnectCount(), 0);
+
+  test::Fault drop;
+  drop.drop = true;
+  cloud_.fault("ws", drop, 2);
+  cloud_.wsClose();
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected(); }))
+      << "dropped upgrades are retried too";
+  EXPECT_EQ(cloud_.requestCount("ws"), 16u) << "12 refused, 1 accepted, 2 dropped, 1 accepted";
+}
+
+// The listener acts on a change it can compare with a flag it saw before; the start's
+// own check is not one, so the first change is only remembered.
+TEST_F(WsServiceTest, ConnectivityChangesCloseAndReopen) {
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected());
+  network_.setOnline(false);  // first change: remembered
+  network_.setOnline(true);   // closes, then opens anew
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected(); }));
+  network_.setOnline(false);
+  EXPECT_EQ(ws_->connectStatus(), WsConnectStatus::unConnect);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsOpenCount() == 0; }));
+  settle();
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 2u) << "offline: no reconnection";
+  network_.setOnline(true);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 3 && connected(); }));
+}
+
+TEST_F(WsServiceTest, RelayTakesTheSlotAndKeepsOnlyTheNewestKey) {
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected());
+  ws_->openLoginWs("dev_1_old");
+  ws_->openLoginWs("dev_2_new");  // asked again while the first is still waiting
+  ASSERT_TRUE(test::pumpUntil([&] { return ws_->connectStatus() == WsConnectStatus::connected &&
+                                           cloud_.wsOpenCount() == 1 && ws_->loginCid() == "dev_2_new"; }));
+  const auto upgrades = cloud_.requestsTo("ws");
+  ASSERT_FALSE(upgrades.empty());
+  EXPECT_EQ(upgrades.back().queryValue("ac"), "login");
+  EXPECT_EQ(upgrades.back().queryValue("cid"), "dev_2_new");
+  EXPECT_FALSE(upgrades.back().header("cookie").has_value()) << "the relay carries no cookie";
+
+  test::pumpPending();
+  events_.clear();
+  cloud_.wsSend(R"({"type":"sync","sync":"4"})");
+  cloud_.wsSend(R"({"type":"login","data":{"type":"google","code":"secret-code"}})");
+  ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty() && events_.back().state == WsEventState::login; }));
+  std::erase_if(events_, [](const WsEvent& e) { return e.state == WsEventState::connect; });
+  ASSERT_EQ(events_.size(), 1u) << "a relay delivers only the sign-in notices";
+  EXPECT_EQ(events_[0].cid, "dev_2_new");
+  EXPECT_FALSE(test::CapturedLog::contains("secret-code"));
+}
+
+// The same socket over wss: the server's certificate is signed by the test authority,
+// which only the one test-only trust setting makes the clients accept.
+TEST_F(WsServiceTest, WssNeedsTheTestAuthority) {
+  test::FakeCloud::Options tls;
+  tls.tlsCertificateFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud_ca.pem";
+  tls.tlsKeyFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud_ca.key";
+  test::FakeCloud secure(tls);
+  test::ScopedServiceBase base(secure.baseUrl());
+  secure.reply("GET", "api/ping", test::FakeReply::envelope({{"ok", true}}));
+  signInWithHost(secure.baseUrl());
+  start(true);
+
+  // Untrusted: refused by both clients.
+  ASSERT_TRUE(test::pumpUntil([&] { return ws_->reconnectCount() >= 1; }));
+  EXPECT_EQ(secure.wsAcceptedCount(), 0u);
+  EXPECT_FALSE(call(secure.baseUrl() + "api/ping", RequestType::get).succeeded);
+  ws_->closeWs();
+
+  std::string error;
+  ASSERT_TRUE(TlsTrust::setTestAuthority(MORAVIN_SOURCE_DIR "/tests/fixtures/tls/test_ca.pem", &error)) << error;
+  BaseClient::init();
+  EXPECT_TRUE(call(secure.baseUrl() + "api/ping", RequestType::get).succeeded);
+  ws_->openWs();
+  ASSERT_TRUE(connected());
+  EXPECT_EQ(secure.requestsTo("ws").back().header("cookie"), "sid=abc; uid=7");
+  ASSERT_EQ(secure.wsSend(R"({"event":"8"})"), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty() && events_.back().state == WsEventState::event; }));
+
+  EXPECT_FALSE(TlsTrust::setTestAuthority("/nonexistent/ca.pem", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,0 +1,171 @@
+#include "fakes/fake_account_cloud.h"
+
+#include <glib.h>
+
+#include <random>
+
+namespace moravin::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+FakeReply failure(std::int64_t errorid, const std::string& errordesc) {
+  return FakeReply::envelope(nullptr, 0, errorid, errordesc);
+}
+
+std::string text(const Json& body, const char* key) {
+  return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
+}
+
+std::string base64(const std::string& plain) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
+  std::string out(encoded);
+  g_free(encoded);
+  return out;
+}
+
+}  // namespace
+
+FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
+  // Verification codes: registration only for a new address, reset only for a known one.
+  for (const auto& [path, purpose] : {std::pair{"api/email/app/register/code", "regist"},
+                                      std::pair{"api/email/app/retrievepwd/code", "reset"}}) {
+    cloud_.on("GET", path, [this, purpose = std::string(purpose)](const FakeRequest& r) {
+      const std::string email = r.queryValue("email").value_or("");
+      std::lock_guard lock(mutex_);
+      const bool known = users_.count(email) > 0;
+      if (purpose == "regist" && known) return failure(10001, "the address is registered already");
+      if (purpose == "reset" && !known) return failure(10002, "no account with this address");
+      codes_[{purpose, email}] = true;
+      return FakeReply::envelope(Json::object());
+    });
+  }
+  cloud_.on("POST", "api/email/app/register", [this](const FakeRequest& r) {
+    const Json body = r.json();
+    const std::string email = text(body, "email");
+    std::lock_guard lock(mutex_);
+    if (!codes_.count({"regist", email}) || text(body, "verifycode") != kCode) return failure(10003, "wrong code");
+    if (users_.count(email)) return failure(10001, "the address is registered already");
+    User& user = users_[email];
+    user.email = email;
+    user.password = text(body, "password");
+    user.nickname = text(body, "nickname");
+    user.uMid = "mid-" + std::to_string(nextMid_++);
+    codes_.erase({"regist", email});
+    return FakeReply::envelope(Json::object());
+  });
+  cloud_.on("POST", "api/email/app/retrievepwd", [this](const FakeRequest& r) {
+    const Json body = r.json();
+    const std::string email = text(body, "username");
+    std::lock_guard lock(mutex_);
+    if (!codes_.count({"reset", email}) || text(body, "verifycode") != kCode) return failure(10003, "wrong code");
+    if (text(body, "newpassword") != text(body, "newpassword2")) return failure(10004, "passwords differ");
+    users_[email].password = text(body, "newpassword");
+    codes_.erase({"reset", email});
+    return FakeReply::envelope(Json::object());
+  });
+  cloud_.on("POST", "api/email/app/login", [this](const FakeRequest& r) {
+    const Json body = r.json();
+    std::lock_guard lock(mutex_);
+    const auto it = users_.find(text(body, "username"));
+    if (it == users_.end() || it->second.password != text(body, "password")) {
+      return failure(10005, "wrong address or password");
+    }
+    return signedIn(it->second);
+  });
+  for (const auto& [path, member] : {std::pair{"api/wechat/oauth/login", "code"},
+                                     std::pair{"api/google/app/login", "idtoken"}}) {
+    cloud_.on("POST", path, [this, member = std::string(member)](const FakeRequest& r) {
+      std::lock_guard lock(mutex_);
+      const auto it = relayCodes_.find(text(r.json(), member.c_str()));
+      if (it == relayCodes_.end()) return failure(10006, "unknown or used code");
+      const std::string email = it->second;
+      relayCodes_.erase(it);  // one exchange per code
+      return signedIn(users_.at(email));
+    });
+  }
+  cloud_.on("GET", "api/user/info", [this](const FakeRequest& r) {
+    std::lock_guard lock(mutex_);
+    const User* user = byCookie(r.header("cookie").value_or(""));
+    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
+    return FakeReply::envelope(
+        {{"info", {{"u_mid", user->uMid}, {"u_nickname", user->nickname}, {"user_type", user->userType}}}});
+  });
+  // A relay is ready as soon as it opens: the service answers with its key.
+  cloud_.onWsOpen([](const std::vector<std::pair<std::string, std::string>>& query) -> std::string {
+    std::string ac;
+    std::string cid;
+    for (const auto& [name, value] : query) {
+      if (name == "ac") ac = value;
+      if (name == "cid") cid = value;
+    }
+    if (ac != "login" || cid.empty()) return "";
+    return Json{{"type", "loginready"}, {"data", cid}}.dump();
+  });
+}
+
+FakeAccountCloud::User FakeAccountCloud::addAccount(const std::string& email, const std::string& password,
+                                                    const std::string& uMid) {
+  std::lock_guard lock(mutex_);
+  User& user = users_[email];
+  user.email = email;
+  user.password = password;
+  if (!uMid.empty()) user.uMid = uMid;
+  if (user.uMid.empty()) user.uMid = "mid-" + std::to_string(nextMid_++);
+  return user;
+}
+
+void FakeAccountCloud::editAccount(const std::string& email, const std::function<void(User&)>& edit) {
+  std::lock_guard lock(mutex_);
+  if (auto it = users_.find(email); it != users_.end()) edit(it->second);
+}
+
+std::optional<FakeAccountCloud::User> FakeAccountCloud::account(const std::string& email) const {
+  std::lock_guard lock(mutex_);
+  const auto it = users_.find(email);
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string FakeAccountCloud::cookieOf(const std::string& uMid) { return "sid=" + uMid + "-session; uid=" + uMid; }
+
+std::size_t FakeAccountCloud::issueRelayLogin(const std::string& cid, const std::string& type,
+                                              const std::string& email) {
+  std::string code;
+  {
+    std::lock_guard lock(mutex_);
+    if (!users_.count(email)) {
+      User& user = users_[email];
+      user.email = email;
+      user.uMid = "mid-" + std::to_string(nextMid_++);
+    }
+    std::random_device random;
+    code = "code-" + std::to_string(random());
+    relayCodes_[code] = email;
+  }
+  return cloud_.wsSend(Json{{"type", "login"}, {"data", {{"type", type}, {"code", code}}}}.dump(), "cid", cid);
+}
+
+FakeReply FakeAccountCloud::signedIn(const User& user) const {
+  Json account = {{"u_mid", user.uMid},
+                  {"u_name", user.email},
+                  {"u_fullname", user.email},
+                  {"u_nickname", user.nickname},
+                  {"u_type", 1},
+                  {"u_avatar", ""},
+                  {"cookie", base64(cookieOf(user.uMid))},
+                  {"notification_host", cloud_.baseUrl()},
+                  {"group_id", user.groupId},
+                  {"group_admin", user.groupAdmin},
+                  {"user_type", user.userType}};
+  return FakeReply::envelope(account);
+}
+
+const FakeAccountCloud::User* FakeAccountCloud::byCookie(const std::string& cookie) const {
+  for (const auto& [email, user] : users_) {
+    if (cookieOf(user.uMid) == cookie) return &user;
+  }
+  return nullptr;
+}
+
+}  // namespace moravin::test

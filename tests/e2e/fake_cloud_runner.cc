@@ -1,0 +1,97 @@
+// The fake cloud as a process of its own, for end-to-end scripts: serves the fake's
+// endpoints on 127.0.0.1 (port chosen by the system), writes its base address to the
+// file named on the command line once it listens, and runs until SIGTERM or SIGINT.
+// The script drives it over loopback through "control/" endpoints:
+//   POST control/ws/send[?name=N&value=V]  body: a text frame for every open socket
+//                                          (or those whose upgrade query had N=V)
+//   POST control/ws/close                  closes every open socket from the server
+//   GET  control/ws/frames                 the frames the clients sent
+//   GET  control/requests[?path=P]         the requests so far (method, path, query)
+//   POST control/account?email=E&password=P&mid=M  adds an e-mail account (mid optional)
+//   POST control/relay/login?cid=C&type=T&email=E  sends the relay C a login notice
+//                                          whose code signs in E
+// The account endpoints are those of FakeAccountCloud.
+// Every control answer is a JSON object.
+//
+//   fake_cloud_runner <base-url file>
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/fake_account_cloud.h"
+#include "fakes/fake_cloud.h"
+
+namespace {
+
+using moravin::test::FakeCloud;
+using moravin::test::FakeReply;
+using moravin::test::FakeRequest;
+using nlohmann::ordered_json;
+
+void addControl(FakeCloud& cloud, moravin::test::FakeAccountCloud& accounts) {
+  cloud.on("POST", "control/account", [&accounts](const FakeRequest& r) {
+    const auto user = accounts.addAccount(r.queryValue("email").value_or(""), r.queryValue("password").value_or(""),
+                                          r.queryValue("mid").value_or(""));
+    return FakeReply::json({{"cookie", moravin::test::FakeAccountCloud::cookieOf(user.uMid)}});
+  });
+  cloud.on("POST", "control/relay/login", [&accounts](const FakeRequest& r) {
+    return FakeReply::json({{"sent", accounts.issueRelayLogin(r.queryValue("cid").value_or(""),
+                                                              r.queryValue("type").value_or(""),
+                                                              r.queryValue("email").value_or(""))}});
+  });
+  cloud.on("POST", "control/ws/send", [&cloud](const FakeRequest& r) {
+    const std::size_t sent = cloud.wsSend(r.body, r.queryValue("name").value_or(""), r.queryValue("value").value_or(""));
+    return FakeReply::json({{"sent", sent}});
+  });
+  cloud.on("POST", "control/ws/close", [&cloud](const FakeRequest&) {
+    return FakeReply::json({{"closed", cloud.wsClose()}});
+  });
+  cloud.on("GET", "control/ws/frames", [&cloud](const FakeRequest&) {
+    return FakeReply::json({{"frames", cloud.wsFrames()}});
+  });
+  cloud.on("GET", "control/requests", [&cloud](const FakeRequest& r) {
+    const auto only = r.queryValue("path");
+    ordered_json list = ordered_json::array();
+    for (const FakeRequest& seen : cloud.requests()) {
+      if (seen.path.rfind("control/", 0) == 0 || (only && seen.path != *only)) continue;
+      ordered_json query = ordered_json::object();
+      for (const auto& [name, value] : seen.query) query[name] = value;
+      list.push_back({{"method", seen.method}, {"path", seen.path}, {"query", query}});
+    }
+    return FakeReply::json({{"count", list.size()}, {"requests", list}});
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fake_cloud_runner <base-url file>\n");
+    return 2;
+  }
+  FakeCloud cloud;
+  moravin::test::FakeAccountCloud account(cloud);
+  addControl(cloud, account);
+  {
+    std::ofstream out(std::string(argv[1]) + ".tmp");
+    out << cloud.baseUrl() << "\n";
+  }
+  // Renamed into place, so a script polling for the file never reads half of it.
+  if (std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]) != 0) return 1;
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer data) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
+}

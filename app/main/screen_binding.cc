@@ -1,10 +1,14 @@
 #include "main/screen_binding.h"
 
+#include <gtkmm/widget.h>
+
 #include <functional>
 #include <string>
 
 #include "framework/ui/navigator.h"
 #include "init/app_init.h"
+#include "modules/editor/pages/editor_page2.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/controllers/splash_flow.h"
 #include "services/auth/auth_service.h"
@@ -43,6 +47,12 @@ void ScreenBinding::dependencies() {
   main.offAllTo = [](const std::string& route) {
     if (Navigator* nav = Navigator::root()) nav->offAll(route);
   };
+
+  // The month grid and the agenda list open the day editor in their cards.
+  ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
+    auto* page = Gtk::make_managed<EditorPage2>(date);
+    return ZIDeviviraEditorEntry::Editor{page, [page] { page->saveData(); }};
+  });
 }
 
 }  // namespace moravin

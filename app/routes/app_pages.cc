@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include "modules/editor/pages/editor_page2.h"
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
@@ -33,8 +34,8 @@ std::vector<RouteDef> AppPages::routes() {
       route("/forgetpwd", empty, T::slide),
       route("/editor", empty, T::slide),
       route("/editorfade", empty, T::fade),
-      route("/editor2", empty, T::slide),
-      route("/editorfade2", empty, T::fade),
+      route("/editor2", [] { return Gtk::make_managed<EditorPage2>(); }, T::slide),
+      route("/editorfade2", [] { return Gtk::make_managed<EditorPage2>(); }, T::fade),
       route("/historylist", empty, T::slide),
       route("/search", empty, T::slide),
       route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),

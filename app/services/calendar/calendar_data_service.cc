@@ -26,8 +26,9 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 
 int64_t uidOf(const ItemTable& item) { return item.u_id.value_or(0); }
 
-void logFailure(const HiveStatus& status, std::string_view what) {
+bool logFailure(const HiveStatus& status, std::string_view what) {
   if (!status.isOk()) Logger::error(kTopic, "day items not written ({}): {}", what, status.message());
+  return status.isOk();
 }
 
 // Length in UTF-16 code units, as the history limit has always been counted.
@@ -203,8 +204,8 @@ std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllSubsItems() c
   return items;
 }
 
-void CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
-  if (!item || isEmpty(item->it_unique_id)) return;
+bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
+  if (!item || isEmpty(item->it_unique_id)) return false;
   const std::string& id = *item->it_unique_id;
   if (options.bMerge) {
     const auto stored = getItemByUniqueIdUid(id, uidOf(*item));
@@ -218,15 +219,17 @@ void CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
     }
   }
   if (options.bHistory) item->it_history = updateItemLocalHistory(*item);
+  bool stored = false;
   if (account_.isSignedIn()) {
     item->u_mid = account_.syncUMid();
-    logFailure(box_.put(ownedKey(*item, *item->u_mid), item), id);
+    stored = logFailure(box_.put(ownedKey(*item, *item->u_mid), item), id);
   } else {
-    logFailure(box_.put(id, item), id);
+    stored = logFailure(box_.put(id, item), id);
   }
   if (uidOf(*item) == account_.currentSubAccount()) mapItem_.put(id, item);
   mapSubsItem_.put(subsKey(*item), item);
   if (options.bUpdate) update();
+  return stored;
 }
 
 void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items) {

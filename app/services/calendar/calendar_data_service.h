@@ -63,8 +63,9 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   [[nodiscard]] std::vector<std::shared_ptr<ItemTable>> getAllSubsItems() const;
 
   // Merge, history, box, maps, notify. The caller sets it_mdate, it_mtime and u_id.
-  // Nothing happens for an empty unique id.
-  void updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options = {});
+  // Nothing happens for an empty unique id. False when the box did not take the record
+  // (the maps and views still hold it, as before).
+  bool updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once.
   void updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items);
   // The history text the item gets when saved now: {"history": [versions]}, newest first.

@@ -1,0 +1,331 @@
+#include "modules/editor/controllers/editor_controller2.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "res/language/language_service.h"
+#include "res/theme/zq_colors.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/sync/sync_service.h"
+#include "utils/audio_util/audio_util.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "editor";
+
+std::optional<std::chrono::year_month_day> parseDay(const std::string& text) {
+  int y = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  if (std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  return day.ok() ? std::optional(day) : std::nullopt;
+}
+
+std::chrono::year_month_day today() {
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(RecordClock::now())};
+}
+
+std::string storedText(const ItemTable& item) { return MarkDown::translateXml(item.it_content.value_or("")); }
+
+std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
+
+}  // namespace
+
+EditorController2::EditorController2(std::string date, Deps deps)
+    : requestedDate_(std::move(date)),
+      deps_(std::move(deps)),
+      engine_(content_, lifetime(),
+              LineEngine::Hooks{
+                  .isReadonly = [this] { return readonly(); },
+                  .warnReadonly = [this] { warnReadonly(); },
+                  .playComplete = [] { AudioUtil::playTone(); },
+                  .completeSort =
+                      [] {
+                        auto* config = CalendarConfigService::maybe();
+                        return config != nullptr && config->cellCompleteSort();
+                      },
+              }) {
+  engine_.signalUpdate().connect([this] { update(); });
+}
+
+void EditorController2::onInit() {
+  if (auto* config = CalendarConfigService::maybe()) {
+    fontSize_ = config->cellTextSize() + 1;
+    lifetime().add(config->signalUpdate().connect([this] { onSettingsChanged(); }));
+  }
+  if (auto* data = CalendarDataService::maybe()) lifetime().add(data->signalUpdate().connect([this] { onDataChanged(); }));
+  if (auto* events = CalendarEventService::maybe()) {
+    lifetime().add(events->signalUpdate().connect([this] { onDataChanged(); }));
+  }
+  parseParams(requestedDate_);
+}
+
+void EditorController2::onClose() { lifetime().clear(); }
+
+bool EditorController2::readonly() const {
+  auto* subs = SubAccountService::maybe();
+  return subs != nullptr && subs->isCurrentSubReadonly();
+}
+
+void EditorController2::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
+
+std::int64_t EditorController2::currentSubAccount() const {
+  auto* subs = SubAccountService::maybe();
+  return subs != nullptr ? subs->currentSubAccount() : 0;
+}
+
+std::uint64_t EditorController2::accountGeneration() const {
+  auto* auth = AuthService::maybe();
+  return auth != nullptr ? auth->generation().value() : 0;
+}
+
+std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) {
+  if (!item.it_bgcolor || item.it_bgcolor->empty()) return std::nullopt;
+  return ZQColors::string2BgColor(*item.it_bgcolor).value();
+}
+
+void EditorController2::readDayEvents() {
+  dayEvents_.clear();
+  auto* events = CalendarEventService::maybe();
+  const auto day = parseDay(editorDate_);
+  if (events != nullptr && day) dayEvents_ = events->getEventsByDate(*day);
+}
+
+void EditorController2::rememberLoaded() {
+  loadedStored_ = itemTable_ ? storedText(*itemTable_) : std::string();
+  loadedBg_ = itemTable_ ? storedBg(*itemTable_) : std::nullopt;
+  loadedSub_ = currentSubAccount();
+  loadedGeneration_ = accountGeneration();
+}
+
+void EditorController2::parseParams(const std::string& date, bool merge) {
+  editorDate_ = date;
+  if (editorDate_.empty() && deps_.routeDate) editorDate_ = deps_.routeDate();
+  if (editorDate_.empty() || !parseDay(editorDate_)) editorDate_ = RecordStamp::dayText(today());
+  readDayEvents();
+  auto* data = CalendarDataService::maybe();
+  itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
+  contentText_ = LineEngine::buildFormat(storedText(*itemTable_), std::nullopt, engine_.env());
+  if (merge) {
+    // The open text is formatted against what was loaded, so lines edited since carry
+    // the current time and win over the stored ones; a trailing empty line would force
+    // the merge by plain text.
+    std::string open = LineEngine::buildFormat(content_.text(), loadedStored_, engine_.env());
+    while (!open.empty() && open.back() == '\n') open.pop_back();
+    const TextSelection keep = content_.selection();
+    content_.setValue(MarkDown::mergeMultiLine(open, contentText_, engine_.env()), keep);
+    // An unsaved background stays unless the stored one changed.
+    if (storedBg(*itemTable_) != loadedBg_) bgColor_ = storedBg(*itemTable_);
+  } else {
+    content_.setValue(contentText_, TextSelection::collapsed(TextEditingController::charCount(contentText_)));
+    bgColor_ = storedBg(*itemTable_);
+  }
+  rememberLoaded();
+  engine_.dealContentTextChanged();
+}
+
+void EditorController2::changeDate(const std::string& date) {
+  if (!saveData()) return;
+  parseParams(date);
+  update();
+}
+
+void EditorController2::onDataChanged() {
+  readDayEvents();
+  auto* data = CalendarDataService::maybe();
+  if (data != nullptr) {
+    const auto stored = data->getItemByDate(editorDate_);
+    if (storedText(*stored) != loadedStored_ || storedBg(*stored) != loadedBg_) parseParams(editorDate_, true);
+  }
+  update();
+}
+
+void EditorController2::onSettingsChanged() {
+  if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 1;
+  // The open text stays: only its look follows the settings.
+  update();
+}
+
+bool EditorController2::isEventUpdated() const {
+  for (const auto& event : dayEvents_) {
+    if (event->ev_mtime.value_or(false)) return true;
+  }
+  return false;
+}
+
+bool EditorController2::saveData() {
+  if (!itemTable_ || readonly()) return true;
+  if (currentSubAccount() != loadedSub_ || accountGeneration() != loadedGeneration_) {
+    // The text belongs to the account or data space it was loaded in.
+    Logger::info(kTopic, "day {} not saved: the account changed while it was open", editorDate_);
+    return true;
+  }
+  const std::string old = storedText(*itemTable_);
+  contentText_ = LineEngine::buildFormat(content_.text(), old, engine_.env());
+  auto* config = CalendarConfigService::maybe();
+  if (config != nullptr && config->cellCompleteSort()) contentText_ = MarkDown::sortCompleteText(contentText_, engine_.env());
+  auto* sync = SyncService::maybe();
+  if (contentText_ == old && bgColor_ == storedBg(*itemTable_)) {
+    if (isEventUpdated() && sync != nullptr) sync->needSync(ESyncType::event, true);
+    return true;
+  }
+  auto item = std::make_shared<ItemTable>(*itemTable_);
+  item->it_content = contentText_;
+  item->it_bgcolor = bgColor_ ? std::optional(ZQColors::bgColor2String(Color(*bgColor_))) : std::nullopt;
+  item->u_id = currentSubAccount();
+  item->it_mdate = nowUtcText();
+  item->it_mtime = true;
+  auto* data = CalendarDataService::maybe();
+  // What is stored now is this text: the save's own notification must not merge it again.
+  const std::string previousLoaded = loadedStored_;
+  const auto previousBg = loadedBg_;
+  loadedStored_ = contentText_;
+  loadedBg_ = bgColor_;
+  if (data == nullptr || !data->updateAndSaveItem(item)) {
+    loadedStored_ = previousLoaded;
+    loadedBg_ = previousBg;
+    ToastUtil::waring(LanguageService::tr("saveFailed"));
+    return false;
+  }
+  itemTable_ = item;
+  if (sync != nullptr) sync->needSync(isEventUpdated() ? ESyncType::dataEvent : ESyncType::data, true);
+  return true;
+}
+
+void EditorController2::toggleBgColor(std::optional<std::uint32_t> color) {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  bgColor_ = color;
+  update();
+}
+
+void EditorController2::onEventButton(EEventType kind) {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  const std::string t = content_.text();
+  const auto [a, b] = engine_.findLastLineSection(t, content_.selection().start());
+  const std::string section = content_.substring(a, b);
+  std::string line(StringUtil::trim(section));
+  if (!deps_.openEventEditor) return;
+  DayEventEditorRequest request;
+  request.kind = kind;
+  request.date = editorDate_;
+  request.text = line;
+  request.needSync = true;
+  request.onDone = lifetime().wrap<const std::string&>([this, t, a = a, line](const std::string& uniqueId) {
+    readDayEvents();
+    auto* events = CalendarEventService::maybe();
+    const auto event = events != nullptr ? events->getEventByUniqueId(uniqueId) : nullptr;
+    if (event && !line.empty()) {
+      // The line became the event when the event reads as the line did (text and
+      // colour), whatever ids either carries: it leaves the day's text.
+      MarkDown fromEvent(engine_.env());
+      fromEvent.parse(event->ev_content.value_or(""));
+      MarkDown fromLine(engine_.env());
+      fromLine.parse(line);
+      if (fromEvent.text == fromLine.text && fromEvent.color == fromLine.color) {
+        const std::size_t from = TextEditingController::byteOffset(t, a);
+        const std::size_t at = t.find(line, from);
+        if (at != std::string::npos) {
+          std::string rest = t;
+          rest.erase(at, line.size());
+          const std::string formatted = LineEngine::buildFormat(rest, std::nullopt, engine_.env());
+          content_.setValue(formatted, TextSelection::collapsed(TextEditingController::charCount(formatted)));
+          engine_.dealContentTextChanged();
+        }
+      }
+    }
+    update();
+  });
+  deps_.openEventEditor(std::move(request));
+}
+
+void EditorController2::history() {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  if (!deps_.openHistory) return;
+  // The open text is saved first so that the history lists it and a restore replaces it.
+  if (!saveData()) return;
+  deps_.openHistory(itemTable_ ? itemTable_->it_unique_id.value_or("") : std::string(),
+                    lifetime().wrap<>([this] {
+                      parseParams(editorDate_);
+                      update();
+                    }));
+}
+
+void EditorController2::onTapEvent(const std::shared_ptr<EventTable>& event) {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  if (!event || !deps_.openEventEditor) return;
+  DayEventEditorRequest request;
+  const auto type = event->ev_type.value_or(1);
+  request.kind = type == 2 ? EEventType::reminder : type == 3 ? EEventType::countdown : EEventType::normal;
+  request.uniqueId = event->ev_unique_id.value_or("");
+  request.date = editorDate_;
+  request.needSync = false;
+  request.onDone = lifetime().wrap<const std::string&>([this](const std::string& uniqueId) {
+    readDayEvents();
+    bool listed = false;
+    for (const auto& e : dayEvents_) listed = listed || e->ev_unique_id.value_or("") == uniqueId;
+    if (!listed) {
+      if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::event, true);
+    }
+    update();
+  });
+  deps_.openEventEditor(std::move(request));
+}
+
+bool EditorController2::isEventCompleted(const EventTable& event) const {
+  return event.info.isCompleteDate(editorDate_);
+}
+
+void EditorController2::toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag) {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  if (!event) return;
+  if (flag) {
+    event->info.addCompleteDate(editorDate_);
+    AudioUtil::playTone();
+  } else {
+    event->info.removeCompleteDate(editorDate_);
+  }
+  event->set_ev_info(event->info.toJson().dump());
+  event->ev_mdate = nowUtcText();
+  event->ev_mtime = true;
+  if (auto* events = CalendarEventService::maybe()) events->updateAndSaveEvent(event);
+  update();
+}
+
+std::string EditorController2::distanceText() const {
+  const auto day = parseDay(editorDate_);
+  if (!day) return {};
+  const auto diff = (std::chrono::sys_days{*day} - std::chrono::sys_days{today()}).count();
+  if (diff == 0) return {};
+  return diff > 0 ? LanguageService::tr("afterDays", static_cast<int>(diff))
+                  : LanguageService::tr("beforeDays", static_cast<int>(-diff));
+}
+
+}  // namespace moravin

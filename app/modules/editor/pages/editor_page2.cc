@@ -1,0 +1,314 @@
+#include "modules/editor/pages/editor_page2.h"
+
+#include <fmt/format.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "components/button/border_gradient_button.h"
+#include "components/button/border_icon_button.h"
+#include "components/dialog/dialog_util.h"
+#include "components/picker/zq_date_picker.h"
+#include "framework/registry.h"
+#include "framework/ui/navigator.h"
+#include "init/constants.h"
+#include "modules/editor/views/editor_text_field.h"
+#include "modules/editor/views/line_event_list.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "services/calendar/calendar_config_service.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+
+std::function<void(DayEventEditorRequest)>& eventOpener() {
+  static std::function<void(DayEventEditorRequest)> opener;
+  return opener;
+}
+
+std::function<void(const std::string&, std::function<void()>)>& historyOpener() {
+  static std::function<void(const std::string&, std::function<void()>)> opener;
+  return opener;
+}
+
+int px(double v) { return static_cast<int>(v * scaleFactor); }
+
+DateTime dateOf(const std::string& day) {
+  int y = 0;
+  int m = 0;
+  int d = 0;
+  if (std::sscanf(day.c_str(), "%d-%d-%d", &y, &m, &d) != 3) return DateTime::local(2000);
+  return DateTime::local(y, m, d);
+}
+
+TextStyle fieldStyle(int fontSize) {
+  TextStyle style = ZQTextStyles::textBody16();
+  style.fontSize = fontSize;
+  style.height = 2.0;
+  style.letterSpacing = 0;
+  return style;
+}
+
+}  // namespace
+
+void EditorPage2::setEventEditorOpener(std::function<void(DayEventEditorRequest)> opener) {
+  eventOpener() = std::move(opener);
+}
+
+void EditorPage2::setHistoryOpener(std::function<void(const std::string&, std::function<void()>)> opener) {
+  historyOpener() = std::move(opener);
+}
+
+EditorPage2::EditorPage2(std::string date, std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
+  set_name("editor-page2");
+  EditorController2::Deps deps;
+  deps.openEventEditor = [](DayEventEditorRequest request) {
+    if (eventOpener()) eventOpener()(std::move(request));
+  };
+  deps.openHistory = [](const std::string& id, std::function<void()> onRecover) {
+    if (historyOpener()) historyOpener()(id, std::move(onRecover));
+  };
+  deps.routeDate = [] {
+    Navigator* nav = Navigator::root();
+    if (nav == nullptr) return std::string();
+    const auto found = nav->parameters().find("date");
+    return found == nav->parameters().end() ? std::string() : found->second;
+  };
+  // One day editor at a time: a card still closing gives way to the new one.
+  Registry::instance().remove<EditorController2>(true);
+  controller_ = &Registry::instance().put(std::make_unique<EditorController2>(std::move(date), std::move(deps)));
+
+  EditorTextField::Options fieldOptions;
+  field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->focusNode(), fieldOptions);
+  LineEventList::Options eventOptions;
+  events_ = Gtk::make_managed<LineEventList>(eventOptions);
+
+  pack_start(title_, Gtk::PACK_SHRINK);
+  content_.pack_start(*events_, Gtk::PACK_SHRINK);
+  content_.pack_start(*field_, Gtk::PACK_SHRINK);
+  content_.set_margin_start(px(8));
+  content_.set_margin_end(px(8));
+  content_.set_margin_top(px(15));
+  content_.set_margin_bottom(px(20));
+  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll_.add(content_);
+  card_.add(scroll_);
+  card_.set_name("editor-card");
+  card_.set_margin_start(px(20));
+  card_.set_margin_end(px(20));
+  card_.set_margin_top(px(10));
+  card_.set_margin_bottom(px(15));
+  card_.set_vexpand(true);
+  // A click anywhere on the card below the text puts the caret in the field.
+  card_.signal_button_release_event().connect([this](GdkEventButton*) {
+    if (!field_->has_focus()) field_->grab_focus();
+    return false;
+  });
+  pack_start(card_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(bottom_, Gtk::PACK_SHRINK);
+
+  lifetime_.add(controller_->signalUpdate().connect([this] { refresh(); }));
+  lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
+    fieldKey_.clear();
+    eventsKey_.clear();
+    buildChrome();
+    refresh();
+  }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
+    eventsKey_.clear();
+    buildChrome();
+    refresh();
+  }));
+  buildChrome();
+  refresh();
+  auto* config = CalendarConfigService::maybe();
+  if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) controller_->focusNode().requestFocus();
+  show_all();
+}
+
+EditorPage2::~EditorPage2() {
+  lifetime_.clear();
+  if (controller_ != nullptr && Registry::instance().find<EditorController2>() == controller_) {
+    Registry::instance().remove<EditorController2>(true);
+  }
+}
+
+bool EditorPage2::saveData() { return controller_ == nullptr || controller_->saveData(); }
+
+void EditorPage2::saveAndClose() {
+  if (!saveData()) return;
+  if (close_) {
+    close_();
+    return;
+  }
+  // A card closes its dialog; a page opened by a route goes back.
+  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
+      navigator->back();
+      return;
+    }
+  }
+  DialogUtil::closeTop();
+}
+
+void EditorPage2::buildChrome() {
+  if (controller_ == nullptr) return;
+  for (Gtk::Widget* child : title_.get_children()) delete child;
+  for (Gtk::Widget* child : bottom_.get_children()) delete child;
+
+  // Title: the date picker and the distance, centred; the close button at the right.
+  auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, px(15));
+  picker_ = Gtk::make_managed<ZQDatePicker>(
+      dateOf(controller_->editorDate()),
+      [this](const DateTime& picked) {
+        if (controller_ != nullptr) controller_->changeDate(fmt::format("{:04}-{:02}-{:02}", picked.year(),
+                                                                       picked.month(), picked.day()));
+      },
+      true, "textTitle16");
+  centre->pack_start(*picker_, Gtk::PACK_SHRINK);
+  distance_.set_ellipsize(Pango::ELLIPSIZE_END);
+  centre->pack_start(distance_, Gtk::PACK_SHRINK);
+  centre->set_halign(Gtk::ALIGN_CENTER);
+  auto* closeButton = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
+      .radius = 10 * scaleFactor,
+      .icon = ZQImageLoader::getImage("iconClose", ZQColors::getColor("textPowerful"), ImageFormat::svg, px(20),
+                                      px(20)),
+      .backgroundColor = Color(0x00000000),
+      .borderWidth = 0,
+      .borderColor = Color(0x00000000),
+      .fill = std::vector<Color>{Color(0x00000000), Color(0x00000000)},
+      .onTap = [this] { saveAndClose(); },
+  });
+  closeButton->set_name("editor-close");
+  closeButton->set_margin_start(px(5));
+  closeButton->set_margin_end(px(5));
+  title_.set_size_request(-1, px(48));
+  title_.pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+  title_.pack_end(*closeButton, Gtk::PACK_SHRINK);
+
+  // Bottom bar.
+  const Color border = ZQColors::getColor("editFunctionBorder");
+  struct Tool {
+    const char* icon;
+    const char* name;
+    std::function<void()> action;
+  };
+  const Tool tools[] = {
+      {"iconvSelect", "editor-complete", [this] { controller_->engine().toggleSelectComplete(); }},
+      {"iconvColor", "editor-color", [] {}},
+      {"iconvRepeat", "editor-event", [this] { controller_->onEventButton(EEventType::normal); }},
+      {"iconvNotify", "editor-reminder", [this] { controller_->onEventButton(EEventType::reminder); }},
+      {"iconvCountdown", "editor-countdown", [this] { controller_->onEventButton(EEventType::countdown); }},
+      {"iconvHistory", "editor-history", [this] { controller_->history(); }},
+  };
+  bottom_.set_spacing(px(8));
+  bottom_.set_margin_start(px(20));
+  bottom_.set_margin_end(px(20));
+  bottom_.set_margin_bottom(px(18));
+  for (const Tool& tool : tools) {
+    auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
+        .radius = 13 * scaleFactor,
+        .icon = ZQImageLoader::getImage(tool.icon, border, ImageFormat::svg, px(15), px(15)),
+        .borderColor = border,
+        .onTap =
+            [this, action = tool.action] {
+              if (controller_ != nullptr) action();
+            },
+    });
+    button->set_name(tool.name);
+    bottom_.pack_start(*button, Gtk::PACK_SHRINK);
+  }
+  TextStyle saveStyle = ZQTextStyles::textImportantNormal_White16();
+  saveStyle.fontSize = 13;
+  saveStyle.height = 1.4;
+  auto* save = Gtk::make_managed<BorderGradientButton>(BorderGradientButton::Options{
+      .text = LanguageService::tr("save"),
+      .textStyle = saveStyle,
+      .width = 62 * scaleFactor,
+      .height = 26 * scaleFactor,
+      .shadows = {BoxShadow{ZQColors::getColor("primary").withOpacity(0.4), 0, 2, 4, 0}},
+      .borderColor = border,
+      .onTap = [this] { saveAndClose(); },
+  });
+  save->set_name("editor-save");
+  bottom_.pack_end(*save, Gtk::PACK_SHRINK);
+  title_.show_all();
+  bottom_.show_all();
+}
+
+void EditorPage2::styleCard() {
+  const Color bg = controller_->bgColor() ? Color(*controller_->bgColor()) : ZQColors::getColor("cardBg");
+  if (!cardCss_) {
+    cardCss_ = Gtk::CssProvider::create();
+    card_.get_style_context()->add_provider(cardCss_, kCardCssPriority);
+  }
+  try {
+    cardCss_->load_from_data(fmt::format(
+        "#editor-card {{ background-color: {}; border: 1px solid {}; border-radius: {}px; }}\n"
+        "#editor-card scrolledwindow, #editor-card viewport {{ background-color: transparent; border: none; }}\n",
+        bg.toCss(), ZQColors::getColor("gridLine").toCss(), px(15)));
+  } catch (const Glib::Error& e) {
+    Logger::warning("editor", "card style rejected: {}", e.what().raw());
+  }
+}
+
+void EditorPage2::refresh() {
+  if (controller_ == nullptr) return;
+  auto* config = CalendarConfigService::maybe();
+  const bool todo = config == nullptr || config->cellTodoMode();
+  const bool index = config != nullptr && config->cellShowIndex();
+  const TextStyle style = fieldStyle(controller_->fontSize());
+  // An update follows every keystroke: only what changed is rebuilt.
+  const std::string fieldKey = fmt::format("{}|{}|{}|{}|{}|{}", controller_->fontSize(), todo, index,
+                                           controller_->readonly(), controller_->dayEvents().size(),
+                                           ZQColors::getColor("bodyText").value());
+  if (fieldKey != fieldKey_) {
+    fieldKey_ = fieldKey;
+    EditorTextField::Options fieldOptions;
+    fieldOptions.textStyle = style;
+    fieldOptions.eventCount = [this] { return controller_ ? static_cast<int>(controller_->dayEvents().size()) : 0; };
+    fieldOptions.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
+    fieldOptions.todoMode = todo;
+    fieldOptions.showIndex = index;
+    field_->setOptions(fieldOptions);
+  }
+
+  std::string eventsKey = fieldKey;
+  for (const auto& e : controller_->dayEvents()) {
+    eventsKey += fmt::format("|{}:{}:{}", e->ev_unique_id.value_or(""), e->ev_content.value_or(""),
+                             controller_->isEventCompleted(*e));
+  }
+  if (eventsKey != eventsKey_) {
+    eventsKey_ = eventsKey;
+    LineEventList::Options eventOptions;
+    eventOptions.textStyle = style;
+    eventOptions.todoMode = todo;
+    eventOptions.showIndex = index;
+    eventOptions.isCompleted = [this](const EventTable& e) { return controller_ && controller_->isEventCompleted(e); };
+    eventOptions.onToggle = [this](const std::shared_ptr<EventTable>& e, bool v) {
+      if (controller_) controller_->toggleEventComplete(e, v);
+    };
+    eventOptions.onTap = [this](const std::shared_ptr<EventTable>& e) {
+      if (controller_) controller_->onTapEvent(e);
+    };
+    events_->setOptions(std::move(eventOptions));
+    events_->setEvents(controller_->dayEvents());
+  }
+
+  if (picker_ != nullptr) picker_->setSelectedDate(dateOf(controller_->editorDate()));
+  const TextStyle sub = ZQTextStyles::textSubtitle12();
+  distance_.set_markup(fmt::format("<span font=\"{} {}px\" foreground=\"#{:06X}\">{}</span>", sub.fontFamily,
+                                   static_cast<int>(14 * scaleFactor), sub.color.value() & 0xFFFFFFu,
+                                   Glib::Markup::escape_text(controller_->distanceText()).raw()));
+  styleCard();
+}
+
+}  // namespace moravin

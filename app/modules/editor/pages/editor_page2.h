@@ -1,0 +1,71 @@
+// The day editor's card: the date with its picker and the distance to today, the day's
+// events above the markup field on a card in the day's colour, and the bottom bar (complete,
+// colours, new event, reminder and countdown from the caret's line, history, save). The
+// page registers its EditorController2 for as long as it lives. It follows a theme or
+// language switch while open, keeping the text under edit. UI thread.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/lifetime.h"
+#include "modules/editor/controllers/editor_controller2.h"
+
+namespace Gtk {
+class CssProvider;
+}
+
+namespace moravin {
+
+class EditorTextField;
+class LineEventList;
+class ZQDatePicker;
+
+class EditorPage2 final : public Gtk::Box {
+ public:
+  // How the editors open an event editor; installed at start-up (tests install a fake).
+  static void setEventEditorOpener(std::function<void(DayEventEditorRequest)> opener);
+  // How the editors open a day's history; `onRecover` runs after a restore.
+  static void setHistoryOpener(std::function<void(const std::string&, std::function<void()>)> opener);
+
+  // `date` "yyyy-MM-dd"; empty: the route's date, else today. `close` closes the card
+  // (default: the topmost dialog).
+  explicit EditorPage2(std::string date = {}, std::function<void()> close = nullptr);
+  ~EditorPage2() override;
+
+  // What a click outside the card does: save. False keeps the card open.
+  bool saveData();
+  [[nodiscard]] EditorController2& controller() { return *controller_; }
+  [[nodiscard]] EditorTextField& field() { return *field_; }
+  [[nodiscard]] LineEventList& eventList() { return *events_; }
+
+ private:
+  void buildChrome();
+  void refresh();
+  void styleCard();
+  void saveAndClose();
+
+  EditorController2* controller_ = nullptr;
+  std::function<void()> close_;
+  Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::EventBox card_;
+  Gtk::ScrolledWindow scroll_;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box bottom_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label distance_;
+  ZQDatePicker* picker_ = nullptr;
+  EditorTextField* field_ = nullptr;
+  LineEventList* events_ = nullptr;
+  Glib::RefPtr<Gtk::CssProvider> cardCss_;
+  std::string fieldKey_;
+  std::string eventsKey_;
+  Lifetime lifetime_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,526 @@
+#include "modules/editor/views/editor_text_field.h"
+
+#include <fmt/format.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/button/zq_radio_box.h"
+#include "init/constants.h"
+#include "res/theme/theme_css.h"
+#include "res/theme/zq_colors.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+constexpr const char* kFontEnd = "</font>";
+constexpr int kFontEndLength = 7;
+
+int chars(std::string_view s) { return TextEditingController::charCount(s); }
+
+// Back to the start of the UTF-8 character holding byte `b`.
+std::size_t charStart(std::string_view s, std::size_t b) {
+  while (b > 0 && b < s.size() && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
+  return b;
+}
+
+int decimalDigits(int n) {
+  int digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// Pango markup reads "#RRGGBBAA".
+std::string markupColor(Color c) {
+  return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha());
+}
+
+Gdk::RGBA rgba(Color c) {
+  Gdk::RGBA out;
+  out.set_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+  return out;
+}
+
+}  // namespace
+
+EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options options)
+    : engine_(engine), focus_(focus), options_(std::move(options)), buffer_(get_buffer()) {
+  hidden_ = buffer_->create_tag("markup");
+  hidden_->property_invisible() = true;
+  strike_ = buffer_->create_tag("completed");
+  strike_->property_strikethrough() = true;
+  set_name("editor-text-field");
+  set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  set_accepts_tab(false);
+  set_hexpand(true);
+  set_top_margin(static_cast<int>(5 * scaleFactor));
+  set_bottom_margin(static_cast<int>(5 * scaleFactor));
+
+  buffer_->signal_changed().connect(sigc::mem_fun(*this, &EditorTextField::onBufferChanged), true);
+  buffer_->signal_mark_set().connect(sigc::mem_fun(*this, &EditorTextField::onMarkSet), true);
+  lifetime_.add(engine_.text().signalChanged().connect(sigc::mem_fun(*this, &EditorTextField::onControllerChanged)));
+  // gtkmm 3 wraps neither signal.
+  g_signal_connect(gobj(), "preedit-changed", G_CALLBACK(+[](GtkTextView*, gchar* text, gpointer self) {
+                     static_cast<EditorTextField*>(self)->onPreedit(text != nullptr ? text : "");
+                   }),
+                   this);
+  // Copied lines leave their ids behind; GTK's own copy must not run after ours.
+  g_signal_connect(gobj(), "copy-clipboard", G_CALLBACK(+[](GtkTextView* view, gpointer self) {
+                     static_cast<EditorTextField*>(self)->onCopy();
+                     g_signal_stop_emission_by_name(view, "copy-clipboard");
+                   }),
+                   this);
+  lifetime_.add(focus_.signalRequest().connect([this](bool take) {
+    if (take && get_mapped()) {
+      grab_focus();
+    } else if (take) {
+      // Asked before the card is on screen: the focus comes once it is.
+      focusOnMap_ = signal_map().connect([this] {
+        focusOnMap_.disconnect();
+        grab_focus();
+      });
+    } else if (has_focus()) {
+      if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+    }
+  }));
+  if (focus_.takePendingRequest()) {
+    focusOnMap_ = signal_map().connect([this] {
+      focusOnMap_.disconnect();
+      grab_focus();
+    });
+  }
+  applyStyle();
+  pushToBuffer();
+}
+
+EditorTextField::~EditorTextField() {
+  normaliseIdle_.disconnect();
+  gutterIdle_.disconnect();
+}
+
+void EditorTextField::setOptions(Options options) {
+  options_ = std::move(options);
+  applyStyle();
+  taggedLines_.clear();
+  retag();
+  scheduleGutters();
+}
+
+void EditorTextField::applyStyle() {
+  const TextStyle& style = options_.textStyle;
+  const double size = style.fontSize * ThemeCss::textScale();
+  // GTK 3 has no line height: what the style's height adds to the font's own line (about
+  // 1.45 of the size for the CJK face) goes half above and half below each row.
+  const int extra = static_cast<int>(std::lround(size * (style.height.value_or(1.45) - 1.45) / 2));
+  set_pixels_above_lines(std::max(extra, 0));
+  set_pixels_below_lines(std::max(extra, 0));
+  set_pixels_inside_wrap(std::max(extra, 0) * 2);
+  auto provider = Gtk::CssProvider::create();
+  const std::string css = fmt::format(
+      "#editor-text-field, #editor-text-field text, #editor-text-field border {{ background-color: transparent; color: {}; "
+      "font-family: \"{}\"; font-size: {:g}px; font-weight: {}; caret-color: {}; }}\n"
+      "#editor-text-field text selection {{ background-color: {}; }}\n",
+      style.color.toCss(), style.fontFamily, size, style.fontWeight, ZQColors::getColor("primary").toCss(),
+      ZQColors::getColor("primary").withOpacity(0.3).toCss());
+  try {
+    provider->load_from_data(css);
+    get_style_context()->add_provider(provider, kFieldCssPriority);
+  } catch (const Glib::Error& e) {
+    Logger::warning("editor", "field style rejected: {}", e.what().raw());
+  }
+  set_editable(!options_.readonly());
+  set_cursor_visible(!options_.readonly());
+}
+
+void EditorTextField::onBufferChanged() {
+  if (applying_) return;
+  const std::string text = buffer_->get_text(true).raw();
+  const int insert = buffer_->get_insert()->get_iter().get_offset();
+  const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
+  applying_ = true;
+  engine_.text().setValue(text, {bound, insert});
+  applying_ = false;
+  scheduleNormalise();
+}
+
+void EditorTextField::scheduleNormalise() {
+  if (normaliseIdle_.connected()) return;
+  // Ahead of the redraw, so a repaired line is never drawn unrepaired.
+  normaliseIdle_ = Glib::signal_idle().connect(
+      [this] {
+        normalise();
+        return false;
+      },
+      G_PRIORITY_HIGH_IDLE);
+}
+
+void EditorTextField::normalise() {
+  if (!preedit_.empty()) {
+    normaliseAfterPreedit_ = true;
+    return;
+  }
+  engine_.onTextChanged();
+  retag();
+  keepCaretOutOfMarkup();
+  scheduleGutters();
+  options_.onChanged();
+}
+
+void EditorTextField::onControllerChanged() {
+  if (applying_) return;
+  pushToBuffer();
+}
+
+void EditorTextField::pushToBuffer() {
+  const std::string& target = engine_.text().text();
+  const std::string current = buffer_->get_text(true).raw();
+  applying_ = true;
+  if (current != target) {
+    // Only the differing middle is replaced, so marks and the input method's context
+    // around an edit stay where they were.
+    std::size_t head = 0;
+    const std::size_t limit = std::min(current.size(), target.size());
+    while (head < limit && current[head] == target[head]) ++head;
+    head = charStart(current, head);
+    std::size_t tail = 0;
+    while (tail < limit - head && current[current.size() - 1 - tail] == target[target.size() - 1 - tail]) ++tail;
+    while (tail > 0 && (static_cast<unsigned char>(current[current.size() - tail]) & 0xC0) == 0x80) --tail;
+    const int from = chars(std::string_view(current).substr(0, head));
+    const int to = chars(std::string_view(current).substr(0, current.size() - tail));
+    auto start = buffer_->get_iter_at_offset(from);
+    auto end = buffer_->get_iter_at_offset(to);
+    auto at = buffer_->erase(start, end);
+    buffer_->insert(at, target.substr(head, target.size() - tail - head));
+  }
+  const TextSelection sel = engine_.text().selection();
+  buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
+  applying_ = false;
+  retag();
+  scheduleGutters();
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {
+  auto found = colorTags_.find(argb);
+  if (found != colorTags_.end()) return found->second;
+  auto tag = Gtk::TextTag::create();
+  tag->property_foreground_rgba() = rgba(Color(argb));
+  buffer_->get_tag_table()->add(tag);
+  colorTags_.emplace(argb, tag);
+  return tag;
+}
+
+void EditorTextField::retag() {
+  const std::vector<std::string> lines = LineEngine::splitLines(buffer_->get_text(true).raw());
+  // Only the lines that differ from the last tagging are tagged again.
+  std::size_t head = 0;
+  while (head < lines.size() && head < taggedLines_.size() && lines[head] == taggedLines_[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < lines.size() - head && tail < taggedLines_.size() - head &&
+         lines[lines.size() - 1 - tail] == taggedLines_[taggedLines_.size() - 1 - tail]) {
+    ++tail;
+  }
+  std::vector<LineMarks> marks(lines.size());
+  for (std::size_t i = 0; i < head; ++i) marks[i] = marks_[i];
+  for (std::size_t i = 0; i < tail; ++i) marks[lines.size() - 1 - i] = marks_[taggedLines_.size() - 1 - i];
+  const Color disable = ZQColors::getColor("disable");
+  for (std::size_t i = head; i < lines.size() - tail; ++i) {
+    const std::string& line = lines[i];
+    auto start = buffer_->get_iter_at_line(static_cast<int>(i));
+    auto end = start;
+    if (!end.ends_line()) end.forward_to_line_end();
+    buffer_->remove_all_tags(start, end);
+    if (line.empty()) continue;
+    MarkDown md(engine_.env());
+    md.parse(line, false);
+    LineMarks m;
+    m.prefix = md.text.empty() ? 0 : LineEngine::prefixLength(line, engine_.env());
+    m.close = line.starts_with("<font") && line.ends_with(kFontEnd) ? kFontEndLength : 0;
+    const int length = chars(line);
+    m.prefix = std::min(m.prefix, length);
+    m.close = std::min(m.close, length - m.prefix);
+    marks[i] = m;
+    auto textStart = start;
+    textStart.forward_chars(m.prefix);
+    auto textEnd = end;
+    textEnd.backward_chars(m.close);
+    if (m.prefix > 0) buffer_->apply_tag(hidden_, start, textStart);
+    if (m.close > 0) buffer_->apply_tag(hidden_, textEnd, end);
+    if (md.completed) {
+      const Color c = md.color ? Color(*md.color).withOpacity(Color(*md.color).opacity() * 0.5) : disable;
+      buffer_->apply_tag(colorTag(c.value()), textStart, textEnd);
+      buffer_->apply_tag(strike_, textStart, textEnd);
+    } else if (md.color) {
+      buffer_->apply_tag(colorTag(*md.color), textStart, textEnd);
+    }
+  }
+  taggedLines_ = lines;
+  marks_ = std::move(marks);
+}
+
+void EditorTextField::onMarkSet(const Gtk::TextBuffer::iterator&, const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark) {
+  if (applying_) return;
+  if (mark != buffer_->get_insert() && mark != buffer_->get_selection_bound()) return;
+  keepCaretOutOfMarkup();
+  const int insert = buffer_->get_insert()->get_iter().get_offset();
+  const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
+  applying_ = true;
+  engine_.text().setSelection({bound, insert});
+  applying_ = false;
+}
+
+void EditorTextField::keepCaretOutOfMarkup() {
+  if (applying_ || normaliseIdle_.connected() || buffer_->get_has_selection()) return;
+  if (marks_.size() != static_cast<std::size_t>(buffer_->get_line_count())) return;
+  auto it = buffer_->get_insert()->get_iter();
+  const int line = it.get_line();
+  const LineMarks& m = marks_[static_cast<std::size_t>(line)];
+  if (m.prefix == 0 && m.close == 0) return;
+  const int length = chars(taggedLines_[static_cast<std::size_t>(line)]);
+  const int offset = it.get_line_offset();
+  const int target = std::clamp(offset, m.prefix, std::max(m.prefix, length - m.close));
+  if (target == offset) return;
+  applying_ = true;
+  auto place = buffer_->get_iter_at_line_offset(line, target);
+  buffer_->place_cursor(place);
+  engine_.text().setSelection(TextSelection::collapsed(place.get_offset()));
+  applying_ = false;
+}
+
+bool EditorTextField::on_key_press_event(GdkEventKey* event) {
+  // While an input method composes, every key is its own (Backspace and Enter edit the
+  // composition).
+  const bool plain = (event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK)) == 0;
+  if (!preedit_.empty() || !plain || options_.readonly() || buffer_->get_has_selection() ||
+      normaliseIdle_.connected() || marks_.size() != static_cast<std::size_t>(buffer_->get_line_count())) {
+    return Gtk::TextView::on_key_press_event(event);
+  }
+  const bool backspace = event->keyval == GDK_KEY_BackSpace;
+  const bool del = event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete;
+  if (!backspace && !del) return Gtk::TextView::on_key_press_event(event);
+  auto it = buffer_->get_insert()->get_iter();
+  const int line = it.get_line();
+  const LineMarks& m = marks_[static_cast<std::size_t>(line)];
+  const int offset = it.get_line_offset();
+  const int length = chars(taggedLines_[static_cast<std::size_t>(line)]);
+  if (backspace && m.prefix > 0 && offset == m.prefix) {
+    // The hidden prefix goes as one piece: the line keeps its text, loses its markup.
+    auto start = buffer_->get_iter_at_line(line);
+    buffer_->begin_user_action();
+    buffer_->erase(start, it);
+    buffer_->end_user_action();
+    return true;
+  }
+  if (del && m.close > 0 && offset == length - m.close) {
+    // Delete at the visible end joins the next line; the closing tag stays for
+    // normalisation to move.
+    auto end = buffer_->get_iter_at_line_offset(line, length);
+    if (!end.is_end()) {
+      auto next = end;
+      next.forward_char();
+      buffer_->begin_user_action();
+      buffer_->erase(end, next);
+      buffer_->end_user_action();
+    }
+    return true;
+  }
+  return Gtk::TextView::on_key_press_event(event);
+}
+
+void EditorTextField::onPreedit(const std::string& text) {
+  preedit_ = text;
+  if (preedit_.empty() && normaliseAfterPreedit_) {
+    normaliseAfterPreedit_ = false;
+    scheduleNormalise();
+  }
+}
+
+void EditorTextField::onCopy() {
+  Gtk::TextIter start;
+  Gtk::TextIter end;
+  if (!buffer_->get_selection_bounds(start, end)) return;
+  const std::string copied = LineEngine::copyText(buffer_->get_slice(start, end, true).raw(), engine_.env());
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(copied);
+}
+
+bool EditorTextField::on_focus_in_event(GdkEventFocus* event) {
+  focus_.reportFocus(true);
+  return Gtk::TextView::on_focus_in_event(event);
+}
+
+bool EditorTextField::on_focus_out_event(GdkEventFocus* event) {
+  focus_.reportFocus(false);
+  return Gtk::TextView::on_focus_out_event(event);
+}
+
+void EditorTextField::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::TextView::on_size_allocate(allocation);
+  if (allocation.get_width() != lastWidth_) {
+    lastWidth_ = allocation.get_width();
+    scheduleGutters();
+  }
+}
+
+int EditorTextField::digitWidth() {
+  auto layout = create_pango_layout("0");
+  int w = 0;
+  int h = 0;
+  layout->get_pixel_size(w, h);
+  return w;
+}
+
+void EditorTextField::scheduleGutters() {
+  if (gutterIdle_.connected()) return;
+  // After GTK has validated the new layout of the text.
+  gutterIdle_ = Glib::signal_idle().connect(
+      [this] {
+        relayoutGutters();
+        return false;
+      },
+      G_PRIORITY_DEFAULT_IDLE);
+}
+
+void EditorTextField::relayoutGutters() {
+  gutterIdle_.disconnect();
+  const int lineCount = buffer_->get_line_count();
+  if (marks_.size() != static_cast<std::size_t>(lineCount)) retag();
+  const int digit = digitWidth();
+  const int leftOffset = static_cast<int>((8 + (options_.todoMode ? 24 : 0)) * scaleFactor);
+  const int events = options_.eventCount();
+  const int numberWidth = options_.showIndex ? (decimalDigits(lineCount + events) + 1) * digit : 0;
+  int delayWidth = 0;
+  std::vector<std::optional<LineEngine::GutterMark>> marks(static_cast<std::size_t>(lineCount));
+  for (int i = 0; i < lineCount; ++i) {
+    marks[static_cast<std::size_t>(i)] = engine_.gutterMark(i);
+    const auto& mark = marks[static_cast<std::size_t>(i)];
+    if (mark && !mark->appendDate.empty()) delayWidth = std::max(delayWidth, (chars(mark->appendDate) + 1) * digit);
+  }
+  leftWidth_ = leftOffset + numberWidth;
+  rightWidth_ = delayWidth;
+  set_border_window_size(Gtk::TEXT_WINDOW_LEFT, leftWidth_);
+  set_border_window_size(Gtk::TEXT_WINDOW_RIGHT, rightWidth_);
+
+  // Visual rows and the row each line begins on, for the engine.
+  std::vector<LineEngine::Row> rows;
+  std::vector<int> firstRow(static_cast<std::size_t>(lineCount), 0);
+  auto row = buffer_->begin();
+  for (int guard = 0; guard < 1'000'000; ++guard) {
+    Gdk::Rectangle rect;
+    get_iter_location(row, rect);
+    if (row.starts_line()) firstRow[static_cast<std::size_t>(row.get_line())] = static_cast<int>(rows.size());
+    rows.push_back({static_cast<double>(rect.get_height()), static_cast<double>(rect.get_height())});
+    if (!forward_display_line(row)) break;
+  }
+  engine_.setLayout(std::move(rows), std::move(firstRow));
+
+  const double boxSize = (options_.textStyle.fontSize + 4) * ThemeCss::textScale();
+  const int checkX = static_cast<int>(std::max(0.0, (32 * scaleFactor - boxSize) / 2));
+  slots_.clear();
+  std::size_t checkCount = 0;
+  std::size_t numberCount = 0;
+  std::size_t delayCount = 0;
+  const TextStyle& style = options_.textStyle;
+  const std::string font = fmt::format("{} {:g}px", style.fontFamily, style.fontSize * ThemeCss::textScale());
+  for (int i = 0; i < lineCount; ++i) {
+    const auto& mark = marks[static_cast<std::size_t>(i)];
+    if (!mark) continue;
+    auto at = buffer_->get_iter_at_line_offset(i, marks_[static_cast<std::size_t>(i)].prefix);
+    Gdk::Rectangle rect;
+    get_iter_location(at, rect);
+    int wx = 0;
+    int wy = 0;
+    buffer_to_window_coords(Gtk::TEXT_WINDOW_LEFT, 0, rect.get_y(), wx, wy);
+    const int top = wy - get_pixels_above_lines();
+    const int height = rect.get_height() + get_pixels_above_lines() + get_pixels_below_lines();
+    GutterSlot slot;
+    slot.line = i;
+    int widgetX = 0;
+    buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, rect.get_y(), widgetX, slot.y);
+    slot.y -= get_pixels_above_lines();
+    if (options_.todoMode) {
+      slot.hasCheck = true;
+      slot.checked = mark->completed;
+      if (checkCount == checks_.size() || checkState_[checkCount] != mark->completed) {
+        const std::size_t k = checkCount;
+        auto* box = Gtk::make_managed<ZQRadioBox>(boxSize, mark->completed, [this, k](bool value) {
+          if (k < checkLine_.size()) engine_.toggleComplete(checkLine_[k], value);
+        });
+        if (k == checks_.size()) {
+          checks_.push_back(box);
+          checkState_.push_back(mark->completed);
+          checkLine_.push_back(i);
+        } else {
+          delete checks_[k];
+          checks_[k] = box;
+          checkState_[k] = mark->completed;
+        }
+        add_child_in_window(*box, Gtk::TEXT_WINDOW_LEFT, checkX, top + (height - static_cast<int>(boxSize)) / 2);
+        box->show();
+      } else {
+        move_child(*checks_[checkCount], checkX, top + (height - static_cast<int>(boxSize)) / 2);
+      }
+      checkLine_[checkCount] = i;
+      ++checkCount;
+    }
+    const Color lineColor = mark->color ? Color(*mark->color) : style.color;
+    if (options_.showIndex) {
+      slot.number = std::to_string(i + 1 + events) + ".";
+      if (numberCount == numbers_.size()) {
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_xalign(0);
+        numbers_.push_back(label);
+        add_child_in_window(*label, Gtk::TEXT_WINDOW_LEFT, leftOffset, top);
+      }
+      Gtk::Label* label = numbers_[numberCount++];
+      label->set_markup(fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(style.color),
+                                    slot.number));
+      label->set_size_request(numberWidth, height);
+      move_child(*label, leftOffset, top);
+      label->show();
+    }
+    if (!mark->appendDate.empty()) {
+      slot.delay = mark->appendDate;
+      if (delayCount == delays_.size()) {
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_xalign(0);
+        delays_.push_back(label);
+        add_child_in_window(*label, Gtk::TEXT_WINDOW_RIGHT, 0, top);
+      }
+      Gtk::Label* label = delays_[delayCount++];
+      label->set_markup(fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(lineColor),
+                                    Glib::Markup::escape_text(slot.delay).raw()));
+      label->set_size_request(delayWidth, height);
+      move_child(*label, 0, top);
+      label->show();
+    }
+    slots_.push_back(std::move(slot));
+  }
+  // Widgets beyond what the lines need go.
+  while (checks_.size() > checkCount) {
+    delete checks_.back();
+    checks_.pop_back();
+    checkState_.pop_back();
+    checkLine_.pop_back();
+  }
+  while (numbers_.size() > numberCount) {
+    delete numbers_.back();
+    numbers_.pop_back();
+  }
+  while (delays_.size() > delayCount) {
+    delete delays_.back();
+    delays_.pop_back();
+  }
+}
+
+std::vector<EditorTextField::GutterSlot> EditorTextField::gutterSlots() const { return slots_; }
+
+}  // namespace moravin

@@ -1,0 +1,242 @@
+#include "modules/editor/controllers/editor_controller2.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/registry.h"
+#include "services/auth/sub_account_service.h"
+#include "tests/app/services/calendar/data_services_fixture.h"
+#include "tests/fakes/fake_sync_service.h"
+#include "utils/file_sync.h"
+
+namespace moravin {
+namespace {
+
+using test::FakeSyncService;
+
+// The day editor over real data services on temporary boxes, with a fake sync.
+class EditorController2Test : public test::DataServicesTest {
+ protected:
+  void SetUp() override {
+    test::DataServicesTest::SetUp();
+    register_();
+  }
+  void register_() {
+    auto& r = Registry::instance();
+    events = &r.put(std::move(events_), true);
+    items = &r.put(std::move(items_), true);
+    sync = &FakeSyncService::install();
+    subs = &r.put(std::make_unique<SubAccountService>(), true);
+    reminders_.eventExists = [this](const std::string& id) { return events->getEventByUniqueId(id) != nullptr; };
+    events->initCalendarEventService();
+    items->initCalendarDataService();
+  }
+  // The program restarts: services and editor come back from the files.
+  void restart() {
+    Registry::instance().clear();
+    reopen();
+    register_();
+  }
+  void TearDown() override {
+    Registry::instance().clear();
+    test::DataServicesTest::TearDown();
+  }
+
+  EditorController2& open(const std::string& date, EditorController2::Deps deps = {}) {
+    Registry::instance().remove<EditorController2>(true);
+    return Registry::instance().put(std::make_unique<EditorController2>(date, std::move(deps)));
+  }
+  // The user's typing: the field's text becomes `text`, caret at its end.
+  static void type(EditorController2& editor, const std::string& text) {
+    editor.contentController().setText(text);
+    editor.engine().onTextChanged();
+  }
+  std::string stored(const std::string& date) { return items->getItemByDate(date)->it_content.value_or(""); }
+  void writeDay(const std::string& date, const std::string& content) {
+    auto item = items->getItemByDate(date);
+    item->it_content = content;
+    item->it_mtime = true;
+    items->updateAndSaveItem(item);
+  }
+  void makeReadonly() {
+    SharedPref::box().write(SubAccountService::kSubAccountList, R"({"vdata":[{"id":0,"readonly":true}]})");
+    subs->initSubAccountService();
+  }
+
+  CalendarEventService* events = nullptr;
+  CalendarDataService* items = nullptr;
+  FakeSyncService* sync = nullptr;
+  SubAccountService* subs = nullptr;
+};
+
+TEST_F(EditorController2Test, SavesFormattedTextOnceAndNothingWhenUnchanged) {
+  EditorController2& editor = open("2024-03-20");
+  EXPECT_TRUE(editor.saveData());
+  EXPECT_FALSE(items->getItemByDate("2024-03-20")->it_mdate) << "an empty new day is not written";
+  EXPECT_TRUE(sync->requests.empty());
+
+  type(editor, "买牛奶 🥛\n\n  eggs  \n");
+  EXPECT_TRUE(editor.saveData());
+  const std::string first = stored("2024-03-20");
+  const std::string now = std::to_string(clock_.now().millisecondsSinceEpoch() / 1000);
+  EXPECT_EQ(first, "[id:0320100000001][tsp:" + now + "]买牛奶 🥛\n[id:0320100000002][tsp:" + now + "]eggs\n");
+  ASSERT_EQ(sync->requests.size(), 1u);
+  EXPECT_EQ(sync->requests[0], (FakeSyncService::Request{ESyncType::data, true}));
+  EXPECT_TRUE(items->getItemByDate("2024-03-20")->it_mtime.value_or(false));
+
+  // Reopened after a restart, the text is there, and saving it again writes nothing.
+  restart();
+  EditorController2& again = open("2024-03-20");
+  EXPECT_EQ(again.contentController().text(), first);
+  const auto mdate = items->getItemByDate("2024-03-20")->it_mdate;
+  EXPECT_TRUE(again.saveData());
+  EXPECT_EQ(items->getItemByDate("2024-03-20")->it_mdate, mdate);
+  EXPECT_TRUE(sync->requests.empty());
+}
+
+TEST_F(EditorController2Test, BackgroundAloneIsAChange) {
+  EditorController2& editor = open("2024-03-21");
+  editor.toggleBgColor(0xFF112233u);
+  EXPECT_TRUE(editor.saveData());
+  EXPECT_EQ(items->getItemByDate("2024-03-21")->it_bgcolor, std::optional<std::string>("332211"));
+  editor.toggleBgColor(std::nullopt);
+  EXPECT_TRUE(editor.saveData());
+  EXPECT_EQ(items->getItemByDate("2024-03-21")->it_bgcolor, std::nullopt);
+  EXPECT_EQ(sync->requests.size(), 2u);
+}
+
+TEST_F(EditorController2Test, NoReloadLosesTyping) {
+  writeDay("2024-03-20", "[id:0320100000001][tsp:1710900000]stored");
+  EditorController2& editor = open("2024-03-20");
+  editor.toggleBgColor(0xFF0000FFu);
+  const std::string typed = "[id:0320100000001][tsp:1710900000]stored, edited\nnew line";
+  type(editor, typed);
+
+  // Another day saved, an event saved: this day's record did not change.
+  writeDay("2024-03-22", "other day");
+  events->updateAndSaveEvent(
+      test::makeEvent("event-20240320-090000-000-0", 1, "meeting", "2024-03-20", R"({"FREQ":"DAILY","UNTIL":"20240320"})"));
+  EXPECT_EQ(editor.contentController().text(), typed);
+  EXPECT_EQ(editor.bgColor(), std::optional<std::uint32_t>(0xFF0000FFu));
+  EXPECT_EQ(editor.dayEvents().size(), 1u);
+
+  // A sync brings a new version of this day: both sides' lines survive, the edited line
+  // carries a newer time and wins, and the unsaved background stays.
+  setNow(2024, 3, 20, 10, 5);
+  writeDay("2024-03-20", "[id:0320100000001][tsp:1710900000]stored\n[id:0320095900777][tsp:1710899990]from sync");
+  const std::string merged = editor.contentController().text();
+  EXPECT_NE(merged.find("stored, edited"), std::string::npos) << merged;
+  EXPECT_NE(merged.find("from sync"), std::string::npos) << merged;
+  EXPECT_NE(merged.find("new line"), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("]stored\n"), std::string::npos) << merged;
+  EXPECT_EQ(editor.bgColor(), std::optional<std::uint32_t>(0xFF0000FFu));
+}
+
+TEST_F(EditorController2Test, ReadonlyAndAnotherAccountWriteNothing) {
+  EditorController2& editor = open("2024-03-20");
+  type(editor, "typed while writable");
+  subs->setCurrentSubAccount(5);  // the data space changed under the open editor
+  EXPECT_TRUE(editor.saveData());
+  EXPECT_EQ(stored("2024-03-20"), "");
+
+  subs->setCurrentSubAccount(0);
+  makeReadonly();
+  EditorController2& readonly = open("2024-03-20");
+  type(readonly, "typed");
+  readonly.toggleBgColor(0xFF112233u);
+  EXPECT_TRUE(readonly.saveData());
+  EXPECT_EQ(stored("2024-03-20"), "");
+  EXPECT_TRUE(sync->requests.empty());
+}
+
+TEST_F(EditorController2Test, AFailedWriteIsNotSuccess) {
+  EditorController2& editor = open("2024-03-20");
+  type(editor, "keep me");
+  const FileSync::Ops real = FileSync::setOps({[](int) { return -1; }, [](int) { return -1; }});
+  EXPECT_FALSE(editor.saveData());
+  FileSync::setOps(real);
+  EXPECT_EQ(editor.contentController().text(), "keep me");
+  EXPECT_TRUE(sync->requests.empty());
+  EXPECT_TRUE(editor.saveData()) << "the next try writes";
+  restart();
+  EXPECT_NE(stored("2024-03-20").find("keep me"), std::string::npos);
+}
+
+TEST_F(EditorController2Test, ALineTurnedIntoAnEventLeavesTheDay) {
+  std::vector<DayEventEditorRequest> opened;
+  EditorController2::Deps deps;
+  deps.openEventEditor = [&](DayEventEditorRequest r) { opened.push_back(std::move(r)); };
+  EditorController2& editor = open("2024-03-20", deps);
+  type(editor, "[id:0320100000001][tsp:1710900000]keep\n<font color=\"#FF0000\">call mum</font>");
+  editor.contentController().setSelection(TextSelection::collapsed(40));  // in the second line
+  editor.onEventButton(EEventType::reminder);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].kind, EEventType::reminder);
+  EXPECT_EQ(opened[0].date, "2024-03-20");
+  EXPECT_EQ(opened[0].text, "<font color=\"#FF0000\">call mum</font>");
+  EXPECT_TRUE(opened[0].needSync);
+
+  // The event editor stores the line with an id of its own: same text and colour.
+  events->updateAndSaveEvent(test::makeEvent("event-20240320-100000-000-0", 2,
+                                             "<font color=\"#FF0000\">[id:0320100000009]call mum</font>",
+                                             "2024-03-20", R"({"FREQ":"DAILY","UNTIL":"20240320"})"));
+  opened[0].onDone("event-20240320-100000-000-0");
+  EXPECT_EQ(editor.contentController().text(), "[id:0320100000001][tsp:1710900000]keep\n");
+  EXPECT_EQ(editor.dayEvents().size(), 1u);
+}
+
+TEST_F(EditorController2Test, EventCompletionIsPerDateAndAskedForAtSave) {
+  auto weekly = test::makeEvent("event-20240313-100000-000-0", 1, "run", "2024-03-13", R"({"FREQ":"WEEKLY","BYWEEK":"WE"})");
+  events->updateAndSaveEvent(weekly);
+  EditorController2& editor = open("2024-03-20");
+  ASSERT_EQ(editor.dayEvents().size(), 1u);
+  editor.toggleEventComplete(editor.dayEvents()[0], true);
+  EXPECT_TRUE(editor.isEventCompleted(*editor.dayEvents()[0]));
+  const auto next = events->getEventByUniqueId("event-20240313-100000-000-0");
+  EXPECT_FALSE(next->info.isCompleteDate("2024-03-27"));
+  EXPECT_TRUE(editor.isEventUpdated());
+  EXPECT_TRUE(editor.saveData());
+  ASSERT_EQ(sync->requests.size(), 1u);
+  EXPECT_EQ(sync->requests[0].type, ESyncType::event) << "nothing typed: only the event is synced";
+
+  editor.toggleEventComplete(editor.dayEvents()[0], false);
+  EXPECT_FALSE(editor.isEventCompleted(*editor.dayEvents()[0]));
+}
+
+TEST_F(EditorController2Test, AnEventDeletedInItsEditorAsksForASync) {
+  std::vector<DayEventEditorRequest> opened;
+  EditorController2::Deps deps;
+  deps.openEventEditor = [&](DayEventEditorRequest r) { opened.push_back(std::move(r)); };
+  auto event = test::makeEvent("event-20240320-100000-000-0", 1, "once", "2024-03-20", R"({"FREQ":"DAILY","UNTIL":"20240320"})");
+  events->updateAndSaveEvent(event);
+  EditorController2& editor = open("2024-03-20", deps);
+  editor.onTapEvent(editor.dayEvents()[0]);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].uniqueId, "event-20240320-100000-000-0");
+  EXPECT_FALSE(opened[0].needSync);
+
+  opened[0].onDone(opened[0].uniqueId);  // saved, still on this date
+  EXPECT_TRUE(sync->requests.empty());
+  events->deleteEvent(events->getEventByUniqueId(opened[0].uniqueId));
+  opened[0].onDone(opened[0].uniqueId);
+  ASSERT_EQ(sync->requests.size(), 1u);
+  EXPECT_EQ(sync->requests[0], (FakeSyncService::Request{ESyncType::event, true}));
+}
+
+TEST_F(EditorController2Test, DateAndDistance) {
+  EditorController2& editor = open("");
+  EXPECT_EQ(editor.editorDate(), "2024-03-20");
+  EXPECT_EQ(editor.distanceText(), "");
+  type(editor, "first day");
+  editor.changeDate("2024-03-21");
+  EXPECT_NE(stored("2024-03-20").find("first day"), std::string::npos) << "another date saves the open text first";
+  EXPECT_EQ(editor.distanceText(), "1 days later");
+  editor.changeDate("2024-03-19");
+  EXPECT_EQ(editor.distanceText(), "1 days ago");
+}
+
+}  // namespace
+}  // namespace moravin

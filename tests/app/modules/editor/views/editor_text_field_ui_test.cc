@@ -1,0 +1,134 @@
+// The markup field on a real GTK text view: gutters from the laid-out rows, the caret kept
+// out of hidden markup, Backspace on a hidden prefix, and a composition through GTK's own
+// input context committed inside a coloured line.
+#include "modules/editor/views/editor_text_field.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/main_loop.h"
+
+namespace moravin {
+namespace {
+
+const std::string kRed = "<font color=\"#FF0000\">[id:0320100000001][tsp:1710900000]";
+
+class EditorTextFieldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The simple context answers Ctrl+Shift+U on every machine.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+
+  void build(const std::string& text, int events = 0, bool index = false) {
+    controller.setValue(text, TextSelection::collapsed(0));
+    engine.dealContentTextChanged();
+    EditorTextField::Options options;
+    options.textStyle.fontFamily = "Noto Sans CJK SC";
+    options.textStyle.fontSize = 15;
+    options.textStyle.height = 2.0;
+    options.eventCount = [events] { return events; };
+    options.showIndex = index;
+    field = Gtk::make_managed<EditorTextField>(engine, focus, options);
+    window.set_default_size(320, 200);
+    window.add(*field);
+    window.show_all();
+    window.present();
+    field->grab_focus();
+    settle();
+  }
+  void settle() {
+    test::pumpUntil([&] { return !field->normalisePending() && field->get_realized(); });
+    test::pumpPending();
+    field->relayoutGutters();
+  }
+  // A key press and release to the focused field, with modifiers.
+  void key(guint keyval, guint state = 0) {
+    GdkWindow* win = window.get_window()->gobj();
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* ev = gdk_event_new(type);
+      ev->key.window = GDK_WINDOW(g_object_ref(win));
+      ev->key.keyval = keyval;
+      ev->key.state = state;
+      ev->key.time = GDK_CURRENT_TIME;
+      GdkKeymapKey* keys = nullptr;
+      gint count = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(win)), keyval, &keys,
+                                            &count) &&
+          count > 0) {
+        ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      }
+      g_free(keys);
+      gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(win))));
+      gtk_widget_event(GTK_WIDGET(window.gobj()), ev);
+      gdk_event_free(ev);
+    }
+    settle();
+  }
+  void placeCaret(int offset) {
+    field->get_buffer()->place_cursor(field->get_buffer()->get_iter_at_offset(offset));
+    settle();
+  }
+
+  Lifetime lifetime;
+  TextEditingController controller;
+  FocusNode focus;
+  LineEngine engine{controller, lifetime, {}};
+  Gtk::Window window;
+  EditorTextField* field = nullptr;
+};
+
+TEST_F(EditorTextFieldTest, GuttersNumberAfterTheEventsAndFollowWrappedRows) {
+  const std::string wrapped = "a line long enough to wrap over several rows of this narrow field, 很长很长的一行";
+  build("one\ntwo\n" + wrapped + "\nfour\n\n[+]six\nseven", 3, true);
+  const auto slots = field->gutterSlots();
+  std::vector<std::string> numbers;
+  for (const auto& slot : slots) numbers.push_back(slot.number);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"4.", "5.", "6.", "7.", "9.", "10."})) << "the empty line is counted";
+  ASSERT_EQ(slots.size(), 6u);
+  EXPECT_TRUE(slots[4].checked);
+  EXPECT_FALSE(slots[3].checked);
+  const int row = slots[1].y - slots[0].y;
+  EXPECT_GT(row, 0);
+  EXPECT_GE(slots[3].y - slots[2].y, 2 * row) << "the line after a wrapped one starts below all its rows";
+  EXPECT_EQ(engine.lineFirstRow()[3] - engine.lineFirstRow()[2], (slots[3].y - slots[2].y) / row);
+  // Room for two digits and the point.
+  EXPECT_GT(field->leftInset(), 32);
+}
+
+TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {
+  build("a\n" + kRed + "red</font>");
+  placeCaret(2);  // before the hidden prefix: the caret moves behind it
+  EXPECT_EQ(field->get_buffer()->get_insert()->get_iter().get_offset(), 2 + static_cast<int>(kRed.size()));
+  key(GDK_KEY_BackSpace);
+  EXPECT_EQ(controller.text(), "a\nred");
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(2));
+  key(GDK_KEY_BackSpace);
+  EXPECT_EQ(controller.text(), "ared");
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(1));
+}
+
+TEST_F(EditorTextFieldTest, ACompositionCommitsInPlaceInsideAColouredLine) {
+  build(kRed + "red</font>\nnext");
+  placeCaret(static_cast<int>(kRed.size()) + 2);  // between "re" and "d"
+  key(GDK_KEY_U, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  key(GDK_KEY_Control_L, GDK_CONTROL_MASK | GDK_SHIFT_MASK);  // letting go of the modifiers
+  key(GDK_KEY_Shift_L, GDK_SHIFT_MASK);
+  for (guint k : {GDK_KEY_4, GDK_KEY_e, GDK_KEY_2, GDK_KEY_d}) key(k);
+  EXPECT_FALSE(field->preedit().empty()) << "the input context composes";
+  EXPECT_EQ(controller.text(), kRed + "red</font>\nnext") << "a composition does not touch the text";
+  key(GDK_KEY_space);
+  EXPECT_TRUE(field->preedit().empty());
+  EXPECT_EQ(controller.text(), kRed + "re中d</font>\nnext");
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(static_cast<int>(kRed.size()) + 3));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -33,6 +33,8 @@
 #include "services/sync/sync_config_service.h"
 #include "services/sync/sync_coordinator.h"
 #include "services/sync/sync_data_service.h"
+#include "services/sync/sync_event_service.h"
+#include "services/sync/sync_note_service.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -183,7 +185,10 @@ void InitialBinding::dependencies() {
   // The engines are handed to the index before the coordinator registers: its start
   // connects their completions.
   SyncDataService& syncData = start("SyncDataService", std::make_unique<SyncDataService>(CalendarDataService::to()));
-  syncIndex.setEngines(&syncData, nullptr, nullptr);
+  SyncEventService& syncEvent =
+      start("SyncEventService", std::make_unique<SyncEventService>(CalendarEventService::to()));
+  SyncNoteService& syncNote = start("SyncNoteService", std::make_unique<SyncNoteService>(CalendarNoteService::to()));
+  syncIndex.setEngines(&syncData, &syncEvent, &syncNote);
   start("SyncSubsService", std::make_unique<SyncSubsService>());
   SyncConfigService& syncConfig = start("SyncConfigService", std::make_unique<SyncConfigService>());
   auto& coordinator = static_cast<SyncCoordinator&>(start(

@@ -11,6 +11,8 @@
 #include "net/url_global.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "services/sync/sync_data_service.h"
+#include "services/sync/sync_event_service.h"
+#include "services/sync/sync_note_service.h"
 #include "sync_fixture.h"
 #include "utils/markdown/mark_down_env.h"
 
@@ -27,14 +29,26 @@ class SyncEngineFixture : public SyncFixture {
     account_.signIn("mid-1");
     items_ = std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_, clock_);
     items_->initCalendarDataService();
+    eventService_ = std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, context_, clock_);
+    eventService_->setReminderService(&reminders_);
+    reminders_.eventExists = [this](const std::string& id) { return eventService_->getEventByUniqueId(id) != nullptr; };
+    eventService_->initCalendarEventService();
+    noteService_ = std::make_unique<CalendarNoteService>(*HiveDb::noteTable(), account_, context_, clock_);
+    noteService_->initCalendarNoteService();
     dataEngine_ = std::make_unique<SyncDataService>(*items_);
-    index_->setEngines(dataEngine_.get(), &event_, &note_);
+    eventEngine_ = std::make_unique<SyncEventService>(*eventService_);
+    noteEngine_ = std::make_unique<SyncNoteService>(*noteService_);
+    index_->setEngines(dataEngine_.get(), eventEngine_.get(), noteEngine_.get());
   }
 
   void TearDown() override {
     SyncFixture::TearDown();
     dataEngine_.reset();
+    eventEngine_.reset();
+    noteEngine_.reset();
     items_.reset();
+    eventService_.reset();
+    noteService_.reset();
     HiveDb::close();
     MarkDownEnv::install(MarkDownEnv{});
   }
@@ -89,13 +103,14 @@ class SyncEngineFixture : public SyncFixture {
     }
     return out;
   }
-  // The records each day-item upload sent, request by request.
-  [[nodiscard]] std::vector<std::vector<Json>> uploadedRecords(const std::string& path = "api/data/v1/upload") const {
+  // The records each upload of `path` sent, request by request.
+  [[nodiscard]] std::vector<std::vector<Json>> uploadedRecords(const std::string& path = "api/data/v1/upload",
+                                                               const char* member = "jdata") const {
     std::vector<std::vector<Json>> out;
     for (const FakeRequest& r : cloud_.requestsTo(path)) {
       std::vector<Json> page;
       const Json body = r.json();
-      for (const Json& text : body["jdata"]) page.push_back(Json::parse(text.get<std::string>()));
+      for (const Json& text : body[member]) page.push_back(Json::parse(text.get<std::string>()));
       out.push_back(std::move(page));
     }
     return out;
@@ -104,8 +119,13 @@ class SyncEngineFixture : public SyncFixture {
   FixedClock clock_{DateTime::local(2024, 3, 20, 10, 0, 0)};
   FakeCalendarAccount account_;
   FakeCalendarDataContext context_;
+  FakeReminderService reminders_;
   std::unique_ptr<CalendarDataService> items_;
+  std::unique_ptr<CalendarEventService> eventService_;
+  std::unique_ptr<CalendarNoteService> noteService_;
   std::unique_ptr<SyncDataService> dataEngine_;
+  std::unique_ptr<SyncEventService> eventEngine_;
+  std::unique_ptr<SyncNoteService> noteEngine_;
 
  private:
   unsigned digits_ = 0;

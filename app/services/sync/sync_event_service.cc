@@ -1,0 +1,207 @@
+#include "services/sync/sync_event_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/url_global.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/sync/event_download.h"
+#include "services/sync/sync_index_service.h"
+#include "services/sync/wire_field.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "sync";
+
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+SyncEventService::SyncEventService(CalendarEventService& events)
+    : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {}
+
+std::string SyncEventService::uploadText(const EventTable& event) {
+  Json out = Json::object();
+  out["e_cid"] = event.ev_unique_id.value_or("");
+  if (hasText(event.ev_mid)) out["e_mid"] = *event.ev_mid;
+  out["s_account_id"] = event.u_id.value_or(0);
+  out["e_contents"] = UrlGlobal::encodeUrl(event.ev_content.value_or(""));
+  out["e_start"] = event.ev_start_date.value_or("");
+  if (hasText(event.ev_end_date)) out["e_end"] = *event.ev_end_date;
+  out["e_recurrence"] = UrlGlobal::encodeUrl(event.ev_recurrence().value_or(""));
+  out["e_reminder"] = UrlGlobal::encodeUrl(event.ev_reminder().value_or(""));
+  out["e_info"] = UrlGlobal::encodeUrl(event.ev_info().value_or(""));
+  out["e_status"] = event.ev_status.value_or(0);
+  out["e_type"] = event.ev_type.value_or(0);
+  out["created_at"] = event.ev_cdate.value_or("");
+  out["updated_at"] = event.ev_mdate.value_or("");
+  out["e_last_time"] = event.ev_stime.value_or(0);
+  return out.dump();
+}
+
+void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const SyncIndex::EventIndexResp& part) {
+  runTimestamp_ = timestamp;
+  downloaded_ = 0;
+  uploaded_ = 0;
+
+  // What goes up is fixed first, and starts going up at once.
+  uploadList_.clear();
+  uploading_.clear();
+  std::map<std::string, std::int64_t> serverTimes;
+  for (const auto& row : part.list) {
+    if (hasText(row.e_cid)) serverTimes[*row.e_cid] = row.e_last_time.value_or(0);
+  }
+  for (const auto& event : events_.getAllEvents(/*includeDeleted=*/true)) {
+    if (!hasText(event->ev_unique_id)) continue;
+    bool upload = event->ev_mtime.value_or(false);
+    if (!upload) {
+      const auto it = serverTimes.find(*event->ev_unique_id);
+      upload = it != serverTimes.end() && it->second < event->ev_stime.value_or(0);
+    }
+    if (upload && uploading_.insert(*event->ev_unique_id).second) uploadList_.push_back(*event->ev_unique_id);
+  }
+  if (uploadList_.empty()) {
+    syncResult_.lastUploadCount = 0;
+  } else {
+    uploadPage(0);
+  }
+
+  // An event going up is not fetched: the upload wins over the server's older copy.
+  downloadList_.clear();
+  std::set<std::string> listed;
+  for (const auto& row : part.list) {
+    if (!hasText(row.e_cid) || !hasText(row.e_mid) || uploading_.count(*row.e_cid) != 0) continue;
+    const auto local = events_.getEventByUniqueId(*row.e_cid);
+    if (local && local->ev_stime.value_or(0) >= row.e_last_time.value_or(0)) continue;
+    if (listed.insert(*row.e_mid).second) downloadList_.push_back(*row.e_mid);
+  }
+  downloadPage(0);
+}
+
+void SyncEventService::downloadPage(std::size_t page) {
+  const std::size_t start = page * kPageSize;
+  if (start >= downloadList_.size()) {
+    syncResult_.lastDownloadCount = downloaded_;
+    settle();
+    return;
+  }
+  Logger::debug(kTopic, "SyncEvent ==> _downloadEvent left count = {}, page = {}", downloadList_.size() - start,
+                page);
+  const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
+  Json body = Json::object();
+  body["emid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
+                                               downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
+  if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
+  postPage("api/event/v1/download", std::move(body),
+           [this, page, asked = end - start](const Json& payload) { applyDownload(page, asked, payload); });
+}
+
+void SyncEventService::applyDownload(std::size_t page, std::size_t asked, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_downloadEvent Failed: the reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  std::vector<std::shared_ptr<EventTable>> events;
+  for (const Json& entry : *list) {
+    std::string error;
+    const std::optional<EventDownload> download = EventDownload::fromJson(entry, &error);
+    if (!download) {
+      Logger::debug(kTopic, "_downloadEvent Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    auto event = download->toEventTable();
+    // An event edited here since the run began keeps the edit; it goes up next run.
+    const auto local = hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
+    if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) continue;
+    events.push_back(std::move(event));
+  }
+  events_.updateAndSaveEvents(events);
+  downloaded_ += static_cast<std::int64_t>(list->size());
+  if (list->size() != asked) {
+    Logger::debug(kTopic, "SyncEvent ==> _downloadEvent Error downloadCountDiff downloadCount={}, listCount={}",
+                  list->size(), asked);
+    failPart(ESyncError::downloadCountDiff);
+    return;
+  }
+  if (!partFailed()) downloadPage(page + 1);
+}
+
+void SyncEventService::uploadPage(std::size_t page) {
+  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
+    Logger::debug(kTopic, "SyncEvent ==> _uploadEvent left count = {}, page = {}", uploadList_.size() - start, page);
+    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
+    std::map<std::string, std::string> sent;
+    Json records = Json::array();
+    for (std::size_t i = start; i < end; ++i) {
+      const auto event = events_.getEventByUniqueId(uploadList_[i]);
+      if (!event) continue;  // gone since the list was made: not sent, not expected
+      std::string text = uploadText(*event);
+      records.push_back(text);
+      sent.emplace(uploadList_[i], std::move(text));
+    }
+    if (sent.empty()) continue;
+    Json body = Json::object();
+    body["notification"] = "server2";
+    body["version"] = versionText();
+    body["edata"] = std::move(records);
+    postPage("api/event/v1/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
+      applyUpload(page, std::move(sent), payload);
+    });
+    return;
+  }
+  syncResult_.lastUploadCount = uploaded_;
+}
+
+void SyncEventService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_uploadEvent Failed: the reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  const std::size_t expected = sent.size();
+  std::size_t confirmed = 0;
+  for (const Json& row : *list) {
+    std::string error;
+    WireField field(row, &error);
+    const auto cid = field.text("e_cid");
+    const auto mid = field.text("e_mid");
+    const auto lastTime = field.integer("e_last_time");
+    const auto type = field.integer("e_type");
+    if (!field.ok()) {
+      Logger::debug(kTopic, "_uploadEvent Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    if (!cid || cid->empty()) continue;
+    const auto it = sent.find(*cid);
+    if (it == sent.end()) continue;  // not of this page, or confirmed already
+    const std::string sentText = std::move(it->second);
+    sent.erase(it);
+    ++confirmed;
+    const auto event = events_.getEventByUniqueId(*cid);
+    if (!event) continue;
+    const bool unchanged = uploadText(*event) == sentText;
+    event->ev_stime = lastTime;
+    if (mid) event->ev_mid = mid;
+    if (type) event->ev_type = type;  // without one the local type stays
+    if (unchanged) event->ev_mtime = false;
+    events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
+  }
+  uploaded_ += static_cast<std::int64_t>(confirmed);
+  if (confirmed != expected) {
+    Logger::debug(kTopic, "SyncEvent ==> _uploadEvent Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
+                  expected);
+    failPart(ESyncError::uploadCountDiff);
+    return;
+  }
+  if (!partFailed()) uploadPage(page + 1);
+}
+
+}  // namespace moravin

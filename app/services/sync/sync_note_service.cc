@@ -1,0 +1,195 @@
+#include "services/sync/sync_note_service.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "net/url_global.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/sync/note_download.h"
+#include "services/sync/sync_index_service.h"
+#include "services/sync/wire_field.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "sync";
+
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+SyncNoteService::SyncNoteService(CalendarNoteService& notes)
+    : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {}
+
+std::string SyncNoteService::uploadText(const NoteTable& note) {
+  Json out = Json::object();
+  out["c_id"] = note.nt_unique_id.value_or("");
+  out["s_account_id"] = note.u_id.value_or(0);
+  out["title"] = UrlGlobal::encodeUrl(note.nt_title.value_or(""));
+  out["content"] = UrlGlobal::encodeUrl(note.nt_content.value_or(""));
+  out["bkgnd_color"] = note.nt_bgcolor.value_or("");
+  out["ext_info"] = UrlGlobal::encodeUrl(note.nt_info.value_or(""));
+  out["status"] = note.nt_status.value_or(0);
+  out["type"] = note.nt_type.value_or(0);
+  out["cdate"] = note.nt_cdate.value_or("");
+  out["mdate"] = note.nt_mdate.value_or("");
+  return out.dump();
+}
+
+void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const SyncIndex::NoteIndexResp& part) {
+  runTimestamp_ = timestamp;
+  downloaded_ = 0;
+  uploaded_ = 0;
+
+  uploadList_.clear();
+  std::map<std::string, std::int64_t> serverTimes;
+  for (const auto& row : part.list) {
+    if (hasText(row.c_id)) serverTimes[*row.c_id] = row.last_time.value_or(0);
+  }
+  std::set<std::string> listed;
+  for (const auto& note : notes_.getAllNotes({.includeDeleted = true})) {
+    if (!hasText(note->nt_unique_id)) continue;
+    bool upload = note->nt_mtime.value_or(false);
+    if (!upload) {
+      const auto it = serverTimes.find(*note->nt_unique_id);
+      upload = it != serverTimes.end() && it->second < note->nt_stime.value_or(0);
+    }
+    if (upload && listed.insert(*note->nt_unique_id).second) uploadList_.push_back(*note->nt_unique_id);
+  }
+
+  downloadList_.clear();
+  listed.clear();
+  for (const auto& row : part.list) {
+    if (!hasText(row.c_id) || !hasText(row.s_id)) continue;
+    const auto local = notes_.getNoteByUniqueId(*row.c_id);
+    if (local && local->nt_stime.value_or(0) >= row.last_time.value_or(0)) continue;
+    if (listed.insert(*row.s_id).second) downloadList_.push_back(*row.s_id);
+  }
+  downloadPage(0);
+}
+
+void SyncNoteService::downloadPage(std::size_t page) {
+  const std::size_t start = page * kPageSize;
+  if (start >= downloadList_.size()) {
+    syncResult_.lastDownloadCount = downloaded_;
+    if (uploadList_.empty()) {
+      syncResult_.lastUploadCount = 0;
+    } else {
+      uploadPage(0);
+    }
+    settle();
+    return;
+  }
+  Logger::debug(kTopic, "SyncNote ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
+  const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
+  Json body = Json::object();
+  body["sid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
+                                              downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
+  if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
+  postPage("api/note/download", std::move(body),
+           [this, page, asked = end - start](const Json& payload) { applyDownload(page, asked, payload); });
+}
+
+void SyncNoteService::applyDownload(std::size_t page, std::size_t asked, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_downloadData Failed: the note reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  std::vector<std::shared_ptr<NoteTable>> notes;
+  for (const Json& entry : *list) {
+    std::string error;
+    const std::optional<NoteDownload> download = NoteDownload::fromJson(entry, &error);
+    if (!download) {
+      Logger::debug(kTopic, "_downloadData Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    notes.push_back(download->toNoteTable());
+  }
+  notes_.updateAndSaveNotes(notes);
+  downloaded_ += static_cast<std::int64_t>(list->size());
+  if (list->size() != asked) {
+    Logger::debug(kTopic, "SyncNote ==> _downloadData Error downloadCountDiff downloadCount={}, listCount={}",
+                  list->size(), asked);
+    failPart(ESyncError::downloadCountDiff);
+    return;
+  }
+  if (!partFailed()) downloadPage(page + 1);
+}
+
+void SyncNoteService::uploadPage(std::size_t page) {
+  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
+    Logger::debug(kTopic, "SyncNote ==> _uploadData left count = {}, page = {}", uploadList_.size() - start, page);
+    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
+    std::map<std::string, std::string> sent;
+    Json records = Json::array();
+    for (std::size_t i = start; i < end; ++i) {
+      const auto note = notes_.getNoteByUniqueId(uploadList_[i]);
+      if (!note) continue;  // gone since the list was made: not sent, not expected
+      std::string text = uploadText(*note);
+      records.push_back(text);
+      sent.emplace(uploadList_[i], std::move(text));
+    }
+    if (sent.empty()) continue;
+    Json body = Json::object();
+    body["jdata"] = std::move(records);
+    postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
+      applyUpload(page, std::move(sent), payload);
+    });
+    return;
+  }
+  syncResult_.lastUploadCount = uploaded_;
+}
+
+void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
+  const Json* list = replyList(payload);
+  if (list == nullptr) {
+    Logger::debug(kTopic, "_uploadData Failed: the note reply has no readable list");
+    failPart(ESyncError::serverError);
+    return;
+  }
+  const std::size_t expected = sent.size();
+  std::size_t confirmed = 0;
+  for (const Json& row : *list) {
+    std::string error;
+    WireField field(row, &error);
+    const auto cid = field.text("c_id");
+    const auto sid = field.text("s_id");
+    const auto lastTime = field.integer("last_time");
+    (void)field.integer("s_account_id");
+    if (!field.ok()) {
+      Logger::debug(kTopic, "_uploadData Failed: {}", error);
+      failPart(ESyncError::serverError);
+      return;
+    }
+    if (!cid || cid->empty()) continue;
+    const auto it = sent.find(*cid);
+    if (it == sent.end()) continue;  // not of this page, or confirmed already
+    const std::string sentText = std::move(it->second);
+    sent.erase(it);
+    ++confirmed;
+    const auto note = notes_.getNoteByUniqueId(*cid);
+    if (!note) continue;
+    const bool unchanged = uploadText(*note) == sentText;
+    if (sid) note->nt_mid = sid;
+    note->nt_stime = lastTime;
+    if (unchanged) note->nt_mtime = false;
+    // Box, map and history; the notes tab shows it at its next notification.
+    notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
+  }
+  uploaded_ += static_cast<std::int64_t>(confirmed);
+  if (confirmed != expected) {
+    Logger::debug(kTopic, "SyncNote ==> _uploadData Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
+                  expected);
+    failPart(ESyncError::uploadCountDiff);
+    return;
+  }
+  if (!partFailed()) uploadPage(page + 1);
+}
+
+}  // namespace moravin

@@ -1,0 +1,51 @@
+// The notes' part of a sync run. Notes are matched by the client's id and fetched by the
+// server's; downloads come first, page by page, merged into locally modified notes by
+// the note service, then the upload list goes up page by page. A confirmation writes
+// the server's id and time and the note's history without notifying the notes tab, and
+// clears the modified flag only when the note still is what was sent. Permanent
+// service; UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/controller.h"
+#include "framework/registry.h"
+#include "services/sync/sync_engine.h"
+
+namespace moravin {
+
+class CalendarNoteService;
+class NoteTable;
+
+class SyncNoteService final : public Controller, public SyncNoteEngine, public Registered<SyncNoteService> {
+ public:
+  static constexpr const char* kTimestampKey = "last_sync_note_timestamp";
+
+  // `notes` outlives the service.
+  explicit SyncNoteService(CalendarNoteService& notes);
+
+  void startSync(std::optional<std::int64_t> timestamp, const SyncIndex::NoteIndexResp& part) override;
+
+  [[nodiscard]] std::int64_t lastSyncNoteTs() const { return lastSyncTs(); }
+
+  // The note as an upload sends it: the JSON text of its record, members in wire order.
+  [[nodiscard]] static std::string uploadText(const NoteTable& note);
+
+ private:
+  void downloadPage(std::size_t page);
+  void applyDownload(std::size_t page, std::size_t asked, const Json& payload);
+  void uploadPage(std::size_t page);
+  void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
+
+  CalendarNoteService& notes_;
+  std::vector<std::string> uploadList_;    // unique ids
+  std::vector<std::string> downloadList_;  // server ids
+  std::int64_t downloaded_ = 0;
+  std::int64_t uploaded_ = 0;
+};
+
+}  // namespace moravin

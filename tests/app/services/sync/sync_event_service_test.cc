@@ -1,0 +1,208 @@
+// The event engine against the fake peer: matching by client id, the upload beside the
+// download and winning over it, the wire quirks both ways, deletions, exact counts and
+// confirmations of what was sent only.
+#include "services/sync/sync_event_service.h"
+
+#include <gtest/gtest.h>
+
+#include "services/sync/event_download.h"
+#include "sync_engine_fixture.h"
+
+namespace moravin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Skew = test::FakeSyncPeer::Skew;
+
+class SyncEventServiceTest : public test::SyncEngineFixture {
+ protected:
+  void SetUp() override {
+    SyncEngineFixture::SetUp();
+    signIn("sid=ann");
+  }
+
+  std::shared_ptr<EventTable> localEvent(const std::string& id, const std::string& content, std::int64_t stime,
+                                         bool modified, std::int64_t type = 1) {
+    auto e = test::makeEvent(id, type, content, "2024-03-04", R"({"FREQ":"DAILY","COUNT":1})", 0, "mid-1");
+    e->ev_stime = stime;
+    e->ev_mtime = modified;
+    e->ev_mdate = "2024-03-20T02:00:00.000000Z";
+    if (type == 2) e->set_ev_reminder(R"({"h":9,"m":0,"list":[0]})");
+    eventService_->updateAndSaveEvent(e);
+    return e;
+  }
+  std::int64_t serverEvent(const std::string& id, const std::string& content, Json extra = Json::object()) {
+    Json record{{"e_cid", id},
+                {"s_account_id", 0},
+                {"e_contents", UrlGlobal::encodeUrl(content)},
+                {"e_start", "2024-03-04T00:00:00.000+0800"},
+                {"e_recurrence", UrlGlobal::encodeUrl(R"({"RRULE":{"FREQ":"DAILY","COUNT":1}})")},
+                {"e_status", 1},
+                {"e_type", 1}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) record[it.key()] = it.value();
+    return peer_->putEvent("ann", record);
+  }
+  [[nodiscard]] std::shared_ptr<EventTable> event(const std::string& id) const {
+    return eventService_->getEventByUniqueId(id);
+  }
+};
+
+TEST_F(SyncEventServiceTest, EventsGoEachWayAndAnUploadWinsOverTheServersCopy) {
+  const std::int64_t newer = serverEvent("event-a", "server newer");
+  localEvent("event-a", "old here", newer - 1, false);
+  localEvent("event-b", "never uploaded", 0, true);
+  serverEvent("event-c", "server edit");
+  localEvent("event-c", "edited here too", 0, true);
+  serverEvent("event-d", "only there");
+  localEvent("event-e", "synced", peer_->clock("ann") + 5, false);  // no server row: nothing happens
+  const std::int64_t indexTime = peer_->clock("ann");
+
+  const SyncResult result = runSync(ESyncType::event);
+
+  EXPECT_EQ(result.error, ESyncError::success);
+  EXPECT_EQ(result.downloadCount(), 2);
+  EXPECT_EQ(result.uploadCount(), 2);
+  EXPECT_EQ(event("event-a")->ev_content, "server newer");
+  EXPECT_EQ(event("event-d")->ev_content, "only there");
+  // The event edited on both sides keeps this device's edit, here and on the server.
+  EXPECT_EQ(event("event-c")->ev_content, "edited here too");
+  EXPECT_EQ(UrlGlobal::decodeUrl(peer_->event("ann", "event-c")["e_contents"].get<std::string>()), "edited here too");
+  // The new event took the server's id and time.
+  EXPECT_EQ(event("event-b")->ev_mid, peer_->event("ann", "event-b")["e_mid"]);
+  EXPECT_EQ(event("event-b")->ev_stime, peer_->event("ann", "event-b")["e_last_time"]);
+  EXPECT_FALSE(event("event-b")->ev_mtime.value_or(true));
+  EXPECT_EQ(peer_->event("ann", "event-e"), nullptr);
+  EXPECT_EQ(stored("last_sync_event_timestamp"), indexTime);
+
+  cloud_.clearRequests();
+  const SyncResult again = runSync(ESyncType::event);
+  EXPECT_EQ(again.error, ESyncError::success);
+  EXPECT_EQ(again.downloadCount() + again.uploadCount(), 0);
+}
+
+TEST_F(SyncEventServiceTest, WireQuirksBothWays) {
+  // Down: the reminder under its v2 name, a lunar rule written without its colon, text
+  // with CR LF, extras query-encoded twice.
+  const std::string info = R"({"CMPEDATE":"2024-03-05 x"})";
+  serverEvent("event-q", "line one\r\nline two",
+              {{"e_type", 2},
+               {"e_recurrence", UrlGlobal::encodeUrl(R"({"RRULE":{"LUNARFREQ":"YEARLY"}})")},
+               {"e_reminder_v2", UrlGlobal::encodeUrl(R"({"h":8,"m":30,"list":[0]})")},
+               {"e_info", UrlGlobal::encodeComponent(UrlGlobal::encodeComponent(info))}});
+  // Up: never confirmed (no server id) and without an end date.
+  auto fresh = localEvent("event-up", "fresh", 0, true, 2);
+
+  ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+
+  const auto down = event("event-q");
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->ev_content, "line one\nline two");
+  EXPECT_EQ(down->ev_recurrence(), R"({"RRULE":{"LUNAR:FREQ":"YEARLY"}})");
+  EXPECT_EQ(down->ev_reminder(), R"({"h":8,"m":30,"list":[0]})");
+  EXPECT_EQ(down->ev_info(), info);
+
+  const auto sent = uploadedRecords("api/event/v1/upload", "edata");
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].size(), 1u);
+  const Json& up = sent[0][0];
+  EXPECT_FALSE(up.contains("e_mid"));
+  EXPECT_FALSE(up.contains("e_end"));
+  EXPECT_FALSE(up.contains("e_reminder_v2"));
+  EXPECT_EQ(UrlGlobal::decodeUrl(up["e_reminder"].get<std::string>()), fresh->ev_reminder());
+  EXPECT_FALSE(up.contains("sDeviceID"));
+  EXPECT_EQ(cloud_.requestsTo("api/event/v1/upload")[0].json()["notification"], "server2");
+}
+
+TEST_F(SyncEventServiceTest, DeletionsTravelAsStatusTwo) {
+  // A reminder deleted on another device loses its reminder here.
+  localEvent("event-r", "call", 0, false, 2);
+  serverEvent("event-r", "call", {{"e_type", 2}, {"e_status", 2}});
+  // An event deleted here goes up deleted and stays stored that way.
+  auto gone = localEvent("event-x", "gone", 0, false);
+  eventService_->deleteEvent(gone);
+  reminders_.calls.clear();
+
+  ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+
+  EXPECT_EQ(event("event-r")->ev_status, 2);
+  EXPECT_EQ(reminders_.calls, std::vector<std::string>{"remove event-r"});
+  EXPECT_EQ(peer_->event("ann", "event-x")["e_status"], 2);
+  EXPECT_EQ(event("event-x")->ev_status, 2);
+  EXPECT_FALSE(event("event-x")->ev_mtime.value_or(true));
+}
+
+TEST_F(SyncEventServiceTest, DownloadCountsMustMatchExactly) {
+  for (const Skew skew : {Skew::extra, Skew::fewer, Skew::noList}) {
+    SCOPED_TRACE(static_cast<int>(skew));
+    serverEvent("event-1-" + std::to_string(static_cast<int>(skew)), "one");
+    serverEvent("event-2-" + std::to_string(static_cast<int>(skew)), "two");
+    const std::int64_t before = stored("last_sync_event_timestamp");
+    peer_->skew("api/event/v1/download", skew);
+    const SyncResult result = runSync(ESyncType::event);
+    EXPECT_EQ(result.error, skew == Skew::noList ? ESyncError::serverError : ESyncError::downloadCountDiff);
+    EXPECT_EQ(stored("last_sync_event_timestamp"), before);
+    EXPECT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+  }
+}
+
+TEST_F(SyncEventServiceTest, AConfirmationWithoutTypeKeepsTheLocalType) {
+  localEvent("event-cd", "countdown", 0, true, 3);
+  cloud_.reply("POST", "api/event/v1/upload",
+               test::FakeReply::envelope(
+                   Json{{"count", 1},
+                        {"timestamp", 99},
+                        {"list", Json::array({Json{{"e_cid", "event-cd"}, {"e_mid", "em7"}, {"e_last_time", 98}}})}}));
+
+  ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+
+  EXPECT_EQ(event("event-cd")->ev_type, 3);
+  EXPECT_EQ(event("event-cd")->ev_mid, "em7");
+  EXPECT_EQ(event("event-cd")->ev_stime, 98);
+}
+
+TEST_F(SyncEventServiceTest, AnEditSavedDuringTheRunIsNeitherLostNorOverwritten) {
+  auto mine = localEvent("event-m", "first", 0, true);
+  test::Fault hold;
+  hold.hold = true;
+  cloud_.fault("api/event/v1/upload", hold, 1);
+  sync_->needSync(ESyncType::event, true);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount("api/event/v1/upload") == 1; }));
+  mine->ev_content = "second";
+  mine->ev_mtime = true;
+  eventService_->updateAndSaveEvent(mine);
+  cloud_.release();
+  ASSERT_TRUE(waitForCompletions(1));
+
+  EXPECT_EQ(completions().back().error, ESyncError::success);
+  EXPECT_TRUE(event("event-m")->ev_mtime.value_or(false));
+  EXPECT_FALSE(event("event-m")->ev_mid.value_or("").empty());
+  EXPECT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+  EXPECT_EQ(UrlGlobal::decodeUrl(peer_->event("ann", "event-m")["e_contents"].get<std::string>()), "second");
+  EXPECT_FALSE(event("event-m")->ev_mtime.value_or(true));
+}
+
+TEST_F(SyncEventServiceTest, AFailedDownloadLetsTheUploadInFlightFinishBeforeThePartEnds) {
+  serverEvent("event-d", "down");
+  localEvent("event-u", "up", 0, true);
+  test::Fault hold;
+  hold.hold = true;
+  cloud_.fault("api/event/v1/upload", hold, 1);
+  test::Fault status500;
+  status500.status = 500;
+  cloud_.fault("api/event/v1/download", status500, 1);
+  sync_->needSync(ESyncType::event, true);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount("api/event/v1/upload") == 1; }));
+  settle();
+  EXPECT_TRUE(completions().empty());  // the upload is still out
+
+  cloud_.release();
+  ASSERT_TRUE(waitForCompletions(1));
+  settle();
+  ASSERT_EQ(completions().size(), 1u);
+  EXPECT_EQ(completions().back().error, ESyncError::serverError);
+  EXPECT_FALSE(event("event-u")->ev_mtime.value_or(true));  // its reply was still applied
+  EXPECT_EQ(stored("last_sync_event_timestamp"), 0);
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,0 +1,146 @@
+// The note engine against the fake peer: matching by client id, merge then upload in
+// one run, the upload record, exact counts, and confirmations that count only the notes
+// a page sent.
+#include "services/sync/sync_note_service.h"
+
+#include <gtest/gtest.h>
+
+#include "sync_engine_fixture.h"
+
+namespace moravin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Skew = test::FakeSyncPeer::Skew;
+
+class SyncNoteServiceTest : public test::SyncEngineFixture {
+ protected:
+  void SetUp() override {
+    SyncEngineFixture::SetUp();
+    signIn("sid=ann");
+  }
+
+  std::shared_ptr<NoteTable> localNote(const std::string& id, const std::string& content, std::int64_t stime,
+                                       bool modified) {
+    auto note = std::make_shared<NoteTable>();
+    note->nt_unique_id = id;
+    note->nt_title = "title " + id;
+    note->nt_content = content;
+    note->nt_status = 1;
+    note->nt_type = 1;
+    note->nt_mdate = "2024-03-20T02:00:00.000000Z";
+    note->nt_stime = stime;
+    note->nt_mtime = modified;
+    noteService_->updateAndSaveNote(note);
+    return note;
+  }
+  std::int64_t serverNote(const std::string& id, const std::string& content) {
+    return peer_->putNote("ann", {{"c_id", id},
+                                  {"s_account_id", 0},
+                                  {"title", UrlGlobal::encodeUrl("title " + id)},
+                                  {"content", UrlGlobal::encodeUrl(content)},
+                                  {"status", 1},
+                                  {"type", 1},
+                                  {"mdate", "2024-03-21T02:00:00.000000Z"}});
+  }
+  [[nodiscard]] std::shared_ptr<NoteTable> note(const std::string& id) const {
+    return noteService_->getNoteByUniqueId(id);
+  }
+  [[nodiscard]] std::string serverContent(const std::string& id) const {
+    const Json record = peer_->note("ann", id);
+    return record.is_null() ? "<none>" : UrlGlobal::decodeUrl(record.value("content", ""));
+  }
+};
+
+TEST_F(SyncNoteServiceTest, NotesAreMergedDownloadedAndUploadedInOneRun) {
+  serverNote("note_a", "- theirs");
+  localNote("note_a", "- mine", 0, true);
+  serverNote("note_b", "- only there");
+  localNote("note_c", "- only here", 0, true);
+  const std::int64_t indexTime = peer_->clock("ann");
+
+  const SyncResult result = runSync(ESyncType::note);
+
+  EXPECT_EQ(result.error, ESyncError::success);
+  EXPECT_EQ(result.downloadCount(), 2);
+  EXPECT_EQ(result.uploadCount(), 2);
+  const std::string merged = note("note_a")->nt_content.value_or("");
+  EXPECT_NE(merged.find("mine"), std::string::npos);
+  EXPECT_NE(merged.find("theirs"), std::string::npos);
+  EXPECT_EQ(serverContent("note_a"), merged);
+  EXPECT_EQ(note("note_b")->nt_content, "- only there");
+  EXPECT_EQ(note("note_b")->nt_mid, peer_->note("ann", "note_b")["s_id"]);
+  // The new note took the server's id and time, and its history holds this version.
+  const auto created = note("note_c");
+  EXPECT_EQ(created->nt_mid, peer_->note("ann", "note_c")["s_id"]);
+  EXPECT_EQ(created->nt_stime, peer_->note("ann", "note_c")["last_time"]);
+  EXPECT_FALSE(created->nt_mtime.value_or(true));
+  EXPECT_NE(created->nt_history.value_or("").find("only here"), std::string::npos);
+  EXPECT_EQ(stored("last_sync_note_timestamp"), indexTime);
+
+  // The upload record: the client's id, no server id, time, version or device.
+  const auto sent = uploadedRecords("api/note/upload");
+  ASSERT_EQ(sent.size(), 1u);
+  std::vector<std::string> members;
+  for (auto it = sent[0][0].begin(); it != sent[0][0].end(); ++it) members.push_back(it.key());
+  EXPECT_EQ(members, (std::vector<std::string>{"c_id", "s_account_id", "title", "content", "bkgnd_color", "ext_info",
+                                               "status", "type", "cdate", "mdate"}));
+  const Json body = cloud_.requestsTo("api/note/upload")[0].json();
+  EXPECT_EQ(body.size(), 1u);  // "jdata" only
+
+  const SyncResult again = runSync(ESyncType::note);
+  EXPECT_EQ(again.downloadCount() + again.uploadCount(), 0);
+}
+
+TEST_F(SyncNoteServiceTest, CountsAreExactAndOnlyThePagesNotesAreConfirmed) {
+  struct Case {
+    const char* name;
+    const char* path;
+    Skew skew;
+    ESyncError outcome;
+  };
+  const Case cases[] = {
+      {"three entries for two ids", "api/note/download", Skew::extra, ESyncError::downloadCountDiff},
+      {"one entry for two ids", "api/note/download", Skew::fewer, ESyncError::downloadCountDiff},
+      {"a confirmation twice", "api/note/upload", Skew::duplicate, ESyncError::success},
+      {"a confirmation missing", "api/note/upload", Skew::fewer, ESyncError::uploadCountDiff},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++round;
+    cloud_.clearRequests();
+    const std::string tag = std::to_string(round);
+    serverNote("note_d1_" + tag, "- a");
+    serverNote("note_d2_" + tag, "- b");
+    localNote("note_u1_" + tag, "- c", 0, true);
+    localNote("note_u2_" + tag, "- d", 0, true);
+    const std::int64_t before = stored("last_sync_note_timestamp");
+    peer_->skew(c.path, c.skew);
+
+    const SyncResult result = runSync(ESyncType::note);
+
+    EXPECT_EQ(result.error, c.outcome);
+    if (c.outcome == ESyncError::downloadCountDiff) {
+      EXPECT_EQ(cloud_.requestCount("api/note/upload"), 0u);  // no upload after a count mismatch
+    }
+    if (c.outcome != ESyncError::success) EXPECT_EQ(stored("last_sync_note_timestamp"), before);
+    EXPECT_EQ(runSync(ESyncType::note).error, ESyncError::success);
+    for (const auto& n : noteService_->getAllNotes({.includeDeleted = true})) {
+      EXPECT_FALSE(n->nt_mtime.value_or(false)) << *n->nt_unique_id;
+      EXPECT_EQ(serverContent(*n->nt_unique_id), n->nt_content.value_or(""));
+    }
+  }
+}
+
+TEST_F(SyncNoteServiceTest, ADeletedNoteGoesUpDeleted) {
+  auto gone = localNote("note_x", "- gone", 0, false);
+  noteService_->deleteNote(gone);
+  ASSERT_EQ(runSync(ESyncType::note).error, ESyncError::success);
+  EXPECT_EQ(peer_->note("ann", "note_x")["status"], 2);
+  EXPECT_EQ(note("note_x")->nt_status, 2);
+  EXPECT_FALSE(note("note_x")->nt_mtime.value_or(true));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -77,6 +77,12 @@ class DialogUtil final {
   static DialogHost::Id showCommonDialog(Rgba barrierColor, Gtk::Widget* child, CommonOptions options = {},
                                          OnClosed onClosed = nullptr);
 
+  // A sheet across the window's full width standing on its foot, `height` high (clamped to
+  // the window), over the barrier. With `dismissible` off a click outside and the back key
+  // leave it open; the content closes it.
+  static DialogHost::Id showModalBottomSheet(Rgba barrierColor, Gtk::Widget* child, double height,
+                                             bool dismissible = false, OnClosed onClosed = nullptr);
+
   using PositionOptions = DialogPositionOptions;
   static DialogHost::Id showPositionDialog(Gtk::Widget* child, std::optional<double> height, double left,
                                            double top, double width, PositionOptions options = {},

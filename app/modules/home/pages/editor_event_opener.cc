@@ -1,0 +1,52 @@
+#include "modules/home/pages/editor_event_opener.h"
+
+#include <memory>
+
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
+#include "modules/home/pages/editor_countdown_page.h"
+#include "modules/home/pages/editor_event_page.h"
+#include "modules/home/pages/editor_notify_page.h"
+#include "res/language/language_service.h"
+#include "services/auth/sub_account_service.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+DialogHost::Id EditorEventOpener::open(EEventType kind, EditorEventParams params, EditorPresentation how) {
+  if (SubAccountService* subs = Registry::instance().find<SubAccountService>(); subs && subs->isCurrentSubReadonly()) {
+    ToastUtil::waring(LanguageService::tr("subAccountReadonly"));
+    return 0;
+  }
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto close = [id] {
+    if (*id != 0) DialogUtil::close(*id);
+  };
+  EditorEventController::Deps deps;
+  EditorEventPage* page = nullptr;
+  switch (kind) {
+    case EEventType::reminder:
+      page = Gtk::make_managed<EditorNotifyPage>(std::move(params), close, deps);
+      break;
+    case EEventType::countdown:
+      page = Gtk::make_managed<EditorCountdownPage>(std::move(params), close, deps);
+      break;
+    case EEventType::normal:
+    default:
+      page = Gtk::make_managed<EditorEventPage>(std::move(params), close, deps);
+      break;
+  }
+  const double width = kCardWidth * scaleFactor;
+  const double height = kCardHeight * scaleFactor;
+  if (how == EditorPresentation::bottomSheet) {
+    *id = DialogUtil::showModalBottomSheet(Rgba::fromArgb(kSheetBarrierArgb), page, height);
+  } else {
+    DialogCommonOptions options;
+    options.width = width;
+    options.height = height;
+    *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kCardBarrierArgb), page, options);
+  }
+  return *id;
+}
+
+}  // namespace moravin

@@ -1,0 +1,374 @@
+#include "modules/home/controllers/editor_event_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/services/calendar/data_services_fixture.h"
+#include "fakes/fake_sync_service.h"
+#include "services/calendar/usermodel/recurrence.h"
+#include "support/scoped_time_zone.h"
+
+namespace moravin::test {
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Rest-day flags of all seven weekdays set: no day is ever a work day.
+class AllRestDays final : public WorkdaySource {
+ public:
+  [[nodiscard]] std::optional<bool> breakDayFlag(int) const override { return true; }
+  [[nodiscard]] std::optional<int> holidayType(std::string_view) const override { return 0; }
+};
+
+class EditorEventControllerTest : public DataServicesTest {
+ protected:
+  void SetUp() override {
+    DataServicesTest::SetUp();
+    setNow(2024, 3, 20, 10, 0);  // in the pinned zone
+    sync_ = &FakeSyncService::install();
+  }
+  void TearDown() override {
+    Registry::instance().remove<SyncService>(/*force=*/true);
+    DataServicesTest::TearDown();
+  }
+
+  std::unique_ptr<EditorEventController> make(std::shared_ptr<const WorkdaySource> workdays = nullptr) {
+    EditorEventController::Deps deps;
+    deps.events = events_.get();
+    deps.clock = &clock_;
+    deps.workdays = workdays ? workdays : context_.workdays();
+    deps.wechatSubscribed = [this] { return wechatSubscribed_; };
+    deps.warn = [this](const std::string& key) { toasts_.push_back(key); };
+    deps.usaLanguage = [this] { return usa_; };
+    return std::make_unique<EditorEventController>(std::move(deps));
+  }
+
+  // A stored event put through the service, as the cloud or an earlier save left it.
+  std::shared_ptr<EventTable> store(const std::string& id, int64_t type, const std::string& start,
+                                    const std::string& ruleJson, const std::string& info = "",
+                                    const std::string& reminder = "") {
+    auto e = makeEvent(id, type, "Swim", start, ruleJson);
+    if (!info.empty()) e->set_ev_info(info);
+    if (!reminder.empty()) e->set_ev_reminder(reminder);
+    events_->updateAndSaveEvent(e);
+    reminders_.calls.clear();
+    return e;
+  }
+
+  static ordered_json ruleOf(const std::string& recurrence) { return ordered_json::parse(recurrence)["RRULE"]; }
+
+  ScopedTimeZone zone_{"Asia/Shanghai"};
+  FakeSyncService* sync_ = nullptr;
+  std::vector<std::string> toasts_;
+  bool wechatSubscribed_ = false;
+  bool usa_ = false;
+};
+
+TEST_F(EditorEventControllerTest, NewEventsTakeTheKindsDefaultsAndTheNextQuarterHour) {
+  struct Case {
+    const char* name;
+    EEventType kind;
+    int hour, minute;
+    int reminderHour, reminderMinute;
+    ERepeatType repeat;
+  };
+  const Case cases[] = {
+      {"normal 10:40", EEventType::normal, 10, 40, 10, 45, ERepeatType::week},
+      {"reminder 10:44", EEventType::reminder, 10, 44, 10, 45, ERepeatType::none},
+      {"countdown 10:52", EEventType::countdown, 10, 52, 11, 0, ERepeatType::none},
+      {"reminder 23:50 wraps", EEventType::reminder, 23, 50, 0, 0, ERepeatType::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setNow(2024, 3, 20, c.hour, c.minute, 7);
+    auto editor = make();
+    editor->initData("2024-05-01", "", c.kind, true, "<font color=\"#ffff0000\">Swim</font>");
+    EXPECT_EQ(editor->titleController.text(), "Swim");
+    EXPECT_EQ(editor->titleColor, std::optional<std::uint32_t>(0xFFFF0000));
+    EXPECT_EQ(editor->repeatType, c.repeat);
+    EXPECT_EQ(editor->reminderHour, c.reminderHour);
+    EXPECT_EQ(editor->reminderMinute, c.reminderMinute);
+    ASSERT_EQ(editor->advances.size(), 1u);
+    EXPECT_EQ(editor->advances[0], (ReminderAdvance{0, c.reminderHour, c.reminderMinute, std::nullopt}));
+    EXPECT_EQ(editor->endTimeType, 1);
+    EXPECT_FALSE(editor->endDate);
+    // The editor date at the current time of day; a Wednesday.
+    EXPECT_EQ(editor->startDate, DateTime::local(2024, 5, 1, c.hour, c.minute, 7));
+    EXPECT_EQ(editor->weeks, std::vector<EWeek>{EWeek::WE});
+    EXPECT_EQ(editor->countdownType, ECountdownType::birthday);
+  }
+}
+
+TEST_F(EditorEventControllerTest, StoredRulesOpenAsTheirRepeatAndEnd) {
+  store("once", 1, "2024-03-20", R"({"FREQ":"DAILY","COUNT":1})");
+  store("five", 1, "2024-03-20", R"({"FREQ":"DAILY","COUNT":5})");
+  store("lunar", 3, "2024-03-20", R"({"FREQ":null,"LUNARFREQ":"NONE","BYMONTHDAY":11,"BYMONTH":2})");
+  store("custom", 1, "2024-03-20", R"({"FREQ":"CUSTOMYEAR","BYMONTHDAY":20,"BYMONTH":3,"CUSTOMCOUNT":2})");
+
+  auto once = make();
+  once->initData("2024-03-20", "once", EEventType::normal, false);
+  EXPECT_EQ(once->repeatType, ERepeatType::none);
+
+  auto five = make();
+  five->initData("2024-03-20", "five", EEventType::normal, false);
+  EXPECT_EQ(five->repeatType, ERepeatType::day);
+  EXPECT_EQ(five->endTimeType, 2);
+  EXPECT_EQ(five->getEndTimeString(), "5");
+  EXPECT_EQ(five->endDate, DateTime::local(2024, 3, 24));
+
+  // Any lunar rule is lunar yearly: highlighted, and saved as YEARLY, never NONE.
+  auto lunar = make();
+  lunar->initData("2024-03-20", "lunar", EEventType::countdown, false);
+  EXPECT_TRUE(lunar->isLunar);
+  EXPECT_EQ(lunar->repeatType, ERepeatType::year);
+  const auto entries = lunar->repeatEntries();
+  ASSERT_EQ(entries.size(), 12u);
+  ASSERT_TRUE(lunar->repeatHighlight(entries));
+  EXPECT_TRUE(entries[*lunar->repeatHighlight(entries)].lunar);
+  const ordered_json rule = ruleOf(lunar->makeRecurrence());
+  EXPECT_EQ(rule["LUNARFREQ"], "YEARLY");
+  EXPECT_TRUE(rule["FREQ"].is_null());
+
+  auto custom = make();
+  custom->initData("2024-03-20", "custom", EEventType::normal, false);
+  EXPECT_EQ(custom->repeatType, ERepeatType::customyear);
+  EXPECT_EQ(custom->customCount, 2);
+  const auto customEntries = custom->repeatEntries();
+  int customs = 0;
+  for (const auto& e : customEntries) customs += e.type >= ERepeatType::customday && e.type <= ERepeatType::customyear;
+  EXPECT_EQ(customs, 1);
+  EXPECT_EQ(customEntries.back().type, ERepeatType::customyear);
+  EXPECT_EQ(custom->repeatHighlight(customEntries), customEntries.size() - 1);
+
+  usa_ = true;
+  EXPECT_EQ(make()->repeatEntries().size(), 11u);
+}
+
+TEST_F(EditorEventControllerTest, CheckDataRepairsTheEndWithOneToast) {
+  struct Case {
+    const char* name;
+    ERepeatType repeat;
+    DateTime start;
+    std::optional<DateTime> end;
+    bool allRest;
+    std::optional<DateTime> expectedEnd;
+    std::vector<std::string> expectedToasts;
+  };
+  // 2024-03-22 is a Friday, 2024-03-23 a Saturday.
+  const Case cases[] = {
+      {"end before start", ERepeatType::week, DateTime::local(2024, 3, 20, 10), DateTime::local(2024, 3, 18),
+       false, DateTime::local(2024, 3, 20, 10), {"notifyEndDateError"}},
+      {"end at midnight of the start day is valid", ERepeatType::workday, DateTime::local(2024, 3, 20, 10),
+       DateTime::local(2024, 3, 20), false, DateTime::local(2024, 3, 20), {}},
+      {"weekend range moves to Monday", ERepeatType::workday, DateTime::local(2024, 3, 23, 10),
+       DateTime::local(2024, 3, 24), false, DateTime::local(2024, 3, 25), {"notifyWorkdayError"}},
+      {"end before start then no work day: one toast", ERepeatType::workday, DateTime::local(2024, 3, 23, 10),
+       DateTime::local(2024, 3, 1), false, DateTime::local(2024, 3, 25, 10), {"notifyEndDateError"}},
+      {"all days at rest: the end stays", ERepeatType::workday, DateTime::local(2024, 3, 20, 10),
+       DateTime::local(2024, 3, 21), true, DateTime::local(2024, 3, 21), {"notifyWorkdayError"}},
+      {"month last day", ERepeatType::monthlastday, DateTime::local(2024, 2, 10, 10), DateTime::local(2024, 2, 20),
+       false, DateTime::local(2024, 2, 29), {"notifyMonthLastdayError"}},
+      {"no end, nothing to repair", ERepeatType::workday, DateTime::local(2024, 3, 23, 10), std::nullopt, false,
+       std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toasts_.clear();
+    auto editor = c.allRest ? make(std::make_shared<AllRestDays>()) : make();
+    editor->repeatType = c.repeat;
+    editor->startDate = c.start;
+    editor->endDate = c.end;
+    editor->checkData();
+    EXPECT_EQ(editor->endDate, c.expectedEnd);
+    EXPECT_EQ(toasts_, c.expectedToasts);
+  }
+}
+
+TEST_F(EditorEventControllerTest, MakeRecurrenceWritesEachKindsMembers) {
+  auto editor = make();
+  editor->startDate = DateTime::local(2024, 3, 20, 10);  // a Wednesday
+
+  editor->repeatType = ERepeatType::week;
+  editor->endTimeType = 1;
+  editor->endDate = DateTime::local(2024, 6, 1);
+  EXPECT_EQ(editor->makeRecurrence(),
+            R"({"RRULE":{"FREQ":"WEEKLY","LUNARFREQ":null,"BYWEEK":"WE","UNTIL":"20240601T235959"}})");
+
+  editor->isLunar = true;
+  editor->repeatType = ERepeatType::year;
+  editor->endTimeType = 0;
+  // 2024-03-20 is the 11th day of the 2nd lunar month.
+  EXPECT_EQ(editor->makeRecurrence(),
+            R"({"RRULE":{"FREQ":null,"LUNARFREQ":"YEARLY","BYMONTHDAY":11,"BYMONTH":2}})");
+
+  editor->isLunar = false;
+  editor->applyCustomRepeat(2, 1, {EWeek::MO, EWeek::FR});
+  EXPECT_EQ(editor->makeRecurrence(),
+            R"({"RRULE":{"FREQ":"CUSTOMWEEK","LUNARFREQ":null,"BYWEEK":"MO,FR","CUSTOMCOUNT":3}})");
+
+  // A custom rule never leaves without its interval.
+  editor->customCount.reset();
+  EXPECT_EQ(ruleOf(editor->makeRecurrence())["CUSTOMCOUNT"], 1);
+
+  editor->repeatType = ERepeatType::none;
+  EXPECT_EQ(editor->makeRecurrence(), R"({"RRULE":{"FREQ":"DAILY","LUNARFREQ":null,"COUNT":1}})");
+  EXPECT_EQ(editor->endTimeType, 2);
+  EXPECT_EQ(editor->repeatCount, 1);
+}
+
+TEST_F(EditorEventControllerTest, SaveCreatesUpdatesAndSkipsUnchanged) {
+  auto editor = make();
+  editor->initData("2024-03-22", "", EEventType::reminder, true);
+  editor->titleController.setText("   ");
+  EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
+  EXPECT_EQ(toasts_, std::vector<std::string>{"notifyHint"});
+  EXPECT_TRUE(events_->getAllEvents().empty());
+  EXPECT_TRUE(sync_->requests.empty());
+
+  editor->titleController.setText("Call mum");
+  editor->toggleComplete();
+  const std::string id = editor->saveEvent(EEventType::reminder);
+  ASSERT_FALSE(id.empty());
+  auto saved = events_->getEventByUniqueId(id);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->ev_content, "Call mum");
+  EXPECT_EQ(ruleOf(*saved->ev_recurrence())["COUNT"], 1);
+  EXPECT_TRUE(saved->info.isCompleteDate("2024-03-22"));
+  ASSERT_TRUE(saved->reminder);
+  EXPECT_EQ(saved->reminder->h, 10);
+  EXPECT_EQ(saved->reminder->m, 15);
+  EXPECT_EQ(reminders_.scheduled.count(id), 1u);
+  EXPECT_EQ(sync_->requests, (std::vector<FakeSyncService::Request>{{ESyncType::event, true}}));
+
+  // Opened again and saved without a change: nothing written, no sync asked.
+  const std::string mdate = saved->ev_mdate.value_or("");
+  clock_.set(DateTime::local(2024, 3, 20, 11));
+  auto again = make();
+  again->initData("2024-03-22", id, EEventType::reminder, true);
+  EXPECT_EQ(again->saveEvent(EEventType::reminder), id);
+  EXPECT_EQ(saved->ev_mdate, mdate);
+  EXPECT_EQ(sync_->requests.size(), 1u);
+
+  // A change of the time writes it and asks again.
+  again->setNotifyTime(8, 30);
+  EXPECT_EQ(again->saveEvent(EEventType::reminder), id);
+  EXPECT_NE(saved->ev_mdate, mdate);
+  EXPECT_EQ(saved->reminder->h, 8);
+  EXPECT_EQ(sync_->requests.size(), 2u);
+
+  // Without needSync the opener's sync is not asked.
+  auto quiet = make();
+  quiet->initData("2024-03-22", "", EEventType::normal, false);
+  quiet->titleController.setText("Quiet");
+  EXPECT_FALSE(quiet->saveEvent(EEventType::normal).empty());
+  EXPECT_EQ(sync_->requests.size(), 2u);
+}
+
+TEST_F(EditorEventControllerTest, DeletionsKeepExtrasAndNeverLeaveAnEmptyEvent) {
+  wechatSubscribed_ = true;
+  const std::string info = R"({"CMPEDATE":"","DELDATE":"","NOTIFYWECHAT":true})";
+  store("weekly", 2, "2024-03-06", R"({"FREQ":"WEEKLY","BYWEEK":"WE","COUNT":20})", info, R"({"h":9,"m":0})");
+
+  // One occurrence: its date joins DELDATE, the WeChat flag stays.
+  auto current = make();
+  current->initData("2024-03-13", "weekly", EEventType::reminder, true);
+  current->repeatType = ERepeatType::day;  // unsaved editor state plays no part
+  EXPECT_EQ(current->deleteCurrentEvent(), "weekly");
+  auto e = events_->getEventByUniqueId("weekly");
+  EXPECT_EQ(e->info.DELDATE, "20240313");
+  EXPECT_EQ(e->info.NOTIFYWECHAT, true);
+  EXPECT_EQ(e->ev_status, 1);
+
+  // This and later ones: the stored rule ends on the editor date without its count.
+  auto future = make();
+  future->initData("2024-03-27", "weekly", EEventType::reminder, true);
+  future->repeatType = ERepeatType::day;
+  EXPECT_EQ(future->deleteFutureEvent(), "weekly");
+  const ordered_json rule = ruleOf(*e->ev_recurrence());
+  EXPECT_EQ(rule["FREQ"], "WEEKLY");
+  EXPECT_EQ(rule["UNTIL"], "20240327T235959");
+  EXPECT_FALSE(rule.contains("COUNT"));
+  EXPECT_EQ(e->info.DELDATE, "20240313,20240327");
+  EXPECT_EQ(e->info.NOTIFYWECHAT, true);
+  EXPECT_EQ(sync_->requests.size(), 2u);
+
+  // From the first occurrence: the whole event goes, with its reminder.
+  reminders_.calls.clear();
+  auto first = make();
+  first->initData("2024-03-06", "weekly", EEventType::reminder, false);
+  EXPECT_EQ(first->deleteFutureEvent(), "weekly");
+  EXPECT_EQ(e->ev_status, 2);
+  EXPECT_EQ(reminders_.calls, std::vector<std::string>{"remove weekly"});
+
+  // The only occurrence of a one-off: the event goes.
+  store("once", 1, "2024-03-20", R"({"FREQ":"DAILY","COUNT":1})");
+  auto once = make();
+  once->initData("2024-03-20", "once", EEventType::normal, false);
+  EXPECT_EQ(once->deleteCurrentEvent(), "once");
+  EXPECT_EQ(events_->getEventByUniqueId("once")->ev_status, 2);
+
+  // A new event: nothing to delete.
+  auto fresh = make();
+  fresh->initData("2024-03-20", "", EEventType::normal, true);
+  EXPECT_EQ(fresh->deleteEvent(), "");
+  EXPECT_EQ(fresh->deleteCurrentEvent(), "");
+  EXPECT_EQ(fresh->deleteFutureEvent(), "");
+  EXPECT_EQ(sync_->requests.size(), 2u);
+}
+
+TEST_F(EditorEventControllerTest, AdvancePickerEntriesSelectionAndTime) {
+  store("r", 2, "2024-03-20", R"({"FREQ":"DAILY","COUNT":1})", "",
+        R"({"h":10,"m":45,"list":[{"d":-1,"h":10,"m":45},{"d":-10,"h":9,"m":0,"c":true}]})");
+  auto editor = make();
+  editor->initData("2024-03-20", "r", EEventType::reminder, false);
+  const auto entries = editor->advanceEntries();
+  ASSERT_EQ(entries.size(), 7u);
+  EXPECT_EQ(entries[5], (ReminderAdvance{-7, 10, 45, std::nullopt}));
+  EXPECT_EQ(entries[6], (ReminderAdvance{-10, 9, 0, true}));
+  EXPECT_EQ(editor->advanceSelection(entries), (std::vector<int>{1, 6}));
+
+  // A new time moves the preset advances, not the custom one.
+  editor->setNotifyTime(8, 30);
+  EXPECT_EQ(editor->advances[0], (ReminderAdvance{-1, 8, 30, std::nullopt}));
+  EXPECT_EQ(editor->advances[1], (ReminderAdvance{-10, 9, 0, true}));
+
+  // A reminder without advances would never ring.
+  EXPECT_FALSE(editor->setAdvances({}));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"selectAtLeastOne"});
+  EXPECT_EQ(editor->advances.size(), 2u);
+}
+
+TEST_F(EditorEventControllerTest, RepeatAndCountdownChoices) {
+  auto editor = make();
+  editor->initData("2024-03-20", "", EEventType::countdown, false);
+  // A new event's end is reset by the repeat kind; Ebbinghaus counts 7.
+  editor->chooseRepeat(ERepeatType::ebbinghaus, false);
+  EXPECT_EQ(editor->endTimeType, 2);
+  EXPECT_EQ(editor->getEndTimeString(), "7");
+  editor->chooseRepeat(ERepeatType::month, false);
+  EXPECT_EQ(editor->endTimeType, 1);
+  EXPECT_FALSE(editor->endDate);
+
+  // Birthday repeats yearly; a lunar yearly repeat stays lunar.
+  editor->chooseCountdownType(ECountdownType::birthday);
+  EXPECT_EQ(editor->repeatType, ERepeatType::year);
+  editor->chooseRepeat(ERepeatType::year, true);
+  editor->chooseCountdownType(ECountdownType::exam);
+  editor->chooseCountdownType(ECountdownType::birthday);
+  EXPECT_TRUE(editor->isLunar);
+  EXPECT_EQ(editor->countdownType, ECountdownType::birthday);
+
+  // A stored event keeps its end.
+  store("c", 3, "2024-03-20", R"({"FREQ":"DAILY","COUNT":5})", R"({"COUNTDOWNTYPE":9})");
+  auto stored = make();
+  stored->initData("2024-03-20", "c", EEventType::countdown, false);
+  EXPECT_EQ(stored->countdownType, ECountdownType::birthday);
+  stored->chooseRepeat(ERepeatType::week, false);
+  EXPECT_EQ(stored->endTimeType, 2);
+  EXPECT_EQ(stored->repeatCount, 5);
+}
+
+}  // namespace
+}  // namespace moravin::test

@@ -1,0 +1,287 @@
+// The event, countdown and reminder editors opened through their opener on real widgets
+// over temporary boxes: what the cells and menus show, the kind menu, the advance picker,
+// the WeChat card, the delete menu, theme and language switches. Screenshots go to
+// MORAVIN_SHOTS_DIR when it is set.
+#include "modules/home/pages/editor_event_opener.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include "app/components/picker/picker_widget_fixture.h"
+#include "app/services/calendar/data_services_fixture.h"
+#include "components/button/gradient_button.h"
+#include "components/picker/reminder_picker_dialog.h"
+#include "components/picker/zq_date_picker.h"
+#include "fakes/fake_sync_service.h"
+#include "modules/home/pages/editor_countdown_page.h"
+#include "modules/home/pages/editor_event_page.h"
+#include "modules/home/pages/editor_notify_page.h"
+#include "modules/home/views/editor/editor_click_bar_v.h"
+#include "modules/home/views/editor/editor_switch_bar.h"
+#include "modules/home/views/editor/event_delete_menu.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/usermodel/recurrence.h"
+#include "support/main_loop.h"
+#include "support/scoped_time_zone.h"
+#include "utils/toast_util.h"
+
+namespace moravin::test {
+namespace {
+
+std::string tr(std::string_view key) { return LanguageService::tr(key); }
+
+class EditorPagesTest : public DataServicesTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+  void SetUp() override {
+    DataServicesTest::SetUp();
+    setNow(2024, 3, 20, 10, 44);
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    events_->setReminderService(&reminders_);
+    service_ = events_.get();
+    Registry::instance().put<CalendarEventService>(std::move(events_));
+    reminders_.eventExists = [this](const std::string& id) { return service_->getEventByUniqueId(id) != nullptr; };
+    sync_ = &FakeSyncService::install();
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1000, 800);
+    overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    window_->add(*overlay_);
+    overlay_->add(*Gtk::make_managed<Gtk::Box>());
+    host_ = std::make_unique<DialogHost>(*overlay_);
+    DialogHost::setRoot(host_.get());
+    ToastUtil::init(overlay_);
+    window_->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return overlay_->get_allocated_height() > 100; }));
+  }
+  void TearDown() override {
+    if (host_) {
+      while (host_->closeTop()) {
+      }
+    }
+    pumpPending();
+    ToastUtil::init(nullptr);
+    DialogHost::setRoot(nullptr);
+    window_.reset();
+    host_.reset();
+    pumpPending();
+    Registry::instance().remove<SyncService>(true);
+    Registry::instance().remove<CalendarEventService>(true);
+    LanguageService::getInstance().updateLanguage("en");
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    DataServicesTest::TearDown();
+  }
+
+  template <class Page>
+  Page* open(EEventType kind, EditorEventParams params) {
+    const DialogHost::Id id = EditorEventOpener::open(kind, std::move(params));
+    if (id == 0) return nullptr;
+    pumpUntil([&] {
+      auto pages = findAll<Page>(host_->topLayer());
+      return !pages.empty() && pages[0]->get_mapped() && pages[0]->get_allocated_width() > 1;
+    });
+    auto pages = findAll<Page>(host_->topLayer());
+    return pages.empty() ? nullptr : pages[0];
+  }
+
+  std::shared_ptr<EventTable> store(const std::string& id, int64_t type, const std::string& ruleJson,
+                                    const std::string& info = "", const std::string& reminder = "") {
+    auto e = makeEvent(id, type, "Swim", "2024-03-20", ruleJson);
+    if (!info.empty()) e->set_ev_info(info);
+    if (!reminder.empty()) e->set_ev_reminder(reminder);
+    service_->updateAndSaveEvent(e);
+    return e;
+  }
+
+  void snap(const std::string& name) { shot(*window_, name); }
+
+  ScopedTimeZone zone_{"Asia/Shanghai"};
+  TempHome home_;
+  static inline std::unique_ptr<ThemeCssBridge> css_;
+  CalendarEventService* service_ = nullptr;
+  FakeSyncService* sync_ = nullptr;
+  std::unique_ptr<Gtk::Window> window_;
+  Gtk::Overlay* overlay_ = nullptr;
+  std::unique_ptr<DialogHost> host_;
+};
+
+TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
+  std::vector<std::string> saved;
+  auto* page = open<EditorEventPage>(
+      EEventType::normal, {.uniqueId = "", .date = "2024-03-20", .text = "", .needSync = true,
+                           .onSaved = [&](const std::string& id) { saved.push_back(id); }, .onDeleted = nullptr});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->headerTitle(), tr("event"));
+  EXPECT_EQ(page->get_allocated_width(), 380);
+  // A new event repeats weekly, no end.
+  ASSERT_NE(page->endCell(), nullptr);
+  EXPECT_EQ(page->endCell()->valueText(), tr("notifyNoLimit"));
+  EXPECT_EQ(page->endCell()->titleText(), tr("notifyEndDate"));
+  snap("editor_event_light_en");
+
+  // The repeat menu in English has no lunar entry; Week is current.
+  auto menu = page->repeatMenu();
+  ASSERT_EQ(menu.size(), 11u);
+  EXPECT_TRUE(menu[3].current);
+  page->repeatBar()->face().clicked();
+  pumpUntil([] { return false; }, 30);
+  snap("editor_event_repeat_menu_en");
+  host_->closeTop();
+  pumpPending();
+
+  menu[0].action();  // none
+  pumpPending();
+  EXPECT_EQ(page->plainEndText(), tr("notifyRecurrenceNone"));
+  EXPECT_EQ(page->endCell(), nullptr);
+  page->repeatMenu()[9].action();  // Ebbinghaus
+  pumpPending();
+  ASSERT_NE(page->endCell(), nullptr);
+  EXPECT_EQ(page->endCell()->valueText(), "7");
+  EXPECT_EQ(page->endCell()->titleText(), tr("notifyCount"));
+
+  // Empty title: the toast, the page stays.
+  page->saveButton().clicked();
+  EXPECT_EQ(ToastUtil::currentText(), tr("notifyHint"));
+  EXPECT_EQ(host_->count(), 1u);
+
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  pumpPending();
+  EXPECT_EQ(page->headerTitle(), tr("event"));
+  EXPECT_EQ(page->repeatMenu().size(), 12u);  // the lunar entry in Chinese
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  pumpUntil([] { return false; }, 400);
+  snap("editor_event_dark_zh");
+}
+
+TEST_F(EditorPagesTest, SaveStoresAndCloses) {
+  std::vector<std::string> saved;
+  auto* page = open<EditorEventPage>(
+      EEventType::normal, {.uniqueId = "", .date = "2024-03-20", .text = "<font color=\"#ffff0000\">Swim</font>",
+                           .needSync = true, .onSaved = [&](const std::string& id) { saved.push_back(id); },
+                           .onDeleted = nullptr});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->controller().titleController.text(), "Swim");
+  page->saveButton().clicked();
+  pumpPending();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+  auto event = service_->getEventByUniqueId(saved[0]);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->ev_content, "<font color=\"#FF0000\">Swim</font>");
+  EXPECT_EQ(sync_->requests.size(), 1u);
+}
+
+TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {
+  auto* page = open<EditorCountdownPage>(EEventType::countdown, {.date = "2024-03-20"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->headerTitle(), tr("countdown"));
+  EXPECT_EQ(page->plainEndText(), tr("notifyRecurrenceNone"));
+  auto kinds = page->generateCountdownType();
+  ASSERT_EQ(kinds.size(), 5u);
+  EXPECT_TRUE(kinds[1].current);  // birthday
+  kinds[1].action();
+  pumpPending();
+  EXPECT_EQ(page->controller().repeatType, ERepeatType::year);
+  ASSERT_NE(page->endCell(), nullptr);
+  EXPECT_EQ(page->endCell()->valueText(), tr("notifyNoLimit"));
+  page->kindBar()->face().clicked();
+  pumpUntil([] { return false; }, 30);
+  snap("editor_countdown_kind_menu_en");
+  host_->closeTop();
+  pumpPending();
+  // Lunar yearly stays lunar when Birthday is chosen again.
+  page->controller().chooseRepeat(ERepeatType::year, true);
+  page->generateCountdownType()[4].action();  // exam
+  page->generateCountdownType()[1].action();  // birthday
+  EXPECT_TRUE(page->controller().isLunar);
+  EXPECT_EQ(page->controller().countdownType, ECountdownType::birthday);
+}
+
+TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
+  store("r", 2, R"({"FREQ":"DAILY","COUNT":1})", "",
+        R"({"h":10,"m":45,"list":[{"d":-1,"h":10,"m":45},{"d":-10,"h":9,"m":0,"c":true}]})");
+  auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->headerTitle(), tr("notify"));
+  // No account stored and an English interface: no WeChat card.
+  EXPECT_EQ(page->wechatBar(), nullptr);
+  snap("editor_notify_light_en");
+  ASSERT_TRUE(page->onNotifySet());
+  pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); });
+  ASSERT_NE(page->advancePicker(), nullptr);
+  EXPECT_EQ(page->advancePicker()->model().advances().size(), 7u);
+  EXPECT_EQ(page->advancePicker()->model().selection(), (std::vector<int>{1, 6}));
+  snap("editor_notify_advance_picker_en");
+  // Adding the 7-days-before entry and confirming keeps the entry order.
+  page->advancePicker()->tap(5);
+  page->advancePicker()->list().footer().confirmButton().clicked();
+  pumpPending();
+  ASSERT_EQ(page->controller().advances.size(), 3u);
+  EXPECT_EQ(page->controller().advances[0].d, -1);
+  EXPECT_EQ(page->controller().advances[1].d, -7);
+  EXPECT_EQ(page->controller().advances[2].d, -10);
+
+  // The Chinese interface shows the card; with no stored account the switch turns on.
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  pumpPending();
+  ASSERT_NE(page->wechatBar(), nullptr);
+  page->wechatBar()->control().set_active(true);
+  pumpPending();
+  EXPECT_TRUE(page->controller().notifyWechat);
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  pumpUntil([] { return false; }, 400);
+  snap("editor_notify_dark_zh");
+  page->saveButton().clicked();
+  pumpPending();
+  EXPECT_EQ(service_->getEventByUniqueId("r")->info.NOTIFYWECHAT, true);
+}
+
+TEST_F(EditorPagesTest, DeleteMenuWidthFollowsTheLanguageAndDeletesAfterTheTap) {
+  std::map<std::string, std::string> longest;
+  std::map<std::string, double> widths;
+  for (const char* language : {"ko", "zh_CN", "en"}) {
+    LanguageService::getInstance().updateLanguage(language);
+    longest[language] = EventDeleteMenu::longestEntry(EventDeleteMenu::entryTexts());
+    widths[language] = EventDeleteMenu::longestEntryWidth();
+  }
+  EXPECT_EQ(longest["ko"], LanguageService::tableText("kor", "eventDeleteFuture").value_or("?"));
+  EXPECT_NE(longest["ko"], longest["zh_CN"]);
+  EXPECT_NE(widths["ko"], widths["zh_CN"]);
+  const auto [minWidth, maxWidth] = EventDeleteMenu::widthBounds(widths["ko"], false);
+  EXPECT_EQ(minWidth, 75);
+  EXPECT_EQ(maxWidth, widths["ko"] + 75);
+
+  store("w", 1, R"({"FREQ":"WEEKLY","BYWEEK":"WE"})");
+  std::vector<std::string> deleted;
+  auto* page = open<EditorEventPage>(
+      EEventType::normal, {.uniqueId = "w", .date = "2024-03-27", .text = "", .needSync = false, .onSaved = nullptr,
+                           .onDeleted = [&](const std::string& id) { deleted.push_back(id); }});
+  ASSERT_NE(page, nullptr);
+  page->deleteMenu().button().clicked();
+  pumpUntil([] { return false; }, 30);
+  snap("editor_delete_menu_en");
+  auto items = findAll<Gtk::Label>(host_->topLayer());
+  ASSERT_FALSE(items.empty());
+  host_->closeTop();
+  pumpPending();
+  page->deleteCurrent();
+  EXPECT_EQ(deleted, std::vector<std::string>{"w"});
+  EXPECT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(service_->getEventByUniqueId("w")->info.DELDATE, "20240327");
+}
+
+}  // namespace
+}  // namespace moravin::test

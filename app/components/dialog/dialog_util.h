@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/ui/dialog_host.h"
+#include "utils/color.h"
 
 namespace Gtk {
 class Widget;
@@ -105,6 +106,18 @@ class DialogUtil final {
   static DialogHost::Id showMultiPickerMenu(
       std::function<void(const std::vector<int>&, const std::vector<std::string>&)> callback,
       std::vector<std::string> items, std::vector<int> selected, double x, double y);
+
+  // The colour palettes in centred cards over a transparent barrier that a click closes.
+  // A callback's empty colour means the default; the note palette reports (background,
+  // text) and stays open.
+  using ColorCallback = std::function<void(std::optional<Color>)>;
+  static DialogHost::Id showColorPickerDialog(ColorCallback callback, std::optional<Color> current);
+  static DialogHost::Id showColorMultiDialog(ColorCallback bgCallback, ColorCallback textCallback,
+                                             std::optional<Color> textColor, std::optional<Color> bgColor);
+  static DialogHost::Id showColorNoteDialog(
+      std::function<void(std::optional<Color> background, std::optional<Color> text)> callback,
+      std::optional<Color> background);
+  static DialogHost::Id showColorNoteTextDialog(ColorCallback callback, std::optional<Color> current);
 
   // Closes the dialog `id` with `result` (callers' callbacks close their dialogs).
   static void close(DialogHost::Id id, std::any result = {});

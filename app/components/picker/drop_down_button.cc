@@ -43,7 +43,16 @@ void DropDownButton::setEntries(std::vector<std::string> entries, int selected) 
   setSelected(selected);
 }
 
+void DropDownButton::setFaceText(std::string text) {
+  faceText_ = std::move(text);
+  refreshFace();
+}
+
 void DropDownButton::refreshFace() {
+  if (faceText_) {
+    faceLabel_.set_text(*faceText_);
+    return;
+  }
   const bool valid = selected_ >= 0 && selected_ < static_cast<int>(entries_.size());
   faceLabel_.set_text(valid ? entries_[static_cast<std::size_t>(selected_)] : std::string());
 }

@@ -12,6 +12,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class DropDownButton final : public Gtk::Button {
   // Shows `index` as chosen without reporting it.
   void setSelected(int index);
   void setEntries(std::vector<std::string> entries, int selected);
+  // Shows `text` on the face whatever is chosen (a stored value that is no entry).
+  void setFaceText(std::string text);
 
   void popup();
   void popdown();
@@ -64,6 +67,7 @@ class DropDownButton final : public Gtk::Button {
   std::vector<std::string> entries_;
   int selected_;
   Options options_;
+  std::optional<std::string> faceText_;
 
   Gtk::Box face_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label faceLabel_;

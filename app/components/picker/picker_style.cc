@@ -27,12 +27,6 @@ popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid 
 .moravin-flyout { background-color: @menuBg; border: 0.6px solid @textBorder; border-radius: 5px;
   box-shadow: 0 4px 10px @normalShadow; }
 .moravin-picker-column:focus { box-shadow: inset 0 0 0 1px @primary; }
-.moravin-border-button { background-image: none; background-color: transparent; border: 1px solid @primary;
-  border-radius: 48px; box-shadow: none; padding: 0; min-height: 0; }
-.moravin-gradient-button { background-image: linear-gradient(to right, @primaryBegin, @primaryEnd); border: none;
-  border-radius: 48px; box-shadow: 0 3px 5px alpha(@primary, 0.3); padding: 0; min-height: 0; }
-.moravin-border-button:focus, .moravin-gradient-button:focus { outline: 1px solid @primary; outline-offset: 1px; }
-.moravin-confirm-text { color: #FFFFFF; font-size: 14px; }
 .moravin-dialog-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet { background-color: @scaffoldBg; border-radius: 10px 10px 0 0; }
 .moravin-sheet-header { border-bottom: 0.5px solid @divider; }

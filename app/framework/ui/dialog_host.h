@@ -41,6 +41,10 @@ class DialogHost final {
   bool handleBack();
 
   [[nodiscard]] bool isOpen(Id id) const;
+  // The size of the area the layers cover (the window's content), 0 x 0 before it is laid
+  // out; dialogs that arrange themselves by the window's shape read it.
+  [[nodiscard]] int width() const { return overlay_.get_allocated_width(); }
+  [[nodiscard]] int height() const { return overlay_.get_allocated_height(); }
   [[nodiscard]] std::size_t count() const { return layers_.size(); }
   // The topmost layer's widget (nullptr when none).
   [[nodiscard]] Gtk::Widget* topLayer() const { return layers_.empty() ? nullptr : layers_.back().widget; }

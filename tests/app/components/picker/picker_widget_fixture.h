@@ -19,6 +19,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
 #include "support/main_loop.h"
@@ -31,7 +32,9 @@ class PickerWidgetTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);  // the palettes' pictures
   }
+  static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
   void SetUp() override {
     // The theme's named colours and text styles, as the application loads them.
     std::string error;

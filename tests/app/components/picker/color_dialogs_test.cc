@@ -1,0 +1,171 @@
+// The colour picker and the palette dialogs on real widgets: what the pointer reports,
+// what each palette hands its callbacks, which swatch is marked, and that cancelling the
+// custom colour dialog reports nothing.
+#include <optional>
+#include <vector>
+
+#include "components/dialog/dialog_util.h"
+#include "components/picker/color_multi_dialog.h"
+#include "components/picker/color_note_dialog.h"
+#include "components/picker/color_note_text_dialog.h"
+#include "components/picker/color_picker.h"
+#include "components/picker/color_picker_dialog.h"
+#include "components/picker/custom_color_dialog.h"
+#include "components/picker/model/color_palettes.h"
+#include "picker_widget_fixture.h"
+#include "res/theme/zq_colors.h"
+
+namespace moravin {
+namespace {
+
+using test::PickerWidgetTest;
+
+template <class T>
+T* top(DialogHost& host) {
+  auto all = test::findAll<T>(host.topLayer());
+  return all.empty() ? nullptr : all.front();
+}
+
+// The marked swatches of palette `p`, by index.
+std::vector<std::size_t> marked(ColorPalettePanel& panel, std::size_t p, std::size_t count) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (panel.swatch(p, i).chosen()) out.push_back(i);
+  }
+  return out;
+}
+
+TEST_F(PickerWidgetTest, PickerDragReportsEveryStepAndKeepsTheHueOfGrey) {
+  std::vector<Color> reports;
+  ColorPicker::Options o;
+  o.color = Color(0xFFFF0000);
+  o.onChanged = [&](Color c) { reports.push_back(c); };
+  auto* picker = Gtk::make_managed<ColorPicker>(o);
+  content_->pack_start(*picker, false, false);
+  show();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->area().get_allocated_width() == 300; }));
+  EXPECT_TRUE(reports.empty()) << "nothing is reported for the picker's own start";
+
+  // Left edge: saturation 0 (grey), but the hue stays red, so moving right gets red back.
+  picker->area().pointerAt(-20, 0);
+  EXPECT_EQ(reports.back(), Color(0xFFFFFFFF));
+  EXPECT_DOUBLE_EQ(picker->currentHsvColor().hue, 0);
+  picker->slider().pointerAt(picker->slider().get_allocated_width() + 50);  // right dead end
+  EXPECT_DOUBLE_EQ(picker->currentHsvColor().hue, 359);
+  picker->slider().pointerAt(15 + (picker->slider().get_allocated_width() - 30) / 3.0);
+  EXPECT_NEAR(picker->currentHsvColor().hue, 359.0 / 3, 1e-9);
+  picker->area().pointerAt(300, 150);  // right edge, half way down
+  EXPECT_DOUBLE_EQ(picker->currentHsvColor().saturation, 1);
+  EXPECT_DOUBLE_EQ(picker->currentHsvColor().value, 0.5);
+  EXPECT_EQ(reports.size(), 4u);
+  EXPECT_EQ(reports.back(), picker->currentHsvColor().toColor());
+  const auto numbers = picker->label().values();
+  EXPECT_EQ(numbers[0], std::to_string(reports.back().red()));
+  picker->label().formats().choose(1);
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->label().colorType() == ColorLabelType::hsv; }));
+  EXPECT_EQ(picker->label().values(), (std::array<std::string, 3>{"120°", "100%", "50%"}));
+  test::shot(*window_, "color_picker");
+}
+
+TEST_F(PickerWidgetTest, PickerDialogReportsTheTappedEntryAfterClosing) {
+  show();
+  struct Case {
+    const char* name;
+    std::size_t index;
+    std::optional<Color> expected;
+  };
+  const Case cases[] = {{"default", 0, std::nullopt}, {"first fixed", 2, ColorPalettes::textColors()[0]}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::optional<Color>> got;
+    DialogUtil::showColorPickerDialog([&](std::optional<Color> v) { got.push_back(v); }, std::nullopt);
+    auto* dialog = top<ColorPickerDialog>(*host_);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(marked(dialog->panel(), 0, 24).empty()) << "no colour given, nothing marked";
+    dialog->panel().swatch(0, c.index).clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], c.expected);
+  }
+  // A given colour of the table is marked.
+  DialogUtil::showColorPickerDialog([](std::optional<Color>) {}, ColorPalettes::textColors()[3]);
+  auto* dialog = top<ColorPickerDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(marked(dialog->panel(), 0, 24), std::vector<std::size_t>{5});
+  test::shot(*window_, "color_picker_dialog");
+}
+
+TEST_F(PickerWidgetTest, MultiDialogDefaultBackgroundReportsNullToTheBackgroundOnly) {
+  show();
+  int textCalls = 0;
+  std::vector<std::optional<Color>> bg;
+  DialogUtil::showColorMultiDialog([&](std::optional<Color> v) { bg.push_back(v); },
+                                   [&](std::optional<Color>) { ++textCalls; }, Color(0xFF282828), Color(0xFFFFD9E9));
+  auto* dialog = top<ColorMultiDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(marked(dialog->panel(), 0, 24), std::vector<std::size_t>{9});
+  EXPECT_EQ(marked(dialog->panel(), 1, 24), std::vector<std::size_t>{19});
+  test::shot(*window_, "color_multi_dialog");
+  dialog->panel().swatch(1, 0).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(textCalls, 0);
+  EXPECT_EQ(bg, (std::vector<std::optional<Color>>{std::nullopt}));
+}
+
+TEST_F(PickerWidgetTest, NoteDialogReportsEveryPairAndStaysOpen) {
+  show();
+  std::vector<std::pair<std::optional<Color>, std::optional<Color>>> got;
+  DialogUtil::showColorNoteDialog([&](auto b, auto t) { got.emplace_back(b, t); }, std::nullopt);
+  auto* dialog = top<ColorNoteDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(marked(dialog->panel(), 0, 16), std::vector<std::size_t>{0}) << "no colour: the default is marked";
+  dialog->panel().swatch(0, 2).clicked();
+  dialog->panel().swatch(0, 2).clicked();
+  test::pumpPending();
+  EXPECT_EQ(host_->count(), 1u);
+  const auto pair = ColorPalettes::notePairs()[0];
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], std::make_pair(std::optional<Color>(pair.first), std::optional<Color>(pair.second)));
+  EXPECT_EQ(marked(dialog->panel(), 0, 16), std::vector<std::size_t>{2});
+  dialog->panel().swatch(0, 0).clicked();
+  EXPECT_EQ(got.back(), std::make_pair(std::optional<Color>(), std::optional<Color>()));
+  // A colour outside the pairs marks nothing.
+  host_->closeTop();
+  DialogUtil::showColorNoteDialog([](auto, auto) {}, Color(0xFF123456));
+  dialog = top<ColorNoteDialog>(*host_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(marked(dialog->panel(), 0, 16).empty());
+}
+
+TEST_F(PickerWidgetTest, CustomDialogStartsAtTheWorkingColourAndCancelReportsNothing) {
+  show();
+  for (const std::optional<Color>& given : {std::optional<Color>(Color(0xFF3737F4)), std::optional<Color>()}) {
+    std::vector<std::optional<Color>> got;
+    DialogUtil::showColorNoteTextDialog([&](std::optional<Color> v) { got.push_back(v); }, given);
+    auto* dialog = top<ColorNoteTextDialog>(*host_);
+    ASSERT_NE(dialog, nullptr);
+    dialog->panel().swatch(0, 1).clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return top<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
+    auto* custom = top<CustomColorDialog>(*host_);
+    EXPECT_EQ(custom->picker().currentHsvColor().toColor(), given.value_or(ZQColors::getColor("bodyText")));
+    custom->picker().area().pointerAt(10, 10);
+    custom->cancelButton().clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    EXPECT_TRUE(got.empty());
+  }
+  // Confirm hands over the dragged colour.
+  std::vector<std::optional<Color>> got;
+  DialogUtil::showColorPickerDialog([&](std::optional<Color> v) { got.push_back(v); }, Color(0xFF3D3D3D));
+  top<ColorPickerDialog>(*host_)->panel().swatch(0, 1).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return top<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
+  auto* custom = top<CustomColorDialog>(*host_);
+  test::shot(*window_, "custom_color_dialog");
+  custom->picker().area().pointerAt(1000, -5);  // top right: the pure hue
+  const Color dragged = custom->picker().currentHsvColor().toColor();
+  custom->confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(got, (std::vector<std::optional<Color>>{dragged}));
+}
+
+}  // namespace
+}  // namespace moravin

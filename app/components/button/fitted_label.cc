@@ -49,7 +49,13 @@ FittedText FittedLabel::fitFor(double width) {
     int w = 0, h = 0;
     layoutAt(size)->get_pixel_size(w, h);
     return static_cast<double>(w);
-  });
+  }, minFontSize_);
+}
+
+void FittedLabel::setMinFontSize(double size) {
+  if (size == minFontSize_) return;
+  minFontSize_ = size;
+  queue_resize();
 }
 
 void FittedLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {

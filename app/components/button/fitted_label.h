@@ -15,6 +15,8 @@ namespace moravin {
 class FittedLabel final : public Gtk::Widget {
  public:
   FittedLabel(std::string text, TextStyle style, bool centred, bool shrink = true);
+  // The smallest font size tried before the ellipsis (8 by default).
+  void setMinFontSize(double size);
 
   [[nodiscard]] const std::string& text() const { return text_; }
   void setText(std::string text);
@@ -38,6 +40,7 @@ class FittedLabel final : public Gtk::Widget {
   TextStyle style_;
   bool centred_;
   bool shrink_;
+  double minFontSize_ = FittedText::kMinFontSize;
   FittedText fitted_;
 };
 

@@ -16,8 +16,11 @@ struct FittedText {
   bool operator==(const FittedText&) const = default;
 
   // `measure(size)` is the text's width in px at font size `size`.
+  // `minSize` is the smallest size tried before the ellipsis (8 unless a caller needs
+  // another floor).
   [[nodiscard]] static FittedText fit(double styleSize, double availableWidth,
-                                      const std::function<double(double size)>& measure);
+                                      const std::function<double(double size)>& measure,
+                                      double minSize = kMinFontSize);
 };
 
 }  // namespace moravin

@@ -78,7 +78,9 @@ void DropDownButton::buildRows() {
   }
 }
 
-void DropDownButton::on_clicked() { popup(); }
+void DropDownButton::on_clicked() {
+  if (is_sensitive()) popup();  // a disabled face never opens its list
+}
 
 void DropDownButton::popup() {
   if (isOpen() || entries_.empty()) return;

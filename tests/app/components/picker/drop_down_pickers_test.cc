@@ -45,7 +45,7 @@ TEST_F(PickerWidgetTest, DateFlyoutStepsAndConfirms) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], DateTime::local(1900, 4, 30, 9, 30));  // the time of day kept
   ASSERT_TRUE(test::pumpUntil([&] { return !picker->picker().isOpen(); }));
-  EXPECT_TRUE(picker->button().has_focus());
+  EXPECT_TRUE(test::pumpUntil([&] { return picker->button().has_focus(); }));
 }
 
 TEST_F(PickerWidgetTest, DateFlyoutEscapeAndOutsideReportNothing) {

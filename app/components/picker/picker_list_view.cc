@@ -94,7 +94,7 @@ Gtk::Widget* PickerListView::rowWidget(int index) {
 void PickerListView::setRows(const std::vector<Row>& rows, int countedRows) {
   int focused = -1;
   for (std::size_t i = 0; i < rowWidgets_.size(); ++i) {
-    if (rowWidgets_[i]->has_focus()) focused = static_cast<int>(i);
+    if (rowWidgets_[i]->is_focus()) focused = static_cast<int>(i);
   }
   for (Gtk::Widget* child : rowsBox_.get_children()) rowsBox_.remove(*child);
   rowWidgets_.clear();

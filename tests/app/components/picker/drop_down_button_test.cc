@@ -33,7 +33,7 @@ TEST_F(PickerWidgetTest, DropDownChoosesAndReportsOnce) {
   EXPECT_EQ(marks[0]->kind(), PickerMarks::Kind::checkCircle);
   EXPECT_EQ(test::findAll<PickerMarks>(button->list()->get_row_at_index(5))[0]->kind(), PickerMarks::Kind::empty);
   // The chosen row has the focus: Down then Enter chooses the next one.
-  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(4)->has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(4)->is_focus(); }));
   test::sendKey(*button->list()->get_row_at_index(4), GDK_KEY_Down);
   test::sendKey(*button->list()->get_row_at_index(4), GDK_KEY_Return);
   ASSERT_TRUE(test::pumpUntil([&] { return !reports.empty(); }));
@@ -56,10 +56,10 @@ TEST_F(PickerWidgetTest, DropDownEscapeChoosesNothing) {
   show();
   button->popup();
   ASSERT_TRUE(test::pumpUntil([&] { return button->isOpen(); }));
-  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(1)->has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(1)->is_focus(); }));
   test::sendKey(*button->list()->get_row_at_index(1), GDK_KEY_Escape);
   ASSERT_TRUE(test::pumpUntil([&] { return !button->isOpen(); }));
-  EXPECT_TRUE(button->has_focus());
+  EXPECT_TRUE(button->is_focus());
   test::pumpPending();
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(button->selected(), 1);

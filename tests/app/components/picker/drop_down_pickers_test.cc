@@ -45,7 +45,7 @@ TEST_F(PickerWidgetTest, DateFlyoutStepsAndConfirms) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], DateTime::local(1900, 4, 30, 9, 30));  // the time of day kept
   ASSERT_TRUE(test::pumpUntil([&] { return !picker->picker().isOpen(); }));
-  EXPECT_TRUE(test::pumpUntil([&] { return picker->button().has_focus(); }));
+  EXPECT_TRUE(test::pumpUntil([&] { return picker->button().is_focus(); }));
 }
 
 TEST_F(PickerWidgetTest, DateFlyoutEscapeAndOutsideReportNothing) {
@@ -58,7 +58,7 @@ TEST_F(PickerWidgetTest, DateFlyoutEscapeAndOutsideReportNothing) {
     ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
     // The focus enters the first column (the day in English).
     auto* day = picker->content()->column(DatePickerField::day);
-    ASSERT_TRUE(test::pumpUntil([&] { return day->has_focus(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return day->is_focus(); }));
     test::sendKey(*day, GDK_KEY_Down);
     ASSERT_TRUE(test::pumpUntil([&] { return picker->content()->localDate().day() == 15; }));
     if (escape) {
@@ -96,14 +96,14 @@ TEST_F(PickerWidgetTest, TimeFlyoutNeverCarries) {
   show();
   EXPECT_EQ(picker->buttonText(), "23:10");
   picker->button().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return picker->hourColumn() && picker->hourColumn()->has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->hourColumn() && picker->hourColumn()->is_focus(); }));
   test::shot(*window_, "time_flyout");
   test::sendKey(*picker->hourColumn(), GDK_KEY_Down);
   ASSERT_TRUE(test::pumpUntil([&] { return picker->localDate().hour() == 0; }));
   EXPECT_EQ(picker->localDate(), DateTime::local(2024, 6, 1, 0, 10, 7, 500));  // same date
   // Right moves the focus to the minute column.
   test::sendKey(*picker->hourColumn(), GDK_KEY_Right);
-  ASSERT_TRUE(test::pumpUntil([&] { return picker->minuteColumn()->has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->minuteColumn()->is_focus(); }));
   picker->minuteColumn()->jumpTo(59);
   test::sendKey(*picker->minuteColumn(), GDK_KEY_Down);
   ASSERT_TRUE(test::pumpUntil([&] { return picker->localDate().minute() == 0; }));

@@ -1,5 +1,7 @@
 // A window with a dialog host for the picker widget tests, and small helpers to find
-// widgets and send keys.
+// widgets and send keys. UI tests share one X server when ctest runs them in parallel,
+// so the window may not hold the input focus: tests ask which widget is the window's
+// focus (is_focus), and keys go straight to the window.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "services/channel/channel_util.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
 
 struct LaunchValues {
-  // The distribution channel of this desktop build.
-  static constexpr const char* kChannel = "linux";
+  static constexpr const char* kChannel = ChannelUtil::kChannel;
 
   std::string deviceId;
   std::string channel;

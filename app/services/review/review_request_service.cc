@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "services/channel/channel_util.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/date_time_util.h"
 #include "utils/logger.h"
@@ -42,7 +43,7 @@ ReviewRequestService::ReviewRequestService() : ReviewRequestService(Options()) {
 
 ReviewRequestService::ReviewRequestService(Options options) : options_(std::move(options)) {
   if (options_.clock == nullptr) options_.clock = &Clock::system();
-  if (!options_.channel) options_.channel = [] { return std::string("linux"); };
+  if (!options_.channel) options_.channel = [] { return std::string(ChannelUtil::kChannel); };
 }
 
 std::int64_t ReviewRequestService::appRunTimes() const { return SharedPref::box().getOr<std::int64_t>(kAppRunTimes, 0); }

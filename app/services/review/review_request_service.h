@@ -30,7 +30,7 @@ class ReviewRequestService final : public Controller, public Registered<ReviewRe
 
   struct Options {
     const Clock* clock = nullptr;               // default: the system clock
-    std::function<std::string()> channel;       // default: "linux"
+    std::function<std::string()> channel;       // default: ChannelUtil::kChannel
     StoreReview storeReview;
   };
 

@@ -16,6 +16,8 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+# The desktop's calendar store; only the host that reads it links it.
+pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
 
 # Non-GUI code (engine, services, models) may use these.
 add_library(moravin_core_deps INTERFACE)

@@ -11,10 +11,12 @@
 #include "main/single_instance_guard.h"
 #include "res/theme/zq_colors.h"
 #include "services/calendar/usermodel/hive_db.h"
+#include "services/channel/channel_util.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 #include "embedder/method_channel.h"
 #include "utils/platform/app_host.h"
+#include "utils/sys_calendar/sys_calendar_host.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -33,7 +35,12 @@ DefaultApp::Steps& DefaultApp::steps() {
         if (!status.isOk()) error = status.message();
         return status.isOk();
       },
-      [] {},
+      [] {
+        if (embedder::Messenger* m = AppHost::messenger()) {
+          ChannelUtil::initChannelUtil(*m);
+          SysCalendarHost::install(*m);
+        }
+      },
       [] { BaseClient::init(); },
   };
   return s;

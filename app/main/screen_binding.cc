@@ -3,11 +3,15 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/ui/navigator.h"
 #include "init/app_init.h"
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
 #include "modules/editor/pages/editor_page2.h"
+#include "modules/history/pages/history_list_page.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/controllers/splash_flow.h"
@@ -52,6 +56,15 @@ void ScreenBinding::dependencies() {
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
     auto* page = Gtk::make_managed<EditorPage2>(date);
     return ZIDeviviraEditorEntry::Editor{page, [page] { page->saveData(); }};
+  });
+  EditorPage2::setHistoryOpener([](const std::string& uniqueId, std::function<void()> onRecover) {
+    auto id = std::make_shared<DialogHost::Id>(0);
+    auto* page = Gtk::make_managed<HistoryListPage>(uniqueId, std::move(onRecover),
+                                                    [id](bool result) { DialogUtil::close(*id, result); });
+    DialogCommonOptions options;
+    options.width = 380 * scaleFactor;
+    options.height = 580 * scaleFactor;
+    *id = DialogUtil::showCommonDialog(Rgba::fromArgb(0x20000000), page, options);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "modules/editor/pages/editor_page2.h"
+#include "modules/history/pages/history_list_page.h"
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
@@ -36,7 +37,7 @@ std::vector<RouteDef> AppPages::routes() {
       route("/editorfade", empty, T::fade),
       route("/editor2", [] { return Gtk::make_managed<EditorPage2>(); }, T::slide),
       route("/editorfade2", [] { return Gtk::make_managed<EditorPage2>(); }, T::fade),
-      route("/historylist", empty, T::slide),
+      route("/historylist", [] { return Gtk::make_managed<HistoryListPage>(); }, T::slide),
       route("/search", empty, T::slide),
       route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),
       route("/language", empty, T::slide),

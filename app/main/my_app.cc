@@ -7,6 +7,7 @@
 #include "components/common/refresh_util.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
+#include "modules/editor/controllers/editor_controller2.h"
 #include "res/language/language_service.h"
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
@@ -82,6 +83,7 @@ void MyApp::confirmClose() {
       LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
       [id] {
         DialogUtil::close(*id);
+        EditorController2::saveOpenEditor();
         WindowManager::instance().destroy();
       },
       LanguageService::tr("confirmClose"), options, [](std::any) {

@@ -61,6 +61,10 @@ EditorController2::EditorController2(std::string date, Deps deps)
   engine_.signalUpdate().connect([this] { update(); });
 }
 
+void EditorController2::saveOpenEditor() {
+  if (auto* editor = Registry::instance().find<EditorController2>()) editor->saveData();
+}
+
 void EditorController2::onInit() {
   if (auto* config = CalendarConfigService::maybe()) {
     fontSize_ = config->cellTextSize() + 1;

@@ -52,6 +52,10 @@ class EditorController2 final : public Controller, public Registered<EditorContr
 
   explicit EditorController2(std::string date = {}, Deps deps = {});
 
+  // The program is about to end (its window closed or a termination signal): the open
+  // day editor, if any, saves as a click outside its card would.
+  static void saveOpenEditor();
+
   // Loads the date (else the route's, else today); with `merge` the stored text is
   // merged into the open text instead of replacing it.
   void parseParams(const std::string& date = {}, bool merge = false);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "components/button/zq_radio_box.h"
+#include "components/richtext/zq_special_text_span_builder.h"
 #include "init/constants.h"
 #include "res/theme/theme_css.h"
 #include "res/theme/zq_colors.h"
@@ -20,8 +21,6 @@ namespace moravin {
 namespace {
 
 constexpr unsigned kFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
-constexpr const char* kFontEnd = "</font>";
-constexpr int kFontEndLength = 7;
 
 int chars(std::string_view s) { return TextEditingController::charCount(s); }
 
@@ -232,7 +231,7 @@ void EditorTextField::retag() {
   std::vector<LineMarks> marks(lines.size());
   for (std::size_t i = 0; i < head; ++i) marks[i] = marks_[i];
   for (std::size_t i = 0; i < tail; ++i) marks[lines.size() - 1 - i] = marks_[taggedLines_.size() - 1 - i];
-  const Color disable = ZQColors::getColor("disable");
+  const ZQSpecialTextSpanBuilder builder;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
     const std::string& line = lines[i];
     auto start = buffer_->get_iter_at_line(static_cast<int>(i));
@@ -240,28 +239,32 @@ void EditorTextField::retag() {
     if (!end.ends_line()) end.forward_to_line_end();
     buffer_->remove_all_tags(start, end);
     if (line.empty()) continue;
-    MarkDown md(engine_.env());
-    md.parse(line, false);
+    // The span builder decides what is hidden markup and how the text looks.
+    const std::vector<SpanPiece> pieces = builder.build(line, TextSpanStyle{});
     LineMarks m;
-    m.prefix = md.text.empty() ? 0 : LineEngine::prefixLength(line, engine_.env());
-    m.close = line.starts_with("<font") && line.ends_with(kFontEnd) ? kFontEndLength : 0;
-    const int length = chars(line);
-    m.prefix = std::min(m.prefix, length);
-    m.close = std::min(m.close, length - m.prefix);
-    marks[i] = m;
-    auto textStart = start;
-    textStart.forward_chars(m.prefix);
-    auto textEnd = end;
-    textEnd.backward_chars(m.close);
-    if (m.prefix > 0) buffer_->apply_tag(hidden_, start, textStart);
-    if (m.close > 0) buffer_->apply_tag(hidden_, textEnd, end);
-    if (md.completed) {
-      const Color c = md.color ? Color(*md.color).withOpacity(Color(*md.color).opacity() * 0.5) : disable;
-      buffer_->apply_tag(colorTag(c.value()), textStart, textEnd);
-      buffer_->apply_tag(strike_, textStart, textEnd);
-    } else if (md.color) {
-      buffer_->apply_tag(colorTag(*md.color), textStart, textEnd);
+    bool leading = true;
+    int at = 0;
+    for (const SpanPiece& piece : pieces) {
+      const int length = chars(piece.hidden ? piece.actual : piece.text);
+      auto from = start;
+      from.forward_chars(at);
+      auto to = from;
+      to.forward_chars(length);
+      if (piece.hidden) {
+        buffer_->apply_tag(hidden_, from, to);
+        if (leading) m.prefix += length;
+        m.close += length;
+      } else if (length > 0) {
+        leading = false;
+        m.close = 0;
+        if (piece.style.color) buffer_->apply_tag(colorTag(*piece.style.color), from, to);
+        if (piece.style.decoration == TextDecoration::lineThrough) buffer_->apply_tag(strike_, from, to);
+      }
+      at += length;
     }
+    // A line of markup alone is hidden whole; its caret room is its start.
+    if (leading) m.close = 0;
+    marks[i] = m;
   }
   taggedLines_ = lines;
   marks_ = std::move(marks);
@@ -394,6 +397,14 @@ void EditorTextField::relayoutGutters() {
   const int lineCount = buffer_->get_line_count();
   if (marks_.size() != static_cast<std::size_t>(lineCount)) retag();
   const int digit = digitWidth();
+  int digitMiddle = 0;
+  {
+    auto layout = create_pango_layout("0");
+    Pango::Rectangle ink;
+    Pango::Rectangle logical;
+    layout->get_pixel_extents(ink, logical);
+    digitMiddle = ink.get_y() + ink.get_height() / 2;
+  }
   const int leftOffset = static_cast<int>((8 + (options_.todoMode ? 24 : 0)) * scaleFactor);
   const int events = options_.eventCount();
   const int numberWidth = options_.showIndex ? (decimalDigits(lineCount + events) + 1) * digit : 0;
@@ -441,6 +452,9 @@ void EditorTextField::relayoutGutters() {
     buffer_to_window_coords(Gtk::TEXT_WINDOW_LEFT, 0, rect.get_y(), wx, wy);
     const int top = wy - get_pixels_above_lines();
     const int height = rect.get_height() + get_pixels_above_lines() + get_pixels_below_lines();
+    // The check box sits on the middle of the digits, not of the row: the CJK face's row
+    // reaches far below Latin text.
+    const int checkY = wy + digitMiddle - static_cast<int>(boxSize) / 2;
     GutterSlot slot;
     slot.line = i;
     int widgetX = 0;
@@ -463,10 +477,10 @@ void EditorTextField::relayoutGutters() {
           checks_[k] = box;
           checkState_[k] = mark->completed;
         }
-        add_child_in_window(*box, Gtk::TEXT_WINDOW_LEFT, checkX, top + (height - static_cast<int>(boxSize)) / 2);
+        add_child_in_window(*box, Gtk::TEXT_WINDOW_LEFT, checkX, checkY);
         box->show();
       } else {
-        move_child(*checks_[checkCount], checkX, top + (height - static_cast<int>(boxSize)) / 2);
+        move_child(*checks_[checkCount], checkX, checkY);
       }
       checkLine_[checkCount] = i;
       ++checkCount;

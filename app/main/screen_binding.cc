@@ -12,6 +12,7 @@
 #include "init/constants.h"
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
+#include "modules/home/pages/editor_event_opener.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/controllers/splash_flow.h"
@@ -56,6 +57,16 @@ void ScreenBinding::dependencies() {
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
     auto* page = Gtk::make_managed<EditorPage2>(date);
     return ZIDeviviraEditorEntry::Editor{page, [page] { page->saveData(); }};
+  });
+  EditorPage2::setEventEditorOpener([](DayEventEditorRequest request) {
+    EditorEventParams params;
+    params.uniqueId = std::move(request.uniqueId);
+    params.date = std::move(request.date);
+    params.text = std::move(request.text);
+    params.needSync = request.needSync;
+    params.onSaved = request.onDone;
+    params.onDeleted = std::move(request.onDone);
+    EditorEventOpener::open(request.kind, std::move(params));
   });
   EditorPage2::setHistoryOpener([](const std::string& uniqueId, std::function<void()> onRecover) {
     auto id = std::make_shared<DialogHost::Id>(0);

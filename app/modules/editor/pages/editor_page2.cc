@@ -203,7 +203,7 @@ void EditorPage2::buildChrome() {
   };
   const Tool tools[] = {
       {"iconvSelect", "editor-complete", [this] { controller_->engine().toggleSelectComplete(); }},
-      {"iconvColor", "editor-color", [] {}},
+      {"iconvColor", "editor-color", [this] { openColors(); }},
       {"iconvRepeat", "editor-event", [this] { controller_->onEventButton(EEventType::normal); }},
       {"iconvNotify", "editor-reminder", [this] { controller_->onEventButton(EEventType::reminder); }},
       {"iconvCountdown", "editor-countdown", [this] { controller_->onEventButton(EEventType::countdown); }},
@@ -242,6 +242,24 @@ void EditorPage2::buildChrome() {
   bottom_.pack_end(*save, Gtk::PACK_SHRINK);
   title_.show_all();
   bottom_.show_all();
+}
+
+void EditorPage2::openColors() {
+  if (controller_->readonly()) {
+    // The toggles refuse with the read-only warning; no palette is offered.
+    controller_->toggleBgColor(std::nullopt);
+    return;
+  }
+  const auto line = controller_->engine().getSelectLineColor();
+  const auto bg = controller_->bgColor();
+  DialogUtil::showColorMultiDialog(
+      [this](std::optional<Color> color) {
+        if (controller_) controller_->toggleBgColor(color ? std::optional(color->value()) : std::nullopt);
+      },
+      [this](std::optional<Color> color) {
+        if (controller_) controller_->engine().toggleSelectColor(color ? std::optional(color->value()) : std::nullopt);
+      },
+      line ? std::optional(Color(*line)) : std::nullopt, bg ? std::optional(Color(*bg)) : std::nullopt);
 }
 
 void EditorPage2::styleCard() {

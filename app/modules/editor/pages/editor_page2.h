@@ -49,6 +49,7 @@ class EditorPage2 final : public Gtk::Box {
   void buildChrome();
   void refresh();
   void styleCard();
+  void openColors();
   void saveAndClose();
 
   EditorController2* controller_ = nullptr;

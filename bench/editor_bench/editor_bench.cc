@@ -1,0 +1,117 @@
+// The day editor's keystroke and opening costs: a character, Enter, a Backspace join and
+// a completion in a 1,000-line day, each handled by the line engine and the field (tags,
+// gutters) and drawn once; and a field with 200 or 1,000 lines made, laid out and drawn.
+// Needs an X display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <string>
+
+#include "framework/lifetime.h"
+#include "modules/editor/controllers/line_engine.h"
+#include "modules/editor/views/editor_text_field.h"
+
+namespace moravin {
+namespace {
+
+std::string day(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    if (i != 0) text += '\n';
+    text += i % 3 == 0 ? "<font color=\"#FF0000\">[id:0320100000" + std::to_string(100 + i % 900) + "][tsp:1710900000]买牛奶 line " +
+                             std::to_string(i) + "</font>"
+                       : "[id:0320100001" + std::to_string(100 + i % 900) + "][tsp:1710900000]line " + std::to_string(i);
+  }
+  return text;
+}
+
+void drain() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+struct Fixture {
+  explicit Fixture(int lines) {
+    controller.setValue(day(lines), TextSelection::collapsed(0));
+    engine.dealContentTextChanged();
+    EditorTextField::Options options;
+    options.textStyle.fontFamily = "Noto Sans CJK SC";
+    options.textStyle.fontSize = 15;
+    options.textStyle.height = 2.0;
+    options.showIndex = true;
+    field = Gtk::make_managed<EditorTextField>(engine, focus, options);
+    window.set_default_size(360, 400);
+    window.add(*field);
+    window.show_all();
+    drain();
+  }
+  // One edit of the buffer as a key would make it, then everything up to the next frame.
+  void settle() {
+    drain();
+    field->relayoutGutters();
+    window.get_window()->process_updates(true);
+  }
+  Lifetime lifetime;
+  TextEditingController controller;
+  FocusNode focus;
+  LineEngine engine{controller, lifetime, {}};
+  Gtk::Window window;
+  EditorTextField* field = nullptr;
+};
+
+void BM_KeystrokeCharacter(benchmark::State& state) {
+  Fixture f(1000);
+  auto buffer = f.field->get_buffer();
+  for (auto _ : state) {
+    auto at = buffer->get_iter_at_line_offset(500, 40);
+    buffer->insert(at, "x");
+    f.settle();
+  }
+}
+BENCHMARK(BM_KeystrokeCharacter)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeEnterThenBackspaceJoin(benchmark::State& state) {
+  Fixture f(1000);
+  auto buffer = f.field->get_buffer();
+  for (auto _ : state) {
+    auto at = buffer->get_iter_at_line_offset(501, 40);
+    buffer->insert(at, "\n");  // Enter splits the line
+    f.settle();
+    auto start = buffer->get_iter_at_line(502);
+    auto before = start;
+    before.backward_char();
+    buffer->erase(before, start);  // Backspace at the new line's start joins it back
+    f.settle();
+  }
+}
+BENCHMARK(BM_KeystrokeEnterThenBackspaceJoin)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeTick(benchmark::State& state) {
+  Fixture f(1000);
+  bool flag = true;
+  for (auto _ : state) {
+    f.engine.toggleComplete(600, flag);
+    flag = !flag;
+    f.settle();
+  }
+}
+BENCHMARK(BM_KeystrokeTick)->Unit(benchmark::kMillisecond);
+
+void BM_OpenField(benchmark::State& state) {
+  for (auto _ : state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    f.settle();
+  }
+}
+BENCHMARK(BM_OpenField)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace moravin
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) return 0;
+  Gtk::Main::init_gtkmm_internals();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

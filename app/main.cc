@@ -14,9 +14,11 @@
 #include "main/my_app.h"
 #include "main/screen_binding.h"
 #include "framework/event.h"
+#include "modules/countdown/pages/countdown_page.h"
 #include "modules/home/pages/home_page.h"
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/main/pages/main_page.h"
+#include "modules/notify/pages/notify_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
 #include "services/calendar/calendar_config_service.h"
@@ -58,6 +60,18 @@ void wireNewDay() {
 
 // The home window's cloud-sync button asks the sync coordinator for syncs and follows
 // its start and end messages and the notification socket's connection.
+// The main window's tabs: home, notes (not here yet), reminders, countdowns.
+void registerTabs() {
+  moravin::MainPage::setTabFactory([](int index) -> Gtk::Widget* {
+    switch (index) {
+      case 0: return Gtk::make_managed<moravin::HomePage>();
+      case 2: return Gtk::make_managed<moravin::NotifyPage>();
+      case 3: return Gtk::make_managed<moravin::CountdownPage>();
+      default: return nullptr;
+    }
+  });
+}
+
 void wireSyncButton() {
   auto& hooks = moravin::CloudSyncButton::hooks();
   hooks.needSync = [](int kinds, bool showTip) {
@@ -113,7 +127,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       moravin::LanguageService::getInstance().start();
       moravin::InitialBinding::dependencies();
       moravin::ScreenBinding::dependencies();
-      moravin::HomePage::registerHomeTab();
+      registerTabs();
       wireSyncButton();
       wireNewDay();
       auto* root = Gtk::make_managed<moravin::MyApp>();

@@ -1,0 +1,33 @@
+// A countdown card: the event's text and repeat, the days to its next occurrence (or
+// "passed" days) and that date, on the colour and picture of its countdown kind. Built
+// afresh on every rebuild of the tab. UI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "modules/notify/views/event_tab_item.h"
+#include "services/calendar/usermodel/e_countdown_type.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "utils/date_util/date_time.h"
+
+namespace moravin {
+
+class CountdownItem final : public EventTabItem {
+ public:
+  CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActions actions, const DateTime& now);
+
+  // The day count's runs: prefix ("" or the "passed" text), the number and the unit.
+  struct DayCount {
+    std::string prefix;
+    int days = 0;
+  };
+  [[nodiscard]] static DayCount dayCount(const DateTime& nearest, const DateTime& now);
+  [[nodiscard]] static ECountdownType kindOf(const EventTable& event);
+  [[nodiscard]] const std::string& countText() const { return countText_; }
+
+ private:
+  std::string countText_;
+};
+
+}  // namespace moravin

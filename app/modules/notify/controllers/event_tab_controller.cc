@@ -1,0 +1,64 @@
+#include "modules/notify/controllers/event_tab_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "init/constants.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/sync/sync_service.h"
+#include "storage/shared_pref/shared_pref.h"
+
+namespace moravin {
+
+EventTabController::EventTabController(EEventType kind, Deps deps) : kind_(kind), deps_(std::move(deps)) {}
+
+CalendarEventService& EventTabController::service() const {
+  return deps_.events ? *deps_.events : CalendarEventService::to();
+}
+
+void EventTabController::onInit() {
+  load();
+  for (const char* key : {"theme_color_opacity", "theme_color_solid"}) {
+    lifetime().add(SharedPref::box().listenKey(key, [this](const auto&) { update(); }));
+  }
+  lifetime().add(service().signalUpdate().connect([this] {
+    load();
+    update();
+  }));
+}
+
+void EventTabController::load() {
+  const bool onlySubAccount = deps_.sharedMember && deps_.sharedMember();
+  events_ = kind_ == EEventType::countdown ? service().getAllCountdowns(onlySubAccount)
+                                           : service().getAllNotifies(onlySubAccount);
+}
+
+void EventTabController::setEditMode(bool on) {
+  editMode_ = on;
+  update();
+}
+
+void EventTabController::closeEditMode() {
+  if (editMode_) setEditMode(false);
+}
+
+void EventTabController::deleteEvent(const std::shared_ptr<EventTable>& event) {
+  if (!event) return;
+  service().deleteEvent(event, /*bUpdate=*/false);
+  if (SyncService* sync = Registry::instance().find<SyncService>()) sync->needSync(ESyncType::event, true);
+  service().update();
+}
+
+void EventTabController::onWindowMove(std::optional<double> windowWidth) {
+  windowWidth_ = windowWidth;
+  update();
+}
+
+int EventTabController::columnCount(std::optional<double> windowWidth, double scale) {
+  if (!windowWidth) return kDefaultColumns;
+  return std::max(1, static_cast<int>(std::floor(*windowWidth / (kColumnWidth * scale))));
+}
+
+int EventTabController::columnCount() const { return columnCount(windowWidth_, scaleFactor); }
+
+}  // namespace moravin

@@ -1,0 +1,174 @@
+// The countdown and reminder tabs on real widgets over temporary boxes: cards and their
+// texts, a tap opening the kind's editor, the edit mode with its delete badge and alert,
+// the empty state. Screenshots go to MORAVIN_SHOTS_DIR when it is set.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include "app/components/picker/picker_widget_fixture.h"
+#include "app/services/calendar/data_services_fixture.h"
+#include "components/common/loading_empty2.h"
+#include "fakes/fake_sync_service.h"
+#include "modules/countdown/pages/countdown_page.h"
+#include "modules/countdown/views/countdown_item.h"
+#include "modules/home/pages/editor_countdown_page.h"
+#include "modules/home/pages/editor_notify_page.h"
+#include "modules/notify/pages/notify_page.h"
+#include "modules/notify/views/notify_item.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "support/main_loop.h"
+#include "support/scoped_time_zone.h"
+
+namespace moravin::test {
+namespace {
+
+class EventTabsTest : public DataServicesTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+  void SetUp() override {
+    DataServicesTest::SetUp();
+    setNow(2024, 3, 20, 10, 0);
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    service_ = events_.get();
+    Registry::instance().put<CalendarEventService>(std::move(events_));
+    reminders_.eventExists = [this](const std::string& id) { return service_->getEventByUniqueId(id) != nullptr; };
+    sync_ = &FakeSyncService::install();
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1280, 800);
+    overlay_ = Gtk::make_managed<Gtk::Overlay>();
+    window_->add(*overlay_);
+    host_ = std::make_unique<DialogHost>(*overlay_);
+    DialogHost::setRoot(host_.get());
+    ToastUtil::init(overlay_);
+  }
+  void TearDown() override {
+    if (host_) {
+      while (host_->closeTop()) {
+      }
+    }
+    pumpPending();
+    ToastUtil::init(nullptr);
+    DialogHost::setRoot(nullptr);
+    window_.reset();
+    host_.reset();
+    pumpPending();
+    Registry::instance().remove<CountdownController>(true);
+    Registry::instance().remove<NotifyController>(true);
+    Registry::instance().remove<SyncService>(true);
+    Registry::instance().remove<CalendarEventService>(true);
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    DataServicesTest::TearDown();
+  }
+  // The cards in list order (a grid hands out its children newest first).
+template <class T>
+std::vector<T*> cards(Gtk::Widget* page) {
+  auto found = findAll<T>(page);
+  std::reverse(found.begin(), found.end());
+  return found;
+}
+
+template <class Page>
+  Page& show() {
+    auto* page = Gtk::make_managed<Page>();
+    overlay_->add(*page);
+    window_->show_all();
+    pumpUntil([&] { return page->get_allocated_height() > 100; });
+    pumpUntil([] { return false; }, 50);
+    return *page;
+  }
+  void snap(const std::string& name) { shot(*window_, name); }
+
+  ScopedTimeZone zone_{"Asia/Shanghai"};
+  TempHome home_;
+  static inline std::unique_ptr<ThemeCssBridge> css_;
+  CalendarEventService* service_ = nullptr;
+  FakeSyncService* sync_ = nullptr;
+  std::unique_ptr<Gtk::Window> window_;
+  Gtk::Overlay* overlay_ = nullptr;
+  std::unique_ptr<DialogHost> host_;
+};
+
+TEST_F(EventTabsTest, CountdownCardsOpenTheEditorAndDeleteInEditMode) {
+  service_->updateAndSaveEvent(
+      makeEvent("exam", 3, "Exam", "2024-03-25", R"({"FREQ":"DAILY","COUNT":1})"));
+  auto party = makeEvent("party", 3, "Party", "2024-03-19", R"({"FREQ":"DAILY","COUNT":1})");
+  party->set_ev_info(R"({"COUNTDOWNTYPE":9})");
+  service_->updateAndSaveEvent(party);
+  auto& page = show<CountdownPage>();
+  auto items = cards<CountdownItem>(&page);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->countText(), "5" + LanguageService::tr("countdownDays"));
+  EXPECT_EQ(items[1]->countText(), LanguageService::tr("countdownPassed") + "1" + LanguageService::tr("countdownDays"));
+  EXPECT_EQ(CountdownItem::kindOf(*party), ECountdownType::birthday);
+  EXPECT_EQ(page.shownColumns(), 3);
+  snap("tab_countdown_light_en");
+
+  items[0]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<EditorCountdownPage>(host_->topLayer()).empty(); }));
+  EXPECT_EQ(findAll<EditorCountdownPage>(host_->topLayer())[0]->controller().editorDate, "2024-03-25");
+  host_->closeTop();
+  pumpPending();
+
+  items[0]->longPress();
+  ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode(); }));
+  pumpPending();
+  items = cards<CountdownItem>(&page);
+  ASSERT_NE(items[0]->deleteBadge(), nullptr);
+  items[0]->tap();  // nothing in edit mode
+  pumpPending();
+  EXPECT_EQ(host_->count(), 0u);
+  snap("tab_countdown_edit_mode");
+  static_cast<Gtk::Button*>(items[0]->deleteBadge())->clicked();
+  ASSERT_EQ(host_->count(), 1u);
+  auto buttons = findAll<Gtk::Button>(host_->topLayer());
+  Gtk::Button* confirm = nullptr;
+  for (auto* b : buttons) {
+    for (auto* l : findAll<Gtk::Label>(b)) {
+      if (l->get_text() == LanguageService::tr("confirm")) confirm = b;
+    }
+  }
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  pumpPending();
+  EXPECT_EQ(service_->getEventByUniqueId("exam")->ev_status, 2);
+  EXPECT_EQ(sync_->requests.size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return findAll<CountdownItem>(&page).size() == 1; }));
+  EXPECT_TRUE(page.onBackKey());
+  EXPECT_FALSE(page.controller().editMode());
+  EXPECT_FALSE(page.onBackKey());
+}
+
+TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {
+  auto& page = show<NotifyPage>();
+  EXPECT_TRUE(page.showsEmpty());
+  EXPECT_FALSE(findAll<LoadingEmpty2>(&page).empty());
+  snap("tab_notify_empty");
+  auto e = makeEvent("call", 2, "Call mum", "2024-03-21", R"({"FREQ":"DAILY","COUNT":1})");
+  e->set_ev_reminder(R"({"h":9,"m":5})");
+  service_->updateAndSaveEvent(e);
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NotifyItem>(&page).size() == 1; }));
+  EXPECT_FALSE(page.showsEmpty());
+  EXPECT_EQ(NotifyItem::nextText(*e), "2024-03-21 09:05");
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  pumpUntil([] { return false; }, 400);
+  snap("tab_notify_dark_en");
+  findAll<NotifyItem>(&page)[0]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<EditorNotifyPage>(host_->topLayer()).empty(); }));
+}
+
+}  // namespace
+}  // namespace moravin::test

@@ -9,8 +9,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
-#include "app/components/picker/picker_widget_fixture.h"
-#include "app/services/calendar/data_services_fixture.h"
+#include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/gradient_button.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/picker/zq_date_picker.h"
@@ -35,54 +34,15 @@ namespace {
 
 std::string tr(std::string_view key) { return LanguageService::tr(key); }
 
-class EditorPagesTest : public DataServicesTest {
+class EditorPagesTest : public EventUiTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    Gtk::Main::init_gtkmm_internals();
-  }
   void SetUp() override {
-    DataServicesTest::SetUp();
+    EventUiTest::SetUp();
     setNow(2024, 3, 20, 10, 44);
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-    std::string error;
-    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
-    LanguageService::getInstance().start();
-    LanguageService::getInstance().updateLanguage("en");
-    ThemeService::getInstance().changeTheme(EThemeMode::light);
-    if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
-    events_->setReminderService(&reminders_);
-    service_ = events_.get();
-    Registry::instance().put<CalendarEventService>(std::move(events_));
-    reminders_.eventExists = [this](const std::string& id) { return service_->getEventByUniqueId(id) != nullptr; };
-    sync_ = &FakeSyncService::install();
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(1000, 800);
-    overlay_ = Gtk::make_managed<Gtk::Overlay>();
-    window_->add(*overlay_);
     overlay_->add(*Gtk::make_managed<Gtk::Box>());
-    host_ = std::make_unique<DialogHost>(*overlay_);
-    DialogHost::setRoot(host_.get());
-    ToastUtil::init(overlay_);
+    window_->resize(1000, 800);
     window_->show_all();
     ASSERT_TRUE(pumpUntil([&] { return overlay_->get_allocated_height() > 100; }));
-  }
-  void TearDown() override {
-    if (host_) {
-      while (host_->closeTop()) {
-      }
-    }
-    pumpPending();
-    ToastUtil::init(nullptr);
-    DialogHost::setRoot(nullptr);
-    window_.reset();
-    host_.reset();
-    pumpPending();
-    Registry::instance().remove<SyncService>(true);
-    Registry::instance().remove<CalendarEventService>(true);
-    LanguageService::getInstance().updateLanguage("en");
-    ThemeService::getInstance().changeTheme(EThemeMode::light);
-    DataServicesTest::TearDown();
   }
 
   template <class Page>
@@ -106,16 +66,6 @@ class EditorPagesTest : public DataServicesTest {
     return e;
   }
 
-  void snap(const std::string& name) { shot(*window_, name); }
-
-  ScopedTimeZone zone_{"Asia/Shanghai"};
-  TempHome home_;
-  static inline std::unique_ptr<ThemeCssBridge> css_;
-  CalendarEventService* service_ = nullptr;
-  FakeSyncService* sync_ = nullptr;
-  std::unique_ptr<Gtk::Window> window_;
-  Gtk::Overlay* overlay_ = nullptr;
-  std::unique_ptr<DialogHost> host_;
 };
 
 TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {

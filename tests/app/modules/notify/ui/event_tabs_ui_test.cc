@@ -7,8 +7,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
-#include "app/components/picker/picker_widget_fixture.h"
-#include "app/services/calendar/data_services_fixture.h"
+#include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/common/loading_empty2.h"
 #include "fakes/fake_sync_service.h"
 #include "modules/countdown/pages/countdown_page.h"
@@ -27,61 +26,29 @@
 namespace moravin::test {
 namespace {
 
-class EventTabsTest : public DataServicesTest {
+class EventTabsTest : public EventUiTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    Gtk::Main::init_gtkmm_internals();
-  }
-  void SetUp() override {
-    DataServicesTest::SetUp();
-    setNow(2024, 3, 20, 10, 0);
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-    std::string error;
-    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
-    LanguageService::getInstance().start();
-    LanguageService::getInstance().updateLanguage("en");
-    ThemeService::getInstance().changeTheme(EThemeMode::light);
-    if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
-    service_ = events_.get();
-    Registry::instance().put<CalendarEventService>(std::move(events_));
-    reminders_.eventExists = [this](const std::string& id) { return service_->getEventByUniqueId(id) != nullptr; };
-    sync_ = &FakeSyncService::install();
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(1280, 800);
-    overlay_ = Gtk::make_managed<Gtk::Overlay>();
-    window_->add(*overlay_);
-    host_ = std::make_unique<DialogHost>(*overlay_);
-    DialogHost::setRoot(host_.get());
-    ToastUtil::init(overlay_);
-  }
   void TearDown() override {
     if (host_) {
       while (host_->closeTop()) {
       }
     }
     pumpPending();
-    ToastUtil::init(nullptr);
-    DialogHost::setRoot(nullptr);
     window_.reset();
-    host_.reset();
     pumpPending();
     Registry::instance().remove<CountdownController>(true);
     Registry::instance().remove<NotifyController>(true);
-    Registry::instance().remove<SyncService>(true);
-    Registry::instance().remove<CalendarEventService>(true);
-    ThemeService::getInstance().changeTheme(EThemeMode::light);
-    DataServicesTest::TearDown();
+    EventUiTest::TearDown();
   }
   // The cards in list order (a grid hands out its children newest first).
-template <class T>
-std::vector<T*> cards(Gtk::Widget* page) {
-  auto found = findAll<T>(page);
-  std::reverse(found.begin(), found.end());
-  return found;
-}
+  template <class T>
+  static std::vector<T*> cards(Gtk::Widget* page) {
+    auto found = findAll<T>(page);
+    std::reverse(found.begin(), found.end());
+    return found;
+  }
 
-template <class Page>
+  template <class Page>
   Page& show() {
     auto* page = Gtk::make_managed<Page>();
     overlay_->add(*page);
@@ -90,16 +57,6 @@ template <class Page>
     pumpUntil([] { return false; }, 50);
     return *page;
   }
-  void snap(const std::string& name) { shot(*window_, name); }
-
-  ScopedTimeZone zone_{"Asia/Shanghai"};
-  TempHome home_;
-  static inline std::unique_ptr<ThemeCssBridge> css_;
-  CalendarEventService* service_ = nullptr;
-  FakeSyncService* sync_ = nullptr;
-  std::unique_ptr<Gtk::Window> window_;
-  Gtk::Overlay* overlay_ = nullptr;
-  std::unique_ptr<DialogHost> host_;
 };
 
 TEST_F(EventTabsTest, CountdownCardsOpenTheEditorAndDeleteInEditMode) {

@@ -26,10 +26,11 @@ std::unique_ptr<SpecialTextExt> ZQSpecialTextSpanBuilder::createSpecialText(std:
 
 std::vector<SpanPiece> ZQSpecialTextSpanBuilder::build(std::string_view text, const TextSpanStyle& base) const {
   std::vector<SpanPiece> pieces;
+  pieces.reserve(text.size() / 24 + 1);  // about four pieces for a marked-up line
   std::string pending;
   std::unique_ptr<SpecialTextExt> open;
   auto add = [&](std::vector<SpanPiece> more) {
-    for (auto& p : more) pieces.push_back(std::move(p));
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   };
   int index = 0;
   const char* p = text.data();

@@ -6,10 +6,10 @@
 
 namespace moravin {
 
-BorderButton::BorderButton(Options options) : ThemedButton(options.onTap), options_(std::move(options)) {
+BorderButton::BorderButton(Options options) : LabelledButton(std::move(options)) {
   get_style_context()->add_class("border-button");
   // A centred row of minimum width: the label is never shrunk.
-  label_ = Gtk::make_managed<FittedLabel>(options_.text, options_.textStyle, /*centred=*/true, /*shrink=*/false);
+  makeLabel(options_.textStyle, /*shrink=*/false);
   label_->set_halign(Gtk::ALIGN_CENTER);
   add(*label_);
   setFixedSize(options_.width, options_.height);

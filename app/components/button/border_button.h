@@ -6,8 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/button/fitted_label.h"
-#include "components/button/themed_button.h"
+#include "components/button/labelled_button.h"
 
 namespace moravin {
 
@@ -21,18 +20,13 @@ struct BorderButtonOptions {
   std::function<void()> onTap;
 };
 
-class BorderButton final : public ThemedButton {
+class BorderButton final : public LabelledButton<BorderButtonOptions> {
  public:
-  using Options = BorderButtonOptions;
   explicit BorderButton(Options options);
-  [[nodiscard]] FittedLabel& label() { return *label_; }
 
  protected:
   [[nodiscard]] std::string css() const override;
 
- private:
-  Options options_;
-  FittedLabel* label_ = nullptr;
 };
 
 }  // namespace moravin

@@ -8,9 +8,9 @@
 namespace moravin {
 
 BorderGradientButton::BorderGradientButton(Options options)
-    : ThemedButton(options.onTap), options_(std::move(options)) {
+    : LabelledButton(std::move(options)) {
   get_style_context()->add_class("border-gradient-button");
-  label_ = Gtk::make_managed<FittedLabel>(options_.text, options_.textStyle, /*centred=*/true);
+  makeLabel(options_.textStyle);
   label_->set_margin_start(static_cast<int>(3 * scaleFactor));
   label_->set_margin_end(static_cast<int>(3 * scaleFactor));
   label_->set_margin_top(static_cast<int>(2 * scaleFactor));

@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include "components/button/fitted_label.h"
-#include "components/button/themed_button.h"
+#include "components/button/labelled_button.h"
 
 namespace moravin {
 
@@ -19,18 +18,13 @@ struct BorderGradientButtonOptions {
   std::function<void()> onTap;
 };
 
-class BorderGradientButton final : public ThemedButton {
+class BorderGradientButton final : public LabelledButton<BorderGradientButtonOptions> {
  public:
-  using Options = BorderGradientButtonOptions;
   explicit BorderGradientButton(Options options);
-  [[nodiscard]] FittedLabel& label() { return *label_; }
 
  protected:
   [[nodiscard]] std::string css() const override;
 
- private:
-  Options options_;
-  FittedLabel* label_ = nullptr;
 };
 
 }  // namespace moravin

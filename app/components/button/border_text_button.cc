@@ -19,9 +19,9 @@ int clampSize(int v, double lo, double hi) {
 
 }  // namespace
 
-BorderTextButton::BorderTextButton(Options options) : ThemedButton(options.onTap), options_(std::move(options)) {
+BorderTextButton::BorderTextButton(Options options) : LabelledButton(std::move(options)) {
   get_style_context()->add_class("border-text-button");
-  label_ = Gtk::make_managed<FittedLabel>(options_.text, options_.textStyle, /*centred=*/true);
+  makeLabel(options_.textStyle);
   add(*label_);
   restyle();
 }

@@ -3,8 +3,7 @@
 // disabled and shows "disable". UI thread.
 #pragma once
 
-#include "components/button/fitted_label.h"
-#include "components/button/themed_button.h"
+#include "components/button/labelled_button.h"
 
 namespace moravin {
 
@@ -21,20 +20,15 @@ struct BorderTextButtonOptions {
   std::function<void()> onTap;
 };
 
-class BorderTextButton final : public ThemedButton {
+class BorderTextButton final : public LabelledButton<BorderTextButtonOptions> {
  public:
-  using Options = BorderTextButtonOptions;
   explicit BorderTextButton(Options options);
-  [[nodiscard]] FittedLabel& label() { return *label_; }
 
  protected:
   [[nodiscard]] std::string css() const override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
- private:
-  Options options_;
-  FittedLabel* label_ = nullptr;
 };
 
 }  // namespace moravin

@@ -8,13 +8,11 @@
 
 namespace moravin {
 
-GradientButton::GradientButton(Options options) : ThemedButton(options.onTap), options_(std::move(options)) {
+GradientButton::GradientButton(Options options) : LabelledButton(std::move(options)) {
   get_style_context()->add_class("gradient-button");
   const bool hasIcon = options_.icon != nullptr;
   // Beside an icon the label sits in a row of unlimited width: it is never shrunk.
-  label_ = Gtk::make_managed<FittedLabel>(options_.text,
-                                          options_.textStyle.value_or(ZQTextStyles::textImportantNormal_White16()),
-                                          /*centred=*/true, /*shrink=*/!hasIcon);
+  makeLabel(options_.textStyle.value_or(ZQTextStyles::textImportantNormal_White16()), /*shrink=*/!hasIcon);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, hasIcon ? 6 : 0);
   if (hasIcon) {
     row->set_halign(Gtk::ALIGN_CENTER);

@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/button/fitted_label.h"
-#include "components/button/themed_button.h"
+#include "components/button/labelled_button.h"
 
 namespace moravin {
 
@@ -29,21 +28,16 @@ struct GradientButtonOptions {
   std::function<void()> onTap;  // absent: disabled
 };
 
-class GradientButton final : public ThemedButton {
+class GradientButton final : public LabelledButton<GradientButtonOptions> {
  public:
-  using Options = GradientButtonOptions;
   explicit GradientButton(Options options);
 
-  [[nodiscard]] FittedLabel& label() { return *label_; }
   // The shadows the box casts (none when shadow is off).
   [[nodiscard]] std::vector<BoxShadow> castShadows() const;
 
  protected:
   [[nodiscard]] std::string css() const override;
 
- private:
-  Options options_;
-  FittedLabel* label_ = nullptr;
 };
 
 }  // namespace moravin

@@ -1,0 +1,98 @@
+#include "components/common/circle_image.h"
+
+#include <gdkmm/general.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/common/network_image_loader.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_images.h"
+
+namespace moravin {
+
+namespace {
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cr->begin_new_sub_path();
+  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+}
+
+void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
+  cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+}
+
+// `picture` scaled to cover a side x side square, centred.
+void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& picture, double side) {
+  const double scale = std::max(side / picture->get_width(), side / picture->get_height());
+  cr->save();
+  cr->translate((side - picture->get_width() * scale) / 2, (side - picture->get_height() * scale) / 2);
+  cr->scale(scale, scale);
+  Gdk::Cairo::set_source_pixbuf(cr, picture, 0, 0);
+  cr->paint();
+  cr->restore();
+}
+
+}  // namespace
+
+CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(options)) {
+  const int side = static_cast<int>(std::lround(2 * options_.radius));
+  set_size_request(side, side);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { queue_draw(); }));
+  NetworkImageLoader& loader = options_.loader ? *options_.loader : NetworkImageLoader::instance();
+  std::weak_ptr<bool> alive = alive_;
+  loader.load(options_.url, options_.headers, [this, alive](Glib::RefPtr<Gdk::Pixbuf> picture) {
+    if (!alive.lock()) return;  // the view is gone
+    picture_ = std::move(picture);
+    state_ = picture_ ? State::loaded : State::failed;
+    queue_draw();
+  });
+}
+
+bool CircleImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double side = 2 * options_.radius;
+  const double bw = options_.borderWidth;
+  // Loaded pictures round by radius + 5, which on a square of 2 x radius is the circle too.
+  const double corner = state_ == State::loaded ? options_.radius + 5 : options_.radius;
+  roundedRect(cr, 0, 0, side, side, corner);
+  cr->save();
+  cr->clip_preserve();
+  if (state_ == State::loaded) {
+    paintCover(cr, picture_, side);
+  } else {
+    setColor(cr, ZQColors::getColor("gray_200"));
+    cr->fill_preserve();
+    if (state_ == State::failed) {
+      const int s = static_cast<int>(side);
+      if (auto error = ZQImageLoader::render(ZQImages::getImgPath(options_.errorImageKey), s, s)) {
+        // Stretched to fill the box.
+        cr->save();
+        cr->scale(side / error->get_width(), side / error->get_height());
+        Gdk::Cairo::set_source_pixbuf(cr, error, 0, 0);
+        cr->paint();
+        cr->restore();
+      }
+    }
+  }
+  cr->restore();
+  if (bw > 0) {
+    roundedRect(cr, bw / 2, bw / 2, side - bw, side - bw, corner - bw / 2);
+    setColor(cr, options_.borderColor.value_or(Color(0xFFFFFFFFu)));
+    cr->set_line_width(bw);
+    cr->stroke();
+  } else {
+    cr->begin_new_path();
+  }
+  return true;
+}
+
+}  // namespace moravin

@@ -1,0 +1,48 @@
+// A round picture from the network (the account's avatar): a grey disc with the border
+// while it loads, the error picture in it when loading fails, the picture cover-fitted
+// once loaded. Pictures come through the network loader's disk cache. UI thread.
+#pragma once
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/drawingarea.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/lifetime.h"
+#include "utils/color.h"
+
+namespace moravin {
+
+class NetworkImageLoader;
+
+struct CircleImageOptions {
+  std::string url;
+  double radius = 20;
+  std::optional<Color> borderColor;  // default white
+  double borderWidth = 0;
+  std::string errorImageKey = "defaultHeader";
+  std::map<std::string, std::string> headers;  // e.g. "cookie"
+  NetworkImageLoader* loader = nullptr;         // default: the application's
+};
+
+class CircleImage final : public Gtk::DrawingArea {
+ public:
+  enum class State { loading, failed, loaded };
+  explicit CircleImage(CircleImageOptions options);
+  [[nodiscard]] State state() const { return state_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  CircleImageOptions options_;
+  State state_ = State::loading;
+  Glib::RefPtr<Gdk::Pixbuf> picture_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
+};
+
+}  // namespace moravin

@@ -479,9 +479,11 @@ void EditorTextField::relayoutGutters() {
         }
         add_child_in_window(*box, Gtk::TEXT_WINDOW_LEFT, checkX, checkY);
         box->show();
-      } else {
+      } else if (checkY_[checkCount] != checkY) {
         move_child(*checks_[checkCount], checkX, checkY);
       }
+      if (checkY_.size() <= checkCount) checkY_.resize(checkCount + 1);
+      checkY_[checkCount] = checkY;
       checkLine_[checkCount] = i;
       ++checkCount;
     }
@@ -494,12 +496,13 @@ void EditorTextField::relayoutGutters() {
         numbers_.push_back(label);
         add_child_in_window(*label, Gtk::TEXT_WINDOW_LEFT, leftOffset, top);
       }
-      Gtk::Label* label = numbers_[numberCount++];
-      label->set_markup(fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(style.color),
-                                    slot.number));
-      label->set_size_request(numberWidth, height);
-      move_child(*label, leftOffset, top);
-      label->show();
+      // Only what changed is touched: a thousand labels re-set on every key would cost
+      // more than the edit itself.
+      const std::size_t k = numberCount++;
+      Gtk::Label* label = numbers_[k];
+      setLabel(*label, numberState_, k,
+               fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(style.color), slot.number),
+               numberWidth, height, leftOffset, top);
     }
     if (!mark->appendDate.empty()) {
       slot.delay = mark->appendDate;
@@ -509,16 +512,18 @@ void EditorTextField::relayoutGutters() {
         delays_.push_back(label);
         add_child_in_window(*label, Gtk::TEXT_WINDOW_RIGHT, 0, top);
       }
-      Gtk::Label* label = delays_[delayCount++];
-      label->set_markup(fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(lineColor),
-                                    Glib::Markup::escape_text(slot.delay).raw()));
-      label->set_size_request(delayWidth, height);
-      move_child(*label, 0, top);
-      label->show();
+      const std::size_t k = delayCount++;
+      setLabel(*delays_[k], delayState_, k,
+               fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(lineColor),
+                           Glib::Markup::escape_text(slot.delay).raw()),
+               delayWidth, height, 0, top);
     }
     slots_.push_back(std::move(slot));
   }
   // Widgets beyond what the lines need go.
+  numberState_.resize(numberCount);
+  delayState_.resize(delayCount);
+  checkY_.resize(checkCount);
   while (checks_.size() > checkCount) {
     delete checks_.back();
     checks_.pop_back();
@@ -533,6 +538,17 @@ void EditorTextField::relayoutGutters() {
     delete delays_.back();
     delays_.pop_back();
   }
+}
+
+void EditorTextField::setLabel(Gtk::Label& label, std::vector<LabelState>& states, std::size_t k,
+                               const std::string& markup, int width, int height, int x, int y) {
+  if (states.size() <= k) states.resize(k + 1);
+  LabelState& state = states[k];
+  if (state.markup != markup) label.set_markup(markup);
+  if (state.width != width || state.height != height) label.set_size_request(width, height);
+  if (state.x != x || state.y != y) move_child(label, x, y);
+  if (!state.shown) label.show();
+  state = {markup, width, height, x, y, true};
 }
 
 std::vector<EditorTextField::GutterSlot> EditorTextField::gutterSlots() const { return slots_; }

@@ -71,6 +71,17 @@ class EditorTextField final : public Gtk::TextView {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  struct LabelState {
+    std::string markup;
+    int width = -1;
+    int height = -1;
+    int x = -1;
+    int y = -1;
+    bool shown = false;
+  };
+  void setLabel(Gtk::Label& label, std::vector<LabelState>& states, std::size_t k, const std::string& markup,
+                int width, int height, int x, int y);
+
   struct LineMarks {
     int prefix = 0;  // hidden characters at the start
     int close = 0;   // hidden characters at the end
@@ -117,6 +128,9 @@ class EditorTextField final : public Gtk::TextView {
   std::vector<Gtk::Label*> numbers_;
   std::vector<Gtk::Label*> delays_;
   std::vector<GutterSlot> slots_;
+  std::vector<LabelState> numberState_;
+  std::vector<LabelState> delayState_;
+  std::vector<int> checkY_;
   Lifetime lifetime_;
 };
 

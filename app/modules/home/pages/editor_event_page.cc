@@ -336,15 +336,13 @@ void EditorEventPage::onCheck() {
 }
 
 void EditorEventPage::onTextColor() {
-  EditorDialogs* dialogs = EditorDialogs::get();
-  if (!dialogs) return;
   std::optional<Color> current;
   if (controller_->titleColor) current = Color(*controller_->titleColor);
   auto alive = controller_->lifetime().wrap<std::optional<Color>>([this](std::optional<Color> picked) {
     controller_->setTitleColor(picked ? std::optional<std::uint32_t>(picked->value()) : std::nullopt);
     restyleTitle();
   });
-  dialogs->showColorPicker(alive, current);
+  DialogUtil::showColorPickerDialog(alive, current);
 }
 
 void EditorEventPage::onRepeatCount() {

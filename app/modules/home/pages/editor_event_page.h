@@ -27,13 +27,11 @@ class EditorClickBarV;
 class EventDeleteMenu;
 class GradientButton;
 
-// What the editors open that other screens provide: the text-colour palette and the WeChat
-// subscription page. Installed at start-up; tests install a recording fake.
+// What the reminder editor opens that another screen provides: the WeChat subscription
+// page. Installed at start-up; tests install a recording fake.
 class EditorDialogs {
  public:
   virtual ~EditorDialogs() = default;
-  // The palette; `done` gets the chosen colour, none for the default colour.
-  virtual void showColorPicker(std::function<void(std::optional<Color>)> done, std::optional<Color> current) = 0;
   virtual void showWechatNotifyPage() = 0;
 
   // The installed one (nullptr: none yet; the editors then open nothing).

@@ -4,6 +4,8 @@
 
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
+#include "modules/login/bindings/login_binding.h"
+#include "modules/login/pages/login_page.h"
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
@@ -30,7 +32,7 @@ std::vector<RouteDef> AppPages::routes() {
   return {
       route("/splash", [] { return Gtk::make_managed<SplashPage>(); }, T::none),
       route("/", [] { return Gtk::make_managed<MainPage>(); }, T::none, &MainBinding::dependencies),
-      route("/login", empty, T::slide),
+      route("/login", [] { return Gtk::make_managed<LoginPage>(); }, T::slide, &LoginBinding::dependencies),
       route("/regist", empty, T::slide),
       route("/forgetpwd", empty, T::slide),
       route("/editor", empty, T::slide),

@@ -40,9 +40,10 @@ void addControl(FakeCloud& cloud, moravin::test::FakeAccountCloud& accounts) {
     return FakeReply::json({{"cookie", moravin::test::FakeAccountCloud::cookieOf(user.uMid)}});
   });
   cloud.on("POST", "control/relay/login", [&accounts](const FakeRequest& r) {
-    return FakeReply::json({{"sent", accounts.issueRelayLogin(r.queryValue("cid").value_or(""),
-                                                              r.queryValue("type").value_or(""),
-                                                              r.queryValue("email").value_or(""))}});
+    std::size_t sent = 0;
+    (void)accounts.issueRelayLogin(r.queryValue("cid").value_or(""), r.queryValue("type").value_or(""),
+                                   r.queryValue("email").value_or(""), &sent);
+    return FakeReply::json({{"sent", sent}});
   });
   cloud.on("POST", "control/ws/send", [&cloud](const FakeRequest& r) {
     const std::size_t sent = cloud.wsSend(r.body, r.queryValue("name").value_or(""), r.queryValue("value").value_or(""));

@@ -129,8 +129,8 @@ std::optional<FakeAccountCloud::User> FakeAccountCloud::account(const std::strin
 
 std::string FakeAccountCloud::cookieOf(const std::string& uMid) { return "sid=" + uMid + "-session; uid=" + uMid; }
 
-std::size_t FakeAccountCloud::issueRelayLogin(const std::string& cid, const std::string& type,
-                                              const std::string& email) {
+std::string FakeAccountCloud::issueRelayLogin(const std::string& cid, const std::string& type,
+                                              const std::string& email, std::size_t* sent) {
   std::string code;
   {
     std::lock_guard lock(mutex_);
@@ -143,7 +143,10 @@ std::size_t FakeAccountCloud::issueRelayLogin(const std::string& cid, const std:
     code = "code-" + std::to_string(random());
     relayCodes_[code] = email;
   }
-  return cloud_.wsSend(Json{{"type", "login"}, {"data", {{"type", type}, {"code", code}}}}.dump(), "cid", cid);
+  const std::size_t count =
+      cloud_.wsSend(Json{{"type", "login"}, {"data", {{"type", type}, {"code", code}}}}.dump(), "cid", cid);
+  if (sent != nullptr) *sent = count;
+  return code;
 }
 
 FakeReply FakeAccountCloud::signedIn(const User& user) const {

@@ -52,8 +52,9 @@ class FakeAccountCloud final {
 
   // Sends {"type":"login","data":{"type":type,"code":...}} to the relay socket of `cid`
   // and remembers the code for one exchange signing in `email` (made when absent);
-  // returns how many sockets got it.
-  std::size_t issueRelayLogin(const std::string& cid, const std::string& type, const std::string& email);
+  // returns the code (`sent`: how many sockets got it).
+  std::string issueRelayLogin(const std::string& cid, const std::string& type, const std::string& email,
+                              std::size_t* sent = nullptr);
 
  private:
   using Json = nlohmann::ordered_json;

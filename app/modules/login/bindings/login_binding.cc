@@ -1,0 +1,32 @@
+#include "modules/login/bindings/login_binding.h"
+
+#include "components/common/other_util.h"
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "init/app_init.h"
+#include "modules/login/controllers/login_controller.h"
+
+namespace moravin {
+
+void LoginBinding::dependencies(RouteScope& scope) {
+  Registry::instance().lazyPut<LoginController>([] {
+    LoginController::Options options;
+    options.agreed = [] { AppInit::onAgreed(); };
+    auto controller = std::make_unique<LoginController>(options);
+    LoginController::Ui ui;
+    ui.showLoading = [](const std::string& text) { DialogUtil::showLoading(text); };
+    ui.dismissLoading = [] { DialogUtil::dismissLoading(); };
+    ui.launchUrl = [](const std::string& url) { return OtherUtil::launchURL(url); };
+    ui.goHome = [] {
+      // Leaving "/login" removes this controller: do it after the reply's turn.
+      Glib::signal_idle().connect_once([] {
+        if (Navigator* nav = Navigator::root()) nav->replace("/");
+      });
+    };
+    controller->setUi(std::move(ui));
+    return controller;
+  });
+  scope.onLeave([] { Registry::instance().remove<LoginController>(); });
+}
+
+}  // namespace moravin

@@ -1,0 +1,238 @@
+#include "modules/login/controllers/login_controller.h"
+
+#include "framework/event.h"
+#include "modules/login/controllers/account_form_check.h"
+#include "net/http/base_client.h"
+#include "net/package_info.h"
+#include "net/service_hosts.h"
+#include "net/url_global.h"
+#include "res/language/language_service.h"
+#include "services/auth/auth_group_service.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/sub_account_service.h"
+#include "services/auth/user_event.h"
+#include "services/calendar/calendar_service.h"
+#include "services/ws/login_relay_key.h"
+#include "services/ws/ws_service.h"
+#include "utils/device_util/device_util.h"
+#include "utils/logger.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+namespace {
+
+constexpr const char* kTopic = "login";
+constexpr const char* kShareUserType = "sub_share";
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
+  return text;
+}
+
+std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
+
+const char* tagOf(int loginType) {
+  switch (loginType) {
+    case 2: return "wechatLogin";
+    case 3: return "googleLogin";
+    default: return "emailLogin";
+  }
+}
+
+// The device members every sign-in body ends with, in their order.
+void addDeviceFields(nlohmann::ordered_json& body) {
+  body["uname"] = "";
+  body["pcname"] = DeviceUtil::getDeviceName();
+  body["cuid"] = DeviceUtil::getDeviceId();
+  body["version"] = PackageInfo::versionWithBuild();
+  body["osversion"] = DeviceUtil::getSystemVersion();
+}
+
+}  // namespace
+
+LoginController::LoginController() : LoginController(Options()) {}
+
+LoginController::LoginController(Options options, Event* bus)
+    : options_(std::move(options)), bus_(bus != nullptr ? *bus : Event::to()) {}
+
+void LoginController::onInit() {
+  if (const AuthService* auth = AuthService::maybe(); auth != nullptr && auth->currentAccount()) {
+    emailInput->setText(auth->currentAccount()->email);
+  }
+  googleChannel_ = options_.channel == "google";
+  if (googleChannel_) update();
+  wsEvents_ = bus_.on<WsEvent>([this](const WsEvent& event) {
+    if (event.state == WsEventState::loginready || event.state == WsEventState::login) onWsEvent(event);
+  });
+}
+
+void LoginController::onClose() {
+  wsEvents_.cancel();
+  // The password leaves memory with the page.
+  pwdInput->clear();
+  loginCid_.clear();
+  *alive_ = false;
+}
+
+bool LoginController::isNeedWechatLogin() const { return languageCode() == "chs"; }
+
+bool LoginController::isNeedGoogleLogin() const { return languageCode() != "chs" || googleChannel_; }
+
+void LoginController::login() {
+  if (busy_) return;
+  if (options_.agreed) options_.agreed();
+  emailLogin();
+}
+
+void LoginController::emailLogin() {
+  const std::string email = AccountFormCheck::trimmed(emailInput->text());
+  if (const std::string warning = AccountFormCheck::emailWarning(email); !warning.empty()) {
+    Logger::info(kTopic, "emailLogin not sent: {}", warning);
+    ToastUtil::waring(LanguageService::tr(warning));
+    return;
+  }
+  const std::string password = AccountFormCheck::trimmed(pwdInput->text());
+  if (password.empty()) {
+    Logger::info(kTopic, "emailLogin not sent: pwdHint");
+    ToastUtil::waring(LanguageService::tr("pwdHint"));
+    return;
+  }
+  nlohmann::ordered_json body;
+  body["username"] = email;
+  body["password"] = password;
+  body["lang"] = languageCode();
+  body["src"] = lowerAscii(DeviceUtil::getPlatform());
+  addDeviceFields(body);
+  send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
+}
+
+void LoginController::startBrowserLogin() {
+  if (busy_) return;
+  if (options_.agreed) options_.agreed();
+  // A new key every time: a readiness notice for an older one opens nothing.
+  loginCid_ = LoginRelayKey::make();
+  if (WsService* ws = WsService::maybe()) ws->openLoginWs(loginCid_);
+}
+
+void LoginController::onWsEvent(const WsEvent& event) {
+  if (loginCid_.empty() || event.cid != loginCid_) return;  // no browser sign-in of this page, or an old relay
+  if (event.state == WsEventState::loginready) {
+    if (!event.data.is_string() || event.data.get<std::string>() != loginCid_) return;
+    const std::string url = languageCode() == "chs" ? UrlGlobal::getWechatLoginWebPageUrl(loginCid_)
+                                                    : UrlGlobal::getGoogleLoginWebPageUrl(loginCid_);
+    if (ui_.launchUrl) ui_.launchUrl(url);
+    return;
+  }
+  if (event.state != WsEventState::login || busy_) return;
+  const AuthService* auth = AuthService::maybe();
+  if (auth != nullptr && auth->isSignedIn()) return;
+  if (!event.data.is_object()) return;
+  const auto text = [&](const char* key) {
+    return event.data.contains(key) && event.data[key].is_string() ? event.data[key].get<std::string>() : "";
+  };
+  const std::string type = text("type");
+  if (type == "wechat") {
+    wechatLogin(text("code"));
+  } else if (type == "google") {
+    googleLogin(text("code"));
+  }
+}
+
+void LoginController::wechatLogin(const std::string& code) {
+  // Always the plain account host: the browser page of that sign-in lives there.
+  exchange(ServiceHosts::baseUrl(HostRole::account, 0) + "api/wechat/oauth/login", "code", code, "wechatLogin", 2);
+}
+
+void LoginController::googleLogin(const std::string& code) {
+  exchange(UrlGlobal::getApiAccountHostHK() + "api/google/app/login", "idtoken", code, "googleLogin", 3);
+}
+
+void LoginController::exchange(const std::string& url, const char* member, const std::string& code, const char* tag,
+                               int loginType) {
+  if (code.empty() || busy_) return;
+  nlohmann::ordered_json body;
+  body[member] = code;
+  body["src"] = lowerAscii(DeviceUtil::getPlatform());
+  body["lang"] = languageCode();
+  addDeviceFields(body);
+  send(url, std::move(body), tag, "", loginType);
+}
+
+void LoginController::send(const std::string& url, nlohmann::ordered_json body, const std::string& tag,
+                           std::string email, int loginType) {
+  busy_ = true;
+  auto alive = alive_;
+  RequestOptions<> options;
+  options.data = std::move(body);
+  options.onLoading = [this, alive] {
+    if (*alive && ui_.showLoading) ui_.showLoading(LanguageService::tr("logingin"));
+  };
+  options.onSuccess = [this, alive, email = std::move(email), loginType](std::optional<nlohmann::ordered_json> data) {
+    if (!*alive) return;
+    if (ui_.dismissLoading) ui_.dismissLoading();
+    onLoginSuccess(data && data->is_object() ? *data : nlohmann::ordered_json::object(), email, loginType);
+  };
+  options.onError = [this, alive, tag](std::int64_t, std::int64_t errorid, const std::string& errordesc) {
+    // The toast tells the user even when the page has gone; nothing else is touched then.
+    ToastUtil::requestError(tag, errorid, errordesc);
+    if (!*alive) return;
+    if (ui_.dismissLoading) ui_.dismissLoading();
+    finish();
+  };
+  BaseClient::request(url, RequestType::post, std::move(options));
+}
+
+void LoginController::onLoginSuccess(const nlohmann::ordered_json& data, const std::string& email, int loginType) {
+  busy_ = true;
+  if (WsService* ws = WsService::maybe()) ws->closeWs();
+  std::optional<Account> account = Account::fromJson(data);
+  if (!account || account->cookie.empty()) {
+    // Nothing to sign in with: storing it would leave a signed-out "signed-in" user.
+    Logger::warning(kTopic, "{}: the reply carries no usable cookie", tagOf(loginType));
+    ToastUtil::error(std::string(tagOf(loginType)) + ": " + LanguageService::tr("parseDataError"));
+    finish();
+    return;
+  }
+  account->email = email;
+  account->loginType = loginType;
+  if (!account->groupId.empty() && !account->groupAdmin && account->userType == kShareUserType) {
+    AuthGroupService* groups = AuthGroupService::maybe();
+    if (groups == nullptr) {
+      finish();
+      return;
+    }
+    auto alive = alive_;
+    auto signedIn = std::make_shared<bool>(false);
+    groups->groupLogin(
+        *account,
+        [this, alive, signedIn, account = *account](AccountGroup group) {
+          if (!*alive) return;
+          *signedIn = true;
+          AuthGroupService::to().setAccountGroup(std::move(group));
+          loginSucceed(account);
+        },
+        [this, alive, signedIn] {
+          if (*alive && !*signedIn) finish();  // its own toast told the user
+        });
+    return;
+  }
+  loginSucceed(*account);
+}
+
+void LoginController::loginSucceed(const Account& account) {
+  AuthService::to().setCurrentAccount(account);
+  if (account.userType == kShareUserType) {
+    if (SubAccountService* subs = SubAccountService::maybe()) subs->setCurrentSubAccount(0);
+  }
+  if (CalendarService* calendar = CalendarService::maybe()) calendar->initUserData(true);
+  bus_.fire(UserEvent{UserEventState::login});
+  loginCid_.clear();
+  pwdInput->clear();
+  busy_ = false;
+  Logger::info(kTopic, "signed in (login type {})", account.loginType);
+  if (ui_.goHome) ui_.goHome();
+}
+
+void LoginController::finish() { busy_ = false; }
+
+}  // namespace moravin

@@ -1,0 +1,211 @@
+#include "modules/login/pages/login_page.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <pangomm/attrlist.h>
+
+#include "components/button/gradient_button.h"
+#include "components/common/zq_window_caption.h"
+#include "components/textfield/email_text_field.h"
+#include "components/textfield/pwd_text_field.h"
+#include "init/constants.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_images.h"
+#include "res/theme/zq_text_styles.h"
+#include "utils/platform/window_manager.h"
+
+namespace moravin {
+namespace {
+
+constexpr double kCardWidth = 400;
+
+int s(double v) { return static_cast<int>(v * scaleFactor); }
+
+void applyStyle(Gtk::Label& label, const TextStyle& style, std::optional<Color> color = std::nullopt) {
+  Pango::AttrList attrs;
+  auto size = Pango::Attribute::create_attr_size(static_cast<int>(style.fontSize * scaleFactor * PANGO_SCALE));
+  attrs.insert(size);
+  auto weight = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(style.fontWeight));
+  attrs.insert(weight);
+  const Color c = color.value_or(style.color);
+  auto colour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(c.red() * 257),
+                                                         static_cast<guint16>(c.green() * 257),
+                                                         static_cast<guint16>(c.blue() * 257));
+  attrs.insert(colour);
+  label.set_attributes(attrs);
+}
+
+Gtk::Button* linkButton(const std::string& key, std::function<void()> onPress, const char* name) {
+  auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(key));
+  applyStyle(*label, ZQTextStyles::textNormalMid_Mid14());
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_name(name);
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->add(*label);
+  button->signal_clicked().connect(std::move(onPress));
+  return button;
+}
+
+Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, const char* name) {
+  auto* image = Gtk::make_managed<Gtk::Image>(
+      ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), s(45), s(45)));
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_name(name);
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->add(*image);
+  button->signal_clicked().connect(std::move(onPress));
+  return button;
+}
+
+Gtk::Widget* shortLine() {
+  auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+  line->set_size_request(s(40), -1);
+  line->set_valign(Gtk::ALIGN_CENTER);
+  return line;
+}
+
+}  // namespace
+
+LoginPage::LoginPage(std::function<void(bool)> openForm)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(LoginController::to()), openForm_(std::move(openForm)) {
+  set_name("login-page");
+  get_style_context()->add_class("page");
+  pack_start(content_, true, true);
+  lifetime_.add(controller_.signalUpdate().connect([this] { rebuild(); }));
+  lifetime_.add(controller_.loginEnabled.signalChanged().connect([this](const bool&) { rebuildLoginButton(); }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
+  rebuild();
+}
+
+LoginPage::~LoginPage() = default;
+
+void LoginPage::rebuild() {
+  for (Gtk::Widget* child : content_.get_children()) content_.remove(*child);
+  if (buttonSlot_.get_parent() != nullptr) buttonSlot_.get_parent()->remove(buttonSlot_);
+  wechat_ = google_ = nullptr;
+
+  // Title bar: drag area and the window buttons; close asks first.
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  bar->set_size_request(-1, s(30));
+  bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  bar->pack_end(*Gtk::make_managed<WindowButtons>([] { WindowManager::instance().close(); }), false, false);
+  content_.pack_start(*bar, false, false);
+
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->set_halign(Gtk::ALIGN_CENTER);
+  column->set_valign(Gtk::ALIGN_CENTER);
+  column->set_margin_top(s(20));
+  column->set_margin_bottom(s(20));
+  auto* logo = Gtk::make_managed<Gtk::Image>(
+      ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), s(80), s(80)));
+  column->pack_start(*logo, false, false);
+  auto* name = Gtk::make_managed<Gtk::Label>(LanguageService::tr("appName"));
+  applyStyle(*name, ZQTextStyles::textLeadBig22());
+  name->set_margin_top(s(10));
+  name->set_margin_bottom(s(30));
+  column->pack_start(*name, false, false);
+
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(20));
+  card->set_size_request(s(kCardWidth), -1);
+  card->set_halign(Gtk::ALIGN_CENTER);
+  EmailTextFieldOptions emailOptions;
+  emailOptions.onChanged = [this] { controller_.checkInput(); };
+  auto* email = Gtk::make_managed<EmailTextField>(controller_.emailInput, controller_.emailFocus, emailOptions);
+  email->set_name("login-email");
+  PwdTextFieldOptions pwdOptions;
+  pwdOptions.onChanged = [this] { controller_.checkInput(); };
+  auto* pwd = Gtk::make_managed<PwdTextField>(controller_.pwdInput, controller_.pwdFocus, pwdOptions);
+  pwd->set_name("login-password");
+  // Enter in the e-mail field goes on to the password; in the password field it presses
+  // "Login" while that can be pressed.
+  email->entry().signal_activate().connect([pwd] { pwd->entry().grab_focus(); });
+  // Tab walks the two fields, past their clear and eye buttons.
+  email->entry().signal_key_press_event().connect(
+      [pwd](GdkEventKey* e) {
+        if (e->keyval != GDK_KEY_Tab) return false;
+        pwd->entry().grab_focus();
+        return true;
+      },
+      false);
+  pwd->entry().signal_key_press_event().connect(
+      [email](GdkEventKey* e) {
+        if (e->keyval != GDK_KEY_ISO_Left_Tab) return false;
+        email->entry().grab_focus();
+        return true;
+      },
+      false);
+  pwd->entry().signal_activate().connect([this] {
+    if (controller_.loginEnabled()) controller_.login();
+  });
+  card->pack_start(*email, false, false);
+  card->pack_start(*pwd, false, false);
+  card->pack_start(buttonSlot_, false, false);
+  rebuildLoginButton();
+
+  auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  links->set_homogeneous(true);
+  auto* forget = linkButton("forgetPassword", [this] { if (openForm_) openForm_(false); }, "login-forget");
+  forget->set_halign(Gtk::ALIGN_END);
+  auto* regist = linkButton("registAccount", [this] { if (openForm_) openForm_(true); }, "login-regist");
+  regist->set_halign(Gtk::ALIGN_START);
+  auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
+  divider->set_size_request(-1, s(14));
+  divider->set_valign(Gtk::ALIGN_CENTER);
+  auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  left->pack_end(*forget, false, false);
+  auto* right = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  right->pack_start(*divider, false, false);
+  right->pack_start(*regist, false, false);
+  links->pack_start(*left, true, true);
+  links->pack_start(*right, true, true);
+  card->pack_start(*links, false, false);
+
+  auto* caption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(10));
+  caption->set_halign(Gtk::ALIGN_CENTER);
+  caption->set_margin_top(s(20));
+  auto* third = Gtk::make_managed<Gtk::Label>(LanguageService::tr("thirdLogin"));
+  applyStyle(*third, ZQTextStyles::textNormalSmall_Weak12());
+  caption->pack_start(*shortLine(), false, false);
+  caption->pack_start(*third, false, false);
+  caption->pack_start(*shortLine(), false, false);
+  card->pack_start(*caption, false, false);
+  auto* methods = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(20));
+  methods->set_halign(Gtk::ALIGN_CENTER);
+  if (controller_.isNeedWechatLogin()) {
+    wechat_ = iconButton("iconWechat", [this] { controller_.startBrowserLogin(); }, "login-wechat");
+    methods->pack_start(*wechat_, false, false);
+  }
+  if (controller_.isNeedGoogleLogin()) {
+    google_ = iconButton("iconGoogle", [this] { controller_.startBrowserLogin(); }, "login-google");
+    methods->pack_start(*google_, false, false);
+  }
+  card->pack_start(*methods, false, false);
+  column->pack_start(*card, false, false);
+
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->add(*column);
+  content_.pack_start(*scroll, true, true);
+  content_.show_all();
+}
+
+void LoginPage::rebuildLoginButton() {
+  for (Gtk::Widget* child : buttonSlot_.get_children()) buttonSlot_.remove(*child);
+  GradientButtonOptions options;
+  options.text = LanguageService::tr("login");
+  options.height = s(40);
+  if (controller_.loginEnabled()) options.onTap = [this] { controller_.login(); };
+  auto* button = Gtk::make_managed<GradientButton>(options);
+  button->set_name("login-button");
+  loginButton_ = button;
+  buttonSlot_.pack_start(*button, false, false);
+  buttonSlot_.show_all();
+}
+
+}  // namespace moravin

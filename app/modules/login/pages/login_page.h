@@ -1,0 +1,44 @@
+// The sign-in page on "/login": the title bar (drag area, window buttons whose close
+// asks first), the logo and name, and a card at most 400 wide with the e-mail and
+// password fields, "Login" (disabled until the first edit of a field), the links to
+// the registration and reset forms and the browser sign-in button of the language.
+// Built from the registered LoginController, rebuilt on its update and on a theme or
+// language switch. Tab walks the fields; Enter in the password field presses an enabled
+// "Login". UI thread.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include <functional>
+
+#include "framework/lifetime.h"
+#include "modules/login/controllers/login_controller.h"
+
+namespace moravin {
+
+class LoginPage final : public Gtk::Box {
+ public:
+  // `openForm` opens the registration (true) or reset (false) form; empty: none.
+  explicit LoginPage(std::function<void(bool regist)> openForm = nullptr);
+  ~LoginPage() override;
+
+  [[nodiscard]] Gtk::Widget* loginButton() const { return loginButton_; }
+  [[nodiscard]] Gtk::Button* wechatButton() const { return wechat_; }
+  [[nodiscard]] Gtk::Button* googleButton() const { return google_; }
+
+ private:
+  void rebuild();
+  void rebuildLoginButton();
+
+  LoginController& controller_;
+  std::function<void(bool)> openForm_;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box buttonSlot_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Widget* loginButton_ = nullptr;
+  Gtk::Button* wechat_ = nullptr;
+  Gtk::Button* google_ = nullptr;
+  Lifetime lifetime_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,283 @@
+// The sign-in logic against the stateful account fake: the checks before sending, the
+// body as sent, the failures, the browser sign-in over the relay (a recording socket
+// service stands in for the real one) and what a successful sign-in leaves behind.
+#include "modules/login/controllers/login_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/cloud_fixture.h"
+#include "fakes/fake_account_cloud.h"
+#include "services/auth/auth_group_service.h"
+#include "services/auth/user_event.h"
+#include "services/ws/ws_service.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Records what the page asks of the socket; opens nothing.
+class RecordingWs final : public WsService {
+ public:
+  explicit RecordingWs(Event& bus) : WsService(bus) {}
+  void openWs() override {}
+  void closeWs(std::function<void()> closed) override {
+    ++closes;
+    if (closed) closed();
+  }
+  void openLoginWs(const std::string& cid) override { relays.push_back(cid); }
+  int closes = 0;
+  std::vector<std::string> relays;
+};
+
+class LoginControllerTest : public test::CloudFixture {
+ protected:
+  static constexpr const char* kPassword = "Pw-secret-77";
+
+  void SetUp() override {
+    CloudFixture::SetUp();
+    accounts_.addAccount("ann@example.com", kPassword);
+    // Registered as the socket service itself, so the controller finds it.
+    std::unique_ptr<WsService> ws = std::make_unique<RecordingWs>(bus_);
+    ws_ = static_cast<RecordingWs*>(&Registry::instance().put(std::move(ws), true));
+    Registry::instance().put(std::make_unique<AuthGroupService>(secrets_), true);
+    userEvents_ = bus_.on<UserEvent>([this](const UserEvent& e) { heard_.push_back(e.state); });
+  }
+  void TearDown() override {
+    Registry::instance().remove<LoginController>(true);
+    CloudFixture::TearDown();
+  }
+
+  LoginController& open(LoginController::Options options = {}) {
+    auto controller = std::make_unique<LoginController>(options, &bus_);
+    LoginController::Ui ui;
+    ui.showLoading = [this](const std::string&) { ++loadings_; };
+    ui.dismissLoading = [this] { ++dismissals_; };
+    ui.goHome = [this] { ++homes_; };
+    ui.launchUrl = [this](const std::string& url) {
+      opened_.push_back(url);
+      return true;
+    };
+    controller->setUi(ui);
+    return Registry::instance().put(std::move(controller), true);
+  }
+  void type(LoginController& c, const std::string& email, const std::string& password) {
+    c.emailInput->setText(email);
+    c.pwdInput->setText(password);
+    c.checkInput();
+  }
+  // Presses "Login" and waits until the sign-in request ended (or none was sent).
+  void press(LoginController& c) {
+    const std::size_t before = cloud_.requestCount("api/email/app/login");
+    c.login();
+    if (cloud_.requestCount("api/email/app/login") > before || c.busy()) {
+      ASSERT_TRUE(test::pumpUntil([&] { return !c.busy(); }));
+    }
+  }
+
+  test::FakeAccountCloud accounts_{cloud_};
+  RecordingWs* ws_ = nullptr;
+  Subscription userEvents_;
+  std::vector<UserEventState> heard_;
+  int loadings_ = 0;
+  int dismissals_ = 0;
+  int homes_ = 0;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(LoginControllerTest, ChecksStopAtTheFirstFailureAndSendNothing) {
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* toast;
+  };
+  const std::vector<Case> cases = {
+      {"", "x", "Please input email"},
+      {"   ", "", "Please input email"},
+      {"a@b", "   ", "Please enter a valid e-mail address"},  // the password is not looked at
+      {"ann@example", "pw", "Please enter a valid e-mail address"},
+      {" ann@example.com ", "    ", "Please input password"},
+  };
+  LoginController& c = open();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.email);
+    type(c, k.email, k.password);
+    press(c);
+    EXPECT_EQ(ToastUtil::currentText(), k.toast);
+  }
+  EXPECT_EQ(cloud_.requestCount("api/email/app/login"), 0u);
+  EXPECT_FALSE(auth_->isSignedIn());
+}
+
+TEST_F(LoginControllerTest, EmailSignInSendsTrimmedFieldsInOrderAndSignsIn) {
+  LoginController& c = open();
+  EXPECT_FALSE(c.loginEnabled());
+  type(c, "  ann@example.com ", std::string(" ") + kPassword + " ");
+  EXPECT_TRUE(c.loginEnabled());
+  press(c);
+
+  const auto sent = cloud_.requestsTo("api/email/app/login");
+  ASSERT_EQ(sent.size(), 1u);
+  const ordered_json body = sent[0].json();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : body.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"username", "password", "lang", "src", "uname", "pcname", "cuid",
+                                            "version", "osversion"}));
+  EXPECT_EQ(body["username"], "ann@example.com");
+  EXPECT_EQ(body["password"], kPassword);
+  EXPECT_EQ(body["lang"], "usa");
+  EXPECT_EQ(body["src"], "linux");
+  EXPECT_EQ(body["uname"], "");
+
+  ASSERT_TRUE(auth_->isSignedIn());
+  EXPECT_EQ(auth_->currentAccount()->email, "ann@example.com");
+  EXPECT_EQ(auth_->currentAccount()->loginType, 1);
+  EXPECT_EQ(auth_->currentAccount()->cookie,
+            test::FakeAccountCloud::cookieOf(accounts_.account("ann@example.com")->uMid));
+  test::pumpPending();
+  EXPECT_EQ(std::count(heard_.begin(), heard_.end(), UserEventState::login), 1);
+  EXPECT_EQ(homes_, 1);
+  EXPECT_EQ(ws_->closes, 1) << "the socket is closed after a sign-in";
+  EXPECT_EQ(loadings_, 1);
+  EXPECT_EQ(dismissals_, 1);
+  EXPECT_TRUE(c.pwdInput->empty()) << "the password does not stay in memory";
+  EXPECT_FALSE(test::CapturedLog::contains(kPassword));
+}
+
+TEST_F(LoginControllerTest, FailuresShowTheirToastAndKeepThePage) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string toast;
+  };
+  const std::vector<Case> cases = {
+      {"wrong password", [] {}, "wrong address or password"},
+      {"empty errordesc",
+       [this] { cloud_.reply("POST", "api/email/app/login", test::FakeReply::envelope(nullptr, 0, 42, "")); },
+       "emailLogin Failed (errorid:42)"},
+      {"a reply without a usable cookie",
+       [this] {
+         cloud_.reply("POST", "api/email/app/login",
+                      test::FakeReply::envelope({{"u_mid", "m"}, {"cookie", "not base64 !"}}));
+       },
+       "emailLogin: "},
+      {"status 500",
+       [this] {
+         test::Fault f;
+         f.status = 500;
+         cloud_.fault("api/email/app/login", f);
+       },
+       ""},
+      {"dropped connection",
+       [this] {
+         test::Fault f;
+         f.drop = true;
+         cloud_.fault("api/email/app/login", f);
+       },
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cloud_.clearFaults();
+    k.arrange();  // (the cases after the first replace the fake's own answer)
+    LoginController& c = open();
+    type(c, "ann@example.com", std::string(k.name) == "wrong password" ? "wrong" : kPassword);
+    test::CapturedLog::clear();
+    press(c);
+    EXPECT_TRUE(test::CapturedLog::contains("error: ")) << "a failure always shows an error toast";
+    if (!k.toast.empty()) EXPECT_NE(ToastUtil::currentText().find(k.toast), std::string::npos);
+    EXPECT_EQ(loadings_, dismissals_) << "the overlay closes";
+    EXPECT_FALSE(auth_->isSignedIn());
+    EXPECT_EQ(homes_, 0);
+    EXPECT_EQ(c.emailInput->text(), "ann@example.com") << "fields are kept";
+    Registry::instance().remove<LoginController>(true);
+  }
+}
+
+TEST_F(LoginControllerTest, BrowserSignInFollowsOnlyTheNewestRelay) {
+  LoginController& c = open();
+  EXPECT_TRUE(c.isNeedGoogleLogin());
+  EXPECT_FALSE(c.isNeedWechatLogin());
+  c.startBrowserLogin();
+  c.startBrowserLogin();
+  ASSERT_EQ(ws_->relays.size(), 2u);
+  const std::string old = ws_->relays[0];
+  const std::string key = ws_->relays[1];
+  EXPECT_NE(old, key);
+  EXPECT_EQ(c.loginCid(), key);
+
+  bus_.fire(WsEvent{WsEventState::loginready, old, old});
+  bus_.fire(WsEvent{WsEventState::loginready, key, key});
+  test::pumpPending();
+  ASSERT_EQ(opened_.size(), 1u) << "a readiness notice of the older key opens nothing";
+  EXPECT_NE(opened_[0].find("api/google/oauth/login?lang=usa&cid=" + key + "&state=pellimar"), std::string::npos);
+
+  const std::string code = accounts_.issueRelayLogin(key, "google", "bob@example.com");
+  bus_.fire(WsEvent{WsEventState::login, {{"type", "google"}, {"code", code}}, old});  // another relay's
+  test::pumpPending();
+  EXPECT_EQ(cloud_.requestCount("api/google/app/login"), 0u);
+  bus_.fire(WsEvent{WsEventState::login, {{"type", "google"}, {"code", code}}, key});
+  bus_.fire(WsEvent{WsEventState::login, {{"type", "google"}, {"code", code}}, key});  // repeated
+  ASSERT_TRUE(test::pumpUntil([&] { return homes_ == 1; }));
+  test::pumpPending();
+  EXPECT_EQ(cloud_.requestCount("api/google/app/login"), 1u);
+  EXPECT_EQ(cloud_.requestsTo("api/google/app/login")[0].json()["idtoken"], code);
+  EXPECT_EQ(auth_->currentAccount()->loginType, 3);
+  EXPECT_EQ(auth_->currentAccount()->email, "");
+  EXPECT_TRUE(c.loginCid().empty()) << "the key is cleared on success";
+
+  // Signed in now: a further login notice is ignored.
+  const std::string again = accounts_.issueRelayLogin(key, "google", "bob@example.com");
+  bus_.fire(WsEvent{WsEventState::login, {{"type", "google"}, {"code", again}}, key});
+  test::pumpPending();
+  EXPECT_EQ(cloud_.requestCount("api/google/app/login"), 1u);
+}
+
+TEST_F(LoginControllerTest, ButtonsFollowLanguageAndChannel) {
+  struct Case {
+    const char* language;
+    const char* channel;
+    bool wechat;
+    bool google;
+  };
+  for (const Case& k : std::vector<Case>{{"chs", "linux", true, false},
+                                         {"cht", "linux", false, true},
+                                         {"kor", "linux", false, true},
+                                         {"usa", "linux", false, true},
+                                         {"chs", "google", true, true}}) {
+    SCOPED_TRACE(std::string(k.language) + "/" + k.channel);
+    setLanguage(k.language);
+    LoginController::Options options;
+    options.channel = k.channel;
+    LoginController& c = open(options);
+    EXPECT_EQ(c.isNeedWechatLogin(), k.wechat);
+    EXPECT_EQ(c.isNeedGoogleLogin(), k.google);
+    Registry::instance().remove<LoginController>(true);
+  }
+}
+
+TEST_F(LoginControllerTest, AFailedGroupSignInStoresNothing) {
+  accounts_.editAccount("ann@example.com", [](test::FakeAccountCloud::User& u) {
+    u.userType = "sub_share";
+    u.groupId = "g/1";
+  });
+  LoginController& c = open();
+  type(c, "ann@example.com", kPassword);
+  test::CapturedLog::clear();
+  c.login();
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount("api/groups/g%2F1/user/app/login") +
+                                               cloud_.requestCount("api/groups/g/1/user/app/login") ==
+                                           1 && !c.busy(); }));
+  EXPECT_FALSE(auth_->isSignedIn());
+  EXPECT_EQ(homes_, 0);
+  EXPECT_TRUE(test::CapturedLog::contains("groupLogin Failed")) << "its own failure is logged and shown";
+  EXPECT_TRUE(test::CapturedLog::contains("error: "));
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The sign-in page end to end against the standalone fake cloud: "/login" in English, a
+# malformed address and a wrong password keep the page (no sign-in), the right password
+# signs in to "/", and the password reaches neither the log nor a file of the test
+# HOME. Then a browser sign-in: the fake browser (a URL handler in the test HOME) sends
+# the code over the relay and the program lands on "/". Screenshots of every step.
+set -uo pipefail
+program=$1
+runner=$2
+shots=$3
+mkdir -p "$shots"
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+
+home=$(mktemp -d)
+"$runner" "$home/base_url" >"$home/runner.log" 2>&1 &
+runner_pid=$!
+for _ in $(seq 100); do [ -s "$home/base_url" ] && break; sleep 0.05; done
+base=$(cat "$home/base_url" 2>/dev/null)
+[ -n "$base" ] || { echo "FAIL: the fake cloud did not start"; kill "$runner_pid"; exit 1; }
+ctl() { curl -sf -X "$1" "$base$2" ${3:+--data-binary "$3"}; }
+count() { ctl GET "control/requests?path=$1" | sed -n 's/^{"count":\([0-9]*\).*/\1/p'; }
+password='Secret-pw-42'
+ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
+
+start() {  # home -> pid, wid, log
+  log=$1/app.log
+  HOME=$1 XDG_DATA_HOME=$1/.local/share XDG_CONFIG_HOME=$1/.config XDG_DOCUMENTS_DIR=$1/Documents \
+    MORAVIN_SERVICE_BASE_URL=$base G_MESSAGES_DEBUG=all "$program" >"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+  [ -n "$wid" ] || { die "no window"; return 1; }
+  for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done
+  sleep 0.8
+}
+shot() { import -window root "$shots/$1.png"; }
+type_into() {  # text: the field with the focus gets it
+  xdotool type --delay 15 "$1"
+}
+key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+focus_email() {  # the e-mail field is the first focusable child of the card
+  xdotool mousemove --window "$wid" "$ex" "$ey" click 1; sleep 0.3
+}
+
+app=$home/app1
+mkdir -p "$app"
+if start "$app"; then
+  grep -q 'route /login$' "$log" || die "without an account the sign-in page did not open"
+  shot login_en_light
+  geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+  width=${geo%x*}; height=${geo#*x}
+  ex=$((width / 2)); ey=$((height / 2 - 65))   # the e-mail field of the centred card
+
+  focus_email
+  type_into "ann@example"
+  key Tab
+  type_into "$password"
+  key Return
+  sleep 0.5
+  shot login_malformed
+  [ "$(count api/email/app/login)" = 0 ] || die "a malformed address was sent"
+  grep -q 'emailLogin not sent: emailInvalid' "$log" || die "no invalid-address warning"
+
+  focus_email
+  key ctrl+a
+  type_into "ann@example.com"
+  key Tab
+  key ctrl+a
+  type_into "wrong-pw"
+  key Return
+  for _ in $(seq 50); do [ "$(count api/email/app/login)" = 1 ] && break; sleep 0.1; done
+  sleep 0.8
+  shot login_wrong_password
+  grep -q 'route /$' "$log" && die "a wrong password signed in"
+
+  key ctrl+a
+  type_into "$password"
+  key Return
+  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
+  grep -q 'route /$' "$log" || die "the right password did not lead to /"
+  sleep 0.8
+  shot login_signed_in
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  grep -rqF "$password" "$app" && die "the password reached the log or a file of the test HOME"
+fi
+[ $fail -ne 0 ] && { echo "--- app log"; grep -E 'login|http|WARN|route' "$log" | tail -n 40; }
+
+# Browser sign-in: the desktop's handler of http addresses is a fake browser that plays
+# the user signing in with Google: it hands the relay key of the address to the fake
+# cloud, which sends the login notice over that relay.
+app=$home/app2
+mkdir -p "$app/.local/share/applications" "$app/.config"
+cat >"$app/fake-browser" <<SCRIPT
+#!/usr/bin/env bash
+echo "\$1" >>"$app/opened"
+cid=\$(printf '%s' "\$1" | sed -n 's/.*[?&]cid=\([^&]*\).*/\1/p')
+curl -sf -X POST "${base}control/relay/login?cid=\$cid&type=google&email=bob@example.com" >/dev/null
+SCRIPT
+chmod +x "$app/fake-browser"
+printf '[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n' \
+  "$app/fake-browser" >"$app/.local/share/applications/fake-browser.desktop"
+printf '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n' \
+  >"$app/.config/mimeapps.list"
+if start "$app"; then
+  grep -q 'route /login$' "$log" || die "without an account the sign-in page did not open"
+  geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+  width=${geo%x*}; height=${geo#*x}
+  xdotool mousemove --window "$wid" $((width / 2)) $((height / 2 + 250)) click 1   # the Google button
+  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
+  grep -q 'route /$' "$log" || die "the browser sign-in did not lead to /"
+  grep -q 'api/google/oauth/login?lang=usa&cid=' "$app/opened" 2>/dev/null || die "the browser got no Google sign-in page"
+  [ "$(count api/google/app/login)" = 1 ] || die "the code was not exchanged exactly once"
+  sleep 0.8
+  shot login_browser_signed_in
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  [ $fail -ne 0 ] && { echo "--- app log"; grep -E 'login|ws\]|WARN|route' "$log" | tail -n 40; }
+fi
+
+kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null
+rm -rf "$home"
+[ $fail -eq 0 ] && echo "login flow ok"
+exit $fail

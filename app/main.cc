@@ -18,6 +18,7 @@
 #include "modules/home/pages/home_page.h"
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/main/pages/main_page.h"
+#include "modules/mine/pages/setting_page.h"
 #include "modules/notify/pages/notify_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
@@ -45,6 +46,9 @@ void traceArguments(int argc, char** argv, embedder::View* view) {
 // Back on a new day, today's page is built again and every view drawn from the grid
 // settings rebuilds with the new today.
 void wireNewDay() {
+  moravin::MainPage::setSettingsOpener([](const std::string& initialRoute) -> Gtk::Widget* {
+    return Gtk::make_managed<moravin::SettingPage>(initialRoute);
+  });
   moravin::MainPage::setNewDayHook([](std::function<void()> done) {
     auto* calendar = moravin::CalendarService::maybe();
     if (calendar == nullptr) return;

@@ -1,6 +1,7 @@
 #include "routes/app_pages.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
@@ -9,6 +10,14 @@
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
+#include "modules/mine/bindings/calendar_setting_binding.h"
+#include "modules/mine/bindings/cell_setting_binding.h"
+#include "modules/mine/pages/calendar_setting_page.h"
+#include "modules/mine/pages/cell_setting_page.h"
+#include "modules/mine/pages/theme_page.h"
+#include "components/button/zq_back_button.h"
+#include "components/common/zq_window_caption.h"
+#include "res/language/language_service.h"
 #include "modules/notify/bindings/reminder_binding.h"
 #include "modules/notify/pages/reminder_page.h"
 
@@ -22,6 +31,22 @@ Gtk::Widget* emptyPage() { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_V
 RouteDef route(const char* name, std::function<Gtk::Widget*()> page, RouteTransition t,
                std::function<void(RouteScope&)> binding = nullptr) {
   return RouteDef{name, std::move(page), std::move(binding), t};
+}
+
+// A settings page opened on the application's own navigator: a title bar with the back
+// button above it, so there is a way back to where it was opened from.
+Gtk::Widget* withBackBar(Gtk::Widget* page, const char* titleKey) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  box->get_style_context()->add_class("page");
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  bar->pack_start(*Gtk::make_managed<ZQBackButton>(), false, false);
+  auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr(titleKey));
+  title->get_style_context()->add_class("textTitle16");
+  bar->pack_start(*title, false, false);
+  bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  box->pack_start(*bar, false, false);
+  box->pack_start(*page, true, true);
+  return box;
 }
 
 }  // namespace
@@ -43,9 +68,11 @@ std::vector<RouteDef> AppPages::routes() {
       route("/search", empty, T::slide),
       route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),
       route("/language", empty, T::slide),
-      route("/theme", empty, T::slide),
-      route("/calendarset", empty, T::slide),
-      route("/cellset", empty, T::slide),
+      route("/theme", [] { return withBackBar(Gtk::make_managed<ThemePage>(), "change_theme"); }, T::slide),
+      route("/calendarset", [] { return withBackBar(Gtk::make_managed<CalendarSettingPage>(), "calendar"); },
+            T::slide, &CalendarSettingBinding::dependencies),
+      route("/cellset", [] { return withBackBar(Gtk::make_managed<CellSettingPage>(), "cell"); }, T::slide,
+            &CellSettingBinding::dependencies),
       route("/notifyset", empty, T::slide),
       route("/otherset", empty, T::slide),
       route("/accountset", empty, T::slide),

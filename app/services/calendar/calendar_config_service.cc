@@ -147,6 +147,12 @@ bool CalendarConfigService::showBreakDayOfWeek(bool value) {
   return true;
 }
 
+bool CalendarConfigService::breakDayOfWeek(ECalendarWeek week, bool value) {
+  if (!push(kBreakDayOfWeekPrefix, [&] { engine_.setBreakDayOfWeek(toNativeWeekday(week), value); })) return false;
+  _spSet(breakDayKey(week), value);
+  return true;
+}
+
 std::string CalendarConfigService::breakDayKey(ECalendarWeek week) {
   return kBreakDayOfWeekPrefix + std::to_string(static_cast<int>(week));
 }

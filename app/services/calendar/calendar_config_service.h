@@ -97,9 +97,10 @@ class CalendarConfigService final : public Controller, public Registered<Calenda
   bool startWeekNumber(int value);
   [[nodiscard]] bool showBreakDayOfWeek() const;
   bool showBreakDayOfWeek(bool value);
-  // The stored rest-day flag of `week`; saturday and sunday rest by default. Written by
-  // the settings pages through _spSet (and pushed by them to the engine).
+  // The stored rest-day flag of `week`; saturday and sunday rest by default.
   [[nodiscard]] bool isBreakDayOfWeek(ECalendarWeek week) const;
+  // Sends the rest-day flag of `week` to the engine, then stores it (and notifies).
+  bool breakDayOfWeek(ECalendarWeek week, bool value);
   // The values (1-7) of the weekdays that are not rest days, Monday to Sunday.
   [[nodiscard]] std::vector<int> getWorkdays() const;
 

@@ -1,0 +1,201 @@
+#include "modules/mine/pages/theme_page.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+
+#include <cmath>
+
+#include "components/picker/picker_marks.h"
+#include "components/setting/setting_bar.h"
+#include "init/constants.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_mode.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "storage/shared_pref/shared_pref.h"
+
+namespace moravin {
+
+namespace {
+
+int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
+
+struct Mode {
+  const char* key;
+  EThemeMode mode;
+};
+constexpr Mode kModes[] = {{"auto", EThemeMode::system}, {"lightMode", EThemeMode::light}, {"darkMode", EThemeMode::dark}};
+
+struct ThemeColorItem {
+  const char* key;
+  Color swatch;
+  EThemeColor color;
+};
+const ThemeColorItem kColors[] = {
+    {"themeDefault", Color(0xFF14B6F6), EThemeColor::defcolor}, {"themePink", Color(0xFFF4A7D3), EThemeColor::pink},
+    {"themeGolden", Color(0xFFD8B38C), EThemeColor::golden},    {"themeSexy", Color(0xFF914FC4), EThemeColor::sexy},
+    {"themeSpring", Color(0xFFC5DE47), EThemeColor::spring},    {"themeSummer", Color(0xFFFF8D01), EThemeColor::summer},
+    {"themeFall", Color(0xFFF3CA3A), EThemeColor::fall},        {"themeWinter", Color(0xFF7BC5FF), EThemeColor::winter},
+};
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
+  cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+}
+
+// A rounded square of a theme's main colour, with the white check when chosen.
+class ThemeSwatch final : public Gtk::DrawingArea {
+ public:
+  ThemeSwatch(Color color, bool chosen) : color_(color) {
+    set_size_request(s(44), s(44));
+    set_halign(Gtk::ALIGN_CENTER);
+    if (chosen) check_ = ZQImageLoader::render(ZQImages::getImgPath("iconvThemeCheck", ImageFormat::svg), s(22), s(22));
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    const double r = 8 * scaleFactor;
+    cr->begin_new_path();
+    cr->arc(w - r, r, r, -M_PI / 2, 0);
+    cr->arc(w - r, h - r, r, 0, M_PI / 2);
+    cr->arc(r, h - r, r, M_PI / 2, M_PI);
+    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    setSource(cr, color_);
+    cr->fill();
+    if (check_) {
+      Gdk::Cairo::set_source_pixbuf(cr, check_, (w - check_->get_width()) / 2, (h - check_->get_height()) / 2);
+      cr->paint();
+    }
+    return true;
+  }
+
+ private:
+  Color color_;
+  Glib::RefPtr<Gdk::Pixbuf> check_;
+};
+
+// A card: a box painted in "cardBg" with rounded corners.
+class Card final : public Gtk::Box {
+ public:
+  Card() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { set_app_paintable(true); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    const double r = std::min(10 * scaleFactor, h / 2);
+    cr->begin_new_path();
+    cr->arc(w - r, r, r, -M_PI / 2, 0);
+    cr->arc(w - r, h - r, r, 0, M_PI / 2);
+    cr->arc(r, h - r, r, M_PI / 2, M_PI);
+    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    setSource(cr, ZQColors::getColor("cardBg"));
+    cr->fill();
+    return Gtk::Box::on_draw(cr);
+  }
+};
+
+}  // namespace
+
+ThemePage::ThemePage() : opacity_(SharedPref::getThemeColorOpacity()) {
+  SettingBar::ensureStyle();
+  set_app_paintable(true);
+  rebuild();
+}
+
+int ThemePage::selectedMode() {
+  switch (ThemeService::getInstance().getThemeMode()) {
+    case EThemeMode::light:
+      return 1;
+    case EThemeMode::dark:
+      return 2;
+    case EThemeMode::system:
+      break;
+  }
+  return 0;
+}
+
+std::optional<int> ThemePage::selectedColor() {
+  const int stored = SharedPref::getCurrentThemeColorMode();
+  if (stored < 1 || stored > 8) return std::nullopt;
+  return stored - 1;
+}
+
+void ThemePage::build() {
+  auto* modes = Gtk::make_managed<Card>();
+  const int mode = selectedMode();
+  for (int i = 0; i < 3; ++i) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->get_style_context()->add_class("moravin-setting-button");
+    button->set_relief(Gtk::RELIEF_NONE);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    row->set_margin_start(s(16));
+    row->set_margin_end(s(16));
+    auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(kModes[i].key));
+    label->set_xalign(0);
+    label->set_margin_top(s(15));
+    label->set_margin_bottom(s(15));
+    label->get_style_context()->add_class(i == mode ? "textNormalMid_Powerful14" : "textNormalMid_Weak14");
+    row->pack_start(*label, true, true);
+    if (i == mode) row->pack_end(*Gtk::make_managed<PickerMarks>(PickerMarks::Kind::checkCircle, s(18)), false, false);
+    button->add(*row);
+    button->signal_clicked().connect([i] { ThemeService::getInstance().changeTheme(kModes[i].mode); });
+    modes->pack_start(*button, false, false);
+  }
+  auto* colors = Gtk::make_managed<Card>();
+  auto* grid = Gtk::make_managed<Gtk::Grid>();
+  grid->set_column_homogeneous(true);
+  grid->set_row_spacing(s(16));
+  grid->set_margin_top(s(16));
+  grid->set_margin_bottom(s(16));
+  const std::optional<int> color = selectedColor();
+  for (int i = 0; i < 8; ++i) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->get_style_context()->add_class("moravin-setting-button");
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    auto* item = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(6));
+    item->pack_start(*Gtk::make_managed<ThemeSwatch>(kColors[i].swatch, color == i), false, false);
+    auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(kColors[i].key));
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->get_style_context()->add_class(color == i ? "textNormalSmall_Powerful112" : "textNormalSmall_Weak12");
+    item->pack_start(*label, false, false);
+    button->add(*item);
+    button->signal_clicked().connect([i] { ThemeService::getInstance().changeThemeColor(kColors[i].color); });
+    grid->attach(*button, i % 4, i / 4);
+  }
+  colors->pack_start(*grid, false, false);
+  addCard({modes});
+  addCard({colors});
+}
+
+bool ThemePage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width();
+  const double h = get_allocated_height();
+  setSource(cr, ZQColors::getColor("scaffoldBg"));
+  cr->paint();
+  if (SharedPref::getThemeColorSolid()) {
+    setSource(cr, ZQColors::getColor("primary").withOpacity(0.3 * opacity_));
+    cr->paint();
+  } else {
+    const bool dark = ThemeService::getInstance().isDarkMode();
+    auto g = Cairo::LinearGradient::create(0, 0, w, h);
+    const Color begin = ZQColors::getColor("primaryBegin").withOpacity(opacity_ * (dark ? 0.15 : 0.35));
+    const Color mid = ZQColors::getColor("primaryMineEnd").withOpacity(dark ? 0.1 : 0.2);
+    const Color end = ZQColors::getColor("primaryMineEnd");
+    for (auto [offset, c] : {std::pair{0.0, begin}, std::pair{0.35, mid}, std::pair{1.0, end}}) {
+      g->add_color_stop_rgba(offset, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+    }
+    cr->set_source(g);
+    cr->paint();
+  }
+  return SettingScrollPage::on_draw(cr);
+}
+
+}  // namespace moravin

@@ -84,6 +84,13 @@ FakeReply FakeReply::text(std::string body, std::string contentType, int status)
   return r;
 }
 
+FakeReply FakeReply::redirect(int status, const std::string& location) {
+  FakeReply r = envelope("moved");
+  r.status = status;
+  r.headers.emplace_back("Location", location);
+  return r;
+}
+
 struct FakeCloud::Impl {
   struct FaultEntry {
     Fault fault;
@@ -206,6 +213,8 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
 
 void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) {
   soup_server_message_set_status(msg, static_cast<guint>(reply.status), nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
                                    reply.body.size());
 }

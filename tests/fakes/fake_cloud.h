@@ -47,6 +47,7 @@ struct FakeReply {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // added to the answer's headers
 
   // {"result": result, "errorid": errorid, "errordesc": errordesc[, "vdata": vdata]};
   // vdata is left out when null.
@@ -54,6 +55,8 @@ struct FakeReply {
                                           std::int64_t errorid = 0, const std::string& errordesc = "");
   [[nodiscard]] static FakeReply json(const nlohmann::ordered_json& value);
   [[nodiscard]] static FakeReply text(std::string body, std::string contentType = "text/plain", int status = 200);
+  // A redirect (301, 302, 303, 307, 308) to `location`, with a JSON envelope as its body.
+  [[nodiscard]] static FakeReply redirect(int status, const std::string& location);
 };
 
 struct Fault {

@@ -22,6 +22,8 @@ std::optional<std::string> AccountHooks::syncCookie() {
   return hooks().syncCookie ? hooks().syncCookie() : std::nullopt;
 }
 
+std::uint64_t AccountHooks::generation() { return hooks().generation ? hooks().generation() : 0; }
+
 void AccountHooks::signOut() {
   if (hooks().signOut) hooks().signOut();
 }

@@ -4,6 +4,7 @@
 // the services it serves. Until then the client behaves as signed out. UI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ class AccountHooks final {
     std::function<std::optional<std::string>()> syncCookie;
     // Signs the account out and shows the sign-in page.
     std::function<void()> signOut;
+    // Which account requests speak for now: it moves on at every sign-in, sign-out
+    // and account switch. A request remembers it at sending, so that a late reply
+    // meant for an earlier account cannot end the current one's session.
+    std::function<std::uint64_t()> generation;
   };
 
   AccountHooks() = delete;
@@ -32,6 +37,8 @@ class AccountHooks final {
   [[nodiscard]] static std::optional<std::string> cookieValue(std::string_view name);
   [[nodiscard]] static std::optional<std::string> syncCookie();
   static void signOut();
+  // 0 until the hooks are installed.
+  [[nodiscard]] static std::uint64_t generation();
 };
 
 }  // namespace moravin

@@ -90,6 +90,7 @@ struct BaseClient::Call {
   HttpRequest request;
   Callbacks callbacks;
   std::uint64_t generation = 0;
+  std::uint64_t accountGeneration = 0;  // AccountHooks::generation() at sending
   SoupSession* session = nullptr;  // own reference
   SoupMessage* message = nullptr;
   GInputStream* stream = nullptr;
@@ -170,6 +171,7 @@ void BaseClient::send(HttpRequest request, Callbacks callbacks) {
   call->request = std::move(request);
   call->callbacks = std::move(callbacks);
   call->generation = state().generation;
+  call->accountGeneration = AccountHooks::generation();
   call->session = SOUP_SESSION(g_object_ref(state().session));
   call->cancellable = call->callbacks.cancellable ? G_CANCELLABLE(g_object_ref(call->callbacks.cancellable->gobj()))
                                                   : g_cancellable_new();
@@ -390,8 +392,13 @@ void BaseClient::Call::finish(BaseEntity entity) {
     if (callbacks.onError) {
       guarded("onError", [&] { callbacks.onError(entity.result, entity.errorid, entity.errordesc); });
     }
-    // Whatever the caller did with the failure, an invalid sign-in ends the session.
-    if (entity.errorid == BaseEntity::kTokenInvalid) {
+    // Whatever the caller did with the failure, an invalid sign-in ends the session,
+    // but only the session the request was sent for: a late answer to a request of
+    // an earlier account must not sign out whoever is signed in since.
+    if (entity.errorid == BaseEntity::kTokenInvalid && accountGeneration != AccountHooks::generation()) {
+      Logger::info(kTopic, "{} {}: invalid sign-in for an earlier account, ignored", methodName(request.type),
+                   LogInterceptor::maskedUrl(request));
+    } else if (entity.errorid == BaseEntity::kTokenInvalid) {
       const auto& handler = state().config.onTokenInvalid;
       guarded("tokenInvalid", [&] { handler ? handler() : BaseClient::defaultTokenInvalid(); });
     }

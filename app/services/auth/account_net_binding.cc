@@ -26,6 +26,10 @@ void AccountNetBinding::install() {
     if (AuthService* auth = AuthService::maybe()) auth->logout();
     if (Navigator* root = Navigator::root()) root->offAll("/login");
   };
+  hooks.generation = []() -> std::uint64_t {
+    const AuthService* auth = AuthService::maybe();
+    return auth != nullptr ? auth->generation().value() : 0;
+  };
   AccountHooks::install(std::move(hooks));
 }
 

@@ -278,6 +278,66 @@ TEST_F(BaseClientTest, InvalidSignInSignsOutAfterTheErrorCallback) {
   EXPECT_FALSE(auth_->isSignedIn());
 }
 
+// A request sent for one account whose -1002 arrives after another account signed
+// in reaches its caller, but signs nobody out.
+TEST_F(BaseClientTest, LateInvalidSignInOfAnEarlierAccountSignsNobodyOut) {
+  signIn("sid=abc");
+  cloud_.fault("api/info", Fault{.tokenInvalid = true, .hold = true});
+  Outcome out;
+  RequestOptions<> options;
+  options.onError = [&](std::int64_t, std::int64_t errorid, const std::string&) { out.errorid = errorid; };
+  options.onComplete = [&] { out.completed = true; };
+  steps_.clear();
+  BaseClient::request(url("api/info"), RequestType::get, options);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount("api/info") == 1; }));
+
+  Account bob;
+  bob.loginType = 1;
+  bob.uMid = "mid-2";
+  bob.email = "bob@example.com";
+  bob.cookie = "sid=bob";
+  auth_->setCurrentAccount(bob);
+  ToastUtil::success("marker");  // the central reaction would replace it
+  ASSERT_EQ(cloud_.release("api/info"), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return out.completed; }));
+
+  EXPECT_EQ(out.errorid, -1002);
+  EXPECT_TRUE(steps_.empty()) << "the central sign-out ran";
+  ASSERT_TRUE(auth_->isSignedIn());
+  EXPECT_EQ(auth_->currentAccount()->uMid, "mid-2");
+  EXPECT_EQ(ToastUtil::currentText(), "marker");
+  EXPECT_TRUE(CapturedLog::contains("invalid sign-in for an earlier account"));
+
+  // Bob's own request still ends Bob's session.
+  cloud_.fault("api/info", Fault{.tokenInvalid = true});
+  EXPECT_EQ(call(url("api/info"), RequestType::get).steps,
+            (std::vector<std::string>{"onError", "tokenInvalid", "onComplete"}));
+  EXPECT_FALSE(auth_->isSignedIn());
+}
+
+// The service never redirects: a redirect is a failure like any other status, and
+// nothing is asked of the address it names, with or without a cookie.
+TEST_F(BaseClientTest, NoRequestFollowsARedirect) {
+  test::FakeCloud elsewhere;
+  elsewhere.reply("GET", "api/target", FakeReply::envelope("from elsewhere"));
+  elsewhere.reply("POST", "api/target", FakeReply::envelope("from elsewhere"));
+  for (const bool signedIn : {false, true}) {
+    if (signedIn) signIn("sid=abc");
+    for (const int status : {301, 302, 303, 307, 308}) {
+      SCOPED_TRACE(std::to_string(status) + (signedIn ? " signed in" : " signed out"));
+      cloud_.reply("GET", "api/moved", FakeReply::redirect(status, elsewhere.baseUrl() + "api/target"));
+      cloud_.reply("POST", "api/moved", FakeReply::redirect(status, elsewhere.baseUrl() + "api/target"));
+      for (const RequestType type : {RequestType::get, RequestType::post}) {
+        const Outcome out = call(url("api/moved"), type);
+        EXPECT_FALSE(out.succeeded);
+        EXPECT_EQ(out.steps, (std::vector<std::string>{"onError", "onComplete"}));
+      }
+    }
+  }
+  EXPECT_EQ(elsewhere.requestCount("api/target"), 0u);
+  EXPECT_EQ(cloud_.requestCount("api/moved"), 20u);
+}
+
 TEST_F(BaseClientTest, SuccessWithErrorid1002SignsNobodyOut) {
   signIn("sid=abc");
   cloud_.reply("GET", "api/odd", FakeReply::envelope("ok", 1, -1002, ""));

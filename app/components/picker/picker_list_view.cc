@@ -96,7 +96,7 @@ void PickerListView::setRows(const std::vector<Row>& rows, int countedRows) {
   for (std::size_t i = 0; i < rowWidgets_.size(); ++i) {
     if (rowWidgets_[i]->is_focus()) focused = static_cast<int>(i);
   }
-  for (Gtk::Widget* child : rowsBox_.get_children()) rowsBox_.remove(*child);
+  oldRows_.disposeChildren();
   rowWidgets_.clear();
   const int rowHeight = scaled(30);
   for (std::size_t i = 0; i < rows.size(); ++i) {

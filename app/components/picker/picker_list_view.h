@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/picker/picker_footer.h"
+#include "framework/ui/widget_disposer.h"
 #include "components/picker/picker_marks.h"
 
 namespace moravin {
@@ -45,6 +46,8 @@ class PickerListView final : public Gtk::Box {
   bool scrolls_ = false;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box rowsBox_{Gtk::ORIENTATION_VERTICAL};
+  // Rows are replaced from a tap on one of them.
+  WidgetDisposer oldRows_{rowsBox_};
   PickerFooter* footer_ = nullptr;
   std::vector<Gtk::Widget*> rowWidgets_;
 };

@@ -12,6 +12,7 @@ DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
 
 DialogHost::~DialogHost() {
   if (gRoot == this) gRoot = nullptr;
+  // Closed layers still waiting go with the overlay.
 }
 
 DialogHost* DialogHost::root() { return gRoot; }
@@ -34,10 +35,8 @@ bool DialogHost::close(Id id, std::any result) {
     Layer layer = std::move(*it);
     layers_.erase(it);
     g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
-    static_cast<Gtk::Container&>(overlay_).remove(*layer.widget);
-    // gtkmm keeps a reference of its own to a managed widget taken out of its container,
-    // so the layer would live on (and a player inside it keep running): destroy it now.
-    gtk_widget_destroy(layer.widget->gobj());
+    // Hidden now, destroyed once a handler inside the layer that closed it returned.
+    closed_.dispose(layer.widget);
     if (layer.onClosed) layer.onClosed(std::move(result));
     return true;
   }

@@ -5,10 +5,13 @@
 
 #include <gtkmm/overlay.h>
 
+
 #include <any>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "framework/ui/widget_disposer.h"
 
 namespace moravin {
 
@@ -61,6 +64,8 @@ class DialogHost final {
   };
   Gtk::Overlay& overlay_;
   std::vector<Layer> layers_;
+  // Closed layers, hidden, waiting for the idle that destroys them.
+  WidgetDisposer closed_{overlay_};
   Id next_ = 0;
 };
 

@@ -26,7 +26,6 @@ Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::mo
 Navigator::~Navigator() {
   auto it = navigators().find(id_);
   if (it != navigators().end() && it->second == this) navigators().erase(it);
-  destroyIdle_.disconnect();
   for (auto rit = entries_.rbegin(); rit != entries_.rend(); ++rit) leave(*rit);
   // Discarded pages are still children: they go with the stack.
 }
@@ -110,26 +109,8 @@ void Navigator::discard(Entry& entry) {
   // The page stays a (hidden) child until the next high-priority idle, so a handler of
   // its own that started the navigation can return first; then it is destroyed, which
   // also takes it out of the stack and ends its listeners, subscriptions and timers.
-  discarded_.push_back(entry.widget);
+  discarded_.dispose(entry.widget, false);
   entry.widget = nullptr;
-  if (!destroyIdle_.connected()) {
-    destroyIdle_ = Glib::signal_idle().connect(
-        [this] {
-          destroyDiscarded();
-          return false;
-        },
-        Glib::PRIORITY_HIGH);
-  }
-}
-
-void Navigator::destroyDiscarded() {
-  std::vector<Gtk::Widget*> pages = std::move(discarded_);
-  discarded_.clear();
-  const std::vector<Gtk::Widget*> children = get_children();
-  for (Gtk::Widget* w : pages) {
-    // Only what is still ours: a page the stack already let go of is gone.
-    if (std::find(children.begin(), children.end(), w) != children.end()) gtk_widget_destroy(w->gobj());
-  }
 }
 
 const RouteDef* Navigator::knownRoute(const std::string& name) const {

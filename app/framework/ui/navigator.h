@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/widget_disposer.h"
+
 namespace moravin {
 
 enum class RouteTransition { none, fade, slide };
@@ -93,15 +95,13 @@ class Navigator final : public Gtk::Stack {
   static void leave(Entry& entry);
   // Queues the destruction of the entry's page.
   void discard(Entry& entry);
-  void destroyDiscarded();
 
   std::string id_;
   std::map<std::string, RouteDef> defs_;
   std::vector<Entry> entries_;
   unsigned serial_ = 0;
   const Parameters* entering_ = nullptr;
-  std::vector<Gtk::Widget*> discarded_;  // hidden children, destroyed at the next idle
-  sigc::connection destroyIdle_;
+  WidgetDisposer discarded_{*this};  // pages taken off the stack, destroyed at the next idle
   sigc::signal<void(const std::string&)> routeChanged_;
 };
 

@@ -176,7 +176,7 @@ Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* image
 }
 
 void MainPage::rebuildSideBar() {
-  for (Gtk::Widget* child : sideBar_.get_children()) sideBar_.remove(*child);
+  sideBarDisposer_.disposeChildren();
   // Header: the avatar inside a drag area; a tap opens the account settings.
   auto* header = Gtk::make_managed<DragToMoveArea>();
   auto* avatar = Gtk::make_managed<Gtk::EventBox>();

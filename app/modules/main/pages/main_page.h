@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/lifetime.h"
+#include "framework/ui/widget_disposer.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -66,6 +67,8 @@ class MainPage final : public Gtk::Box, public WindowListener {
 
   MainController* controller_ = nullptr;
   Gtk::Box sideBar_;
+  // The side bar is rebuilt from a tap on one of its own buttons.
+  WidgetDisposer sideBarDisposer_{sideBar_};
   Gtk::Stack pages_;
   std::chrono::system_clock::time_point startTime_;
   bool mappedOnce_ = false;

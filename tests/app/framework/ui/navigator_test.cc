@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -245,6 +246,42 @@ TEST_F(DialogTest, LoadingOverlayShowsTheTranslatedLoadingTextByDefault) {
     EXPECT_EQ(texts, c.expected) << c.content.value_or("(default)");
     DialogUtil::dismissLoading();
   }
+}
+
+// A widget that counts its destruction.
+class ProbeLayer final : public Gtk::Box {
+ public:
+  explicit ProbeLayer(int& destroyed) : destroyed_(destroyed) {}
+  ~ProbeLayer() override { ++destroyed_; }
+
+ private:
+  int& destroyed_;
+};
+
+// A closed layer is gone with everything in it, also when it is closed from a
+// handler of its own (a button inside the card), and the overlay keeps only the page.
+TEST_F(DialogTest, ClosedLayersAreDestroyed) {
+  int destroyed = 0;
+  auto* plain = Gtk::make_managed<ProbeLayer>(destroyed);
+  const DialogHost::Id first = host_->open(plain);
+  auto* card = Gtk::make_managed<Gtk::Box>();
+  card->add(*Gtk::make_managed<ProbeLayer>(destroyed));
+  auto* button = Gtk::make_managed<Gtk::Button>("close");
+  card->add(*button);
+  const DialogHost::Id second = host_->open(card);
+  button->signal_clicked().connect([&, second] {
+    host_->close(second);
+    button->set_label("still here while its handler runs");
+  });
+  const DialogHost::Id third = DialogUtil::showCommonDialog(Rgba{}, Gtk::make_managed<ProbeLayer>(destroyed));
+
+  host_->close(first);
+  button->clicked();
+  DialogUtil::close(third);
+  EXPECT_EQ(host_->count(), 0u);
+  test::pumpUntil([&] { return destroyed == 3; }, 2000);
+  EXPECT_EQ(destroyed, 3);
+  EXPECT_EQ(overlay_.get_children().size(), 1u);
 }
 
 TEST_F(DialogTest, ResultsReachTheOpenerOnce) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/registry.h"
@@ -119,6 +120,54 @@ TEST_F(MainPageTest, MainPagesOffTheStackAreGoneWithTheirController) {
   WindowManager::instance().dispatch("focus");
   EXPECT_EQ(opened, 0) << "no main page is left listening";
   MainController::hooks() = {};
+}
+
+// Every widget under `widget`, itself included.
+void collectWidgets(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+  out.push_back(&widget);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectWidgets(*child, out);
+  }
+}
+
+void forget(gpointer set, GObject* gone) { static_cast<std::set<GObject*>*>(set)->erase(gone); }
+
+// Switching tabs rebuilds the side bar from a tap on one of its buttons: whatever
+// the page no longer shows is freed, nothing lives on outside the page.
+TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>(
+      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
+                                      RouteTransition::none}});
+  window.add(*nav);
+  ASSERT_TRUE(nav->push("/"));
+  test::pumpPending();
+  MainController* controller = Registry::instance().find<MainController>();
+  ASSERT_NE(controller, nullptr);
+  Gtk::Widget* page = nav->get_visible_child();
+  ASSERT_NE(page, nullptr);
+
+  std::vector<Gtk::Widget*> before;
+  collectWidgets(*page, before);
+  std::set<GObject*> alive;
+  for (Gtk::Widget* w : before) {
+    alive.insert(G_OBJECT(w->gobj()));
+    g_object_weak_ref(G_OBJECT(w->gobj()), &forget, &alive);
+  }
+  for (const int tab : {1, 2, 0}) controller->setPageIndex(tab);
+  test::pumpPending();
+
+  std::vector<Gtk::Widget*> after;
+  collectWidgets(*page, after);
+  std::set<GObject*> shown;
+  for (Gtk::Widget* w : after) shown.insert(G_OBJECT(w->gobj()));
+  int leftBehind = 0;
+  for (GObject* object : alive) leftBehind += shown.count(object) == 0 ? 1 : 0;
+  EXPECT_EQ(leftBehind, 0) << "widgets taken out of the page still alive";
+  EXPECT_LT(alive.size(), before.size()) << "the side bar was rebuilt";
+  for (GObject* object : alive) {
+    g_object_weak_unref(object, &forget, &alive);
+  }
 }
 
 }  // namespace

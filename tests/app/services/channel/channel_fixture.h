@@ -28,6 +28,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "services/channel/channel_util.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/fake_orlenta.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
 #include "utils/toast_util.h"
@@ -119,6 +120,9 @@ class ChannelFixture : public ::testing::Test {
   }
 
   TempHome home_;
+  // The settings hand-over reaches the calendar engine; a fake keeps the test independent
+  // of where the built engine library lies (a sanitizer build cannot load it by its runpath).
+  ScopedFakeOrlenta engine_;
   SecretStore secrets_;
   embedder::Messenger messenger_;
   std::unique_ptr<TestHost> host_;

@@ -12,14 +12,8 @@ mkdir -p "$shots"
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
 
-home=$(mktemp -d)
-"$runner" "$home/base_url" >"$home/runner.log" 2>&1 &
-runner_pid=$!
-for _ in $(seq 100); do [ -s "$home/base_url" ] && break; sleep 0.05; done
-base=$(cat "$home/base_url" 2>/dev/null)
-[ -n "$base" ] || { echo "FAIL: the fake cloud did not start"; kill "$runner_pid"; exit 1; }
-ctl() { curl -sf -X "$1" "$base$2" ${3:+--data-binary "$3"}; }
-count() { ctl GET "control/requests?path=$1" | sed -n 's/^{"count":\([0-9]*\).*/\1/p'; }
+. "$(dirname "$0")/fake_cloud_env.sh"
+start_fake_cloud "$runner"
 wait_count() {  # path minimum
   for _ in $(seq 150); do [ "$(count "$1")" -ge "$2" ] 2>/dev/null && return 0; sleep 0.1; done
   return 1

@@ -1,0 +1,15 @@
+# Sourced by the end-to-end scripts that talk to the standalone fake cloud.
+# start_fake_cloud RUNNER: makes a temporary $home, starts the runner there and waits for
+# its base URL in $base (the runner's pid in $runner_pid); exits the script when it does
+# not come up. ctl METHOD PATH [BODY] drives the runner's control side; count PATH reads
+# how many requests reached PATH.
+start_fake_cloud() {
+  home=$(mktemp -d)
+  "$1" "$home/base_url" >"$home/runner.log" 2>&1 &
+  runner_pid=$!
+  for _ in $(seq 100); do [ -s "$home/base_url" ] && break; sleep 0.05; done
+  base=$(cat "$home/base_url" 2>/dev/null)
+  [ -n "$base" ] || { echo "FAIL: the fake cloud did not start"; kill "$runner_pid"; exit 1; }
+}
+ctl() { curl -sf -X "$1" "$base$2" ${3:+--data-binary "$3"}; }
+count() { ctl GET "control/requests?path=$1" | sed -n 's/^{"count":\([0-9]*\).*/\1/p'; }

@@ -114,6 +114,7 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   ItemMap mapItem_;
   ItemMap mapSubsItem_;
   std::string lastAutoDelayDate_;
+  RecordBox<ItemTable>::Entries* batch_ = nullptr;  // set while a page is saved: writes gathered here
 };
 
 }  // namespace moravin

@@ -111,6 +111,7 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   ReminderService* reminders_ = nullptr;
   EventMap mapEvent_;
   EventIndex index_;
+  RecordBox<EventTable>::Entries* batch_ = nullptr;  // set while a page is saved: writes gathered here
 };
 
 }  // namespace moravin

@@ -265,12 +265,12 @@ FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno) : state_(std::make_share
   // Events: download by server id "emid", upload keyed by the client's "e_cid".
   cloud.on("POST", "api/event/v1/download", [s](const FakeRequest& r) {
     return s->answer(r, [](Account& a, const std::string&, const Json& body, std::vector<Change>&) {
-      const auto wanted = texts(body, "emid");
+      std::map<std::string, const Json*> byMid;
+      for (const auto& [cid, v] : a.events) byMid.emplace(text(v.current, "e_mid"), &v.current);
       Json list = Json::array();
-      for (const std::string& mid : wanted) {
-        for (const auto& [cid, v] : a.events) {
-          if (text(v.current, "e_mid") == mid) list.push_back(v.current);
-        }
+      for (const std::string& mid : texts(body, "emid")) {
+        const auto it = byMid.find(mid);
+        if (it != byMid.end()) list.push_back(*it->second);
       }
       return Json{{"count", list.size()}, {"list", std::move(list)}};
     });
@@ -305,16 +305,18 @@ FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno) : state_(std::make_share
     return s->answer(r, [](Account& a, const std::string&, const Json& body, std::vector<Change>&) {
       const bool history = integer(body, "history") == 1;
       Json list = Json::array();
+      std::map<std::string, const Versioned*> bySid;
+      for (const auto& [cid, v] : a.notes) bySid.emplace(text(v.current, "s_id"), &v);
       for (const std::string& sid : texts(body, "sid")) {
-        for (const auto& [cid, v] : a.notes) {
-          if (text(v.current, "s_id") != sid) continue;
-          if (history) {
-            Json versions = Json::array();
-            for (const Json& version : v.versions) versions.push_back(version);
-            list.push_back({{"data_full", std::move(versions)}});
-          } else {
-            list.push_back(v.current);
-          }
+        const auto it = bySid.find(sid);
+        if (it == bySid.end()) continue;
+        const Versioned& v = *it->second;
+        if (history) {
+          Json versions = Json::array();
+          for (const Json& version : v.versions) versions.push_back(version);
+          list.push_back({{"data_full", std::move(versions)}});
+        } else {
+          list.push_back(v.current);
         }
       }
       return Json{{"count", list.size()}, {"list", std::move(list)}};

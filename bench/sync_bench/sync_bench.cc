@@ -1,6 +1,9 @@
-// The index of a heavy user (10,000 events, 7,300 day items, 1,000 notes) from the fake
-// sync peer on loopback: the request, the reply decoded (on the worker, it is large),
-// read as index records and handed to the three engines, which here only count rows.
+// The sync of a heavy user (10,000 events, 7,300 day items, 1,000 notes) against the fake
+// sync peer on loopback. BM_HeavyUserIndex: the index request, the reply decoded (on the
+// worker, it is large), read as index records and handed to engines that only count
+// rows. BM_HeavyUserFirstSync: the three real engines fill empty record boxes from the
+// peer, with the longest main-loop turn meanwhile (a 1-ms timer's worst lateness).
+// BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <giomm/init.h>
@@ -23,6 +26,20 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
+#include "bench/common/bench_data_context.h"
+#include "bench/common/heavy_user_data.h"
+#include "services/calendar/calendar_account.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "services/sync/sync_data_service.h"
+#include "services/sync/sync_event_service.h"
+#include "services/sync/sync_note_service.h"
+#include "utils/date_util/clock.h"
+
+#include <chrono>
+#include <filesystem>
 
 namespace moravin {
 namespace {
@@ -106,6 +123,213 @@ void BM_HeavyUserIndex(benchmark::State& state) {
   SharedPref::resetForTest();
 }
 BENCHMARK(BM_HeavyUserIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+
+class BenchAccount final : public CalendarAccount {
+ public:
+  [[nodiscard]] bool isSignedIn() const override { return true; }
+  [[nodiscard]] std::string syncUMid() const override { return "heavy"; }
+  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
+  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
+};
+
+HeavyUserData::Layout heavyLayout() {
+  using namespace std::chrono;
+  HeavyUserData::Layout layout;
+  layout.firstEventStart = local_days{year{2022} / January / 1};
+  layout.eventSpanDays = 1826;
+  layout.firstItemDate = local_days{year{2006} / January / 1};
+  return layout;
+}
+
+// The heavy user's records on the peer, as another device uploaded them.
+void seedPeer(test::FakeSyncPeer& peer) {
+  const auto layout = heavyLayout();
+  for (int n = 0; n < HeavyUserData::kItems; ++n) {
+    peer.putDayItem("heavy", nlohmann::ordered_json::parse(SyncDataService::uploadText(*HeavyUserData::itemOf(n, layout), "other")));
+  }
+  for (int n = 0; n < HeavyUserData::kEvents; ++n) {
+    auto record = nlohmann::ordered_json::parse(SyncEventService::uploadText(*HeavyUserData::eventOf(n, layout)));
+    record["e_reminder_v2"] = record["e_reminder"];
+    record.erase("e_reminder");
+    peer.putEvent("heavy", record);
+  }
+  for (int n = 0; n < kNotes; ++n) {
+    NoteTable note;
+    note.nt_unique_id = fmt::format("note_20240312-0105{:02d}-{:03d}", n / 1000, n % 1000);
+    note.nt_title = fmt::format("Note {}", n);
+    note.nt_content = fmt::format("[+]Done {}\nOpen line {}\nAnother line", n, n);
+    note.nt_status = 1;
+    note.nt_type = 1;
+    note.nt_mdate = "2024-03-12T01:05:07.042000Z";
+    peer.putNote("heavy", nlohmann::ordered_json::parse(SyncNoteService::uploadText(note)));
+  }
+}
+
+// One signed-in device over fresh record boxes, its engines handed to the index.
+struct Device {
+  explicit Device(const std::filesystem::path& folder) {
+    if (!HiveDb::open(folder.string()).isOk()) std::abort();
+    items = std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account, context, Clock::system());
+    events = std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account, context, Clock::system());
+    notes = std::make_unique<CalendarNoteService>(*HiveDb::noteTable(), account, context, Clock::system());
+    items->initCalendarDataService();
+    events->initCalendarEventService();
+    notes->initCalendarNoteService();
+    dataEngine = std::make_unique<SyncDataService>(*items);
+    eventEngine = std::make_unique<SyncEventService>(*events);
+    noteEngine = std::make_unique<SyncNoteService>(*notes);
+    for (SyncEngineBase* e : std::initializer_list<SyncEngineBase*>{dataEngine.get(), eventEngine.get(), noteEngine.get()}) {
+      e->signalComplete().connect([this, e](std::uint64_t) {
+        ++completed;
+        if (!e->syncResult().succeeded()) ++failed;
+        moved += e->syncResult().downloadCount() + e->syncResult().uploadCount();
+      });
+    }
+  }
+  ~Device() {
+    dataEngine.reset();
+    eventEngine.reset();
+    noteEngine.reset();
+    items.reset();
+    events.reset();
+    notes.reset();
+    HiveDb::close();
+  }
+
+  BenchAccount account;
+  BenchDataContext context;
+  std::unique_ptr<CalendarDataService> items;
+  std::unique_ptr<CalendarEventService> events;
+  std::unique_ptr<CalendarNoteService> notes;
+  std::unique_ptr<SyncDataService> dataEngine;
+  std::unique_ptr<SyncEventService> eventEngine;
+  std::unique_ptr<SyncNoteService> noteEngine;
+  int completed = 0;
+  int failed = 0;
+  std::int64_t moved = 0;
+};
+
+// Worst lateness of a 1-ms timer on the default main context while it runs: the
+// longest stretch the loop spent in one turn.
+class TurnWatch final {
+ public:
+  TurnWatch() {
+    last_ = std::chrono::steady_clock::now();
+    source_ = g_timeout_add(1, &TurnWatch::tick, this);
+  }
+  ~TurnWatch() { g_source_remove(source_); }
+  [[nodiscard]] double longestMs() const { return longest_.count() / 1000.0; }
+
+ private:
+  static gboolean tick(gpointer self) {
+    auto* w = static_cast<TurnWatch*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    w->longest_ = std::max(w->longest_, std::chrono::duration_cast<std::chrono::microseconds>(now - w->last_));
+    w->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  std::chrono::steady_clock::time_point last_;
+  std::chrono::microseconds longest_{0};
+};
+
+// A process-wide set-up for the two sync benchmarks: store, account, peer, index.
+struct SyncWorld {
+  SyncWorld() {
+    Gio::init();
+    std::string error;
+    if (!SharedPref::initAt(home.documentsDir(), error)) std::abort();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/moravin-no-bus", 1);
+    base.emplace(cloud.baseUrl());
+    peer.addAccount("sid=heavy", "heavy");
+    seedPeer(peer);
+    auto& auth = Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
+    AccountNetBinding::install();
+    Account a;
+    a.loginType = 1;
+    a.uMid = "heavy";
+    a.cookie = "sid=heavy";
+    auth.setCurrentAccount(a);
+    BaseClient::init();
+    index = &Registry::instance().put(std::make_unique<SyncIndexService>(), true);
+  }
+  ~SyncWorld() {
+    BaseClient::shutdown();
+    Registry::instance().clear();
+    SharedPref::resetForTest();
+  }
+  // Runs the three kinds once; false when a part failed or the run did not end.
+  bool run(Device& device) {
+    const int before = device.completed;
+    device.failed = 0;
+    index->queryIndex(ESyncType::dataEventNote, 1, ++runs);
+    return test::pumpUntil([&] { return device.completed == before + 3; }, 200'000) && device.failed == 0;
+  }
+
+  test::TempHome home;
+  test::FakeCloud cloud;
+  std::optional<test::ScopedServiceBase> base;
+  test::FakeSyncPeer peer{cloud};
+  SecretStore secrets;
+  Event bus;
+  SyncIndexService* index = nullptr;
+  std::uint64_t runs = 0;
+};
+
+void resetTimestamps() {
+  for (const char* key : {SyncDataService::kTimestampKey, SyncEventService::kTimestampKey, SyncNoteService::kTimestampKey}) {
+    SharedPref::box().write(key, std::int64_t{0});
+  }
+}
+
+void BM_HeavyUserFirstSync(benchmark::State& state) {
+  SyncWorld world;
+  double longest = 0;
+  std::int64_t moved = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetTimestamps();
+    auto device = std::make_unique<Device>(world.home.documentsDir() / fmt::format("first{}", ++round));
+    world.index->setEngines(device->dataEngine.get(), device->eventEngine.get(), device->noteEngine.get());
+    state.ResumeTiming();
+    TurnWatch watch;
+    if (!world.run(*device)) {
+      state.SkipWithError("the first sync failed");
+      break;
+    }
+    longest = std::max(longest, watch.longestMs());
+    moved = device->moved;
+    state.PauseTiming();
+    world.index->setEngines(nullptr, nullptr, nullptr);
+    device.reset();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(moved);
+  state.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_HeavyUserFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_HeavyUserUnchangedSync(benchmark::State& state) {
+  SyncWorld world;
+  resetTimestamps();
+  Device device(world.home.documentsDir() / "unchanged");
+  world.index->setEngines(device.dataEngine.get(), device.eventEngine.get(), device.noteEngine.get());
+  if (!world.run(device)) {
+    state.SkipWithError("the first sync failed");
+    return;
+  }
+  for (auto _ : state) {
+    device.moved = 0;
+    if (!world.run(device) || device.moved != 0) {
+      state.SkipWithError("an unchanged sync failed or moved records");
+      break;
+    }
+  }
+  world.index->setEngines(nullptr, nullptr, nullptr);
+}
+BENCHMARK(BM_HeavyUserUnchangedSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace moravin

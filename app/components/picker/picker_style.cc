@@ -1,10 +1,6 @@
 #include "components/picker/picker_style.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
-
-#include "utils/logger.h"
+#include "res/theme/gtk/screen_style.h"
 
 namespace moravin {
 
@@ -47,18 +43,7 @@ popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid 
 void PickerStyle::ensureInstalled() {
   static bool installed = false;
   if (installed) return;
-  auto screen = Gdk::Screen::get_default();
-  if (!screen) return;
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(kCss);
-  } catch (const Glib::Error& e) {
-    Logger::warning("picker", "picker style not loaded: {}", e.what().raw());
-    return;
-  }
-  // Above the theme's application provider, so these rules win over its generic ones.
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  installed = true;
+  installed = installScreenStyle(kCss, "picker");
 }
 
 }  // namespace moravin

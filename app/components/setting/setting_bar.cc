@@ -1,15 +1,12 @@
 #include "components/setting/setting_bar.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include <cmath>
 
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
-#include "utils/logger.h"
+#include "res/theme/gtk/screen_style.h"
 
 namespace moravin {
 
@@ -40,17 +37,7 @@ SettingBar::SettingBar(SettingShape shape) : Gtk::Box(Gtk::ORIENTATION_HORIZONTA
 void SettingBar::ensureStyle() {
   static bool installed = false;
   if (installed) return;
-  auto screen = Gdk::Screen::get_default();
-  if (!screen) return;
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(kCss);
-  } catch (const Glib::Error& e) {
-    Logger::warning("setting", "row style not loaded: {}", e.what().raw());
-    return;
-  }
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  installed = true;
+  installed = installScreenStyle(kCss, "setting");
 }
 
 SettingShape SettingBar::shapeAt(std::size_t index, std::size_t count) {

@@ -5,10 +5,22 @@
 
 #include "init/constants.h"
 #include "services/calendar/calendar_event_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/usermodel/record_clock.h"
 #include "services/sync/sync_service.h"
 #include "storage/shared_pref/shared_pref.h"
 
 namespace moravin {
+
+namespace {
+
+std::string localToday() { return RecordStamp::dayText(RecordStamp::toDateTime(RecordClock::now())); }
+
+// A timer aimed at midnight would fire late after a suspend (its clock stops); a check
+// each minute notices the new day within a minute either way.
+constexpr unsigned kDayCheckMs = 60'000;
+
+}  // namespace
 
 EventTabController::EventTabController(EEventType kind, Deps deps) : kind_(kind), deps_(std::move(deps)) {}
 
@@ -18,6 +30,11 @@ CalendarEventService& EventTabController::service() const {
 
 void EventTabController::onInit() {
   load();
+  shownDay_ = localToday();
+  lifetime().interval(kDayCheckMs, [this] {
+    checkNewDay();
+    return true;
+  });
   for (const char* key : {"theme_color_opacity", "theme_color_solid"}) {
     lifetime().add(SharedPref::box().listenKey(key, [this](const auto&) { update(); }));
   }
@@ -31,6 +48,13 @@ void EventTabController::load() {
   const bool onlySubAccount = deps_.sharedMember && deps_.sharedMember();
   events_ = kind_ == EEventType::countdown ? service().getAllCountdowns(onlySubAccount)
                                            : service().getAllNotifies(onlySubAccount);
+}
+
+void EventTabController::checkNewDay() {
+  std::string today = localToday();
+  if (today == shownDay_) return;
+  shownDay_ = std::move(today);
+  update();
 }
 
 void EventTabController::setEditMode(bool on) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/controller.h"
@@ -45,6 +46,9 @@ class EventTabController : public Controller {
   // Columns for a window width: the width over 400 scaled, at least 1; none gives 3.
   [[nodiscard]] static int columnCount(std::optional<double> windowWidth, double scale);
   void load();
+  // Rebuilds the cards when the local day moved on since the last look: their day counts
+  // and next dates are relative to today. Checked each minute while the tab lives.
+  void checkNewDay();
 
  protected:
   void onInit() override;
@@ -57,6 +61,7 @@ class EventTabController : public Controller {
   std::vector<std::shared_ptr<EventTable>> events_;
   bool editMode_ = false;
   std::optional<double> windowWidth_;
+  std::string shownDay_;
 };
 
 }  // namespace moravin

@@ -70,6 +70,23 @@ TEST_F(EventTabControllerTest, DeleteSoftDeletesAsksForASyncAndReloads) {
   Registry::instance().remove<EventTabController>(true);
 }
 
+TEST_F(EventTabControllerTest, ANewLocalDayRebuildsTheCardsOnce) {
+  EventTabController::Deps deps;
+  deps.events = events_.get();
+  auto& tab = Registry::instance().put(std::make_unique<EventTabController>(EEventType::countdown, deps));
+  int updates = 0;
+  sigc::connection counted = tab.signalUpdate().connect([&] { ++updates; });
+  setNow(2024, 3, 20, 23, 59, 59);
+  tab.checkNewDay();
+  EXPECT_EQ(updates, 0);
+  setNow(2024, 3, 21, 0, 0, 30);  // local midnight in Shanghai, still the 20th in UTC
+  tab.checkNewDay();
+  tab.checkNewDay();
+  EXPECT_EQ(updates, 1);
+  counted.disconnect();
+  Registry::instance().remove<EventTabController>(true);
+}
+
 TEST_F(EventTabControllerTest, ColumnsFollowTheWindowWidth) {
   struct Case {
     std::optional<double> width;

@@ -1,7 +1,7 @@
 #include "modules/countdown/views/countdown_item.h"
 
+#include <gdkmm/general.h>
 #include <gtkmm/box.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
 #include <fmt/format.h>
@@ -11,7 +11,9 @@
 #include "modules/notify/views/event_tab_repeat_text.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_colors.h"
+#include "res/theme/zq_images.h"
 #include "services/calendar/calendar_event_helper.h"
 #include "services/calendar/countdown_helper.h"
 #include "services/calendar/record_stamp.h"
@@ -62,11 +64,13 @@ CountdownItem::CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActi
   content->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   EditorStyle::addClass(*content, "normalBoxShadow");
 
-  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  auto* picture = EditorStyle::icon("bgcd" + name, 90, std::nullopt);
-  picture->set_halign(Gtk::ALIGN_END);
-  picture->set_valign(Gtk::ALIGN_FILL);
-  picture->set_margin_end(EditorStyle::px(110));
+  // Drawn before its children, so the picture lies under the texts and over the colour.
+  auto* layer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  backgroundPath_ = ZQImages::getImgPath("bgcd" + name, ImageFormat::svg);
+  layer->signal_draw().connect(
+      [this, layer](const Cairo::RefPtr<Cairo::Context>& cr) { return drawBackground(cr, layer->get_allocated_width(),
+                                                                                    layer->get_allocated_height()); },
+      false);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   column->set_margin_start(EditorStyle::px(15));
   column->set_margin_end(EditorStyle::px(15));
@@ -100,12 +104,22 @@ CountdownItem::CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActi
   date->set_valign(Gtk::ALIGN_END);
   second->pack_end(*date, false, false);
   column->pack_start(*second, false, false);
-  overlay->add(*column);
-  overlay->add_overlay(*picture);
-  overlay->set_overlay_pass_through(*picture, true);
-  content->pack_start(*overlay, true, true);
+  layer->pack_start(*column, true, true);
+  content->pack_start(*layer, true, true);
   box().add(*content);
   show_all();
+}
+
+bool CountdownItem::drawBackground(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+  if (height <= 0) return false;
+  if (!background_ || background_->get_height() != height) {
+    background_ = ZQImageLoader::render(backgroundPath_, -1, height);
+    if (!background_) return false;
+  }
+  const double x = width - EditorStyle::px(110) - background_->get_width();
+  Gdk::Cairo::set_source_pixbuf(cr, background_, x, 0);
+  cr->paint();
+  return false;  // the texts draw on top
 }
 
 }  // namespace moravin

@@ -3,6 +3,8 @@
 // afresh on every rebuild of the tab. UI thread.
 #pragma once
 
+#include <gdkmm/pixbuf.h>
+
 #include <memory>
 #include <string>
 
@@ -27,7 +29,13 @@ class CountdownItem final : public EventTabItem {
   [[nodiscard]] const std::string& countText() const { return countText_; }
 
  private:
+  // The kind's picture behind the texts, as high as the card, its right edge 110 in
+  // from the card's; rendered again only when the card's height changes.
+  bool drawBackground(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+
   std::string countText_;
+  std::string backgroundPath_;
+  Glib::RefPtr<Gdk::Pixbuf> background_;
 };
 
 }  // namespace moravin

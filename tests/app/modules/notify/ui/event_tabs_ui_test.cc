@@ -74,6 +74,18 @@ TEST_F(EventTabsTest, CountdownCardsOpenTheEditorAndDeleteInEditMode) {
   EXPECT_EQ(page.shownColumns(), 3);
   snap("tab_countdown_light_en");
 
+  // The open tab follows a language switch.
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  ASSERT_TRUE(pumpUntil([&] {
+    auto shown = cards<CountdownItem>(&page);
+    return shown.size() == 2 && shown[0]->countText() == "5" + LanguageService::tr("countdownDays");
+  }));
+  EXPECT_NE(LanguageService::tr("countdownDays"), "countdownDays");
+  snap("tab_countdown_light_zh");
+  LanguageService::getInstance().updateLanguage("en");
+  ASSERT_TRUE(pumpUntil([&] { return cards<CountdownItem>(&page).size() == 2; }));
+  items = cards<CountdownItem>(&page);
+
   items[0]->tap();
   ASSERT_TRUE(pumpUntil([&] { return !findAll<EditorCountdownPage>(host_->topLayer()).empty(); }));
   EXPECT_EQ(findAll<EditorCountdownPage>(host_->topLayer())[0]->controller().editorDate, "2024-03-25");

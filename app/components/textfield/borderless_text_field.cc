@@ -9,6 +9,7 @@
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_css.h"
+#include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
@@ -45,17 +46,21 @@ BorderlessTextField::BorderlessTextField(std::shared_ptr<TextEditingController> 
   set_has_frame(false);
   set_hexpand(true);
   set_alignment(0.0f);
-  const Color fill = options_.fillColor.value_or(ZQColors::getColor("textFill"));
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(fieldCss(options_.style, fill, scaleFactor, ThemeCss::textScale()));
-    get_style_context()->add_provider(provider, kFieldCssPriority);
-  } catch (const Glib::Error& e) {
-    Logger::warning("textfield", "field style rejected: {}", e.what().raw());
-  }
+  get_style_context()->add_provider(provider_, kFieldCssPriority);
+  restyle();
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { restyle(); }));
   // The limit is kept by the binding rather than by the buffer's own maximum, which would
   // cut a longer text the caller hands in before the user has touched it.
   binding_.signalEdited().connect(sigc::mem_fun(*this, &BorderlessTextField::onEdited));
+}
+
+void BorderlessTextField::restyle() {
+  const Color fill = options_.fillColor.value_or(ZQColors::getColor("textFill"));
+  try {
+    provider_->load_from_data(fieldCss(options_.style, fill, scaleFactor, ThemeCss::textScale()));
+  } catch (const Glib::Error& e) {
+    Logger::warning("textfield", "field style rejected: {}", e.what().raw());
+  }
 }
 
 bool BorderlessTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -3,6 +3,7 @@
 // from there; the field only shows and edits it. UI thread.
 #pragma once
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 
 #include <memory>
@@ -10,9 +11,9 @@
 #include <string>
 
 #include "components/textfield/text_field_binding.h"
-
-#include "utils/color.h"
+#include "framework/lifetime.h"
 #include "res/theme/text_style.h"
+#include "utils/color.h"
 
 namespace moravin {
 
@@ -38,9 +39,13 @@ class BorderlessTextField final : public Gtk::Entry {
 
  private:
   void onEdited();
+  // Loads the field's look; the theme's fill is read again after a theme switch.
+  void restyle();
 
   Options options_;
   TextFieldBinding binding_;
+  Glib::RefPtr<Gtk::CssProvider> provider_ = Gtk::CssProvider::create();
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -4,11 +4,16 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include "components/textfield/borderless_text_field.h"
 #include "components/textfield/email_text_field.h"
 #include "components/textfield/pwd_text_field.h"
 #include "components/textfield/search_text_field.h"
 #include "components/textfield/verify_text_field.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "storage/shared_pref/shared_pref.h"
 #include "support/main_loop.h"
+#include "support/temp_home.h"
 
 namespace moravin {
 namespace {
@@ -73,6 +78,36 @@ TEST_F(FieldsTest, SearchCallbackPerEditAndForTheClearButton) {
   field.clearButton().clicked();
   EXPECT_FALSE(field.clearShown());  // so an empty field cannot be cleared again
   EXPECT_EQ(seen, (std::vector<std::string>{"ab", "abc", ""}));
+}
+
+// The borderless field's fill is the theme's "textFill" unless the caller gives one, and
+// follows a theme switch while the field is open.
+TEST_F(FieldsTest, BorderlessFieldFillFollowsTheTheme) {
+  test::TempHome home;
+  std::string error;
+  ASSERT_TRUE(SharedPref::initAt(home.documentsDir(), error)) << error;
+  auto fill = [](Gtk::Widget& widget) {
+    GdkRGBA* rgba = nullptr;
+    auto* context = widget.get_style_context()->gobj();
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &rgba, nullptr);
+    const Color color = Color::fromARGB(static_cast<int>(rgba->alpha * 255 + 0.5), static_cast<int>(rgba->red * 255 + 0.5),
+                                        static_cast<int>(rgba->green * 255 + 0.5),
+                                        static_cast<int>(rgba->blue * 255 + 0.5));
+    gdk_rgba_free(rgba);
+    return color.value();
+  };
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  Gtk::Window window;
+  BorderlessTextField themed(std::make_shared<TextEditingController>(), nullptr, {});
+  window.add(themed);
+  window.show_all();
+  test::pumpPending();
+  const auto lightFill = ZQColors::getColor("textFill").value();
+  EXPECT_EQ(fill(themed), lightFill);
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  EXPECT_NE(ZQColors::getColor("textFill").value(), lightFill);
+  EXPECT_TRUE(test::pumpUntil([&] { return fill(themed) == ZQColors::getColor("textFill").value(); }));
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
 }
 
 }  // namespace

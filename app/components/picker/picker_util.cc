@@ -88,6 +88,8 @@ DialogHost::Id PickerUtil::showDatePicker(DateConfirm onConfirm, const std::stri
   sheet->set_margin_top(4);
   layer->add_overlay(*sheet);
   *id = host->open(layer, [opening](std::any) {}, "sheet");
+  // Escape does what a click above the sheet does: close, reporting nothing.
+  host->setOnBack(*id, closer(id));
   return *id;
 }
 

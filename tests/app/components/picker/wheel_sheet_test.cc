@@ -33,6 +33,12 @@ TEST_F(PickerWidgetTest, DateSheetRelaysTheDayWheelAndReportsOnConfirm) {
                              "Date", DateTime::local(2024, 1, 31));
   test::findAll<PickerWidget>(host_->topLayer())[0]->footer().cancelButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  // Escape (the back key) closes it as a click above it does, reporting nothing.
+  PickerUtil::showDatePicker([&](Picker&, const std::vector<int>&, const DateTime& d) { reports.push_back(d); },
+                             "Date", DateTime::local(2024, 1, 31));
+  test::findAll<PickerWidget>(host_->topLayer())[0]->column(0)->animateTo(3);
+  EXPECT_TRUE(host_->handleBack());
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_EQ(reports.size(), 1u);
 }
 

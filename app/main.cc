@@ -18,7 +18,9 @@
 #include "modules/home/pages/home_page.h"
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/main/pages/main_page.h"
+#include "modules/home/pages/editor_event_page.h"
 #include "modules/mine/pages/setting_page.h"
+#include "modules/mine/views/wechat_notify_bar.h"
 #include "modules/notify/pages/notify_page.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
@@ -48,6 +50,10 @@ void traceArguments(int argc, char** argv, embedder::View* view) {
 void wireNewDay() {
   moravin::MainPage::setSettingsOpener([](const std::string& initialRoute) -> Gtk::Widget* {
     return Gtk::make_managed<moravin::SettingPage>(initialRoute);
+  });
+  // The settings pages open the same WeChat reminder dialog as the editors.
+  moravin::WechatNotifyBar::setOpener([] {
+    if (auto* dialogs = moravin::EditorDialogs::get()) dialogs->showWechatNotifyPage();
   });
   moravin::MainPage::setNewDayHook([](std::function<void()> done) {
     auto* calendar = moravin::CalendarService::maybe();

@@ -20,6 +20,9 @@ class ServiceHosts final {
   static constexpr const char* kBaseUrlEnv = "MORAVIN_SERVICE_BASE_URL";
   // A reserved name nobody can own, until the project runs a service of its own.
   static constexpr const char* kDomain = "moravin.invalid";
+  // The download site of the clients for other devices, without a scheme: shown and
+  // copied as it stands.
+  static constexpr const char* kDownloadSite = "www.moravin.invalid";
 
   ServiceHosts() = delete;
 

@@ -14,6 +14,10 @@
 #include "modules/mine/bindings/cell_setting_binding.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
+#include "modules/mine/pages/language_page.h"
+#include "modules/mine/pages/multi_sync_page.h"
+#include "modules/mine/pages/notify_setting_page.h"
+#include "modules/mine/pages/other_setting_page.h"
 #include "modules/mine/pages/theme_page.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
@@ -42,8 +46,11 @@ Gtk::Widget* withBackBar(Gtk::Widget* page, const char* titleKey) {
   bar->pack_start(*Gtk::make_managed<ZQBackButton>(), false, false);
   auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr(titleKey));
   title->get_style_context()->add_class("textTitle16");
-  bar->pack_start(*title, false, false);
+  // The title follows a language switch while the page is open.
+  LanguageService::getInstance().signalLocaleChanged().connect(
+      sigc::track_obj([title, titleKey] { title->set_text(LanguageService::tr(titleKey)); }, *title));
   bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  bar->set_center_widget(*title);
   box->pack_start(*bar, false, false);
   box->pack_start(*page, true, true);
   return box;
@@ -67,14 +74,15 @@ std::vector<RouteDef> AppPages::routes() {
       route("/historylist", [] { return Gtk::make_managed<HistoryListPage>(); }, T::slide),
       route("/search", empty, T::slide),
       route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),
-      route("/language", empty, T::slide),
+      route("/language", [] { return withBackBar(Gtk::make_managed<LanguagePage>(), "change_language"); }, T::slide),
       route("/theme", [] { return withBackBar(Gtk::make_managed<ThemePage>(), "change_theme"); }, T::slide),
       route("/calendarset", [] { return withBackBar(Gtk::make_managed<CalendarSettingPage>(), "calendar"); },
             T::slide, &CalendarSettingBinding::dependencies),
       route("/cellset", [] { return withBackBar(Gtk::make_managed<CellSettingPage>(), "cell"); }, T::slide,
             &CellSettingBinding::dependencies),
-      route("/notifyset", empty, T::slide),
-      route("/otherset", empty, T::slide),
+      route("/notifyset", [] { return withBackBar(Gtk::make_managed<NotifySettingPage>(), "notifySetting"); },
+            T::slide),
+      route("/otherset", [] { return withBackBar(Gtk::make_managed<OtherSettingPage>(), "otherSetting"); }, T::slide),
       route("/accountset", empty, T::slide),
       route("/accountsecurity", empty, T::slide),
       route("/modifyname", empty, T::slide),
@@ -84,7 +92,8 @@ std::vector<RouteDef> AppPages::routes() {
       route("/logoff", empty, T::slide),
       route("/logoffemail", empty, T::slide),
       route("/about", empty, T::slide),
-      route("/multisync", empty, T::slide),
+      route("/multisync", [] { return withBackBar(Gtk::make_managed<MultiSyncPage>(), "mutiClientSync"); },
+            T::slide),
       route("/homewidget", empty, T::slide),
       route("/widgetcalendarset", empty, T::slide),
       route("/widgetweekset", empty, T::slide),

@@ -28,7 +28,7 @@ SettingDropBar::SettingDropBar(Options o) : SettingBar(o.shape) {
   d.minWidth = s(40);
   d.minHeight = s(36);
   d.faceTextClass = "textNormalSmall_Weak12";
-  const int selected = firstEqual(o.items, o.value);
+  const int selected = o.selected.value_or(firstEqual(o.items, o.value));
   dropDown_ = Gtk::make_managed<DropDownButton>(o.items, selected, d);
   dropDown_->setFaceText(o.value);
   dropDown_->set_halign(Gtk::ALIGN_END);

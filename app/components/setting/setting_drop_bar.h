@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class SettingDropBar final : public SettingBar {
     bool disabled = false;
     SettingShape shape = SettingShape::square;
     int valueFlex = 0;
+    // The marked entry (-1 none) for callers that compare codes rather than texts;
+    // absent: the first item equal to `value`.
+    std::optional<int> selected;
   };
   explicit SettingDropBar(Options options);
   [[nodiscard]] DropDownButton& dropDown() { return *dropDown_; }

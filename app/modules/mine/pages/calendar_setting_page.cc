@@ -19,19 +19,10 @@ namespace {
 
 using Rows = std::vector<Gtk::Widget*>;
 
-
 }  // namespace
 
 CalendarSettingPage::CalendarSettingPage() {
-  controller_ = Registry::instance().find<CalendarSettingController>();
-  if (controller_) {
-    lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
-    lifetime_.add(controller_->signalClosed().connect([this] {
-      lifetime_.clear();
-      controller_ = nullptr;
-    }));
-  }
-  rebuild();
+  followController(controller_, lifetime_);
 }
 
 void CalendarSettingPage::build() {
@@ -41,36 +32,22 @@ void CalendarSettingPage::build() {
   const auto tr = [](const char* key) { return LanguageService::tr(key); };
   const bool entire = c.isEntire();
 
-  auto drop = [](std::string title, std::vector<std::string> items, std::string value,
-                 std::function<void(int)> chosen, SettingShape shape, bool disabled = false) {
-    SettingDropBar::Options o;
-    o.title = std::move(title);
-    o.items = std::move(items);
-    o.value = std::move(value);
-    o.onChosen = std::move(chosen);
-    o.shape = shape;
-    o.disabled = disabled;
-    return Gtk::make_managed<SettingDropBar>(std::move(o));
-  };
-  auto toggle = [](std::string title, bool value, std::function<void(bool)> changed, SettingShape shape) {
-    return Gtk::make_managed<SettingSwitchBar>(SettingSwitchBar::Options{std::move(title), std::move(changed), shape, value});
-  };
   auto number = [](const std::vector<std::string>& items, int index) { return std::stoi(items.at(static_cast<std::size_t>(index))); };
 
   // Card 1: paging.
   const auto rowItems = CalendarSettingController::numberItems(1, 8);
   const auto passedItems = c.passedWeeksItems();
-  addCard({drop(tr("cfgDispMonth"), c.dispMonthItems(), c.getDispMonthString(),
+  addCard({dropRow(tr("cfgDispMonth"), c.dispMonthItems(), c.getDispMonthString(),
                 [this](int i) { if (controller_) controller_->chooseDispMonth(i); }, SettingShape::top),
-           drop(tr("cfgMaxRow"), rowItems, std::to_string(cfg.maxRow()),
+           dropRow(tr("cfgMaxRow"), rowItems, std::to_string(cfg.maxRow()),
                 [this, rowItems, number](int i) { if (controller_) controller_->chooseMaxRow(number(rowItems, i)); },
                 SettingShape::square, entire),
-           drop(tr("cfgPassedWeeks"), passedItems, std::to_string(cfg.passedWeeks()),
+           dropRow(tr("cfgPassedWeeks"), passedItems, std::to_string(cfg.passedWeeks()),
                 [this, passedItems, number](int i) {
                   if (controller_) controller_->choosePassedWeeks(number(passedItems, i));
                 },
                 SettingShape::square, entire),
-           toggle(tr("cfgHideMonthInterval"), cfg.hideMonthInterval(),
+           switchRow(tr("cfgHideMonthInterval"), cfg.hideMonthInterval(),
                   entire ? std::function<void(bool)>([&cfg](bool v) { cfg.hideMonthInterval(v); }) : nullptr,
                   SettingShape::bottom)},
           {false, entire, entire, !entire});
@@ -79,11 +56,11 @@ void CalendarSettingPage::build() {
   const auto sizeItems = CalendarSettingController::numberItems(10, 20);
   addCard({Gtk::make_managed<SettingColorClickBar>(SettingColorClickBar::Options{
                tr("cfgCalendarTextColor"), cfg.calendarTextColor(), [this] { onCalendarTextColor(); }, SettingShape::top}),
-           drop(tr("cfgCalendarTextSize"), sizeItems, std::to_string(cfg.calendarTextSize()),
+           dropRow(tr("cfgCalendarTextSize"), sizeItems, std::to_string(cfg.calendarTextSize()),
                 [&cfg, sizeItems, number](int i) { cfg.calendarTextSize(number(sizeItems, i)); }, SettingShape::square),
-           toggle(tr("cfgCalendarTextBold"), cfg.calendarTextBold(), [&cfg](bool v) { cfg.calendarTextBold(v); },
+           switchRow(tr("cfgCalendarTextBold"), cfg.calendarTextBold(), [&cfg](bool v) { cfg.calendarTextBold(v); },
                   SettingShape::square),
-           toggle(tr("cfgCalendarAutoSize"), cfg.autoSize(), [&cfg](bool v) { cfg.autoSize(v); }, SettingShape::bottom)});
+           switchRow(tr("cfgCalendarAutoSize"), cfg.autoSize(), [&cfg](bool v) { cfg.autoSize(v); }, SettingShape::bottom)});
 
   // Card 3: cell content; lunar, solar terms and holidays only outside "usa".
   const bool chinese = CalendarSettingController::showsChineseRows(LanguageService::getInstance().getZQLanguageCode());
@@ -108,7 +85,7 @@ void CalendarSettingPage::build() {
   }
   Rows card3;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    card3.push_back(toggle(tr(shown[i]->key), shown[i]->value, shown[i]->set, SettingBar::shapeAt(i, shown.size())));
+    card3.push_back(switchRow(tr(shown[i]->key), shown[i]->value, shown[i]->set, SettingBar::shapeAt(i, shown.size())));
   }
   addCard(card3);
 
@@ -119,13 +96,13 @@ void CalendarSettingPage::build() {
   rest.title = tr("cfgBreakDayOfWeek");
   rest.value = c.getBreakDaysString();
   rest.onTap = [this](Gtk::Widget& row) { onBreakDayOfWeek(row); };
-  addCard({drop(tr("cfgStartDayOfWeek"), weekItems, c.getStartDayOfWeekString(),
+  addCard({dropRow(tr("cfgStartDayOfWeek"), weekItems, c.getStartDayOfWeekString(),
                 [this](int i) { if (controller_) controller_->chooseStartDay(i); }, SettingShape::top),
-           drop(tr("cfgStartWeekNumber"), firstWeekItems, std::to_string(cfg.startWeekNumber()),
+           dropRow(tr("cfgStartWeekNumber"), firstWeekItems, std::to_string(cfg.startWeekNumber()),
                 [&cfg, firstWeekItems, number](int i) { cfg.startWeekNumber(number(firstWeekItems, i)); },
                 SettingShape::square),
            Gtk::make_managed<SettingMultiDropBar>(rest),
-           toggle(tr("cfgShowBreakDayOfWeek"), cfg.showBreakDayOfWeek(),
+           switchRow(tr("cfgShowBreakDayOfWeek"), cfg.showBreakDayOfWeek(),
                   [&cfg](bool v) { cfg.showBreakDayOfWeek(v); }, SettingShape::bottom)});
 }
 

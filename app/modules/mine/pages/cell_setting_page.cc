@@ -13,15 +13,7 @@
 namespace moravin {
 
 CellSettingPage::CellSettingPage() {
-  controller_ = Registry::instance().find<CellSettingController>();
-  if (controller_) {
-    lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
-    lifetime_.add(controller_->signalClosed().connect([this] {
-      lifetime_.clear();
-      controller_ = nullptr;
-    }));
-  }
-  rebuild();
+  followController(controller_, lifetime_);
 }
 
 void CellSettingPage::build() {
@@ -29,19 +21,6 @@ void CellSettingPage::build() {
   CellSettingController& c = *controller_;
   CalendarConfigService& cfg = c.config();
   const auto tr = [](const char* key) { return LanguageService::tr(key); };
-  auto toggle = [](std::string title, bool value, std::function<void(bool)> changed, SettingShape shape) {
-    return Gtk::make_managed<SettingSwitchBar>(SettingSwitchBar::Options{std::move(title), std::move(changed), shape, value});
-  };
-  auto drop = [](std::string title, std::vector<std::string> items, std::string value, std::function<void(int)> chosen,
-                 SettingShape shape) {
-    SettingDropBar::Options o;
-    o.title = std::move(title);
-    o.items = std::move(items);
-    o.value = std::move(value);
-    o.onChosen = std::move(chosen);
-    o.shape = shape;
-    return Gtk::make_managed<SettingDropBar>(std::move(o));
-  };
 
   const auto sizeItems = CalendarSettingController::numberItems(8, 20);
   addCard({Gtk::make_managed<SettingColorClickBar>(SettingColorClickBar::Options{
@@ -55,25 +34,25 @@ void CellSettingPage::build() {
                      controller_->config().cellTextColor());
                },
                SettingShape::top}),
-           drop(tr("cfgCellTextSize"), sizeItems, std::to_string(cfg.cellTextSize()),
+           dropRow(tr("cfgCellTextSize"), sizeItems, std::to_string(cfg.cellTextSize()),
                 [&cfg, sizeItems](int i) { cfg.cellTextSize(std::stoi(sizeItems.at(static_cast<std::size_t>(i)))); },
                 SettingShape::bottom)});
-  addCard({toggle(tr("cfgCellFullDisplay"), cfg.cellFullDisplay(), [&cfg](bool v) { cfg.cellFullDisplay(v); },
+  addCard({switchRow(tr("cfgCellFullDisplay"), cfg.cellFullDisplay(), [&cfg](bool v) { cfg.cellFullDisplay(v); },
                   SettingShape::top),
-           toggle(tr("cfgCellShowIndex"), cfg.cellShowIndex(), [&cfg](bool v) { cfg.cellShowIndex(v); },
+           switchRow(tr("cfgCellShowIndex"), cfg.cellShowIndex(), [&cfg](bool v) { cfg.cellShowIndex(v); },
                   SettingShape::square),
-           toggle(tr("cfgCellTodoMode"), cfg.cellTodoMode(), [&cfg](bool v) { cfg.cellTodoMode(v); },
+           switchRow(tr("cfgCellTodoMode"), cfg.cellTodoMode(), [&cfg](bool v) { cfg.cellTodoMode(v); },
                   SettingShape::bottom)});
-  addCard({toggle(tr("cfgCellCompleteSort"), cfg.cellCompleteSort(), [&cfg](bool v) { cfg.cellCompleteSort(v); },
+  addCard({switchRow(tr("cfgCellCompleteSort"), cfg.cellCompleteSort(), [&cfg](bool v) { cfg.cellCompleteSort(v); },
                   SettingShape::top),
-           toggle(tr("cfgCellCompleteTone"), cfg.cellCompleteTone(), [&cfg](bool v) { cfg.cellCompleteTone(v); },
+           switchRow(tr("cfgCellCompleteTone"), cfg.cellCompleteTone(), [&cfg](bool v) { cfg.cellCompleteTone(v); },
                   SettingShape::square),
-           drop(tr("cfgCellCompleteToneSound"), c.toneItems(), c.toneName(),
+           dropRow(tr("cfgCellCompleteToneSound"), c.toneItems(), c.toneName(),
                 [this](int i) {
                   if (controller_) controller_->chooseTone(i);
                 },
                 SettingShape::bottom)});
-  addCard({toggle(tr("cfgCellAutoDelay"), cfg.cellTaskAutoDelay(),
+  addCard({switchRow(tr("cfgCellAutoDelay"), cfg.cellTaskAutoDelay(),
                   [this](bool v) {
                     if (controller_) controller_->setAutoDelay(v);
                   },

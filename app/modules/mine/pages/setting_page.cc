@@ -16,6 +16,8 @@
 #include "modules/mine/controllers/setting_controller.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
+#include "modules/mine/pages/multi_sync_page.h"
+#include "modules/mine/pages/other_setting_page.h"
 #include "modules/mine/pages/theme_page.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -97,6 +99,10 @@ std::vector<RouteDef> SettingPage::routes() {
     } else if (name == "/cellset") {
       def.page = [] { return Gtk::make_managed<CellSettingPage>(); };
       def.binding = &CellSettingBinding::dependencies;
+    } else if (name == "/otherset") {
+      def.page = [] { return Gtk::make_managed<OtherSettingPage>(); };
+    } else if (name == "/multisync") {
+      def.page = [] { return Gtk::make_managed<MultiSyncPage>(); };
     } else {
       def.page = [] { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); };
     }
@@ -159,7 +165,7 @@ void SettingPage::tapItem(std::size_t index) {
 Gtk::Widget* SettingPage::itemWidget(std::size_t index) { return index < items_.size() ? items_[index] : nullptr; }
 
 void SettingPage::buildPane() {
-  for (Gtk::Widget* child : pane_.get_children()) pane_.remove(*child);
+  replacedItems_.disposeChildren();
   items_.clear();
   const std::size_t selected = controller_->selectedIndex();
   for (std::size_t i = 0; i < SettingController::kItems.size(); ++i) {

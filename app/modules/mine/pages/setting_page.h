@@ -12,6 +12,7 @@
 
 #include "framework/lifetime.h"
 #include "framework/ui/navigator.h"
+#include "framework/ui/widget_disposer.h"
 
 namespace moravin {
 
@@ -23,7 +24,7 @@ class SettingPage final : public Gtk::Box {
   explicit SettingPage(std::optional<std::string> initialRoute = std::nullopt);
   ~SettingPage() override;
 
-  // Lets the pages built elsewhere (account, about, multi-client) take their item's route;
+  // Lets the pages built elsewhere (account, about) take their item's route;
   // until one is set the route shows an empty page.
   static void setRoute(RouteDef route);
   // The route table of the page area, in the pane's order.
@@ -41,6 +42,7 @@ class SettingPage final : public Gtk::Box {
   Gtk::Box pane_{Gtk::ORIENTATION_VERTICAL};
   Navigator* navigator_ = nullptr;
   std::vector<Gtk::Widget*> items_;
+  WidgetDisposer replacedItems_{pane_};
   Lifetime lifetime_;
 };
 

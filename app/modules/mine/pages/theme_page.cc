@@ -7,9 +7,10 @@
 
 #include <cmath>
 
-#include "components/picker/picker_marks.h"
 #include "components/setting/setting_bar.h"
 #include "init/constants.h"
+#include "modules/mine/views/setting_card.h"
+#include "modules/mine/views/setting_check_row.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_mode.h"
@@ -79,28 +80,6 @@ class ThemeSwatch final : public Gtk::DrawingArea {
   Glib::RefPtr<Gdk::Pixbuf> check_;
 };
 
-// A card: a box painted in "cardBg" with rounded corners.
-class Card final : public Gtk::Box {
- public:
-  Card() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { set_app_paintable(true); }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width();
-    const double h = get_allocated_height();
-    const double r = std::min(10 * scaleFactor, h / 2);
-    cr->begin_new_path();
-    cr->arc(w - r, r, r, -M_PI / 2, 0);
-    cr->arc(w - r, h - r, r, 0, M_PI / 2);
-    cr->arc(r, h - r, r, M_PI / 2, M_PI);
-    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-    setSource(cr, ZQColors::getColor("cardBg"));
-    cr->fill();
-    return Gtk::Box::on_draw(cr);
-  }
-};
-
 }  // namespace
 
 ThemePage::ThemePage() : opacity_(SharedPref::getThemeColorOpacity()) {
@@ -128,27 +107,14 @@ std::optional<int> ThemePage::selectedColor() {
 }
 
 void ThemePage::build() {
-  auto* modes = Gtk::make_managed<Card>();
   const int mode = selectedMode();
+  std::vector<Gtk::Widget*> modes;
   for (int i = 0; i < 3; ++i) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->get_style_context()->add_class("moravin-setting-button");
-    button->set_relief(Gtk::RELIEF_NONE);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-    row->set_margin_start(s(16));
-    row->set_margin_end(s(16));
-    auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(kModes[i].key));
-    label->set_xalign(0);
-    label->set_margin_top(s(15));
-    label->set_margin_bottom(s(15));
-    label->get_style_context()->add_class(i == mode ? "textNormalMid_Powerful14" : "textNormalMid_Weak14");
-    row->pack_start(*label, true, true);
-    if (i == mode) row->pack_end(*Gtk::make_managed<PickerMarks>(PickerMarks::Kind::checkCircle, s(18)), false, false);
-    button->add(*row);
-    button->signal_clicked().connect([i] { ThemeService::getInstance().changeTheme(kModes[i].mode); });
-    modes->pack_start(*button, false, false);
+    modes.push_back(Gtk::make_managed<SettingCheckRow>(
+        LanguageService::tr(kModes[i].key), i == mode, [i] { ThemeService::getInstance().changeTheme(kModes[i].mode); },
+        SettingBar::shapeAt(static_cast<std::size_t>(i), 3)));
   }
-  auto* colors = Gtk::make_managed<Card>();
+  auto* colors = Gtk::make_managed<SettingCard>();
   auto* grid = Gtk::make_managed<Gtk::Grid>();
   grid->set_column_homogeneous(true);
   grid->set_row_spacing(s(16));
@@ -171,7 +137,7 @@ void ThemePage::build() {
     grid->attach(*button, i % 4, i / 4);
   }
   colors->pack_start(*grid, false, false);
-  addCard({modes});
+  addCard(modes);
   addCard({colors});
 }
 

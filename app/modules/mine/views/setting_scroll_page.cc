@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "components/setting/setting_drop_bar.h"
+#include "components/setting/setting_switch_bar.h"
 #include "init/constants.h"
 
 namespace moravin {
@@ -19,8 +21,8 @@ SettingScrollPage::SettingScrollPage() {
 }
 
 void SettingScrollPage::rebuild() {
-  // Cards are managed: removed from the body, they are destroyed.
-  for (Gtk::Widget* child : body_.get_children()) body_.remove(*child);
+  // The previous cards go once the handler that asked for the rebuild (a row's) returned.
+  replaced_.disposeChildren();
   build();
   show_all();
 }
@@ -33,6 +35,24 @@ void SettingScrollPage::addCard(const std::vector<Gtk::Widget*>& rows, const std
     card->pack_start(*rows[i], false, false);
   }
   body_.pack_start(*card, false, false);
+}
+
+Gtk::Widget* SettingScrollPage::dropRow(std::string title, std::vector<std::string> items, std::string value,
+                                       std::function<void(int)> chosen, SettingShape shape, bool disabled) {
+  SettingDropBar::Options o;
+  o.title = std::move(title);
+  o.items = std::move(items);
+  o.value = std::move(value);
+  o.onChosen = std::move(chosen);
+  o.shape = shape;
+  o.disabled = disabled;
+  return Gtk::make_managed<SettingDropBar>(std::move(o));
+}
+
+Gtk::Widget* SettingScrollPage::switchRow(std::string title, bool value, std::function<void(bool)> changed,
+                                         SettingShape shape) {
+  return Gtk::make_managed<SettingSwitchBar>(
+      SettingSwitchBar::Options{std::move(title), std::move(changed), shape, value});
 }
 
 }  // namespace moravin

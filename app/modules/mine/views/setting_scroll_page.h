@@ -5,7 +5,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "components/setting/setting_bar.h"
+#include "framework/lifetime.h"
+#include "framework/registry.h"
+#include "framework/ui/widget_disposer.h"
 
 namespace moravin {
 
@@ -21,9 +28,32 @@ class SettingScrollPage : public Gtk::ScrolledWindow {
   // A card of `rows` (managed) stacked with hairline gaps, 10 x s from its neighbours;
   // `dimmed` rows (same length, may be empty) are drawn at half opacity.
   void addCard(const std::vector<Gtk::Widget*>& rows, const std::vector<bool>& dimmed = {});
+  // The rows pages build most (managed): a drop-down over `items` showing `value`, and a
+  // switch showing `value` (no `changed`: disabled).
+  [[nodiscard]] static Gtk::Widget* dropRow(std::string title, std::vector<std::string> items, std::string value,
+                                            std::function<void(int)> chosen, SettingShape shape,
+                                            bool disabled = false);
+  // Takes the page's controller T, registered by its route's binding: the page builds
+  // now, rebuilds on the controller's updates and forgets it when it closes. Without one
+  // the page stays empty.
+  template <class T>
+  void followController(T*& controller, Lifetime& lifetime) {
+    controller = Registry::instance().find<T>();
+    if (controller != nullptr) {
+      lifetime.add(controller->signalUpdate().connect([this] { rebuild(); }));
+      lifetime.add(controller->signalClosed().connect([&controller, &lifetime] {
+        lifetime.clear();
+        controller = nullptr;
+      }));
+    }
+    rebuild();
+  }
+  [[nodiscard]] static Gtk::Widget* switchRow(std::string title, bool value, std::function<void(bool)> changed,
+                                              SettingShape shape);
 
  private:
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
+  WidgetDisposer replaced_{body_};  // the previous build's cards
 };
 
 }  // namespace moravin

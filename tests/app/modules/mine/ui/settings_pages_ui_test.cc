@@ -1,0 +1,160 @@
+// The settings dialog's other-settings, reminder and multi-client pages on real widgets:
+// a language choice switches the open dialog at once and resets the week, the alarm
+// switch shows what was stored, both copy rows copy one address; and every page of the
+// dialog builds in both modes and three languages (MORAVIN_SHOTS_DIR saves them).
+#include <gtkmm/clipboard.h>
+#include <gtkmm/switch.h>
+
+#include <string>
+#include <vector>
+
+#include "../../../components/picker/picker_widget_fixture.h"
+#include "components/dialog/dialog_util.h"
+#include "components/setting/setting_drop_bar.h"
+#include "components/setting/setting_switch_bar.h"
+#include "framework/registry.h"
+#include "init/constants.h"
+#include "main/shell_style.h"
+#include "modules/mine/controllers/setting_controller.h"
+#include "modules/mine/pages/multi_sync_page.h"
+#include "modules/mine/pages/notify_setting_page.h"
+#include "modules/mine/pages/other_setting_page.h"
+#include "modules/mine/pages/setting_page.h"
+#include "net/service_hosts.h"
+#include "res/theme/theme_mode.h"
+#include "services/calendar/calendar_config_service.h"
+#include "support/fake_orlenta.h"
+
+namespace moravin {
+namespace {
+
+class SettingsPagesTest : public test::PickerWidgetTest {
+ protected:
+  void SetUp() override {
+    PickerWidgetTest::SetUp();
+    ShellStyle::install(scaleFactor);  // the dialog card's sheet
+    config_ = &Registry::instance().put(std::make_unique<CalendarConfigService>(), true);
+  }
+  void TearDown() override {
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    // Destroyed, not removed: gtkmm keeps a removed managed widget alive.
+    for (Gtk::Widget* w : content_->get_children()) gtk_widget_destroy(w->gobj());
+    test::pumpPending();
+    PickerWidgetTest::TearDown();
+    Registry::instance().clear();
+    SharedPref::resetForTest();
+  }
+  template <class T>
+  T* only() {
+    auto all = test::findAll<T>(content_);
+    return all.size() == 1 ? all[0] : nullptr;
+  }
+  static PrefBox::Json stored(const std::string& key) {
+    const auto* v = SharedPref::box().read(key);
+    return v ? *v : PrefBox::Json();
+  }
+
+  test::ScopedFakeOrlenta engine_;
+  CalendarConfigService* config_ = nullptr;
+};
+
+TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
+  SharedPref::setCurrentLanguage("zh_CN");
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  config_->startDayOfWeek(ECalendarWeek::wednesday);
+  auto* dialog = Gtk::make_managed<SettingPage>(std::string("/otherset"));
+  content_->pack_start(*dialog, true, true);
+  show();
+  OtherSettingPage* page = only<OtherSettingPage>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->languageBar(), nullptr);
+  EXPECT_EQ(page->languageBar()->dropDown().faceText(), "简体中文");
+  EXPECT_EQ(page->languageBar()->dropDown().selected(), 2);
+  EXPECT_NE(page->wechatBar(), nullptr) << "Chinese shows the WeChat row";
+
+  page->languageBar()->dropDown().popup();
+  page->languageBar()->dropDown().choose(1);  // English
+  ASSERT_TRUE(test::pumpUntil([&] {
+    OtherSettingPage* now = only<OtherSettingPage>();
+    return now != nullptr && now->languageBar() != nullptr &&
+           now->languageBar()->dropDown().faceText() == "English";
+  }));
+  page = only<OtherSettingPage>();
+  EXPECT_EQ(SharedPref::getCurrentLanguage(), "en");
+  EXPECT_EQ(page->languageBar()->dropDown().selected(), 1);
+  EXPECT_EQ(page->wechatBar(), nullptr) << "English without an account hides it";
+  EXPECT_EQ(stored(CalendarConfigService::kStartDayOfWeek), 7) << "English starts on Sunday";
+  EXPECT_EQ(dialog->controller().pageUri(), "/otherset") << "the dialog stays on the page";
+  auto* pane = dynamic_cast<Gtk::Button*>(dialog->itemWidget(4));
+  ASSERT_NE(pane, nullptr);
+  const auto labels = test::findAll<Gtk::Label>(pane);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels[0]->get_text(), "Others") << "the pane follows too";
+  test::shot(*window_, "otherset_after_english");
+}
+
+TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {
+  auto* page = Gtk::make_managed<NotifySettingPage>();
+  content_->pack_start(*page, true, true);
+  show();
+  ASSERT_NE(page->alarmBar(), nullptr);
+  EXPECT_TRUE(page->alarmBar()->toggle().get_active()) << "on while nothing is stored";
+  page->alarmBar()->toggle().set_active(false);
+  EXPECT_EQ(stored("notify_play_alarm"), false);
+  ASSERT_TRUE(test::pumpUntil([&] { return page->alarmBar() && !page->alarmBar()->toggle().get_active(); }));
+  test::pumpUntil([] { return false; }, 20);
+  EXPECT_FALSE(page->alarmBar()->toggle().get_active()) << "rebuilt from the store, still off";
+}
+
+TEST_F(SettingsPagesTest, BothCopyRowsCopyTheSameAddress) {
+  auto* page = Gtk::make_managed<MultiSyncPage>();
+  content_->pack_start(*page, true, true);
+  show();
+  ASSERT_EQ(page->copyRows().size(), 2u);
+  auto clipboard = Gtk::Clipboard::get();
+  for (Gtk::Button* row : page->copyRows()) {
+    clipboard->set_text("-");
+    row->clicked();
+    EXPECT_EQ(clipboard->wait_for_text(), ServiceHosts::kDownloadSite);
+    EXPECT_EQ(ToastUtil::currentText(), "Copy Success");
+  }
+  // Dark mode tints the five pictures without a copy row and lightens the iPhone accent.
+  for (std::size_t i = 0; i < MultiSyncPage::kClients.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(MultiSyncPage::imageTint(i, false).has_value());
+    EXPECT_EQ(MultiSyncPage::imageTint(i, true).has_value(), MultiSyncPage::kClients[i].copyKey == nullptr);
+  }
+  EXPECT_NE(MultiSyncPage::accent(2, true), MultiSyncPage::accent(2, false));
+}
+
+TEST_F(SettingsPagesTest, EveryPageBuildsInBothModesAndThreeLanguages) {
+  window_->resize(1000, 760);
+  show();
+  for (const char* mode : {"light", "dark"}) {
+    ThemeService::getInstance().changeTheme(std::string(mode) == "dark" ? EThemeMode::dark : EThemeMode::light);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    for (const char* language : {"zh_CN", "en", "ko"}) {
+      LanguageService::getInstance().updateLanguage(language);
+      for (const auto& item : SettingController::kItems) {
+        const std::string route = item.route;
+        SCOPED_TRACE(std::string(mode) + " " + language + " " + route);
+        // In its card over the window, as the side bar opens it.
+        auto* dialog = Gtk::make_managed<SettingPage>(route);
+        DialogCommonOptions o;
+        o.width = 600 * scaleFactor;
+        const auto id = DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), dialog, o);
+        Gtk::Widget* shown = dialog->navigator().get_visible_child();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(test::pumpUntil([&] { return shown->get_allocated_width() > 300; }));
+        std::string name = route.substr(1);
+        test::shot(*window_, "settings_" + name + "_" + mode + "_" + language);
+        host_->close(id);
+        test::pumpPending();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace moravin

@@ -225,12 +225,7 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
     item->u_mid = account_.syncUMid();
     key = ownedKey(*item, *item->u_mid);
   }
-  if (batch_ != nullptr) {
-    batch_->emplace_back(std::move(key), item);
-    stored = true;  // written with its page
-  } else {
-    stored = logFailure(box_.put(key, item), id);
-  }
+  stored = logFailure(box_.put(key, item), id);
   if (uidOf(*item) == account_.currentSubAccount()) mapItem_.put(id, item);
   mapSubsItem_.put(subsKey(*item), item);
   if (options.bUpdate) update();
@@ -239,11 +234,9 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
 
 void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  RecordBox<ItemTable>::Entries entries;
-  batch_ = &entries;
+  auto batch = box_.batch();
   for (const auto& item : items) updateAndSaveItem(item, {.bHistory = true, .bMerge = true, .bUpdate = false});
-  batch_ = nullptr;
-  if (!entries.empty()) logFailure(box_.putAll(entries), "a page of downloaded days");
+  logFailure(batch.commit(), "a page of downloaded days");
   update();
 }
 

@@ -99,6 +99,10 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
                                                                      std::string_view carried,
                                                                      const std::string& targetDate) const;
 
+  // Gathers this service's box writes into one write until the batch ends, for a caller
+  // saving many records in one go.
+  [[nodiscard]] RecordBox<ItemTable>::Batch writeBatch() { return box_.batch(); }
+
  private:
   void _loadAllDataFromDb();
   // Applies the signed-in load rules to one record; false when it is skipped.
@@ -114,7 +118,6 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   ItemMap mapItem_;
   ItemMap mapSubsItem_;
   std::string lastAutoDelayDate_;
-  RecordBox<ItemTable>::Entries* batch_ = nullptr;  // set while a page is saved: writes gathered here
 };
 
 }  // namespace moravin

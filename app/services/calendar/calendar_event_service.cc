@@ -219,11 +219,7 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
 void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   if (!event || isEmpty(event->ev_unique_id)) return;
   const std::string& id = *event->ev_unique_id;
-  if (batch_ != nullptr) {
-    batch_->emplace_back(id, event);  // written with its page
-  } else {
-    logFailure(box_.put(id, event), id);
-  }
+  logFailure(box_.put(id, event), id);
   mapEvent_.put(id, event);
 
   index_.deleteEventKey(id);
@@ -243,11 +239,9 @@ void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>&
 
 void CalendarEventService::updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  RecordBox<EventTable>::Entries entries;
-  batch_ = &entries;
+  auto batch = box_.batch();
   for (const auto& event : events) updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
-  batch_ = nullptr;
-  if (!entries.empty()) logFailure(box_.putAll(entries), "a page of downloaded events");
+  logFailure(batch.commit(), "a page of downloaded events");
   update();
 }
 

@@ -96,6 +96,10 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   [[nodiscard]] const EventMap& mapEvent() const { return mapEvent_; }
   [[nodiscard]] const EventIndex& eventIndex() const { return index_; }
 
+  // Gathers this service's box writes into one write until the batch ends, for a caller
+  // saving many records in one go.
+  [[nodiscard]] RecordBox<EventTable>::Batch writeBatch() { return box_.batch(); }
+
  private:
   void _loadAllEventsFromDb();
   [[nodiscard]] ReminderService* reminders() const;
@@ -111,7 +115,6 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   ReminderService* reminders_ = nullptr;
   EventMap mapEvent_;
   EventIndex index_;
-  RecordBox<EventTable>::Entries* batch_ = nullptr;  // set while a page is saved: writes gathered here
 };
 
 }  // namespace moravin

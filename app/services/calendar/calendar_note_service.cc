@@ -144,11 +144,7 @@ void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& no
     }
   }
   if (options.bHistory) note->nt_history = updateNoteLocalHistory(*note);
-  if (batch_ != nullptr) {
-    batch_->emplace_back(id, note);  // written with its page
-  } else {
-    logFailure(box_.put(id, note), id);
-  }
+  logFailure(box_.put(id, note), id);
   mapNote_.put(id, note);
   if (options.bUpdate) {
     update();
@@ -158,11 +154,9 @@ void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& no
 
 void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  RecordBox<NoteTable>::Entries entries;
-  batch_ = &entries;
+  auto batch = box_.batch();
   for (const auto& note : notes) updateAndSaveNote(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
-  batch_ = nullptr;
-  if (!entries.empty()) logFailure(box_.putAll(entries), "a page of downloaded notes");
+  logFailure(batch.commit(), "a page of downloaded notes");
   update();
 }
 

@@ -92,7 +92,6 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   const Clock& clock_;
   NoteMap mapNote_;
   sigc::signal<void()> signalManualUpdate_;
-  RecordBox<NoteTable>::Entries* batch_ = nullptr;  // set while a page is saved: writes gathered here
 };
 
 }  // namespace moravin

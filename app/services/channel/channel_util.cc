@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,12 @@ std::unique_ptr<State>& state() {
 void runWalks(State& s) {
   while (!s.walks.empty()) {
     Walk& walk = *s.walks.front();
+    // What this stretch saves reaches the boxes in one write per box when it ends (also
+    // when it pauses for the worker), before anyone is told.
+    std::optional<RecordBox<ItemTable>::Batch> itemWrites;
+    std::optional<RecordBox<EventTable>::Batch> eventWrites;
+    if (auto* items = CalendarDataService::maybe()) itemWrites.emplace(items->writeBatch());
+    if (auto* events = CalendarEventService::maybe()) eventWrites.emplace(events->writeBatch());
     while (!walk.stopped && walk.next < walk.entries.size()) {
       const auto& [key, value] = walk.entries[walk.next++];
       if (value.isString() && value.asString().size() > ChannelUtil::kWorkerDecodeChars) {
@@ -98,6 +105,8 @@ void runWalks(State& s) {
       const Decoded decoded = value.isString() ? decode(value.asString()) : Decoded{std::nullopt, "not a text"};
       if (!walk.each(key, decoded)) walk.stopped = true;
     }
+    eventWrites.reset();
+    itemWrites.reset();
     const std::shared_ptr<Walk> finished = s.walks.front();
     s.walks.pop_front();
     finished->done(!finished->stopped);

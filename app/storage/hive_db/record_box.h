@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/hive_db/hive_box.h"
+#include "utils/logger.h"
 
 namespace moravin {
 
@@ -34,26 +35,79 @@ class RecordBox {
   [[nodiscard]] size_t length() const { return box_->length(); }
 
   // Stores one record under `key` (one frame appended; an unchanged record still appends).
+  // Inside a batch it is only gathered, and reported as stored.
   [[nodiscard]] HiveStatus put(const HiveKey& key, std::shared_ptr<T> record) {
+    if (batchDepth_ > 0) {
+      pending_.emplace_back(key, std::move(record));
+      return HiveStatus::success();
+    }
     return box_->putAll({{key, std::static_pointer_cast<void>(std::move(record))}});
   }
 
+  // While a batch lives, put() and putAll() gather their records, and the outermost batch
+  // writes them in one frame (an append with its sync per record made large imports and
+  // first syncs slow). Reads see the box as it was until then: the services read their
+  // maps, which they update at once. Keep a batch within one main-loop turn, so a write
+  // never waits on the user.
+  class Batch final {
+   public:
+    explicit Batch(RecordBox& box) : box_(&box) { ++box.batchDepth_; }
+    Batch(Batch&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    Batch& operator=(Batch&&) = delete;
+    ~Batch() {
+      const HiveStatus status = commit();
+      if (!status.isOk()) Logger::error("storage", "gathered records not written: {}", status.message());
+    }
+
+    // Ends the batch: the outermost one writes what was gathered. Nested ones report success.
+    HiveStatus commit() {
+      RecordBox* box = std::exchange(box_, nullptr);
+      if (box == nullptr || --box->batchDepth_ > 0) return HiveStatus::success();
+      return box->flushPending();
+    }
+
+   private:
+    RecordBox* box_;
+  };
+  [[nodiscard]] Batch batch() { return Batch(*this); }
+
   // Stores all entries as one batch, in the given order.
   [[nodiscard]] HiveStatus putAll(const Entries& entries) {
+    if (batchDepth_ > 0) {
+      pending_.insert(pending_.end(), entries.begin(), entries.end());
+      return HiveStatus::success();
+    }
     HiveBox::Entries raw;
     raw.reserve(entries.size());
     for (const auto& [key, record] : entries) raw.emplace_back(key, std::static_pointer_cast<void>(record));
     return box_->putAll(raw);
   }
 
-  // Deletes the keys the box holds.
-  [[nodiscard]] HiveStatus deleteAll(const std::vector<HiveKey>& keys) { return box_->deleteAll(keys); }
+  // Deletes the keys the box holds. Gathered records are written first, so a deleted key
+  // is not brought back when the batch ends.
+  [[nodiscard]] HiveStatus deleteAll(const std::vector<HiveKey>& keys) {
+    if (HiveStatus written = flushPending(); !written.isOk()) return written;
+    return box_->deleteAll(keys);
+  }
 
   [[nodiscard]] HiveBox& box() { return *box_; }
   [[nodiscard]] const HiveBox& box() const { return *box_; }
 
  private:
+  HiveStatus flushPending() {
+    if (pending_.empty()) return HiveStatus::success();
+    HiveBox::Entries raw;
+    raw.reserve(pending_.size());
+    for (auto& [key, record] : pending_) raw.emplace_back(key, std::static_pointer_cast<void>(std::move(record)));
+    pending_.clear();
+    return box_->putAll(raw);
+  }
+
   std::unique_ptr<HiveBox> box_;
+  int batchDepth_ = 0;
+  Entries pending_;
 };
 
 }  // namespace moravin

@@ -42,6 +42,39 @@ TEST_F(HiveDbTest, OpensTheThreeBoxesInOrder) {
   EXPECT_EQ(HiveDb::eventTable()->length(), 0u);
 }
 
+// Writes gathered in a batch reach the file once the outermost batch ends, the last put of
+// a key wins, and a delete inside the batch is not undone by the records gathered before it.
+TEST_F(HiveDbTest, BatchedWritesLandTogetherInOrder) {
+  boxtest::TempDir dir;
+  ASSERT_TRUE(HiveDb::open(dir.str()).isOk());
+  RecordBox<NoteTable>& box = *HiveDb::noteTable();
+  auto note = [](const char* title) {
+    auto n = std::make_shared<NoteTable>();
+    n->nt_title = title;
+    return n;
+  };
+  {
+    auto outer = box.batch();
+    ASSERT_TRUE(box.put("a", note("first")).isOk());
+    {
+      auto inner = box.batch();
+      ASSERT_TRUE(box.putAll({{"b", note("gone")}, {"c", note("kept")}}).isOk());
+      EXPECT_TRUE(inner.commit().isOk());
+    }
+    EXPECT_EQ(box.length(), 0u);  // nothing written before the outer batch ends
+    ASSERT_TRUE(box.deleteAll({"b"}).isOk());
+    ASSERT_TRUE(box.put("a", note("second")).isOk());
+    EXPECT_TRUE(outer.commit().isOk());
+  }
+  HiveDb::close();
+  ASSERT_TRUE(HiveDb::open(dir.str()).isOk());
+  RecordBox<NoteTable>& reopened = *HiveDb::noteTable();
+  EXPECT_EQ(reopened.length(), 2u);
+  EXPECT_EQ(reopened.get("a")->nt_title, "second");
+  EXPECT_EQ(reopened.get("b"), nullptr);
+  EXPECT_EQ(reopened.get("c")->nt_title, "kept");
+}
+
 TEST_F(HiveDbTest, OneUnreadableBoxLeavesNoneOpen) {
   boxtest::TempDir dir;
   // A frame with a good checksum holding a note in the event box.

@@ -80,7 +80,10 @@ class Data {
 };
 
 // Imports the batch; the number of changed records.
+// As the program does it: the records of one stretch reach each box in one write.
 int importAll(const std::vector<SysEvent>& events, const SysCalendarHelper::Target& target) {
+  auto itemWrites = target.items.writeBatch();
+  auto eventWrites = target.events.writeBatch();
   int changed = 0;
   for (const SysEvent& e : events) {
     const std::optional<bool> r = SysCalendarHelper::isNoRepeat(e.rRule) ? SysCalendarHelper::insertNoRepeatEvent(e, target)

@@ -1,6 +1,10 @@
 #include "main/my_app.h"
 
 #include <glibmm/main.h>
+#include <glib.h>
+
+#include <memory>
+#include <string>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "framework/registry.h"
@@ -64,6 +68,16 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   ToastUtil::init(this);
   WindowManager::instance().addListener(this);
   navigator_->push(AppPages::kInitial);
+  // Test hook of the end-to-end runs: once the main page shows, open a route that no
+  // screen opens by itself.
+  if (const char* route = g_getenv("MORAVIN_TEST_ROUTE")) {
+    auto once = std::make_shared<sigc::connection>();
+    *once = navigator_->signalRouteChanged().connect([this, once, target = std::string(route)](const std::string& now) {
+      if (now != "/") return;
+      once->disconnect();
+      Glib::signal_idle().connect_once([this, target] { navigator_->push(target); });
+    });
+  }
   // The layout constants once the root has its first frame (the main page repeats it).
   Glib::signal_idle().connect_once([] { Constants::initializeConstants(); });
 }

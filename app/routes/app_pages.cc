@@ -24,6 +24,8 @@
 #include "res/language/language_service.h"
 #include "modules/notify/bindings/reminder_binding.h"
 #include "modules/notify/pages/reminder_page.h"
+#include "modules/syscal/bindings/import_syscal_binding.h"
+#include "modules/syscal/pages/import_syscal_page.h"
 
 namespace moravin {
 
@@ -100,7 +102,8 @@ std::vector<RouteDef> AppPages::routes() {
       route("/widgettodayset", empty, T::slide),
       route("/privacypolicy", empty, T::slide),
       route("/useragreement", empty, T::slide),
-      route("/importsyscal", empty, T::slide),
+      route("/importsyscal", [] { return Gtk::make_managed<ImportSyscalPage>(); }, T::slide,
+            &ImportSyscalBinding::dependencies),
   };
 }
 

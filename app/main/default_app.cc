@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "init/constants.h"
+#include "modules/editor/controllers/editor_controller.h"
 #include "modules/editor/controllers/editor_controller2.h"
 #include "net/http/base_client.h"
 #include "main/desktop_queries.h"
@@ -97,6 +98,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   // Pending settings reach the disk however the program ends.
   SharedPref::installExitHooks([] {
     EditorController2::saveOpenEditor();
+    EditorController::saveOpenEditor();
     if (GApplication* app = g_application_get_default()) g_application_quit(app);
   });
   if (!steps().openBoxes(error)) {

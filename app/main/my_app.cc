@@ -11,6 +11,7 @@
 #include "components/common/refresh_util.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
+#include "modules/editor/controllers/editor_controller.h"
 #include "modules/editor/controllers/editor_controller2.h"
 #include "res/language/language_service.h"
 #include "main/shell_style.h"
@@ -98,6 +99,7 @@ void MyApp::confirmClose() {
       [id] {
         DialogUtil::close(*id);
         EditorController2::saveOpenEditor();
+        EditorController::saveOpenEditor();
         WindowManager::instance().destroy();
       },
       LanguageService::tr("confirmClose"), options, [](std::any) {

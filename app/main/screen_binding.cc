@@ -66,7 +66,8 @@ void ScreenBinding::dependencies() {
     params.needSync = request.needSync;
     params.onSaved = request.onDone;
     params.onDeleted = std::move(request.onDone);
-    EditorEventOpener::open(request.kind, std::move(params));
+    EditorEventOpener::open(request.kind, std::move(params),
+                            request.bottomSheet ? EditorPresentation::bottomSheet : EditorPresentation::card);
   });
   EditorPage2::setHistoryOpener([](const std::string& uniqueId, std::function<void()> onRecover) {
     auto id = std::make_shared<DialogHost::Id>(0);

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include "modules/editor/pages/editor_page.h"
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
 #include "modules/login/bindings/login_binding.h"
@@ -69,8 +70,8 @@ std::vector<RouteDef> AppPages::routes() {
       route("/login", [] { return Gtk::make_managed<LoginPage>(); }, T::slide, &LoginBinding::dependencies),
       route("/regist", empty, T::slide),
       route("/forgetpwd", empty, T::slide),
-      route("/editor", empty, T::slide),
-      route("/editorfade", empty, T::fade),
+      route("/editor", [] { return Gtk::make_managed<EditorPage>(); }, T::slide),
+      route("/editorfade", [] { return Gtk::make_managed<EditorPage>(); }, T::fade),
       route("/editor2", [] { return Gtk::make_managed<EditorPage2>(); }, T::slide),
       route("/editorfade2", [] { return Gtk::make_managed<EditorPage2>(); }, T::fade),
       route("/historylist", [] { return Gtk::make_managed<HistoryListPage>(); }, T::slide),

@@ -1,5 +1,6 @@
 #include "modules/editor/controllers/editor_controller2.h"
 
+#include "modules/editor/controllers/day_editor_common.h"
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -25,22 +26,7 @@ namespace {
 
 constexpr const char* kTopic = "editor";
 
-std::optional<std::chrono::year_month_day> parseDay(const std::string& text) {
-  int y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  if (std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return std::nullopt;
-  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-  return day.ok() ? std::optional(day) : std::nullopt;
-}
-
-std::chrono::year_month_day today() {
-  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(RecordClock::now())};
-}
-
-std::string storedText(const ItemTable& item) { return MarkDown::translateXml(item.it_content.value_or("")); }
-
-std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
+std::string storedText(const ItemTable& item) { return DayEditorCommon::storedText(item); }
 
 }  // namespace
 
@@ -97,16 +83,10 @@ std::uint64_t EditorController2::accountGeneration() const {
 }
 
 std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) {
-  if (!item.it_bgcolor || item.it_bgcolor->empty()) return std::nullopt;
-  return ZQColors::string2BgColor(*item.it_bgcolor).value();
+  return DayEditorCommon::storedBg(item);
 }
 
-void EditorController2::readDayEvents() {
-  dayEvents_.clear();
-  auto* events = CalendarEventService::maybe();
-  const auto day = parseDay(editorDate_);
-  if (events != nullptr && day) dayEvents_ = events->getEventsByDate(*day);
-}
+void EditorController2::readDayEvents() { dayEvents_ = DayEditorCommon::eventsOf(editorDate_); }
 
 void EditorController2::rememberLoaded() {
   loadedStored_ = itemTable_ ? storedText(*itemTable_) : std::string();
@@ -118,7 +98,7 @@ void EditorController2::rememberLoaded() {
 void EditorController2::parseParams(const std::string& date, bool merge) {
   editorDate_ = date;
   if (editorDate_.empty() && deps_.routeDate) editorDate_ = deps_.routeDate();
-  if (editorDate_.empty() || !parseDay(editorDate_)) editorDate_ = RecordStamp::dayText(today());
+  if (editorDate_.empty() || !DayEditorCommon::parseDay(editorDate_)) editorDate_ = DayEditorCommon::today();
   readDayEvents();
   auto* data = CalendarDataService::maybe();
   itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
@@ -190,7 +170,7 @@ bool EditorController2::saveData() {
   item->it_content = contentText_;
   item->it_bgcolor = bgColor_ ? std::optional(ZQColors::bgColor2String(Color(*bgColor_))) : std::nullopt;
   item->u_id = currentSubAccount();
-  item->it_mdate = nowUtcText();
+  item->it_mdate = DayEditorCommon::nowUtcText();
   item->it_mtime = true;
   auto* data = CalendarDataService::maybe();
   // What is stored now is this text: the save's own notification must not merge it again.
@@ -282,21 +262,14 @@ void EditorController2::onTapEvent(const std::shared_ptr<EventTable>& event) {
     return;
   }
   if (!event || !deps_.openEventEditor) return;
-  DayEventEditorRequest request;
-  const auto type = event->ev_type.value_or(1);
-  request.kind = type == 2 ? EEventType::reminder : type == 3 ? EEventType::countdown : EEventType::normal;
-  request.uniqueId = event->ev_unique_id.value_or("");
-  request.date = editorDate_;
-  request.needSync = false;
-  request.onDone = lifetime().wrap<const std::string&>([this](const std::string& uniqueId) {
-    readDayEvents();
-    bool listed = false;
-    for (const auto& e : dayEvents_) listed = listed || e->ev_unique_id.value_or("") == uniqueId;
-    if (!listed) {
-      if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::event, true);
-    }
-    update();
-  });
+  DayEventEditorRequest request = DayEditorCommon::editRequest(
+      *event, editorDate_,
+      [this] {
+        readDayEvents();
+        return dayEvents_;
+      },
+      [this] { update(); });
+  request.onDone = lifetime().wrap<const std::string&>(std::move(request.onDone));
   deps_.openEventEditor(std::move(request));
 }
 
@@ -309,24 +282,15 @@ void EditorController2::toggleEventComplete(const std::shared_ptr<EventTable>& e
     warnReadonly();
     return;
   }
-  if (!event) return;
-  if (flag) {
-    event->info.addCompleteDate(editorDate_);
-    AudioUtil::playTone();
-  } else {
-    event->info.removeCompleteDate(editorDate_);
-  }
-  event->set_ev_info(event->info.toJson().dump());
-  event->ev_mdate = nowUtcText();
-  event->ev_mtime = true;
-  if (auto* events = CalendarEventService::maybe()) events->updateAndSaveEvent(event);
+  DayEditorCommon::toggleEventComplete(event, editorDate_, flag);
   update();
 }
 
 std::string EditorController2::distanceText() const {
-  const auto day = parseDay(editorDate_);
-  if (!day) return {};
-  const auto diff = (std::chrono::sys_days{*day} - std::chrono::sys_days{today()}).count();
+  const auto day = DayEditorCommon::parseDay(editorDate_);
+  const auto now = DayEditorCommon::parseDay(DayEditorCommon::today());
+  if (!day || !now) return {};
+  const auto diff = (std::chrono::sys_days{*day} - std::chrono::sys_days{*now}).count();
   if (diff == 0) return {};
   return diff > 0 ? LanguageService::tr("afterDays", static_cast<int>(diff))
                   : LanguageService::tr("beforeDays", static_cast<int>(-diff));

@@ -34,6 +34,8 @@ struct DayEventEditorRequest {
   std::string date;
   std::string text;
   bool needSync = false;
+  // A full-width sheet at the window's foot instead of a card.
+  bool bottomSheet = false;
   std::function<void(const std::string& uniqueId)> onDone;
 };
 

@@ -65,16 +65,20 @@ void EditorPage2::setHistoryOpener(std::function<void(const std::string&, std::f
   historyOpener() = std::move(opener);
 }
 
+void EditorPage2::openEventEditor(DayEventEditorRequest request) {
+  if (eventOpener()) eventOpener()(std::move(request));
+}
+
+void EditorPage2::openHistory(const std::string& uniqueId, std::function<void()> onRecover) {
+  if (historyOpener()) historyOpener()(uniqueId, std::move(onRecover));
+}
+
 EditorPage2::EditorPage2(std::string date, std::function<void()> close)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
   set_name("editor-page2");
   EditorController2::Deps deps;
-  deps.openEventEditor = [](DayEventEditorRequest request) {
-    if (eventOpener()) eventOpener()(std::move(request));
-  };
-  deps.openHistory = [](const std::string& id, std::function<void()> onRecover) {
-    if (historyOpener()) historyOpener()(id, std::move(onRecover));
-  };
+  deps.openEventEditor = &EditorPage2::openEventEditor;
+  deps.openHistory = &EditorPage2::openHistory;
   deps.routeDate = [] {
     Navigator* nav = Navigator::root();
     if (nav == nullptr) return std::string();

@@ -33,6 +33,9 @@ class EditorPage2 final : public Gtk::Box {
   static void setEventEditorOpener(std::function<void(DayEventEditorRequest)> opener);
   // How the editors open a day's history; `onRecover` runs after a restore.
   static void setHistoryOpener(std::function<void(const std::string&, std::function<void()>)> opener);
+  // Through the installed openers (nothing happens without one).
+  static void openEventEditor(DayEventEditorRequest request);
+  static void openHistory(const std::string& uniqueId, std::function<void()> onRecover);
 
   // `date` "yyyy-MM-dd"; empty: the route's date, else today. `close` closes the card
   // (default: the topmost dialog).

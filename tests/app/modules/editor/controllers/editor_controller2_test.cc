@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "framework/registry.h"
-#include "services/auth/sub_account_service.h"
-#include "tests/app/services/calendar/data_services_fixture.h"
-#include "tests/fakes/fake_sync_service.h"
+#include "tests/app/modules/editor/controllers/day_editor_test.h"
 #include "utils/file_sync.h"
 
 namespace moravin {
@@ -18,33 +16,8 @@ namespace {
 using test::FakeSyncService;
 
 // The day editor over real data services on temporary boxes, with a fake sync.
-class EditorController2Test : public test::DataServicesTest {
+class EditorController2Test : public test::DayEditorTest {
  protected:
-  void SetUp() override {
-    test::DataServicesTest::SetUp();
-    register_();
-  }
-  void register_() {
-    auto& r = Registry::instance();
-    events = &r.put(std::move(events_), true);
-    items = &r.put(std::move(items_), true);
-    sync = &FakeSyncService::install();
-    subs = &r.put(std::make_unique<SubAccountService>(), true);
-    reminders_.eventExists = [this](const std::string& id) { return events->getEventByUniqueId(id) != nullptr; };
-    events->initCalendarEventService();
-    items->initCalendarDataService();
-  }
-  // The program restarts: services and editor come back from the files.
-  void restart() {
-    Registry::instance().clear();
-    reopen();
-    register_();
-  }
-  void TearDown() override {
-    Registry::instance().clear();
-    test::DataServicesTest::TearDown();
-  }
-
   EditorController2& open(const std::string& date, EditorController2::Deps deps = {}) {
     Registry::instance().remove<EditorController2>(true);
     return Registry::instance().put(std::make_unique<EditorController2>(date, std::move(deps)));
@@ -54,22 +27,6 @@ class EditorController2Test : public test::DataServicesTest {
     editor.contentController().setText(text);
     editor.engine().onTextChanged();
   }
-  std::string stored(const std::string& date) { return items->getItemByDate(date)->it_content.value_or(""); }
-  void writeDay(const std::string& date, const std::string& content) {
-    auto item = items->getItemByDate(date);
-    item->it_content = content;
-    item->it_mtime = true;
-    items->updateAndSaveItem(item);
-  }
-  void makeReadonly() {
-    SharedPref::box().write(SubAccountService::kSubAccountList, R"({"vdata":[{"id":0,"readonly":true}]})");
-    subs->initSubAccountService();
-  }
-
-  CalendarEventService* events = nullptr;
-  CalendarDataService* items = nullptr;
-  FakeSyncService* sync = nullptr;
-  SubAccountService* subs = nullptr;
 };
 
 TEST_F(EditorController2Test, SavesFormattedTextOnceAndNothingWhenUnchanged) {

@@ -1,0 +1,82 @@
+#include "modules/editor/controllers/day_editor_common.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "res/theme/zq_colors.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/usermodel/record_clock.h"
+#include "services/sync/sync_service.h"
+#include "utils/audio_util/audio_util.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+
+std::optional<std::chrono::year_month_day> DayEditorCommon::parseDay(const std::string& text) {
+  int y = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  if (std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  return day.ok() ? std::optional(day) : std::nullopt;
+}
+
+std::string DayEditorCommon::today() {
+  return RecordStamp::dayText(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(RecordClock::now())});
+}
+
+std::string DayEditorCommon::nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
+
+std::string DayEditorCommon::storedText(const ItemTable& item) {
+  return MarkDown::translateXml(item.it_content.value_or(""));
+}
+
+std::optional<std::uint32_t> DayEditorCommon::storedBg(const ItemTable& item) {
+  if (!item.it_bgcolor || item.it_bgcolor->empty()) return std::nullopt;
+  return ZQColors::string2BgColor(*item.it_bgcolor).value();
+}
+
+std::vector<std::shared_ptr<EventTable>> DayEditorCommon::eventsOf(const std::string& date) {
+  auto* events = CalendarEventService::maybe();
+  const auto day = parseDay(date);
+  if (events == nullptr || !day) return {};
+  return events->getEventsByDate(*day);
+}
+
+DayEventEditorRequest DayEditorCommon::editRequest(const EventTable& event, const std::string& date,
+                                                   std::function<std::vector<std::shared_ptr<EventTable>>()> reread,
+                                                   std::function<void()> done) {
+  DayEventEditorRequest request;
+  const auto type = event.ev_type.value_or(1);
+  request.kind = type == 2 ? EEventType::reminder : type == 3 ? EEventType::countdown : EEventType::normal;
+  request.uniqueId = event.ev_unique_id.value_or("");
+  request.date = date;
+  request.needSync = false;
+  request.onDone = [reread = std::move(reread), done = std::move(done)](const std::string& uniqueId) {
+    bool listed = false;
+    for (const auto& e : reread()) listed = listed || e->ev_unique_id.value_or("") == uniqueId;
+    if (!listed) {
+      if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::event, true);
+    }
+    done();
+  };
+  return request;
+}
+
+void DayEditorCommon::toggleEventComplete(const std::shared_ptr<EventTable>& event, const std::string& date,
+                                          bool flag) {
+  if (!event) return;
+  if (flag) {
+    event->info.addCompleteDate(date);
+    AudioUtil::playTone();
+  } else {
+    event->info.removeCompleteDate(date);
+  }
+  event->set_ev_info(event->info.toJson().dump());
+  event->ev_mdate = nowUtcText();
+  event->ev_mtime = true;
+  if (auto* events = CalendarEventService::maybe()) events->updateAndSaveEvent(event);
+}
+
+}  // namespace moravin

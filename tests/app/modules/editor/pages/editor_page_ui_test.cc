@@ -1,0 +1,175 @@
+// The first day editor page on a real window: rows with their numbers and check boxes
+// after the date's events, typing, Enter and Backspace through GTK's key handling, the
+// field moving to a tapped row, read-only, and the save button. Screenshots go to
+// MORAVIN_SHOTS_DIR when it is set.
+#include "modules/editor/pages/editor_page.h"
+
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modules/home/ui/event_ui_fixture.h"
+#include "modules/editor/views/line_event_list.h"
+#include "modules/editor/views/line_text.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
+
+namespace moravin {
+namespace {
+
+const std::string P = "\u200B";
+
+class EditorPageTest : public test::EventUiTest {
+ protected:
+  void SetUp() override {
+    test::EventUiTest::SetUp();
+    auto& r = Registry::instance();
+    items = &r.put<CalendarDataService>(std::move(items_), true);
+    items->initCalendarDataService();
+    subs = &r.put(std::make_unique<SubAccountService>(), true);
+    config = &r.put(std::make_unique<CalendarConfigService>(), true);
+    config->cellShowIndex(true);
+    config->cellTodoMode(true);
+  }
+  void TearDown() override {
+    delete page;
+    page = nullptr;
+    test::pumpPending();
+    Registry::instance().remove<CalendarConfigService>(true);
+    Registry::instance().remove<SubAccountService>(true);
+    Registry::instance().remove<CalendarDataService>(true);
+    test::EventUiTest::TearDown();
+  }
+
+  void open(const std::string& date) {
+    page = Gtk::make_managed<EditorPage>(date, [this] { ++closed; });
+    overlay_->add(*page);
+    window_->show_all();
+    window_->present();
+    page->controller().focusNode().requestFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().has_focus(); }));
+    settle();
+  }
+  void settle() {
+    test::pumpPending();  // the field hands its edit over on an idle
+    // The rows' animation keeps the loop busy: many short turns until the rows settle.
+    ASSERT_TRUE(test::pumpUntil([&] { return page->controller().lineReady(); }, 1000000));
+    test::pumpPending();
+  }
+  void key(guint keyval) {
+    test::sendKey(page->field(), keyval);
+    settle();
+  }
+  void typeText(const std::string& text) {
+    page->field().get_buffer()->insert_interactive_at_cursor(text);
+    settle();
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& row : page->rows().rowViews()) out.push_back(row.text);
+    return out;
+  }
+  std::string fieldText() { return page->field().get_buffer()->get_text(true).raw(); }
+  void addEvent(const std::string& id, const std::string& text) {
+    service_->updateAndSaveEvent(test::makeEvent(id, 1, text, "2024-03-20", R"({"FREQ":"DAILY","UNTIL":"20240320"})"));
+  }
+
+  CalendarDataService* items = nullptr;
+  SubAccountService* subs = nullptr;
+  CalendarConfigService* config = nullptr;
+  EditorPage* page = nullptr;
+  int closed = 0;
+};
+
+TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {
+  addEvent("event-20240320-090000-000-0", "standup");
+  addEvent("event-20240320-100000-000-0", "lunch");
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = "<font color=\"#E53935\">[+]买牛奶 🥛</font>\nplain\n\nlast one";
+  items->updateAndSaveItem(item);
+  open("2024-03-20");
+  EXPECT_EQ(page->eventList().rowCount(), 3u) << "two events and the rule under them";
+  EXPECT_EQ(page->dateText(), "Mar 20, 2024");
+
+  auto rows = page->rows().rowViews();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].number, "3.") << "the events are counted first";
+  EXPECT_TRUE(rows[0].hasCheck);
+  EXPECT_TRUE(rows[0].checked);
+  EXPECT_EQ(rows[2].number, "");
+  EXPECT_FALSE(rows[2].hasCheck) << "an empty row has no check box";
+  EXPECT_EQ(rows[3].number, "6.");
+  EXPECT_TRUE(rows[3].hostsField);
+  EXPECT_EQ(fieldText(), P + "last one");
+  test::shot(*window_, "editor1-rows");
+
+  // Enter at the end, typing, then Backspace back over the text and the prefix: the new
+  // row joins the row above again.
+  key(GDK_KEY_End);
+  key(GDK_KEY_Return);
+  ASSERT_EQ(texts().size(), 5u);
+  EXPECT_TRUE(page->rows().rowViews()[4].hostsField);
+  typeText("新 row");
+  EXPECT_EQ(texts()[4], "新 row");
+  EXPECT_EQ(page->rows().rowViews()[4].number, "7.");
+  test::shot(*window_, "editor1-typed");
+  for (int i = 0; i < 5; ++i) key(GDK_KEY_BackSpace);
+  EXPECT_EQ(fieldText(), P);
+  key(GDK_KEY_BackSpace);
+  ASSERT_EQ(texts().size(), 4u);
+  EXPECT_TRUE(page->rows().rowViews()[3].hostsField);
+  EXPECT_EQ(page->field().get_buffer()->get_insert()->get_iter().get_offset(), 1 + 8) << "the caret at the joint";
+  EXPECT_TRUE(page->field().has_focus());
+
+  // A tap on the first row's text puts the field there, the caret where the tap was.
+  Gtk::Widget* first = page->rows().rowText(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(page->rows().offsetAt(0, 1, 4), 0);
+  EXPECT_EQ(page->rows().offsetAt(0, 2000, 4), 5);
+  page->controller().onTapLine(0, page->rows().offsetAt(0, 2000, 4));
+  settle();
+  EXPECT_TRUE(page->rows().rowViews()[0].hostsField);
+  EXPECT_FALSE(page->rows().rowViews()[3].hostsField);
+  EXPECT_EQ(fieldText(), P + "买牛奶 🥛");
+  EXPECT_TRUE(page->field().has_focus());
+  typeText("!");
+  EXPECT_EQ(texts()[0], "买牛奶 🥛!");
+  test::shot(*window_, "editor1-tapped");
+
+  // Leaving the page saves the rows, the text typed on this turn too.
+  page->field().get_buffer()->insert_at_cursor("?");
+  delete page;
+  page = nullptr;
+  test::pumpPending();
+  EXPECT_NE(items->getItemByDate("2024-03-20")->it_content.value_or("").find("买牛奶 🥛!?"), std::string::npos)
+      << items->getItemByDate("2024-03-20")->it_content.value_or("");
+}
+
+TEST_F(EditorPageTest, ReadonlyDarkChinese) {
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = "只读 line\nsecond";
+  items->updateAndSaveItem(item);
+  SharedPref::box().write(SubAccountService::kSubAccountList, R"({"vdata":[{"id":0,"readonly":true}]})");
+  subs->initSubAccountService();
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  page = Gtk::make_managed<EditorPage>("2024-03-20", [this] { ++closed; });
+  overlay_->add(*page);
+  window_->show_all();
+  ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped(); }));
+  settle();
+  EXPECT_FALSE(page->field().get_editable());
+  page->controller().toggleComplete(0, true);
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("subAccountReadonly"));
+  EXPECT_FALSE(page->rows().rowViews()[0].checked);
+  test::shot(*window_, "editor1-readonly-dark-zh");
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  settle();
+  test::shot(*window_, "editor1-readonly-light-zh");
+}
+
+}  // namespace
+}  // namespace moravin

@@ -15,11 +15,15 @@
 #include "modules/mine/bindings/cell_setting_binding.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
+#include "modules/mine/pages/home_widget_page.h"
 #include "modules/mine/pages/language_page.h"
 #include "modules/mine/pages/multi_sync_page.h"
 #include "modules/mine/pages/notify_setting_page.h"
 #include "modules/mine/pages/other_setting_page.h"
 #include "modules/mine/pages/theme_page.h"
+#include "modules/mine/pages/widget_calendar_setting_page.h"
+#include "modules/mine/pages/widget_today_setting_page.h"
+#include "modules/mine/pages/widget_week_setting_page.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
 #include "res/language/language_service.h"
@@ -97,10 +101,10 @@ std::vector<RouteDef> AppPages::routes() {
       route("/about", empty, T::slide),
       route("/multisync", [] { return withBackBar(Gtk::make_managed<MultiSyncPage>(), "mutiClientSync"); },
             T::slide),
-      route("/homewidget", empty, T::slide),
-      route("/widgetcalendarset", empty, T::slide),
-      route("/widgetweekset", empty, T::slide),
-      route("/widgettodayset", empty, T::slide),
+      route("/homewidget", [] { return Gtk::make_managed<HomeWidgetPage>(); }, T::slide),
+      route("/widgetcalendarset", [] { return Gtk::make_managed<WidgetCalendarSettingPage>(); }, T::slide),
+      route("/widgetweekset", [] { return Gtk::make_managed<WidgetWeekSettingPage>(); }, T::slide),
+      route("/widgettodayset", [] { return Gtk::make_managed<WidgetTodaySettingPage>(); }, T::slide),
       route("/privacypolicy", empty, T::slide),
       route("/useragreement", empty, T::slide),
       route("/importsyscal", [] { return Gtk::make_managed<ImportSyscalPage>(); }, T::slide,

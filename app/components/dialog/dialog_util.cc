@@ -428,13 +428,13 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
   return id;
 }
 
-DialogHost::Id DialogUtil::showVideoDialog(const std::string& assetPath) {
+DialogHost::Id DialogUtil::showVideoDialog(const std::string& assetPath, const std::string& emptyText) {
   DialogHost* h = host();
   if (!h) return 0;
   auto* layer = Gtk::make_managed<Gtk::Overlay>();
   auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(kBarrierArgb));
   layer->add(*barrier);
-  auto* sheet = Gtk::make_managed<VideoDialog>(assetPath);
+  auto* sheet = Gtk::make_managed<VideoDialog>(assetPath, emptyText);
   layer->add_overlay(*sheet);
   // The sheet spans the window's width from 120 below its top edge to its foot, lowered
   // by the drag in progress.

@@ -95,8 +95,9 @@ class DialogUtil final {
   static void onBackKey();
   [[nodiscard]] static bool loadingShown() { return loadingShown_; }
 
-  // The sheet from the bottom edge that plays the asset video muted and looping.
-  static DialogHost::Id showVideoDialog(const std::string& assetPath);
+  // The sheet from the bottom edge that plays the asset video muted and looping;
+  // `emptyText`, when given, stands in the sheet where no video can play.
+  static DialogHost::Id showVideoDialog(const std::string& assetPath, const std::string& emptyText = {});
 
   // The count picker (at least 1) in a centred card that only its buttons, Enter and
   // Escape close.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -21,7 +22,7 @@ constexpr double kDismissShare = 0.25;
 
 }  // namespace
 
-VideoDialog::VideoDialog(std::string assetPath) : assetPath_(std::move(assetPath)) {
+VideoDialog::VideoDialog(std::string assetPath, const std::string& emptyText) : assetPath_(std::move(assetPath)) {
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
   get_style_context()->add_class("video-sheet");
   auto provider = Gtk::CssProvider::create();
@@ -46,6 +47,13 @@ VideoDialog::VideoDialog(std::string assetPath) : assetPath_(std::move(assetPath
     controller_->setLooping(true);
     controller_->setVolume(muted_ ? 0.0 : 1.0);
     area = controller_->widget();
+  }
+  if (!area && !emptyText.empty()) {
+    auto* text = Gtk::make_managed<Gtk::Label>(emptyText);
+    text->set_line_wrap(true);
+    text->set_justify(Gtk::JUSTIFY_CENTER);
+    text->get_style_context()->add_class("textNormalMid_Weak14");
+    area = text;
   }
   if (!area) area = Gtk::make_managed<Gtk::Box>();
   area->set_margin_top(kVideoMargin);

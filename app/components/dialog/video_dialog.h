@@ -1,6 +1,7 @@
 // The bottom sheet that plays one asset video, muted and looping, at its top. It owns the
 // player: made when the sheet is built, released when the sheet is destroyed. Without a
-// player (no GTK video sink here, or no such asset) the sheet shows the same empty area.
+// player (no GTK video sink here, or no such asset) the sheet shows the same empty area,
+// or the given stand-in text centred in it.
 // A drag downwards moves the sheet with the pointer; released far enough down it asks to
 // be closed. UI thread.
 #pragma once
@@ -24,7 +25,7 @@ class VideoDialog final : public Gtk::EventBox {
   static constexpr int kVideoMargin = 20;
   static constexpr int kCornerRadius = 10;
 
-  explicit VideoDialog(std::string assetPath);
+  explicit VideoDialog(std::string assetPath, const std::string& emptyText = {});
   ~VideoDialog() override;
 
   [[nodiscard]] const std::string& assetPath() const { return assetPath_; }

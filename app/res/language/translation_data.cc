@@ -461,6 +461,7 @@ const Entry kEntries[] = {
     {"widgetCdFestival", {"Festival", "节日", "節日", "명절"}},
     {"widgetCdExam", {"Exam", "考试", "考試", "시험"}},
     {"widgetCdList", {"Countdown List", "倒数日列表", "倒數日列表", "디데이 목록"}},
+    {"widgetNoHost", {"Widgets cannot be placed on this desktop", "此桌面无法放置小组件", "此桌面無法放置小工具", "이 데스크톱에는 위젯을 배치할 수 없습니다"}},
     {"widgetCdSelect", {"Select countdown", "选择倒数日", "選擇倒數日", "디데이 선택"}},
     {"widgetHow2Add", {"How to add", "如何添加", "如何新增", "추가 방법"}},
     {"widgetCalendarSetting", {"Calendar Widget Setting", "月历小组件设置", "月曆小工具設定", "캘린더 위젯 설정"}},

@@ -36,4 +36,15 @@ void GridShapes::setColor(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
 }
 
+void GridShapes::softShadow(cairo_t* cr, double x, double y, double width, double height, double radius, Color color,
+                            double offsetY, double blur) {
+  constexpr int kLayers = 5;
+  for (int i = kLayers; i >= 1; --i) {
+    const double spread = blur * i / kLayers / 2;
+    roundedRect(cr, x - spread, y + offsetY - spread, width + 2 * spread, height + 2 * spread, radius + spread);
+    setColor(cr, color.withAlpha(color.alpha() / kLayers));
+    cairo_fill(cr);
+  }
+}
+
 }  // namespace moravin

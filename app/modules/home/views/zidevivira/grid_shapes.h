@@ -18,6 +18,10 @@ class GridShapes final {
   // and square bottom corners.
   static void topRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius);
   static void setColor(cairo_t* cr, Color color);
+  // A box shadow of `color` offset down by `offsetY` and blurred by `blur`, drawn as a
+  // few widening translucent layers of the rounded box.
+  static void softShadow(cairo_t* cr, double x, double y, double width, double height, double radius, Color color,
+                         double offsetY, double blur);
 };
 
 }  // namespace moravin

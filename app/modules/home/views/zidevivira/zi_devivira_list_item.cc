@@ -185,14 +185,7 @@ void ZIDeviviraListItem::paint(cairo_t* cr, double width) const {
   const double radius = 15 * sc;
 
   // The card's shadow ("normalShadow", offset (0, 4), blur 10), in a few soft layers.
-  const Color shadow = ZQColors::resolve("normalShadow", s.palette.dark, 1);
-  constexpr int kShadowLayers = 5;
-  for (int i = kShadowLayers; i >= 1; --i) {
-    const double spread = 10 * sc * i / kShadowLayers / 2;
-    GridShapes::roundedRect(cr, x - spread, y + 4 * sc - spread, w + 2 * spread, h + 2 * spread, radius + spread);
-    GridShapes::setColor(cr, shadow.withAlpha(shadow.alpha() / kShadowLayers));
-    cairo_fill(cr);
-  }
+  GridShapes::softShadow(cr, x, y, w, h, radius, ZQColors::resolve("normalShadow", s.palette.dark, 1), 4 * sc, 10 * sc);
 
   cairo_save(cr);
   GridShapes::roundedRect(cr, x, y, w, h, radius);

@@ -143,6 +143,8 @@ class HomeWidgetPageTest : public ::testing::Test {
 
   // A real pointer click in the middle of `widget`, through the X server.
   void click(Gtk::Widget& widget) {
+    window_->present();
+    settle();
     int x = 0;
     int y = 0;
     widget.get_window()->get_origin(x, y);

@@ -43,7 +43,7 @@ RichTextField::RichTextField(std::shared_ptr<TextEditingController> controller, 
   controllerToBuffer();
   lifetime_.add(buffer->signal_changed().connect([this] {
     if (syncing_) return;
-    restyle();
+    restyle(/*onlyChanged=*/true);
     bufferToController();
   }));
   lifetime_.add(buffer->signal_mark_set().connect(
@@ -149,17 +149,47 @@ Glib::RefPtr<Gtk::TextTag> RichTextField::styleTag(const TextSpanStyle& style) {
   return tag;
 }
 
-void RichTextField::restyle() {
+void RichTextField::restyle(bool onlyChanged) {
   auto buffer = get_buffer();
   const std::string text = buffer->get_text(true);
+  std::vector<SpanPiece> pieces;
   if (options_.spanBuilder) {
-    pieces_ = options_.spanBuilder->build(text, options_.baseStyle);
+    pieces = options_.spanBuilder->build(text, options_.baseStyle);
   } else {
-    pieces_.assign(1, SpanPiece{text, options_.baseStyle, false, {}, 0});
+    pieces.assign(1, SpanPiece{text, options_.baseStyle, false, {}, 0});
   }
-  buffer->remove_all_tags(buffer->begin(), buffer->end());
-  Gtk::TextIter from = buffer->begin();
-  for (const SpanPiece& p : pieces_) {
+  auto length = [](const SpanPiece& p) { return TextEditingController::charCount(p.hidden ? p.actual : p.text); };
+  if (!onlyChanged) {
+    pieces_ = std::move(pieces);
+    buffer->remove_all_tags(buffer->begin(), buffer->end());
+    tagPieces(0, pieces_.size(), buffer->begin());
+    return;
+  }
+  // Tags move with the text around an edit, so the pieces before and after the edited
+  // stretch are tagged already: typing in a long body re-tags one line, not the body.
+  const std::size_t common = std::min(pieces.size(), pieces_.size());
+  std::size_t head = 0;
+  int headChars = 0;
+  while (head < common && pieces[head] == pieces_[head]) headChars += length(pieces[head++]);
+  std::size_t tail = 0;
+  auto sameShifted = [](const SpanPiece& a, const SpanPiece& b) {
+    return a.text == b.text && a.hidden == b.hidden && a.actual == b.actual && a.style == b.style;
+  };
+  while (tail < common - head && sameShifted(pieces[pieces.size() - 1 - tail], pieces_[pieces_.size() - 1 - tail])) ++tail;
+  pieces_ = std::move(pieces);
+  int changedChars = 0;
+  for (std::size_t k = head; k < pieces_.size() - tail; ++k) changedChars += length(pieces_[k]);
+  Gtk::TextIter from = buffer->get_iter_at_offset(headChars);
+  Gtk::TextIter to = from;
+  to.forward_chars(changedChars);
+  buffer->remove_all_tags(from, to);
+  tagPieces(head, pieces_.size() - tail, from);
+}
+
+void RichTextField::tagPieces(std::size_t first, std::size_t last, Gtk::TextIter from) {
+  auto buffer = get_buffer();
+  for (std::size_t k = first; k < last; ++k) {
+    const SpanPiece& p = pieces_[k];
     const int length = TextEditingController::charCount(p.hidden ? p.actual : p.text);
     if (length == 0) continue;
     Gtk::TextIter to = from;

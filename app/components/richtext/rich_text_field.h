@@ -59,7 +59,11 @@ class RichTextField final : public Gtk::TextView {
 
  private:
   static void onDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, gpointer self);
-  void restyle();
+  // Builds the pieces of the whole text and tags the buffer with them: all of it, or
+  // (after an edit, which leaves the tags outside it in place) only the pieces that
+  // differ from the ones shown before.
+  void restyle(bool onlyChanged = false);
+  void tagPieces(std::size_t first, std::size_t last, Gtk::TextIter from);
   void bufferToController();
   void controllerToBuffer();
   void keepCaretOutOfHidden();

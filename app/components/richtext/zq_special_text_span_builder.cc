@@ -1,7 +1,5 @@
 #include "components/richtext/zq_special_text_span_builder.h"
 
-#include <glib.h>
-
 #include "components/richtext/command_text.h"
 #include "components/richtext/font_text.h"
 #include "utils/markdown/mark_down.h"
@@ -27,47 +25,47 @@ std::unique_ptr<SpecialTextExt> ZQSpecialTextSpanBuilder::createSpecialText(std:
 std::vector<SpanPiece> ZQSpecialTextSpanBuilder::build(std::string_view text, const TextSpanStyle& base) const {
   std::vector<SpanPiece> pieces;
   pieces.reserve(text.size() / 24 + 1);  // about four pieces for a marked-up line
-  std::string pending;
-  std::unique_ptr<SpecialTextExt> open;
-  auto add = [&](std::vector<SpanPiece> more) {
-    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  const std::size_t size = text.size();
+  // Characters in bytes [from, to): the text is UTF-8, so every byte but a continuation
+  // byte starts one.
+  auto chars = [&text](std::size_t from, std::size_t to) {
+    int count = 0;
+    for (std::size_t i = from; i < to; ++i) count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
   };
-  int index = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const char* next = g_utf8_find_next_char(p, end);
-    if (!next) next = end;
-    const std::string_view ch(p, static_cast<std::size_t>(next - p));
-    const bool last = next >= end;
-    pending += ch;
-    if (!open) {
-      open = createSpecialText(pending, base, index);
-      if (open) {
-        const std::size_t flagLength = open->startFlag().size();
-        if (pending.size() > flagLength) {
-          pieces.push_back({pending.substr(0, pending.size() - flagLength), base, false, {}, 0});
-        }
-        pending.clear();
-      }
-    } else {
-      open->append(ch);
-      if (endsWith(pending, "\n")) {
-        add(open->finishText());
-        pending.clear();
-        open.reset();
-      } else if (last) {
-        add(open->finishTextWithoutEnd());
-        pending.clear();
-        open.reset();
-      }
+  auto plain = [&](std::size_t from, std::size_t to) {
+    if (to > from) pieces.push_back({std::string(text.substr(from, to - from)), base, false, {}, 0});
+  };
+  // Stray continuation bytes at the very start still make one character.
+  int index = size > 0 && (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80 ? 1 : 0;
+  std::size_t from = 0;  // start of the plain stretch not yet given out
+  while (from < size) {
+    // The first start flag completed in the plain stretch: "[" or "<font".
+    const std::size_t bracket = text.find(CommandText::kFlag, from);
+    const std::size_t font = text.find(FontText::kFlag, from);
+    if (bracket == std::string_view::npos && font == std::string_view::npos) break;
+    const bool command = font == std::string_view::npos ||
+                         (bracket != std::string_view::npos && bracket < font + std::string_view(FontText::kFlag).size() - 1);
+    const std::size_t flagStart = command ? bracket : font;
+    const std::size_t flagEnd = flagStart + std::string_view(command ? CommandText::kFlag : FontText::kFlag).size();
+    plain(from, flagStart);
+    const int flagIndex = index + chars(from, flagStart);
+    // A start flag recognised on the very last character stays plain text.
+    if (flagEnd >= size) {
+      from = flagStart;
+      break;
     }
-    p = next;
-    ++index;
+    std::unique_ptr<SpecialTextExt> open = createSpecialText(text.substr(flagStart, flagEnd - flagStart), base,
+                                                             command ? flagIndex : flagIndex + 4);
+    const std::size_t lineEnd = text.find('\n', flagEnd);
+    const std::size_t stop = lineEnd == std::string_view::npos ? size : lineEnd + 1;
+    open->append(text.substr(flagEnd, stop - flagEnd));
+    auto more = lineEnd == std::string_view::npos ? open->finishTextWithoutEnd() : open->finishText();
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    index = flagIndex + chars(flagStart, stop);
+    from = stop;
   }
-  // A start flag recognised on the very last character stays plain text.
-  if (open) pieces.push_back({open->startFlag() + open->content(), base, false, {}, 0});
-  if (!pending.empty() && !open) pieces.push_back({pending, base, false, {}, 0});
+  plain(from, size);
   return pieces;
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "components/richtext/rich_text_field.h"
+#include "utils/color.h"
 #include "utils/markdown/mark_down.h"
 #include "support/main_loop.h"
 
@@ -32,6 +33,42 @@ std::vector<RichTextField::Range> freshHidden(const std::string& text) {
     const int n = TextEditingController::charCount(p.hidden ? p.actual : p.text);
     if (p.hidden && n > 0) out.push_back({at, at + n});
     at += n;
+  }
+  return out;
+}
+
+// Each visible character's look, as a fresh build gives it and as the buffer's tags show
+// it: colour (0 for the text's own) and whether it is struck through.
+using Looks = std::vector<std::pair<std::uint32_t, bool>>;
+
+Looks freshLooks(const std::string& text) {
+  Looks out;
+  for (const SpanPiece& p : ZQSpecialTextSpanBuilder().build(text, {})) {
+    if (p.hidden) continue;
+    const int n = TextEditingController::charCount(p.text);
+    out.insert(out.end(), n, {p.style.color.value_or(0), p.style.decoration == TextDecoration::lineThrough});
+  }
+  return out;
+}
+
+Looks taggedLooks(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::vector<RichTextField::Range>& hidden) {
+  Looks out;
+  std::size_t h = 0;
+  for (Gtk::TextIter it = buffer->begin(); !it.is_end(); it.forward_char()) {
+    const int at = it.get_offset();
+    while (h < hidden.size() && hidden[h].end <= at) ++h;
+    if (h < hidden.size() && hidden[h].start <= at) continue;
+    std::pair<std::uint32_t, bool> look{0, false};
+    for (const auto& tag : it.get_tags()) {
+      if (tag->property_foreground_set()) {
+        const Gdk::RGBA c = tag->property_foreground_rgba();
+        look.first = Color::fromARGB(static_cast<int>(c.get_alpha() * 255 + 0.5), static_cast<int>(c.get_red() * 255 + 0.5),
+                                     static_cast<int>(c.get_green() * 255 + 0.5), static_cast<int>(c.get_blue() * 255 + 0.5))
+                         .value();
+      }
+      if (tag->property_strikethrough_set() && tag->property_strikethrough()) look.second = true;
+    }
+    out.push_back(look);
   }
   return out;
 }
@@ -82,6 +119,8 @@ TEST_F(RichTextFieldTest, RandomEditsEndWithAFreshBuildsRanges) {
     const std::string text = buffer->get_text(true);
     ASSERT_EQ(holder_->text(), text) << "step " << step;
     ASSERT_EQ(field.taggedHiddenRanges(), freshHidden(text)) << "step " << step << ": " << text;
+    // Only the edited stretch is tagged again: the rest must still look as a fresh build.
+    ASSERT_EQ(taggedLooks(buffer, freshHidden(text)), freshLooks(text)) << "step " << step << ": " << text;
   }
   // The holder's own changes reach the field the same way.
   holder_->setText(body);

@@ -35,8 +35,11 @@ std::shared_ptr<const GridTextLayout> fitted(GridTextLayoutCache* layouts, const
   const double fit = R::shrinkToFit(size, width, [&](double s) {
     return layout(layouts, text, color, styleAt(s), natural)->width();
   });
+  // The caption keeps its natural width (it is centred by hand); the second line is cut
+  // with an ellipsis at the width.
+  if (!ellipsize) return layout(layouts, text, color, styleAt(fit), natural);
   return layout(layouts, text, color, styleAt(fit),
-                GridTextLayout::Box{.width = width, .wrap = false, .maxLines = 1, .ellipsize = ellipsize});
+                GridTextLayout::Box{.width = width, .maxLines = 1, .ellipsize = true});
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ TextStyle styleAt(const char* name, double size, std::optional<double> lineHeigh
 // One line cut with an ellipsis at `width`.
 GridTextLayout line(const std::string& text, Color color, const TextStyle& style, double width, bool center = false) {
   return GridTextLayout(GridTextLayout::sharedContext(), {{text, color}}, style,
-                        {.width = std::max(0.0, width), .wrap = false, .maxLines = 1, .ellipsize = true,
-                         .center = center});
+                        {.width = std::max(0.0, width), .maxLines = 1, .ellipsize = true, .center = center});
 }
 
 // The box with its shadow, left clipped to the box.

@@ -110,8 +110,8 @@ void PreviewGridPainter::paint(cairo_t* cr, const Input& in, GridTextLayoutCache
                                s.height = 1.2;
                                return s;
                              }(),
-                             {.width = std::max(0.0, width - 2 * kTitlePadding - kIconSide - 4), .wrap = false,
-                              .maxLines = 1, .ellipsize = true});
+                             {.width = std::max(0.0, width - 2 * kTitlePadding - kIconSide - 4), .maxLines = 1,
+                              .ellipsize = true});
   title.draw(cr, kTitlePadding, (R::kTitleHeight - title.height()) / 2);
   if (const auto icon = GridIcons::get("iconvSetting", true, static_cast<int>(kIconSide), static_cast<int>(kIconSide),
                                        in.text, in.dark)) {
@@ -128,7 +128,7 @@ void PreviewGridPainter::paint(cairo_t* cr, const Input& in, GridTextLayoutCache
   for (int column = 0; column < headerColumns && headerWidth > 0; ++column) {
     const GridTextLayout name(GridTextLayout::sharedContext(), {{in.weekNames[column], in.text}},
                               GridTextLayout::namedStyle("textSubtitle12", 10),
-                              {.width = headerWidth, .wrap = false, .maxLines = 1, .ellipsize = true, .center = true});
+                              {.width = headerWidth, .maxLines = 1, .ellipsize = true, .center = true});
     name.draw(cr, column * headerWidth, R::kTitleHeight + (R::kHeaderHeight - name.height()) / 2);
   }
 

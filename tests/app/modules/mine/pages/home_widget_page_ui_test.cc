@@ -292,8 +292,14 @@ TEST_F(HomeWidgetPageTest, Screens) {
       LanguageService::getInstance().updateLanguage(language);
       settle();
       const std::string suffix = std::string("_") + language + "_" + theme;
-      ASSERT_NE(open<HomeWidgetPage>("/homewidget"), nullptr);
+      auto* gallery = open<HomeWidgetPage>("/homewidget");
+      ASSERT_NE(gallery, nullptr);
       snap("gallery" + suffix);
+      auto* scroll = findUnder<Gtk::ScrolledWindow>(*gallery);
+      ASSERT_NE(scroll, nullptr);
+      const auto v = scroll->get_vadjustment();
+      v->set_value(v->get_upper() - v->get_page_size());
+      snap("gallery_countdowns" + suffix);
       for (const char* route : {"/widgetcalendarset", "/widgetweekset", "/widgettodayset"}) {
         auto* page = open<WidgetSettingPage>(route);
         ASSERT_NE(page, nullptr);

@@ -25,15 +25,9 @@ constexpr double kPadding = 12;
 constexpr double kCountdownRadius = 20;
 constexpr Color kWhite{0xFFFFFFFF};
 
-std::chrono::year_month_day today() {
-  const DateTime now = Clock::system().now();
-  return std::chrono::year_month_day{std::chrono::year{static_cast<int>(now.year())},
-                                     std::chrono::month{static_cast<unsigned>(now.month())},
-                                     std::chrono::day{static_cast<unsigned>(now.day())}};
-}
-
 std::string todayText(const char* skeleton) {
-  return DateFormatter::formatSkeleton(skeleton, LanguageService::getInstance().getLocale(), today());
+  return DateFormatter::formatSkeleton(skeleton, LanguageService::getInstance().getLocale(),
+                                       Clock::system().now().ymd());
 }
 
 TextStyle styleAt(const char* name, double size, std::optional<double> lineHeight = std::nullopt, int weight = 0) {

@@ -55,9 +55,7 @@ PreviewGridPainter::Input PreviewGridPainter::current(Kind kind, double size, Co
     in.showHoliday = config->showHoilday();
   }
   const DateTime now = Clock::system().now();
-  const std::chrono::year_month_day today{std::chrono::year{static_cast<int>(now.year())},
-                                          std::chrono::month{static_cast<unsigned>(now.month())},
-                                          std::chrono::day{static_cast<unsigned>(now.day())}};
+  const std::chrono::year_month_day today = now.ymd();
   in.todayKey = ZqcSolarDate::makeKey(static_cast<int>(now.year()), static_cast<int>(now.month()),
                                       static_cast<int>(now.day()));
   const AppLocale locale = LanguageService::getInstance().getLocale();

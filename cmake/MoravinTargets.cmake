@@ -60,3 +60,16 @@ function(moravin_add_bench)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY MORAVIN_BENCHES ${B_NAME})
 endfunction()
+
+# moravin_test_fixed_day(<test> <YYYY-MM-DD>): runs a ctest test with the wall clock
+# starting at 10:00 of that day (libfaketime preloaded; the monotonic clock stays real,
+# so main-loop timers keep their pace). For screens that draw "today".
+function(moravin_test_fixed_day TEST DAY)
+  find_library(MORAVIN_FAKETIME_LIB NAMES libfaketimeMT.so.1 faketimeMT PATH_SUFFIXES faketime)
+  if(NOT MORAVIN_FAKETIME_LIB)
+    message(FATAL_ERROR "libfaketime is missing: run scripts/install-deps")
+  endif()
+  set_property(TEST ${TEST} APPEND PROPERTY ENVIRONMENT
+    "LD_PRELOAD=${MORAVIN_FAKETIME_LIB}" "FAKETIME=@${DAY} 10:00:00" "FAKETIME_DONT_FAKE_MONOTONIC=1"
+    "MORAVIN_TEST_FIXED_DAY=${DAY}")
+endfunction()

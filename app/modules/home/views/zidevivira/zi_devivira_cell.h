@@ -48,6 +48,7 @@ class ZIDeviviraCell final {
   ZIDeviviraCell& operator=(const ZIDeviviraCell&) = delete;
 
   [[nodiscard]] const std::string& dateKey() const { return input_.dateKey; }
+  [[nodiscard]] int cellType() const { return input_.cellType; }
   // Nothing drawn and taps ignored: a neighbouring month's day while the month interval is
   // hidden, or a cell without a date.
   [[nodiscard]] bool blank() const { return blank_; }

@@ -34,6 +34,7 @@
 #include "services/calendar/calendar_event_helper.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_service.h"
+#include "services/calendar/model/e_cell_type.h"
 #include "services/calendar/stored_calendar_data_context.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -118,6 +119,8 @@ T* findUnder(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// ctest runs the suite on a fixed day (MORAVIN_TEST_FIXED_DAY, the wall clock faked by
+// libfaketime), so the seeded days, holidays and drawn pages are the same every run.
 DateTime today() { return Clock::system().now(); }
 
 std::string dayKey(const DateTime& d) { return fmt::format("{:04d}-{:02d}-{:02d}", d.year(), d.month(), d.day()); }
@@ -156,6 +159,9 @@ class GridScreens : public ::testing::Test {
 
   void SetUp() override {
     if (!display_) GTEST_SKIP() << "no display";
+    const char* fixedDay = std::getenv("MORAVIN_TEST_FIXED_DAY");
+    ASSERT_NE(fixedDay, nullptr) << "run through ctest, which fixes the day";
+    ASSERT_EQ(dayKey(today()), fixedDay) << "the wall clock is not the fixed day";
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
@@ -329,6 +335,24 @@ TEST_F(GridScreens, VariantsLayOutAndCapture) {
     }
     capture(window_, v.name);
   }
+}
+
+// The engine reads the clock on its own: its today must be the fixed day too.
+TEST_F(GridScreens, TheEngineDrawsTheFixedDayAsToday) {
+  ZIDeviviraPage& page = show({"today", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
+  const ZIDeviviraGrid& grid = *page.grid();
+  std::vector<std::string> todays;
+  for (int r = 0; r < grid.rows(); ++r) {
+    for (int c = 0; c < grid.columns(); ++c) {
+      const ZIDeviviraCell* cell = grid.cell(r, c);
+      if (cell == nullptr) continue;
+      const int type = cell->cellType();
+      if (type == static_cast<int>(ECellType::normalToday) || type == static_cast<int>(ECellType::breakDayToday)) {
+        todays.push_back(cell->dateKey());
+      }
+    }
+  }
+  EXPECT_EQ(todays, std::vector<std::string>{dayKey(today())});
 }
 
 TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {

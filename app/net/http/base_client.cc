@@ -387,7 +387,7 @@ void BaseClient::Call::finish(BaseEntity entity) {
     entity = BaseEntity::failure(0, text);
   }
   if (entity.succeeded()) {
-    if (callbacks.onSuccess) guarded("onSuccess", [&] { callbacks.onSuccess(entity.vdata); });
+    if (callbacks.onSuccess) guarded("onSuccess", [&] { callbacks.onSuccess(std::move(entity.vdata)); });
   } else {
     if (callbacks.onError) {
       guarded("onError", [&] { callbacks.onError(entity.result, entity.errorid, entity.errordesc); });

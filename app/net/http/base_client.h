@@ -97,7 +97,7 @@ void BaseClient::request(const std::string& url, RequestType type, RequestOption
   callbacks.acceptsPayload = [](const Json& payload) { return EntityFactory::accepts<T>(payload); };
   if (options.onSuccess) {
     callbacks.onSuccess = [onSuccess = std::move(options.onSuccess)](std::optional<Json> payload) {
-      onSuccess(payload ? EntityFactory::generateOBJ<T>(*payload) : std::nullopt);
+      onSuccess(payload ? EntityFactory::generateOBJ<T>(std::move(*payload)) : std::nullopt);
     };
   }
   callbacks.onError = std::move(options.onError);

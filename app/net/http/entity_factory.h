@@ -20,6 +20,17 @@ class EntityFactory final {
 
   EntityFactory() = delete;
 
+  // The JSON type takes the value itself: a sync index or page holds thousands of rows,
+  // and each copy of it was a long stall of the UI thread.
+  template <class T>
+  [[nodiscard]] static std::optional<T> generateOBJ(Json&& value) {
+    if constexpr (std::is_same_v<T, Json>) {
+      return std::move(value);
+    } else {
+      return generateOBJ<T>(static_cast<const Json&>(value));
+    }
+  }
+
   template <class T>
   [[nodiscard]] static std::optional<T> generateOBJ(const Json& value) {
     if constexpr (std::is_same_v<T, Json>) {
@@ -48,7 +59,8 @@ class EntityFactory final {
 
   template <class T>
   [[nodiscard]] static bool accepts(const Json& value) {
-    return generateOBJ<T>(value).has_value();
+    if constexpr (std::is_same_v<T, Json>) return true;
+    else return generateOBJ<T>(value).has_value();
   }
 };
 

@@ -70,7 +70,8 @@ void SyncEngineBase::postPage(const std::string& path, Json body, std::function<
           // The account or mode changed under the part: nothing of the reply is kept.
           failPart(ESyncError::serverError);
         } else {
-          onPayload(payload.value_or(Json::object()));
+          static const Json kNoPayload = Json::object();
+          onPayload(payload ? *payload : kNoPayload);  // a page is read in place, never copied
         }
         settle();
       },

@@ -111,7 +111,8 @@ void SyncIndexService::queryIndex(ESyncType type, int srvno, std::uint64_t run) 
           fail(type, run);  // the coordinator ends the run without storing anything
           return;
         }
-        handOut(payload.value_or(nlohmann::ordered_json::object()), run);
+        reader_.run(payload ? std::move(*payload) : nlohmann::ordered_json::object(),
+                    [this, run, startedFor](ReadIndex read) { handOut(std::move(read), run, startedFor); });
       },
       buildBody(type, *this), nullptr, request_);
 }
@@ -121,6 +122,8 @@ void SyncIndexService::cancel() {
     request_->cancel();
     request_.reset();
   }
+  reader_.cancel();
+  starts_.clear();
 }
 
 void SyncIndexService::fail(ESyncType kinds, std::uint64_t run) {
@@ -130,20 +133,30 @@ void SyncIndexService::fail(ESyncType kinds, std::uint64_t run) {
   complete_.emit(kinds, syncResult_, run);
 }
 
-void SyncIndexService::handOut(const nlohmann::ordered_json& payload, std::uint64_t run) {
-  std::string error;
-  const std::optional<SyncIndex> index = SyncIndex::fromJson(payload, &error);
-  if (!index) {
-    Logger::debug(kTopic, "queryIndex Failed: unreadable index: {}", error);
+SyncIndexService::ReadIndex SyncIndexService::readIndex(nlohmann::ordered_json payload) {
+  ReadIndex read;
+  read.index = SyncIndex::fromJson(payload, &read.error);
+  return read;  // the reply's tree is freed here as well, off the UI thread
+}
+
+void SyncIndexService::handOut(ReadIndex read, std::uint64_t run, const SyncAccountState& startedFor) {
+  if (SyncAccountState::current() != startedFor) {
+    Logger::debug(kTopic, "queryIndex: reply for another account or mode ignored");
     fail(syncType_, run);
     return;
   }
-  if (!error.empty()) Logger::debug(kTopic, "queryIndex: part of the index unreadable: {}", error);
+  if (!read.index) {
+    Logger::debug(kTopic, "queryIndex Failed: unreadable index: {}", read.error);
+    fail(syncType_, run);
+    return;
+  }
+  if (!read.error.empty()) Logger::debug(kTopic, "queryIndex: part of the index unreadable: {}", read.error);
+  auto index = std::make_shared<const SyncIndex>(std::move(*read.index));
   timestamp_ = index->timestamp;
   const ESyncType type = syncType_;
-  const SyncAccountState startedFor = SyncAccountState::current();
 
-  // Kinds that cannot start end first, together; then the engines start in kind order.
+  // Kinds that cannot start end first, together; then the engines start in kind order,
+  // each on a turn of its own (its diff walks every row and every local record).
   ESyncType failed = ESyncType::empty;
   const bool readable[] = {index->data.has_value(), index->event.has_value(), index->note.has_value()};
   for (int i = 0; i < 3; ++i) {
@@ -155,18 +168,44 @@ void SyncIndexService::handOut(const nlohmann::ordered_json& payload, std::uint6
   }
   fail(failed, run);
   const ESyncType starting = remove(type, failed);
-  if (holds(starting, ESyncType::data)) {
-    data_->beginRun(run, startedFor, srvno_);
-    data_->startSync(timestamp_, *index->data);
+  // The engines are looked up again at their turn: one may have been taken away since.
+  const auto start = [this, index, run, startedFor, timestamp = timestamp_](ESyncType kind) {
+    switch (kind) {
+      case ESyncType::data:
+        if (data_ == nullptr) return fail(kind, run);
+        data_->beginRun(run, startedFor, srvno_);
+        return data_->startSync(timestamp, *index->data);
+      case ESyncType::event:
+        if (event_ == nullptr) return fail(kind, run);
+        event_->beginRun(run, startedFor, srvno_);
+        return event_->startSync(timestamp, *index->event);
+      case ESyncType::note:
+        if (note_ == nullptr) return fail(kind, run);
+        note_->beginRun(run, startedFor, srvno_);
+        return note_->startSync(timestamp, *index->note);
+      default:
+        return;
+    }
+  };
+  std::vector<ESyncType> order;
+  for (const KindWord& k : kKinds) {
+    if (holds(starting, k.kind)) order.push_back(k.kind);
   }
-  if (holds(starting, ESyncType::event)) {
-    event_->beginRun(run, startedFor, srvno_);
-    event_->startSync(timestamp_, *index->event);
-  }
-  if (holds(starting, ESyncType::note)) {
-    note_->beginRun(run, startedFor, srvno_);
-    note_->startSync(timestamp_, *index->note);
-  }
+  startInTurns(std::move(order), 0, start);
+}
+
+void SyncIndexService::startInTurns(std::vector<ESyncType> order, std::size_t next,
+                                    std::function<void(ESyncType)> start) {
+  if (next >= order.size()) return;
+  start(order[next]);
+  if (next + 1 >= order.size()) return;
+  // At idle priority: drawing and input go first, and each start is a turn of its own.
+  starts_.add(Glib::signal_idle().connect(
+      [this, order = std::move(order), next, start = std::move(start)]() mutable {
+        startInTurns(std::move(order), next + 1, std::move(start));
+        return false;
+      },
+      Glib::PRIORITY_DEFAULT_IDLE));
 }
 
 }  // namespace moravin

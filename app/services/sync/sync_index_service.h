@@ -2,7 +2,9 @@
 // requested kind and hands each kind's engine, in the order day items, events, notes,
 // the index's top-level timestamp and that kind's rows. A failed query completes the
 // whole requested set with serverError; a kind whose part of the reply is unreadable, or
-// that has no engine, completes alone with serverError. Permanent service; UI thread.
+// that has no engine, completes alone with serverError. The reply (thousands of rows for
+// a heavy user) is read into index records on the worker, and each engine starts on a
+// main-loop turn of its own, so the window keeps drawing. Permanent service; UI thread.
 #pragma once
 
 #include <giomm/cancellable.h>
@@ -10,13 +12,19 @@
 #include <sigc++/signal.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/controller.h"
+#include "framework/lifetime.h"
 #include "framework/registry.h"
+#include "framework/worker.h"
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_engine.h"
+#include "services/sync/sync_account_state.h"
+#include "services/sync/sync_index.h"
 #include "services/sync/sync_result.h"
 
 namespace moravin {
@@ -30,7 +38,8 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
   // Sends the index query of run `run` for the kinds in `type` to the data server
   // `srvno`. Returns once the request is sent.
   void queryIndex(ESyncType type, int srvno, std::uint64_t run);
-  // Cancels the query in flight; its reply, if any still comes, is not read.
+  // Cancels the query in flight and the hand-out of its reply: what still comes of it is
+  // not read, and no engine is started for it.
   void cancel();
 
   // What the requests of a sync send as "s_account_id": the group's sub-account ids for
@@ -53,7 +62,15 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
 
  private:
   void fail(ESyncType kinds, std::uint64_t run);
-  void handOut(const nlohmann::ordered_json& payload, std::uint64_t run);
+  // The reply read off the UI thread, or why it could not be.
+  struct ReadIndex {
+    std::optional<SyncIndex> index;
+    std::string error;
+  };
+  [[nodiscard]] static ReadIndex readIndex(nlohmann::ordered_json payload);
+  void handOut(ReadIndex read, std::uint64_t run, const SyncAccountState& startedFor);
+  // Starts order[next] now and the ones after it on later turns.
+  void startInTurns(std::vector<ESyncType> order, std::size_t next, std::function<void(ESyncType)> start);
   [[nodiscard]] std::int64_t storedTimestamp(ESyncType kind) const;
 
   SyncDataEngine* data_ = nullptr;
@@ -64,6 +81,8 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
   int srvno_ = -1;
   SyncResult syncResult_;
   Glib::RefPtr<Gio::Cancellable> request_;
+  Worker<nlohmann::ordered_json, ReadIndex> reader_{&SyncIndexService::readIndex};
+  Lifetime starts_;  // the engines' starts still waiting for their turn
   sigc::signal<void(ESyncType, const SyncResult&, std::uint64_t)> complete_;
 };
 

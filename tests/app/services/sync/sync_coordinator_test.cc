@@ -246,6 +246,25 @@ TEST_F(SyncCoordinatorTest, ACompletionOfAnEndedRunIsIgnored) {
 
 // A reply held until after the account or mode changed must write nothing, and the
 // run must end once, without a tip.
+// The index is read off the UI thread and each engine starts on a later turn: a sign-out
+// between two starts must leave the remaining engines unstarted.
+TEST_F(SyncCoordinatorTest, EnginesStartOnTurnsOfTheirOwnAndNoneAfterASignOut) {
+  signIn("sid=ann");
+  peer_->putEvent("ann", {{"e_cid", "ev_1"}});
+  data_.autoResult = std::nullopt;
+  sync_->needSync(ESyncType::dataEventNote, true);
+  ASSERT_TRUE(test::pumpUntil([&] { return data_.starts == 1; }));
+  EXPECT_EQ(event_.starts, 0) << "the next engine waits for a turn of its own";
+
+  auth_->logout();
+  ASSERT_TRUE(waitForCompletions(1));
+  settle();
+  EXPECT_EQ(event_.starts, 0);
+  EXPECT_EQ(note_.starts, 0);
+  EXPECT_EQ(completions().size(), 1u);
+  EXPECT_EQ(stored("last_sync_event_timestamp"), 0);
+}
+
 TEST_F(SyncCoordinatorTest, AHeldReplyReleasedAfterAnAccountOrModeChangeWritesNothing) {
   struct Case {
     const char* name;

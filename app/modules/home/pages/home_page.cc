@@ -11,6 +11,7 @@
 
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
+#include "components/picker/zq_date_picker.h"
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
 #include "framework/ui/navigator.h"
@@ -207,18 +208,29 @@ void HomePage::rebuildTitle() {
   title_.pack_start(*drag, true, true);
 
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, s(10) / 2);
-  const AppLocale locale = LanguageService::getInstance().getLocale();
-  auto* title = Gtk::make_managed<Gtk::Label>();
-  title->set_name("home-title");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
-  title->set_single_line_mode(true);
   if (controller_->isGrid()) {
-    title->set_text(DateFormatter::formatSkeleton("yMMM", locale, controller_->titleDate()));
+    // The page's month; a picked date moves the pager to its page.
+    const year_month_day shown = controller_->titleDate();
+    auto* picker = Gtk::make_managed<ZQDatePicker>(
+        DateTime::local(static_cast<int>(shown.year()), static_cast<unsigned>(shown.month()),
+                        static_cast<unsigned>(shown.day())),
+        [this](const DateTime& picked) {
+          controller_->jump2Page(local_days{picked.ymd()});
+        },
+        /*showDay=*/false);
+    picker->set_name("home-title");
+    picker->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*picker, false, false);
   } else {
+    const AppLocale locale = LanguageService::getInstance().getLocale();
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_name("home-title");
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_single_line_mode(true);
     title->set_text(DateFormatter::formatSkeleton("yMMMd", locale, year_month_day{floor<days>(RecordClock::now())}));
+    applyStyle(*title, ZQTextStyles::textLeadNormal_Powerful18());
+    row->pack_start(*title, false, false);
   }
-  applyStyle(*title, ZQTextStyles::textLeadNormal_Powerful18());
-  row->pack_start(*title, false, false);
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), true, true);
 
   if (controller_->homeSubAccount) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/picker/zq_date_picker.h"
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
 #include "main/shell_style.h"
@@ -24,6 +25,7 @@
 #include "modules/home/views/home_menu.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
@@ -204,6 +206,41 @@ class HomeScreens : public ::testing::Test {
   std::unique_ptr<DialogHost> host_;
   HomePage* page_ = nullptr;
 };
+
+// The grid's title is a month picker on the page's month: it follows the pager, and a
+// month picked there moves the pager to it.
+TEST_F(HomeScreens, TheTitlePicksTheMonthOfThePage) {
+  HomePage& page = show();
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  const auto title = [&] { return dynamic_cast<ZQDatePicker*>(findNamed(page.titleRow(), "home-title")); };
+  ASSERT_NE(title(), nullptr);
+  EXPECT_EQ(title()->buttonText(), DateFormatter::formatSkeleton("yMMM", locale, today()));
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
+  test::pumpPending();
+  const year_month_day next{today().year() / today().month() / 1d + months{1}};
+  EXPECT_EQ(title()->buttonText(), DateFormatter::formatSkeleton("yMMM", locale, next));
+
+  const year_month_day picked{today().year() / today().month() / 1d + months{5}};
+  title()->button().clicked();
+  test::pumpPending();
+  ASSERT_NE(title()->content(), nullptr);
+  title()->content()->handleDateChanged(
+      DateTime::local(static_cast<int>(picked.year()), static_cast<unsigned>(picked.month()), 1));
+  test::pumpPending();
+  title()->content()->footer().confirmButton().clicked();
+  awaitSlide();
+  expectInStep(5);
+  test::pumpPending();
+  EXPECT_EQ(title()->buttonText(), DateFormatter::formatSkeleton("yMMM", locale, picked));
+
+  // The list shows today's date as plain text.
+  home().switchViewMode();
+  test::pumpPending();
+  EXPECT_EQ(title(), nullptr);
+  auto* text = dynamic_cast<Gtk::Label*>(findNamed(page.titleRow(), "home-title"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->get_text(), DateFormatter::formatSkeleton("yMMMd", locale, today()));
+}
 
 TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
   HomePage& page = show();

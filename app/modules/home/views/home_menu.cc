@@ -1,7 +1,6 @@
 #include "modules/home/views/home_menu.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "components/dialog/dialog_util.h"
+#include "components/menu/popup_menu.h"
 #include "init/constants.h"
 #include "modules/home/controllers/home_controller.h"
 #include "res/language/language_service.h"
@@ -130,56 +130,59 @@ bool HomeMenu::open() {
            ? 100
            : 75) *
       scaleFactor;
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  column->set_name("home-menu-popup");
+
+  std::vector<PopupMenuItem> items;
+  const std::weak_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < shown_.size(); ++i) {
-    auto* item = Gtk::make_managed<Gtk::EventBox>();
-    item->set_name("home-menu-item-" + std::to_string(i));
-    item->set_size_request(-1, s(kItemHeight));
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(kImageGap));
-    row->set_margin_start(s(kItemPadding));
-    row->set_margin_end(s(kItemPadding));
+    row->set_name("home-menu-item-" + std::to_string(i));
     auto* image = ZQImageLoader::getImage(shown_[i].image, ZQColors::getColor("titleText"), ImageFormat::png,
                                           s(kImageWidth), s(kImageWidth));
     image->set_margin_top(s(2));
     row->pack_start(*image, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(language.translate(shown_[i].label));
     styleEntryLabel(*label);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);  // a label wider than the bounds allow
     row->pack_start(*label, true, true);
-    item->add(*row);
-    item->signal_button_release_event().connect([this, i](GdkEventButton* e) {
-      if (e->button != 1) return false;
-      choose(i);
-      return true;
-    });
-    column->pack_start(*item, false, false);
-  }
-  // As wide as the entries ask (card border included), within the bounds; a label that
-  // does not fit then ends with an ellipsis.
-  const double width = menuWidth(minWidth, longest, naturalWidth(*column) + 2 * scaleFactor);
-  for (Gtk::Widget* item : column->get_children()) {
-    auto* row = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::EventBox*>(item)->get_child());
-    dynamic_cast<Gtk::Label*>(row->get_children().back())->set_ellipsize(Pango::ELLIPSIZE_END);
+    items.push_back({row, [this, alive, i] {
+                       if (alive.lock()) act(i);
+                     },
+                     kItemHeight * scaleFactor});
   }
 
   int x = 0;
   int y = 0;
   translate_coordinates(*window, 0, 0, x, y);
-  // 8 to the left of the button and 48 below it, kept inside the window.
-  const double left = std::clamp(x - 8.0 * scaleFactor, 0.0,
-                                 std::max(0.0, window->get_allocated_width() - width - 8 * scaleFactor));
-  const double top = y + 48 * scaleFactor;
-  DialogPositionOptions options;  // no barrier colour: the page stays visible around the menu
-  popup_ = DialogUtil::showPositionDialog(column, s(kItemHeight) * static_cast<double>(shown_.size()), left, top,
-                                          width, options, [this](const std::any&) { popup_ = 0; });
-  return true;
+  // 8 to the left of the button and 48 below its top; the menu keeps itself inside the window.
+  const RelativeRect position = PopupMenuLayout::buttonPosition(
+      x, y, get_allocated_width(), get_allocated_height(), -8 * scaleFactor, 48 * scaleFactor,
+      window->get_allocated_width(), window->get_allocated_height());
+  PopupMenuOptions options;
+  options.color = ZQColors::getColor("menuBg");
+  options.shadowColor = ZQColors::getColor("menuShadow");
+  options.minWidth = minWidth;
+  options.maxWidth = minWidth + longest;
+  popup_ = PopupMenu::showMenu(position, std::move(items), options, [this, alive] {
+    if (alive.lock()) popup_ = 0;
+  });
+  if (popup_ != 0) {
+    if (Gtk::Widget* layer = DialogHost::root() != nullptr ? DialogHost::root()->topLayer() : nullptr) {
+      layer->set_name("home-menu-popup");
+    }
+  }
+  return popup_ != 0;
 }
 
 void HomeMenu::choose(std::size_t index) {
   if (popup_ == 0 || index >= shown_.size()) return;
-  const Entry entry = shown_[index];
   DialogUtil::close(popup_);
   popup_ = 0;
+  act(index);
+}
+
+void HomeMenu::act(std::size_t index) {
+  if (index >= shown_.size()) return;
+  const Entry entry = shown_[index];
   if (entry.action) actions_.timeout(entry.delayMs, entry.action);
 }
 

@@ -1,12 +1,13 @@
-// The home tab's menu button ("iconvList") and its popup: search, sub-accounts, the switch
-// between month grid and agenda list, and the calendar settings. A chosen entry closes the
-// popup first and acts 100 ms later (the view switch after 1 ms); actions still waiting
+// The home tab's menu button ("iconvList") and its popup menu: search, sub-accounts, the
+// switch between month grid and agenda list, and the calendar settings. A chosen entry
+// closes the popup first and acts 100 ms later (the view switch after 1 ms); actions still waiting
 // when the tab closes are dropped. UI thread.
 #pragma once
 
 #include <gtkmm/button.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ class HomeMenu final : public Gtk::Button {
   std::function<void()> onSearch_;
   std::function<void()> onSubAccount_;
   std::function<void()> onSettings_;
+  // Runs entry `index`'s action after its delay (the popup has closed).
+  void act(std::size_t index);
+
   std::vector<Entry> shown_;
   DialogHost::Id popup_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the popup's callbacks check it
   Lifetime& actions_;
 };
 

@@ -62,12 +62,9 @@ void SyncDataService::diffIndexUpload(const std::vector<SyncIndex::DataIndex>& r
   for (const auto& item : data_.getAllSubsItems()) {
     if (!item->it_unique_id || item->it_unique_id->empty()) continue;
     Key key{*item->it_unique_id, item->u_id.value_or(0)};
-    bool upload = item->it_mtime.value_or(false);
-    if (!upload) {
-      const auto it = serverTimes.find(key);
-      upload = it != serverTimes.end() && it->second < item->it_stime.value_or(0);
+    if (needsUpload(item->it_mtime.value_or(false), serverTimes, key, item->it_stime.value_or(0))) {
+      uploadList_.push_back(std::move(key));
     }
-    if (upload) uploadList_.push_back(std::move(key));
   }
 }
 
@@ -148,88 +145,55 @@ void SyncDataService::applyDownload(std::size_t page, const std::set<Key>& asked
     items.push_back(std::move(item));
   }
   data_.updateAndSaveItems(items);
-  downloaded_ += static_cast<std::int64_t>(received.size());
-  if (received.size() != asked.size()) {
-    Logger::debug(kTopic, "SyncData ==> _downloadData Error downloadCountDiff downloadCount={}, listCount={}",
-                  received.size(), asked.size());
-    failPart(ESyncError::downloadCountDiff);
-    return;
-  }
-  if (!partFailed()) downloadPage(page + 1);
+  if (countDownload(received.size(), asked.size(), "SyncData ==> _downloadData")) downloadPage(page + 1);
 }
 
 void SyncDataService::uploadPage(std::size_t page) {
-  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
-    Logger::debug(kTopic, "SyncData ==> _uploadData left count = {}, page = {}", uploadList_.size() - start, page);
-    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
-    std::map<Key, std::string> sent;
-    Json records = Json::array();
-    for (std::size_t i = start; i < end; ++i) {
-      const auto item = data_.getItemByUniqueIdUid(uploadList_[i].first, uploadList_[i].second);
-      if (!item) continue;  // gone since the list was made: not sent, not expected
-      std::string text = uploadText(*item, deviceId_);
-      records.push_back(text);
-      sent.emplace(uploadList_[i], std::move(text));
-    }
-    if (sent.empty()) continue;
-    Json body = Json::object();
-    body["notification"] = "server2";
-    body["version"] = versionText();
-    body["jdata"] = std::move(records);
-    postPage("api/data/v1/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
-      applyUpload(page, std::move(sent), payload);
-    });
-    return;
-  }
-  syncResult_.lastUploadCount = uploaded_;
+  nextUploadPage(
+      uploadList_, page, "SyncData ==> _uploadData",
+      [this](const Key& key) -> std::optional<std::string> {
+        const auto item = data_.getItemByUniqueIdUid(key.first, key.second);
+        if (!item) return std::nullopt;
+        return uploadText(*item, deviceId_);
+      },
+      [this](std::size_t page, std::map<Key, std::string> sent, Json records) {
+        Json body = Json::object();
+        body["notification"] = "server2";
+        body["version"] = versionText();
+        body["jdata"] = std::move(records);
+        postPage("api/data/v1/upload", std::move(body),
+                 [this, page, sent = std::move(sent)](const Json& payload) mutable {
+                   applyUpload(page, std::move(sent), payload);
+                 });
+      });
 }
 
 void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload) {
-  const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_uploadData Failed: the reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  const std::size_t expected = sent.size();
-  std::size_t confirmed = 0;
-  for (const Json& row : *list) {
-    std::string error;
-    WireField field(row, &error);
+  struct Row {
+    Key key;
+    std::optional<std::int64_t> mdtoken;
+  };
+  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
+    WireField field(row, error);
     const auto unique = field.text("cd_unique_id");
     const auto mdtoken = field.integer("cd_mdtoken");
     const auto uid = field.integer("u_id");
     (void)field.integer("pj_id");
     (void)field.integer("result");
     (void)field.integer("errorid");
-    if (!field.ok()) {
-      Logger::debug(kTopic, "_uploadData Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
-    if (!unique || unique->empty()) continue;
-    // A row counts only for a record of this page, once.
-    const auto it = sent.find({*unique, uid.value_or(0)});
-    if (it == sent.end()) continue;
-    const std::string sentText = std::move(it->second);
-    sent.erase(it);
-    ++confirmed;
-    const auto item = data_.getItemByUniqueIdUid(*unique, uid.value_or(0));
-    if (!item) continue;
+    if (!field.ok() || !unique || unique->empty()) return std::nullopt;
+    return Row{{*unique, uid.value_or(0)}, mdtoken};
+  };
+  const auto confirm = [this](const Row& row, const std::string& sentText) {
+    const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
+    if (!item) return;
     // An edit saved since the page was sent keeps its flag: it goes up next time.
     const bool unchanged = uploadText(*item, deviceId_) == sentText;
-    item->it_stime = mdtoken;
+    item->it_stime = row.mdtoken;
     if (unchanged) item->it_mtime = false;
     data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
-  }
-  uploaded_ += static_cast<std::int64_t>(confirmed);
-  if (confirmed != expected) {
-    Logger::debug(kTopic, "SyncData ==> _uploadData Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
-                  expected);
-    failPart(ESyncError::uploadCountDiff);
-    return;
-  }
-  if (!partFailed()) uploadPage(page + 1);
+  };
+  if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", readRow, confirm)) uploadPage(page + 1);
 }
 
 }  // namespace moravin

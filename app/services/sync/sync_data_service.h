@@ -53,8 +53,6 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   CalendarDataService& data_;
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
-  std::int64_t downloaded_ = 0;
-  std::int64_t uploaded_ = 0;
   std::string deviceId_;
 };
 

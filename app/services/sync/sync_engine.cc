@@ -29,6 +29,8 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   completed_ = false;
   firstError_.reset();
   runTimestamp_.reset();
+  downloaded_ = 0;
+  uploaded_ = 0;
   syncResult_ = SyncResult{};
 }
 
@@ -90,6 +92,16 @@ const SyncEngineBase::Json* SyncEngineBase::replyList(const Json& payload) {
 
 std::string SyncEngineBase::versionText() {
   return DeviceUtil::getPlatform() + "-" + PackageInfo::versionWithBuild();
+}
+
+bool SyncEngineBase::countDownload(std::size_t received, std::size_t asked, const char* label) {
+  downloaded_ += static_cast<std::int64_t>(received);
+  if (received != asked) {
+    Logger::debug(kSyncTopic, "{} Error downloadCountDiff downloadCount={}, listCount={}", label, received, asked);
+    failPart(ESyncError::downloadCountDiff);
+    return false;
+  }
+  return !partFailed();
 }
 
 void SyncEngineBase::failPart(ESyncError error) {

@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
 #include "services/sync/sync_result.h"
+#include "utils/logger.h"
 
 namespace moravin {
 
@@ -79,6 +82,85 @@ class SyncEngineBase {
   [[nodiscard]] static const Json* replyList(const Json& payload);
   // The "version" an upload names: platform word, "-", version and build.
   [[nodiscard]] static std::string versionText();
+  // Whether a local record goes up: flagged as modified here, or newer here than the
+  // server's row for `key` (a key the index does not list goes up only when flagged).
+  template <class Key>
+  [[nodiscard]] static bool needsUpload(bool flagged, const std::map<Key, std::int64_t>& serverTimes, const Key& key,
+                                        std::int64_t localTime) {
+    if (flagged) return true;
+    const auto it = serverTimes.find(key);
+    return it != serverTimes.end() && it->second < localTime;
+  }
+
+  // Sends the first upload page from `page` on that still holds a record: `textOf` gives
+  // a key's upload text, nothing for a record gone since the list was made (neither sent
+  // nor expected); `send(page, sent texts by key, records)` posts it. Once no record is
+  // left the upload count is set and nothing is sent.
+  template <class Key, class TextOf, class Send>
+  void nextUploadPage(const std::vector<Key>& list, std::size_t page, const char* label, TextOf textOf, Send send) {
+    for (std::size_t start = page * kPageSize; start < list.size(); start += kPageSize, ++page) {
+      Logger::debug(kSyncTopic, "{} left count = {}, page = {}", label, list.size() - start, page);
+      const std::size_t end = std::min(list.size(), start + kPageSize);
+      std::map<Key, std::string> sent;
+      Json records = Json::array();
+      for (std::size_t i = start; i < end; ++i) {
+        std::optional<std::string> text = textOf(list[i]);
+        if (!text) continue;
+        records.push_back(*text);
+        sent.emplace(list[i], std::move(*text));
+      }
+      if (sent.empty()) continue;
+      send(page, std::move(sent), std::move(records));
+      return;
+    }
+    syncResult_.lastUploadCount = uploaded_;
+  }
+
+  // Reads an upload reply for the records `sent` on its page. `readRow(row, &error)`
+  // gives a row's values with their `key`, nothing for a row without one; an error fails
+  // the part. A row counts only for a record of this page, once, and is handed with the
+  // text sent to `confirm(values, sentText)`. True when every record sent was confirmed
+  // and the part goes on.
+  template <class Key, class ReadRow, class Confirm>
+  bool confirmUploads(const Json& payload, std::map<Key, std::string> sent, const char* label, ReadRow readRow,
+                      Confirm confirm) {
+    const Json* list = replyList(payload);
+    if (list == nullptr) {
+      Logger::debug(kSyncTopic, "{} Failed: the reply has no readable list", label);
+      failPart(ESyncError::serverError);
+      return false;
+    }
+    const std::size_t expected = sent.size();
+    std::size_t confirmed = 0;
+    for (const Json& row : *list) {
+      std::string error;
+      const auto values = readRow(row, &error);
+      if (!error.empty()) {
+        Logger::debug(kSyncTopic, "{} Failed: {}", label, error);
+        failPart(ESyncError::serverError);
+        return false;
+      }
+      if (!values) continue;
+      const auto it = sent.find(values->key);
+      if (it == sent.end()) continue;  // not of this page, or confirmed already
+      const std::string sentText = std::move(it->second);
+      sent.erase(it);
+      ++confirmed;
+      confirm(*values, sentText);
+    }
+    uploaded_ += static_cast<std::int64_t>(confirmed);
+    if (confirmed != expected) {
+      Logger::debug(kSyncTopic, "{} Error uploadCountDiff uploadCount={}, listCount={}", label, confirmed, expected);
+      failPart(ESyncError::uploadCountDiff);
+      return false;
+    }
+    return !partFailed();
+  }
+
+  // Counts `received` of the `asked` records of a download page; a difference fails the
+  // part. True when the part goes on to the next page.
+  bool countDownload(std::size_t received, std::size_t asked, const char* label);
+
   // Records the part's first error; no new page may be sent after it.
   void failPart(ESyncError error);
   [[nodiscard]] bool partFailed() const { return firstError_.has_value(); }
@@ -87,6 +169,10 @@ class SyncEngineBase {
   void settle();
   // The index's top-level timestamp of the run (kept after success).
   std::optional<std::int64_t> runTimestamp_;
+  // Records of the run counted so far in each direction.
+  std::int64_t downloaded_ = 0;
+  std::int64_t uploaded_ = 0;
+  static constexpr const char* kSyncTopic = "sync";
 
   SyncResult syncResult_;
 

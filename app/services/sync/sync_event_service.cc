@@ -56,11 +56,8 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   }
   for (const auto& event : events_.getAllEvents(/*includeDeleted=*/true)) {
     if (!hasText(event->ev_unique_id)) continue;
-    bool upload = event->ev_mtime.value_or(false);
-    if (!upload) {
-      const auto it = serverTimes.find(*event->ev_unique_id);
-      upload = it != serverTimes.end() && it->second < event->ev_stime.value_or(0);
-    }
+    const bool upload =
+        needsUpload(event->ev_mtime.value_or(false), serverTimes, *event->ev_unique_id, event->ev_stime.value_or(0));
     if (upload && uploading_.insert(*event->ev_unique_id).second) uploadList_.push_back(*event->ev_unique_id);
   }
   if (uploadList_.empty()) {
@@ -122,86 +119,55 @@ void SyncEventService::applyDownload(std::size_t page, std::size_t asked, const 
     events.push_back(std::move(event));
   }
   events_.updateAndSaveEvents(events);
-  downloaded_ += static_cast<std::int64_t>(list->size());
-  if (list->size() != asked) {
-    Logger::debug(kTopic, "SyncEvent ==> _downloadEvent Error downloadCountDiff downloadCount={}, listCount={}",
-                  list->size(), asked);
-    failPart(ESyncError::downloadCountDiff);
-    return;
-  }
-  if (!partFailed()) downloadPage(page + 1);
+  if (countDownload(list->size(), asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
 }
 
 void SyncEventService::uploadPage(std::size_t page) {
-  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
-    Logger::debug(kTopic, "SyncEvent ==> _uploadEvent left count = {}, page = {}", uploadList_.size() - start, page);
-    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
-    std::map<std::string, std::string> sent;
-    Json records = Json::array();
-    for (std::size_t i = start; i < end; ++i) {
-      const auto event = events_.getEventByUniqueId(uploadList_[i]);
-      if (!event) continue;  // gone since the list was made: not sent, not expected
-      std::string text = uploadText(*event);
-      records.push_back(text);
-      sent.emplace(uploadList_[i], std::move(text));
-    }
-    if (sent.empty()) continue;
-    Json body = Json::object();
-    body["notification"] = "server2";
-    body["version"] = versionText();
-    body["edata"] = std::move(records);
-    postPage("api/event/v1/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
-      applyUpload(page, std::move(sent), payload);
-    });
-    return;
-  }
-  syncResult_.lastUploadCount = uploaded_;
+  nextUploadPage(
+      uploadList_, page, "SyncEvent ==> _uploadEvent",
+      [this](const std::string& id) -> std::optional<std::string> {
+        const auto event = events_.getEventByUniqueId(id);
+        if (!event) return std::nullopt;
+        return uploadText(*event);
+      },
+      [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
+        Json body = Json::object();
+        body["notification"] = "server2";
+        body["version"] = versionText();
+        body["edata"] = std::move(records);
+        postPage("api/event/v1/upload", std::move(body),
+                 [this, page, sent = std::move(sent)](const Json& payload) mutable {
+                   applyUpload(page, std::move(sent), payload);
+                 });
+      });
 }
 
-void SyncEventService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
-  const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_uploadEvent Failed: the reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  const std::size_t expected = sent.size();
-  std::size_t confirmed = 0;
-  for (const Json& row : *list) {
-    std::string error;
-    WireField field(row, &error);
+void SyncEventService::applyUpload(std::size_t page, std::map<std::string, std::string> sent,
+                                   const Json& payload) {
+  struct Row {
+    std::string key;  // e_cid
+    std::optional<std::string> mid;
+    std::optional<std::int64_t> lastTime;
+    std::optional<std::int64_t> type;
+  };
+  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
+    WireField field(row, error);
     const auto cid = field.text("e_cid");
-    const auto mid = field.text("e_mid");
-    const auto lastTime = field.integer("e_last_time");
-    const auto type = field.integer("e_type");
-    if (!field.ok()) {
-      Logger::debug(kTopic, "_uploadEvent Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
-    if (!cid || cid->empty()) continue;
-    const auto it = sent.find(*cid);
-    if (it == sent.end()) continue;  // not of this page, or confirmed already
-    const std::string sentText = std::move(it->second);
-    sent.erase(it);
-    ++confirmed;
-    const auto event = events_.getEventByUniqueId(*cid);
-    if (!event) continue;
+    Row values{cid.value_or(""), field.text("e_mid"), field.integer("e_last_time"), field.integer("e_type")};
+    if (!field.ok() || values.key.empty()) return std::nullopt;
+    return values;
+  };
+  const auto confirm = [this](const Row& row, const std::string& sentText) {
+    const auto event = events_.getEventByUniqueId(row.key);
+    if (!event) return;
     const bool unchanged = uploadText(*event) == sentText;
-    event->ev_stime = lastTime;
-    if (mid) event->ev_mid = mid;
-    if (type) event->ev_type = type;  // without one the local type stays
+    event->ev_stime = row.lastTime;
+    if (row.mid) event->ev_mid = row.mid;
+    if (row.type) event->ev_type = row.type;  // without one the local type stays
     if (unchanged) event->ev_mtime = false;
     events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
-  }
-  uploaded_ += static_cast<std::int64_t>(confirmed);
-  if (confirmed != expected) {
-    Logger::debug(kTopic, "SyncEvent ==> _uploadEvent Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
-                  expected);
-    failPart(ESyncError::uploadCountDiff);
-    return;
-  }
-  if (!partFailed()) uploadPage(page + 1);
+  };
+  if (confirmUploads(payload, std::move(sent), "SyncEvent ==> _uploadEvent", readRow, confirm)) uploadPage(page + 1);
 }
 
 }  // namespace moravin

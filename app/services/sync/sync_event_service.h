@@ -47,8 +47,6 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   std::vector<std::string> uploadList_;  // unique ids
   std::set<std::string> uploading_;
   std::vector<std::string> downloadList_;  // server ids
-  std::int64_t downloaded_ = 0;
-  std::int64_t uploaded_ = 0;
 };
 
 }  // namespace moravin

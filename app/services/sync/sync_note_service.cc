@@ -52,11 +52,8 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   std::set<std::string> listed;
   for (const auto& note : notes_.getAllNotes({.includeDeleted = true})) {
     if (!hasText(note->nt_unique_id)) continue;
-    bool upload = note->nt_mtime.value_or(false);
-    if (!upload) {
-      const auto it = serverTimes.find(*note->nt_unique_id);
-      upload = it != serverTimes.end() && it->second < note->nt_stime.value_or(0);
-    }
+    const bool upload =
+        needsUpload(note->nt_mtime.value_or(false), serverTimes, *note->nt_unique_id, note->nt_stime.value_or(0));
     if (upload && listed.insert(*note->nt_unique_id).second) uploadList_.push_back(*note->nt_unique_id);
   }
 
@@ -112,84 +109,51 @@ void SyncNoteService::applyDownload(std::size_t page, std::size_t asked, const J
     notes.push_back(download->toNoteTable());
   }
   notes_.updateAndSaveNotes(notes);
-  downloaded_ += static_cast<std::int64_t>(list->size());
-  if (list->size() != asked) {
-    Logger::debug(kTopic, "SyncNote ==> _downloadData Error downloadCountDiff downloadCount={}, listCount={}",
-                  list->size(), asked);
-    failPart(ESyncError::downloadCountDiff);
-    return;
-  }
-  if (!partFailed()) downloadPage(page + 1);
+  if (countDownload(list->size(), asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
 }
 
 void SyncNoteService::uploadPage(std::size_t page) {
-  for (std::size_t start = page * kPageSize; start < uploadList_.size(); start += kPageSize, ++page) {
-    Logger::debug(kTopic, "SyncNote ==> _uploadData left count = {}, page = {}", uploadList_.size() - start, page);
-    const std::size_t end = std::min(uploadList_.size(), start + kPageSize);
-    std::map<std::string, std::string> sent;
-    Json records = Json::array();
-    for (std::size_t i = start; i < end; ++i) {
-      const auto note = notes_.getNoteByUniqueId(uploadList_[i]);
-      if (!note) continue;  // gone since the list was made: not sent, not expected
-      std::string text = uploadText(*note);
-      records.push_back(text);
-      sent.emplace(uploadList_[i], std::move(text));
-    }
-    if (sent.empty()) continue;
-    Json body = Json::object();
-    body["jdata"] = std::move(records);
-    postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
-      applyUpload(page, std::move(sent), payload);
-    });
-    return;
-  }
-  syncResult_.lastUploadCount = uploaded_;
+  nextUploadPage(
+      uploadList_, page, "SyncNote ==> _uploadData",
+      [this](const std::string& id) -> std::optional<std::string> {
+        const auto note = notes_.getNoteByUniqueId(id);
+        if (!note) return std::nullopt;
+        return uploadText(*note);
+      },
+      [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
+        Json body = Json::object();
+        body["jdata"] = std::move(records);
+        postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
+          applyUpload(page, std::move(sent), payload);
+        });
+      });
 }
 
 void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
-  const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_uploadData Failed: the note reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  const std::size_t expected = sent.size();
-  std::size_t confirmed = 0;
-  for (const Json& row : *list) {
-    std::string error;
-    WireField field(row, &error);
+  struct Row {
+    std::string key;  // c_id
+    std::optional<std::string> sid;
+    std::optional<std::int64_t> lastTime;
+  };
+  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
+    WireField field(row, error);
     const auto cid = field.text("c_id");
-    const auto sid = field.text("s_id");
-    const auto lastTime = field.integer("last_time");
+    Row values{cid.value_or(""), field.text("s_id"), field.integer("last_time")};
     (void)field.integer("s_account_id");
-    if (!field.ok()) {
-      Logger::debug(kTopic, "_uploadData Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
-    if (!cid || cid->empty()) continue;
-    const auto it = sent.find(*cid);
-    if (it == sent.end()) continue;  // not of this page, or confirmed already
-    const std::string sentText = std::move(it->second);
-    sent.erase(it);
-    ++confirmed;
-    const auto note = notes_.getNoteByUniqueId(*cid);
-    if (!note) continue;
+    if (!field.ok() || values.key.empty()) return std::nullopt;
+    return values;
+  };
+  const auto confirm = [this](const Row& row, const std::string& sentText) {
+    const auto note = notes_.getNoteByUniqueId(row.key);
+    if (!note) return;
     const bool unchanged = uploadText(*note) == sentText;
-    if (sid) note->nt_mid = sid;
-    note->nt_stime = lastTime;
+    if (row.sid) note->nt_mid = row.sid;
+    note->nt_stime = row.lastTime;
     if (unchanged) note->nt_mtime = false;
     // Box, map and history; the notes tab shows it at its next notification.
     notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
-  }
-  uploaded_ += static_cast<std::int64_t>(confirmed);
-  if (confirmed != expected) {
-    Logger::debug(kTopic, "SyncNote ==> _uploadData Error uploadCountDiff uploadCount={}, listCount={}", confirmed,
-                  expected);
-    failPart(ESyncError::uploadCountDiff);
-    return;
-  }
-  if (!partFailed()) uploadPage(page + 1);
+  };
+  if (confirmUploads(payload, std::move(sent), "SyncNote ==> _uploadData", readRow, confirm)) uploadPage(page + 1);
 }
 
 }  // namespace moravin

@@ -44,8 +44,6 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
-  std::int64_t downloaded_ = 0;
-  std::int64_t uploaded_ = 0;
 };
 
 }  // namespace moravin

@@ -259,62 +259,26 @@ TEST_F(SyncDataServiceTest, SubAccountsOfOneDayStayApart) {
 }
 
 TEST_F(SyncDataServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges) {
-  struct Case {
-    std::string name;
-    const char* path;
-    test::Fault fault;
-    bool shortTimeout;
-  };
-  std::vector<Case> cases;
-  for (const char* path : {"api/data/v2/download", "api/data/v1/upload"}) {
-    for (const test::TransportFault& f : test::transportFaults()) {
-      cases.push_back({std::string(path) + ": " + f.name, path, f.fault, f.shortTimeout});
-    }
-  }
-  test::Fault applied;
-  applied.drop = true;
-  applied.applyBeforeDrop = true;
-  cases.push_back({"upload applied, then dropped", "api/data/v1/upload", applied, false});
-
-  int round = 0;
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BaseClient::Config config;
-    config.timeoutSeconds = c.shortTimeout ? 1 : 15;
-    BaseClient::init(config);
-    cloud_.clearFaults();
-    cloud_.clearRequests();
-    ++round;
-    const bool download = std::string(c.path).find("download") != std::string::npos;
-    for (int n = 0; n < 301; ++n) {
-      const std::string id = dayId(1000 * round + n);
-      if (download) {
-        serverDay(id, "- down " + std::to_string(n));
-      } else {
-        localDay(id, "- up " + std::to_string(n), 0, true);
-      }
-    }
-    const std::int64_t before = stored("last_sync_data_timestamp");
-    c.fault.skip = 1;  // the second page
-    cloud_.fault(c.path, c.fault, 1);
-
-    const SyncResult result = runSync(ESyncType::data);
-
-    EXPECT_EQ(result.error, ESyncError::serverError);
-    EXPECT_EQ(stored("last_sync_data_timestamp"), before);
-    // The first page is kept.
-    const std::string first = dayId(1000 * round);
-    if (download) {
-      EXPECT_NE(day(first), nullptr);
-    } else {
-      EXPECT_FALSE(day(first)->it_mtime.value_or(true));
-    }
-
-    cloud_.clearFaults();
-    BaseClient::init(BaseClient::Config{});
-    EXPECT_EQ(runSync(ESyncType::data).error, ESyncError::success);
-    expectConverged();
-  }
+  runFaultTable({ESyncType::data, "last_sync_data_timestamp", "api/data/v2/download", "api/data/v1/upload",
+                 [this](int round, bool download) {
+                   for (int n = 0; n < 301; ++n) {
+                     const std::string id = dayId(1000 * round + n);
+                     if (download) {
+                       serverDay(id, "- down " + std::to_string(n));
+                     } else {
+                       localDay(id, "- up " + std::to_string(n), 0, true);
+                     }
+                   }
+                 },
+                 [this](int round, bool download) {
+                   const std::string first = dayId(1000 * round);
+                   if (download) {
+                     EXPECT_NE(day(first), nullptr);
+                   } else {
+                     EXPECT_FALSE(day(first)->it_mtime.value_or(true));
+                   }
+                 },
+                 [this] { expectConverged(); }});
 }
 
 TEST_F(SyncDataServiceTest, ARunEndedBySignOutWritesNothingLate) {

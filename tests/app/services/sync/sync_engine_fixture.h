@@ -63,6 +63,66 @@ class SyncEngineFixture : public SyncFixture {
     return completions().empty() ? SyncResult{} : completions().back();
   }
 
+  // One kind's transport faults, each on the second page of each direction (and an
+  // upload the server applied before the connection dropped): the run fails once with a
+  // server error, keeps the kind's timestamp and the first page, and a clean run after it
+  // converges. `seed(round, download)` puts 301 records on the server (download) or
+  // flagged here (upload); `firstKept(round, download)` checks the first page stayed.
+  struct FaultKind {
+    ESyncType kind;
+    const char* timestampKey;
+    const char* downloadPath;
+    const char* uploadPath;
+    std::function<void(int round, bool download)> seed;
+    std::function<void(int round, bool download)> firstKept;
+    std::function<void()> expectConverged;
+  };
+  void runFaultTable(const FaultKind& k) {
+    struct Case {
+      std::string name;
+      const char* path;
+      Fault fault;
+      bool shortTimeout;
+    };
+    std::vector<Case> cases;
+    for (const char* path : {k.downloadPath, k.uploadPath}) {
+      for (const TransportFault& f : transportFaults()) {
+        cases.push_back({std::string(path) + ": " + f.name, path, f.fault, f.shortTimeout});
+      }
+    }
+    Fault applied;
+    applied.drop = true;
+    applied.applyBeforeDrop = true;
+    cases.push_back({"upload applied, then dropped", k.uploadPath, applied, false});
+
+    int round = 0;
+    for (Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      BaseClient::Config config;
+      config.timeoutSeconds = c.shortTimeout ? 1 : 15;
+      BaseClient::init(config);
+      cloud_.clearFaults();
+      cloud_.clearRequests();
+      ++round;
+      const bool download = c.path == k.downloadPath;
+      k.seed(round, download);
+      const std::int64_t before = stored(k.timestampKey);
+      c.fault.skip = 1;  // the second page
+      cloud_.fault(c.path, c.fault, 1);
+
+      const SyncResult result = runSync(k.kind);
+
+      EXPECT_EQ(result.error, ESyncError::serverError);
+      EXPECT_EQ(stored(k.timestampKey), before);
+      k.firstKept(round, download);
+
+      cloud_.clearFaults();
+      BaseClient::init(BaseClient::Config{});
+      EXPECT_EQ(runSync(k.kind).error, ESyncError::success);
+      k.expectConverged();
+    }
+  }
+
   static std::string dayId(int n) { return "zqcal_mdays_" + std::to_string(20240101 + n); }
 
   // A day item saved on this device.

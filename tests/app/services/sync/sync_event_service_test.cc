@@ -204,5 +204,38 @@ TEST_F(SyncEventServiceTest, AFailedDownloadLetsTheUploadInFlightFinishBeforeThe
   EXPECT_EQ(stored("last_sync_event_timestamp"), 0);
 }
 
+TEST_F(SyncEventServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges) {
+  const auto id = [](int round, int n) { return "ev_" + std::to_string(1000 * round + n); };
+  runFaultTable({ESyncType::event, SyncEventService::kTimestampKey, "api/event/v1/download", "api/event/v1/upload",
+                 [&](int round, bool download) {
+                   for (int n = 0; n < 301; ++n) {
+                     if (download) {
+                       serverEvent(id(round, n), "down " + std::to_string(n));
+                     } else {
+                       localEvent(id(round, n), "up " + std::to_string(n), 0, true);
+                     }
+                   }
+                 },
+                 [&](int round, bool download) {
+                   int kept = 0;  // stored (download) or confirmed (upload)
+                   for (int n = 0; n < 301; ++n) {
+                     const auto record = event(id(round, n));
+                     kept += record && (download || !record->ev_mtime.value_or(true)) ? 1 : 0;
+                   }
+                   EXPECT_EQ(kept, 300) << "the first page";
+                 },
+                 [&] {
+                   const auto events = eventService_->getAllEvents(/*includeDeleted=*/true);
+                   EXPECT_EQ(events.size(), peer_->recordCount("ann", "event"));
+                   for (const auto& e : events) {
+                     SCOPED_TRACE(*e->ev_unique_id);
+                     EXPECT_FALSE(e->ev_mtime.value_or(false));
+                     const Json record = peer_->event("ann", *e->ev_unique_id);
+                     ASSERT_FALSE(record.is_null());
+                     EXPECT_EQ(UrlGlobal::decodeUrl(record.value("e_contents", "")), e->ev_content.value_or(""));
+                   }
+                 }});
+}
+
 }  // namespace
 }  // namespace moravin

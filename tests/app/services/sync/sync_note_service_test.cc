@@ -142,5 +142,36 @@ TEST_F(SyncNoteServiceTest, ADeletedNoteGoesUpDeleted) {
   EXPECT_FALSE(note("note_x")->nt_mtime.value_or(true));
 }
 
+TEST_F(SyncNoteServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges) {
+  const auto id = [](int round, int n) { return "note_" + std::to_string(1000 * round + n); };
+  runFaultTable({ESyncType::note, SyncNoteService::kTimestampKey, "api/note/download", "api/note/upload",
+                 [&](int round, bool download) {
+                   for (int n = 0; n < 301; ++n) {
+                     if (download) {
+                       serverNote(id(round, n), "down " + std::to_string(n));
+                     } else {
+                       localNote(id(round, n), "up " + std::to_string(n), 0, true);
+                     }
+                   }
+                 },
+                 [&](int round, bool download) {
+                   int kept = 0;  // stored (download) or confirmed (upload)
+                   for (int n = 0; n < 301; ++n) {
+                     const auto record = note(id(round, n));
+                     kept += record && (download || !record->nt_mtime.value_or(true)) ? 1 : 0;
+                   }
+                   EXPECT_EQ(kept, 300) << "the first page";
+                 },
+                 [&] {
+                   const auto notes = noteService_->getAllNotes({.includeDeleted = true});
+                   EXPECT_EQ(notes.size(), peer_->recordCount("ann", "note"));
+                   for (const auto& n : notes) {
+                     SCOPED_TRACE(*n->nt_unique_id);
+                     EXPECT_FALSE(n->nt_mtime.value_or(false));
+                     EXPECT_EQ(serverContent(*n->nt_unique_id), n->nt_content.value_or(""));
+                   }
+                 }});
+}
+
 }  // namespace
 }  // namespace moravin

@@ -12,30 +12,23 @@
 #include "components/dialog/dialog_util.h"
 #include "framework/ui/dialog_host.h"
 #include "support/main_loop.h"
+#include "support/window_test.h"
 
 namespace moravin {
 namespace {
 
-class BackKeyTest : public ::testing::Test {
+class BackKeyTest : public test::WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    Gtk::Main::init_gtkmm_internals();
-  }
   void SetUp() override {
-    window_.set_default_size(800, 600);
-    window_.add(overlay_);
-    overlay_.add(*Gtk::make_managed<Gtk::Box>());
-    host_ = std::make_unique<DialogHost>(overlay_);
-    DialogHost::setRoot(host_.get());
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    openWindow(800, 600, Gtk::make_managed<Gtk::Box>());
     BackKey::install(window_);
     window_.show_all();
   }
   void TearDown() override {
     DialogUtil::dismissLoading();
-    while (host_->closeTop()) {
-    }
-    DialogHost::setRoot(nullptr);
+    WindowTest::TearDown();
   }
   // Escape as the window receives it.
   bool pressEscape() {
@@ -47,9 +40,6 @@ class BackKeyTest : public ::testing::Test {
     test::pumpPending();
     return handled;
   }
-  Gtk::Window window_;
-  Gtk::Overlay overlay_;
-  std::unique_ptr<DialogHost> host_;
 };
 
 TEST_F(BackKeyTest, CardRunsItsOutsideHandlerAndClosesWhereAClickWould) {

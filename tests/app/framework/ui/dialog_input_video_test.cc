@@ -16,28 +16,18 @@
 #include "res/theme/zq_images.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
+#include "support/window_test.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
 
-class ToolkitDialogTest : public ::testing::Test {
+class ToolkitDialogTest : public test::WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    Gtk::Main::init_gtkmm_internals();
-  }
   void SetUp() override {
-    window_.set_default_size(800, 600);
-    window_.add(overlay_);
-    overlay_.add(*Gtk::make_managed<Gtk::Box>());
-    host_ = std::make_unique<DialogHost>(overlay_);
-    DialogHost::setRoot(host_.get());
-  }
-  void TearDown() override {
-    while (host_->closeTop()) {
-    }
-    DialogHost::setRoot(nullptr);
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    openWindow(800, 600, Gtk::make_managed<Gtk::Box>());
   }
   // Shows the window and waits until the top layer has its size.
   void showWindow() {
@@ -47,9 +37,6 @@ class ToolkitDialogTest : public ::testing::Test {
       return top && top->get_allocated_height() == 600 && top->get_allocated_width() == 800;
     }));
   }
-  Gtk::Window window_;
-  Gtk::Overlay overlay_;
-  std::unique_ptr<DialogHost> host_;
 };
 
 template <class T>

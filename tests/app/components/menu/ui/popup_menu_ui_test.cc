@@ -14,29 +14,19 @@
 #include "components/menu/popup_menu_button.h"
 #include "framework/ui/back_key.h"
 #include "support/main_loop.h"
+#include "support/window_test.h"
 
 namespace moravin {
 namespace {
 
-class PopupMenuTest : public ::testing::Test {
+class PopupMenuTest : public test::WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    Gtk::Main::init_gtkmm_internals();
-  }
   void SetUp() override {
-    window_.set_default_size(800, 600);
-    window_.add(overlay_);
-    overlay_.add(page_);
-    host_ = std::make_unique<DialogHost>(overlay_);
-    DialogHost::setRoot(host_.get());
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    openWindow(800, 600, &page_);
     window_.show_all();
     test::pumpUntil([&] { return overlay_.get_allocated_width() == 800; });
-  }
-  void TearDown() override {
-    while (host_->closeTop()) {
-    }
-    DialogHost::setRoot(nullptr);
   }
   std::vector<PopupMenuItem> items(std::vector<std::string>& ran, int n) {
     std::vector<PopupMenuItem> out;
@@ -57,10 +47,7 @@ class PopupMenuTest : public ::testing::Test {
     walk(host_->topLayer());
     return out;
   }
-  Gtk::Window window_;
-  Gtk::Overlay overlay_;
   Gtk::Box page_;
-  std::unique_ptr<DialogHost> host_;
 };
 
 TEST_F(PopupMenuTest, ItemThatOpensADialogLeavesItOpen) {

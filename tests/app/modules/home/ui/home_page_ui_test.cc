@@ -42,6 +42,7 @@
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
+#include "support/window_test.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -91,16 +92,11 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
   return nullptr;
 }
 
-class HomeScreens : public ::testing::Test {
+class HomeScreens : public test::WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) return;
-    Gtk::Main::init_gtkmm_internals();
-    display_ = true;
-  }
-
   void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no display";
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
@@ -131,18 +127,15 @@ class HomeScreens : public ::testing::Test {
     ASSERT_TRUE(calendar_->initCalendarService(&error)) << error;
     HomeController::hooks().rebuildMain = [] {};
     HomeController::hooks().requestSubAccountList = [] {};
-    window_.set_default_size(1280, 800);
-    window_.get_style_context()->add_class("moravin");
-    window_.add(overlay_);
-    host_ = std::make_unique<DialogHost>(overlay_);
-    DialogHost::setRoot(host_.get());
+    openWindow(1280, 800);
+    window_.get_style_context()->add_class("moravin");  // the page background of the theme
   }
 
   void TearDown() override {
     if (!display_) return;
     delete page_;  // a managed child removed from its container is not deleted with it
     page_ = nullptr;
-    DialogHost::setRoot(nullptr);
+    WindowTest::TearDown();
     Registry& r = Registry::instance();
     r.remove<CalendarListController>(true);
     r.remove<CalendarGridController>(true);
@@ -193,7 +186,6 @@ class HomeScreens : public ::testing::Test {
     gdk_event_free(ev);
   }
 
-  inline static bool display_ = false;
   test::TempHome home_;
   LocalAccount account_;
   CalendarConfigService* config_ = nullptr;
@@ -201,9 +193,6 @@ class HomeScreens : public ::testing::Test {
   CalendarEventService* events_ = nullptr;
   CalendarService* calendar_ = nullptr;
   std::unique_ptr<ThemeCssBridge> css_;
-  Gtk::Window window_;
-  Gtk::Overlay overlay_;
-  std::unique_ptr<DialogHost> host_;
   HomePage* page_ = nullptr;
 };
 

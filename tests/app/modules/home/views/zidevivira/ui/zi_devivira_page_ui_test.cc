@@ -40,6 +40,7 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
+#include "support/window_test.h"
 #include "utils/date_util/clock.h"
 #include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/workday_tables.h"
@@ -149,16 +150,11 @@ void clickAt(Gtk::Widget& widget, double x, double y) {
   }
 }
 
-class GridScreens : public ::testing::Test {
+class GridScreens : public test::WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) return;
-    Gtk::Main::init_gtkmm_internals();
-    display_ = true;
-  }
-
   void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no display";
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
     const char* fixedDay = std::getenv("MORAVIN_TEST_FIXED_DAY");
     ASSERT_NE(fixedDay, nullptr) << "run through ctest, which fixes the day";
     ASSERT_EQ(dayKey(today()), fixedDay) << "the wall clock is not the fixed day";
@@ -198,16 +194,13 @@ class GridScreens : public ::testing::Test {
         std::make_unique<CalendarService>(*config_, holidayType, Orlenta::shared(), userData), true);
     seed();
 
-    window_.set_default_size(1280, 800);
+    openWindow(1280, 800);
     window_.get_style_context()->add_class("moravin");  // the page background of the theme
-    window_.add(overlay_);
-    host_ = std::make_unique<DialogHost>(overlay_);
-    DialogHost::setRoot(host_.get());
   }
 
   void TearDown() override {
     if (!display_) return;
-    DialogHost::setRoot(nullptr);
+    WindowTest::TearDown();
     ZIDeviviraEditorEntry::setFactory(nullptr);
     Registry::instance().remove<CalendarService>(true);
     Registry::instance().remove<CalendarEventService>(true);
@@ -290,7 +283,6 @@ class GridScreens : public ::testing::Test {
     return *page_;
   }
 
-  inline static bool display_ = false;
   test::TempHome home_;
   LocalAccount account_;
   std::shared_ptr<WorkdayTables> holidays_;
@@ -299,9 +291,6 @@ class GridScreens : public ::testing::Test {
   CalendarEventService* events_ = nullptr;
   CalendarService* calendar_ = nullptr;
   std::unique_ptr<ThemeCssBridge> css_;
-  Gtk::Window window_;
-  Gtk::Overlay overlay_;
-  std::unique_ptr<DialogHost> host_;
   ZIDeviviraPage* page_ = nullptr;
 };
 

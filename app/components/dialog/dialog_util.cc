@@ -371,15 +371,27 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   if (child) card->add(*child);
   barrier->add(*card);
   layer->add(*barrier);
-  auto* strip = Gtk::make_managed<DragStrip>();
-  layer->add_overlay(*strip);
+  // The drag strip runs beside the card, not over it: a card as high as the window has its
+  // own title bar (and close button) inside the strip's height.
+  auto* strips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  strips->set_valign(Gtk::ALIGN_START);
+  auto* left = Gtk::make_managed<DragStrip>();
+  auto* right = Gtk::make_managed<DragStrip>();
+  auto* gap = Gtk::make_managed<Gtk::Box>();  // no window of its own: the card's clicks pass
+  gap->set_size_request(width, -1);
+  strips->pack_start(*left, true, true);
+  strips->pack_start(*gap, false, false);
+  strips->pack_start(*right, true, true);
+  layer->add_overlay(*strips);
+  layer->set_overlay_pass_through(*strips, true);
   const DialogHost::Id id = h->open(layer, std::move(onClosed), "common");
   auto outside = [id, onClick = options.onClickOutside, dismissible = options.barrierDismissible] {
     if (onClick) onClick();
     if (dismissible) closeLater(id);
   };
   barrier->onOutside = outside;
-  strip->onTap = outside;
+  left->onTap = outside;
+  right->onTap = outside;
   h->setOnBack(id, outside);
   return id;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "components/common/widget_place_log.h"
 #include "components/picker/flyout_layer.h"
 #include "components/picker/picker_style.h"
 #include "init/constants.h"
@@ -98,6 +99,7 @@ void DropDownButton::popup() {
     if (row) choose(row->get_index());
   });
   buildRows();
+  WidgetPlaceLog::followChildren(*card, *list_, "dropdown entry");
   scroller_->add(*list_);
   card->pack_start(*scroller_, true, true);
   // Below the face, centred on it, at least as wide as the face.
@@ -113,6 +115,8 @@ void DropDownButton::popup() {
         b.width = width;
         b.left = std::clamp(x + (faceWidth - width) / 2, 0, std::max(0, layerWidth - width));
         b.top = y + faceHeight + 2;
+        // The layer gives its content only its minimum height, one row of a scrolled list.
+        b.height = natural;
         // Where the list would pass the bottom it opens above the face instead.
         if (b.top + natural > layerHeight && y - natural - 2 >= 0) b.top = y - natural - 2;
         return b;

@@ -7,8 +7,10 @@
 #include <map>
 
 #include "components/button/zq_back_button.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
+#include "components/setting/setting_bar.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "modules/mine/bindings/calendar_setting_binding.h"
@@ -113,6 +115,7 @@ std::vector<RouteDef> SettingPage::routes() {
 
 SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("setting-page");
+  SettingBar::ensureStyle();
   Registry::instance().remove<SettingController>();  // a dialog left open elsewhere never shares it
   controller_ = &Registry::instance().put(std::make_unique<SettingController>());
   controller_->setPageUri(initialRoute.value_or(SettingController::kDefaultRoute));
@@ -124,6 +127,7 @@ SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk
   close->set_margin_start(s(5));
   close->set_margin_end(s(5));
   close->set_valign(Gtk::ALIGN_CENTER);
+  WidgetPlaceLog::follow(*close, "settings close");
   bar->pack_end(*close, false, false);
   pack_start(*bar, false, false);
 
@@ -172,6 +176,7 @@ void SettingPage::buildPane() {
     const auto& item = SettingController::kItems[i];
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->get_style_context()->add_class("setting-pane-item");
+    button->get_style_context()->add_class("moravin-setting-button");  // flat, hover tint of the theme
     if (i == selected) button->get_style_context()->add_class("selected");
     button->set_relief(Gtk::RELIEF_NONE);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(10));
@@ -187,6 +192,7 @@ void SettingPage::buildPane() {
     row->pack_start(*label, true, true);
     button->add(*row);
     button->signal_clicked().connect([this, i] { tapItem(i); });
+    WidgetPlaceLog::follow(*button, "settings item " + std::to_string(i));
     items_.push_back(button);
     pane_.pack_start(*button, false, false);
   }

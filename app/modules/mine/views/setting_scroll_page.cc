@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/common/widget_place_log.h"
 #include "components/setting/setting_drop_bar.h"
 #include "components/setting/setting_switch_bar.h"
 #include "init/constants.h"
@@ -23,6 +24,7 @@ SettingScrollPage::SettingScrollPage() {
 void SettingScrollPage::rebuild() {
   // The previous cards go once the handler that asked for the rebuild (a row's) returned.
   replaced_.disposeChildren();
+  rows_ = 0;
   build();
   show_all();
 }
@@ -32,6 +34,7 @@ void SettingScrollPage::addCard(const std::vector<Gtk::Widget*>& rows, const std
   card->set_margin_bottom(static_cast<int>(std::lround(10 * scaleFactor)));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i < dimmed.size() && dimmed[i]) rows[i]->set_opacity(0.5);
+    WidgetPlaceLog::follow(*rows[i], "setting row " + std::to_string(rows_++));
     card->pack_start(*rows[i], false, false);
   }
   body_.pack_start(*card, false, false);

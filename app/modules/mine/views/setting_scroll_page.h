@@ -54,6 +54,7 @@ class SettingScrollPage : public Gtk::ScrolledWindow {
  private:
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
   WidgetDisposer replaced_{body_};  // the previous build's cards
+  int rows_ = 0;                     // rows added by this build, for their place in the log
 };
 
 }  // namespace moravin

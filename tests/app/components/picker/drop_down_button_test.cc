@@ -57,6 +57,11 @@ TEST_F(PickerWidgetTest, DropDownEscapeChoosesNothing) {
   button->popup();
   ASSERT_TRUE(test::pumpUntil([&] { return button->isOpen(); }));
   ASSERT_TRUE(test::pumpUntil([&] { return button->list()->get_row_at_index(1)->is_focus(); }));
+  // A short list shows all its rows, not the one row of the scroller's minimum height.
+  EXPECT_TRUE(test::pumpUntil([&] {
+    const int rows = button->list()->get_allocated_height();
+    return rows >= 3 * 32 && button->list()->get_parent()->get_allocated_height() >= rows;
+  }));
   test::sendKey(*button->list()->get_row_at_index(1), GDK_KEY_Escape);
   ASSERT_TRUE(test::pumpUntil([&] { return !button->isOpen(); }));
   EXPECT_TRUE(button->is_focus());

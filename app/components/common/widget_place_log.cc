@@ -1,0 +1,36 @@
+#include "components/common/widget_place_log.h"
+
+#include <glib.h>
+
+#include <vector>
+
+namespace moravin {
+
+namespace {
+
+bool off() { return g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN); }
+
+void logPlace(Gtk::Widget& widget, const std::string& what) {
+  int x = 0, y = 0;
+  Gtk::Widget* top = widget.get_toplevel();
+  if (top == nullptr || !widget.translate_coordinates(*top, 0, 0, x, y)) return;
+  g_debug("%s at %d %d %d %d", what.c_str(), x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+}  // namespace
+
+void WidgetPlaceLog::follow(Gtk::Widget& widget, std::string what) {
+  // The domain's debug messages are on only when asked for (G_MESSAGES_DEBUG).
+  if (off()) return;
+  widget.signal_size_allocate().connect([&widget, what = std::move(what)](Gtk::Allocation&) { logPlace(widget, what); });
+}
+
+void WidgetPlaceLog::followChildren(Gtk::Widget& moving, Gtk::Container& parent, std::string what) {
+  if (off()) return;
+  moving.signal_size_allocate().connect([&parent, what = std::move(what)](Gtk::Allocation&) {
+    const std::vector<Gtk::Widget*> children = parent.get_children();
+    for (std::size_t i = 0; i < children.size(); ++i) logPlace(*children[i], what + " " + std::to_string(i));
+  });
+}
+
+}  // namespace moravin

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_signed_out_account.h"
 #include "framework/registry.h"
 #include "modules/home/views/calendar_grid_page.h"
 #include "modules/mine/controllers/calendar_setting_controller.h"
@@ -22,7 +23,6 @@
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
-#include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
@@ -34,14 +34,6 @@
 
 namespace moravin {
 namespace {
-
-class LocalAccount final : public CalendarAccount {
- public:
-  [[nodiscard]] bool isSignedIn() const override { return false; }
-  [[nodiscard]] std::string syncUMid() const override { return {}; }
-  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
-  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
-};
 
 // Runs the main loop until nothing is ready (rebuild idles, page loads, layout, drawing).
 void settle() {
@@ -127,7 +119,7 @@ class Fixture {
 
  private:
   std::filesystem::path home_;
-  LocalAccount account_;
+  BenchSignedOutAccount account_;
   std::unique_ptr<ThemeCssBridge> css_;
   CalendarConfigService* config_ = nullptr;
   CalendarDataService* items_ = nullptr;

@@ -56,7 +56,7 @@ void ScreenBinding::dependencies() {
   // The month grid and the agenda list open the day editor in their cards.
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
     auto* page = Gtk::make_managed<EditorPage2>(date);
-    return ZIDeviviraEditorEntry::Editor{page, [page] { page->saveData(); }};
+    return ZIDeviviraEditorEntry::Editor{page, [page] { return page->saveData(); }};
   });
   EditorPage2::setEventEditorOpener([](DayEventEditorRequest request) {
     EditorEventParams params;

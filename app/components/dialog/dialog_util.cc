@@ -385,9 +385,10 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   layer->add_overlay(*strips);
   layer->set_overlay_pass_through(*strips, true);
   const DialogHost::Id id = h->open(layer, std::move(onClosed), "common");
-  auto outside = [id, onClick = options.onClickOutside, dismissible = options.barrierDismissible] {
+  auto outside = [id, onClick = options.onClickOutside, mayClose = options.outsideMayClose,
+                  dismissible = options.barrierDismissible] {
     if (onClick) onClick();
-    if (dismissible) closeLater(id);
+    if (dismissible && (!mayClose || mayClose())) closeLater(id);
   };
   barrier->onOutside = outside;
   left->onTap = outside;
@@ -432,9 +433,9 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
   fixed->put(*card, static_cast<int>(left), static_cast<int>(top));
   barrier->add(*fixed);
   const DialogHost::Id id = h->open(barrier, std::move(onClosed), "position");
-  barrier->onOutside = [id, onClick = options.onClickOutside] {
+  barrier->onOutside = [id, onClick = options.onClickOutside, mayClose = options.outsideMayClose] {
     if (onClick) onClick();
-    closeLater(id);  // an outside tap always closes the positioned card
+    if (!mayClose || mayClose()) closeLater(id);  // an outside tap closes the positioned card
   };
   h->setOnBack(id, barrier->onOutside);
   return id;

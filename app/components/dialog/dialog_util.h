@@ -40,11 +40,16 @@ struct DialogCommonOptions {
   std::optional<double> width;   // default Constants::commonDialogWidth()
   std::optional<double> height;  // default: the window height less the margins
   std::function<void()> onClickOutside;
+  // Asked after onClickOutside when the tap would close the card: false keeps it open
+  // (an editor whose save failed keeps its text on screen).
+  std::function<bool()> outsideMayClose;
 };
 
 struct DialogPositionOptions {
   std::optional<Rgba> backgroundColor;
   std::function<void()> onClickOutside;
+  // As in DialogCommonOptions.
+  std::function<bool()> outsideMayClose;
 };
 
 class DialogUtil final {

@@ -165,7 +165,7 @@ void CalendarListPage::openDate(const std::string& date) {
   options.width = kEditorSize * scaleFactor;
   options.height = kEditorSize * scaleFactor;
   options.barrierDismissible = true;
-  options.onClickOutside = editor.saveData;
+  options.outsideMayClose = editor.saveData;
   DialogUtil::showCommonDialog(Rgba::fromArgb(kCardBarrierArgb), content, options);
 }
 

@@ -342,6 +342,27 @@ TEST_F(DialogTest, OutsideTaps) {
   clickOn(barrierOf(host_->topLayer()));
   test::pumpPending();
   EXPECT_EQ(order, (std::vector<std::string>{"callback", "closed"}));
+  // Unless its save failed: then the card stays, for the positioned and the common card.
+  bool saved = false;
+  DialogPositionOptions failing;
+  failing.outsideMayClose = [&] { return saved; };
+  id = DialogUtil::showPositionDialog(Gtk::make_managed<Gtk::Box>(), std::nullopt, 10, 10, 200, failing);
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_TRUE(host_->isOpen(id));
+  saved = true;
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_FALSE(host_->isOpen(id));
+  DialogCommonOptions failingCommon;
+  failingCommon.barrierDismissible = true;
+  failingCommon.outsideMayClose = [&] { return saved; };
+  saved = false;
+  id = DialogUtil::showCommonDialog(Rgba{}, Gtk::make_managed<Gtk::Box>(), failingCommon);
+  clickOn(barrierOf(host_->topLayer()));
+  test::pumpPending();
+  EXPECT_TRUE(host_->isOpen(id));
+  DialogUtil::close(id);
   id = DialogUtil::showPositionDialog(Gtk::make_managed<Gtk::Box>(), 50.0, 10, 10, 200);
   clickOn(barrierOf(host_->topLayer()));
   test::pumpPending();

@@ -15,7 +15,9 @@ class ZIDeviviraEditorEntry final {
  public:
   struct Editor {
     Gtk::Widget* widget = nullptr;       // managed; shown in the card
-    std::function<void()> saveData;      // run by a tap outside the card, before it closes
+    // Run by a tap outside the card, before it closes; false (the save failed) keeps the
+    // card open.
+    std::function<bool()> saveData;
   };
   // Makes the editor of a "yyyy-MM-dd" date.
   using Factory = std::function<Editor(const std::string& dateKey)>;

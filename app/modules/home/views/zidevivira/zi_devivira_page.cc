@@ -250,7 +250,7 @@ bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {
   ZIDeviviraEditorEntry::Editor editor = ZIDeviviraEditorEntry::open(cell->dateKey());
   DialogPositionOptions options;
   options.backgroundColor = Rgba::fromArgb(kCardBarrierArgb);
-  options.onClickOutside = std::move(editor.saveData);
+  options.outsideMayClose = std::move(editor.saveData);
   DialogUtil::showPositionDialog(editor.widget, side, origin.left, origin.top, side, std::move(options));
   return true;
 }

@@ -351,7 +351,10 @@ TEST_F(GridScreens, TapOpensTheEditorCardOverTheCell) {
     opened.push_back(date);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->pack_start(*Gtk::make_managed<Gtk::Label>(date), false, false);
-    return ZIDeviviraEditorEntry::Editor{box, [&] { ++saved; }};
+    return ZIDeviviraEditorEntry::Editor{box, [&] {
+                                           ++saved;
+                                           return true;
+                                         }};
   });
   ZIDeviviraPage& page = show({"card", "zh_CN", false, EDispMonth::entire, ECalendarWeek::monday, true});
   const ZIDeviviraGrid& grid = *page.grid();

@@ -105,6 +105,7 @@ const Entry kEntries[] = {
     {"registSuccess", {"Regist Success", "注册成功", "註冊成功", "가입되었습니다"}},
     {"loginEmailHint", {"Please input email", "请输入邮箱", "請輸入信箱", "이메일을 입력하세요"}},
     {"emailInvalid", {"Please enter a valid e-mail address", "请输入有效的邮箱地址", "請輸入有效的信箱地址", "올바른 이메일 주소를 입력하세요"}},
+    {"notAvailableHere", {"Not available on this desktop", "此桌面版暂不支持", "此桌面版暫不支援", "이 데스크톱에서는 사용할 수 없습니다"}},
     {"pwdHint", {"Please input password", "请输入密码", "請輸入密碼", "비밀번호를 입력하세요"}},
     {"pwdAgainHint", {"Please input password again", "请再次输入密码", "請再次輸入密碼", "비밀번호를 다시 입력하세요"}},
     {"pwdOldHint", {"Please input old password", "请输入旧密码", "請輸入舊密碼", "기존 비밀번호를 입력하세요"}},

@@ -11,9 +11,19 @@
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
+#include "modules/mine/bindings/account_page_binding.h"
+#include "modules/mine/bindings/account_setting_binding.h"
 #include "modules/mine/bindings/calendar_setting_binding.h"
 #include "modules/mine/bindings/cell_setting_binding.h"
+#include "modules/mine/pages/account_security_page.h"
+#include "modules/mine/pages/account_setting_page.h"
+#include "modules/mine/pages/bind_email_page.h"
 #include "modules/mine/pages/calendar_setting_page.h"
+#include "modules/mine/pages/logoff_email_page.h"
+#include "modules/mine/pages/logoff_page.h"
+#include "modules/mine/pages/modify_name_page.h"
+#include "modules/mine/pages/modify_pwd_page.h"
+#include "modules/mine/pages/online_device_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
 #include "modules/mine/pages/home_widget_page.h"
 #include "modules/mine/pages/language_page.h"
@@ -90,14 +100,22 @@ std::vector<RouteDef> AppPages::routes() {
       route("/notifyset", [] { return withBackBar(Gtk::make_managed<NotifySettingPage>(), "notifySetting"); },
             T::slide),
       route("/otherset", [] { return withBackBar(Gtk::make_managed<OtherSettingPage>(), "otherSetting"); }, T::slide),
-      route("/accountset", empty, T::slide),
-      route("/accountsecurity", empty, T::slide),
-      route("/modifyname", empty, T::slide),
-      route("/modifypwd", empty, T::slide),
-      route("/onlinedevice", empty, T::slide),
-      route("/bindemail", empty, T::slide),
-      route("/logoff", empty, T::slide),
-      route("/logoffemail", empty, T::slide),
+      route("/accountset", [] { return withBackBar(Gtk::make_managed<AccountSettingPage>(), "accountSetting"); },
+            T::slide, &AccountSettingBinding::dependencies),
+      route("/accountsecurity", [] { return Gtk::make_managed<AccountSecurityPage>(); }, T::slide,
+            &AccountPageBinding<AccountSecurityController>::dependencies),
+      route("/modifyname", [] { return Gtk::make_managed<ModifyNamePage>(); }, T::slide,
+            &AccountPageBinding<ModifyNameController>::dependencies),
+      route("/modifypwd", [] { return Gtk::make_managed<ModifyPwdPage>(); }, T::slide,
+            &AccountPageBinding<ModifyPwdController>::dependencies),
+      route("/onlinedevice", [] { return Gtk::make_managed<OnlineDevicePage>(); }, T::slide,
+            &AccountPageBinding<OnlineDeviceController>::dependencies),
+      route("/bindemail", [] { return Gtk::make_managed<BindEmailPage>(); }, T::slide,
+            &AccountPageBinding<BindEmailController>::dependencies),
+      route("/logoff", [] { return Gtk::make_managed<LogoffPage>(); }, T::slide,
+            &AccountPageBinding<LogoffController>::dependencies),
+      route("/logoffemail", [] { return Gtk::make_managed<LogoffEmailPage>(); }, T::slide,
+            &AccountPageBinding<LogoffEmailController>::dependencies),
       route("/about", empty, T::slide),
       route("/multisync", [] { return withBackBar(Gtk::make_managed<MultiSyncPage>(), "mutiClientSync"); },
             T::slide),

@@ -91,6 +91,33 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
     return FakeReply::envelope(
         {{"info", {{"u_mid", user->uMid}, {"u_nickname", user->nickname}, {"user_type", user->userType}}}});
   });
+  // The account pages: bound methods (the e-mail), nickname, the devices signed in (this
+  // one) and the sign-out, each for a signed-in cookie.
+  auto signedInUser = [this](const FakeRequest& r) { return byCookie(r.header("cookie").value_or("")); };
+  cloud_.on("GET", "api/users/account/info", [this, signedInUser](const FakeRequest& r) {
+    std::lock_guard lock(mutex_);
+    const User* user = signedInUser(r);
+    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
+    return FakeReply::envelope({{"users", Json::array({{{"id", 1}, {"type", 1}, {"login_id", user->email}}})}});
+  });
+  cloud_.on("POST", "api/users/account/change/nickname", [this, signedInUser](const FakeRequest& r) {
+    std::lock_guard lock(mutex_);
+    const User* user = signedInUser(r);
+    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
+    users_[user->email].nickname = text(r.json(), "nickname");
+    return FakeReply::envelope(Json::object());
+  });
+  cloud_.on("GET", "api/user/online", [this, signedInUser](const FakeRequest& r) {
+    std::lock_guard lock(mutex_);
+    const User* user = signedInUser(r);
+    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
+    return FakeReply::envelope(Json::array({{{"pcname", "This desk"},
+                                             {"uuid", user->uMid},
+                                             {"os", "Debian GNU/Linux"},
+                                             {"clientip", "127.0.0.1"},
+                                             {"serverip", "s1"}}}));
+  });
+  cloud_.on("GET", "api/users/account/logout", [](const FakeRequest&) { return FakeReply::envelope(Json::object()); });
   // A relay is ready as soon as it opens: the service answers with its key.
   cloud_.onWsOpen([](const std::vector<std::pair<std::string, std::string>>& query) -> std::string {
     std::string ac;

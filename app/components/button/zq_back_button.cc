@@ -36,7 +36,7 @@ std::string ZQBackButton::css() const {
 
 bool ZQBackButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   ThemedButton::on_draw(cr);
-  // A left chevron centred in the icon box, its colour read at each drawing so it follows
+  // A left chevron (or the cross) centred in the icon box, its colour read at each drawing so it follows
   // a theme switch.
   const Color c = iconColor_.value_or(ZQColors::getColor("textPowerful"));
   const double size = kIconSize * scaleFactor;
@@ -47,9 +47,17 @@ bool ZQBackButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_line_width(size / 10);
   cr->set_line_cap(Cairo::LINE_CAP_ROUND);
   cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-  cr->move_to(cx + size * 0.15, cy - size * 0.32);
-  cr->line_to(cx - size * 0.2, cy);
-  cr->line_to(cx + size * 0.15, cy + size * 0.32);
+  if (closeIcon_) {
+    const double r = size * 0.28;
+    cr->move_to(cx - r, cy - r);
+    cr->line_to(cx + r, cy + r);
+    cr->move_to(cx + r, cy - r);
+    cr->line_to(cx - r, cy + r);
+  } else {
+    cr->move_to(cx + size * 0.15, cy - size * 0.32);
+    cr->line_to(cx - size * 0.2, cy);
+    cr->line_to(cx + size * 0.15, cy + size * 0.32);
+  }
   cr->stroke();
   cr->restore();
   return true;

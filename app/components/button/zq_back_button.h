@@ -15,6 +15,11 @@ namespace moravin {
 class ZQBackButton final : public ThemedButton {
  public:
   explicit ZQBackButton(std::function<void()> action = nullptr, std::optional<Color> iconColor = std::nullopt);
+  // Draws a cross instead of the chevron (the dialog cards' close button).
+  void showCloseIcon() {
+    closeIcon_ = true;
+    queue_draw();
+  }
 
  protected:
   [[nodiscard]] std::string css() const override;
@@ -24,6 +29,7 @@ class ZQBackButton final : public ThemedButton {
   void closePage();
 
   std::optional<Color> iconColor_;
+  bool closeIcon_ = false;
 };
 
 }  // namespace moravin

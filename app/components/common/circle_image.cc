@@ -48,10 +48,22 @@ CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(option
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { queue_draw(); }));
+  if (options_.url.empty()) {  // nothing to load: the error picture at once
+    state_ = State::failed;
+    return;
+  }
   NetworkImageLoader& loader = options_.loader ? *options_.loader : NetworkImageLoader::instance();
+  // A picture decoded for the same address before is drawn at once (views rebuilt with
+  // an unchanged address neither flash the grey disc nor read the file again).
+  if (auto picture = loader.inMemory(options_.url)) {
+    picture_ = std::move(picture);
+    state_ = State::loaded;
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
-  loader.load(options_.url, options_.headers, [this, alive](Glib::RefPtr<Gdk::Pixbuf> picture) {
+  loader.load(options_.url, options_.headers, [this, alive, &loader](Glib::RefPtr<Gdk::Pixbuf> picture) {
     if (!alive.lock()) return;  // the view is gone
+    loader.remember(options_.url, picture);
     picture_ = std::move(picture);
     state_ = picture_ ? State::loaded : State::failed;
     queue_draw();

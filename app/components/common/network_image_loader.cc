@@ -74,6 +74,20 @@ std::filesystem::path NetworkImageLoader::cachePath(const std::string& url) cons
   return cacheDir_ / Glib::Checksum::compute_checksum(Glib::Checksum::CHECKSUM_SHA256, url);
 }
 
+void NetworkImageLoader::remember(const std::string& url, Glib::RefPtr<Gdk::Pixbuf> picture) {
+  if (!picture || url.empty()) return;
+  std::erase_if(memory_, [&](const auto& entry) { return entry.first == url; });
+  if (memory_.size() >= kMemoryEntries) memory_.erase(memory_.begin());
+  memory_.emplace_back(url, std::move(picture));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> NetworkImageLoader::inMemory(const std::string& url) const {
+  for (const auto& [address, picture] : memory_) {
+    if (address == url) return picture;
+  }
+  return {};
+}
+
 void NetworkImageLoader::load(const std::string& url, const std::map<std::string, std::string>& headers, Done done) {
   auto* pending = new Pending{std::move(done), cachePath(url)};
   // A cached picture: no request.

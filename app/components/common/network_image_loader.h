@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace moravin {
 
@@ -29,6 +31,13 @@ class NetworkImageLoader final {
   // Calls `done` once, on a later main-loop turn.
   void load(const std::string& url, const std::map<std::string, std::string>& headers, Done done);
   [[nodiscard]] std::filesystem::path cachePath(const std::string& url) const;
+  // Decoded pictures kept in memory by address, so a view rebuilt with an unchanged
+  // address draws at once without reading and decoding the file again. The newest
+  // kMemoryEntries addresses are kept.
+  static constexpr std::size_t kMemoryEntries = 8;
+  void remember(const std::string& url, Glib::RefPtr<Gdk::Pixbuf> picture);
+  [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> inMemory(const std::string& url) const;
+  void forgetMemory() { memory_.clear(); }
   [[nodiscard]] int requestsSent() const { return requests_; }
 
  private:
@@ -36,6 +45,7 @@ class NetworkImageLoader final {
   std::filesystem::path cacheDir_;
   Session* session_;
   int requests_ = 0;
+  std::vector<std::pair<std::string, Glib::RefPtr<Gdk::Pixbuf>>> memory_;  // oldest first
 };
 
 }  // namespace moravin

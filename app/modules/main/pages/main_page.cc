@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "components/common/circle_image.h"
 #include "components/common/other_util.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
@@ -12,8 +13,10 @@
 #include "init/constants.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
+#include "modules/mine/controllers/account_setting_controller.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
+#include "services/auth/auth_service.h"
 #include "utils/launch_url.h"
 #include "utils/toast_util.h"
 
@@ -125,6 +128,13 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
     // The route's scope removes the controller before this page is destroyed.
     lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
   }
+  // The account's picture: a new address (another account, a newer picture) redraws the
+  // side bar; other account changes leave it as it is.
+  if (AuthService* auth = AuthService::maybe()) {
+    lifetime_.add(auth->signalUpdate().connect([this] {
+      if (AccountSettingController::currentAvatarUrl() != avatarUrl_) rebuildSideBar();
+    }));
+  }
   startTime_ = std::chrono::system_clock::now();
   WindowManager::instance().addListener(this);
   rebuild();
@@ -180,7 +190,15 @@ void MainPage::rebuildSideBar() {
   // Header: the avatar inside a drag area; a tap opens the account settings.
   auto* header = Gtk::make_managed<DragToMoveArea>();
   auto* avatar = Gtk::make_managed<Gtk::EventBox>();
-  avatar->add(*ShellImages::image("defaultHeader", s(40), nullptr));
+  avatarUrl_ = AccountSettingController::currentAvatarUrl();
+  CircleImageOptions picture;
+  picture.url = avatarUrl_;
+  picture.radius = s(20);
+  picture.errorImageKey = "defaultHeader";
+  picture.headers = {{"cookie", AccountSettingController::currentCookie()}};
+  auto* image = Gtk::make_managed<CircleImage>(std::move(picture));
+  image->set_name("side-bar-avatar");
+  avatar->add(*image);
   avatar->get_style_context()->add_class("avatar");
   avatar->set_margin_top(s(30));
   avatar->set_margin_bottom(s(5));

@@ -72,6 +72,7 @@ class MainPage final : public Gtk::Box, public WindowListener {
   Gtk::Stack pages_;
   std::chrono::system_clock::time_point startTime_;
   bool mappedOnce_ = false;
+  std::string avatarUrl_;  // the picture address the side bar was built with
   Lifetime lifetime_;
 };
 

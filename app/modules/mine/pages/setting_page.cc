@@ -13,9 +13,11 @@
 #include "components/setting/setting_bar.h"
 #include "framework/registry.h"
 #include "init/constants.h"
+#include "modules/mine/bindings/account_setting_binding.h"
 #include "modules/mine/bindings/calendar_setting_binding.h"
 #include "modules/mine/bindings/cell_setting_binding.h"
 #include "modules/mine/controllers/setting_controller.h"
+#include "modules/mine/pages/account_setting_page.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
 #include "modules/mine/pages/multi_sync_page.h"
@@ -93,7 +95,10 @@ std::vector<RouteDef> SettingPage::routes() {
       continue;
     }
     RouteDef def{name, nullptr, nullptr, RouteTransition::none};
-    if (name == "/theme") {
+    if (name == "/accountset") {
+      def.page = [] { return Gtk::make_managed<AccountSettingPage>(); };
+      def.binding = &AccountSettingBinding::dependencies;
+    } else if (name == "/theme") {
       def.page = [] { return Gtk::make_managed<ThemePage>(); };
     } else if (name == "/calendarset") {
       def.page = [] { return Gtk::make_managed<CalendarSettingPage>(); };

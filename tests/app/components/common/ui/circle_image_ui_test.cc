@@ -70,6 +70,29 @@ TEST_F(CircleImageTest, LoadsFailsAndCaches) {
   EXPECT_FALSE(std::filesystem::exists(loader.cachePath(cloud.baseUrl() + "page.html")));
 }
 
+TEST_F(CircleImageTest, KeepsTheDecodedPictureWhileTheAddressIsUnchanged) {
+  test::FakeCloud cloud;
+  test::ScopedServiceBase base(cloud.baseUrl());
+  cloud.reply("GET", "avatar.png", test::FakeReply::text(pngBytes(), "image/png"));
+  NetworkImageLoader loader(cache_);
+  const std::string first = cloud.baseUrl() + "avatar.png?configts=7";
+  EXPECT_EQ(show(first, loader), CircleImage::State::loaded);
+  std::filesystem::remove(loader.cachePath(first));
+  CircleImageOptions o;
+  o.url = first;
+  o.loader = &loader;
+  CircleImage again(o);
+  EXPECT_EQ(again.state(), CircleImage::State::loaded) << "drawn at once, without the file";
+
+  EXPECT_EQ(show(cloud.baseUrl() + "avatar.png?configts=8", loader), CircleImage::State::loaded);
+  EXPECT_EQ(cloud.requestsTo("avatar.png").size(), 2u) << "a newer timestamp is fetched again";
+
+  o.url = "";
+  CircleImage none(o);
+  EXPECT_EQ(none.state(), CircleImage::State::failed) << "no address: the error picture, no request";
+  EXPECT_EQ(cloud.requests().size(), 2u);
+}
+
 TEST_F(CircleImageTest, CookieNeverGoesToAnotherHost) {
   test::FakeCloud cloud, other;
   test::ScopedServiceBase base(cloud.baseUrl());

@@ -56,7 +56,13 @@ void AccountDialogFrame::rebuild() {
 }
 
 void AccountDialogFrame::closeDialog() {
-  if (dialogId_ != 0) DialogUtil::close(dialogId_);
+  // Opened by a caller that keeps the id to itself (the home window): the card is the
+  // top dialog while its own cross or action is used.
+  if (dialogId_ != 0) {
+    DialogUtil::close(dialogId_);
+  } else {
+    DialogUtil::closeTop();
+  }
 }
 
 void AccountDialogFrame::toLogin() {

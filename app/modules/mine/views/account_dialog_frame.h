@@ -22,7 +22,7 @@ class AccountDialogFrame : public Gtk::Box {
   ~AccountDialogFrame() override;
 
   void setDialogId(DialogHost::Id id) { dialogId_ = id; }
-  // Closes the dialog this page sits in (nothing when it is not in one).
+  // Closes the dialog this page sits in (the top one when its id was not handed over).
   void closeDialog();
 
   // Closes every dialog, then replaces every route with "/login".

@@ -40,7 +40,7 @@ struct Fixture {
     ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/avatar-bench", 1);
     std::string error;
-    SharedPref::initAt(home / "Documents", error);
+    if (!SharedPref::initAt(home / "Documents", error)) std::abort();
     ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
     LanguageService::getInstance().start();
     auth = &Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);

@@ -322,6 +322,17 @@ FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno) : state_(std::make_share
       return Json{{"count", list.size()}, {"list", std::move(list)}};
     });
   });
+  // A note's kept versions dropped by server id "sid": only the current one stays.
+  cloud.on("POST", "api/note/delhistory", [s](const FakeRequest& r) {
+    return s->answer(r, [](Account& a, const std::string&, const Json& body, std::vector<Change>&) {
+      for (const std::string& sid : texts(body, "sid")) {
+        for (auto& [cid, v] : a.notes) {
+          if (text(v.current, "s_id") == sid) v.versions = {v.current};
+        }
+      }
+      return Json::object();
+    });
+  });
   cloud.on("POST", "api/note/upload", [s](const FakeRequest& r) {
     return s->answer(r, [](Account& a, const std::string& name, const Json& body, std::vector<Change>& changes) {
       const std::int64_t t = ++a.clock;

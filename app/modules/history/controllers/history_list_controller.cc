@@ -1,8 +1,6 @@
 #include "modules/history/controllers/history_list_controller.h"
 
-#include <algorithm>
-#include <unordered_set>
-
+#include "modules/history/controllers/history_merge.h"
 #include "net/http/base_client.h"
 #include "net/url_global.h"
 #include "res/language/language_service.h"
@@ -47,8 +45,6 @@ void deleteOnCloud(const ItemTable& item, std::function<void()> onDone,
       [onDone = std::move(onDone)](std::optional<nlohmann::ordered_json>) { onDone(); }, std::move(body), nullptr,
       std::move(cancellable));
 }
-
-std::int64_t millisOf(const ItemTable& item) { return RecordStamp::millis(item.modifyTime()); }
 
 }  // namespace
 
@@ -95,22 +91,9 @@ void HistoryListController::parseParams(const std::string& uniqueId) {
 }
 
 HistoryListController::Versions HistoryListController::merge(const Versions& server, const Versions& local) {
-  Versions out;
-  std::unordered_set<std::string> mdates;
-  std::unordered_set<std::int64_t> stimes;
-  auto add = [&](const std::shared_ptr<ItemTable>& version) {
-    const std::string mdate = version->it_mdate.value_or("");
-    if (!mdate.empty()) {
-      if (!mdates.insert(mdate).second) return;
-    } else if (!stimes.insert(version->it_stime.value_or(0)).second) {
-      return;
-    }
-    out.push_back(version);
-  };
-  for (const auto& v : server) add(v);
-  for (const auto& v : local) add(v);
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return millisOf(*a) > millisOf(*b); });
-  return out;
+  return mergeHistory(
+      server, local, [](const ItemTable& v) { return v.it_mdate.value_or(""); },
+      [](const ItemTable& v) { return v.it_stime.value_or(0); });
 }
 
 void HistoryListController::getHistory() {

@@ -1,23 +1,18 @@
-// The history of a day item: a title bar with the delete button, the title and the close
-// button, and below it the spinner while the versions load, the versions as cards (the
-// text as it showed, its time) or the empty state. A click on a card restores it after a
-// confirmation; delete empties the history after a confirmation. The page makes its
-// controller when none is registered (the route's binding may have made one) and removes
-// it when it goes. Follows a theme or language switch while open. UI thread.
+// The history of a day item, on the version-history page. The page makes its controller
+// when none is registered (the route's binding may have made one) and removes it when it
+// goes. UI thread.
 #pragma once
-
-#include <gtkmm/box.h>
 
 #include <functional>
 #include <string>
 
-#include "framework/lifetime.h"
+#include "modules/history/pages/history_page_base.h"
 
 namespace moravin {
 
 class HistoryListController;
 
-class HistoryListPage final : public Gtk::Box {
+class HistoryListPage final : public HistoryPageBase {
  public:
   // `uniqueId` empty: the route's "uniqueId". `onRecover` runs after a restore; `close`
   // closes the page with its result (true after a restore).
@@ -26,21 +21,19 @@ class HistoryListPage final : public Gtk::Box {
   ~HistoryListPage() override;
 
   [[nodiscard]] HistoryListController& controller() { return *controller_; }
-  // The confirmations; public for tests and the keyboard.
-  void onItemTap(std::size_t index);
-  void onDelete();
+
+ protected:
+  [[nodiscard]] bool attached() const override { return controller_ != nullptr; }
+  [[nodiscard]] ApiCallStatus status() const override;
+  [[nodiscard]] std::size_t versionCount() const override;
+  [[nodiscard]] VersionView version(std::size_t index) const override;
+  bool recover(std::size_t index) override;
+  void deleteHistory(std::function<void(bool)> done) override;
+  void detach() override { controller_ = nullptr; }
 
  private:
-  void buildTitle();
-  void refresh();
-  void close(bool result);
-
   HistoryListController* controller_ = nullptr;
   std::function<void()> onRecover_;
-  std::function<void(bool)> close_;
-  Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
-  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -1,0 +1,234 @@
+#include "modules/history/pages/history_page_base.h"
+
+#include <fmt/format.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
+
+#include "components/button/border_icon_button.h"
+#include "components/common/first_refresh.h"
+#include "components/common/loading_empty.h"
+#include "components/dialog/dialog_util.h"
+#include "framework/ui/navigator.h"
+#include "init/constants.h"
+#include "res/language/date_formatter.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_css.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "services/calendar/calendar_config_service.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+constexpr int kMaxLines = 8;
+
+int px(double v) { return static_cast<int>(v * scaleFactor); }
+
+std::string hex(Color c) { return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha()); }
+
+// A span tree as Pango markup.
+std::string markup(const TextSpan& span) {
+  std::string out;
+  std::string attributes;
+  if (span.style.color) attributes += fmt::format(" foreground=\"{}\"", hex(Color(*span.style.color)));
+  if (span.style.decoration == TextDecoration::lineThrough) attributes += " strikethrough=\"true\"";
+  if (!attributes.empty()) out += "<span" + attributes + ">";
+  out += Glib::Markup::escape_text(span.text).raw();
+  for (const TextSpan& child : span.children) out += markup(child);
+  if (!attributes.empty()) out += "</span>";
+  return out;
+}
+
+Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std::optional<Color> ownText,
+                         LocalDateTime modified, std::function<void()> onTap) {
+  auto* config = CalendarConfigService::maybe();
+  const Color textColor =
+      ownText.value_or(config != nullptr ? config->cellTextColor() : ZQColors::getColor("bodyText"));
+  const double size = ((config != nullptr ? config->cellTextSize() : 14) + 2) * ThemeCss::textScale();
+  const Color cardBg = ZQColors::getColor("cardBg");
+  const Color color = bg.empty() ? cardBg : ZQColors::string2BgColor(bg);
+
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, px(6));
+  auto* text = Gtk::make_managed<Gtk::Label>();
+  const TextSpan span = MarkDown::buildTextSpan(content, TextSpanStyle{textColor.value()});
+  text->set_markup(fmt::format("<span font=\"{} {:g}px\">{}</span>", ThemeService::kFontFamily, size, markup(span)));
+  text->set_xalign(0);
+  text->set_line_wrap(true);
+  text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  text->set_lines(kMaxLines);
+  text->set_ellipsize(Pango::ELLIPSIZE_END);
+  auto* time = Gtk::make_managed<Gtk::Label>();
+  const auto locale = LanguageService::getInstance().getLocale();
+  const auto at = std::chrono::time_point_cast<std::chrono::milliseconds>(modified);
+  const std::string when = DateFormatter::formatSkeleton("MMMd", locale, at) + DateFormatter::formatPattern(" HH:mm", locale, at);
+  time->set_markup(fmt::format("<span font=\"{} {}px\" foreground=\"{}\">{}</span>", ThemeService::kFontFamily,
+                               px(12), hex(ZQColors::getColor("hintText")), Glib::Markup::escape_text(when).raw()));
+  time->set_xalign(0);
+  box->pack_start(*text, Gtk::PACK_SHRINK);
+  box->pack_start(*time, Gtk::PACK_SHRINK);
+  box->set_margin_start(px(12));
+  box->set_margin_end(px(12));
+  box->set_margin_top(px(10));
+  box->set_margin_bottom(px(10));
+
+  auto* card = Gtk::make_managed<Gtk::EventBox>();
+  card->set_name("history-item");
+  card->add(*box);
+  card->set_margin_start(px(15));
+  card->set_margin_end(px(15));
+  card->set_margin_bottom(px(12));
+  auto css = Gtk::CssProvider::create();
+  const Color shadow = color == cardBg ? Color(0x14000000) : color.withOpacity(0.2);
+  try {
+    css->load_from_data(fmt::format("#history-item {{ background-color: {}; border-radius: {}px; box-shadow: 0 2px 6px {}; }}",
+                                    color.toCss(), px(10), shadow.toCss()));
+    card->get_style_context()->add_provider(css, kCardCssPriority);
+  } catch (const Glib::Error& e) {
+    Logger::warning("history", "card style rejected: {}", e.what().raw());
+  }
+  card->signal_button_release_event().connect([onTap = std::move(onTap)](GdkEventButton*) {
+    onTap();
+    return true;
+  });
+  return card;
+}
+
+}  // namespace
+
+HistoryPageBase::HistoryPageBase(std::function<void(bool)> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
+  pack_start(title_, Gtk::PACK_SHRINK);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void HistoryPageBase::attach(Controller& controller) {
+  lifetime_.add(controller.signalUpdate().connect([this] { refresh(); }));
+  lifetime_.add(controller.signalClosed().connect([this] { detach(); }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
+    buildTitle();
+    refresh();
+  }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
+    buildTitle();
+    refresh();
+  }));
+  buildTitle();
+  refresh();
+  show_all();
+}
+
+HistoryPageBase::~HistoryPageBase() { lifetime_.clear(); }
+
+void HistoryPageBase::close(bool result) {
+  if (close_) {
+    close_(result);
+    return;
+  }
+  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
+      navigator->back();
+      return;
+    }
+  }
+  DialogUtil::closeTop(result);
+}
+
+void HistoryPageBase::buildTitle() {
+  for (Gtk::Widget* child : title_.get_children()) delete child;
+  const Color none(0x00000000);
+  auto iconButton = [&](const char* key, Color color, const char* name, std::function<void()> tap) {
+    auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
+        .radius = 12 * scaleFactor,
+        .icon = ZQImageLoader::getImage(key, color, ImageFormat::svg, px(20), px(20)),
+        .backgroundColor = none,
+        .borderWidth = 0,
+        .borderColor = none,
+        .fill = std::vector<Color>{none, none},
+        .onTap = std::move(tap),
+    });
+    button->set_name(name);
+    button->set_margin_start(px(12));
+    button->set_margin_end(px(12));
+    return button;
+  };
+  title_.pack_start(*iconButton("iconvDelete", ZQColors::getColor("iconBorder"), "history-delete", [this] { onDelete(); }),
+                    Gtk::PACK_SHRINK);
+  auto* title = Gtk::make_managed<Gtk::Label>();
+  title->set_markup(fmt::format("<span font=\"{} {}px\" weight=\"500\" foreground=\"{}\">{}</span>",
+                                ThemeService::kFontFamily, px(18), hex(ZQColors::getColor("titleText")),
+                                Glib::Markup::escape_text(LanguageService::tr("history")).raw()));
+  title_.pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+  title_.pack_end(*iconButton("iconClose", ZQColors::getColor("textPowerful"), "history-close", [this] { close(false); }),
+                  Gtk::PACK_SHRINK);
+  title_.set_size_request(-1, px(56));
+  title_.show_all();
+}
+
+void HistoryPageBase::refresh() {
+  if (!attached()) return;
+  for (Gtk::Widget* child : body_.get_children()) delete child;
+  if (status() == ApiCallStatus::loading) {
+    body_.pack_start(*Gtk::make_managed<FirstRefresh>(), Gtk::PACK_EXPAND_WIDGET);
+  } else if (versionCount() > 0) {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    for (std::size_t i = 0; i < versionCount(); ++i) {
+      const VersionView v = version(i);
+      Gtk::Widget* card = versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); });
+      // Where each version lands, for the end-to-end tests that click them.
+      card->signal_size_allocate().connect([card, i](Gtk::Allocation& a) {
+        int x = 0, y = 0;
+        if (Gtk::Widget* top = card->get_toplevel(); top && card->translate_coordinates(*top, 0, 0, x, y)) {
+          g_debug("history version %zu at %d %d", i, x + a.get_width() / 2, y + a.get_height() / 2);
+        }
+      });
+      list->pack_start(*card, Gtk::PACK_SHRINK);
+    }
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->add(*list);
+    body_.pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+  } else {
+    body_.pack_start(*Gtk::make_managed<LoadingEmpty>("noData"), Gtk::PACK_EXPAND_WIDGET);
+  }
+  body_.show_all();
+}
+
+void HistoryPageBase::onItemTap(std::size_t index) {
+  if (!attached() || index >= versionCount()) return;
+  auto alert = std::make_shared<DialogHost::Id>(0);
+  *alert = DialogUtil::showCupertinoAlertDialog(
+      LanguageService::tr("cancel"), [alert] { DialogUtil::close(*alert); }, LanguageService::tr("confirm"),
+      [this, alert, index] {
+        DialogUtil::close(*alert);
+        if (!attached() || !recover(index)) return;
+        close(true);
+      },
+      LanguageService::tr("history"), DialogAlertOptions{.content = LanguageService::tr("noteRecoverTips")});
+}
+
+void HistoryPageBase::onDelete() {
+  auto alert = std::make_shared<DialogHost::Id>(0);
+  *alert = DialogUtil::showCupertinoAlertDialog(
+      LanguageService::tr("cancel"), [alert] { DialogUtil::close(*alert); }, LanguageService::tr("confirm"),
+      [this, alert] {
+        DialogUtil::close(*alert);
+        if (!attached()) return;
+        DialogUtil::showLoading(std::nullopt, false);
+        deleteHistory([this](bool ok) {
+          DialogUtil::dismissLoading();
+          if (ok) close(false);
+        });
+      },
+      LanguageService::tr("delete"), DialogAlertOptions{.content = LanguageService::tr("noteDelelteHistoryTips")});
+}
+
+}  // namespace moravin

@@ -8,6 +8,7 @@
 #include "init/constants.h"
 #include "modules/editor/controllers/editor_controller.h"
 #include "modules/editor/controllers/editor_controller2.h"
+#include "modules/note/controllers/note_editor_controller.h"
 #include "net/http/base_client.h"
 #include "main/desktop_queries.h"
 #include "main/single_instance_guard.h"
@@ -99,6 +100,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   SharedPref::installExitHooks([] {
     EditorController2::saveOpenEditor();
     EditorController::saveOpenEditor();
+    NoteEditorController::saveOpenEditor();
     if (GApplication* app = g_application_get_default()) g_application_quit(app);
   });
   if (!steps().openBoxes(error)) {

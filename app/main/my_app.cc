@@ -13,6 +13,7 @@
 #include "init/constants.h"
 #include "modules/editor/controllers/editor_controller.h"
 #include "modules/editor/controllers/editor_controller2.h"
+#include "modules/note/controllers/note_editor_controller.h"
 #include "res/language/language_service.h"
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
@@ -100,6 +101,7 @@ void MyApp::confirmClose() {
         DialogUtil::close(*id);
         EditorController2::saveOpenEditor();
         EditorController::saveOpenEditor();
+        NoteEditorController::saveOpenEditor();
         WindowManager::instance().destroy();
       },
       LanguageService::tr("confirmClose"), options, [](std::any) {

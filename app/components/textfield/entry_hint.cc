@@ -10,6 +10,8 @@ void drawEntryHint(Gtk::Entry& entry, const Cairo::RefPtr<Cairo::Context>& cr, c
   auto layout = entry.create_pango_layout(hint);
   layout->set_width(area.width * PANGO_SCALE);
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  // The hint stands where typed text would start: centred in a centred field.
+  layout->set_alignment(entry.get_alignment() >= 0.5f ? Pango::ALIGN_CENTER : Pango::ALIGN_LEFT);
   if (fontSize > 0) {
     auto font = entry.get_pango_context()->get_font_description();
     font.set_absolute_size(fontSize * PANGO_SCALE);

@@ -4,7 +4,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
-#include "components/button/border_gradient_button.h"
 #include "components/button/border_icon_button.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/zq_date_picker.h"
@@ -12,6 +11,7 @@
 #include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "modules/editor/views/editor_text_field.h"
+#include "modules/editor/views/editor_tool_bar.h"
 #include "modules/editor/views/line_event_list.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -166,7 +166,6 @@ void EditorPage2::saveAndClose() {
 void EditorPage2::buildChrome() {
   if (controller_ == nullptr) return;
   for (Gtk::Widget* child : title_.get_children()) delete child;
-  for (Gtk::Widget* child : bottom_.get_children()) delete child;
 
   // Title: the date picker and the distance, centred; the close button at the right.
   auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, px(15));
@@ -199,53 +198,23 @@ void EditorPage2::buildChrome() {
   title_.pack_end(*closeButton, Gtk::PACK_SHRINK);
 
   // Bottom bar.
-  const Color border = ZQColors::getColor("editFunctionBorder");
-  struct Tool {
-    const char* icon;
-    const char* name;
-    std::function<void()> action;
+  auto guarded = [this](std::function<void()> action) {
+    return [this, action = std::move(action)] {
+      if (controller_ != nullptr) action();
+    };
   };
-  const Tool tools[] = {
-      {"iconvSelect", "editor-complete", [this] { controller_->engine().toggleSelectComplete(); }},
-      {"iconvColor", "editor-color", [this] { openColors(); }},
-      {"iconvRepeat", "editor-event", [this] { controller_->onEventButton(EEventType::normal); }},
-      {"iconvNotify", "editor-reminder", [this] { controller_->onEventButton(EEventType::reminder); }},
-      {"iconvCountdown", "editor-countdown", [this] { controller_->onEventButton(EEventType::countdown); }},
-      {"iconvHistory", "editor-history", [this] { controller_->history(); }},
-  };
-  bottom_.set_spacing(px(8));
-  bottom_.set_margin_start(px(20));
-  bottom_.set_margin_end(px(20));
-  bottom_.set_margin_bottom(px(18));
-  for (const Tool& tool : tools) {
-    auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
-        .radius = 13 * scaleFactor,
-        .icon = ZQImageLoader::getImage(tool.icon, border, ImageFormat::svg, px(15), px(15)),
-        .borderColor = border,
-        .onTap =
-            [this, action = tool.action] {
-              if (controller_ != nullptr) action();
-            },
-    });
-    button->set_name(tool.name);
-    bottom_.pack_start(*button, Gtk::PACK_SHRINK);
-  }
-  TextStyle saveStyle = ZQTextStyles::textImportantNormal_White16();
-  saveStyle.fontSize = 13;
-  saveStyle.height = 1.4;
-  auto* save = Gtk::make_managed<BorderGradientButton>(BorderGradientButton::Options{
-      .text = LanguageService::tr("save"),
-      .textStyle = saveStyle,
-      .width = 62 * scaleFactor,
-      .height = 26 * scaleFactor,
-      .shadows = {BoxShadow{ZQColors::getColor("primary").withOpacity(0.4), 0, 2, 4, 0}},
-      .borderColor = border,
-      .onTap = [this] { saveAndClose(); },
-  });
-  save->set_name("editor-save");
-  bottom_.pack_end(*save, Gtk::PACK_SHRINK);
+  EditorToolBar::fill(
+      bottom_,
+      {
+          {"iconvSelect", "editor-complete", guarded([this] { controller_->engine().toggleSelectComplete(); })},
+          {"iconvColor", "editor-color", guarded([this] { openColors(); })},
+          {"iconvRepeat", "editor-event", guarded([this] { controller_->onEventButton(EEventType::normal); })},
+          {"iconvNotify", "editor-reminder", guarded([this] { controller_->onEventButton(EEventType::reminder); })},
+          {"iconvCountdown", "editor-countdown", guarded([this] { controller_->onEventButton(EEventType::countdown); })},
+          {"iconvHistory", "editor-history", guarded([this] { controller_->history(); })},
+      },
+      "editor-save", [this] { saveAndClose(); });
   title_.show_all();
-  bottom_.show_all();
 }
 
 void EditorPage2::openColors() {

@@ -1,0 +1,249 @@
+#include "modules/note/controllers/note_editor_controller.h"
+
+#include <utility>
+
+#include "res/language/language_service.h"
+#include "res/theme/zq_colors.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/sync/sync_service.h"
+#include "utils/audio_util/audio_util.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "note-editor";
+
+std::optional<std::uint32_t> colorOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return ZQColors::string2BgColor(text).value();
+}
+
+std::string textOf(std::optional<std::uint32_t> color) {
+  return color ? ZQColors::bgColor2String(Color(*color)) : std::string();
+}
+
+bool completeSort() {
+  // On unless the setting says otherwise.
+  auto* config = CalendarConfigService::maybe();
+  return config == nullptr || config->cellCompleteSort();
+}
+
+std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
+
+}  // namespace
+
+NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
+    : uniqueId_(std::move(uniqueId)),
+      deps_(std::move(deps)),
+      engine_(content_, lifetime(),
+              LineEngine::Hooks{
+                  .isReadonly = [this] { return readonly(); },
+                  .warnReadonly = [this] { warnReadonly(); },
+                  .playComplete = [] { AudioUtil::playTone(); },
+                  .completeSort = [] { return completeSort(); },
+              }) {
+  engine_.signalUpdate().connect([this] { update(); });
+}
+
+void NoteEditorController::saveOpenEditor() {
+  if (auto* editor = Registry::instance().find<NoteEditorController>()) editor->saveData();
+}
+
+void NoteEditorController::onInit() {
+  if (auto* config = CalendarConfigService::maybe()) {
+    lifetime().add(config->signalUpdate().connect([this] { onSettingsChanged(); }));
+  }
+  if (auto* notes = CalendarNoteService::maybe()) {
+    lifetime().add(notes->signalUpdate().connect([this] { onNotesChanged(); }));
+  }
+  parseParams(uniqueId_);
+}
+
+void NoteEditorController::onClose() { lifetime().clear(); }
+
+bool NoteEditorController::readonly() const {
+  auto* subs = SubAccountService::maybe();
+  return subs != nullptr && subs->isCurrentSubReadonly();
+}
+
+void NoteEditorController::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
+
+void NoteEditorController::readFontSize() {
+  auto* config = CalendarConfigService::maybe();
+  fontSize_ = (config != nullptr ? config->cellTextSize() : 14) + kFontSizeOverCell;
+}
+
+std::string NoteEditorController::noteId() const {
+  return noteTable_ ? noteTable_->nt_unique_id.value_or("") : uniqueId_;
+}
+
+std::shared_ptr<NoteTable> NoteEditorController::storedNote() const {
+  // By id: a sync may have replaced the record the editor loaded.
+  const std::string id = noteId();
+  auto* notes = CalendarNoteService::maybe();
+  return notes != nullptr && !id.empty() ? notes->getNoteByUniqueId(id) : nullptr;
+}
+
+NoteEditorController::Loaded NoteEditorController::loadedOf(const NoteTable& note) {
+  return Loaded{.title = note.nt_title.value_or(""),
+                .body = MarkDown::translateXml(note.nt_content.value_or("")),
+                .info = note.nt_info.value_or(""),
+                .bg = colorOf(note.info.bgColor),
+                .text = colorOf(note.info.textColor)};
+}
+
+void NoteEditorController::parseParams(const std::string& uniqueId, bool merge) {
+  uniqueId_ = uniqueId;
+  if (uniqueId_.empty() && deps_.routeUniqueId) uniqueId_ = deps_.routeUniqueId();
+  readFontSize();
+  if (uniqueId_.empty()) {
+    // A new note: title and body stay as they are.
+    noteTable_ = nullptr;
+    noteColor_ = std::nullopt;
+    return;
+  }
+  auto* notes = CalendarNoteService::maybe();
+  noteTable_ = notes != nullptr ? notes->getNoteByUniqueId(uniqueId_) : nullptr;
+  if (!noteTable_) {
+    // No such note: an empty editor in the default colours; saving creates a new note.
+    Logger::info(kTopic, "note {} is not loaded: a new note", uniqueId_);
+    uniqueId_.clear();
+    noteColor_ = std::nullopt;
+    return;
+  }
+  const Loaded stored = loadedOf(*noteTable_);
+  contentText_ = LineEngine::buildFormat(stored.body, std::nullopt, engine_.env());
+  if (merge) {
+    // Lines edited since loading carry the current time, so they win over the stored
+    // ones; a trailing empty line would force the merge by plain text. Title and colours
+    // follow the store only where the user left them as loaded.
+    std::string open = LineEngine::buildFormat(content_.text(), loaded_.body, engine_.env());
+    std::string theirs = contentText_;
+    for (std::string* text : {&open, &theirs}) {
+      while (!text->empty() && text->back() == '\n') text->pop_back();
+    }
+    const TextSelection keep = content_.selection();
+    content_.setValue(MarkDown::mergeMultiLine(open, theirs, engine_.env()), keep);
+    if (title_->text() == loaded_.title) title_->setText(stored.title);
+    if (noteColor_ == loaded_.bg) noteColor_ = stored.bg;
+    if (noteTextColor_ == loaded_.text) noteTextColor_ = stored.text;
+  } else {
+    title_->setText(stored.title);
+    content_.setValue(contentText_, TextSelection::collapsed(TextEditingController::charCount(contentText_)));
+    noteColor_ = stored.bg;
+    noteTextColor_ = stored.text;
+  }
+  loaded_ = stored;
+  engine_.dealContentTextChanged();
+}
+
+void NoteEditorController::onNotesChanged() {
+  // Only a change of this note reaches the open text; the editor's own save, another
+  // note or a reload leave it alone.
+  const auto stored = noteTable_ ? storedNote() : nullptr;
+  if (!stored || loadedOf(*stored) == loaded_) return;
+  parseParams(noteId(), true);
+  update();
+}
+
+void NoteEditorController::onSettingsChanged() {
+  // The open note stays: only its look follows the settings.
+  readFontSize();
+  update();
+}
+
+bool NoteEditorController::saveData() {
+  if (readonly()) return true;
+  auto* notes = CalendarNoteService::maybe();
+  if (notes == nullptr) return true;
+  std::shared_ptr<NoteTable> stored;
+  if (noteTable_) {
+    stored = storedNote();
+    if (!stored) {
+      // The note left the store (the account was signed out): it is not written into
+      // whatever data space is current now.
+      Logger::info(kTopic, "note {} not saved: no longer loaded", noteId());
+      return true;
+    }
+  }
+  const std::string oldTitle = stored ? stored->nt_title.value_or("") : std::string();
+  const std::string oldBody = stored ? MarkDown::translateXml(stored->nt_content.value_or("")) : std::string();
+  if (stored && content_.text() == savedOpen_ && oldBody == savedBody_) {
+    // Nothing typed since the last save: its lines keep the ids they were stored with.
+    contentText_ = savedBody_;
+  } else {
+    contentText_ = LineEngine::buildFormat(content_.text(), oldBody, engine_.env());
+    if (completeSort()) contentText_ = MarkDown::sortCompleteText(contentText_, engine_.env());
+  }
+  const std::string bgText = textOf(noteColor_);
+  const std::string info = NoteInfo::makeInfo(bgText, textOf(noteTextColor_));
+  const std::string title = title_->text();
+  const std::optional<std::string> bg = noteColor_ ? std::optional(bgText) : std::nullopt;
+
+  std::shared_ptr<NoteTable> saved;
+  if (!stored) {
+    if (title.empty() && contentText_.empty()) return false;
+    saved = notes->createNewNote(bg, contentText_, info, title);
+  } else {
+    if (title == oldTitle && contentText_ == oldBody && info == stored->nt_info.value_or("")) return true;
+    saved = std::make_shared<NoteTable>(*stored);
+    saved->nt_title = title;
+    saved->nt_content = contentText_;
+    saved->nt_bgcolor = bg;
+    auto* subs = SubAccountService::maybe();
+    saved->u_id = subs != nullptr ? subs->currentSubAccount() : 0;
+    saved->nt_mdate = nowUtcText();
+    saved->nt_mtime = true;
+    saved->nt_type = 1;
+    saved->nt_info = info;
+    saved->initInfo();
+    // What is stored now is the open note: the save's own notification must not merge it.
+    loaded_ = loadedOf(*saved);
+    notes->updateAndSaveNote(saved);
+  }
+  noteTable_ = saved;
+  loaded_ = loadedOf(*saved);
+  savedOpen_ = content_.text();
+  savedBody_ = loaded_.body;
+  Logger::debug(kTopic, "note {} stored, card colour {}", noteId(), noteColor_ ? textOf(noteColor_) : "default");
+  if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::note, true);
+  return true;
+}
+
+void NoteEditorController::toggleBgColor(std::optional<std::uint32_t> background, std::optional<std::uint32_t> text) {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  noteColor_ = background;
+  noteTextColor_ = text;
+  update();
+}
+
+void NoteEditorController::history() {
+  if (readonly()) {
+    warnReadonly();
+    return;
+  }
+  if (!deps_.openHistory) return;
+  // Saved first, so the history lists the open text and a restore replaces it; the field
+  // then holds the lines as stored, with their ids.
+  saveData();
+  if (noteTable_) parseParams(noteId());
+  deps_.openHistory(noteId(), lifetime().wrap<bool>([this](bool restored) {
+    // A restore is taken as it stands: merging it with the open text would bring the
+    // replaced lines back.
+    if (!restored || !noteTable_) return;
+    parseParams(noteId());
+    update();
+  }));
+}
+
+}  // namespace moravin

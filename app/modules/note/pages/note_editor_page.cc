@@ -1,0 +1,258 @@
+#include "modules/note/pages/note_editor_page.h"
+
+#include <fmt/format.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include <memory>
+
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "framework/ui/navigator.h"
+#include "init/constants.h"
+#include "modules/editor/views/editor_text_field.h"
+#include "modules/editor/views/editor_tool_bar.h"
+#include "modules/note/pages/note_history_page.h"
+#include "modules/note/views/note_title_text_field.h"
+#include "res/language/language_service.h"
+#include "res/theme/theme_css.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+#include "services/calendar/calendar_config_service.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+constexpr unsigned kBarrierArgb = 0x20000000;
+
+int px(double v) { return static_cast<int>(v * scaleFactor); }
+
+TextStyle bodyStyle(const NoteEditorController& c) {
+  TextStyle style = ZQTextStyles::textBody16();
+  if (c.noteTextColor()) style.color = Color(*c.noteTextColor());
+  style.fontSize = c.fontSize();
+  style.height = 2.0;
+  style.letterSpacing = 0;
+  return style;
+}
+
+TextStyle titleStyle(const NoteEditorController& c) {
+  TextStyle style = ZQTextStyles::textTitle18();
+  if (c.noteTextColor()) style.color = Color(*c.noteTextColor());
+  style.fontSize = c.fontSize() + 3;
+  style.fontWeight = 600;
+  return style;
+}
+
+}  // namespace
+
+DialogHost::Id NoteEditorPage::show(const std::string& uniqueId) {
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto* page = Gtk::make_managed<NoteEditorPage>(uniqueId, [id] { DialogUtil::close(*id); });
+  DialogCommonOptions options;
+  options.width = NoteEditorController::kCardSize * scaleFactor;
+  options.height = NoteEditorController::kCardSize * scaleFactor;
+  options.barrierDismissible = true;
+  // A click outside saves first; the card then closes.
+  options.onClickOutside = [] { NoteEditorController::saveOpenEditor(); };
+  *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kBarrierArgb), page, options);
+  return *id;
+}
+
+NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
+  set_name("note-editor-page");
+  NoteEditorController::Deps deps;
+  deps.openHistory = [this](const std::string& id, std::function<void(bool)> closed) {
+    openHistory(id, std::move(closed));
+  };
+  deps.routeUniqueId = [] {
+    Navigator* nav = Navigator::root();
+    if (nav == nullptr) return std::string();
+    const auto found = nav->parameters().find("uniqueId");
+    return found == nav->parameters().end() ? std::string() : found->second;
+  };
+  // One note editor at a time: a card still closing gives way to the new one.
+  Registry::instance().remove<NoteEditorController>(true);
+  controller_ = &Registry::instance().put(std::make_unique<NoteEditorController>(std::move(uniqueId), std::move(deps)));
+
+  title_ = Gtk::make_managed<NoteTitleTextField>(controller_->titleHolder(), controller_->titleFocusNode(),
+                                                 NoteEditorController::kTitleMaxLength);
+  titleStrip_.pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
+  titleStrip_.set_margin_start(px(8));
+  titleStrip_.set_margin_end(px(8));
+  titleStrip_.set_margin_top(px(10));
+  titleStrip_.set_margin_bottom(px(10));
+  field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->contentFocusNode(),
+                                              EditorTextField::Options{});
+  content_.pack_start(*field_, Gtk::PACK_SHRINK);
+  content_.set_margin_start(px(8));
+  content_.set_margin_end(px(8));
+  content_.set_margin_top(px(15));
+  content_.set_margin_bottom(px(20));
+  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll_.add(content_);
+  cardBox_.pack_start(titleStrip_, Gtk::PACK_SHRINK);
+  cardBox_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+  card_.add(cardBox_);
+  card_.set_name("note-editor-card");
+  card_.set_margin_start(px(20));
+  card_.set_margin_end(px(20));
+  card_.set_margin_top(px(20));
+  card_.set_margin_bottom(px(15));
+  card_.set_vexpand(true);
+  // A click on the card outside the fields puts the caret in the body.
+  card_.signal_button_release_event().connect([this](GdkEventButton*) {
+    if (!field_->has_focus() && !title_->has_focus()) field_->grab_focus();
+    return false;
+  });
+  pack_start(card_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(bottom_, Gtk::PACK_SHRINK);
+
+  lifetime_.add(controller_->signalUpdate().connect([this] { refresh(); }));
+  lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
+    fieldKey_.clear();
+    buildBar();
+    refresh();
+  }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
+    buildBar();
+    refresh();
+  }));
+  buildBar();
+  refresh();
+  auto* config = CalendarConfigService::maybe();
+  if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) {
+    controller_->contentFocusNode().requestFocus();
+  }
+  show_all();
+}
+
+NoteEditorPage::~NoteEditorPage() {
+  lifetime_.clear();
+  if (controller_ != nullptr && Registry::instance().find<NoteEditorController>() == controller_) {
+    Registry::instance().remove<NoteEditorController>(true);
+  }
+}
+
+void NoteEditorPage::saveData() {
+  if (controller_ != nullptr) controller_->saveData();
+}
+
+void NoteEditorPage::saveAndClose() {
+  saveData();
+  if (close_) {
+    close_();
+    return;
+  }
+  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
+      navigator->back();
+      return;
+    }
+  }
+  DialogUtil::closeTop();
+}
+
+void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void(bool)> closed) {
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto* page = Gtk::make_managed<NoteHistoryPage>(uniqueId, [id](bool result) { DialogUtil::close(*id, result); });
+  DialogCommonOptions options;
+  options.width = NoteHistoryPage::kWidth * scaleFactor;
+  options.height = NoteHistoryPage::kHeight * scaleFactor;
+  *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kBarrierArgb), page, options, [closed = std::move(closed)](std::any result) {
+    const bool* restored = std::any_cast<bool>(&result);
+    closed(restored != nullptr && *restored);
+  });
+}
+
+void NoteEditorPage::buildBar() {
+  auto guarded = [this](std::function<void(NoteEditorController&)> action) {
+    return [this, action = std::move(action)] {
+      if (controller_ != nullptr) action(*controller_);
+    };
+  };
+  EditorToolBar::fill(
+      bottom_,
+      {
+          {"iconvSelect", "note-complete", guarded([](NoteEditorController& c) { c.engine().toggleSelectComplete(); })},
+          {"iconvColor", "note-line-color",
+           guarded([](NoteEditorController& c) {
+             if (c.readonly()) {
+               c.engine().toggleSelectColor(std::nullopt);  // refuses with the warning
+               return;
+             }
+             const auto current = c.engine().getSelectLineColor();
+             DialogUtil::showColorNoteTextDialog(
+                 c.lifetime().wrap<std::optional<Color>>([&c](std::optional<Color> color) {
+                   c.engine().toggleSelectColor(color ? std::optional(color->value()) : std::nullopt);
+                 }),
+                 current ? std::optional(Color(*current)) : std::nullopt);
+           })},
+          {"iconvCloth", "note-card-color",
+           guarded([](NoteEditorController& c) {
+             if (c.readonly()) {
+               c.toggleBgColor(std::nullopt, std::nullopt);  // refuses with the warning
+               return;
+             }
+             const auto current = c.noteColor();
+             DialogUtil::showColorNoteDialog(
+                 c.lifetime().wrap<std::optional<Color>, std::optional<Color>>(
+                     [&c](std::optional<Color> background, std::optional<Color> text) {
+                   c.toggleBgColor(background ? std::optional(background->value()) : std::nullopt,
+                                   text ? std::optional(text->value()) : std::nullopt);
+                     }),
+                 current ? std::optional(Color(*current)) : std::nullopt);
+           })},
+          {"iconvHistory", "note-history", guarded([](NoteEditorController& c) { c.history(); })},
+      },
+      "note-save", [this] { saveAndClose(); });
+}
+
+void NoteEditorPage::styleCard() {
+  const Color bg = controller_->noteColor() ? Color(*controller_->noteColor()) : ZQColors::getColor("cardBg");
+  if (!cardCss_) {
+    cardCss_ = Gtk::CssProvider::create();
+    card_.get_style_context()->add_provider(cardCss_, kCardCssPriority);
+  }
+  try {
+    cardCss_->load_from_data(fmt::format(
+        "#note-editor-card {{ background-color: {}; border: {}px solid {}; border-radius: {}px; }}\n"
+        "#note-editor-card scrolledwindow, #note-editor-card viewport {{ background-color: transparent; border: none; }}\n",
+        bg.toCss(), std::max(1, px(1)), ZQColors::getColor("gridLine").toCss(), px(15)));
+  } catch (const Glib::Error& e) {
+    Logger::warning("note-editor", "card style rejected: {}", e.what().raw());
+  }
+}
+
+void NoteEditorPage::refresh() {
+  if (controller_ == nullptr) return;
+  auto* config = CalendarConfigService::maybe();
+  const bool todo = config == nullptr || config->cellTodoMode();
+  const bool index = config != nullptr && config->cellShowIndex();
+  const TextStyle style = bodyStyle(*controller_);
+  const bool readonly = controller_->readonly();
+  // An update follows every keystroke: the field is restyled only when its look changed.
+  const std::string fieldKey = fmt::format("{}|{}|{}|{}|{}", controller_->fontSize(), todo, index, readonly,
+                                           style.color.value());
+  if (fieldKey != fieldKey_) {
+    fieldKey_ = fieldKey;
+    EditorTextField::Options options;
+    options.textStyle = style;
+    options.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
+    options.todoMode = todo;
+    options.showIndex = index;
+    field_->setOptions(options);
+    title_->setStyle(titleStyle(*controller_));
+  }
+  // A read-only data space takes no title either.
+  title_->set_sensitive(!readonly);
+  styleCard();
+}
+
+}  // namespace moravin

@@ -19,6 +19,7 @@
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/home/pages/editor_event_page.h"
+#include "modules/note/pages/note_page.h"
 #include "modules/mine/pages/setting_page.h"
 #include "modules/mine/pages/sub_account_page.h"
 #include "modules/mine/views/wechat_notify_bar.h"
@@ -71,12 +72,13 @@ void wireNewDay() {
 
 // The home window's cloud-sync button asks the sync coordinator for syncs and follows
 // its start and end messages and the notification socket's connection.
-// The main window's tabs: home, notes (not here yet), reminders, countdowns.
+// The main window's tabs: home, notes, reminders, countdowns.
 void registerTabs() {
   moravin::HomePage::setSubAccountPage([]() -> Gtk::Widget* { return Gtk::make_managed<moravin::SubAccountPage>(); });
   moravin::MainPage::setTabFactory([](int index) -> Gtk::Widget* {
     switch (index) {
       case 0: return Gtk::make_managed<moravin::HomePage>();
+      case 1: return Gtk::make_managed<moravin::NotePage>();
       case 2: return Gtk::make_managed<moravin::NotifyPage>();
       case 3: return Gtk::make_managed<moravin::CountdownPage>();
       default: return nullptr;

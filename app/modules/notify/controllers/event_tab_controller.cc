@@ -1,14 +1,9 @@
 #include "modules/notify/controllers/event_tab_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "init/constants.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/record_clock.h"
 #include "services/sync/sync_service.h"
-#include "storage/shared_pref/shared_pref.h"
 
 namespace moravin {
 
@@ -22,7 +17,8 @@ constexpr unsigned kDayCheckMs = 60'000;
 
 }  // namespace
 
-EventTabController::EventTabController(EEventType kind, Deps deps) : kind_(kind), deps_(std::move(deps)) {}
+EventTabController::EventTabController(EEventType kind, Deps deps)
+    : CardTabController(kColumnWidth), kind_(kind), deps_(std::move(deps)) {}
 
 CalendarEventService& EventTabController::service() const {
   return deps_.events ? *deps_.events : CalendarEventService::to();
@@ -35,9 +31,7 @@ void EventTabController::onInit() {
     checkNewDay();
     return true;
   });
-  for (const char* key : {"theme_color_opacity", "theme_color_solid"}) {
-    lifetime().add(SharedPref::box().listenKey(key, [this](const auto&) { update(); }));
-  }
+  listenTint();
   lifetime().add(service().signalUpdate().connect([this] {
     load();
     update();
@@ -57,32 +51,11 @@ void EventTabController::checkNewDay() {
   update();
 }
 
-void EventTabController::setEditMode(bool on) {
-  editMode_ = on;
-  update();
-}
-
-void EventTabController::closeEditMode() {
-  if (editMode_) setEditMode(false);
-}
-
 void EventTabController::deleteEvent(const std::shared_ptr<EventTable>& event) {
   if (!event) return;
   service().deleteEvent(event, /*bUpdate=*/false);
   if (SyncService* sync = Registry::instance().find<SyncService>()) sync->needSync(ESyncType::event, true);
   service().update();
 }
-
-void EventTabController::onWindowMove(std::optional<double> windowWidth) {
-  windowWidth_ = windowWidth;
-  update();
-}
-
-int EventTabController::columnCount(std::optional<double> windowWidth, double scale) {
-  if (!windowWidth) return kDefaultColumns;
-  return std::max(1, static_cast<int>(std::floor(*windowWidth / (kColumnWidth * scale))));
-}
-
-int EventTabController::columnCount() const { return columnCount(windowWidth_, scaleFactor); }
 
 }  // namespace moravin

@@ -1,8 +1,7 @@
 // What the reminder and countdown tabs share: the active events of one kind in the order
 // the event service gives them (upcoming soonest first, then past ones, latest first), the
-// edit mode, the deletion of a card's event, and the last known window width for the
-// number of columns. Reloads on every event-service notification and rebuilds the tab on
-// a change of the tint keys. No GTK; UI thread.
+// deletion of a card's event, and (from the card tabs' base) the edit mode and the number
+// of columns. Reloads on every event-service notification. No GTK; UI thread.
 #pragma once
 
 #include <functional>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/controller.h"
+#include "modules/notify/controllers/card_tab_controller.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
 
@@ -19,10 +18,9 @@ namespace moravin {
 
 class CalendarEventService;
 
-class EventTabController : public Controller {
+class EventTabController : public CardTabController {
  public:
   static constexpr double kColumnWidth = 400;  // times scaleFactor
-  static constexpr int kDefaultColumns = 3;    // before the first size read
 
   struct Deps {
     CalendarEventService* events = nullptr;  // nullptr: the registered one
@@ -34,17 +32,14 @@ class EventTabController : public Controller {
 
   [[nodiscard]] EEventType kind() const { return kind_; }
   [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& events() const { return events_; }
-  [[nodiscard]] bool editMode() const { return editMode_; }
-  void setEditMode(bool on);
-  void closeEditMode();
   // Soft-deletes the event, asks for an event sync with its tip, then tells the listeners
   // of the event service (which reloads both tabs).
   void deleteEvent(const std::shared_ptr<EventTable>& event);
-  // The window's new width (a move or resize of the window); rebuilds.
-  void onWindowMove(std::optional<double> windowWidth);
-  [[nodiscard]] int columnCount() const;
+  using CardTabController::columnCount;
   // Columns for a window width: the width over 400 scaled, at least 1; none gives 3.
-  [[nodiscard]] static int columnCount(std::optional<double> windowWidth, double scale);
+  [[nodiscard]] static int columnCount(std::optional<double> windowWidth, double scale) {
+    return CardTabController::columnCount(windowWidth, scale, kColumnWidth);
+  }
   void load();
   // Rebuilds the cards when the local day moved on since the last look: their day counts
   // and next dates are relative to today. Checked each minute while the tab lives.
@@ -59,8 +54,6 @@ class EventTabController : public Controller {
   EEventType kind_;
   Deps deps_;
   std::vector<std::shared_ptr<EventTable>> events_;
-  bool editMode_ = false;
-  std::optional<double> windowWidth_;
   std::string shownDay_;
 };
 

@@ -1,0 +1,168 @@
+#include "modules/note/views/note_grid.h"
+
+#include <gdkmm/general.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "init/constants.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
+#include "res/theme/theme_css.h"
+#include "res/theme/zq_images.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr unsigned kWobbleFrameMs = 33;  // about 30 frames a second
+
+}  // namespace
+
+NoteGrid::NoteGrid(Actions actions) : actions_(std::move(actions)) {
+  set_name("note-grid");
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
+  press_ = Gtk::GestureMultiPress::create(*this);
+  press_->signal_released().connect([this](int, double x, double y) {
+    if (held_) {
+      held_ = false;
+      return;
+    }
+    clickAt(x, y);
+  });
+  hold_ = Gtk::GestureLongPress::create(*this);
+  hold_->signal_pressed().connect([this](double x, double y) {
+    held_ = true;
+    longPressAt(x, y);
+  });
+}
+
+NoteItem::Metrics NoteGrid::metrics() const {
+  return {.unit = scaleFactor, .textScale = ThemeCss::textScale(), .textSize = textSize_};
+}
+
+void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int columns, int textSize, bool editMode) {
+  notes_ = std::move(notes);
+  columns_ = std::max(1, columns);
+  textSize_ = textSize;
+  editMode_ = editMode;
+  laidOutWidth_ = -1;
+  const int side = static_cast<int>(std::lround(NoteItem::kCrossSize * scaleFactor));
+  cross_ = ZQImageLoader::render(ZQImages::getImgPath("iconClose", ImageFormat::svg), side, side);
+  if (editMode_ && !wobble_.connected()) {
+    wobble_ = lifetime_.interval(kWobbleFrameMs, [this] {
+      queue_draw();
+      return true;
+    });
+  } else if (!editMode_) {
+    wobble_.disconnect();
+  }
+  queue_resize();
+  queue_draw();
+}
+
+std::vector<NoteGrid::Placed> NoteGrid::layout(const std::vector<std::shared_ptr<NoteTable>>& notes, double width,
+                                               int columns, const NoteItem::Metrics& metrics, const AppLocale& locale,
+                                               double* height) {
+  const double u = metrics.unit;
+  columns = std::max(1, columns);
+  const double columnWidth = std::max(1.0, (width - 2 * kPadX * u) / columns);
+  const double cardWidth = std::max(1.0, columnWidth - 2 * kCardMargin * u);
+  std::vector<double> bottoms(static_cast<std::size_t>(columns), kPadY * u);
+  std::vector<Placed> placed;
+  placed.reserve(notes.size());
+  for (const auto& note : notes) {
+    // The shortest column takes the next card; min_element finds the leftmost of equals.
+    const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
+    const auto column = static_cast<double>(shortest - bottoms.begin());
+    NoteItem item(note, cardWidth, metrics, locale);
+    const double x = kPadX * u + column * columnWidth + kCardMargin * u;
+    const double y = *shortest + kCardMargin * u;
+    *shortest = y + item.height() + kCardMargin * u;
+    placed.push_back(Placed{std::move(item), x, y});
+  }
+  if (height != nullptr) *height = *std::max_element(bottoms.begin(), bottoms.end()) + kPadY * u;
+  return placed;
+}
+
+void NoteGrid::ensureLayout(int width) const {
+  if (width == laidOutWidth_ || width <= 0) return;
+  placed_ = layout(notes_, width, columns_, metrics(), LanguageService::getInstance().getLocale(), &height_);
+  laidOutWidth_ = width;
+}
+
+Gtk::SizeRequestMode NoteGrid::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void NoteGrid::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  ensureLayout(width);
+  minimum = natural = static_cast<int>(std::ceil(height_));
+}
+
+void NoteGrid::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = static_cast<int>(std::ceil(height_));
+}
+
+void NoteGrid::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  ensureLayout(allocation.get_width());
+  // Where the first card and its cross land, for the end-to-end tests that click them.
+  int x = 0, y = 0;
+  Gtk::Widget* top = get_toplevel();
+  if (!placed_.empty() && top != nullptr && translate_coordinates(*top, 0, 0, x, y)) {
+    const Placed& first = placed_.front();
+    const auto cross = first.item.crossRect(first.x, first.y);
+    g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item.width() / 2),
+            y + static_cast<int>(first.y + first.item.height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
+            y + static_cast<int>(cross.y + cross.height / 2));
+  }
+}
+
+bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  ensureLayout(get_allocated_width());
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cr->get_clip_extents(x1, y1, x2, y2);
+  const double phase = 2 * M_PI * kWobbleHz * static_cast<double>(g_get_monotonic_time()) / 1e6;
+  const double reach = NoteItem::kCrossSize * scaleFactor;
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    const Placed& card = placed_[i];
+    if (card.y + card.item.height() + reach < y1 || card.y - reach > y2) continue;
+    // Neighbouring cards swing against each other.
+    const double angle = editMode_ ? kWobble * std::sin(phase + (i % 2 == 0 ? 0 : M_PI)) : 0;
+    card.item.draw(cr->cobj(), card.x, card.y, angle);
+    if (editMode_ && cross_) {
+      const auto r = card.item.crossRect(card.x, card.y);
+      Gdk::Cairo::set_source_pixbuf(cr, cross_, r.x, r.y);
+      cr->rectangle(r.x, r.y, r.width, r.height);
+      cr->fill();
+    }
+  }
+  return true;
+}
+
+const NoteGrid::Placed* NoteGrid::cardAt(double x, double y) const {
+  for (const Placed& card : placed_) {
+    if (x >= card.x && x < card.x + card.item.width() && y >= card.y && y < card.y + card.item.height()) return &card;
+  }
+  return nullptr;
+}
+
+void NoteGrid::clickAt(double x, double y) {
+  if (editMode_) {
+    // The crosses stand over the cards' corners, so they are looked at first.
+    for (const Placed& card : placed_) {
+      const auto r = card.item.crossRect(card.x, card.y);
+      if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
+        if (actions_.onDelete) actions_.onDelete(card.item.note());
+        return;
+      }
+    }
+    return;
+  }
+  if (const Placed* card = cardAt(x, y); card != nullptr && actions_.onTap) actions_.onTap(card->item.note());
+}
+
+void NoteGrid::longPressAt(double x, double y) {
+  if (cardAt(x, y) != nullptr && actions_.onLongPress) actions_.onLongPress();
+}
+
+}  // namespace moravin

@@ -1,0 +1,168 @@
+#include "modules/notify/pages/card_tab_page.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <fmt/format.h>
+
+#include "components/button/floating_add_button.h"
+#include "components/common/loading_empty2.h"
+#include "components/common/zq_window_caption.h"
+#include "components/dialog/dialog_util.h"
+#include "framework/registry.h"
+#include "framework/ui/back_key.h"
+#include "init/constants.h"
+#include "modules/home/views/editor/editor_style.h"
+#include "modules/main/pages/main_page.h"
+#include "res/language/language_service.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
+#include "services/auth/sub_account_service.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+int s(double px) { return EditorStyle::px(px); }
+
+void clear(Gtk::Container& box) {
+  for (Gtk::Widget* child : box.get_children()) delete child;
+}
+
+}  // namespace
+
+CardTabPage::CardTabPage(CardTabController& controller, const char* titleKey, const char* emptyKey,
+                         const char* emptyImage)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), tab_(controller), titleKey_(titleKey), emptyKey_(emptyKey),
+      emptyImage_(emptyImage) {
+  EditorStyle::install();
+  get_style_context()->add_class("event-tab");
+  background_ = Gtk::CssProvider::create();
+  get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  caption_.set_size_request(-1, s(30));
+  title_.set_size_request(-1, s(48));
+  pack_start(caption_, false, false);
+  pack_start(title_, false, false);
+  pack_start(body_, true, true);
+  lifetime_.add(tab_.signalUpdate().connect([this] {
+    if (!pending_.connected()) pending_ = lifetime_.idle([this] { rebuild(); });
+  }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
+  lifetime_.add(BackKey::intercept([this] { return onBackKey(); }));
+  // A new window width changes the number of columns.
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    Gtk::Widget* top = get_toplevel();
+    const double width = top ? top->get_allocated_width() : get_allocated_width();
+    if (CardTabController::columnCount(width, scaleFactor, tab_.columnWidth()) != columns_ && !resize_.connected()) {
+      resize_ = lifetime_.idle([this, width] { tab_.onWindowMove(width); });
+    }
+  });
+}
+
+CardTabPage::~CardTabPage() { lifetime_.clear(); }
+
+void CardTabPage::setBody(Gtk::Widget& body) {
+  cards_ = &body;
+  body_.add(body);
+}
+
+bool CardTabPage::refused() {
+  SubAccountService* subs = Registry::instance().find<SubAccountService>();
+  if (subs && subs->isCurrentSubReadonly()) {
+    ToastUtil::waring(LanguageService::tr("subAccountReadonly"));
+    return true;
+  }
+  return false;
+}
+
+void CardTabPage::confirmDelete(std::function<void()> remove) {
+  if (refused()) return;
+  auto id = std::make_shared<DialogHost::Id>(0);
+  *id = DialogUtil::showCupertinoAlertDialog(
+      LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
+      [id, remove = std::move(remove)] {
+        remove();
+        DialogUtil::close(*id);
+      },
+      LanguageService::tr("delete"), DialogAlertOptions{.content = LanguageService::tr("noteDelelteTips")});
+}
+
+void CardTabPage::onItemLongPress() {
+  if (!tab_.editMode()) tab_.setEditMode(true);
+}
+
+bool CardTabPage::onBackKey() {
+  if (!tab_.editMode() || !get_mapped()) return false;
+  tab_.setEditMode(false);
+  return true;
+}
+
+void CardTabPage::closeWindow() {
+  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* main = dynamic_cast<MainPage*>(w)) {
+      main->confirmClose();
+      return;
+    }
+  }
+}
+
+void CardTabPage::applyBackground() {
+  const bool solid = SharedPref::getThemeColorSolid();
+  const Color c = ZQColors::getColor(solid ? "primary" : "bodyBg");
+  const double opacity = solid ? SharedPref::getThemeColorOpacity() * 0.3 : 0.3;
+  background_->load_from_data(fmt::format(".event-tab {{ background-color: rgba({}, {}, {}, {:.3f}); }}", c.red(),
+                                          c.green(), c.blue(), opacity));
+}
+
+void CardTabPage::rebuild() {
+  pending_.disconnect();
+  applyBackground();
+  clear(caption_);
+  caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
+  caption_.pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { closeWindow(); }), false, false);
+
+  clear(title_);
+  auto* drag = Gtk::make_managed<DragToMoveArea>();
+  if (tab_.editMode()) {
+    auto* close = Gtk::make_managed<Gtk::Button>();
+    EditorStyle::addClass(*close, "editor-flat");
+    close->set_name("tab-edit-close");
+    close->add(*EditorStyle::icon("iconClose", 25, "iconBorder"));
+    close->set_margin_start(s(5));
+    close->signal_clicked().connect([this] { tab_.setEditMode(false); });
+    title_.pack_start(*close, false, false);
+  } else {
+    auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(titleKey_));
+    label->get_style_context()->add_class("textLeadNormal_Powerful18");
+    drag->add(*label);
+  }
+  title_.pack_start(*drag, true, true);
+
+  for (Gtk::Widget* w : body_.get_children()) {
+    if (w != cards_) delete w;
+  }
+  columns_ = tab_.columnCount();
+  emptyShown_ = fillBody(columns_);
+  if (emptyShown_) {
+    body_.add_overlay(*Gtk::make_managed<LoadingEmpty2>(emptyKey_, emptyImage_));
+  }
+  if (!tab_.editMode()) {
+    auto* add = Gtk::make_managed<FloatingAddButton>(23 * scaleFactor, LanguageService::tr(titleKey_), [this] {
+      tab_.closeEditMode();
+      onAdd();
+    });
+    add->set_name("tab-add");
+    add->set_halign(Gtk::ALIGN_END);
+    add->set_valign(Gtk::ALIGN_END);
+    add->set_margin_end(s(20));
+    add->set_margin_bottom(s(20));
+    body_.add_overlay(*add);
+  }
+  show_all();
+}
+
+}  // namespace moravin

@@ -1,0 +1,83 @@
+// The notes tab with 1,000 notes of mixed length: every card laid out (title, up to eight
+// lines of body, time) and placed in the masonry grid of a 1280 px window, then the
+// first screenful drawn into an off-screen surface, as the tab does when it opens.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <fmt/format.h>
+#include <gdkmm/wrap_init.h>
+#include <glibmm/init.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/note/views/note_grid.h"
+#include "res/language/language_service.h"
+#include "res/theme/zq_images.h"
+
+namespace moravin {
+namespace {
+
+constexpr int kNotes = 1000;
+constexpr double kWidth = 1280;
+constexpr int kColumns = 6;
+constexpr int kScreenHeight = 800;
+
+std::vector<std::shared_ptr<NoteTable>> makeNotes() {
+  std::vector<std::shared_ptr<NoteTable>> notes;
+  for (int i = 0; i < kNotes; ++i) {
+    auto note = std::make_shared<NoteTable>();
+    note->nt_unique_id = fmt::format("note_20240301-0800{:02d}-{:03d}", i / 1000, i % 1000);
+    note->nt_status = 1;
+    note->nt_title = i % 4 == 0 ? "" : fmt::format("便签 Note {} with a longer title that gets cut", i);
+    std::string body;
+    const int lines = 1 + (i * 7) % 15;  // 1 to 15 lines: some cut after eight
+    for (int l = 0; l < lines; ++l) {
+      if (l % 3 == 0) body += "[+]";
+      if (l % 4 == 1) body += "<font color=\"#1E88E5\">";
+      body += fmt::format("[id:0301080000{:03d}]第{}行 line {} of note {}", l, l + 1, l + 1, i);
+      if (l % 4 == 1) body += "</font>";
+      body += "\n";
+    }
+    note->nt_content = body;
+    note->nt_info = i % 3 == 0 ? R"({"bgColor":"E0F0FF","textColor":"402000"})" : "{}";
+    note->initInfo();
+    note->nt_mdate = fmt::format("2024-03-{:02d}T08:00:00.000000Z", 1 + i % 28);
+    notes.push_back(note);
+  }
+  return notes;
+}
+
+void BM_LayOutThousandNotes(benchmark::State& state) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  const auto notes = makeNotes();
+  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  double height = 0;
+  for (auto _ : state) {
+    const auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, &height);
+    cairo_t* cr = cairo_create(surface);
+    for (const auto& card : cards) {
+      if (card.y < kScreenHeight) card.item.draw(cr, card.x, card.y, 0);
+    }
+    cairo_destroy(cr);
+    benchmark::DoNotOptimize(height);
+  }
+  state.counters["gridHeight"] = height;
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_LayOutThousandNotes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace moravin
+
+int main(int argc, char** argv) {
+  Glib::init();
+  Gdk::wrap_init();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -22,12 +22,7 @@ ZQBackButton::ZQBackButton(std::function<void()> action, std::optional<Color> ic
 }
 
 void ZQBackButton::closePage() {
-  for (Gtk::Widget* w = get_parent(); w; w = w->get_parent()) {
-    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
-      navigator->back();
-      return;
-    }
-  }
+  if (Navigator* navigator = Navigator::of(*this)) navigator->back();
 }
 
 std::string ZQBackButton::css() const {

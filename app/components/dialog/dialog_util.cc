@@ -16,6 +16,7 @@
 
 #include "components/dialog/video_dialog.h"
 #include "components/textfield/borderless_text_field.h"
+#include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_text_styles.h"
@@ -533,6 +534,14 @@ void DialogUtil::close(DialogHost::Id id, std::any result) {
 
 void DialogUtil::closeTop(std::any result) {
   if (DialogHost* h = DialogHost::root()) h->closeTop(std::move(result));
+}
+
+void DialogUtil::closePage(Gtk::Widget& page, std::any result) {
+  if (Navigator* navigator = Navigator::of(page)) {
+    navigator->back();
+    return;
+  }
+  closeTop(std::move(result));
 }
 
 }  // namespace moravin

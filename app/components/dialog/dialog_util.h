@@ -128,6 +128,9 @@ class DialogUtil final {
   // Closes the dialog `id` with `result` (callers' callbacks close their dialogs).
   static void close(DialogHost::Id id, std::any result = {});
   static void closeTop(std::any result = {});
+  // A page shown either by a route or in a dialog leaves: its navigator goes back, else the
+  // topmost dialog closes with `result`.
+  static void closePage(Gtk::Widget& page, std::any result = {});
 
  private:
   static inline bool loadingShown_ = false;

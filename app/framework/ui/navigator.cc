@@ -30,6 +30,13 @@ Navigator::~Navigator() {
   // Discarded pages are still children: they go with the stack.
 }
 
+Navigator* Navigator::of(Gtk::Widget& widget) {
+  for (Gtk::Widget* w = widget.get_parent(); w != nullptr; w = w->get_parent()) {
+    if (auto* navigator = dynamic_cast<Navigator*>(w)) return navigator;
+  }
+  return nullptr;
+}
+
 Navigator* Navigator::byId(const std::string& id) {
   auto it = navigators().find(id);
   return it == navigators().end() ? nullptr : it->second;

@@ -55,6 +55,8 @@ class Navigator final : public Gtk::Stack {
   [[nodiscard]] static Navigator* byId(const std::string& id);
   // The application's root navigator ("root").
   [[nodiscard]] static Navigator* root() { return byId("root"); }
+  // The navigator that holds `widget` (the nearest one above it), or nullptr.
+  [[nodiscard]] static Navigator* of(Gtk::Widget& widget);
 
   using Parameters = std::map<std::string, std::string>;
 

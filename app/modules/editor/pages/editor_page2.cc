@@ -154,13 +154,7 @@ void EditorPage2::saveAndClose() {
     return;
   }
   // A card closes its dialog; a page opened by a route goes back.
-  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
-    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
-      navigator->back();
-      return;
-    }
-  }
-  DialogUtil::closeTop();
+  DialogUtil::closePage(*this);
 }
 
 void EditorPage2::buildChrome() {

@@ -74,17 +74,11 @@ void HistoryListController::parseParams(const std::string& uniqueId) {
   auto* data = CalendarDataService::maybe();
   dayItem_ = data != nullptr ? data->getItemByUniqueId(uniqueId) : nullptr;
   localVersions_.clear();
-  if (dayItem_ && !dayItem_->it_history.value_or("").empty()) {
-    const auto json = nlohmann::ordered_json::parse(*dayItem_->it_history, nullptr, false);
-    const auto* list = json.is_object() && json.contains("history") ? &json["history"] : nullptr;
-    if (list != nullptr && list->is_array() && !list->empty()) {
-      auto* subs = SubAccountService::maybe();
-      const std::int64_t current = subs != nullptr ? subs->currentSubAccount() : 0;
-      for (const auto& version : ItemTable::fromJsonList(*list).value_or(Versions{})) {
-        if (version->u_id.value_or(0) == current) localVersions_.push_back(version);
-      }
-    } else if (!json.is_object()) {
-      Logger::warning(kTopic, "{}: unreadable local history", uniqueId);
+  if (dayItem_) {
+    auto* subs = SubAccountService::maybe();
+    const std::int64_t current = subs != nullptr ? subs->currentSubAccount() : 0;
+    for (const auto& version : localHistory<ItemTable>(dayItem_->it_history.value_or(""), uniqueId)) {
+      if (version->u_id.value_or(0) == current) localVersions_.push_back(version);
     }
   }
   getHistory();

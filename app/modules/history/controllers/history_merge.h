@@ -1,9 +1,8 @@
-// The one merge rule of the version histories (day items and notes): the server's
-// versions first in reply order, then the local ones in stored order, a version skipped
-// when one with the same modification text is listed already (or, when it has none, one
-// with the same server time); then newest first by modification time in whole
-// milliseconds, equal times keeping that order. No GTK.
+// The rules the version histories of day items and notes share: reading the versions kept
+// in a record's local history, and the merge of the server's versions with them. No GTK.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,9 +12,14 @@
 #include <vector>
 
 #include "services/calendar/record_stamp.h"
+#include "utils/logger.h"
 
 namespace moravin {
 
+// The server's versions first in reply order, then the local ones in stored order, a
+// version skipped when one with the same modification text is listed already (or, when it
+// has none, one with the same server time); then newest first by modification time in
+// whole milliseconds, equal times keeping that order.
 // `mdateOf(record)` gives the modification text ("" for none), `stimeOf(record)` the
 // server time; the record type has modifyTime().
 template <class Record, class MDate, class STime>
@@ -43,6 +47,20 @@ template <class Record, class MDate, class STime>
   out.clear();
   for (auto& [time, v] : keyed) out.push_back(std::move(v));
   return out;
+}
+
+// The versions kept in a record's local history text {"history": [...]}, in stored order;
+// none for an empty text or list. An unreadable text is logged under `name`.
+template <class Record>
+[[nodiscard]] std::vector<std::shared_ptr<Record>> localHistory(const std::string& text, const std::string& name) {
+  if (text.empty()) return {};
+  const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto* list = json.is_object() && json.contains("history") ? &json["history"] : nullptr;
+  if (list != nullptr && list->is_array() && !list->empty()) {
+    return Record::fromJsonList(*list).value_or(std::vector<std::shared_ptr<Record>>{});
+  }
+  if (!json.is_object()) Logger::warning("history", "{}: unreadable local history", name);
+  return {};
 }
 
 }  // namespace moravin

@@ -11,7 +11,6 @@
 #include "components/common/first_refresh.h"
 #include "components/common/loading_empty.h"
 #include "components/dialog/dialog_util.h"
-#include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
@@ -133,13 +132,7 @@ void HistoryPageBase::close(bool result) {
     close_(result);
     return;
   }
-  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
-    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
-      navigator->back();
-      return;
-    }
-  }
-  DialogUtil::closeTop(result);
+  DialogUtil::closePage(*this, result);
 }
 
 void HistoryPageBase::buildTitle() {

@@ -35,6 +35,20 @@ bool completeSort() {
   return config == nullptr || config->cellCompleteSort();
 }
 
+// "N lines (M done)" of a body, for the log: no text of the note leaves it.
+std::string describe(const std::string& body) {
+  int lines = 0;
+  int done = 0;
+  for (const std::string& line : LineEngine::splitLines(body)) {
+    if (line.empty()) continue;
+    MarkDown md;
+    md.parse(line);
+    ++lines;
+    done += md.completed ? 1 : 0;
+  }
+  return std::to_string(lines) + " lines (" + std::to_string(done) + " done)";
+}
+
 std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
 
 }  // namespace
@@ -142,6 +156,8 @@ void NoteEditorController::parseParams(const std::string& uniqueId, bool merge) 
   }
   loaded_ = stored;
   engine_.dealContentTextChanged();
+  Logger::debug(kTopic, "note {} loaded, card colour {}, {}", uniqueId_, noteColor_ ? textOf(noteColor_) : "default",
+                describe(content_.text()));
 }
 
 void NoteEditorController::onNotesChanged() {
@@ -212,7 +228,8 @@ bool NoteEditorController::saveData() {
   loaded_ = loadedOf(*saved);
   savedOpen_ = content_.text();
   savedBody_ = loaded_.body;
-  Logger::debug(kTopic, "note {} stored, card colour {}", noteId(), noteColor_ ? textOf(noteColor_) : "default");
+  Logger::debug(kTopic, "note {} stored, card colour {}, {}", noteId(), noteColor_ ? textOf(noteColor_) : "default",
+                describe(contentText_));
   if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::note, true);
   return true;
 }

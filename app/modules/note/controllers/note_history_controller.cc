@@ -38,16 +38,8 @@ void NoteHistoryController::parseParams(const std::string& uniqueId) {
   auto* notes = CalendarNoteService::maybe();
   note_ = notes != nullptr ? notes->getNoteByUniqueId(uniqueId) : nullptr;
   localVersions_.clear();
-  if (note_ && !note_->nt_history.value_or("").empty()) {
-    const auto json = nlohmann::ordered_json::parse(*note_->nt_history, nullptr, false);
-    const auto* list = json.is_object() && json.contains("history") ? &json["history"] : nullptr;
-    if (list != nullptr && list->is_array() && !list->empty()) {
-      // Every kept version, whatever data space it was saved in.
-      localVersions_ = NoteTable::fromJsonList(*list).value_or(Versions{});
-    } else if (!json.is_object()) {
-      Logger::warning(kTopic, "{}: unreadable local history", uniqueId);
-    }
-  }
+  // Every kept version, whatever data space it was saved in.
+  if (note_) localVersions_ = localHistory<NoteTable>(note_->nt_history.value_or(""), uniqueId);
   getHistory();
 }
 

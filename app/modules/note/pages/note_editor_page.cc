@@ -105,9 +105,13 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   card_.set_margin_top(px(20));
   card_.set_margin_bottom(px(15));
   card_.set_vexpand(true);
-  // A click on the card outside the fields puts the caret in the body.
+  // A click on the card outside the fields puts the caret in the body (the title keeps
+  // its own clicks).
   card_.signal_button_release_event().connect([this](GdkEventButton*) {
-    if (!field_->has_focus() && !title_->has_focus()) field_->grab_focus();
+    int x = 0, y = 0;
+    titleStrip_.get_pointer(x, y);
+    const bool onTitle = y >= 0 && y < titleStrip_.get_allocated_height();
+    if (!onTitle && !field_->has_focus()) field_->grab_focus();
     return false;
   });
   pack_start(card_, Gtk::PACK_EXPAND_WIDGET);
@@ -150,13 +154,7 @@ void NoteEditorPage::saveAndClose() {
     close_();
     return;
   }
-  for (Gtk::Widget* w = get_parent(); w != nullptr; w = w->get_parent()) {
-    if (auto* navigator = dynamic_cast<Navigator*>(w)) {
-      navigator->back();
-      return;
-    }
-  }
-  DialogUtil::closeTop();
+  DialogUtil::closePage(*this);
 }
 
 void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void(bool)> closed) {

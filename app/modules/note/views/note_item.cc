@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/home/views/zidevivira/grid_shapes.h"
 #include "res/language/date_formatter.h"
 #include "res/theme/box_shadows.h"
 #include "res/theme/zq_colors.h"
@@ -48,20 +49,6 @@ void cutAfterLines(std::vector<GridTextLayout::Run>& runs, int lines) {
       return;
     }
   }
-}
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
-void setColor(cairo_t* cr, Color c) {
-  cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
 }
 
 }  // namespace
@@ -133,12 +120,12 @@ void NoteItem::draw(cairo_t* cr, double x, double y, double angle) const {
   // A soft shadow: a few widening outlines, fainter outwards.
   for (int i = 3; i >= 1; --i) {
     const double grow = i * u;
-    roundedRect(cr, x - grow, y - grow + u, width_ + 2 * grow, height_ + 2 * grow, (kRadius + i) * u);
-    setColor(cr, shadow_.withOpacity(shadow_.opacity() / (i + 1)));
+    GridShapes::roundedRect(cr, x - grow, y - grow + u, width_ + 2 * grow, height_ + 2 * grow, (kRadius + i) * u);
+    GridShapes::setColor(cr, shadow_.withOpacity(shadow_.opacity() / (i + 1)));
     cairo_fill(cr);
   }
-  roundedRect(cr, x, y, width_, height_, kRadius * u);
-  setColor(cr, background_);
+  GridShapes::roundedRect(cr, x, y, width_, height_, kRadius * u);
+  GridShapes::setColor(cr, background_);
   cairo_fill(cr);
 
   const double left = x + kPadding * u;

@@ -137,8 +137,10 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
   }
   startTime_ = std::chrono::system_clock::now();
   WindowManager::instance().addListener(this);
-  rebuild();
   show_all();
+  // After show_all: a stack ignores a child that is not shown yet, and would stay on the
+  // first tab page that showed itself while being built.
+  rebuild();
 }
 
 MainPage::~MainPage() {

@@ -3,7 +3,9 @@
 #include "modules/main/pages/main_page.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
@@ -134,6 +136,33 @@ void forget(gpointer set, GObject* gone) { static_cast<std::set<GObject*>*>(set)
 
 // Switching tabs rebuilds the side bar from a tap on one of its buttons: whatever
 // the page no longer shows is freed, nothing lives on outside the page.
+// The stored tab shows at start even when another tab's page showed itself while built.
+TEST_F(MainPageTest, StartsOnTheControllersTab) {
+  MainPage::setTabFactory([](int index) -> Gtk::Widget* {
+    auto* label = Gtk::make_managed<Gtk::Label>("tab " + std::to_string(index));
+    if (index == 2) label->show();  // as a tab page that calls show_all in its constructor
+    return label;
+  });
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>(
+      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
+                                      RouteTransition::none}});
+  window.add(*nav);
+  ASSERT_TRUE(nav->push("/"));
+  test::pumpPending();
+  MainController* controller = Registry::instance().find<MainController>();
+  ASSERT_NE(controller, nullptr);
+  std::vector<Gtk::Widget*> widgets;
+  collectWidgets(*nav->get_visible_child(), widgets);
+  std::vector<Gtk::Stack*> stacks;
+  for (Gtk::Widget* w : widgets) {
+    if (auto* stack = dynamic_cast<Gtk::Stack*>(w)) stacks.push_back(stack);
+  }
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks[0]->get_visible_child_name(), "tab" + std::to_string(controller->pageIndex()));
+  MainPage::setTabFactory(nullptr);
+}
+
 TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
   Gtk::Window window;
   auto* nav = Gtk::make_managed<Navigator>(

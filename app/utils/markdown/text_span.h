@@ -17,6 +17,7 @@ struct TextSpanStyle {
   TextDecoration decoration = TextDecoration::none;
   TextDecorationStyle decorationStyle = TextDecorationStyle::solid;
   std::optional<std::uint32_t> decorationColor;  // ARGB; none = the text colour
+  std::optional<std::uint32_t> background;       // ARGB; none = no background
 
   friend bool operator==(const TextSpanStyle&, const TextSpanStyle&) = default;
 };

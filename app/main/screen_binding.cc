@@ -13,9 +13,11 @@
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
 #include "modules/home/pages/editor_event_opener.h"
+#include "modules/home/pages/home_page.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/controllers/splash_flow.h"
+#include "modules/search/pages/search_page.h"
 #include "services/auth/auth_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
@@ -58,6 +60,8 @@ void ScreenBinding::dependencies() {
     auto* page = Gtk::make_managed<EditorPage2>(date);
     return ZIDeviviraEditorEntry::Editor{page, [page] { return page->saveData(); }};
   });
+  // The home menu's search entry opens the search dialog.
+  HomePage::setSearchPage([] { return Gtk::make_managed<SearchPage>(); });
   EditorPage2::setEventEditorOpener([](DayEventEditorRequest request) {
     EditorEventParams params;
     params.uniqueId = std::move(request.uniqueId);

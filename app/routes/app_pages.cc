@@ -34,6 +34,7 @@
 #include "modules/mine/pages/widget_calendar_setting_page.h"
 #include "modules/mine/pages/widget_today_setting_page.h"
 #include "modules/mine/pages/widget_week_setting_page.h"
+#include "modules/search/pages/search_page.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
 #include "res/language/language_service.h"
@@ -89,7 +90,7 @@ std::vector<RouteDef> AppPages::routes() {
       route("/editor2", [] { return Gtk::make_managed<EditorPage2>(); }, T::slide),
       route("/editorfade2", [] { return Gtk::make_managed<EditorPage2>(); }, T::fade),
       route("/historylist", [] { return Gtk::make_managed<HistoryListPage>(); }, T::slide),
-      route("/search", empty, T::slide),
+      route("/search", [] { return Gtk::make_managed<SearchPage>(); }, T::slide),
       route("/reminder", [] { return Gtk::make_managed<ReminderPage>(); }, T::slide, &ReminderBinding::dependencies),
       route("/language", [] { return withBackBar(Gtk::make_managed<LanguagePage>(), "change_language"); }, T::slide),
       route("/theme", [] { return withBackBar(Gtk::make_managed<ThemePage>(), "change_theme"); }, T::slide),

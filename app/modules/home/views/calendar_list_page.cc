@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "modules/home/views/ease_curve.h"
@@ -16,9 +15,6 @@
 namespace moravin {
 
 namespace {
-
-constexpr unsigned kCardBarrierArgb = 0x20000000;
-constexpr double kEditorSize = 400;
 
 ZIDeviviraListItem::Item cardItem(const CalendarListItem& entry) {
   return {entry.date, entry.bgColor, entry.lines, entry.events};
@@ -158,15 +154,6 @@ void CalendarListPage::animateToOffset(double offset, unsigned ms) {
 
 std::string CalendarListPage::shownState() const { return states_.get_visible_child_name(); }
 
-void CalendarListPage::openDate(const std::string& date) {
-  ZIDeviviraEditorEntry::Editor editor = ZIDeviviraEditorEntry::open(date);
-  Gtk::Widget* content = editor.widget ? editor.widget : Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  DialogCommonOptions options;
-  options.width = kEditorSize * scaleFactor;
-  options.height = kEditorSize * scaleFactor;
-  options.barrierDismissible = true;
-  options.outsideMayClose = editor.saveData;
-  DialogUtil::showCommonDialog(Rgba::fromArgb(kCardBarrierArgb), content, options);
-}
+void CalendarListPage::openDate(const std::string& date) { ZIDeviviraEditorEntry::showCard(date); }
 
 }  // namespace moravin

@@ -84,6 +84,12 @@ GridTextLayout::GridTextLayout(PangoContext* context, const std::vector<Run>& ru
     insert(attrs, pango_attr_foreground_new(channel16(c.red()), channel16(c.green()), channel16(c.blue())), start,
            end);
     insert(attrs, pango_attr_foreground_alpha_new(channel16(c.alpha())), start, end);
+    if (run.background) {
+      const Color b = *run.background;
+      insert(attrs, pango_attr_background_new(channel16(b.red()), channel16(b.green()), channel16(b.blue())), start,
+             end);
+      insert(attrs, pango_attr_background_alpha_new(channel16(b.alpha())), start, end);
+    }
     if (run.lineThrough) {
       insert(attrs, pango_attr_strikethrough_new(TRUE), start, end);
       const Color d = run.decorationColor.value_or(c);

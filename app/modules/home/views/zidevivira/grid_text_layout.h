@@ -27,6 +27,7 @@ class GridTextLayout final {
     bool lineThrough = false;
     std::optional<Color> decorationColor;  // none: the text colour
     bool iconSlot = false;                 // an inline box of the icon's size instead of text
+    std::optional<Color> background;       // none: no background behind the run
   };
   struct Icon {
     double width = 0;

@@ -2,6 +2,9 @@
 
 #include <gtkmm/box.h>
 
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
+
 namespace moravin {
 
 namespace {
@@ -18,6 +21,16 @@ ZIDeviviraEditorEntry::Editor ZIDeviviraEditorEntry::open(const std::string& dat
   if (factory()) editor = factory()(dateKey);
   if (editor.widget == nullptr) editor.widget = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   return editor;
+}
+
+void ZIDeviviraEditorEntry::showCard(const std::string& dateKey) {
+  Editor editor = open(dateKey);
+  DialogCommonOptions options;
+  options.width = kCardSize * scaleFactor;
+  options.height = kCardSize * scaleFactor;
+  options.barrierDismissible = true;
+  options.outsideMayClose = std::move(editor.saveData);
+  DialogUtil::showCommonDialog(Rgba::fromArgb(kCardBarrierArgb), editor.widget, options);
 }
 
 }  // namespace moravin

@@ -1,4 +1,5 @@
-// The day editor that a tapped grid cell opens inside its card. The editor's own screen
+// The day editor that a tapped grid cell, an agenda card or a search result opens inside
+// its card. The editor's own screen
 // installs a factory; until one is installed the card opens empty. UI thread.
 #pragma once
 
@@ -25,8 +26,14 @@ class ZIDeviviraEditorEntry final {
   ZIDeviviraEditorEntry() = delete;
 
   static void setFactory(Factory factory);
+  static constexpr double kCardSize = 400;  // times scaleFactor
+  static constexpr unsigned kCardBarrierArgb = 0x20000000;
+
   // The installed editor for the date, or an empty card without a save step.
   [[nodiscard]] static Editor open(const std::string& dateKey);
+  // Shows the editor of the date as a centred 400 x 400 card; a click outside makes the
+  // editor save, then closes the card.
+  static void showCard(const std::string& dateKey);
 };
 
 }  // namespace moravin

@@ -1,0 +1,185 @@
+#include "modules/search/views/search_result_list.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "init/constants.h"
+
+namespace moravin {
+
+namespace {
+
+// Passes over the cards in view when a measured height moves the ones below: each pass
+// measures what came into view; the heights settle in one or two in practice.
+constexpr int kMaxMeasurePasses = 4;
+// Pixels a wheel notch scrolls, times the scale.
+constexpr double kWheelStep = 60;
+
+}  // namespace
+
+SearchResultList::SearchResultList()
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      adjustment_(Gtk::Adjustment::create(0, 0, 0, 1, 1, 0)),
+      bar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
+  set_name("search-result-list");
+  canvas_.set_name("search-results");
+  canvas_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  canvas_.signal_draw().connect(sigc::mem_fun(*this, &SearchResultList::draw));
+  canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &SearchResultList::onScroll));
+  canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &SearchResultList::onPress));
+  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &SearchResultList::onRelease));
+  canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
+  adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
+  overlay_.add(canvas_);
+  bar_.set_halign(Gtk::ALIGN_END);
+  bar_.set_no_show_all(true);
+  overlay_.add_overlay(bar_);
+  pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void SearchResultList::setCards(std::vector<std::unique_ptr<SearchCard>> cards, bool keepOffset) {
+  cards_ = std::move(cards);
+  pressed_.reset();
+  const SearchCard::Style style = SearchCard::Style::current();
+  heights_.assign(cards_.size(), 0);
+  for (std::size_t i = 0; i < cards_.size(); ++i) heights_[i] = cards_[i]->estimate(style);
+  measuredWidth_ = -1;
+  recomputeTops();
+  if (!keepOffset) adjustment_->set_value(0);
+  updateAdjustment();
+  canvas_.queue_draw();
+}
+
+void SearchResultList::invalidate() {
+  for (auto& card : cards_) card->invalidate();
+  measuredWidth_ = -1;
+  canvas_.queue_draw();
+}
+
+std::size_t SearchResultList::laidOutCount() const {
+  return static_cast<std::size_t>(std::count_if(cards_.begin(), cards_.end(), [](const auto& c) { return c->laidOut(); }));
+}
+
+void SearchResultList::recomputeTops() {
+  tops_.resize(heights_.size());
+  double y = 0;
+  for (std::size_t i = 0; i < heights_.size(); ++i) {
+    tops_[i] = y;
+    y += heights_[i];
+  }
+  total_ = y;
+}
+
+void SearchResultList::updateAdjustment() {
+  const double page = std::max(1, canvas_.get_allocated_height());
+  const double upper = std::max(total_, page);
+  adjustment_->configure(std::clamp(adjustment_->get_value(), 0.0, upper - page), 0, upper, kWheelStep * scaleFactor,
+                         page * 0.9, page);
+  bar_.set_visible(total_ > page);
+}
+
+std::optional<std::size_t> SearchResultList::cardAt(double y) const {
+  const double at = y + adjustment_->get_value();
+  if (tops_.empty() || at < 0 || at >= total_) return std::nullopt;
+  const auto it = std::upper_bound(tops_.begin(), tops_.end(), at);
+  return static_cast<std::size_t>(it - tops_.begin()) - 1;
+}
+
+void SearchResultList::measureVisible(double width, const SearchCard::Style& style) {
+  if (width != measuredWidth_) {
+    // Heights measured at another width no longer hold: estimates again, kept for cards
+    // out of view.
+    for (std::size_t i = 0; i < cards_.size(); ++i) heights_[i] = cards_[i]->estimate(style);
+    measuredWidth_ = width;
+    recomputeTops();
+  }
+  const double viewHeight = canvas_.get_allocated_height();
+  for (int pass = 0; pass < kMaxMeasurePasses; ++pass) {
+    bool changed = false;
+    const double top = adjustment_->get_value();
+    auto first = std::upper_bound(tops_.begin(), tops_.end(), top);
+    std::size_t i = first == tops_.begin() ? 0 : static_cast<std::size_t>(first - tops_.begin()) - 1;
+    for (; i < cards_.size() && tops_[i] < top + viewHeight; ++i) {
+      const double h = cards_[i]->heightFor(width, style);
+      if (h != heights_[i]) {
+        heights_[i] = h;
+        changed = true;
+      }
+    }
+    if (!changed) break;
+    recomputeTops();
+  }
+  updateAdjustment();
+}
+
+bool SearchResultList::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (cards_.empty()) return true;
+  const double width = canvas_.get_allocated_width();
+  const SearchCard::Style style = SearchCard::Style::current();
+  measureVisible(width, style);
+  const double top = adjustment_->get_value();
+  const double viewHeight = canvas_.get_allocated_height();
+  cairo_t* c = cr->cobj();
+  std::string shown;
+  for (std::optional<std::size_t> i = cardAt(0); i && *i < cards_.size() && tops_[*i] < top + viewHeight; ++*i) {
+    cairo_save(c);
+    cairo_translate(c, 0, tops_[*i] - top);
+    cards_[*i]->paint(c, width, style);
+    cairo_restore(c);
+    shown += fmt::format(" {}:{}", *i, static_cast<int>(tops_[*i] - top));
+  }
+  logShown(shown);
+  return true;
+}
+
+void SearchResultList::logShown(const std::string& shown) {
+  // Where the cards in view are on the window, for scripts that click them.
+  int x = 0;
+  int y = 0;
+  if (Gtk::Widget* top = canvas_.get_toplevel(); top != nullptr) canvas_.translate_coordinates(*top, 0, 0, x, y);
+  std::string line = fmt::format("search cards at {} {} {}:{}", x, y, canvas_.get_allocated_width(), shown);
+  if (line == lastShown_) return;
+  lastShown_ = std::move(line);
+  g_debug("%s", lastShown_.c_str());
+}
+
+void SearchResultList::scrollBy(double dy) {
+  const double max = adjustment_->get_upper() - adjustment_->get_page_size();
+  adjustment_->set_value(std::clamp(adjustment_->get_value() + dy, 0.0, std::max(0.0, max)));
+}
+
+bool SearchResultList::onScroll(GdkEventScroll* event) {
+  const double step = kWheelStep * scaleFactor;
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+      scrollBy(-step);
+      return true;
+    case GDK_SCROLL_DOWN:
+      scrollBy(step);
+      return true;
+    case GDK_SCROLL_SMOOTH:
+      scrollBy(event->delta_y * step);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SearchResultList::onPress(GdkEventButton* event) {
+  if (event->button != 1) return false;
+  pressed_ = cardAt(event->y);
+  return pressed_.has_value();
+}
+
+bool SearchResultList::onRelease(GdkEventButton* event) {
+  if (event->button != 1 || !pressed_) return false;
+  const auto released = cardAt(event->y);
+  const auto pressed = pressed_;
+  pressed_.reset();
+  if (released != pressed) return false;
+  cards_[*pressed]->tap();
+  return true;
+}
+
+}  // namespace moravin

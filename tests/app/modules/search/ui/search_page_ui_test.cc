@@ -1,0 +1,220 @@
+// The search dialog on real widgets over temporary boxes, with fake editor openers: typing
+// shows the cards, clicks open the right editor with the right date, a read-only
+// sub-account refuses events only, thousands of results lay out only what is in view.
+// Screenshots go to MORAVIN_SHOTS_DIR when it is set.
+#include "modules/search/pages/search_page.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/modules/home/ui/event_ui_fixture.h"
+#include "components/dialog/dialog_util.h"
+#include "init/constants.h"
+#include "modules/search/controllers/search_controller.h"
+#include "modules/search/views/search_result_list.h"
+#include "services/auth/sub_account_service.h"
+
+namespace moravin::test {
+namespace {
+
+struct Opened {
+  std::string what;  // "day <date>" or "event <kind> <id> <date> <needSync> <text> <callbacks>"
+  bool operator==(const Opened&) const = default;
+};
+
+// A left click at (x, y) of `widget`: press and release.
+void clickAt(Gtk::Widget& widget, double x, double y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.button = 1;
+    ev->button.x = x;
+    ev->button.y = y;
+    ev->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    widget.event(ev);
+    gdk_event_free(ev);
+  }
+}
+
+class SearchPageTest : public EventUiTest {
+ protected:
+  void SetUp() override {
+    EventUiTest::SetUp();
+    if (::testing::Test::IsSkipped()) return;
+    itemService_ = items_.get();
+    Registry::instance().put<CalendarDataService>(std::move(items_));
+    window_->resize(1000, 800);
+    window_->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return overlay_->get_allocated_height() > 100; }));
+  }
+  void TearDown() override {
+    if (host_) {
+      while (host_->closeTop()) {
+      }
+    }
+    pumpPending();  // the page goes, and its controller with it
+    Registry::instance().remove<SubAccountService>(true);
+    Registry::instance().remove<CalendarDataService>(true);
+    EventUiTest::TearDown();
+  }
+
+  void seedDay(const std::string& date, const std::string& content, const std::string& bg = "") {
+    auto item = itemService_->getItemByDate(date);
+    item->it_content = content;
+    if (!bg.empty()) item->it_bgcolor = bg;
+    item->u_id = 0;
+    itemService_->updateAndSaveItem(item);
+  }
+
+  void open() {
+    SearchPage::Openers openers;
+    openers.day = [this](const std::string& date) { opened_.push_back({"day " + date}); };
+    openers.event = [this](EEventType kind, EditorEventParams p) {
+      opened_.push_back({fmt::format("event {} {} {} {} '{}' {}", static_cast<int>(kind), p.uniqueId, p.date,
+                                     p.needSync, p.text, p.onSaved || p.onDeleted ? "callbacks" : "none")});
+    };
+    page_ = Gtk::make_managed<SearchPage>(std::move(openers));
+    DialogCommonOptions options;
+    options.height = 600 * scaleFactor;
+    DialogUtil::showCommonDialog(Rgba::fromArgb(0x20000000), page_, options);
+    ASSERT_TRUE(pumpUntil([&] { return page_->get_mapped() && page_->get_allocated_width() > 100; }));
+  }
+
+  void type(const std::string& text) {
+    auto entries = findAll<Gtk::Entry>(page_);
+    ASSERT_EQ(entries.size(), 1u);
+    entries[0]->set_text(text);
+    pumpPending();
+  }
+
+  // Clicks the middle of card i (scrolled into view first).
+  void clickCard(std::size_t i) {
+    SearchResultList& list = page_->results();
+    list.scrollBy(list.cardTop(i));
+    list.canvas().queue_draw();
+    pumpUntil([] { return false; }, 5);
+    clickAt(list.canvas(), list.canvas().get_allocated_width() / 2.0, list.cardTop(i) + 20);
+  }
+
+  CalendarDataService* itemService_ = nullptr;
+  SearchPage* page_ = nullptr;
+  std::vector<Opened> opened_;
+};
+
+TEST_F(SearchPageTest, TypingShowsCardsAndClicksOpenTheirEditors) {
+  seedDay("2024-01-05", "green tea\nbread", "C0E0FF");
+  seedDay("2024-03-18", "<b>tea</b> party");
+  service_->updateAndSaveEvent(makeEvent("rem", 2, "Tea time", "2024-03-01", R"({"FREQ":"DAILY"})"));
+  service_->updateAndSaveEvent(makeEvent("count", 3, "Tea fest", "2024-05-01", R"({"FREQ":"NONE"})"));
+  service_->updateAndSaveEvent(makeEvent("club", 1, "Tea club", "2024-03-01", R"({"FREQ":"WEEKLY"})"));
+  open();
+  EXPECT_EQ(page_->shownState(), "empty");
+  EXPECT_TRUE(pumpUntil([&] { return page_->controller().queryFocus()->hasFocus(); })) << "focused after the first frame";
+
+  type("TEA");
+  ASSERT_EQ(page_->shownState(), "list");
+  SearchResultList& list = page_->results();
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list.card(3).dateLine(), "Mar 18, 2024");
+  EXPECT_EQ(list.card(4).dateLine(), "Jan 5, 2024");
+  EXPECT_FALSE(list.card(0).dateLine());
+  // The stored "<b>" shows as typed, and 'tea' is marked although the query was 'TEA'.
+  std::string shown;
+  std::vector<std::string> marked;
+  for (const auto& run : list.card(3).bodyRuns(SearchCard::Style::current())) {
+    shown += run.text;
+    if (run.background) marked.push_back(run.text);
+  }
+  EXPECT_EQ(shown, "<b>tea</b> party");
+  EXPECT_EQ(marked, std::vector<std::string>{"tea"});
+  snap("search_results");
+
+  for (std::size_t i = 0; i < list.size(); ++i) clickCard(i);
+  const std::vector<Opened> expected{
+      {"event 2 rem 2024-03-21 true '' none"},   // tomorrow's 00:00 reminder
+      {"event 1 club 2024-03-22 true '' none"},  // the next Friday
+      {"event 3 count 2024-05-01 true '' none"},
+      {"day 2024-03-18"},
+      {"day 2024-01-05"},
+  };
+  EXPECT_EQ(opened_, expected);
+
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  EXPECT_EQ(list.card(4).dateLine(), "2024年1月5日");
+  type("茶");
+  EXPECT_EQ(page_->shownState(), "empty");
+  type("");
+  EXPECT_EQ(page_->shownState(), "empty");
+}
+
+TEST_F(SearchPageTest, AReadOnlySubAccountRefusesEventsButOpensDays) {
+  auto& subs = Registry::instance().put(std::make_unique<SubAccountService>(), true);
+  subs.applySubAccountList(nlohmann::json::parse(R"([{"id":0,"readonly":true}])"));
+  subs.setCurrentSubAccount(0);
+  ASSERT_TRUE(subs.isCurrentSubReadonly());
+  seedDay("2024-01-05", "tea");
+  service_->updateAndSaveEvent(makeEvent("club", 1, "tea club", "2024-03-01", R"({"FREQ":"WEEKLY"})"));
+  open();
+  type("tea");
+  ASSERT_EQ(page_->results().size(), 2u);
+  clickCard(0);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("subAccountReadonly"));
+  clickCard(1);
+  EXPECT_EQ(opened_, std::vector<Opened>{{"day 2024-01-05"}});
+}
+
+TEST_F(SearchPageTest, AnIdWithoutADateIsFoundButOpensNothing) {
+  auto odd = std::make_shared<ItemTable>();
+  odd->it_unique_id = "zqcal_mdays_2024011";
+  odd->it_content = "tea";
+  odd->u_id = 0;
+  itemService_->updateAndSaveItem(odd);
+  open();
+  type("tea");
+  ASSERT_EQ(page_->results().size(), 1u);
+  EXPECT_FALSE(page_->results().card(0).dateLine());
+  clickCard(0);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(SearchPageTest, ThousandsOfResultsLayOutOnlyWhatIsInView) {
+  std::vector<std::shared_ptr<ItemTable>> days;
+  for (int i = 0; i < 3000; ++i) {
+    auto item = std::make_shared<ItemTable>();
+    item->it_unique_id = fmt::format("zqcal_mdays_{}", 20000101 + i);  // unique, not all real dates
+    item->it_content = fmt::format("line {} of a busy year\nsecond line", i);
+    item->u_id = 0;
+    days.push_back(std::move(item));
+  }
+  itemService_->updateAndSaveItems(days);
+  open();
+  type("a");
+  SearchResultList& list = page_->results();
+  ASSERT_EQ(list.size(), 3000u);
+  // Drawn on a surface of our own: the window may be covered by another test's on a
+  // shared display, and then gets no expose.
+  const auto drawList = [&] {
+    ASSERT_TRUE(pumpUntil([&] { return list.canvas().get_mapped() && list.canvas().get_allocated_height() > 100; }));
+    pumpPending();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, list.canvas().get_allocated_width(),
+                                               list.canvas().get_allocated_height());
+    gtk_widget_draw(GTK_WIDGET(list.canvas().gobj()), Cairo::Context::create(surface)->cobj());
+  };
+  drawList();
+  const std::size_t firstScreen = list.laidOutCount();
+  EXPECT_GT(firstScreen, 0u);
+  EXPECT_LT(firstScreen, 30u);
+  list.scrollBy(1e9);  // to the end
+  drawList();
+  EXPECT_TRUE(list.card(list.size() - 1).laidOut());
+  EXPECT_LT(list.laidOutCount(), 2 * firstScreen + 2);
+  const auto last = list.cardAt(list.canvas().get_allocated_height() - 1);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, list.size() - 1) << "the end of the list is reachable";
+}
+
+}  // namespace
+}  // namespace moravin::test

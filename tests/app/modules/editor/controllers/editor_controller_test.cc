@@ -216,7 +216,12 @@ TEST_F(EditorControllerTest, SavesOnlyWhatChangedAndKeepsLineIds) {
   type(again, P + "edited!\nn1\nn2");
   EXPECT_TRUE(again.saveData());
   const std::string text = stored("2024-03-20");
-  EXPECT_NE(again.lines()[3].id, again.lines()[4].id);
+  std::vector<std::optional<std::string>> newIds;
+  for (const auto& line : again.lines()) {
+    if (line.look.text == "n1" || line.look.text == "n2") newIds.push_back(line.id);
+  }
+  ASSERT_EQ(newIds.size(), 2u);
+  EXPECT_NE(newIds[0], newIds[1]);
   EXPECT_NE(text.find("]n1\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("tsp:0"), std::string::npos) << text;
 

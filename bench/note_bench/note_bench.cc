@@ -1,6 +1,7 @@
-// The notes tab with 1,000 notes of mixed length: every card laid out (title, up to eight
-// lines of body, time) and placed in the masonry grid of a 1280 px window, then the
-// first screenful drawn into an off-screen surface, as the tab does when it opens.
+// The notes tab with 1,000 notes of mixed length: every card laid out and placed in the
+// masonry grid of a 1280 px window, then the first screenful drawn into an off-screen
+// surface, as the tab does when it opens; and the reload after one note was saved, which
+// lays out that card again and keeps the others.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "modules/note/views/note_grid.h"
+#include "modules/note/views/note_item_cache.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
 
@@ -49,6 +51,18 @@ std::vector<std::shared_ptr<NoteTable>> makeNotes() {
   return notes;
 }
 
+double drawFirstScreen(const std::vector<NoteGrid::Placed>& cards, cairo_surface_t* surface) {
+  cairo_t* cr = cairo_create(surface);
+  double drawn = 0;
+  for (const auto& card : cards) {
+    if (card.y >= kScreenHeight) continue;
+    card.item->draw(cr, card.x, card.y, 0);
+    ++drawn;
+  }
+  cairo_destroy(cr);
+  return drawn;
+}
+
 void BM_LayOutThousandNotes(benchmark::State& state) {
   ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
   const auto notes = makeNotes();
@@ -57,18 +71,45 @@ void BM_LayOutThousandNotes(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
   double height = 0;
   for (auto _ : state) {
-    const auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, &height);
-    cairo_t* cr = cairo_create(surface);
-    for (const auto& card : cards) {
-      if (card.y < kScreenHeight) card.item.draw(cr, card.x, card.y, 0);
-    }
-    cairo_destroy(cr);
-    benchmark::DoNotOptimize(height);
+    // A tab opening: nothing laid out yet. Dropping the cards afterwards is not part of it.
+    auto cache = std::make_unique<NoteItemCache>();
+    auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, *cache, &height);
+    benchmark::DoNotOptimize(drawFirstScreen(cards, surface));
+    state.PauseTiming();
+    cards.clear();
+    cache.reset();
+    state.ResumeTiming();
   }
   state.counters["gridHeight"] = height;
   cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_LayOutThousandNotes)->Unit(benchmark::kMillisecond);
+
+// One note saved (new text and time, so it moves to the front), then the tab's reload.
+void BM_ReloadAfterOneSave(benchmark::State& state) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  auto notes = makeNotes();
+  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  NoteItemCache cache;
+  drawFirstScreen(NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, cache), surface);
+  int saves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto saved = std::make_shared<NoteTable>(*notes[500]);
+    saved->nt_content = saved->nt_content.value_or("") + fmt::format("[id:0301080009{:03d}]saved {}\n", saves % 1000, saves);
+    saved->nt_mdate = fmt::format("2024-04-01T08:{:02d}:{:02d}.000000Z", saves / 60 % 60, saves % 60);
+    ++saves;
+    notes.erase(notes.begin() + 500);
+    notes.insert(notes.begin(), saved);
+    state.ResumeTiming();
+    const auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, cache);
+    benchmark::DoNotOptimize(drawFirstScreen(cards, surface));
+  }
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_ReloadAfterOneSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

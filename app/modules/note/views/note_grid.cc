@@ -63,31 +63,33 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
 
 std::vector<NoteGrid::Placed> NoteGrid::layout(const std::vector<std::shared_ptr<NoteTable>>& notes, double width,
                                                int columns, const NoteItem::Metrics& metrics, const AppLocale& locale,
-                                               double* height) {
+                                               NoteItemCache& cache, double* height) {
   const double u = metrics.unit;
   columns = std::max(1, columns);
   const double columnWidth = std::max(1.0, (width - 2 * kPadX * u) / columns);
   const double cardWidth = std::max(1.0, columnWidth - 2 * kCardMargin * u);
   std::vector<double> bottoms(static_cast<std::size_t>(columns), kPadY * u);
+  const auto style = NoteItem::Style::current(metrics, locale);
   std::vector<Placed> placed;
   placed.reserve(notes.size());
   for (const auto& note : notes) {
     // The shortest column takes the next card; min_element finds the leftmost of equals.
     const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
     const auto column = static_cast<double>(shortest - bottoms.begin());
-    NoteItem item(note, cardWidth, metrics, locale);
+    auto item = cache.get(*note, cardWidth, style);
     const double x = kPadX * u + column * columnWidth + kCardMargin * u;
     const double y = *shortest + kCardMargin * u;
-    *shortest = y + item.height() + kCardMargin * u;
-    placed.push_back(Placed{std::move(item), x, y});
+    *shortest = y + item->height() + kCardMargin * u;
+    placed.push_back(Placed{note, std::move(item), x, y});
   }
+  cache.sweep();
   if (height != nullptr) *height = *std::max_element(bottoms.begin(), bottoms.end()) + kPadY * u;
   return placed;
 }
 
 void NoteGrid::ensureLayout(int width) const {
   if (width == laidOutWidth_ || width <= 0) return;
-  placed_ = layout(notes_, width, columns_, metrics(), LanguageService::getInstance().getLocale(), &height_);
+  placed_ = layout(notes_, width, columns_, metrics(), LanguageService::getInstance().getLocale(), cache_, &height_);
   laidOutWidth_ = width;
 }
 
@@ -110,9 +112,9 @@ void NoteGrid::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Widget* top = get_toplevel();
   if (!placed_.empty() && top != nullptr && translate_coordinates(*top, 0, 0, x, y)) {
     const Placed& first = placed_.front();
-    const auto cross = first.item.crossRect(first.x, first.y);
-    g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item.width() / 2),
-            y + static_cast<int>(first.y + first.item.height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
+    const auto cross = first.item->crossRect(first.x, first.y);
+    g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item->width() / 2),
+            y + static_cast<int>(first.y + first.item->height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
             y + static_cast<int>(cross.y + cross.height / 2));
   }
 }
@@ -125,12 +127,12 @@ bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double reach = NoteItem::kCrossSize * scaleFactor;
   for (std::size_t i = 0; i < placed_.size(); ++i) {
     const Placed& card = placed_[i];
-    if (card.y + card.item.height() + reach < y1 || card.y - reach > y2) continue;
+    if (card.y + card.item->height() + reach < y1 || card.y - reach > y2) continue;
     // Neighbouring cards swing against each other.
     const double angle = editMode_ ? kWobble * std::sin(phase + (i % 2 == 0 ? 0 : M_PI)) : 0;
-    card.item.draw(cr->cobj(), card.x, card.y, angle);
+    card.item->draw(cr->cobj(), card.x, card.y, angle);
     if (editMode_ && cross_) {
-      const auto r = card.item.crossRect(card.x, card.y);
+      const auto r = card.item->crossRect(card.x, card.y);
       Gdk::Cairo::set_source_pixbuf(cr, cross_, r.x, r.y);
       cr->rectangle(r.x, r.y, r.width, r.height);
       cr->fill();
@@ -141,7 +143,7 @@ bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 const NoteGrid::Placed* NoteGrid::cardAt(double x, double y) const {
   for (const Placed& card : placed_) {
-    if (x >= card.x && x < card.x + card.item.width() && y >= card.y && y < card.y + card.item.height()) return &card;
+    if (x >= card.x && x < card.x + card.item->width() && y >= card.y && y < card.y + card.item->height()) return &card;
   }
   return nullptr;
 }
@@ -150,15 +152,15 @@ void NoteGrid::clickAt(double x, double y) {
   if (editMode_) {
     // The crosses stand over the cards' corners, so they are looked at first.
     for (const Placed& card : placed_) {
-      const auto r = card.item.crossRect(card.x, card.y);
+      const auto r = card.item->crossRect(card.x, card.y);
       if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
-        if (actions_.onDelete) actions_.onDelete(card.item.note());
+        if (actions_.onDelete) actions_.onDelete(card.note);
         return;
       }
     }
     return;
   }
-  if (const Placed* card = cardAt(x, y); card != nullptr && actions_.onTap) actions_.onTap(card->item.note());
+  if (const Placed* card = cardAt(x, y); card != nullptr && actions_.onTap) actions_.onTap(card->note);
 }
 
 void NoteGrid::longPressAt(double x, double y) {

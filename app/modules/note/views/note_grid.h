@@ -2,7 +2,8 @@
 // (the leftmost of equals), as one drawing area whose height follows its width. Only the
 // cards in the exposed area are drawn. A click on a card runs its tap, a long press the
 // long-press action; in edit mode the cards wobble and a click on a card's cross runs its
-// delete. UI thread.
+// delete. Cards are kept from one layout to the next while their note looks the same.
+// UI thread.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
@@ -16,6 +17,7 @@
 
 #include "framework/lifetime.h"
 #include "modules/note/views/note_item.h"
+#include "modules/note/views/note_item_cache.h"
 
 namespace moravin {
 
@@ -27,7 +29,8 @@ class NoteGrid final : public Gtk::DrawingArea {
     std::function<void(const std::shared_ptr<NoteTable>&)> onDelete;
   };
   struct Placed {
-    NoteItem item;
+    std::shared_ptr<NoteTable> note;
+    std::shared_ptr<const NoteItem> item;
     double x = 0;
     double y = 0;
   };
@@ -41,10 +44,12 @@ class NoteGrid final : public Gtk::DrawingArea {
 
   void setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int columns, int textSize, bool editMode);
 
-  // The cards laid out for a width; the height the grid then needs goes to `height`.
+  // The cards laid out for a width, taken from `cache` where it has them; the height the
+  // grid then needs goes to `height`.
   [[nodiscard]] static std::vector<Placed> layout(const std::vector<std::shared_ptr<NoteTable>>& notes, double width,
                                                   int columns, const NoteItem::Metrics& metrics,
-                                                  const AppLocale& locale, double* height = nullptr);
+                                                  const AppLocale& locale, NoteItemCache& cache,
+                                                  double* height = nullptr);
 
   [[nodiscard]] const std::vector<Placed>& cards() const { return placed_; }
   [[nodiscard]] bool wobbling() const { return wobble_.connected(); }
@@ -72,6 +77,7 @@ class NoteGrid final : public Gtk::DrawingArea {
   bool editMode_ = false;
   // Layout is a cache of the notes at one width, filled from the const size queries.
   mutable std::vector<Placed> placed_;
+  mutable NoteItemCache cache_;
   mutable int laidOutWidth_ = -1;
   mutable double height_ = 0;
   Glib::RefPtr<Gdk::Pixbuf> cross_;

@@ -65,8 +65,8 @@ class NoteTabTest : public EventUiTest {
   // The centre of the card of `id`, in grid coordinates.
   static std::pair<double, double> centre(NotePage& page, const std::string& id) {
     for (const auto& card : page.grid().cards()) {
-      if (card.item.note()->nt_unique_id == id) {
-        return {card.x + card.item.width() / 2, card.y + card.item.height() / 2};
+      if (card.note->nt_unique_id == id) {
+        return {card.x + card.item->width() / 2, card.y + card.item->height() / 2};
       }
     }
     ADD_FAILURE() << "no card " << id;
@@ -100,12 +100,12 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   EXPECT_EQ(page.shownColumns(), 6) << "1280 wide";
   const auto& cards = page.grid().cards();
   ASSERT_EQ(cards.size(), 4u);
-  EXPECT_EQ(cards[0].item.note()->nt_unique_id, "note_a") << "newest first";
+  EXPECT_EQ(cards[0].note->nt_unique_id, "note_a") << "newest first";
   // Masonry: every card stands in the shortest column when it came; with six columns the
   // four cards take the first row.
   for (std::size_t i = 1; i < cards.size(); ++i) EXPECT_GT(cards[i].x, cards[i - 1].x);
-  EXPECT_EQ(cards[2].item.content().lineCount(), NoteItem::kMaxLines) << "12 lines cut after 8";
-  EXPECT_TRUE(cards[2].item.title()->ellipsized()) << "the long title ends in an ellipsis";
+  EXPECT_EQ(cards[2].item->content().lineCount(), NoteItem::kMaxLines) << "12 lines cut after 8";
+  EXPECT_TRUE(cards[2].item->title()->ellipsized()) << "the long title ends in an ellipsis";
   snap("notes_grid_light_en");
 
   // Narrow: one column, and the cards stack.
@@ -125,7 +125,7 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   host_->handleBack();  // what a click outside does
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
   EXPECT_EQ(notes->getNoteByUniqueId("note_b")->nt_title, "Titled now");
-  ASSERT_TRUE(pumpUntil([&] { return page.grid().cards()[0].item.note()->nt_unique_id == "note_b"; }));
+  ASSERT_TRUE(pumpUntil([&] { return page.grid().cards()[0].note->nt_unique_id == "note_b"; }));
 
   // Edit mode: taps open nothing, the cross asks, the card leaves with the reload.
   std::tie(x, y) = centre(page, "note_a");
@@ -136,8 +136,8 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   EXPECT_EQ(host_->count(), 0u);
   snap("notes_edit_mode_light_en");
   const auto& a = page.grid().cards()[1];
-  ASSERT_EQ(a.item.note()->nt_unique_id, "note_a");
-  const auto cross = a.item.crossRect(a.x, a.y);
+  ASSERT_EQ(a.note->nt_unique_id, "note_a");
+  const auto cross = a.item->crossRect(a.x, a.y);
   page.grid().clickAt(cross.x + cross.width / 2, cross.y + cross.height / 2);
   ASSERT_EQ(host_->count(), 1u);
   confirmAlert();
@@ -182,7 +182,7 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode(); })) << "edit mode still opens";
   pumpUntil([] { return false; }, 20);
   const auto& c = page.grid().cards()[0];
-  const auto cross = c.item.crossRect(c.x, c.y);
+  const auto cross = c.item->crossRect(c.x, c.y);
   page.grid().clickAt(cross.x + cross.width / 2, cross.y + cross.height / 2);
   pumpPending();
   EXPECT_EQ(host_->count(), 0u) << "no confirmation on a read-only data space";

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <glib.h>
+
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 #include "modules/home/pages/editor_countdown_page.h"
@@ -22,6 +24,8 @@ DialogHost::Id EditorEventOpener::open(EEventType kind, EditorEventParams params
   auto close = [id] {
     if (*id != 0) DialogUtil::close(*id);
   };
+  // For scripts that check which editor a click opened (debug level only).
+  g_debug("event editor of kind %d for %s on %s", static_cast<int>(kind), params.uniqueId.c_str(), params.date.c_str());
   EditorEventController::Deps deps;
   EditorEventPage* page = nullptr;
   switch (kind) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
 #include "components/menu/popup_menu.h"
 #include "init/constants.h"
@@ -75,6 +76,7 @@ HomeMenu::HomeMenu(std::function<void()> onSearch, std::function<void()> onSubAc
   set_valign(Gtk::ALIGN_CENTER);
   set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, s(24), s(24)));
   signal_clicked().connect([this] { open(); });
+  WidgetPlaceLog::follow(*this, "home menu");
 }
 
 HomeMenu::~HomeMenu() {
@@ -136,6 +138,7 @@ bool HomeMenu::open() {
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(kImageGap));
     row->set_name("home-menu-item-" + std::to_string(i));
+    WidgetPlaceLog::follow(*row, "home menu item " + std::to_string(i));
     auto* image = ZQImageLoader::getImage(shown_[i].image, ZQColors::getColor("titleText"), ImageFormat::png,
                                           s(kImageWidth), s(kImageWidth));
     image->set_margin_top(s(2));

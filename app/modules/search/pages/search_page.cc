@@ -6,6 +6,7 @@
 
 #include "components/button/zq_back_button.h"
 #include "components/common/loading_empty2.h"
+#include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
 #include "components/textfield/search_text_field.h"
 #include "framework/registry.h"
@@ -111,6 +112,7 @@ void SearchPage::buildTitle() {
   auto* closeButton = Gtk::make_managed<ZQBackButton>([this] { close(); });
   closeButton->showCloseIcon();
   closeButton->set_name("search-close");
+  WidgetPlaceLog::follow(*closeButton, "search close");
   closeButton->set_margin_start(px(6));
   closeButton->set_margin_end(px(9));
   title_.pack_start(*closeButton, Gtk::PACK_SHRINK);
@@ -120,9 +122,9 @@ void SearchPage::buildTitle() {
 
 void SearchPage::buildEmpty() {
   for (Gtk::Widget* child : empty_.get_children()) delete child;
+  // The view fills the body and places its picture and text itself: centred alignment
+  // would shrink it to its empty drawing area and show nothing.
   auto* view = Gtk::make_managed<LoadingEmpty2>("noSearchData", "loadingEmptySearch");
-  view->set_valign(Gtk::ALIGN_CENTER);
-  view->set_halign(Gtk::ALIGN_CENTER);
   empty_.pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
   empty_.show_all();
 }

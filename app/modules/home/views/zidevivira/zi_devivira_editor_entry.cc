@@ -2,6 +2,8 @@
 
 #include <gtkmm/box.h>
 
+#include <glib.h>
+
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 
@@ -25,6 +27,7 @@ ZIDeviviraEditorEntry::Editor ZIDeviviraEditorEntry::open(const std::string& dat
 
 void ZIDeviviraEditorEntry::showCard(const std::string& dateKey) {
   Editor editor = open(dateKey);
+  g_debug("day editor card for %s", dateKey.c_str());  // for scripts (debug level only)
   DialogCommonOptions options;
   options.width = kCardSize * scaleFactor;
   options.height = kCardSize * scaleFactor;

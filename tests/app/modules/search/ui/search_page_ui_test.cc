@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
+#include "components/common/loading_empty2.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 #include "modules/search/controllers/search_controller.h"
@@ -111,6 +112,12 @@ TEST_F(SearchPageTest, TypingShowsCardsAndClicksOpenTheirEditors) {
   service_->updateAndSaveEvent(makeEvent("club", 1, "Tea club", "2024-03-01", R"({"FREQ":"WEEKLY"})"));
   open();
   EXPECT_EQ(page_->shownState(), "empty");
+  // The empty state fills the body, so its picture and hint get room to show.
+  auto empties = findAll<LoadingEmpty2>(page_);
+  ASSERT_EQ(empties.size(), 1u);
+  EXPECT_GT(empties[0]->get_allocated_width(), page_->get_allocated_width() / 2);
+  EXPECT_GT(empties[0]->label().get_allocated_height(), 1);
+  EXPECT_EQ(empties[0]->label().get_text(), "No search results");
   EXPECT_TRUE(pumpUntil([&] { return page_->controller().queryFocus()->hasFocus(); })) << "focused after the first frame";
 
   type("TEA");

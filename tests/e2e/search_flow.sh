@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Search end to end on a seeded store at a fixed day (2024-03-20): the home menu opens the
+# search dialog, a typed word lists its cards with the word marked in yellow, a day card
+# opens the day editor of its date, an event card opens the editor of its kind, a word
+# without match shows the empty state and the close button closes the dialog. The whole
+# walk runs in light English; dark English and Chinese (light and dark, Chinese query)
+# only search and close. Screenshots go to the given folder. Needs an X display.
+set -uo pipefail
+program=$1
+seed=$2
+shots=$3
+faketime_lib=$4
+mkdir -p "$shots"
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+export TZ=Asia/Shanghai
+
+# Waits until the log holds `count` lines matching `pattern` (default 1).
+await() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 100); do
+    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  die "$name: never logged: $pattern (x$count)"
+  return 1
+}
+count() { grep -cE "$1" "$log"; }
+shot() { sleep 0.4; import -window root "$shots/$1.png"; }
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
+# The last logged place of "$1" as "x y w h"; click_place clicks its middle.
+place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
+click_place() {
+  local x y w h
+  read -r x y w h <<<"$(place "$1")" && [ -n "$h" ] || { die "$name: nothing logged for '$1'"; return 1; }
+  click $((x + w / 2)) $((y + h / 2))
+}
+# Window point inside result card n as the list last logged it ("search cards at x y w: i:top ...").
+card_at() {
+  local line x y w top
+  line=$(grep -o 'search cards at .*' "$log" | tail -1)
+  read -r _ _ _ x y w _ <<<"$line"
+  top=$(grep -oE " $1:[0-9-]+" <<<"$line" | cut -d: -f2)
+  [ -n "$top" ] || return 1
+  echo "$((x + ${w%%:*} / 2)) $((y + top + 20))"
+}
+# Pure yellow pixels in a screenshot: only the marks use that colour.
+yellow() { convert "$shots/$1.png" -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:int(mean*w*h)]' info:; }
+
+run() {  # name language theme query expected-counts [walk]
+  name=$1
+  local language=$2 theme=$3 query=$4 expected=$5 walk=${6:-}
+  home=$(mktemp -d)
+  "$seed" "$home/Documents" || { die "$name: seeding failed"; return; }
+  printf '{"current_language":"%s","theme_mode":"%s"}' "$language" "$theme" >"$home/Documents/Moravin/MoravinStorage.gs"
+  log=$home/app.log
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+    LD_PRELOAD=$faketime_lib FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
+    "$program" >"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+  if [ -z "$wid" ]; then die "$name: no window"; kill "$pid" 2>/dev/null; return; fi
+  await 'route /$' && await 'home menu at'
+  sleep 0.5
+
+  click_place 'home menu'
+  await 'home menu item 0 at'
+  [ -n "$walk" ] && shot "${name}_menu"
+  click_place 'home menu item 0'   # Search
+  await 'search close at'
+  shot "${name}_open"
+  grep -q 'search cards at' "$log" && die "$name: cards before any query"
+
+  xdotool type --delay 60 "$query"
+  await "search: $expected\$"
+  await 'search cards at'
+  shot "${name}_results"
+  [ "$(yellow "${name}_results")" -gt 50 ] || die "$name: no marked word on the cards"
+
+  if [ -n "$walk" ]; then
+    local events opened pos
+    events=${expected%% *}
+    # The first day card follows the event cards: the latest day holding the word.
+    opened=$(count 'dialog [0-9]+ opened')
+    if pos=$(card_at "$events"); then
+      click $pos
+      await 'day editor card for 2024-03-12'
+      await 'dialog [0-9]+ opened' $((opened + 1))
+      shot "${name}_day_editor"
+      local closed
+      closed=$(count 'dialog [0-9]+ closed')
+      click 20 20   # outside the editor's card: it saves and closes
+      await 'dialog [0-9]+ closed' $((closed + 1))
+    else
+      die "$name: no day card in view"
+    fi
+    # The first event card is the reminder.
+    if pos=$(card_at 0); then
+      click $pos
+      await 'event editor of kind 2 for event-20240301-090000-000-0 on 2024-03-20'
+      shot "${name}_event_editor"
+      closed=$(count 'dialog [0-9]+ closed')
+      xdotool key Escape   # as a click outside: the editor stays
+      sleep 0.3
+      [ "$(count 'dialog [0-9]+ closed')" -eq "$closed" ] || die "$name: Escape closed the event editor"
+      local W H
+      read -r W H < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
+      click $((W / 2 + 190 - 21)) $(((H - 580) / 2 + 22))   # the editor's close cross (380 x 580 card)
+      await 'dialog [0-9]+ closed' $((closed + 1))
+    else
+      die "$name: no event card in view"
+    fi
+
+    local x y w h
+    read -r x y w h <<<"$(place 'search close')"
+    click $((x - 120)) $((y + h / 2))   # the query field, left of the close button
+    xdotool key ctrl+a
+    xdotool type --delay 60 "zebra"
+    await 'search: 0 events, 0 days$'
+    shot "${name}_no_results"
+    [ "$(yellow "${name}_no_results")" -eq 0 ] || die "$name: marks with no results"
+  fi
+
+  closed=$(count 'dialog [0-9]+ closed')
+  click_place 'search close'
+  await 'dialog [0-9]+ closed' $((closed + 1))
+  [ -n "$walk" ] && shot "${name}_closed"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ $fail -ne 0 ] && { echo "--- $name log"; grep -E 'search|dialog|editor|WARN|CRIT' "$log" | tail -n 40; }
+  rm -rf "$home"
+}
+
+run en_light en light tea '3 events, 2 days' walk
+run en_dark en dark tea '3 events, 2 days'
+run zh_light zh_CN light 茶 '1 events, 1 days'
+run zh_dark zh_CN dark 茶 '1 events, 1 days'
+[ $fail -eq 0 ] && echo "search flow ok"
+exit $fail

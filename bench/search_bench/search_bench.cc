@@ -20,6 +20,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/usermodel/hive_db.h"
@@ -83,6 +84,7 @@ void drain() {
 
 // Typing the letter until the page has drawn its first screen of cards off screen.
 void BM_OneLetterFirstScreen(benchmark::State& state) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
   Data::get();
   ThemeCssBridge css(ThemeService::getInstance());
   Gtk::OffscreenWindow window;
@@ -93,6 +95,7 @@ void BM_OneLetterFirstScreen(benchmark::State& state) {
   drain();
   auto query = page->controller().queryController();
   std::size_t laid = 0;
+  std::size_t cards = 0;
   for (auto _ : state) {
     query->setText("e");
     page->controller().search();
@@ -102,12 +105,13 @@ void BM_OneLetterFirstScreen(benchmark::State& state) {
     drain();
     state.PauseTiming();
     laid = page->results().laidOutCount();
+    cards = page->results().size();
     query->setText("");
     page->controller().search();
     drain();
     state.ResumeTiming();
   }
-  state.counters["cards"] = static_cast<double>(page->results().size());
+  state.counters["cards"] = static_cast<double>(cards);
   state.counters["laid_out"] = static_cast<double>(laid);
 }
 

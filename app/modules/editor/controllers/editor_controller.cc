@@ -4,13 +4,11 @@
 #include <utility>
 
 #include "modules/editor/controllers/day_editor_common.h"
+#include "modules/editor/controllers/editor_save.h"
 #include "res/language/language_service.h"
-#include "res/theme/zq_colors.h"
-#include "services/auth/auth_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
-#include "services/sync/sync_service.h"
 #include "utils/audio_util/audio_util.h"
 #include "utils/logger.h"
 #include "utils/markdown/line_id_scope.h"
@@ -82,16 +80,6 @@ bool EditorController::readonly() const {
 
 void EditorController::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
 
-std::int64_t EditorController::currentSubAccount() const {
-  auto* subs = SubAccountService::maybe();
-  return subs != nullptr ? subs->currentSubAccount() : 0;
-}
-
-std::uint64_t EditorController::accountGeneration() const {
-  auto* auth = AuthService::maybe();
-  return auth != nullptr ? auth->generation().value() : 0;
-}
-
 void EditorController::onSettingsChanged() {
   if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 3;
   update();
@@ -114,8 +102,7 @@ void EditorController::parseParams(const std::string& date) {
   itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
   contentText_ = DayEditorCommon::storedText(*itemTable_);
   bgColor_ = DayEditorCommon::storedBg(*itemTable_);
-  loadedSub_ = currentSubAccount();
-  loadedGeneration_ = accountGeneration();
+  save_.rememberAccount();
   generateContentLines();
   auto* config = CalendarConfigService::maybe();
   if (config != nullptr && config->cellAutoFocus() && !readonly()) {
@@ -435,34 +422,16 @@ bool EditorController::isEventUpdated() const {
 }
 
 bool EditorController::saveData() {
-  if (!itemTable_ || readonly()) return true;
-  if (currentSubAccount() != loadedSub_ || accountGeneration() != loadedGeneration_) {
-    // The text belongs to the account or data space it was loaded in.
-    Logger::info(kTopic, "day {} not saved: the account changed while it was open", editorDate_);
-    return true;
-  }
+  if (!itemTable_ || readonly() || save_.accountMoved("day " + editorDate_)) return true;
   const std::string gathered = gatherContentLines();
-  auto* sync = SyncService::maybe();
-  if (gathered == DayEditorCommon::storedText(*itemTable_) && bgColor_ == DayEditorCommon::storedBg(*itemTable_)) {
-    if (isEventUpdated() && sync != nullptr) sync->needSync(ESyncType::event, true);
-    return true;
+  auto written = EditorSave::writeDay(itemTable_, gathered, bgColor_, isEventUpdated());
+  if (!written) return false;
+  if (written != itemTable_) {
+    itemTable_ = std::move(written);
+    contentText_ = gathered;
+    // The rows now hold what is stored: a second save finds nothing to write.
+    for (ContentLine& line : lines_) line.saved = line.look;
   }
-  auto item = std::make_shared<ItemTable>(*itemTable_);
-  item->it_content = gathered;
-  item->it_bgcolor = bgColor_ ? std::optional(ZQColors::bgColor2String(Color(*bgColor_))) : std::nullopt;
-  item->u_id = currentSubAccount();
-  item->it_mdate = DayEditorCommon::nowUtcText();
-  item->it_mtime = true;
-  auto* data = CalendarDataService::maybe();
-  if (data == nullptr || !data->updateAndSaveItem(item)) {
-    ToastUtil::waring(LanguageService::tr("saveFailed"));
-    return false;
-  }
-  itemTable_ = item;
-  contentText_ = gathered;
-  // The rows now hold what is stored: a second save finds nothing to write.
-  for (ContentLine& line : lines_) line.saved = line.look;
-  if (sync != nullptr) sync->needSync(isEventUpdated() ? ESyncType::dataEvent : ESyncType::data, true);
   return true;
 }
 

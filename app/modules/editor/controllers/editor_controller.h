@@ -21,6 +21,7 @@
 #include "framework/text_editing_controller.h"
 #include "modules/editor/controllers/content_line.h"
 #include "modules/editor/controllers/editor_controller2.h"
+#include "modules/editor/controllers/editor_save.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
@@ -109,8 +110,6 @@ class EditorController final : public Controller, public Registered<EditorContro
   // The rows move for kSettleMs.
   void settle();
   [[nodiscard]] ContentLine* focused();
-  [[nodiscard]] std::uint64_t accountGeneration() const;
-  [[nodiscard]] std::int64_t currentSubAccount() const;
   void warnReadonly() const;
 
   std::string requestedDate_;
@@ -129,8 +128,7 @@ class EditorController final : public Controller, public Registered<EditorContro
   FocusNode focus_;
   bool settingField_ = false;
   sigc::connection settleTimer_;
-  std::int64_t loadedSub_ = 0;
-  std::uint64_t loadedGeneration_ = 0;
+  EditorSave save_;
 };
 
 }  // namespace moravin

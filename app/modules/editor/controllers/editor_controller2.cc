@@ -1,19 +1,16 @@
 #include "modules/editor/controllers/editor_controller2.h"
 
-#include "modules/editor/controllers/day_editor_common.h"
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
+#include "modules/editor/controllers/day_editor_common.h"
+
 #include "res/language/language_service.h"
-#include "res/theme/zq_colors.h"
-#include "services/auth/auth_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
-#include "services/calendar/record_stamp.h"
-#include "services/sync/sync_service.h"
 #include "utils/audio_util/audio_util.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
@@ -72,16 +69,6 @@ bool EditorController2::readonly() const {
 
 void EditorController2::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
 
-std::int64_t EditorController2::currentSubAccount() const {
-  auto* subs = SubAccountService::maybe();
-  return subs != nullptr ? subs->currentSubAccount() : 0;
-}
-
-std::uint64_t EditorController2::accountGeneration() const {
-  auto* auth = AuthService::maybe();
-  return auth != nullptr ? auth->generation().value() : 0;
-}
-
 std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) {
   return DayEditorCommon::storedBg(item);
 }
@@ -91,8 +78,7 @@ void EditorController2::readDayEvents() { dayEvents_ = DayEditorCommon::eventsOf
 void EditorController2::rememberLoaded() {
   loadedStored_ = itemTable_ ? storedText(*itemTable_) : std::string();
   loadedBg_ = itemTable_ ? storedBg(*itemTable_) : std::nullopt;
-  loadedSub_ = currentSubAccount();
-  loadedGeneration_ = accountGeneration();
+  save_.rememberAccount();
 }
 
 void EditorController2::parseParams(const std::string& date, bool merge) {
@@ -116,6 +102,7 @@ void EditorController2::parseParams(const std::string& date, bool merge) {
   } else {
     content_.setValue(contentText_, TextSelection::collapsed(TextEditingController::charCount(contentText_)));
     bgColor_ = storedBg(*itemTable_);
+    save_.reset();
   }
   rememberLoaded();
   engine_.dealContentTextChanged();
@@ -151,41 +138,26 @@ bool EditorController2::isEventUpdated() const {
 }
 
 bool EditorController2::saveData() {
-  if (!itemTable_ || readonly()) return true;
-  if (currentSubAccount() != loadedSub_ || accountGeneration() != loadedGeneration_) {
-    // The text belongs to the account or data space it was loaded in.
-    Logger::info(kTopic, "day {} not saved: the account changed while it was open", editorDate_);
-    return true;
-  }
-  const std::string old = storedText(*itemTable_);
-  contentText_ = LineEngine::buildFormat(content_.text(), old, engine_.env());
+  if (!itemTable_ || readonly() || save_.accountMoved("day " + editorDate_)) return true;
   auto* config = CalendarConfigService::maybe();
-  if (config != nullptr && config->cellCompleteSort()) contentText_ = MarkDown::sortCompleteText(contentText_, engine_.env());
-  auto* sync = SyncService::maybe();
-  if (contentText_ == old && bgColor_ == storedBg(*itemTable_)) {
-    if (isEventUpdated() && sync != nullptr) sync->needSync(ESyncType::event, true);
-    return true;
-  }
-  auto item = std::make_shared<ItemTable>(*itemTable_);
-  item->it_content = contentText_;
-  item->it_bgcolor = bgColor_ ? std::optional(ZQColors::bgColor2String(Color(*bgColor_))) : std::nullopt;
-  item->u_id = currentSubAccount();
-  item->it_mdate = DayEditorCommon::nowUtcText();
-  item->it_mtime = true;
-  auto* data = CalendarDataService::maybe();
+  contentText_ = save_.format(content_.text(), storedText(*itemTable_), engine_.env(),
+                              config != nullptr && config->cellCompleteSort());
   // What is stored now is this text: the save's own notification must not merge it again.
   const std::string previousLoaded = loadedStored_;
   const auto previousBg = loadedBg_;
-  loadedStored_ = contentText_;
-  loadedBg_ = bgColor_;
-  if (data == nullptr || !data->updateAndSaveItem(item)) {
-    loadedStored_ = previousLoaded;
-    loadedBg_ = previousBg;
-    ToastUtil::waring(LanguageService::tr("saveFailed"));
-    return false;
-  }
-  itemTable_ = item;
-  if (sync != nullptr) sync->needSync(isEventUpdated() ? ESyncType::dataEvent : ESyncType::data, true);
+  auto written = EditorSave::writeDay(
+      itemTable_, contentText_, bgColor_, isEventUpdated(),
+      [&] {
+        loadedStored_ = contentText_;
+        loadedBg_ = bgColor_;
+      },
+      [&] {
+        loadedStored_ = previousLoaded;
+        loadedBg_ = previousBg;
+      });
+  if (!written) return false;
+  itemTable_ = std::move(written);
+  save_.stored();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "framework/focus_node.h"
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
+#include "modules/editor/controllers/editor_save.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
@@ -102,8 +103,6 @@ class EditorController2 final : public Controller, public Registered<EditorContr
   // Takes the stored record as the loaded state that later notifications compare with.
   void rememberLoaded();
   [[nodiscard]] static std::optional<std::uint32_t> storedBg(const ItemTable& item);
-  [[nodiscard]] std::uint64_t accountGeneration() const;
-  [[nodiscard]] std::int64_t currentSubAccount() const;
   void warnReadonly() const;
 
   std::string requestedDate_;
@@ -121,8 +120,7 @@ class EditorController2 final : public Controller, public Registered<EditorContr
   // The stored record as it was when the text was loaded or last merged or saved.
   std::string loadedStored_;
   std::optional<std::uint32_t> loadedBg_;
-  std::int64_t loadedSub_ = 0;
-  std::uint64_t loadedGeneration_ = 0;
+  EditorSave save_;
 };
 
 }  // namespace moravin

@@ -93,6 +93,8 @@ std::vector<std::string> LineEngine::splitLines(std::string_view text) {
   }
 }
 
+std::string_view LineEngine::trimLine(std::string_view line) { return trimUnicode(line); }
+
 std::string LineEngine::normalise(std::string_view text, const MarkDownEnv& env) {
   // A pasted CR LF would otherwise split into a line and an empty one.
   std::string unified;

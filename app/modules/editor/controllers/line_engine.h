@@ -97,6 +97,8 @@ class LineEngine final {
   [[nodiscard]] static std::string normalise(std::string_view text, const MarkDownEnv& env = MarkDownEnv::global());
   // The lines of a text split at "\n" (the empty text has one empty line).
   [[nodiscard]] static std::vector<std::string> splitLines(std::string_view text);
+  // A line without the Unicode blanks around it, as buildFormat trims it (blank: dropped).
+  [[nodiscard]] static std::string_view trimLine(std::string_view line);
   // The markup in front of a line's text, in characters.
   [[nodiscard]] static int prefixLength(std::string_view line, const MarkDownEnv& env = MarkDownEnv::global());
 

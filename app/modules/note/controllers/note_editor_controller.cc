@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "modules/editor/controllers/editor_save.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/record_stamp.h"
-#include "services/sync/sync_service.h"
 #include "utils/audio_util/audio_util.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
@@ -149,6 +149,7 @@ void NoteEditorController::parseParams(const std::string& uniqueId, bool merge) 
     if (noteColor_ == loaded_.bg) noteColor_ = stored.bg;
     if (noteTextColor_ == loaded_.text) noteTextColor_ = stored.text;
   } else {
+    save_.reset();
     title_->setText(stored.title);
     content_.setValue(contentText_, TextSelection::collapsed(TextEditingController::charCount(contentText_)));
     noteColor_ = stored.bg;
@@ -191,13 +192,7 @@ bool NoteEditorController::saveData() {
   }
   const std::string oldTitle = stored ? stored->nt_title.value_or("") : std::string();
   const std::string oldBody = stored ? MarkDown::translateXml(stored->nt_content.value_or("")) : std::string();
-  if (stored && content_.text() == savedOpen_ && oldBody == savedBody_) {
-    // Nothing typed since the last save: its lines keep the ids they were stored with.
-    contentText_ = savedBody_;
-  } else {
-    contentText_ = LineEngine::buildFormat(content_.text(), oldBody, engine_.env());
-    if (completeSort()) contentText_ = MarkDown::sortCompleteText(contentText_, engine_.env());
-  }
+  contentText_ = save_.format(content_.text(), oldBody, engine_.env(), completeSort());
   const std::string bgText = textOf(noteColor_);
   const std::string info = NoteInfo::makeInfo(bgText, textOf(noteTextColor_));
   const std::string title = title_->text();
@@ -226,11 +221,10 @@ bool NoteEditorController::saveData() {
   }
   noteTable_ = saved;
   loaded_ = loadedOf(*saved);
-  savedOpen_ = content_.text();
-  savedBody_ = loaded_.body;
+  save_.stored();
   Logger::debug(kTopic, "note {} stored, card colour {}, {}", noteId(), noteColor_ ? textOf(noteColor_) : "default",
                 describe(contentText_));
-  if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::note, true);
+  EditorSave::askSync(ESyncType::note);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "framework/focus_node.h"
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
+#include "modules/editor/controllers/editor_save.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "services/calendar/usermodel/note_table.h"
 
@@ -102,9 +103,7 @@ class NoteEditorController final : public Controller, public Registered<NoteEdit
   FocusNode contentFocus_;
   LineEngine engine_;
   Loaded loaded_;
-  // The field's text at the last save and the body it was stored as.
-  std::string savedOpen_;
-  std::string savedBody_;
+  EditorSave save_;
 };
 
 }  // namespace moravin

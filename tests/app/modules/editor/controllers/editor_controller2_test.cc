@@ -54,6 +54,37 @@ TEST_F(EditorController2Test, SavesFormattedTextOnceAndNothingWhenUnchanged) {
   EXPECT_TRUE(sync->requests.empty());
 }
 
+// The field keeps showing the lines as typed, without ids: every save of one opening must
+// give such a line the id of its first save, or other devices would merge each save as
+// new lines beside the old ones.
+TEST_F(EditorController2Test, ALineTypedWithoutIdKeepsTheIdOfItsFirstSave) {
+  EditorController2& editor = open("2024-03-23");
+  type(editor, "first\nsecond\nfirst");
+  ASSERT_TRUE(editor.saveData());
+  const std::string once = stored("2024-03-23");
+  const auto mdate = items->getItemByDate("2024-03-23")->it_mdate;
+
+  setNow(2024, 3, 20, 10, 5, 0);
+  ASSERT_TRUE(editor.saveData());
+  EXPECT_EQ(stored("2024-03-23"), once) << "a second save with nothing typed writes the same lines";
+  EXPECT_EQ(items->getItemByDate("2024-03-23")->it_mdate, mdate) << "and writes nothing";
+
+  // A line typed after the first save gets its own id; the earlier ones keep theirs and
+  // their time stamps (they did not change), the repeated line its second id.
+  type(editor, "first\nsecond\nfirst\nthird");
+  ASSERT_TRUE(editor.saveData());
+  const std::string now = std::to_string(clock_.now().millisecondsSinceEpoch() / 1000);
+  const std::string twice = stored("2024-03-23");
+  EXPECT_TRUE(twice.starts_with(once + "\n")) << twice;
+  EXPECT_NE(twice.find("][tsp:" + now + "]third"), std::string::npos) << twice;
+
+  // Saved again with the field unchanged: the same text, however often.
+  setNow(2024, 3, 20, 10, 9, 0);
+  ASSERT_TRUE(editor.saveData());
+  EXPECT_EQ(stored("2024-03-23"), twice);
+  EXPECT_EQ(sync->requests.size(), 2u);
+}
+
 TEST_F(EditorController2Test, BackgroundAloneIsAChange) {
   EditorController2& editor = open("2024-03-21");
   editor.toggleBgColor(0xFF112233u);

@@ -1,0 +1,136 @@
+#include "modules/editor/controllers/editor_save.h"
+
+#include <utility>
+#include <vector>
+
+#include "modules/editor/controllers/day_editor_common.h"
+#include "modules/editor/controllers/line_engine.h"
+#include "res/language/language_service.h"
+#include "res/theme/zq_colors.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/sync/sync_service.h"
+#include "utils/logger.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/toast_util.h"
+
+namespace moravin {
+
+namespace {
+
+constexpr const char* kTopic = "editor";
+
+std::uint64_t accountGeneration() {
+  auto* auth = AuthService::maybe();
+  return auth != nullptr ? auth->generation().value() : 0;
+}
+
+}  // namespace
+
+std::string EditorSave::withGivenIds(std::string_view open, const MarkDownEnv& env) const {
+  if (given_.empty()) return std::string(open);
+  GivenIds pool = given_;
+  std::string out;
+  bool first = true;
+  for (const std::string& raw : LineEngine::splitLines(open)) {
+    if (!first) out += '\n';
+    first = false;
+    const std::string_view line = LineEngine::trimLine(raw);
+    const auto found = line.empty() ? pool.end() : pool.find(line);
+    if (found == pool.end() || found->second.empty()) {
+      out += raw;
+      continue;
+    }
+    MarkDown md(env);
+    md.parse(line);
+    if (md.id) {
+      out += raw;
+      continue;
+    }
+    md.id = found->second.front().id;
+    md.tsp = found->second.front().tsp;
+    found->second.pop_front();
+    out += md.make({.genId = false});
+  }
+  return out;
+}
+
+std::string EditorSave::format(std::string_view open, const std::string& stored, const MarkDownEnv& env,
+                               bool sortCompleted) {
+  std::string body = LineEngine::buildFormat(withGivenIds(open, env), stored, env);
+  // The formatted body keeps the order of the field's non-blank lines: the k-th of them
+  // was written as the body's k-th line, which tells the id each id-less one was given.
+  pending_.clear();
+  const std::vector<std::string> written = LineEngine::splitLines(body);
+  std::size_t k = 0;
+  for (const std::string& raw : LineEngine::splitLines(open)) {
+    const std::string_view line = LineEngine::trimLine(raw);
+    if (line.empty()) continue;
+    if (k >= written.size()) {
+      pending_.clear();  // not paired as expected: nothing is carried over
+      break;
+    }
+    MarkDown typed(env);
+    typed.parse(line);
+    MarkDown made(env);
+    made.parse(written[k++]);
+    if (!typed.id && made.id) pending_[std::string(line)].push_back(Given{*made.id, made.tsp});
+  }
+  if (sortCompleted) body = MarkDown::sortCompleteText(body, env);
+  return body;
+}
+
+void EditorSave::stored() { given_ = std::move(pending_); }
+
+void EditorSave::reset() {
+  given_.clear();
+  pending_.clear();
+}
+
+std::int64_t EditorSave::currentSubAccount() {
+  auto* subs = SubAccountService::maybe();
+  return subs != nullptr ? subs->currentSubAccount() : 0;
+}
+
+void EditorSave::rememberAccount() {
+  loadedSub_ = currentSubAccount();
+  loadedGeneration_ = accountGeneration();
+}
+
+bool EditorSave::accountMoved(std::string_view what) const {
+  if (currentSubAccount() == loadedSub_ && accountGeneration() == loadedGeneration_) return false;
+  Logger::info(kTopic, "{} not saved: the account changed while it was open", what);
+  return true;
+}
+
+std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>& item, const std::string& text,
+                                                std::optional<std::uint32_t> bg, bool eventsUpdated,
+                                                const std::function<void()>& writing,
+                                                const std::function<void()>& failed) {
+  if (text == DayEditorCommon::storedText(*item) && bg == DayEditorCommon::storedBg(*item)) {
+    if (eventsUpdated) askSync(ESyncType::event);
+    return item;
+  }
+  auto next = std::make_shared<ItemTable>(*item);
+  next->it_content = text;
+  next->it_bgcolor = bg ? std::optional(ZQColors::bgColor2String(Color(*bg))) : std::nullopt;
+  next->u_id = currentSubAccount();
+  next->it_mdate = DayEditorCommon::nowUtcText();
+  next->it_mtime = true;
+  if (writing) writing();
+  auto* data = CalendarDataService::maybe();
+  if (data == nullptr || !data->updateAndSaveItem(next)) {
+    if (failed) failed();
+    ToastUtil::waring(LanguageService::tr("saveFailed"));
+    return nullptr;
+  }
+  askSync(eventsUpdated ? ESyncType::dataEvent : ESyncType::data);
+  return next;
+}
+
+void EditorSave::askSync(ESyncType type) {
+  if (auto* sync = SyncService::maybe()) sync->needSync(type, true);
+}
+
+}  // namespace moravin

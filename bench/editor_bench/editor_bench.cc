@@ -3,7 +3,9 @@
 // gutters) and drawn once; and a field with 200 or 1,000 lines made, laid out and drawn.
 // Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
+#include <gtkmm/box.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -40,8 +42,12 @@ struct Fixture {
     options.textStyle.height = 2.0;
     options.showIndex = true;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
+    // As the card holds it: the field grows in a box under a scroller.
+    content.pack_start(*field, Gtk::PACK_SHRINK);
+    scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll.add(content);
     window.set_default_size(360, 400);
-    window.add(*field);
+    window.add(scroll);
     window.show_all();
     drain();
   }
@@ -56,6 +62,8 @@ struct Fixture {
   FocusNode focus;
   LineEngine engine{controller, lifetime, {}};
   Gtk::Window window;
+  Gtk::ScrolledWindow scroll;
+  Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   EditorTextField* field = nullptr;
 };
 

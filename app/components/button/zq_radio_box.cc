@@ -93,13 +93,19 @@ bool ZQRadioBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double h = get_allocated_height() - padding_.top - padding_.bottom;
   const double cx = padding_.left + w / 2;
   const double cy = padding_.top + h / 2;
-  const double r = size_ / 2 * currentScale();
+  paint(cr, cx, cy, size_, currentScale(), checked_);
+  return true;
+}
+
+void ZQRadioBox::paint(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double size, double scale,
+                       bool checked) {
+  const double r = size / 2 * scale;
   cr->save();
-  if (checked_) {
+  if (checked) {
     const Color primary = ZQColors::getColor("primary");
     // Its soft shadow, offset 3 below: a few widening rings fading out.
     for (int i = 5; i >= 1; --i) {
-      cr->arc(cx, cy + 3 * currentScale(), r + i, 0, 2 * M_PI);
+      cr->arc(cx, cy + 3 * scale, r + i, 0, 2 * M_PI);
       setColour(cr, primary.withOpacity(0.2 / 5));
       cr->fill();
     }
@@ -122,7 +128,6 @@ bool ZQRadioBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->stroke();
   }
   cr->restore();
-  return true;
 }
 
 }  // namespace moravin

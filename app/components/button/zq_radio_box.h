@@ -24,6 +24,10 @@ class ZQRadioBox final : public ThemedButton {
   // 0.8 easing out and B from 0.8 to 1.0 easing in, multiplied: 0.8 at both ends, about 0.67
   // between.
   [[nodiscard]] static double scaleAt(double t);
+  // Draws a box of `size` centred on (cx, cy) at `scale`, as the widget draws itself; for
+  // views that paint many boxes without a widget each.
+  static void paint(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double size, double scale,
+                    bool checked);
   // The scale drawn now.
   [[nodiscard]] double currentScale() const { return scaleAt(progress_); }
   [[nodiscard]] bool pulsing() const { return tick_ != 0; }

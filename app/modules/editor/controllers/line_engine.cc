@@ -117,13 +117,42 @@ int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
 }
 
 void LineEngine::onTextChanged() {
-  const std::string n = normalise(text_.text(), *env_);
+  const std::string n = normaliseChanged(text_.text());
+  normalLines_ = splitLines(n);
   if (n == text_.text()) {
     dealContentTextChanged();
     update_.emit();
   } else {
     replaceAll(n);
   }
+}
+
+std::string LineEngine::normaliseChanged(const std::string& text) const {
+  if (normalLines_.empty()) return normalise(text, *env_);
+  const std::vector<std::string> lines = splitLines(text);
+  const std::size_t limit = std::min(lines.size(), normalLines_.size());
+  std::size_t head = 0;
+  while (head < limit && lines[head] == normalLines_[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < limit - head && lines[lines.size() - 1 - tail] == normalLines_[normalLines_.size() - 1 - tail]) ++tail;
+  if (head + tail == lines.size()) return text;
+  std::string middle;
+  for (std::size_t i = head; i < lines.size() - tail; ++i) {
+    if (i != head) middle += '\n';
+    middle += lines[i];
+  }
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < head; ++i) {
+    out += lines[i];
+    out += '\n';
+  }
+  out += normalise(middle, *env_);
+  for (std::size_t i = lines.size() - tail; i < lines.size(); ++i) {
+    out += '\n';
+    out += lines[i];
+  }
+  return out;
 }
 
 void LineEngine::replaceAll(const std::string& n) {
@@ -163,23 +192,34 @@ void LineEngine::replaceAll(const std::string& n) {
 void LineEngine::dealContentTextChanged() {
   textLines_ = splitLines(text_.text());
   textLinesIndex_ = lineStarts(textLines_);
-  if (lineFirstRow_.size() != textLines_.size()) {
-    // Until the field lays the text out again, each line stands for one row.
-    lineFirstRow_.resize(textLines_.size());
-    for (std::size_t i = 0; i < lineFirstRow_.size(); ++i) lineFirstRow_[i] = static_cast<int>(i);
-  }
+  layoutValid_ = false;
 }
 
-void LineEngine::setLayout(std::vector<Row> rows, std::vector<int> lineFirstRow) {
-  rows_ = std::move(rows);
+void LineEngine::setLayoutSource(std::function<Layout()> source) {
+  layoutSource_ = std::move(source);
+  layoutValid_ = false;
+}
+
+const LineEngine& LineEngine::readLayout() const {
+  if (layoutValid_) return *this;
+  layoutValid_ = true;
+  Layout layout;
+  if (layoutSource_) layout = layoutSource_();
+  rows_ = std::move(layout.rows);
   textLineHeight_ = -1;
   textLineBaseline_ = -1;
   for (const Row& row : rows_) {
     textLineHeight_ = std::max(textLineHeight_, row.height);
     textLineBaseline_ = std::max(textLineBaseline_, row.baseline);
   }
-  lineFirstRow_ = std::move(lineFirstRow);
+  lineFirstRow_ = std::move(layout.lineFirstRow);
+  if (lineFirstRow_.empty()) {
+    // Without a field each line stands for one row.
+    lineFirstRow_.resize(textLines_.size());
+    for (std::size_t i = 0; i < lineFirstRow_.size(); ++i) lineFirstRow_[i] = static_cast<int>(i);
+  }
   lineFirstRow_.resize(textLines_.size(), lineFirstRow_.empty() ? 0 : lineFirstRow_.back());
+  return *this;
 }
 
 std::vector<int> LineEngine::selectedLines() const {
@@ -322,9 +362,13 @@ std::optional<std::uint32_t> LineEngine::getSelectLineColor() const {
 
 std::optional<LineEngine::GutterMark> LineEngine::gutterMark(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= textLines_.size()) return std::nullopt;
-  const std::string& line = textLines_[static_cast<std::size_t>(index)];
+  return gutterMarkOf(index, textLines_[static_cast<std::size_t>(index)], *env_);
+}
+
+std::optional<LineEngine::GutterMark> LineEngine::gutterMarkOf(int index, std::string_view line,
+                                                               const MarkDownEnv& env) {
   if (line.empty()) return std::nullopt;
-  MarkDown md(*env_);
+  MarkDown md(env);
   md.parse(line, false);
   return GutterMark{index, md.completed, md.color, md.getAppendDate()};
 }

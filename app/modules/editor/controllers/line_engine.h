@@ -3,8 +3,8 @@
 // after every change with its caret rules, lines selected by the caret, line transforms
 // that keep the caret in place, the completion and colour toggles, the delayed sort of
 // completed lines, the save format and the copy form. Offsets are characters. The field
-// that shows the text reports which visual row each line starts on; the engine keeps no
-// layout of its own. No GTK; UI thread.
+// that shows the text tells which visual row each line starts on, when asked; the engine
+// keeps no layout of its own. No GTK; UI thread.
 #pragma once
 
 #include <sigc++/signal.h>
@@ -50,6 +50,12 @@ class LineEngine final {
     std::string appendDate;  // "M-d" or ""
   };
 
+  // The laid-out text: its visual rows and the row on which each line begins.
+  struct Layout {
+    std::vector<Row> rows;
+    std::vector<int> lineFirstRow;
+  };
+
   using Transform = std::function<MarkDown(const std::string& line)>;
 
   static constexpr unsigned kSortDelayMs = 200;
@@ -69,8 +75,11 @@ class LineEngine final {
   void replaceAll(const std::string& n);
   // Re-reads lines and their start offsets from the text.
   void dealContentTextChanged();
-  // The field laid out the text: the rows, and the row on which each line begins.
-  void setLayout(std::vector<Row> rows, std::vector<int> lineFirstRow);
+  // Where the rows come from. They are read only when asked for: walking every row of a
+  // long text on each keystroke would cost more than the keystroke.
+  void setLayoutSource(std::function<Layout()> source);
+  // The rows read last are stale (the text or the field's width changed).
+  void layoutChanged() { layoutValid_ = false; }
 
   void replaceSelectLine(const Transform& transform);
   void replaceLine(int index, const Transform& transform);
@@ -85,6 +94,9 @@ class LineEngine final {
   [[nodiscard]] std::vector<int> selectedLines() const;
   // What the gutters show for line `index`; none for an empty line or a stale index.
   [[nodiscard]] std::optional<GutterMark> gutterMark(int index) const;
+  // What the gutters show for a line of stored markup at `index`; none when it is empty.
+  [[nodiscard]] static std::optional<GutterMark> gutterMarkOf(int index, std::string_view line,
+                                                             const MarkDownEnv& env = MarkDownEnv::global());
 
   // The text as it is saved: lines trimmed, blank lines dropped, ids given, changed
   // lines (against `oldText`) stamped now; a line id met twice is replaced.
@@ -104,10 +116,10 @@ class LineEngine final {
 
   [[nodiscard]] const std::vector<std::string>& textLines() const { return textLines_; }
   [[nodiscard]] const std::vector<int>& textLinesIndex() const { return textLinesIndex_; }
-  [[nodiscard]] const std::vector<Row>& textLineMetrics() const { return rows_; }
-  [[nodiscard]] const std::vector<int>& lineFirstRow() const { return lineFirstRow_; }
-  [[nodiscard]] double textLineHeight() const { return textLineHeight_; }
-  [[nodiscard]] double textLineBaseline() const { return textLineBaseline_; }
+  [[nodiscard]] const std::vector<Row>& textLineMetrics() const { return readLayout().rows_; }
+  [[nodiscard]] const std::vector<int>& lineFirstRow() const { return readLayout().lineFirstRow_; }
+  [[nodiscard]] double textLineHeight() const { return readLayout().textLineHeight_; }
+  [[nodiscard]] double textLineBaseline() const { return readLayout().textLineBaseline_; }
   [[nodiscard]] const MarkDownEnv& env() const { return *env_; }
   [[nodiscard]] TextEditingController& text() { return text_; }
 
@@ -116,6 +128,11 @@ class LineEngine final {
   // says whether the selection moves with the prefix change of that line.
   void replaceLines(const std::vector<int>& indexes, const Transform& transform,
                     const std::function<bool(int start, int length, int s)>& moveWhen);
+  // The normal form of `text`: lines met in the last normal text are normal already, so
+  // only the changed lines between them are parsed again.
+  [[nodiscard]] std::string normaliseChanged(const std::string& text) const;
+  // Reads the rows from the source when they are stale.
+  const LineEngine& readLayout() const;
   void scheduleSort();
   void sortStep();
   [[nodiscard]] bool refuseReadonly();
@@ -128,10 +145,14 @@ class LineEngine final {
 
   std::vector<std::string> textLines_;
   std::vector<int> textLinesIndex_;
-  std::vector<Row> rows_;
-  std::vector<int> lineFirstRow_;
-  double textLineHeight_ = -1;
-  double textLineBaseline_ = -1;
+  std::vector<std::string> normalLines_;  // the lines of the last normalised text
+  std::function<Layout()> layoutSource_;
+  // Read from the source on demand.
+  mutable bool layoutValid_ = false;
+  mutable std::vector<Row> rows_;
+  mutable std::vector<int> lineFirstRow_;
+  mutable double textLineHeight_ = -1;
+  mutable double textLineBaseline_ = -1;
 };
 
 }  // namespace moravin

@@ -39,11 +39,6 @@ int decimalDigits(int n) {
   return digits;
 }
 
-// Pango markup reads "#RRGGBBAA".
-std::string markupColor(Color c) {
-  return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha());
-}
-
 Gdk::RGBA rgba(Color c) {
   Gdk::RGBA out;
   out.set_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
@@ -98,6 +93,10 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
       grab_focus();
     });
   }
+  // The engine may outlive the field (a closing card) or go first: the source checks.
+  engine_.setLayoutSource([this, alive = std::weak_ptr<bool>(alive_)] {
+    return alive.expired() ? LineEngine::Layout{} : readRows();
+  });
   applyStyle();
   pushToBuffer();
 }
@@ -105,6 +104,7 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
 EditorTextField::~EditorTextField() {
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
+  if (pulseTick_ != 0) remove_tick_callback(pulseTick_);
 }
 
 void EditorTextField::setOptions(Options options) {
@@ -139,6 +139,8 @@ void EditorTextField::applyStyle() {
   }
   set_editable(!options_.readonly());
   set_cursor_visible(!options_.readonly());
+  gutterFont_ = Pango::FontDescription(fmt::format("{} {:g}px", style.fontFamily, size));
+  digitsMeasured_ = false;
 }
 
 void EditorTextField::onBufferChanged() {
@@ -229,8 +231,15 @@ void EditorTextField::retag() {
     ++tail;
   }
   std::vector<LineMarks> marks(lines.size());
-  for (std::size_t i = 0; i < head; ++i) marks[i] = marks_[i];
-  for (std::size_t i = 0; i < tail; ++i) marks[lines.size() - 1 - i] = marks_[taggedLines_.size() - 1 - i];
+  std::vector<std::optional<LineEngine::GutterMark>> gutter(lines.size());
+  for (std::size_t i = 0; i < head; ++i) {
+    marks[i] = marks_[i];
+    gutter[i] = std::move(gutter_[i]);
+  }
+  for (std::size_t i = 0; i < tail; ++i) {
+    marks[lines.size() - 1 - i] = marks_[taggedLines_.size() - 1 - i];
+    gutter[lines.size() - 1 - i] = std::move(gutter_[taggedLines_.size() - 1 - i]);
+  }
   const ZQSpecialTextSpanBuilder builder;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
     const std::string& line = lines[i];
@@ -238,6 +247,7 @@ void EditorTextField::retag() {
     auto end = start;
     if (!end.ends_line()) end.forward_to_line_end();
     buffer_->remove_all_tags(start, end);
+    gutter[i] = LineEngine::gutterMarkOf(static_cast<int>(i), line, engine_.env());
     if (line.empty()) continue;
     // The span builder decides what is hidden markup and how the text looks.
     const std::vector<SpanPiece> pieces = builder.build(line, TextSpanStyle{});
@@ -268,6 +278,7 @@ void EditorTextField::retag() {
   }
   taggedLines_ = lines;
   marks_ = std::move(marks);
+  gutter_ = std::move(gutter);
 }
 
 void EditorTextField::onMarkSet(const Gtk::TextBuffer::iterator&, const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark) {
@@ -369,16 +380,27 @@ void EditorTextField::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::TextView::on_size_allocate(allocation);
   if (allocation.get_width() != lastWidth_) {
     lastWidth_ = allocation.get_width();
+    engine_.layoutChanged();
     scheduleGutters();
   }
 }
 
-int EditorTextField::digitWidth() {
+void EditorTextField::on_style_updated() {
+  Gtk::TextView::on_style_updated();
+  digitsMeasured_ = false;
+  scheduleGutters();
+}
+
+void EditorTextField::measureDigits() {
+  if (digitsMeasured_) return;
+  digitsMeasured_ = true;
   auto layout = create_pango_layout("0");
-  int w = 0;
-  int h = 0;
-  layout->get_pixel_size(w, h);
-  return w;
+  layout->set_font_description(gutterFont_);
+  Pango::Rectangle ink;
+  Pango::Rectangle logical;
+  layout->get_pixel_extents(ink, logical);
+  digit_ = logical.get_width();
+  digitMiddle_ = ink.get_y() + ink.get_height() / 2;
 }
 
 void EditorTextField::scheduleGutters() {
@@ -396,161 +418,197 @@ void EditorTextField::relayoutGutters() {
   gutterIdle_.disconnect();
   const int lineCount = buffer_->get_line_count();
   if (marks_.size() != static_cast<std::size_t>(lineCount)) retag();
-  const int digit = digitWidth();
-  int digitMiddle = 0;
-  {
-    auto layout = create_pango_layout("0");
-    Pango::Rectangle ink;
-    Pango::Rectangle logical;
-    layout->get_pixel_extents(ink, logical);
-    digitMiddle = ink.get_y() + ink.get_height() / 2;
-  }
+  measureDigits();
   const int leftOffset = static_cast<int>((8 + (options_.todoMode ? 24 : 0)) * scaleFactor);
-  const int events = options_.eventCount();
-  const int numberWidth = options_.showIndex ? (decimalDigits(lineCount + events) + 1) * digit : 0;
-  int delayWidth = 0;
-  std::vector<std::optional<LineEngine::GutterMark>> marks(static_cast<std::size_t>(lineCount));
-  for (int i = 0; i < lineCount; ++i) {
-    marks[static_cast<std::size_t>(i)] = engine_.gutterMark(i);
-    const auto& mark = marks[static_cast<std::size_t>(i)];
-    if (mark && !mark->appendDate.empty()) delayWidth = std::max(delayWidth, (chars(mark->appendDate) + 1) * digit);
+  const int numberWidth = options_.showIndex ? (decimalDigits(lineCount + options_.eventCount()) + 1) * digit_ : 0;
+  int delayChars = 0;
+  for (const auto& mark : gutter_) {
+    if (mark && !mark->appendDate.empty()) delayChars = std::max(delayChars, chars(mark->appendDate));
   }
-  leftWidth_ = leftOffset + numberWidth;
-  rightWidth_ = delayWidth;
-  set_border_window_size(Gtk::TEXT_WINDOW_LEFT, leftWidth_);
-  set_border_window_size(Gtk::TEXT_WINDOW_RIGHT, rightWidth_);
+  const int left = leftOffset + numberWidth;
+  const int right = delayChars > 0 ? (delayChars + 1) * digit_ : 0;
+  if (left != leftWidth_) set_border_window_size(Gtk::TEXT_WINDOW_LEFT, left);
+  if (right != rightWidth_) set_border_window_size(Gtk::TEXT_WINDOW_RIGHT, right);
+  leftWidth_ = left;
+  rightWidth_ = right;
+  // Lines below an edit moved and a box may have changed: the exposed part is painted
+  // again, which is all a side window paints.
+  for (auto which : {Gtk::TEXT_WINDOW_LEFT, Gtk::TEXT_WINDOW_RIGHT}) {
+    if (auto window = get_window(which)) window->invalidate(false);
+  }
+}
 
-  // Visual rows and the row each line begins on, for the engine.
-  std::vector<LineEngine::Row> rows;
-  std::vector<int> firstRow(static_cast<std::size_t>(lineCount), 0);
+LineEngine::Layout EditorTextField::readRows() const {
+  // Every display row of the text, asked for by the engine's readers only.
+  LineEngine::Layout layout;
+  layout.lineFirstRow.assign(static_cast<std::size_t>(buffer_->get_line_count()), 0);
   auto row = buffer_->begin();
-  for (int guard = 0; guard < 1'000'000; ++guard) {
+  for (int guard = 0; guard < 1'000'000; ++guard) {  // a row holds at least one character
     Gdk::Rectangle rect;
     get_iter_location(row, rect);
-    if (row.starts_line()) firstRow[static_cast<std::size_t>(row.get_line())] = static_cast<int>(rows.size());
-    rows.push_back({static_cast<double>(rect.get_height()), static_cast<double>(rect.get_height())});
-    if (!forward_display_line(row)) break;
+    if (row.starts_line()) layout.lineFirstRow[static_cast<std::size_t>(row.get_line())] = static_cast<int>(layout.rows.size());
+    layout.rows.push_back({static_cast<double>(rect.get_height()), static_cast<double>(rect.get_height())});
+    if (!const_cast<EditorTextField*>(this)->forward_display_line(row)) break;
   }
-  engine_.setLayout(std::move(rows), std::move(firstRow));
+  return layout;
+}
 
+std::optional<EditorTextField::GutterSlot> EditorTextField::slotOf(int line) const {
+  if (line < 0 || static_cast<std::size_t>(line) >= gutter_.size() || marks_.size() != gutter_.size()) {
+    return std::nullopt;
+  }
+  const auto& mark = gutter_[static_cast<std::size_t>(line)];
+  if (!mark) return std::nullopt;
+  auto at = buffer_->get_iter_at_line_offset(line, marks_[static_cast<std::size_t>(line)].prefix);
+  Gdk::Rectangle rect;
+  get_iter_location(at, rect);
+  int x = 0;
+  int y = 0;
+  buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, rect.get_y(), x, y);
+  GutterSlot slot;
+  slot.line = line;
+  slot.y = y - get_pixels_above_lines();
+  slot.height = rect.get_height() + get_pixels_above_lines() + get_pixels_below_lines();
+  if (options_.showIndex) slot.number = std::to_string(line + 1 + options_.eventCount()) + ".";
+  if (options_.todoMode) {
+    const double boxSize = (options_.textStyle.fontSize + 4) * ThemeCss::textScale();
+    slot.hasCheck = true;
+    slot.checked = mark->completed;
+    // The box sits on the middle of the digits, not of the row: the CJK face's row reaches
+    // far below Latin text.
+    slot.checkX = static_cast<int>(std::max(boxSize / 2, 16 * scaleFactor));
+    slot.checkY = y + digitMiddle_;
+  }
+  slot.delay = mark->appendDate;
+  return slot;
+}
+
+std::vector<EditorTextField::GutterSlot> EditorTextField::gutterSlots() const {
+  std::vector<GutterSlot> out;
+  for (int i = 0; i < static_cast<int>(gutter_.size()); ++i) {
+    if (auto slot = slotOf(i)) out.push_back(std::move(*slot));
+  }
+  return out;
+}
+
+bool EditorTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const bool handled = Gtk::TextView::on_draw(cr);
+  for (auto which : {Gtk::TEXT_WINDOW_LEFT, Gtk::TEXT_WINDOW_RIGHT}) {
+    auto window = get_window(which);
+    if (!window || !gtk_cairo_should_draw_window(cr->cobj(), window->gobj())) continue;
+    cr->save();
+    gtk_cairo_transform_to_window(cr->cobj(), GTK_WIDGET(gobj()), window->gobj());
+    paintGutter(cr, which);
+    cr->restore();
+  }
+  return handled;
+}
+
+void EditorTextField::paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::TextWindowType which) {
+  if (marks_.size() != gutter_.size() || gutter_.size() != static_cast<std::size_t>(buffer_->get_line_count())) return;
+  measureDigits();
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+  cr->get_clip_extents(x1, y1, x2, y2);
+  // Window to widget coordinates: slots are kept in the latter.
+  int wx = 0;
+  int wy = 0;
+  get_window(which)->get_position(wx, wy);
   const double boxSize = (options_.textStyle.fontSize + 4) * ThemeCss::textScale();
-  const int checkX = static_cast<int>(std::max(0.0, (32 * scaleFactor - boxSize) / 2));
-  slots_.clear();
-  std::size_t checkCount = 0;
-  std::size_t numberCount = 0;
-  std::size_t delayCount = 0;
+  // Rows a box or a number may reach into from the line above or below.
+  const int reach = static_cast<int>(boxSize) + get_pixels_above_lines() + get_pixels_below_lines();
+  int bx = 0;
+  int top = 0;
+  int bottom = 0;
+  window_to_buffer_coords(which, 0, static_cast<int>(std::floor(y1)) - reach, bx, top);
+  window_to_buffer_coords(which, 0, static_cast<int>(std::ceil(y2)) + reach, bx, bottom);
+  Gtk::TextIter it;
+  int lineTop = 0;
+  get_line_at_y(it, std::max(top, 0), lineTop);
   const TextStyle& style = options_.textStyle;
-  const std::string font = fmt::format("{} {:g}px", style.fontFamily, style.fontSize * ThemeCss::textScale());
-  for (int i = 0; i < lineCount; ++i) {
-    const auto& mark = marks[static_cast<std::size_t>(i)];
-    if (!mark) continue;
-    auto at = buffer_->get_iter_at_line_offset(i, marks_[static_cast<std::size_t>(i)].prefix);
-    Gdk::Rectangle rect;
-    get_iter_location(at, rect);
-    int wx = 0;
-    int wy = 0;
-    buffer_to_window_coords(Gtk::TEXT_WINDOW_LEFT, 0, rect.get_y(), wx, wy);
-    const int top = wy - get_pixels_above_lines();
-    const int height = rect.get_height() + get_pixels_above_lines() + get_pixels_below_lines();
-    // The check box sits on the middle of the digits, not of the row: the CJK face's row
-    // reaches far below Latin text.
-    const int checkY = wy + digitMiddle - static_cast<int>(boxSize) / 2;
-    GutterSlot slot;
-    slot.line = i;
-    int widgetX = 0;
-    buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, rect.get_y(), widgetX, slot.y);
-    slot.y -= get_pixels_above_lines();
-    if (options_.todoMode) {
-      slot.hasCheck = true;
-      slot.checked = mark->completed;
-      if (checkCount == checks_.size() || checkState_[checkCount] != mark->completed) {
-        const std::size_t k = checkCount;
-        auto* box = Gtk::make_managed<ZQRadioBox>(boxSize, mark->completed, [this, k](bool value) {
-          if (k < checkLine_.size()) engine_.toggleComplete(checkLine_[k], value);
-        });
-        if (k == checks_.size()) {
-          checks_.push_back(box);
-          checkState_.push_back(mark->completed);
-          checkLine_.push_back(i);
-        } else {
-          delete checks_[k];
-          checks_[k] = box;
-          checkState_[k] = mark->completed;
+  const int leftOffset = static_cast<int>((8 + (options_.todoMode ? 24 : 0)) * scaleFactor);
+  auto layout = create_pango_layout("");
+  layout->set_font_description(gutterFont_);
+  auto paintText = [&](const std::string& text, Color color, int x, const GutterSlot& slot) {
+    layout->set_text(text);
+    int w = 0;
+    int h = 0;
+    layout->get_pixel_size(w, h);
+    cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.opacity());
+    cr->move_to(x, slot.y - wy + (slot.height - h) / 2);
+    layout->show_in_cairo_context(cr);
+  };
+  // Bounded by the exposed height: a row is at least a pixel tall.
+  for (int guard = 0; guard <= bottom - top + 1; ++guard) {
+    int y = 0;
+    int height = 0;
+    get_line_yrange(it, y, height);
+    if (y > bottom) break;
+    if (auto slot = slotOf(it.get_line())) {
+      if (which == Gtk::TEXT_WINDOW_LEFT) {
+        if (slot->hasCheck) {
+          const double scale = slot->line == pulseLine_ ? ZQRadioBox::scaleAt(pulse_) : ZQRadioBox::scaleAt(1);
+          ZQRadioBox::paint(cr, slot->checkX - wx, slot->checkY - wy, boxSize, scale, slot->checked);
         }
-        add_child_in_window(*box, Gtk::TEXT_WINDOW_LEFT, checkX, checkY);
-        box->show();
-      } else if (checkY_[checkCount] != checkY) {
-        move_child(*checks_[checkCount], checkX, checkY);
+        if (!slot->number.empty()) paintText(slot->number, style.color, leftOffset, *slot);
+      } else if (!slot->delay.empty()) {
+        const auto& mark = gutter_[static_cast<std::size_t>(slot->line)];
+        paintText(slot->delay, mark->color ? Color(*mark->color) : style.color, 0, *slot);
       }
-      if (checkY_.size() <= checkCount) checkY_.resize(checkCount + 1);
-      checkY_[checkCount] = checkY;
-      checkLine_[checkCount] = i;
-      ++checkCount;
     }
-    const Color lineColor = mark->color ? Color(*mark->color) : style.color;
-    if (options_.showIndex) {
-      slot.number = std::to_string(i + 1 + events) + ".";
-      if (numberCount == numbers_.size()) {
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_xalign(0);
-        numbers_.push_back(label);
-        add_child_in_window(*label, Gtk::TEXT_WINDOW_LEFT, leftOffset, top);
-      }
-      // Only what changed is touched: a thousand labels re-set on every key would cost
-      // more than the edit itself.
-      const std::size_t k = numberCount++;
-      Gtk::Label* label = numbers_[k];
-      setLabel(*label, numberState_, k,
-               fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(style.color), slot.number),
-               numberWidth, height, leftOffset, top);
-    }
-    if (!mark->appendDate.empty()) {
-      slot.delay = mark->appendDate;
-      if (delayCount == delays_.size()) {
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_xalign(0);
-        delays_.push_back(label);
-        add_child_in_window(*label, Gtk::TEXT_WINDOW_RIGHT, 0, top);
-      }
-      const std::size_t k = delayCount++;
-      setLabel(*delays_[k], delayState_, k,
-               fmt::format("<span font=\"{}\" foreground=\"{}\">{}</span>", font, markupColor(lineColor),
-                           Glib::Markup::escape_text(slot.delay).raw()),
-               delayWidth, height, 0, top);
-    }
-    slots_.push_back(std::move(slot));
-  }
-  // Widgets beyond what the lines need go.
-  numberState_.resize(numberCount);
-  delayState_.resize(delayCount);
-  checkY_.resize(checkCount);
-  while (checks_.size() > checkCount) {
-    delete checks_.back();
-    checks_.pop_back();
-    checkState_.pop_back();
-    checkLine_.pop_back();
-  }
-  while (numbers_.size() > numberCount) {
-    delete numbers_.back();
-    numbers_.pop_back();
-  }
-  while (delays_.size() > delayCount) {
-    delete delays_.back();
-    delays_.pop_back();
+    if (!it.forward_line()) break;
   }
 }
 
-void EditorTextField::setLabel(Gtk::Label& label, std::vector<LabelState>& states, std::size_t k,
-                               const std::string& markup, int width, int height, int x, int y) {
-  if (states.size() <= k) states.resize(k + 1);
-  LabelState& state = states[k];
-  if (state.markup != markup) label.set_markup(markup);
-  if (state.width != width || state.height != height) label.set_size_request(width, height);
-  if (state.x != x || state.y != y) move_child(label, x, y);
-  if (!state.shown) label.show();
-  state = {markup, width, height, x, y, true};
+std::optional<int> EditorTextField::checkAt(double x, double y) const {
+  if (!options_.todoMode) return std::nullopt;
+  auto left = get_window(Gtk::TEXT_WINDOW_LEFT);
+  if (!left) return std::nullopt;
+  int wx = 0;
+  int wy = 0;
+  left->get_position(wx, wy);
+  int bx = 0;
+  int by = 0;
+  window_to_buffer_coords(Gtk::TEXT_WINDOW_LEFT, static_cast<int>(x), static_cast<int>(y), bx, by);
+  Gtk::TextIter it;
+  int lineTop = 0;
+  get_line_at_y(it, by, lineTop);
+  const auto slot = slotOf(it.get_line());
+  if (!slot || !slot->hasCheck) return std::nullopt;
+  // The box's own square and a few pixels around it, as the box widget took clicks.
+  const double half = (options_.textStyle.fontSize + 4) * ThemeCss::textScale() / 2 + 4 * scaleFactor;
+  if (std::abs(x + wx - slot->checkX) > half || std::abs(y + wy - slot->checkY) > half) return std::nullopt;
+  return slot->line;
 }
 
-std::vector<EditorTextField::GutterSlot> EditorTextField::gutterSlots() const { return slots_; }
+bool EditorTextField::on_button_press_event(GdkEventButton* event) {
+  auto left = get_window(Gtk::TEXT_WINDOW_LEFT);
+  if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY && left && event->window == left->gobj()) {
+    if (const auto line = checkAt(event->x, event->y)) {
+      const auto& mark = gutter_[static_cast<std::size_t>(*line)];
+      pulseLine_ = *line;
+      pulse_ = 0;
+      pulseStart_ = 0;
+      if (pulseTick_ == 0) pulseTick_ = add_tick_callback(sigc::mem_fun(*this, &EditorTextField::onPulseTick));
+      // The engine refuses (with its toast) when the text is read-only.
+      engine_.toggleComplete(*line, !mark->completed);
+      return true;
+    }
+  }
+  return Gtk::TextView::on_button_press_event(event);
+}
+
+bool EditorTextField::onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (pulseStart_ == 0) pulseStart_ = now;
+  pulse_ = std::min(1.0, static_cast<double>(now - pulseStart_) / 1000.0 / ZQRadioBox::kPulseMs);
+  if (auto left = get_window(Gtk::TEXT_WINDOW_LEFT)) left->invalidate(false);
+  if (pulse_ < 1) return true;
+  pulseTick_ = 0;
+  pulseLine_ = -1;
+  return false;
+}
 
 }  // namespace moravin

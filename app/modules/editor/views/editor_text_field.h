@@ -5,15 +5,17 @@
 // not while an input method composes). The caret never rests inside hidden markup;
 // Backspace at a line's visible start removes the prefix as one piece, a second one joins
 // the lines. Gutters in the side windows show a check box, the line number and the delay
-// date on the first row of each non-empty line. UI thread.
+// date on the first row of each non-empty line; they are painted for the exposed rows only
+// (a widget per line made every keystroke in a long day cost tens of milliseconds), and a
+// click on a painted box toggles its line. UI thread.
 #pragma once
 
-#include <gtkmm/label.h>
 #include <gtkmm/textview.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,6 @@
 #include "res/theme/text_style.h"
 
 namespace moravin {
-
-class ZQRadioBox;
 
 class EditorTextField final : public Gtk::TextView {
  public:
@@ -44,9 +44,12 @@ class EditorTextField final : public Gtk::TextView {
   struct GutterSlot {
     int line = 0;
     int y = 0;            // top of the line's first row, widget coordinates
+    int height = 0;       // of that row, spacing included
     std::string number;   // "" without the number gutter
     bool hasCheck = false;
     bool checked = false;
+    int checkX = 0;       // the box's centre, widget coordinates
+    int checkY = 0;
     std::string delay;
   };
 
@@ -56,8 +59,10 @@ class EditorTextField final : public Gtk::TextView {
 
   // Re-reads options that depend on settings and theme.
   void setOptions(Options options);
-  // Lays the gutters out now (normally done on an idle after the text's layout).
+  // Sizes the gutters for the current lines and repaints them (normally done on an idle
+  // after the text's layout).
   void relayoutGutters();
+  // The gutters of every line as they are painted.
   [[nodiscard]] std::vector<GutterSlot> gutterSlots() const;
   [[nodiscard]] int leftInset() const { return leftWidth_; }
   [[nodiscard]] const std::string& preedit() const { return preedit_; }
@@ -68,20 +73,12 @@ class EditorTextField final : public Gtk::TextView {
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus_in_event(GdkEventFocus* event) override;
   bool on_focus_out_event(GdkEventFocus* event) override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_style_updated() override;
 
  private:
-  struct LabelState {
-    std::string markup;
-    int width = -1;
-    int height = -1;
-    int x = -1;
-    int y = -1;
-    bool shown = false;
-  };
-  void setLabel(Gtk::Label& label, std::vector<LabelState>& states, std::size_t k, const std::string& markup,
-                int width, int height, int x, int y);
-
   struct LineMarks {
     int prefix = 0;  // hidden characters at the start
     int close = 0;   // hidden characters at the end
@@ -97,10 +94,17 @@ class EditorTextField final : public Gtk::TextView {
   void retag();
   void keepCaretOutOfMarkup();
   void scheduleGutters();
+  // The gutter of `line` with positions in widget coordinates; none for an empty line.
+  [[nodiscard]] std::optional<GutterSlot> slotOf(int line) const;
+  void paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::TextWindowType which);
+  // The line whose check box is under (x, y) of the left window.
+  [[nodiscard]] std::optional<int> checkAt(double x, double y) const;
+  bool onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void measureDigits();
+  [[nodiscard]] LineEngine::Layout readRows() const;
   void onCopy();
   void onPreedit(const std::string& text);
   [[nodiscard]] Glib::RefPtr<Gtk::TextTag> colorTag(std::uint32_t argb);
-  [[nodiscard]] int digitWidth();
 
   LineEngine& engine_;
   FocusNode& focus_;
@@ -111,6 +115,7 @@ class EditorTextField final : public Gtk::TextView {
   std::map<std::uint32_t, Glib::RefPtr<Gtk::TextTag>> colorTags_;
   std::vector<std::string> taggedLines_;
   std::vector<LineMarks> marks_;
+  std::vector<std::optional<LineEngine::GutterMark>> gutter_;  // by line, as tagged
   std::string preedit_;
   bool applying_ = false;  // the field writes the buffer or the controller itself
   bool normaliseAfterPreedit_ = false;
@@ -120,17 +125,17 @@ class EditorTextField final : public Gtk::TextView {
   int leftWidth_ = 0;
   int rightWidth_ = 0;
   int lastWidth_ = -1;
-
-  // Gutter widgets, reused from one layout to the next.
-  std::vector<ZQRadioBox*> checks_;
-  std::vector<bool> checkState_;
-  std::vector<int> checkLine_;
-  std::vector<Gtk::Label*> numbers_;
-  std::vector<Gtk::Label*> delays_;
-  std::vector<GutterSlot> slots_;
-  std::vector<LabelState> numberState_;
-  std::vector<LabelState> delayState_;
-  std::vector<int> checkY_;
+  // The digits' width and the middle of their ink below a row's top, of the gutter font.
+  int digit_ = 0;
+  int digitMiddle_ = 0;
+  bool digitsMeasured_ = false;
+  Pango::FontDescription gutterFont_;
+  // The box just clicked plays its press pulse.
+  int pulseLine_ = -1;
+  double pulse_ = 1;
+  gint64 pulseStart_ = 0;
+  guint pulseTick_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 

@@ -104,7 +104,6 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
 EditorTextField::~EditorTextField() {
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
-  if (pulseTick_ != 0) remove_tick_callback(pulseTick_);
 }
 
 void EditorTextField::setOptions(Options options) {
@@ -438,7 +437,7 @@ void EditorTextField::relayoutGutters() {
   }
 }
 
-LineEngine::Layout EditorTextField::readRows() const {
+LineEngine::Layout EditorTextField::readRows() {
   // Every display row of the text, asked for by the engine's readers only.
   LineEngine::Layout layout;
   layout.lineFirstRow.assign(static_cast<std::size_t>(buffer_->get_line_count()), 0);
@@ -448,7 +447,7 @@ LineEngine::Layout EditorTextField::readRows() const {
     get_iter_location(row, rect);
     if (row.starts_line()) layout.lineFirstRow[static_cast<std::size_t>(row.get_line())] = static_cast<int>(layout.rows.size());
     layout.rows.push_back({static_cast<double>(rect.get_height()), static_cast<double>(rect.get_height())});
-    if (!const_cast<EditorTextField*>(this)->forward_display_line(row)) break;
+    if (!forward_display_line(row)) break;
   }
   return layout;
 }

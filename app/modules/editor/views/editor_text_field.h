@@ -101,7 +101,7 @@ class EditorTextField final : public Gtk::TextView {
   [[nodiscard]] std::optional<int> checkAt(double x, double y) const;
   bool onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void measureDigits();
-  [[nodiscard]] LineEngine::Layout readRows() const;
+  [[nodiscard]] LineEngine::Layout readRows();
   void onCopy();
   void onPreedit(const std::string& text);
   [[nodiscard]] Glib::RefPtr<Gtk::TextTag> colorTag(std::uint32_t argb);

@@ -96,6 +96,33 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
   }
 }
 
+// Only the lines that differ from the last normal text are parsed again: the outcome must
+// stay that of normalising the whole text, wherever the edit falls.
+TEST_F(LineEngineTest, NormalisingTheChangedLinesEqualsNormalisingAll) {
+  const string red = kRed + kId1;
+  const string base = "one\n" + red + "two" + kEnd + "\n[+]" + kId2 + "three\n\nfive";
+  const struct {
+    const char* name;
+    string after;
+  } cases[] = {
+      {"typing inside the coloured middle line", "one\n" + red + "tw买o" + kEnd + "\n[+]" + kId2 + "three\n\nfive"},
+      {"Enter inside the coloured line", "one\n" + red + "t\nwo" + kEnd + "\n[+]" + kId2 + "three\n\nfive"},
+      {"pasted CR LF lines in the middle", "one\n" + red + "two" + kEnd + "\na\r\nb\rc\n[+]" + kId2 + "three\n\nfive"},
+      {"a markup line pasted between unchanged lines", "one\n" + red + kEnd + "\n" + red + "two" + kEnd +
+                                                           "\n[+]" + kId2 + "three\n\nfive"},
+      {"a line removed", "one\n[+]" + kId2 + "three\n\nfive"},
+      {"a closing tag typed at the end", "one\n" + red + "two" + kEnd + "\n[+]" + kId2 + "three\n\nfive" + kEnd},
+      {"everything cleared", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit(base, 0);
+    ASSERT_EQ(field.text(), LineEngine::normalise(base, t.env));
+    edit(c.after, 0);
+    EXPECT_EQ(field.text(), LineEngine::normalise(c.after, t.env));
+  }
+}
+
 TEST_F(LineEngineTest, TypingThatNeedsNoRepairOnlyRescans) {
   show("a", 1);
   int updates = 0;

@@ -1,16 +1,21 @@
-// The markup field on a real GTK text view: gutters from the laid-out rows, the caret kept
+// The markup field on a real GTK text view: gutters from the laid-out rows, painted where
+// their rows are after edits and scrolling and taking clicks on the boxes, the caret kept
 // out of hidden markup, Backspace on a hidden prefix, and a composition through GTK's own
 // input context committed inside a coloured line.
 #include "modules/editor/views/editor_text_field.h"
 
 #include <gtest/gtest.h>
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/box.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "res/theme/zq_colors.h"
 #include "support/main_loop.h"
 
 namespace moravin {
@@ -27,7 +32,7 @@ class EditorTextFieldTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
   }
 
-  void build(const std::string& text, int events = 0, bool index = false) {
+  void build(const std::string& text, int events = 0, bool index = false, bool scrolled = false) {
     controller.setValue(text, TextSelection::collapsed(0));
     engine.dealContentTextChanged();
     EditorTextField::Options options;
@@ -38,7 +43,15 @@ class EditorTextFieldTest : public ::testing::Test {
     options.showIndex = index;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
     window.set_default_size(320, 200);
-    window.add(*field);
+    if (scrolled) {
+      // As the day card holds it: the field grows in a box under a scroller.
+      content.pack_start(*field, Gtk::PACK_SHRINK);
+      scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+      scroll.add(content);
+      window.add(scroll);
+    } else {
+      window.add(*field);
+    }
     window.show_all();
     window.present();
     field->grab_focus();
@@ -72,6 +85,45 @@ class EditorTextFieldTest : public ::testing::Test {
     }
     settle();
   }
+  // The colour on screen at (x, y) of the field, after everything was painted.
+  Color pixelAt(int x, int y) {
+    bool drawn = false;
+    auto counting = field->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+          drawn = true;
+          return false;
+        },
+        true);
+    field->queue_draw();
+    test::pumpUntil([&] { return drawn; });
+    counting.disconnect();
+    gdk_display_sync(window.get_display()->gobj());
+    int tx = 0;
+    int ty = 0;
+    field->translate_coordinates(window, x, y, tx, ty);
+    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), tx, ty, 1, 1);
+    const guint8* p = pixbuf->get_pixels();
+    return Color::fromARGB(255, p[0], p[1], p[2]);
+  }
+  // A primary-button press in the left gutter at (x, y) of the field.
+  void clickGutter(int x, int y) {
+    auto left = field->get_window(Gtk::TEXT_WINDOW_LEFT);
+    int wx = 0;
+    int wy = 0;
+    left->get_position(wx, wy);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* ev = gdk_event_new(type);
+      ev->button.window = GDK_WINDOW(g_object_ref(left->gobj()));
+      ev->button.button = GDK_BUTTON_PRIMARY;
+      ev->button.x = x - wx;
+      ev->button.y = y - wy;
+      ev->button.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(left->get_display()->gobj())));
+      gtk_widget_event(GTK_WIDGET(field->gobj()), ev);
+      gdk_event_free(ev);
+    }
+    settle();
+  }
   void placeCaret(int offset) {
     field->get_buffer()->place_cursor(field->get_buffer()->get_iter_at_offset(offset));
     settle();
@@ -82,6 +134,8 @@ class EditorTextFieldTest : public ::testing::Test {
   FocusNode focus;
   LineEngine engine{controller, lifetime, {}};
   Gtk::Window window;
+  Gtk::ScrolledWindow scroll;
+  Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   EditorTextField* field = nullptr;
 };
 
@@ -101,6 +155,62 @@ TEST_F(EditorTextFieldTest, GuttersNumberAfterTheEventsAndFollowWrappedRows) {
   EXPECT_EQ(engine.lineFirstRow()[3] - engine.lineFirstRow()[2], (slots[3].y - slots[2].y) / row);
   // Room for two digits and the point.
   EXPECT_GT(field->leftInset(), 32);
+}
+
+TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrollingAndTakeClicks) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 4 == 1 ? "[+]" : "") + "line " + std::to_string(i);
+  build(text, 0, true, true);
+  const Color primary = ZQColors::getColor("primary");
+  // Inside the box, clear of its check mark: the fill shows when checked, the ring's
+  // inside otherwise.
+  auto boxShows = [&](const EditorTextField::GutterSlot& slot) {
+    const int r = static_cast<int>((15 + 4) / 2.0 * 0.8);
+    return pixelAt(slot.checkX, slot.checkY - r / 2).value() == primary.withAlpha(255).value();
+  };
+  auto slotOfLine = [&](int line) {
+    for (const auto& slot : field->gutterSlots()) {
+      if (slot.line == line) return slot;
+    }
+    ADD_FAILURE() << "no gutter for line " << line;
+    return EditorTextField::GutterSlot{};
+  };
+  EXPECT_TRUE(boxShows(slotOfLine(1)));
+  EXPECT_FALSE(boxShows(slotOfLine(2)));
+
+  // Enter at the start of line 1 pushes every line down a row: the boxes move with them.
+  placeCaret(static_cast<int>(std::string("line 0").size()));
+  key(GDK_KEY_Return);
+  ASSERT_EQ(LineEngine::splitLines(controller.text()).size(), 41u);
+  EXPECT_EQ(slotOfLine(2).number, "3.");
+  EXPECT_TRUE(slotOfLine(2).checked);
+  EXPECT_TRUE(boxShows(slotOfLine(2)));
+  EXPECT_EQ(engine.gutterMark(1), std::nullopt) << "the new empty line has no box";
+  EXPECT_FALSE(boxShows({.line = 1, .checkX = slotOfLine(0).checkX, .checkY = (slotOfLine(0).checkY + slotOfLine(2).checkY) / 2}));
+  EXPECT_FALSE(boxShows(slotOfLine(3)));
+
+  // Scrolled to the end, the last lines' boxes show where they are, and a click on a box
+  // ticks its own line.
+  auto adjustment = scroll.get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  settle();
+  const auto last = slotOfLine(38);  // "[+]line 37"
+  const auto before = slotOfLine(39);
+  EXPECT_TRUE(boxShows(last));
+  EXPECT_FALSE(boxShows(before));
+  clickGutter(before.checkX, before.checkY);
+  auto completed = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 41; ++i) {
+      if (engine.gutterMark(i) && engine.gutterMark(i)->completed) out.push_back(i);
+    }
+    return out;
+  };
+  EXPECT_EQ(completed(), (std::vector<int>{2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 39}));
+  EXPECT_TRUE(boxShows(slotOfLine(39)));
+  // Beside a box (on its number) nothing is ticked.
+  clickGutter(field->leftInset() - 2, slotOfLine(40).checkY);
+  EXPECT_EQ(completed().size(), 11u);
 }
 
 TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Editing a day end to end, as a user would: on a fixed day (faketime, Shanghai time) a
+# click on today's cell opens the day card, three typed lines (one Chinese) get check
+# boxes, a click on the first box ticks it and it moves last, a click outside closes the
+# card; the day's record holds the lines in that order and the cell shows them; the card
+# opens again with them. The real program in a temporary HOME (one local day item, so the
+# main window opens). Screenshots go to the given folder. Needs an X display.
+set -uo pipefail
+program=$1
+shots=$2
+fixture=$3
+mkdir -p "$shots"
+fail=0
+say() { echo "$*"; }
+die() { say "FAIL: $*"; fail=1; }
+command -v faketime >/dev/null || { say "FAIL: faketime missing (scripts/install-deps)"; exit 1; }
+
+home=$(mktemp -d)
+trap 'kill "$app" "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+mkdir -p "$home/Documents/Moravin"
+box=$home/Documents/Moravin/item_table.box
+cp "$fixture" "$box"
+log=$home/app.log
+export TZ=Asia/Shanghai
+HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
+  LANG=C.UTF-8 FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
+  faketime -f "@2026-03-10 09:00:00" "$program" >"$log" 2>&1 &
+pid=$!
+app=
+# faketime runs the program as its child: the window is found by its name.
+wid=$(timeout 30 xdotool search --sync --all --onlyvisible --name '^Moravin$' | head -n1)
+[ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
+app=$(xdotool getwindowpid "$wid")
+
+# Waits until the log holds `count` lines matching `pattern` (default 1).
+await() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 100); do
+    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  die "never logged: $pattern (x$count)"
+  return 1
+}
+shot() { sleep 0.4; import -window root "$shots/$1.png"; }
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
+# How dark today's cell is below its date (0 black .. 1 white): its lines darken it.
+cellMean() { import -window "$wid" -crop 150x60+415+290 -colorspace gray -format '%[fx:mean]' info:; }
+# How dark the open card's text area is.
+fieldMean() { import -window "$wid" -crop 300x100+440+320 -colorspace gray -format '%[fx:mean]' info:; }
+# The day's text as last stored (the box appends every write).
+stored() { grep -a -o '"it_content":"[^"]*' "$box" | grep 'milk' | tail -n1; }
+
+await 'route /$'
+sleep 0.5
+# March 2026 in the 1280 x 800 window: Tuesday the 10th is the third column of the
+# second week; the card opens on the cell, its first line's box 43, 92 from the cell's corner.
+cellX=495; cellY=330
+boxX=452; boxY=340
+before=$(cellMean)
+shot day_edit_e2e_grid_empty
+
+click "$cellX" "$cellY"
+await 'dialog [0-9]* opened: position'
+sleep 0.4
+empty=$(fieldMean)
+xdotool type --delay 40 "milk"
+xdotool key Return
+xdotool type --delay 40 "买牛奶"
+xdotool key Return
+xdotool type --delay 40 "eggs"
+shot day_edit_e2e_typed
+click "$boxX" "$boxY"   # the box of "milk"
+shot day_edit_e2e_ticked
+click 150 700   # outside the card
+await 'dialog [0-9]* closed: position'
+shot day_edit_e2e_grid
+
+# Ticked, "milk" went last; each line has its id and time stamp.
+line='\[id:[0-9]{13}\]\[tsp:[0-9]+\]'
+stored | grep -qE "\"it_content\":\"${line}买牛奶\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
+  die "stored text is not the three lines with milk ticked last: $(stored)"
+after=$(cellMean)
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b - 0.02) }' ||
+  die "today's cell shows no lines (mean $before before, $after after)"
+
+# Opened again, the card shows them: its text area is darker than the empty one was.
+click "$cellX" "$cellY"
+await 'dialog [0-9]* opened: position' 2
+shot day_edit_e2e_reopened
+shown=$(fieldMean)
+awk -v e="$empty" -v s="$shown" 'BEGIN { exit !(s < e - 0.005) }' ||
+  die "the reopened card shows no lines (mean $empty empty, $shown now)"
+click 150 700
+await 'dialog [0-9]* closed: position' 2
+stored | grep -q '买牛奶' || die "the reopened day lost its text: $(stored)"
+
+grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
+kill "$app" 2>/dev/null
+wait "$pid" 2>/dev/null
+[ $fail -eq 0 ] && say "day edit flow ok"
+exit $fail

@@ -32,16 +32,7 @@ wid=$(timeout 30 xdotool search --sync --all --onlyvisible --name '^Moravin$' | 
 [ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
 app=$(xdotool getwindowpid "$wid")
 
-# Waits until the log holds `count` lines matching `pattern` (default 1).
-await() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 100); do
-    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  die "never logged: $pattern (x$count)"
-  return 1
-}
+source "$(dirname "$0")/flow_lib.sh"
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
 # How dark today's cell is below its date (0 black .. 1 white): its lines darken it.

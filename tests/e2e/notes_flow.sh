@@ -25,16 +25,7 @@ pid=$!
 wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
 [ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
 
-# Waits until the log holds `count` lines matching `pattern` (default 1).
-await() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 100); do
-    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  die "never logged: $pattern (x$count)"
-  return 1
-}
+source "$(dirname "$0")/flow_lib.sh"
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
 # The action row of the newest alert: confirm is its right half.

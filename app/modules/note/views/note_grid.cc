@@ -9,6 +9,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_css.h"
+#include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 
 namespace moravin {
@@ -47,8 +48,7 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
   textSize_ = textSize;
   editMode_ = editMode;
   laidOutWidth_ = -1;
-  const int side = static_cast<int>(std::lround(NoteItem::kCrossSize * scaleFactor));
-  cross_ = ZQImageLoader::render(ZQImages::getImgPath("iconClose", ImageFormat::svg), side, side);
+  crosses_.clear();  // the theme may have changed
   if (editMode_ && !wobble_.connected()) {
     wobble_ = lifetime_.interval(kWobbleFrameMs, [this] {
       queue_draw();
@@ -131,14 +131,26 @@ bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // Neighbouring cards swing against each other.
     const double angle = editMode_ ? kWobble * std::sin(phase + (i % 2 == 0 ? 0 : M_PI)) : 0;
     card.item->draw(cr->cobj(), card.x, card.y, angle);
-    if (editMode_ && cross_) {
+    if (editMode_) {
       const auto r = card.item->crossRect(card.x, card.y);
-      Gdk::Cairo::set_source_pixbuf(cr, cross_, r.x, r.y);
+      const auto cross = crossIn(card.item->textColor().value_or(ZQColors::getColor("textPowerful")));
+      if (!cross) continue;
+      Gdk::Cairo::set_source_pixbuf(cr, cross, r.x, r.y);
       cr->rectangle(r.x, r.y, r.width, r.height);
       cr->fill();
     }
   }
   return true;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> NoteGrid::crossIn(Color color) {
+  // The picture's own dark grey is lost on a dark card: the cross takes the card's text colour.
+  auto& cross = crosses_[color.value()];
+  if (!cross) {
+    const int side = static_cast<int>(std::lround(NoteItem::kCrossSize * scaleFactor));
+    cross = ZQImageLoader::render(ZQImages::getImgPath("iconClose", ImageFormat::svg), side, side, color);
+  }
+  return cross;
 }
 
 const NoteGrid::Placed* NoteGrid::cardAt(double x, double y) const {

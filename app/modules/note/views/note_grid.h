@@ -11,7 +11,9 @@
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/gesturemultipress.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,7 @@ class NoteGrid final : public Gtk::DrawingArea {
   // Lays the cards out for `width` unless they are already.
   void ensureLayout(int width) const;
   [[nodiscard]] const Placed* cardAt(double x, double y) const;
+  [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> crossIn(Color color);
 
   Actions actions_;
   std::vector<std::shared_ptr<NoteTable>> notes_;
@@ -80,7 +83,8 @@ class NoteGrid final : public Gtk::DrawingArea {
   mutable NoteItemCache cache_;
   mutable int laidOutWidth_ = -1;
   mutable double height_ = 0;
-  Glib::RefPtr<Gdk::Pixbuf> cross_;
+  // The delete cross in each text colour shown, by colour value.
+  std::map<std::uint32_t, Glib::RefPtr<Gdk::Pixbuf>> crosses_;
   Glib::RefPtr<Gtk::GestureMultiPress> press_;
   Glib::RefPtr<Gtk::GestureLongPress> hold_;
   bool held_ = false;

@@ -70,6 +70,8 @@ class NoteItem final {
   [[nodiscard]] double width() const { return width_; }
   [[nodiscard]] double height() const { return height_; }
   [[nodiscard]] Color background() const { return background_; }
+  // The note's own text colour; none: the theme's.
+  [[nodiscard]] std::optional<Color> textColor() const { return textColor_; }
   [[nodiscard]] const std::string& timeText() const;
   // None for a note without title; made on first use.
   [[nodiscard]] const GridTextLayout* title() const;

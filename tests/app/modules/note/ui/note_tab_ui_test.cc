@@ -3,6 +3,8 @@
 // crosses and confirmation, the empty state, and the read-only refusals. Screenshots go to
 // MORAVIN_SHOTS_DIR when it is set.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -10,10 +12,13 @@
 #include "components/button/floating_add_button.h"
 #include "components/common/loading_empty2.h"
 #include "modules/editor/views/editor_text_field.h"
+#include "modules/note/controllers/note_history_controller.h"
 #include "modules/note/pages/note_editor_page.h"
+#include "modules/note/pages/note_history_page.h"
 #include "modules/note/pages/note_page.h"
 #include "modules/note/views/note_grid.h"
 #include "modules/note/views/note_title_text_field.h"
+#include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
 
 namespace moravin::test {
@@ -193,6 +198,87 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
   EXPECT_FALSE(editor->title().get_sensitive());
   EXPECT_FALSE(editor->field().get_editable());
+}
+
+// The colour the window shows at a widget's point.
+Color colourAt(Gtk::Window& window, Gtk::Widget& widget, int x, int y) {
+  int wx = 0, wy = 0;
+  widget.translate_coordinates(window, x, y, wx, wy);
+  window.get_window()->process_updates(true);
+  auto pixbuf = Gdk::Pixbuf::create(window.get_window(), wx, wy, 1, 1);
+  const guint8* p = pixbuf->get_pixels();
+  return Color::fromARGB(0xFF, p[0], p[1], p[2]);
+}
+
+bool near(Color a, Color b) {
+  return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
+  LanguageService::getInstance().updateLanguage("ko");
+  note("note_k1", "장보기", "[+]우유\n계란\n<font color=\"#E53935\">빵</font>", "2024-03-19T08:00:00.000000Z");
+  note("note_k2", "", "회의 메모 한 줄", "2024-03-18T08:00:00.000000Z", R"({"bgColor":"E0F0FF","textColor":"402000"})");
+  note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리", "2024-03-17T08:00:00.000000Z");
+  // A second save keeps the first as a version for the history.
+  note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리\n목요일 산책", "2024-03-17T09:00:00.000000Z");
+  auto& page = show();
+  ASSERT_EQ(page.grid().cards().size(), 3u);
+  EXPECT_NE(page.grid().cards()[0].item->timeText().find("월"), std::string::npos)
+      << "the card's time in Korean: " << page.grid().cards()[0].item->timeText();
+  snap("notes_grid_light_ko");
+
+  auto [x, y] = centre(page, "note_k3");
+  page.grid().clickAt(x, y);
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  pumpUntil([] { return false; }, 20);
+  // The title strip holds one line of the title style.
+  int lineWidth = 0, lineHeight = 0;
+  editor->title().create_pango_layout(" ")->get_pixel_size(lineWidth, lineHeight);
+  EXPECT_NEAR(editor->title().get_allocated_height(), lineHeight, 1);
+  // The card is in the theme's card colour, also after a switch to the dark theme.
+  EXPECT_TRUE(near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg")));
+  snap("note_editor_light_ko");
+  for (auto* b : findAll<Gtk::Button>(editor)) {
+    if (b->get_name() == "note-card-color") b->clicked();
+  }
+  ASSERT_EQ(host_->count(), 2u) << "the card palette opened";
+  snap("note_editor_palette_light_ko");
+  host_->closeTop();
+  editor->controller().history();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto pages = findAll<NoteHistoryPage>(host_->topLayer());
+    return !pages.empty() && pages[0]->controller().status() == ApiCallStatus::success;
+  }));
+  EXPECT_EQ(findAll<NoteHistoryPage>(host_->topLayer())[0]->controller().versions().size(), 2u);
+  snap("note_history_light_ko");
+
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  pumpUntil([] { return false; }, 20);
+  snap("note_history_dark_ko");
+  host_->closeTop();
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));
+  pumpUntil([] { return false; }, 20);
+  EXPECT_TRUE(near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg")));
+  snap("note_editor_dark_ko");
+  host_->handleBack();
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  snap("notes_grid_dark_ko");
+
+  // Edit mode on the dark theme: every cross stands out from its card, dark or coloured.
+  std::tie(x, y) = centre(page, "note_k1");
+  page.grid().longPressAt(x, y);
+  ASSERT_TRUE(pumpUntil([&] { return page.grid().wobbling(); }));
+  snap("notes_edit_mode_dark_ko");
+  for (const auto& card : page.grid().cards()) {
+    SCOPED_TRACE(*card.note->nt_unique_id);
+    const auto cross = card.item->crossRect(card.x, card.y);
+    const Color ink = colourAt(*window_, page.grid(), static_cast<int>(cross.x + cross.width / 2),
+                               static_cast<int>(cross.y + cross.height / 2));
+    const Color bg = card.item->background();
+    EXPECT_GT(std::abs(ink.red() - bg.red()) + std::abs(ink.green() - bg.green()) + std::abs(ink.blue() - bg.blue()),
+              150);
+  }
 }
 
 }  // namespace

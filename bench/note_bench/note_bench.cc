@@ -1,7 +1,8 @@
-// The notes tab with 1,000 notes of mixed length: every card laid out and placed in the
-// masonry grid of a 1280 px window, then the first screenful drawn into an off-screen
-// surface, as the tab does when it opens; and the reload after one note was saved, which
-// lays out that card again and keeps the others.
+// The notes tab with 1,000 notes of mixed length in the masonry grid of a 1280 px window:
+// the first screenful placed and drawn into an off-screen surface, as the tab does when it
+// opens (the rest follows on idle turns); every card placed and the first screen drawn;
+// and the reload after one note was saved, which lays out that card again and keeps the
+// others.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -15,6 +16,7 @@
 
 #include "modules/note/views/note_grid.h"
 #include "modules/note/views/note_item_cache.h"
+#include "modules/note/views/note_masonry.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
 
@@ -62,6 +64,29 @@ double drawFirstScreen(const std::vector<NoteGrid::Placed>& cards, cairo_surface
   cairo_destroy(cr);
   return drawn;
 }
+
+void BM_FirstScreenOfThousandNotes(benchmark::State& state) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  const auto notes = makeNotes();
+  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  double cards = 0;
+  for (auto _ : state) {
+    auto cache = std::make_unique<NoteItemCache>();
+    auto masonry = std::make_unique<NoteMasonry>(notes, kWidth, kColumns, NoteItem::Style::current(metrics, locale));
+    masonry->placeUntil(kScreenHeight, *cache);
+    benchmark::DoNotOptimize(drawFirstScreen(masonry->placed(), surface));
+    cards = static_cast<double>(masonry->placed().size());
+    state.PauseTiming();
+    masonry.reset();
+    cache.reset();
+    state.ResumeTiming();
+  }
+  state.counters["cardsPlaced"] = cards;
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_FirstScreenOfThousandNotes)->Unit(benchmark::kMillisecond);
 
 void BM_LayOutThousandNotes(benchmark::State& state) {
   ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);

@@ -1,6 +1,8 @@
 #include "modules/note/views/note_grid.h"
 
 #include <gdkmm/general.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrollable.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +49,8 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
   columns_ = std::max(1, columns);
   textSize_ = textSize;
   editMode_ = editMode;
-  laidOutWidth_ = -1;
+  masonry_.reset();
+  rest_.disconnect();
   crosses_.clear();  // the theme may have changed
   if (editMode_ && !wobble_.connected()) {
     wobble_ = lifetime_.interval(kWobbleFrameMs, [this] {
@@ -64,54 +67,73 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
 std::vector<NoteGrid::Placed> NoteGrid::layout(const std::vector<std::shared_ptr<NoteTable>>& notes, double width,
                                                int columns, const NoteItem::Metrics& metrics, const AppLocale& locale,
                                                NoteItemCache& cache, double* height) {
-  const double u = metrics.unit;
-  columns = std::max(1, columns);
-  const double columnWidth = std::max(1.0, (width - 2 * kPadX * u) / columns);
-  const double cardWidth = std::max(1.0, columnWidth - 2 * kCardMargin * u);
-  std::vector<double> bottoms(static_cast<std::size_t>(columns), kPadY * u);
-  const auto style = NoteItem::Style::current(metrics, locale);
-  std::vector<Placed> placed;
-  placed.reserve(notes.size());
-  for (const auto& note : notes) {
-    // The shortest column takes the next card; min_element finds the leftmost of equals.
-    const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
-    const auto column = static_cast<double>(shortest - bottoms.begin());
-    auto item = cache.get(*note, cardWidth, style);
-    const double x = kPadX * u + column * columnWidth + kCardMargin * u;
-    const double y = *shortest + kCardMargin * u;
-    *shortest = y + item->height() + kCardMargin * u;
-    placed.push_back(Placed{note, std::move(item), x, y});
+  NoteMasonry masonry(notes, width, columns, NoteItem::Style::current(metrics, locale));
+  masonry.placeMore(notes.size(), cache);
+  if (height != nullptr) *height = masonry.height();
+  return masonry.placed();
+}
+
+const std::vector<NoteGrid::Placed>& NoteGrid::cards() const {
+  static const std::vector<Placed> kNone;
+  return masonry_ ? masonry_->placed() : kNone;
+}
+
+double NoteGrid::shownBottom() const {
+  // Down to where the scrolled view shows (so a reload keeps the scroll position), at
+  // least a window's height.
+  double bottom = 0;
+  if (const auto* top = get_toplevel(); top != nullptr) bottom = top->get_allocated_height();
+  if (const auto* view = dynamic_cast<const Gtk::Scrollable*>(get_parent()); view != nullptr) {
+    if (const auto adjustment = view->get_vadjustment()) {
+      bottom = std::max(bottom, adjustment->get_value() + adjustment->get_page_size());
+    }
   }
-  cache.sweep();
-  if (height != nullptr) *height = *std::max_element(bottoms.begin(), bottoms.end()) + kPadY * u;
-  return placed;
+  return bottom > 0 ? bottom : 1200 * scaleFactor;
 }
 
 void NoteGrid::ensureLayout(int width) const {
-  if (width == laidOutWidth_ || width <= 0) return;
-  placed_ = layout(notes_, width, columns_, metrics(), LanguageService::getInstance().getLocale(), cache_, &height_);
-  laidOutWidth_ = width;
+  if (width <= 0) return;
+  if (!masonry_ || masonry_->width() != width) {
+    masonry_.emplace(notes_, width, columns_,
+                     NoteItem::Style::current(metrics(), LanguageService::getInstance().getLocale()));
+  }
+  masonry_->placeUntil(shownBottom(), cache_);
+}
+
+void NoteGrid::placeRestLater() {
+  if (!masonry_ || masonry_->done() || rest_.connected()) return;
+  // Below the resize and redraw priorities: the first screen shows before the rest is placed.
+  rest_ = Glib::signal_idle().connect(
+      [this] {
+        if (!masonry_) return false;
+        masonry_->placeMore(kCardsPerTurn, cache_);
+        queue_resize();
+        return !masonry_->done();
+      },
+      Glib::PRIORITY_DEFAULT_IDLE);
+  lifetime_.add(rest_);
 }
 
 Gtk::SizeRequestMode NoteGrid::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
 void NoteGrid::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   ensureLayout(width);
-  minimum = natural = static_cast<int>(std::ceil(height_));
+  minimum = natural = masonry_ ? static_cast<int>(std::ceil(masonry_->height())) : 0;
 }
 
 void NoteGrid::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = static_cast<int>(std::ceil(height_));
+  minimum = natural = masonry_ ? static_cast<int>(std::ceil(masonry_->height())) : 0;
 }
 
 void NoteGrid::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::DrawingArea::on_size_allocate(allocation);
   ensureLayout(allocation.get_width());
+  placeRestLater();
   // Where the first card and its cross land, for the end-to-end tests that click them.
   int x = 0, y = 0;
   Gtk::Widget* top = get_toplevel();
-  if (!placed_.empty() && top != nullptr && translate_coordinates(*top, 0, 0, x, y)) {
-    const Placed& first = placed_.front();
+  if (!cards().empty() && top != nullptr && translate_coordinates(*top, 0, 0, x, y)) {
+    const Placed& first = cards().front();
     const auto cross = first.item->crossRect(first.x, first.y);
     g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item->width() / 2),
             y + static_cast<int>(first.y + first.item->height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
@@ -121,12 +143,14 @@ void NoteGrid::on_size_allocate(Gtk::Allocation& allocation) {
 
 bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   ensureLayout(get_allocated_width());
+  placeRestLater();
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cr->get_clip_extents(x1, y1, x2, y2);
   const double phase = 2 * M_PI * kWobbleHz * static_cast<double>(g_get_monotonic_time()) / 1e6;
   const double reach = NoteItem::kCrossSize * scaleFactor;
-  for (std::size_t i = 0; i < placed_.size(); ++i) {
-    const Placed& card = placed_[i];
+  const auto& placed = cards();
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const Placed& card = placed[i];
     if (card.y + card.item->height() + reach < y1 || card.y - reach > y2) continue;
     // Neighbouring cards swing against each other.
     const double angle = editMode_ ? kWobble * std::sin(phase + (i % 2 == 0 ? 0 : M_PI)) : 0;
@@ -154,7 +178,7 @@ Glib::RefPtr<Gdk::Pixbuf> NoteGrid::crossIn(Color color) {
 }
 
 const NoteGrid::Placed* NoteGrid::cardAt(double x, double y) const {
-  for (const Placed& card : placed_) {
+  for (const Placed& card : cards()) {
     if (x >= card.x && x < card.x + card.item->width() && y >= card.y && y < card.y + card.item->height()) return &card;
   }
   return nullptr;
@@ -163,7 +187,7 @@ const NoteGrid::Placed* NoteGrid::cardAt(double x, double y) const {
 void NoteGrid::clickAt(double x, double y) {
   if (editMode_) {
     // The crosses stand over the cards' corners, so they are looked at first.
-    for (const Placed& card : placed_) {
+    for (const Placed& card : cards()) {
       const auto r = card.item->crossRect(card.x, card.y);
       if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
         if (actions_.onDelete) actions_.onDelete(card.note);

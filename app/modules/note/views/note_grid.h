@@ -1,6 +1,7 @@
-// The notes tab's masonry grid: the cards in list order, each into the shortest column
-// (the leftmost of equals), as one drawing area whose height follows its width. Only the
-// cards in the exposed area are drawn. A click on a card runs its tap, a long press the
+// The notes tab's masonry grid (see NoteMasonry) as one drawing area whose height follows
+// its width. The cards down to the bottom of what shows are placed at once, the rest on
+// later idle turns, so a long list opens without waiting for all of it. Only the cards
+// in the exposed area are drawn. A click on a card runs its tap, a long press the
 // long-press action; in edit mode the cards wobble and a click on a card's cross runs its
 // delete. Cards are kept from one layout to the next while their note looks the same.
 // UI thread.
@@ -15,11 +16,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/lifetime.h"
 #include "modules/note/views/note_item.h"
 #include "modules/note/views/note_item_cache.h"
+#include "modules/note/views/note_masonry.h"
 
 namespace moravin {
 
@@ -30,15 +33,9 @@ class NoteGrid final : public Gtk::DrawingArea {
     std::function<void()> onLongPress;
     std::function<void(const std::shared_ptr<NoteTable>&)> onDelete;
   };
-  struct Placed {
-    std::shared_ptr<NoteTable> note;
-    std::shared_ptr<const NoteItem> item;
-    double x = 0;
-    double y = 0;
-  };
-  static constexpr double kPadX = 15;       // design units, left and right
-  static constexpr double kPadY = 10;       // design units, top and bottom
-  static constexpr double kCardMargin = 5;  // design units around each card
+  using Placed = NoteMasonry::Placed;
+  // Cards placed per idle turn once the first screen is up.
+  static constexpr std::size_t kCardsPerTurn = 100;
   static constexpr double kWobble = 0.01;   // radians either way
   static constexpr double kWobbleHz = 4;
 
@@ -46,14 +43,16 @@ class NoteGrid final : public Gtk::DrawingArea {
 
   void setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int columns, int textSize, bool editMode);
 
-  // The cards laid out for a width, taken from `cache` where it has them; the height the
-  // grid then needs goes to `height`.
+  // All cards laid out for a width at once, taken from `cache` where it has them; the
+  // height the grid then needs goes to `height`.
   [[nodiscard]] static std::vector<Placed> layout(const std::vector<std::shared_ptr<NoteTable>>& notes, double width,
                                                   int columns, const NoteItem::Metrics& metrics,
                                                   const AppLocale& locale, NoteItemCache& cache,
                                                   double* height = nullptr);
 
-  [[nodiscard]] const std::vector<Placed>& cards() const { return placed_; }
+  // The cards placed so far: the first screen at once, the rest on later idle turns.
+  [[nodiscard]] const std::vector<Placed>& cards() const;
+  [[nodiscard]] bool allPlaced() const { return masonry_ && masonry_->done(); }
   [[nodiscard]] bool wobbling() const { return wobble_.connected(); }
   // What a click and a long press at a point do (tests).
   void clickAt(double x, double y);
@@ -68,8 +67,12 @@ class NoteGrid final : public Gtk::DrawingArea {
 
  private:
   [[nodiscard]] NoteItem::Metrics metrics() const;
-  // Lays the cards out for `width` unless they are already.
+  // Starts placing the cards for `width` unless it was begun, and places them down to the
+  // bottom of what shows.
   void ensureLayout(int width) const;
+  [[nodiscard]] double shownBottom() const;
+  // Places the rest a slice per idle turn, after the drawing.
+  void placeRestLater();
   [[nodiscard]] const Placed* cardAt(double x, double y) const;
   [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> crossIn(Color color);
 
@@ -78,11 +81,10 @@ class NoteGrid final : public Gtk::DrawingArea {
   int columns_ = 1;
   int textSize_ = 14;
   bool editMode_ = false;
-  // Layout is a cache of the notes at one width, filled from the const size queries.
-  mutable std::vector<Placed> placed_;
+  // The layout at one width, begun from the const size queries.
+  mutable std::optional<NoteMasonry> masonry_;
   mutable NoteItemCache cache_;
-  mutable int laidOutWidth_ = -1;
-  mutable double height_ = 0;
+  sigc::connection rest_;
   // The delete cross in each text colour shown, by colour value.
   std::map<std::uint32_t, Glib::RefPtr<Gdk::Pixbuf>> crosses_;
   Glib::RefPtr<Gtk::GestureMultiPress> press_;

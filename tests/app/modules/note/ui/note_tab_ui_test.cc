@@ -67,9 +67,14 @@ class NoteTabTest : public EventUiTest {
     pumpUntil([] { return false; }, 50);
     return *page;
   }
+  // The grid's cards once all are placed (every rebuild places them again).
+  static const std::vector<NoteGrid::Placed>& cards(NotePage& page) {
+    EXPECT_TRUE(pumpUntil([&] { return page.grid().allPlaced(); }));
+    return page.grid().cards();
+  }
   // The centre of the card of `id`, in grid coordinates.
   static std::pair<double, double> centre(NotePage& page, const std::string& id) {
-    for (const auto& card : page.grid().cards()) {
+    for (const auto& card : cards(page)) {
       if (card.note->nt_unique_id == id) {
         return {card.x + card.item->width() / 2, card.y + card.item->height() / 2};
       }
@@ -103,7 +108,7 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   note("note_d", "four", "short", "2024-03-16T08:00:00.000000Z");
   auto& page = show();
   EXPECT_EQ(page.shownColumns(), 6) << "1280 wide";
-  const auto& cards = page.grid().cards();
+  const auto& cards = NoteTabTest::cards(page);
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[0].note->nt_unique_id, "note_a") << "newest first";
   // Masonry: every card stands in the shortest column when it came; with six columns the
@@ -130,7 +135,9 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   host_->handleBack();  // what a click outside does
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
   EXPECT_EQ(notes->getNoteByUniqueId("note_b")->nt_title, "Titled now");
-  ASSERT_TRUE(pumpUntil([&] { return page.grid().cards()[0].note->nt_unique_id == "note_b"; }));
+  ASSERT_TRUE(pumpUntil([&] {
+    return page.grid().allPlaced() && page.grid().cards()[0].note->nt_unique_id == "note_b";
+  }));
 
   // Edit mode: taps open nothing, the cross asks, the card leaves with the reload.
   std::tie(x, y) = centre(page, "note_a");
@@ -140,14 +147,14 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   pumpPending();
   EXPECT_EQ(host_->count(), 0u);
   snap("notes_edit_mode_light_en");
-  const auto& a = page.grid().cards()[1];
+  const auto& a = NoteTabTest::cards(page)[1];
   ASSERT_EQ(a.note->nt_unique_id, "note_a");
   const auto cross = a.item->crossRect(a.x, a.y);
   page.grid().clickAt(cross.x + cross.width / 2, cross.y + cross.height / 2);
   ASSERT_EQ(host_->count(), 1u);
   confirmAlert();
   EXPECT_EQ(notes->getNoteByUniqueId("note_a")->nt_status, 2);
-  ASSERT_TRUE(pumpUntil([&] { return page.grid().cards().size() == 3; }));
+  ASSERT_TRUE(pumpUntil([&] { return page.grid().allPlaced() && page.grid().cards().size() == 3; }));
   EXPECT_TRUE(page.controller().editMode()) << "deleting keeps the edit mode";
   EXPECT_TRUE(page.onBackKey());
   EXPECT_FALSE(page.controller().editMode());
@@ -186,7 +193,7 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   page.grid().longPressAt(x, y);
   ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode(); })) << "edit mode still opens";
   pumpUntil([] { return false; }, 20);
-  const auto& c = page.grid().cards()[0];
+  const auto& c = cards(page)[0];
   const auto cross = c.item->crossRect(c.x, c.y);
   page.grid().clickAt(cross.x + cross.width / 2, cross.y + cross.height / 2);
   pumpPending();
@@ -206,6 +213,10 @@ Color colourAt(Gtk::Window& window, Gtk::Widget& widget, int x, int y) {
   widget.translate_coordinates(window, x, y, wx, wy);
   window.get_window()->process_updates(true);
   auto pixbuf = Gdk::Pixbuf::create(window.get_window(), wx, wy, 1, 1);
+  if (!pixbuf) {
+    ADD_FAILURE() << "nothing shows at " << wx << " " << wy;
+    return Color(0);
+  }
   const guint8* p = pixbuf->get_pixels();
   return Color::fromARGB(0xFF, p[0], p[1], p[2]);
 }
@@ -222,9 +233,9 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   // A second save keeps the first as a version for the history.
   note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리\n목요일 산책", "2024-03-17T09:00:00.000000Z");
   auto& page = show();
-  ASSERT_EQ(page.grid().cards().size(), 3u);
-  EXPECT_NE(page.grid().cards()[0].item->timeText().find("월"), std::string::npos)
-      << "the card's time in Korean: " << page.grid().cards()[0].item->timeText();
+  ASSERT_EQ(cards(page).size(), 3u);
+  EXPECT_NE(cards(page)[0].item->timeText().find("월"), std::string::npos)
+      << "the card's time in Korean: " << cards(page)[0].item->timeText();
   snap("notes_grid_light_ko");
 
   auto [x, y] = centre(page, "note_k3");
@@ -232,12 +243,15 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
   auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
   pumpUntil([] { return false; }, 20);
+  const auto inCardColour = [&] {
+    return near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg"));
+  };
   // The title strip holds one line of the title style.
   int lineWidth = 0, lineHeight = 0;
   editor->title().create_pango_layout(" ")->get_pixel_size(lineWidth, lineHeight);
   EXPECT_NEAR(editor->title().get_allocated_height(), lineHeight, 1);
   // The card is in the theme's card colour, also after a switch to the dark theme.
-  EXPECT_TRUE(near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg")));
+  EXPECT_TRUE(pumpUntil(inCardColour));
   snap("note_editor_light_ko");
   for (auto* b : findAll<Gtk::Button>(editor)) {
     if (b->get_name() == "note-card-color") b->clicked();
@@ -258,8 +272,7 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   snap("note_history_dark_ko");
   host_->closeTop();
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));
-  pumpUntil([] { return false; }, 20);
-  EXPECT_TRUE(near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg")));
+  EXPECT_TRUE(pumpUntil(inCardColour));
   snap("note_editor_dark_ko");
   host_->handleBack();
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
@@ -270,15 +283,20 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   page.grid().longPressAt(x, y);
   ASSERT_TRUE(pumpUntil([&] { return page.grid().wobbling(); }));
   snap("notes_edit_mode_dark_ko");
-  for (const auto& card : page.grid().cards()) {
-    SCOPED_TRACE(*card.note->nt_unique_id);
-    const auto cross = card.item->crossRect(card.x, card.y);
-    const Color ink = colourAt(*window_, page.grid(), static_cast<int>(cross.x + cross.width / 2),
-                               static_cast<int>(cross.y + cross.height / 2));
-    const Color bg = card.item->background();
-    EXPECT_GT(std::abs(ink.red() - bg.red()) + std::abs(ink.green() - bg.green()) + std::abs(ink.blue() - bg.blue()),
-              150);
-  }
+  const auto crossesShow = [&] {
+    for (const auto& card : page.grid().cards()) {
+      const auto cross = card.item->crossRect(card.x, card.y);
+      const Color ink = colourAt(*window_, page.grid(), static_cast<int>(cross.x + cross.width / 2),
+                                 static_cast<int>(cross.y + cross.height / 2));
+      const Color bg = card.item->background();
+      if (std::abs(ink.red() - bg.red()) + std::abs(ink.green() - bg.green()) + std::abs(ink.blue() - bg.blue()) <
+          150) {
+        return false;
+      }
+    }
+    return page.grid().allPlaced() && page.grid().cards().size() == 3;
+  };
+  EXPECT_TRUE(pumpUntil(crossesShow));
 }
 
 }  // namespace

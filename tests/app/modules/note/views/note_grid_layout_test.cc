@@ -12,6 +12,7 @@
 
 #include "modules/note/views/note_grid.h"
 #include "modules/note/views/note_item_cache.h"
+#include "modules/note/views/note_masonry.h"
 #include "support/temp_home.h"
 
 namespace moravin::test {
@@ -108,6 +109,42 @@ TEST(NoteGridLayout, AReloadKeepsWhatLooksTheSameAndForgetsDeletedNotes) {
   in.notes.pop_back();
   EXPECT_EQ(layOut(cache, in).size(), 2u);
   EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(NoteGridLayout, CardsPlacedAFewAtATimeLandWhereTheyWouldAtOnce) {
+  TempHome home;
+  Notes notes;
+  for (int i = 0; i < 40; ++i) {
+    std::string body;
+    for (int l = 0; l <= i % 11; ++l) body += "line " + std::to_string(l) + "\n";
+    notes.push_back(makeNote("note_" + std::to_string(i), i % 3 == 0 ? "" : "Title", body));
+  }
+  NoteItemCache all;
+  double height = 0;
+  const auto atOnce = NoteGrid::layout(notes, 1024, 5, {}, AppLocale("en"), all, &height);
+
+  NoteItemCache cache;
+  NoteMasonry masonry(notes, 1024, 5, NoteItem::Style::current({}, AppLocale("en")));
+  masonry.placeUntil(300, cache);
+  ASSERT_FALSE(masonry.done());
+  ASSERT_FALSE(masonry.placed().empty());
+  // The first screen: every column reaches its bottom, and no more cards than that.
+  const auto& first = masonry.placed();
+  for (double x : {first[0].x, first[1].x, first[2].x, first[3].x, first[4].x}) {
+    double bottom = 0;
+    for (const auto& c : first) {
+      if (c.x == x) bottom = std::max(bottom, c.y + c.item->height());
+    }
+    EXPECT_GE(bottom, 300 - NoteMasonry::kCardMargin);
+  }
+  EXPECT_LT(first.back().y, 300 + NoteMasonry::kCardMargin) << "no card below the first screen";
+  while (!masonry.done()) masonry.placeMore(7, cache);
+  ASSERT_EQ(masonry.placed().size(), atOnce.size());
+  for (std::size_t i = 0; i < atOnce.size(); ++i) {
+    EXPECT_EQ(masonry.placed()[i].x, atOnce[i].x);
+    EXPECT_EQ(masonry.placed()[i].y, atOnce[i].y);
+  }
+  EXPECT_EQ(masonry.height(), height);
 }
 
 TEST(NoteGridLayout, TitleAndTimeAreAsHighAsTheirStyleSays) {

@@ -53,30 +53,46 @@ std::vector<std::shared_ptr<NoteTable>> makeNotes() {
   return notes;
 }
 
-double drawFirstScreen(const std::vector<NoteGrid::Placed>& cards, cairo_surface_t* surface) {
-  cairo_t* cr = cairo_create(surface);
-  double drawn = 0;
-  for (const auto& card : cards) {
-    if (card.y >= kScreenHeight) continue;
-    card.item->draw(cr, card.x, card.y, 0);
-    ++drawn;
-  }
-  cairo_destroy(cr);
-  return drawn;
-}
+// What every run needs: the notes, the tab's metrics and locale, and a window-sized surface.
+struct Scene {
+  Scene() { ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR); }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() { cairo_surface_destroy(surface); }
 
+  // Draws the cards that start on the first screen; returns how many.
+  double drawFirstScreen(const std::vector<NoteGrid::Placed>& cards) const {
+    cairo_t* cr = cairo_create(surface);
+    double drawn = 0;
+    for (const auto& card : cards) {
+      if (card.y >= kScreenHeight) continue;
+      card.item->draw(cr, card.x, card.y, 0);
+      ++drawn;
+    }
+    cairo_destroy(cr);
+    return drawn;
+  }
+  [[nodiscard]] std::vector<NoteGrid::Placed> layOut(NoteItemCache& cache, double* height = nullptr) const {
+    return NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, cache, height);
+  }
+
+  std::vector<std::shared_ptr<NoteTable>> notes = makeNotes();
+  NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
+  AppLocale locale = LanguageService::getInstance().getLocale();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+};
+
+// A tab opening: nothing laid out yet. Dropping the cards afterwards is not part of it.
 void BM_FirstScreenOfThousandNotes(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-  const auto notes = makeNotes();
-  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
-  const AppLocale locale = LanguageService::getInstance().getLocale();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  const Scene scene;
   double cards = 0;
   for (auto _ : state) {
     auto cache = std::make_unique<NoteItemCache>();
-    auto masonry = std::make_unique<NoteMasonry>(notes, kWidth, kColumns, NoteItem::Style::current(metrics, locale));
+    auto masonry = std::make_unique<NoteMasonry>(scene.notes, kWidth, kColumns,
+                                                 NoteItem::Style::current(scene.metrics, scene.locale));
     masonry->placeUntil(kScreenHeight, *cache);
-    benchmark::DoNotOptimize(drawFirstScreen(masonry->placed(), surface));
+    benchmark::DoNotOptimize(scene.drawFirstScreen(masonry->placed()));
     cards = static_cast<double>(masonry->placed().size());
     state.PauseTiming();
     masonry.reset();
@@ -84,55 +100,44 @@ void BM_FirstScreenOfThousandNotes(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cardsPlaced"] = cards;
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_FirstScreenOfThousandNotes)->Unit(benchmark::kMillisecond);
 
 void BM_LayOutThousandNotes(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-  const auto notes = makeNotes();
-  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
-  const AppLocale locale = LanguageService::getInstance().getLocale();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  const Scene scene;
   double height = 0;
   for (auto _ : state) {
-    // A tab opening: nothing laid out yet. Dropping the cards afterwards is not part of it.
     auto cache = std::make_unique<NoteItemCache>();
-    auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, *cache, &height);
-    benchmark::DoNotOptimize(drawFirstScreen(cards, surface));
+    auto cards = scene.layOut(*cache, &height);
+    benchmark::DoNotOptimize(scene.drawFirstScreen(cards));
     state.PauseTiming();
     cards.clear();
     cache.reset();
     state.ResumeTiming();
   }
   state.counters["gridHeight"] = height;
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_LayOutThousandNotes)->Unit(benchmark::kMillisecond);
 
 // One note saved (new text and time, so it moves to the front), then the tab's reload.
 void BM_ReloadAfterOneSave(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-  auto notes = makeNotes();
-  const NoteItem::Metrics metrics{.unit = 1, .textScale = 1, .textSize = 14};
-  const AppLocale locale = LanguageService::getInstance().getLocale();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kScreenHeight);
+  Scene scene;
   NoteItemCache cache;
-  drawFirstScreen(NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, cache), surface);
+  scene.drawFirstScreen(scene.layOut(cache));
   int saves = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    auto& notes = scene.notes;
     auto saved = std::make_shared<NoteTable>(*notes[500]);
-    saved->nt_content = saved->nt_content.value_or("") + fmt::format("[id:0301080009{:03d}]saved {}\n", saves % 1000, saves);
+    saved->nt_content =
+        saved->nt_content.value_or("") + fmt::format("[id:0301080009{:03d}]saved {}\n", saves % 1000, saves);
     saved->nt_mdate = fmt::format("2024-04-01T08:{:02d}:{:02d}.000000Z", saves / 60 % 60, saves % 60);
     ++saves;
     notes.erase(notes.begin() + 500);
     notes.insert(notes.begin(), saved);
     state.ResumeTiming();
-    const auto cards = NoteGrid::layout(notes, kWidth, kColumns, metrics, locale, cache);
-    benchmark::DoNotOptimize(drawFirstScreen(cards, surface));
+    benchmark::DoNotOptimize(scene.drawFirstScreen(scene.layOut(cache)));
   }
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_ReloadAfterOneSave)->Unit(benchmark::kMillisecond);
 

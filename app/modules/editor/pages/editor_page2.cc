@@ -1,13 +1,10 @@
 #include "modules/editor/pages/editor_page2.h"
 
 #include <fmt/format.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include "components/button/border_icon_button.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/zq_date_picker.h"
-#include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "modules/editor/views/editor_text_field.h"
@@ -19,13 +16,10 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "services/calendar/calendar_config_service.h"
-#include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
-
-constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 
 std::function<void(DayEventEditorRequest)>& eventOpener() {
   static std::function<void(DayEventEditorRequest)> opener;
@@ -36,8 +30,6 @@ std::function<void(const std::string&, std::function<void()>)>& historyOpener() 
   static std::function<void(const std::string&, std::function<void()>)> opener;
   return opener;
 }
-
-int px(double v) { return static_cast<int>(v * scaleFactor); }
 
 DateTime dateOf(const std::string& day) {
   int y = 0;
@@ -74,8 +66,7 @@ void EditorPage2::openHistory(const std::string& uniqueId, std::function<void()>
 }
 
 EditorPage2::EditorPage2(std::string date, std::function<void()> close)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
-  set_name("editor-page2");
+    : EditorPageBase("editor-page2", std::move(close)) {
   EditorController2::Deps deps;
   deps.openEventEditor = &EditorPage2::openEventEditor;
   deps.openHistory = &EditorPage2::openHistory;
@@ -85,76 +76,37 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
     const auto found = nav->parameters().find("date");
     return found == nav->parameters().end() ? std::string() : found->second;
   };
-  // One day editor at a time: a card still closing gives way to the new one.
-  Registry::instance().remove<EditorController2>(true);
-  controller_ = &Registry::instance().put(std::make_unique<EditorController2>(std::move(date), std::move(deps)));
+  install(std::make_unique<EditorController2>(std::move(date), std::move(deps)));
 
   EditorTextField::Options fieldOptions;
   field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->focusNode(), fieldOptions);
   LineEventList::Options eventOptions;
   events_ = Gtk::make_managed<LineEventList>(eventOptions);
-
-  pack_start(title_, Gtk::PACK_SHRINK);
   content_.pack_start(*events_, Gtk::PACK_SHRINK);
   content_.pack_start(*field_, Gtk::PACK_SHRINK);
-  content_.set_margin_start(px(8));
-  content_.set_margin_end(px(8));
-  content_.set_margin_top(px(15));
-  content_.set_margin_bottom(px(20));
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(content_);
-  card_.add(scroll_);
-  card_.set_name("editor-card");
-  card_.set_margin_start(px(20));
-  card_.set_margin_end(px(20));
-  card_.set_margin_top(px(10));
-  card_.set_margin_bottom(px(15));
-  card_.set_vexpand(true);
+  layoutCard({.name = "editor-card", .contentTop = 15, .cardTop = 10}, &title_);
   // A click anywhere on the card below the text puts the caret in the field.
   card_.signal_button_release_event().connect([this](GdkEventButton*) {
     if (!field_->has_focus()) field_->grab_focus();
     return false;
   });
-  pack_start(card_, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(bottom_, Gtk::PACK_SHRINK);
 
-  lifetime_.add(controller_->signalUpdate().connect([this] { refresh(); }));
-  lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
-  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
-    fieldKey_.clear();
-    eventsKey_.clear();
-    buildChrome();
-    refresh();
-  }));
-  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
-    eventsKey_.clear();
-    buildChrome();
-    refresh();
-  }));
-  buildChrome();
-  refresh();
+  start();
   auto* config = CalendarConfigService::maybe();
   if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) controller_->focusNode().requestFocus();
   show_all();
 }
 
-EditorPage2::~EditorPage2() {
-  lifetime_.clear();
-  if (controller_ != nullptr && Registry::instance().find<EditorController2>() == controller_) {
-    Registry::instance().remove<EditorController2>(true);
-  }
+EditorPage2::~EditorPage2() { release(); }
+
+void EditorPage2::forgetLook(bool themeChanged) {
+  if (themeChanged) fieldKey_.clear();
 }
 
 bool EditorPage2::saveData() { return controller_ == nullptr || controller_->saveData(); }
 
 void EditorPage2::saveAndClose() {
-  if (!saveData()) return;
-  if (close_) {
-    close_();
-    return;
-  }
-  // A card closes its dialog; a page opened by a route goes back.
-  DialogUtil::closePage(*this);
+  if (saveData()) leave();
 }
 
 void EditorPage2::buildChrome() {
@@ -231,18 +183,10 @@ void EditorPage2::openColors() {
 
 void EditorPage2::styleCard() {
   const Color bg = controller_->bgColor() ? Color(*controller_->bgColor()) : ZQColors::getColor("cardBg");
-  if (!cardCss_) {
-    cardCss_ = Gtk::CssProvider::create();
-    card_.get_style_context()->add_provider(cardCss_, kCardCssPriority);
-  }
-  try {
-    cardCss_->load_from_data(fmt::format(
-        "#editor-card {{ background-color: {}; border: 1px solid {}; border-radius: {}px; }}\n"
-        "#editor-card scrolledwindow, #editor-card viewport {{ background-color: transparent; border: none; }}\n",
-        bg.toCss(), ZQColors::getColor("gridLine").toCss(), px(15)));
-  } catch (const Glib::Error& e) {
-    Logger::warning("editor", "card style rejected: {}", e.what().raw());
-  }
+  setCardCss(fmt::format(
+      "#editor-card {{ background-color: {}; border: 1px solid {}; border-radius: {}px; }}\n"
+      "#editor-card scrolledwindow, #editor-card viewport {{ background-color: transparent; border: none; }}\n",
+      bg.toCss(), ZQColors::getColor("gridLine").toCss(), px(15)));
 }
 
 void EditorPage2::refresh() {
@@ -266,27 +210,7 @@ void EditorPage2::refresh() {
     field_->setOptions(fieldOptions);
   }
 
-  std::string eventsKey = fieldKey;
-  for (const auto& e : controller_->dayEvents()) {
-    eventsKey += fmt::format("|{}:{}:{}", e->ev_unique_id.value_or(""), e->ev_content.value_or(""),
-                             controller_->isEventCompleted(*e));
-  }
-  if (eventsKey != eventsKey_) {
-    eventsKey_ = eventsKey;
-    LineEventList::Options eventOptions;
-    eventOptions.textStyle = style;
-    eventOptions.todoMode = todo;
-    eventOptions.showIndex = index;
-    eventOptions.isCompleted = [this](const EventTable& e) { return controller_ && controller_->isEventCompleted(e); };
-    eventOptions.onToggle = [this](const std::shared_ptr<EventTable>& e, bool v) {
-      if (controller_) controller_->toggleEventComplete(e, v);
-    };
-    eventOptions.onTap = [this](const std::shared_ptr<EventTable>& e) {
-      if (controller_) controller_->onTapEvent(e);
-    };
-    events_->setOptions(std::move(eventOptions));
-    events_->setEvents(controller_->dayEvents());
-  }
+  showDayEvents(*events_, fieldKey, style, todo, index);
 
   if (picker_ != nullptr) picker_->setSelectedDate(dateOf(controller_->editorDate()));
   const TextStyle sub = ZQTextStyles::textSubtitle12();

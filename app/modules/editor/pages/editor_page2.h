@@ -5,21 +5,14 @@
 // language switch while open, keeping the text under edit. UI thread.
 #pragma once
 
-#include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "framework/lifetime.h"
 #include "modules/editor/controllers/editor_controller2.h"
-
-namespace Gtk {
-class CssProvider;
-}
+#include "modules/editor/pages/editor_page_base.h"
 
 namespace moravin {
 
@@ -27,7 +20,7 @@ class EditorTextField;
 class LineEventList;
 class ZQDatePicker;
 
-class EditorPage2 final : public Gtk::Box {
+class EditorPage2 final : public EditorPageBase<EditorController2> {
  public:
   // How the editors open an event editor; installed at start-up (tests install a fake).
   static void setEventEditorOpener(std::function<void(DayEventEditorRequest)> opener);
@@ -44,32 +37,23 @@ class EditorPage2 final : public Gtk::Box {
 
   // What a click outside the card does: save. False keeps the card open.
   bool saveData();
-  [[nodiscard]] EditorController2& controller() { return *controller_; }
   [[nodiscard]] EditorTextField& field() { return *field_; }
   [[nodiscard]] LineEventList& eventList() { return *events_; }
 
  private:
-  void buildChrome();
-  void refresh();
+  void buildChrome() override;
+  void refresh() override;
+  void forgetLook(bool themeChanged) override;
   void styleCard();
   void openColors();
   void saveAndClose();
 
-  EditorController2* controller_ = nullptr;
-  std::function<void()> close_;
   Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::EventBox card_;
-  Gtk::ScrolledWindow scroll_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box bottom_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label distance_;
   ZQDatePicker* picker_ = nullptr;
   EditorTextField* field_ = nullptr;
   LineEventList* events_ = nullptr;
-  Glib::RefPtr<Gtk::CssProvider> cardCss_;
   std::string fieldKey_;
-  std::string eventsKey_;
-  Lifetime lifetime_;
 };
 
 }  // namespace moravin

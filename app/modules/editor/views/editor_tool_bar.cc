@@ -17,7 +17,8 @@ int px(double v) { return static_cast<int>(v * scaleFactor); }
 }  // namespace
 
 void EditorToolBar::fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, const char* saveName,
-                         std::function<void()> onSave) {
+                         std::function<void()> onSave, Size size) {
+  const bool page = size == Size::page;
   for (Gtk::Widget* child : bar.get_children()) delete child;
   const Color border = ZQColors::getColor("editFunctionBorder");
   bar.set_spacing(px(8));
@@ -26,7 +27,7 @@ void EditorToolBar::fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, co
   bar.set_margin_bottom(px(18));
   for (const EditorTool& tool : tools) {
     auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
-        .radius = 13 * scaleFactor,
+        .radius = (page ? 14 : 13) * scaleFactor,
         .icon = ZQImageLoader::getImage(tool.icon, border, ImageFormat::svg, px(15), px(15)),
         .borderColor = border,
         .onTap = tool.action,
@@ -35,13 +36,13 @@ void EditorToolBar::fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, co
     bar.pack_start(*button, Gtk::PACK_SHRINK);
   }
   TextStyle saveStyle = ZQTextStyles::textImportantNormal_White16();
-  saveStyle.fontSize = 13;
+  saveStyle.fontSize = page ? 14 : 13;
   saveStyle.height = 1.4;
   auto* save = Gtk::make_managed<BorderGradientButton>(BorderGradientButton::Options{
       .text = LanguageService::tr("save"),
       .textStyle = saveStyle,
       .width = 62 * scaleFactor,
-      .height = 26 * scaleFactor,
+      .height = (page ? 28 : 26) * scaleFactor,
       .shadows = {BoxShadow{ZQColors::getColor("primary").withOpacity(0.4), 0, 2, 4, 0}},
       .borderColor = border,
       .onTap = std::move(onSave),

@@ -18,8 +18,11 @@ struct EditorTool {
 class EditorToolBar final {
  public:
   EditorToolBar() = delete;
+  // `card`: the bar of an editor card; `page`: the larger one of a full-page editor.
+  enum class Size { card, page };
+
   static void fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, const char* saveName,
-                   std::function<void()> onSave);
+                   std::function<void()> onSave, Size size = Size::card);
 };
 
 }  // namespace moravin

@@ -1,13 +1,10 @@
 #include "modules/note/pages/note_editor_page.h"
 
 #include <fmt/format.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include <memory>
 
 #include "components/dialog/dialog_util.h"
-#include "framework/registry.h"
 #include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "modules/editor/views/editor_text_field.h"
@@ -20,16 +17,12 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "services/calendar/calendar_config_service.h"
-#include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 constexpr unsigned kBarrierArgb = 0x20000000;
-
-int px(double v) { return static_cast<int>(v * scaleFactor); }
 
 TextStyle bodyStyle(const NoteEditorController& c) {
   TextStyle style = ZQTextStyles::textBody16();
@@ -64,8 +57,7 @@ DialogHost::Id NoteEditorPage::show(const std::string& uniqueId) {
 }
 
 NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), close_(std::move(close)) {
-  set_name("note-editor-page");
+    : EditorPageBase("note-editor-page", std::move(close)) {
   NoteEditorController::Deps deps;
   deps.openHistory = [this](const std::string& id, std::function<void(bool)> closed) {
     openHistory(id, std::move(closed));
@@ -76,9 +68,7 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
     const auto found = nav->parameters().find("uniqueId");
     return found == nav->parameters().end() ? std::string() : found->second;
   };
-  // One note editor at a time: a card still closing gives way to the new one.
-  Registry::instance().remove<NoteEditorController>(true);
-  controller_ = &Registry::instance().put(std::make_unique<NoteEditorController>(std::move(uniqueId), std::move(deps)));
+  install(std::make_unique<NoteEditorController>(std::move(uniqueId), std::move(deps)));
 
   title_ = Gtk::make_managed<NoteTitleTextField>(controller_->titleHolder(), controller_->titleFocusNode(),
                                                  NoteEditorController::kTitleMaxLength);
@@ -90,21 +80,7 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->contentFocusNode(),
                                               EditorTextField::Options{});
   content_.pack_start(*field_, Gtk::PACK_SHRINK);
-  content_.set_margin_start(px(8));
-  content_.set_margin_end(px(8));
-  content_.set_margin_top(px(15));
-  content_.set_margin_bottom(px(20));
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(content_);
-  cardBox_.pack_start(titleStrip_, Gtk::PACK_SHRINK);
-  cardBox_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
-  card_.add(cardBox_);
-  card_.set_name("note-editor-card");
-  card_.set_margin_start(px(20));
-  card_.set_margin_end(px(20));
-  card_.set_margin_top(px(20));
-  card_.set_margin_bottom(px(15));
-  card_.set_vexpand(true);
+  layoutCard({.name = "note-editor-card", .contentTop = 15, .cardTop = 20}, nullptr, &titleStrip_);
   // A click on the card outside the fields puts the caret in the body (the title keeps
   // its own clicks).
   card_.signal_button_release_event().connect([this](GdkEventButton*) {
@@ -114,22 +90,8 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
     if (!onTitle && !field_->has_focus()) field_->grab_focus();
     return false;
   });
-  pack_start(card_, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(bottom_, Gtk::PACK_SHRINK);
 
-  lifetime_.add(controller_->signalUpdate().connect([this] { refresh(); }));
-  lifetime_.add(controller_->signalClosed().connect([this] { controller_ = nullptr; }));
-  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
-    fieldKey_.clear();
-    buildBar();
-    refresh();
-  }));
-  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
-    buildBar();
-    refresh();
-  }));
-  buildBar();
-  refresh();
+  start();
   auto* config = CalendarConfigService::maybe();
   if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) {
     controller_->contentFocusNode().requestFocus();
@@ -137,11 +99,10 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   show_all();
 }
 
-NoteEditorPage::~NoteEditorPage() {
-  lifetime_.clear();
-  if (controller_ != nullptr && Registry::instance().find<NoteEditorController>() == controller_) {
-    Registry::instance().remove<NoteEditorController>(true);
-  }
+NoteEditorPage::~NoteEditorPage() { release(); }
+
+void NoteEditorPage::forgetLook(bool themeChanged) {
+  if (themeChanged) fieldKey_.clear();
 }
 
 void NoteEditorPage::saveData() {
@@ -150,11 +111,7 @@ void NoteEditorPage::saveData() {
 
 void NoteEditorPage::saveAndClose() {
   saveData();
-  if (close_) {
-    close_();
-    return;
-  }
-  DialogUtil::closePage(*this);
+  leave();
 }
 
 void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void(bool)> closed) {
@@ -169,7 +126,7 @@ void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void
   });
 }
 
-void NoteEditorPage::buildBar() {
+void NoteEditorPage::buildChrome() {
   auto guarded = [this](std::function<void(NoteEditorController&)> action) {
     return [this, action = std::move(action)] {
       if (controller_ != nullptr) action(*controller_);
@@ -214,18 +171,10 @@ void NoteEditorPage::buildBar() {
 
 void NoteEditorPage::styleCard() {
   const Color bg = controller_->noteColor() ? Color(*controller_->noteColor()) : ZQColors::getColor("cardBg");
-  if (!cardCss_) {
-    cardCss_ = Gtk::CssProvider::create();
-    card_.get_style_context()->add_provider(cardCss_, kCardCssPriority);
-  }
-  try {
-    cardCss_->load_from_data(fmt::format(
-        "#note-editor-card {{ background-color: {}; border: {}px solid {}; border-radius: {}px; }}\n"
-        "#note-editor-card scrolledwindow, #note-editor-card viewport {{ background-color: transparent; border: none; }}\n",
-        bg.toCss(), std::max(1, px(1)), ZQColors::getColor("gridLine").toCss(), px(15)));
-  } catch (const Glib::Error& e) {
-    Logger::warning("note-editor", "card style rejected: {}", e.what().raw());
-  }
+  setCardCss(fmt::format(
+      "#note-editor-card {{ background-color: {}; border: {}px solid {}; border-radius: {}px; }}\n"
+      "#note-editor-card scrolledwindow, #note-editor-card viewport {{ background-color: transparent; border: none; }}\n",
+      bg.toCss(), std::max(1, px(1)), ZQColors::getColor("gridLine").toCss(), px(15)));
 }
 
 void NoteEditorPage::refresh() {

@@ -6,26 +6,20 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <string>
 
-#include "framework/lifetime.h"
 #include "framework/ui/dialog_host.h"
+#include "modules/editor/pages/editor_page_base.h"
 #include "modules/note/controllers/note_editor_controller.h"
-
-namespace Gtk {
-class CssProvider;
-}
 
 namespace moravin {
 
 class EditorTextField;
 class NoteTitleTextField;
 
-class NoteEditorPage final : public Gtk::Box {
+class NoteEditorPage final : public EditorPageBase<NoteEditorController> {
  public:
   // The editor of `uniqueId` ("" for a new note) in a card over the window; a click
   // outside saves and closes.
@@ -38,30 +32,22 @@ class NoteEditorPage final : public Gtk::Box {
 
   // What a click outside the card does.
   void saveData();
-  [[nodiscard]] NoteEditorController& controller() { return *controller_; }
   [[nodiscard]] EditorTextField& field() { return *field_; }
   [[nodiscard]] NoteTitleTextField& title() { return *title_; }
 
  private:
-  void buildBar();
-  void refresh();
+  // The bottom bar (the note editor has no header).
+  void buildChrome() override;
+  void refresh() override;
+  void forgetLook(bool themeChanged) override;
   void styleCard();
   void saveAndClose();
   void openHistory(const std::string& uniqueId, std::function<void(bool)> closed);
 
-  NoteEditorController* controller_ = nullptr;
-  std::function<void()> close_;
-  Gtk::EventBox card_;
-  Gtk::Box cardBox_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box titleStrip_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::ScrolledWindow scroll_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box bottom_{Gtk::ORIENTATION_HORIZONTAL};
   NoteTitleTextField* title_ = nullptr;
   EditorTextField* field_ = nullptr;
-  Glib::RefPtr<Gtk::CssProvider> cardCss_;
   std::string fieldKey_;
-  Lifetime lifetime_;
 };
 
 }  // namespace moravin

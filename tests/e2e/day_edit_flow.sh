@@ -9,28 +9,25 @@ set -uo pipefail
 program=$1
 shots=$2
 fixture=$3
+faketime_lib=$4
 mkdir -p "$shots"
 fail=0
 say() { echo "$*"; }
 die() { say "FAIL: $*"; fail=1; }
-command -v faketime >/dev/null || { say "FAIL: faketime missing (scripts/install-deps)"; exit 1; }
 
 home=$(mktemp -d)
-trap 'kill "$app" "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 mkdir -p "$home/Documents/Moravin"
 box=$home/Documents/Moravin/item_table.box
 cp "$fixture" "$box"
 log=$home/app.log
 export TZ=Asia/Shanghai
 HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
-  LANG=C.UTF-8 FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
-  faketime -f "@2026-03-10 09:00:00" "$program" >"$log" 2>&1 &
+  LANG=C.UTF-8 LD_PRELOAD=$faketime_lib FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  G_MESSAGES_DEBUG=moravin "$program" >"$log" 2>&1 &
 pid=$!
-app=
-# faketime runs the program as its child: the window is found by its name.
-wid=$(timeout 30 xdotool search --sync --all --onlyvisible --name '^Moravin$' | head -n1)
+wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
 [ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
-app=$(xdotool getwindowpid "$wid")
 
 source "$(dirname "$0")/flow_lib.sh"
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
@@ -87,7 +84,7 @@ await 'dialog [0-9]* closed: position' 2
 stored | grep -q '买牛奶' || die "the reopened day lost its text: $(stored)"
 
 grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
-kill "$app" 2>/dev/null
+kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 [ $fail -eq 0 ] && say "day edit flow ok"
 exit $fail

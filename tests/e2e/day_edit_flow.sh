@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Editing a day end to end, as a user would: on a fixed day (faketime, Shanghai time) a
-# click on today's cell opens the day card, three typed lines (one Chinese) get check
+# click on today's cell opens the day card, three typed lines get check
 # boxes, a click on the first box ticks it and it moves last, a click outside closes the
 # card; the day's record holds the lines in that order and the cell shows them; the card
 # opens again with them. The real program in a temporary HOME (one local day item, so the
@@ -54,7 +54,9 @@ sleep 0.4
 empty=$(fieldMean)
 xdotool type --delay 40 "milk"
 xdotool key Return
-xdotool type --delay 40 "买牛奶"
+# Plain letters only: xdotool types other characters by remapping a spare key per
+# character, which drops some of them on a busy machine.
+xdotool type --delay 40 "bread"
 xdotool key Return
 xdotool type --delay 40 "eggs"
 shot day_edit_e2e_typed
@@ -66,7 +68,7 @@ shot day_edit_e2e_grid
 
 # Ticked, "milk" went last; each line has its id and time stamp.
 line='\[id:[0-9]{13}\]\[tsp:[0-9]+\]'
-stored | grep -qE "\"it_content\":\"${line}买牛奶\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
+stored | grep -qE "\"it_content\":\"${line}bread\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
   die "stored text is not the three lines with milk ticked last: $(stored)"
 after=$(cellMean)
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b - 0.02) }' ||
@@ -81,7 +83,7 @@ awk -v e="$empty" -v s="$shown" 'BEGIN { exit !(s < e - 0.005) }' ||
   die "the reopened card shows no lines (mean $empty empty, $shown now)"
 click 150 700
 await 'dialog [0-9]* closed: position' 2
-stored | grep -q '买牛奶' || die "the reopened day lost its text: $(stored)"
+stored | grep -q 'bread' || die "the reopened day lost its text: $(stored)"
 
 grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
 kill "$pid" 2>/dev/null

@@ -1,13 +1,15 @@
-// The account tab rebuilt (as at every account notification) with a 256 x 256 avatar,
-// up to the drawn frame with the picture in it: once with the decoded picture kept in
-// memory for its unchanged address, once with it only in the disk cache (read and
-// decoded again). Needs an X display (run under xvfb-run).
+// The account tab with a 256 x 256 avatar, up to the drawn frame with the picture in it:
+// brought up to date after an account notification (a new nickname, the avatar kept in
+// memory; a new avatar address whose picture is only in the disk cache, read and decoded
+// again), and built again as a whole (the picture in memory, or only on disk). Needs an X
+// display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@ namespace moravin {
 namespace {
 
 constexpr const char* kAvatar = "https://img.invalid/avatar.png";
+constexpr const char* kOtherAvatar = "https://img.invalid/avatar2.png";
 
 void drain() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -53,13 +56,14 @@ struct Fixture {
     account.cookie = "sid=u1";
     auth->setCurrentAccount(account);
 
-    // The picture in the disk cache under the address the tab asks for.
-    url = std::string(kAvatar) + "?configts=0";
+    // The pictures in the disk cache under the addresses the tab asks for.
     auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 256, 256);
     picture->fill(0x3A7BD5FFu);
-    const auto file = NetworkImageLoader::instance().cachePath(url);
-    std::filesystem::create_directories(file.parent_path());
-    picture->save(file.string(), "png");
+    for (const char* avatar : {kAvatar, kOtherAvatar}) {
+      const auto file = NetworkImageLoader::instance().cachePath(std::string(avatar) + "?configts=0");
+      std::filesystem::create_directories(file.parent_path());
+      picture->save(file.string(), "png");
+    }
 
     page = Gtk::make_managed<AccountSettingPage>();
     window.set_default_size(600, 700);
@@ -84,7 +88,18 @@ struct Fixture {
   SecretStore secrets;
   Event bus;
   AuthService* auth = nullptr;
-  std::string url;
+  // Changes the signed-in account (untimed: storing it is not the tab's work) and brings
+  // the tab up to date as the account notification does.
+  void notify(benchmark::State& state, const std::function<void(Account&)>& change) {
+    state.PauseTiming();
+    Account account = *auth->currentAccount();
+    change(account);
+    auth->setCurrentAccount(account);
+    drain();
+    state.ResumeTiming();
+    page->refresh();
+    waitLoaded();
+  }
   Gtk::Window window;
   AccountSettingPage* page = nullptr;
 };
@@ -93,6 +108,29 @@ Fixture& fixture() {
   static Fixture f;
   return f;
 }
+
+void BM_TabNotifiedAvatarInMemory(benchmark::State& state) {
+  Fixture& f = fixture();
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    f.notify(state, [other](Account& a) { a.uNickname = other ? "Ann Lee" : "Ann"; });
+  }
+  if (f.page->avatarBar()->avatar().state() != CircleImage::State::loaded) state.SkipWithError("avatar not shown");
+}
+BENCHMARK(BM_TabNotifiedAvatarInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_TabNotifiedAvatarOnDisk(benchmark::State& state) {
+  Fixture& f = fixture();
+  bool other = false;
+  for (auto _ : state) {
+    NetworkImageLoader::instance().forgetMemory();
+    other = !other;
+    f.notify(state, [other](Account& a) { a.uAvatar = other ? kOtherAvatar : kAvatar; });
+  }
+  if (f.page->avatarBar()->avatar().state() != CircleImage::State::loaded) state.SkipWithError("avatar not shown");
+}
+BENCHMARK(BM_TabNotifiedAvatarOnDisk)->Unit(benchmark::kMillisecond);
 
 void BM_TabRebuildAvatarInMemory(benchmark::State& state) {
   Fixture& f = fixture();

@@ -22,11 +22,6 @@ constexpr const char* kTopic = "launch";
 // Mirrors LaunchService::activity() for readers on other threads.
 std::atomic<bool> gAutoIdEnabled{true};
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
-  return text;
-}
-
 void logFailure(const char* operation, std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
   Logger::debug(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
 }
@@ -100,7 +95,7 @@ void LaunchService::getCloudConfig(std::function<void()> onDone) {
   };
   options.onComplete = std::move(onDone);
   options.cancellable = lifetime().cancellable();
-  BaseClient::request(UrlGlobal::getApiUpdateHost() + "api/updateinfo/phone/" + lower(DeviceUtil::getPlatform()),
+  BaseClient::request(UrlGlobal::getApiUpdateHost() + "api/updateinfo/phone/" + DeviceUtil::getPlatformLowerCase(),
                       RequestType::get, std::move(options));
 }
 

@@ -25,11 +25,6 @@ struct UriDeleter {
 };
 using UriPtr = std::unique_ptr<GUri, UriDeleter>;
 
-std::string asciiLower(std::string text) {
-  for (char& c : text) c = g_ascii_tolower(c);
-  return text;
-}
-
 std::string statusName(WsConnectStatus status) { return std::string(wsConnectStatusName(status)); }
 
 // A frame as it may be logged: relay codes, keys and readiness data masked, then every
@@ -180,7 +175,7 @@ std::optional<std::string> WsService::notificationUrl(const Account& account, st
   // Every value is encoded on its own: a name holding "&" or "#" stays one value.
   return *base + "?uname=" + UrlGlobal::encodeComponent(account.uFullname) +
          "&pcname=" + UrlGlobal::encodeComponent(DeviceUtil::getDeviceName()) +
-         "&client=" + UrlGlobal::encodeComponent(asciiLower(DeviceUtil::getPlatform())) +
+         "&client=" + UrlGlobal::encodeComponent(DeviceUtil::getPlatformLowerCase()) +
          "&version=" + UrlGlobal::encodeComponent(PackageInfo::versionWithBuild());
 }
 

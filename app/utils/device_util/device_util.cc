@@ -160,6 +160,12 @@ void DeviceUtil::setSources(Sources sources) {
 
 std::string DeviceUtil::getPlatform() { return "linux"; }
 
+std::string DeviceUtil::getPlatformLowerCase() {
+  std::string text = getPlatform();
+  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
+  return text;
+}
+
 std::string DeviceUtil::getDeviceName() {
   State& s = state();
   std::lock_guard lock(s.mutex);

@@ -26,6 +26,8 @@ class DeviceUtil final {
   static void setSources(Sources sources);
 
   [[nodiscard]] static std::string getPlatform();  // "linux"
+  // The platform name in lower case, as the service's "src" and "client" fields take it.
+  [[nodiscard]] static std::string getPlatformLowerCase();
   // PRETTY_NAME of os-release, else DISTRIB_DESCRIPTION of lsb-release, else "Linux".
   [[nodiscard]] static std::string getDeviceName();
   [[nodiscard]] static std::string getSystemVersion();  // the same display name

@@ -24,11 +24,6 @@ namespace {
 constexpr const char* kTopic = "login";
 constexpr const char* kShareUserType = "sub_share";
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
-  return text;
-}
-
 std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
 
 const char* tagOf(int loginType) {
@@ -101,7 +96,7 @@ void LoginController::emailLogin() {
   body["username"] = email;
   body["password"] = password;
   body["lang"] = languageCode();
-  body["src"] = lowerAscii(DeviceUtil::getPlatform());
+  body["src"] = DeviceUtil::getPlatformLowerCase();
   addDeviceFields(body);
   send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
 }
@@ -152,7 +147,7 @@ void LoginController::exchange(const std::string& url, const char* member, const
   if (code.empty() || busy_) return;
   nlohmann::ordered_json body;
   body[member] = code;
-  body["src"] = lowerAscii(DeviceUtil::getPlatform());
+  body["src"] = DeviceUtil::getPlatformLowerCase();
   body["lang"] = languageCode();
   addDeviceFields(body);
   send(url, std::move(body), tag, "", loginType);

@@ -7,6 +7,7 @@
 
 #include "components/common/circle_image.h"
 #include "components/common/other_util.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
@@ -206,6 +207,7 @@ void MainPage::rebuildSideBar() {
   avatar->set_margin_bottom(s(5));
   avatar->set_halign(Gtk::ALIGN_CENTER);
   header->add(*avatar);
+  WidgetPlaceLog::follow(*avatar, "side bar avatar");
   header->onTap = [] { openSettings("/accountset"); };
   sideBar_.pack_start(*header, false, false);
   auto* gap = Gtk::make_managed<Gtk::Box>();

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kTopic = "account";
 
-std::string platformWord() {
-  std::string text = DeviceUtil::getPlatform();
-  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
-  return text;
-}
-
 }  // namespace
 
 std::string AccountDeletionController::confirmationText(const std::string& uMid, const std::string& platform,
@@ -40,7 +34,7 @@ void AccountDeletionController::sendOwnership(const std::string& path, Json body
     Logger::info(kTopic, "{}: not signed in, nothing sent", tag);
     return;
   }
-  body["src"] = platformWord();
+  body["src"] = DeviceUtil::getPlatformLowerCase();
   body["deviceid"] = DeviceUtil::getDeviceId();
   Call call;
   call.url = UrlGlobal::getApiAccountHost() + path;
@@ -80,7 +74,7 @@ void AccountDeletionController::deleteAccount() {
   Call call;
   call.url = UrlGlobal::getApiAccountHost() + "api/users/account/delete";
   call.type = RequestType::delete_;
-  call.data = Json{{"deleteid", confirmation(auth->currentAccount()->uMid, platformWord(), DeviceUtil::getDeviceId(),
+  call.data = Json{{"deleteid", confirmation(auth->currentAccount()->uMid, DeviceUtil::getPlatformLowerCase(), DeviceUtil::getDeviceId(),
                                              logoffAccount_.deleteid.value_or(""))}};
   call.errorTag = "deleteAccount";
   call.logName = "deleteAccount";

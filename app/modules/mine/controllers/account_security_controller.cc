@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kTopic = "account";
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
-  return text;
-}
-
 std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
 
 }  // namespace
@@ -114,7 +109,7 @@ void AccountSecurityController::bindWechatAfterResponse(const std::string& code)
   Call call;
   call.url = UrlGlobal::getApiAccountHost() + "api/users/bind/app/wechat";
   call.type = RequestType::post;
-  call.data = Json{{"code", code}, {"src", lowerAscii(DeviceUtil::getPlatform())}, {"lang", languageCode()}};
+  call.data = Json{{"code", code}, {"src", DeviceUtil::getPlatformLowerCase()}, {"lang", languageCode()}};
   call.errorTag = "bindWechatAfterResponse";
   call.logName = "bindWechatAfterResponse";
   send(std::move(call), [](const std::optional<Json>&, bool) {

@@ -3,6 +3,8 @@
 #include <gtkmm/clipboard.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "components/button/border_button.h"
 #include "components/dialog/dialog_util.h"
@@ -29,7 +31,7 @@ AccountSettingPage::AccountSettingPage() {
     ui.dismissLoading = [] { DialogUtil::dismissLoading(); };
     ui.toLogin = [] { AccountDialogFrame::toLogin(); };
     controller_->setUi(ui);
-    lifetime_.add(controller_->signalUpdate().connect([this] { rebuild(); }));
+    lifetime_.add(controller_->signalUpdate().connect([this] { refresh(); }));
     lifetime_.add(controller_->signalClosed().connect([this] {
       lifetime_.clear();
       controller_ = nullptr;
@@ -38,57 +40,102 @@ AccountSettingPage::AccountSettingPage() {
   rebuild();
 }
 
-void AccountSettingPage::build() {
-  avatar_ = nullptr;
+AccountSettingPage::Texts AccountSettingPage::currentTexts() {
   const AuthService* auth = AuthService::maybe();
   const Account* account = auth != nullptr && auth->currentAccount() ? &*auth->currentAccount() : nullptr;
   const auto tr = [](const char* key) { return LanguageService::tr(key); };
-  auto row = [](std::string title, std::string value, int flex, std::function<void()> tap, SettingShape shape,
-                const char* name, std::optional<double> arrow = std::nullopt) {
-    SettingClickBar::Options o;
-    o.title = std::move(title);
-    o.value = std::move(value);
-    o.valueFlex = flex;
-    o.onTap = std::move(tap);
-    o.shape = shape;
-    o.arrowSize = arrow;
-    auto* bar = Gtk::make_managed<SettingClickBar>(std::move(o));
-    bar->set_name(name);
-    return bar;
-  };
-  const double smallArrow = 5 * scaleFactor;
-  addCard({
-      row(tr("account"), account ? account->getAccountText() : "", 3, nullptr, SettingShape::top, "account-row",
-          smallArrow),
-      row(tr("loginType"), account ? account->getLoginTypeText() : "", 1, nullptr, SettingShape::square,
-          "login-type-row", smallArrow),
-      row(tr("userId"), account ? account->uMid : "", 4, [this] { copyUid(); }, SettingShape::square, "user-id-row"),
-      row(tr("subAccountTitle"), "", 1, [] { AccountDialogs::openSubAccount(); }, SettingShape::square,
-          "sub-account-row"),
-      row(tr("onlineDevices"), "", 1, [] { AccountDialogs::openOnlineDevice(); }, SettingShape::bottom,
-          "online-devices-row"),
-  });
+  Texts t;
+  t.titles = {tr("account"),      tr("loginType"),      tr("userId"),    tr("subAccountTitle"),
+              tr("onlineDevices"), tr("modifyNickname"), tr("modifyPwd"), tr("bindLogoff")};
+  if (account != nullptr) {
+    t.values[0] = account->getAccountText();
+    t.values[1] = account->getLoginTypeText();
+    t.values[2] = account->uMid;
+    t.values[5] = account->uNickname;
+  }
+  t.avatarTitle = tr("myAvatar");
+  t.avatarUrl = AccountSettingController::currentAvatarUrl();
+  t.cookie = AccountSettingController::currentCookie();
+  t.logout = tr("logout");
+  return t;
+}
+
+void AccountSettingPage::refresh() {
+  const Texts now = currentTexts();
+  bool sameRows = avatar_ != nullptr && now.titles == shown_.titles && now.avatarTitle == shown_.avatarTitle &&
+                  now.logout == shown_.logout;
+  for (std::size_t i = 0; sameRows && i < kRows; ++i) {
+    // An empty value has no label in its row: the row must be built again.
+    sameRows = bars_[i] != nullptr && now.values[i].empty() == shown_.values[i].empty();
+  }
+  if (!sameRows) {
+    rebuild();
+    return;
+  }
+  for (std::size_t i = 0; i < kRows; ++i) {
+    if (now.values[i] != shown_.values[i]) bars_[i]->valueLabel()->setText(now.values[i]);
+  }
+  if (now.avatarUrl != shown_.avatarUrl || now.cookie != shown_.cookie) {
+    SettingAvatarClickBar* old = avatar_;
+    avatar_ = makeAvatarBar(now);
+    replaceRow(*old, *avatar_);
+  }
+  shown_ = now;
+}
+
+SettingAvatarClickBar* AccountSettingPage::makeAvatarBar(const Texts& texts) {
   SettingAvatarClickBar::Options avatar;
-  avatar.title = tr("myAvatar");
-  avatar.imageUrl = AccountSettingController::currentAvatarUrl();
-  avatar.cookie = AccountSettingController::currentCookie();
+  avatar.title = texts.avatarTitle;
+  avatar.imageUrl = texts.avatarUrl;
+  avatar.cookie = texts.cookie;
   avatar.onTap = [this] {
     if (controller_) controller_->avatarSelect();
   };
   avatar.shape = SettingShape::top;
-  avatar_ = Gtk::make_managed<SettingAvatarClickBar>(std::move(avatar));
-  avatar_->set_name("avatar-row");
-  addCard({
-      avatar_,
-      row(tr("modifyNickname"), account ? account->uNickname : "", 1, [] { AccountDialogs::openModifyName(); },
-          SettingShape::square, "nickname-row"),
-      row(tr("modifyPwd"), "", 1, [this] { modifyPwd(); }, SettingShape::bottom, "password-row"),
-  });
-  addCard({row(tr("bindLogoff"), "", 1, [] { AccountDialogs::openAccountSecurity(); }, SettingShape::single,
-               "security-row")});
+  auto* bar = Gtk::make_managed<SettingAvatarClickBar>(std::move(avatar));
+  bar->set_name("avatar-row");
+  return bar;
+}
+
+void AccountSettingPage::build() {
+  shown_ = currentTexts();
+  const Texts& t = shown_;
+  struct RowSpec {
+    int flex;
+    std::function<void()> tap;
+    SettingShape shape;
+    const char* name;
+    std::optional<double> arrow;
+  };
+  const double smallArrow = 5 * scaleFactor;
+  const std::array<RowSpec, kRows> specs = {{
+      {3, nullptr, SettingShape::top, "account-row", smallArrow},
+      {1, nullptr, SettingShape::square, "login-type-row", smallArrow},
+      {4, [this] { copyUid(); }, SettingShape::square, "user-id-row", std::nullopt},
+      {1, [] { AccountDialogs::openSubAccount(); }, SettingShape::square, "sub-account-row", std::nullopt},
+      {1, [] { AccountDialogs::openOnlineDevice(); }, SettingShape::bottom, "online-devices-row", std::nullopt},
+      {1, [] { AccountDialogs::openModifyName(); }, SettingShape::square, "nickname-row", std::nullopt},
+      {1, [this] { modifyPwd(); }, SettingShape::bottom, "password-row", std::nullopt},
+      {1, [] { AccountDialogs::openAccountSecurity(); }, SettingShape::single, "security-row", std::nullopt},
+  }};
+  for (std::size_t i = 0; i < kRows; ++i) {
+    SettingClickBar::Options o;
+    o.title = t.titles[i];
+    o.value = t.values[i];
+    o.valueFlex = specs[i].flex;
+    o.onTap = specs[i].tap;
+    o.shape = specs[i].shape;
+    o.arrowSize = specs[i].arrow;
+    bars_[i] = Gtk::make_managed<SettingClickBar>(std::move(o));
+    bars_[i]->set_name(specs[i].name);
+  }
+  avatar_ = makeAvatarBar(t);
+  addCard({bars_[0], bars_[1], bars_[2], bars_[3], bars_[4]});
+  addCard({avatar_, bars_[5], bars_[6]});
+  addCard({bars_[7]});
 
   BorderButtonOptions logout;
-  logout.text = tr("logout");
+  logout.text = t.logout;
   logout.textStyle = ZQTextStyles::textNormalMid_Powerful14();
   logout.width = 200 * scaleFactor;
   logout.height = 40 * scaleFactor;

@@ -40,7 +40,11 @@ std::map<std::string, RouteDef>& externalRoutes() {
 }
 
 // The page area: clipped to its rounded corners (5 top left, 15 bottom right) and
-// outlined in a faint black.
+// outlined in a faint black. Its ground is the control set's light grey page layer in
+// light mode: on the white scaffold colour the white cards of the settings rows would not
+// stand out at all. In dark mode the scaffold colour is darker than the cards already.
+constexpr Color kLightPageLayer(0xFFF3F3F3u);
+
 class PageArea final : public Gtk::Box {
  public:
   PageArea() { set_app_paintable(true); }
@@ -65,12 +69,12 @@ class PageArea final : public Gtk::Box {
     cr->save();
     outline();
     cr->clip();
-    const Color bg = ZQColors::getColor("scaffoldBg");
+    const bool dark = ThemeService::getInstance().isDarkMode();
+    const Color bg = dark ? ZQColors::getColor("scaffoldBg") : kLightPageLayer;
     cr->set_source_rgba(bg.red() / 255.0, bg.green() / 255.0, bg.blue() / 255.0, 1);
     cr->paint();
     Gtk::Box::on_draw(cr);
     cr->restore();
-    const bool dark = ThemeService::getInstance().isDarkMode();
     cr->set_source_rgba(0, 0, 0, (dark ? 25 : 15) / 255.0);
     cr->set_line_width(1);
     outline();

@@ -4,6 +4,7 @@
 
 #include "components/button/fitted_label.h"
 #include "components/button/zq_back_button.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "framework/ui/navigator.h"
@@ -29,6 +30,7 @@ AccountDialogFrame::AccountDialogFrame(double titleBarHeight) : Gtk::Box(Gtk::OR
   auto* close = Gtk::make_managed<ZQBackButton>([this] { closeDialog(); });
   close->showCloseIcon();
   close->set_name("account-dialog-close");
+  WidgetPlaceLog::follow(*close, "account dialog close");
   bar_.pack_end(*close, false, false);
   pack_start(bar_, false, false);
   body_.set_margin_start(s(15));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "components/button/gradient_button.h"
+#include "components/common/widget_place_log.h"
 #include "components/textfield/rounded_text_field.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -44,6 +45,7 @@ void AccountForm::add(RoundedTextField& field) {
         },
         false);
   }
+  WidgetPlaceLog::follow(field, "account field " + std::to_string(index));
   fields_.push_back(&field);
   column_->pack_start(field, false, false);
 }
@@ -58,6 +60,7 @@ void AccountForm::submit(const std::string& textKey, std::function<void()> actio
   auto* button = Gtk::make_managed<GradientButton>(options);
   button->set_name(name);
   button->set_margin_top(s(10));
+  WidgetPlaceLog::follow(*button, "account submit");
   column_->pack_start(*button, false, false);
   if (!fields_.empty()) fields_.back()->entry().signal_activate().connect(action);
 }

@@ -28,6 +28,9 @@ class SettingScrollPage : public Gtk::ScrolledWindow {
   // A card of `rows` (managed) stacked with hairline gaps, 10 x s from its neighbours;
   // `dimmed` rows (same length, may be empty) are drawn at half opacity.
   void addCard(const std::vector<Gtk::Widget*>& rows, const std::vector<bool>& dimmed = {});
+  // Puts `fresh` (managed) where the row `old` of this build stands; `old` goes once the
+  // handler that asked returned. Nothing happens when `old` is not a row of this build.
+  void replaceRow(Gtk::Widget& old, Gtk::Widget& fresh);
   // The rows pages build most (managed): a drop-down over `items` showing `value`, and a
   // switch showing `value` (no `changed`: disabled).
   [[nodiscard]] static Gtk::Widget* dropRow(std::string title, std::vector<std::string> items, std::string value,
@@ -54,7 +57,7 @@ class SettingScrollPage : public Gtk::ScrolledWindow {
  private:
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
   WidgetDisposer replaced_{body_};  // the previous build's cards
-  int rows_ = 0;                     // rows added by this build, for their place in the log
+  std::vector<Gtk::Widget*> rows_;   // this build's rows in order, numbered so in the log
 };
 
 }  // namespace moravin

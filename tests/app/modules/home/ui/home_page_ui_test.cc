@@ -39,6 +39,7 @@
 #include "services/calendar/stored_calendar_data_context.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/find_named.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
@@ -49,6 +50,7 @@ namespace moravin {
 namespace {
 
 using namespace std::chrono;
+using test::findNamed;
 
 class LocalAccount final : public CalendarAccount {
  public:
@@ -82,16 +84,6 @@ void capture(Gtk::Window& window, const std::string& name) {
 year_month_day today() { return year_month_day{floor<days>(RecordClock::now())}; }
 
 // The first widget named `name` under `root`.
-Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return &root;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Widget* found = findNamed(*child, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
 class HomeScreens : public test::WindowTest {
  protected:
   void SetUp() override {

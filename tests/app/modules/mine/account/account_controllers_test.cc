@@ -5,6 +5,7 @@
 
 #include <glibmm/fileutils.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -611,9 +612,11 @@ TEST_F(SubAccountControllerTest, CreateRenameDeleteSendTheirRequestsAsTyped) {
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requests().size() >= 3; }));
   std::vector<std::string> paths;
   for (const auto& r : cloud_.requests()) paths.push_back(r.method + " " + r.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"PUT api/users/subaccount/create/  ",
+  // Three requests on their own connections: they may reach the server in any order.
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"DELETE api/users/subaccount/delete/4",
                                              "PUT api/users/subaccount/change/name/4/Home",
-                                             "DELETE api/users/subaccount/delete/4"}));
+                                             "PUT api/users/subaccount/create/  "}));
 }
 
 TEST_F(SubAccountControllerTest, SpinnerStopsWhenTheFirstListRequestEnds) {

@@ -29,6 +29,7 @@
 #include "services/auth/auth_group_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/sync/sync_config_service.h"
+#include "support/find_named.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -36,6 +37,7 @@ namespace {
 
 using nlohmann::ordered_json;
 using test::FakeReply;
+using test::findNamed;
 
 std::filesystem::path screenshotDir() {
   const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
@@ -48,16 +50,6 @@ std::filesystem::path screenshotDir() {
 void settle(gint64 us = 150'000) {
   const gint64 until = g_get_monotonic_time() + us;
   test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
-}
-
-Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return &root;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Widget* found = findNamed(*child, name)) return found;
-    }
-  }
-  return nullptr;
 }
 
 std::string pngBytes() {

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The account tab end to end against the standalone fake cloud, in English light and in
+# Chinese dark: sign in on "/login", land on "/", open the account tab from the side bar's
+# avatar, change the nickname (typed with spaces around it: stored trimmed, shown in the
+# tab), open the devices list, close it, sign out through its alert and land on "/login"
+# with the cookie gone and the e-mail kept. Clicks go to the rectangles the widgets log.
+# Screenshots of every step go to <shots>/account.
+set -uo pipefail
+program=$1
+runner=$2
+shots=$3/account
+mkdir -p "$shots"
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+
+. "$(dirname "$0")/fake_cloud_env.sh"
+start_fake_cloud "$runner"
+password='Secret-pw-42'
+ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
+
+mark() { wc -l <"$log"; }
+# Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
+await() {
+  for _ in $(seq 100); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# The last logged place of "$1" (exact name) as "x y w h".
+place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
+click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
+click_place() {
+  local p; p=$(place "$1") || { die "nothing logged for '$1'"; return 1; }
+  read -r x y w h <<<"$p"
+  click_at $((x + w / 2)) $((y + h / 2))
+}
+key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+# Waits until the fake cloud has seen one request of path $1 more than $2.
+await_one_more() {
+  for _ in $(seq 100); do [ "$(count "$1")" = $(($2 + 1)) ] && return 0; sleep 0.1; done
+  return 1
+}
+stored_account() {  # member of the stored account -> its value
+  python3 -I -c 'import json,sys
+d = json.load(open(sys.argv[1]))
+a = json.loads(d.get("currnet_account") or "{}")
+print(a.get(sys.argv[2], ""))' "$app/Documents/Moravin/MoravinStorage.gs" "$1"
+}
+
+run() {  # language theme tag nickname
+  local lang=$1 theme=$2 tag=$3 nickname=$4
+  app=$home/app-$tag
+  mkdir -p "$app/Documents/Moravin"
+  printf '{"current_language":"%s","theme_mode":"%s"}' "$lang" "$theme" >"$app/Documents/Moravin/MoravinStorage.gs"
+  chmod 600 "$app/Documents/Moravin/MoravinStorage.gs"
+  log=$app/app.log
+  HOME=$app XDG_DATA_HOME=$app/.local/share XDG_CONFIG_HOME=$app/.config XDG_DOCUMENTS_DIR=$app/Documents \
+    MORAVIN_SERVICE_BASE_URL=$base G_MESSAGES_DEBUG=all LANG=C.UTF-8 "$program" >"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+  [ -n "$wid" ] || { die "$tag: no window"; return; }
+  await 'route /login$' 0 || { die "$tag: without an account the sign-in page did not open"; return; }
+  sleep 0.8
+  local geo width height m
+  geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+  width=${geo%x*}; height=${geo#*x}
+
+  # Sign in: the e-mail field sits above the middle of the centred card.
+  click_at $((width / 2)) $((height / 2 - 65))
+  xdotool type --delay 15 "ann@example.com"
+  key Tab
+  xdotool type --delay 15 "$password"
+  m=$(mark)
+  key Return
+  await 'route /$' "$m" || { die "$tag: signing in did not lead to /"; return; }
+  sleep 0.8
+  import -window root "$shots/${tag}_signed_in.png"
+
+  m=$(mark)
+  click_place "side bar avatar"
+  await 'route /accountset$' "$m" || { die "$tag: the avatar did not open the account tab"; return; }
+  await 'setting row 9 at' "$m" || die "$tag: the account tab laid out no sign-out button"
+  sleep 0.6
+  [ "$(stored_account u_mid)" != "" ] || die "$tag: no account stored after signing in"
+  import -window root "$shots/${tag}_account_tab.png"
+
+  # Nickname: rows 0-4 are the first card, 5 the avatar, 6 the nickname, 7 the password.
+  m=$(mark)
+  click_place "setting row 6"
+  await 'account submit at' "$m" || { die "$tag: the nickname card did not open"; return; }
+  sleep 0.4
+  click_place "account field 0"
+  key ctrl+a
+  xdotool type --delay 15 "  $nickname  "
+  sleep 0.3
+  import -window root "$shots/${tag}_nickname_card.png"
+  m=$(mark)
+  before=$(count api/users/account/change/nickname)
+  click_place "account submit"
+  await_one_more api/users/account/change/nickname "$before" || die "$tag: the nickname was not sent"
+  await 'dialog [0-9]+ closed' "$m" || die "$tag: the nickname card stayed open"
+  sleep 0.6   # the store is written on the next loop turn
+  [ "$(stored_account u_nickname)" = "$nickname" ] || die "$tag: stored nickname is '$(stored_account u_nickname)'"
+  [ "$(stored_account u_fullname)" = "$nickname" ] || die "$tag: the full name did not follow the nickname"
+  import -window root "$shots/${tag}_nickname_changed.png"
+
+  before=$(count api/user/online)
+  click_place "setting row 4"
+  await_one_more api/user/online "$before" || die "$tag: the devices list was not asked for"
+  sleep 0.8
+  import -window root "$shots/${tag}_devices.png"
+  m=$(mark)
+  click_place "account dialog close"   # a click outside (or Escape) keeps the card open
+  await 'dialog [0-9]+ closed' "$m" || die "$tag: the close button did not close the devices list"
+
+  # Sign out: the button's alert, then its confirm action (the right half of the row).
+  m=$(mark)
+  click_place "setting row 9"
+  await 'alert actions at' "$m" || { die "$tag: signing out asked nothing"; return; }
+  sleep 0.4
+  import -window root "$shots/${tag}_logout_alert.png"
+  read -r ax ay aw <<<"$(tail -n +"$((m + 1))" "$log" | grep -oE 'alert actions at [0-9-]+ [0-9-]+ [0-9]+$' |
+    tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+$')"
+  m=$(mark)
+  before=$(count api/users/account/logout)
+  click_at $((ax + aw * 3 / 4)) "$ay"
+  await 'route /login$' "$m" || die "$tag: signing out did not lead to /login"
+  await_one_more api/users/account/logout "$before" || die "$tag: the service was not told of the sign-out"
+  sleep 0.8
+  import -window root "$shots/${tag}_signed_out.png"
+  [ "$(stored_account email)" = "ann@example.com" ] || die "$tag: the e-mail was not kept"
+  [ "$(stored_account cookie)" = "" ] || die "$tag: a cookie stayed in the store"
+  tail -n +"$((m + 1))" "$log" | grep -E 'route /' | grep -vqE 'route /login$' &&
+    die "$tag: a route other than /login followed the sign-out"
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  grep -rqF "$password" "$app" && die "$tag: the password reached the log or a file"
+  [ $fail -ne 0 ] && { echo "--- $tag log"; grep -E 'route|http|WARN|account' "$log" | tail -n 40; }
+}
+
+run en light en_light "Ann Lee"
+run zh_CN dark zh_dark "An Zhang"
+
+kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null
+rm -rf "$home"
+[ $fail -eq 0 ] && echo "account flow ok"
+exit $fail

@@ -81,6 +81,7 @@ void present(const std::function<Gtk::Widget*()>& build, const std::string& text
     Logger::info(kTopic, "{}: {}", kind, text);
     return;
   }
+  Logger::debug(kTopic, "shown {}: {}", kind, text);  // for scripts (debug level only)
   Gtk::Widget* widget = build();
   widget->show_all();
   widget->set_opacity(0);

@@ -97,8 +97,7 @@ void BM_OneLetterFirstScreen(benchmark::State& state) {
   std::size_t laid = 0;
   std::size_t cards = 0;
   for (auto _ : state) {
-    query->setText("e");
-    page->controller().search();
+    query->setText("e");  // the field sees the edit and searches, as typing does
     window.queue_draw();
     auto picture = window.get_pixbuf();  // lays out and draws what is in view
     benchmark::DoNotOptimize(picture);
@@ -107,10 +106,10 @@ void BM_OneLetterFirstScreen(benchmark::State& state) {
     laid = page->results().laidOutCount();
     cards = page->results().size();
     query->setText("");
-    page->controller().search();
     drain();
     state.ResumeTiming();
   }
+  if (cards == 0) state.SkipWithError("the query field did not search");
   state.counters["cards"] = static_cast<double>(cards);
   state.counters["laid_out"] = static_cast<double>(laid);
 }

@@ -44,7 +44,8 @@ void SearchResultList::setCards(std::vector<std::unique_ptr<SearchCard>> cards, 
   const SearchCard::Style style = SearchCard::Style::current();
   heights_.assign(cards_.size(), 0);
   for (std::size_t i = 0; i < cards_.size(); ++i) heights_[i] = cards_[i]->estimate(style);
-  measuredWidth_ = -1;
+  // Estimates hold at any width: the next draw estimates again only at a new width.
+  measuredWidth_ = canvas_.get_allocated_width();
   recomputeTops();
   if (!keepOffset) adjustment_->set_value(0);
   updateAdjustment();

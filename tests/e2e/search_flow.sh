@@ -12,19 +12,10 @@ shots=$3
 faketime_lib=$4
 mkdir -p "$shots"
 fail=0
-die() { echo "FAIL: $*"; fail=1; }
+die() { echo "FAIL: ${name:-}: $*"; fail=1; }
 export TZ=Asia/Shanghai
 
-# Waits until the log holds `count` lines matching `pattern` (default 1).
-await() {
-  local pattern=$1 count=${2:-1}
-  for _ in $(seq 100); do
-    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  die "$name: never logged: $pattern (x$count)"
-  return 1
-}
+source "$(dirname "$0")/flow_lib.sh"   # await
 count() { grep -cE "$1" "$log"; }
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
@@ -32,7 +23,7 @@ click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
 place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
 click_place() {
   local x y w h
-  read -r x y w h <<<"$(place "$1")" && [ -n "$h" ] || { die "$name: nothing logged for '$1'"; return 1; }
+  read -r x y w h <<<"$(place "$1")" && [ -n "$h" ] || { die "nothing logged for '$1'"; return 1; }
   click $((x + w / 2)) $((y + h / 2))
 }
 # Window point inside result card n as the list last logged it ("search cards at x y w: i:top ...").
@@ -51,7 +42,7 @@ run() {  # name language theme query expected-counts [walk]
   name=$1
   local language=$2 theme=$3 query=$4 expected=$5 walk=${6:-}
   home=$(mktemp -d)
-  "$seed" "$home/Documents" || { die "$name: seeding failed"; return; }
+  "$seed" "$home/Documents" || { die "seeding failed"; return; }
   printf '{"current_language":"%s","theme_mode":"%s"}' "$language" "$theme" >"$home/Documents/Moravin/MoravinStorage.gs"
   log=$home/app.log
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
@@ -59,7 +50,7 @@ run() {  # name language theme query expected-counts [walk]
     "$program" >"$log" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  if [ -z "$wid" ]; then die "$name: no window"; kill "$pid" 2>/dev/null; return; fi
+  if [ -z "$wid" ]; then die "no window"; kill "$pid" 2>/dev/null; return; fi
   await 'route /$' && await 'home menu at'
   sleep 0.5
 
@@ -69,13 +60,13 @@ run() {  # name language theme query expected-counts [walk]
   click_place 'home menu item 0'   # Search
   await 'search close at'
   shot "${name}_open"
-  grep -q 'search cards at' "$log" && die "$name: cards before any query"
+  grep -q 'search cards at' "$log" && die "cards before any query"
 
   xdotool type --delay 60 "$query"
   await "search: $expected\$"
   await 'search cards at'
   shot "${name}_results"
-  [ "$(yellow "${name}_results")" -gt 50 ] || die "$name: no marked word on the cards"
+  [ "$(yellow "${name}_results")" -gt 50 ] || die "no marked word on the cards"
 
   if [ -n "$walk" ]; then
     local events opened pos
@@ -92,7 +83,7 @@ run() {  # name language theme query expected-counts [walk]
       click 20 20   # outside the editor's card: it saves and closes
       await 'dialog [0-9]+ closed' $((closed + 1))
     else
-      die "$name: no day card in view"
+      die "no day card in view"
     fi
     # The first event card is the reminder.
     if pos=$(card_at 0); then
@@ -102,13 +93,13 @@ run() {  # name language theme query expected-counts [walk]
       closed=$(count 'dialog [0-9]+ closed')
       xdotool key Escape   # as a click outside: the editor stays
       sleep 0.3
-      [ "$(count 'dialog [0-9]+ closed')" -eq "$closed" ] || die "$name: Escape closed the event editor"
+      [ "$(count 'dialog [0-9]+ closed')" -eq "$closed" ] || die "Escape closed the event editor"
       local W H
       read -r W H < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
       click $((W / 2 + 190 - 21)) $(((H - 580) / 2 + 22))   # the editor's close cross (380 x 580 card)
       await 'dialog [0-9]+ closed' $((closed + 1))
     else
-      die "$name: no event card in view"
+      die "no event card in view"
     fi
 
     local x y w h
@@ -118,7 +109,7 @@ run() {  # name language theme query expected-counts [walk]
     xdotool type --delay 60 "zebra"
     await 'search: 0 events, 0 days$'
     shot "${name}_no_results"
-    [ "$(yellow "${name}_no_results")" -eq 0 ] || die "$name: marks with no results"
+    [ "$(yellow "${name}_no_results")" -eq 0 ] || die "marks with no results"
   fi
 
   closed=$(count 'dialog [0-9]+ closed')

@@ -39,6 +39,7 @@
 #include "utils/date_util/clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 namespace moravin {
@@ -211,27 +212,42 @@ struct Device {
 };
 
 // Worst lateness of a 1-ms timer on the default main context while it runs: the
-// longest stretch the loop spent in one turn.
+// longest stretch the loop spent in one turn. On a loaded machine that stretch also
+// holds time the thread waited for a processor, so the thread's own processor time
+// over the same stretch is kept beside it: the work the turn itself did.
 class TurnWatch final {
  public:
   TurnWatch() {
     last_ = std::chrono::steady_clock::now();
+    lastCpu_ = threadCpu();
     source_ = g_timeout_add(1, &TurnWatch::tick, this);
   }
   ~TurnWatch() { g_source_remove(source_); }
   [[nodiscard]] double longestMs() const { return longest_.count() / 1000.0; }
+  [[nodiscard]] double longestCpuMs() const { return longestCpu_.count() / 1000.0; }
 
  private:
+  static std::chrono::microseconds threadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::nanoseconds(ts.tv_nsec));
+  }
   static gboolean tick(gpointer self) {
     auto* w = static_cast<TurnWatch*>(self);
     const auto now = std::chrono::steady_clock::now();
+    const auto cpu = threadCpu();
     w->longest_ = std::max(w->longest_, std::chrono::duration_cast<std::chrono::microseconds>(now - w->last_));
+    w->longestCpu_ = std::max(w->longestCpu_, cpu - w->lastCpu_);
     w->last_ = now;
+    w->lastCpu_ = cpu;
     return G_SOURCE_CONTINUE;
   }
   guint source_ = 0;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::microseconds lastCpu_{0};
   std::chrono::microseconds longest_{0};
+  std::chrono::microseconds longestCpu_{0};
 };
 
 // A process-wide set-up for the two sync benchmarks: store, account, peer, index.
@@ -286,6 +302,7 @@ void resetTimestamps() {
 void BM_HeavyUserFirstSync(benchmark::State& state) {
   SyncWorld world;
   double longest = 0;
+  double longestCpu = 0;
   std::int64_t moved = 0;
   int round = 0;
   for (auto _ : state) {
@@ -300,6 +317,7 @@ void BM_HeavyUserFirstSync(benchmark::State& state) {
       break;
     }
     longest = std::max(longest, watch.longestMs());
+    longestCpu = std::max(longestCpu, watch.longestCpuMs());
     moved = device->moved;
     state.PauseTiming();
     world.index->setEngines(nullptr, nullptr, nullptr);
@@ -308,6 +326,7 @@ void BM_HeavyUserFirstSync(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(moved);
   state.counters["longest_turn_ms"] = longest;
+  state.counters["longest_turn_cpu_ms"] = longestCpu;
 }
 BENCHMARK(BM_HeavyUserFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

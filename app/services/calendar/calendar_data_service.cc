@@ -206,6 +206,13 @@ std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllSubsItems() c
 
 bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
   if (!item || isEmpty(item->it_unique_id)) return false;
+  const std::string key = stage(item, options);
+  const bool stored = logFailure(box_.put(key, item), *item->it_unique_id);
+  if (options.bUpdate) update();
+  return stored;
+}
+
+std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
   const std::string& id = *item->it_unique_id;
   if (options.bMerge) {
     const auto stored = getItemByUniqueIdUid(id, uidOf(*item));
@@ -219,24 +226,38 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
     }
   }
   if (options.bHistory) item->it_history = updateItemLocalHistory(*item);
-  bool stored = false;
   std::string key = id;
   if (account_.isSignedIn()) {
     item->u_mid = account_.syncUMid();
     key = ownedKey(*item, *item->u_mid);
   }
-  stored = logFailure(box_.put(key, item), id);
   if (uidOf(*item) == account_.currentSubAccount()) mapItem_.put(id, item);
   mapSubsItem_.put(subsKey(*item), item);
-  if (options.bUpdate) update();
-  return stored;
+  return key;
 }
 
 void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items) {
+  RecordBox<ItemTable>::Entries staged;
+  for (const auto& item : items) stageDownloaded(item, staged);
+  saveStaged(staged);
+}
+
+void CalendarDataService::stageDownloaded(const std::shared_ptr<ItemTable>& item,
+                                          RecordBox<ItemTable>::Entries& staged) {
+  if (!item || isEmpty(item->it_unique_id)) return;
+  staged.emplace_back(stage(item, {.bHistory = true, .bMerge = true, .bUpdate = false}), item);
+}
+
+void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  auto batch = box_.batch();
-  for (const auto& item : items) updateAndSaveItem(item, {.bHistory = true, .bMerge = true, .bUpdate = false});
-  logFailure(batch.commit(), "a page of downloaded days");
+  // A record the maps no longer hold was replaced by a save of its own (or the account
+  // left): writing the staged one after it would bring the older text back.
+  std::erase_if(staged, [this](const auto& entry) {
+    const auto* held = mapSubsItem_.find(subsKey(*entry.second));
+    return held == nullptr || *held != entry.second;
+  });
+  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded days");
+  staged.clear();
   update();
 }
 

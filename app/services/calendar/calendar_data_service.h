@@ -68,6 +68,12 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   bool updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once.
   void updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items);
+  // The same spread over several main-loop turns: stageDownloaded takes one downloaded
+  // item into the maps (merge, history, owner) and adds its box entry to `staged`,
+  // writing and notifying nothing; saveStaged writes the staged entries the maps still
+  // hold in one box write, empties `staged` and notifies once.
+  void stageDownloaded(const std::shared_ptr<ItemTable>& item, RecordBox<ItemTable>::Entries& staged);
+  void saveStaged(RecordBox<ItemTable>::Entries& staged);
   // The history text the item gets when saved now: {"history": [versions]}, newest first.
   [[nodiscard]] std::string updateItemLocalHistory(ItemTable& item) const;
   // Writes the item to the box only (under its own owner and sub-account, if any).
@@ -110,6 +116,8 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
                     std::vector<std::string>& plainKeys, RecordBox<ItemTable>::Entries& ownedEntries);
   bool _procTaskAutoDelay(std::int64_t uid);
   [[nodiscard]] static std::string subsKey(const ItemTable& item);
+  // A save up to the box write: merge, history, owner, maps. Returns the box key.
+  std::string stage(const std::shared_ptr<ItemTable>& item, SaveOptions options);
 
   RecordBox<ItemTable>& box_;
   const CalendarAccount& account_;

@@ -218,8 +218,13 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
 
 void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   if (!event || isEmpty(event->ev_unique_id)) return;
+  logFailure(box_.put(*event->ev_unique_id, event), *event->ev_unique_id);
+  stage(event, options);
+  if (options.bUpdate) update();
+}
+
+void CalendarEventService::stage(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   const std::string& id = *event->ev_unique_id;
-  logFailure(box_.put(id, event), id);
   mapEvent_.put(id, event);
 
   index_.deleteEventKey(id);
@@ -234,14 +239,31 @@ void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>&
       }
     }
   }
-  if (options.bUpdate) update();
 }
 
 void CalendarEventService::updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events) {
+  RecordBox<EventTable>::Entries staged;
+  for (const auto& event : events) stageDownloaded(event, staged);
+  saveStaged(staged);
+}
+
+void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& event,
+                                           RecordBox<EventTable>::Entries& staged) {
+  if (!event || isEmpty(event->ev_unique_id)) return;
+  stage(event, {.bReminder = true, .bUpdate = false});
+  staged.emplace_back(*event->ev_unique_id, event);
+}
+
+void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  auto batch = box_.batch();
-  for (const auto& event : events) updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
-  logFailure(batch.commit(), "a page of downloaded events");
+  // An event the map no longer holds was replaced by a save of its own (or the account
+  // left): writing the staged one after it would bring the older version back.
+  std::erase_if(staged, [this](const auto& entry) {
+    const auto* held = mapEvent_.find(*entry.second->ev_unique_id);
+    return held == nullptr || *held != entry.second;
+  });
+  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded events");
+  staged.clear();
   update();
 }
 

@@ -78,6 +78,12 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   void updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options = {});
   // Saves each without notifying, then notifies once.
   void updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events);
+  // The same spread over several main-loop turns: stageDownloaded takes one downloaded
+  // event into map, index and reminders and adds its box entry to `staged`, writing and
+  // notifying nothing; saveStaged writes the staged entries the map still holds in one
+  // box write, empties `staged` and notifies once.
+  void stageDownloaded(const std::shared_ptr<EventTable>& event, RecordBox<EventTable>::Entries& staged);
+  void saveStaged(RecordBox<EventTable>::Entries& staged);
   // Soft delete: status 2, modified; the event stays in the map and the box for upload.
   void deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate = true);
   // Soft-deletes every active event of the sub-account, then notifies once.
@@ -103,6 +109,8 @@ class CalendarEventService final : public Controller, public Registered<Calendar
  private:
   void _loadAllEventsFromDb();
   [[nodiscard]] ReminderService* reminders() const;
+  // A save without the box write: map, occurrence index, reminders.
+  void stage(const std::shared_ptr<EventTable>& event, SaveOptions options);
   // Active events of one type, sorted by their next occurrence as above.
   [[nodiscard]] std::vector<std::shared_ptr<EventTable>> byNextOccurrence(std::int64_t type,
                                                                           bool onlySubAccount) const;

@@ -131,6 +131,15 @@ std::shared_ptr<NoteTable> CalendarNoteService::createNewNote(const std::optiona
 
 void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
   if (!note || isEmpty(note->nt_unique_id)) return;
+  stage(note, options);
+  logFailure(box_.put(*note->nt_unique_id, note), *note->nt_unique_id);
+  if (options.bUpdate) {
+    update();
+    signalManualUpdate_.emit();
+  }
+}
+
+void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
   const std::string& id = *note->nt_unique_id;
   if (options.bMerge) {
     const auto stored = getNoteByUniqueId(id);
@@ -144,19 +153,32 @@ void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& no
     }
   }
   if (options.bHistory) note->nt_history = updateNoteLocalHistory(*note);
-  logFailure(box_.put(id, note), id);
   mapNote_.put(id, note);
-  if (options.bUpdate) {
-    update();
-    signalManualUpdate_.emit();
-  }
 }
 
 void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes) {
+  RecordBox<NoteTable>::Entries staged;
+  for (const auto& note : notes) stageDownloaded(note, staged);
+  saveStaged(staged);
+}
+
+void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note,
+                                          RecordBox<NoteTable>::Entries& staged) {
+  if (!note || isEmpty(note->nt_unique_id)) return;
+  stage(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
+  staged.emplace_back(*note->nt_unique_id, note);
+}
+
+void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged) {
   // One box write for the page: a synced write per record made a first sync take minutes.
-  auto batch = box_.batch();
-  for (const auto& note : notes) updateAndSaveNote(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
-  logFailure(batch.commit(), "a page of downloaded notes");
+  // A note the map no longer holds was replaced by a save of its own (or the account
+  // left): writing the staged one after it would bring the older text back.
+  std::erase_if(staged, [this](const auto& entry) {
+    const auto* held = mapNote_.find(*entry.second->nt_unique_id);
+    return held == nullptr || *held != entry.second;
+  });
+  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded notes");
+  staged.clear();
   update();
 }
 

@@ -69,6 +69,12 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   void updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once (not the "manual" views).
   void updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes);
+  // The same spread over several main-loop turns: stageDownloaded takes one downloaded
+  // note into the map (merge, history) and adds its box entry to `staged`, writing and
+  // notifying nothing; saveStaged writes the staged entries the map still holds in one
+  // box write, empties `staged` and notifies once (not the "manual" views).
+  void stageDownloaded(const std::shared_ptr<NoteTable>& note, RecordBox<NoteTable>::Entries& staged);
+  void saveStaged(RecordBox<NoteTable>::Entries& staged);
   // The history text the note gets when saved now: {"history": [versions]}, newest first.
   [[nodiscard]] std::string updateNoteLocalHistory(const NoteTable& note) const;
   // Soft delete: status 2, modified, saved with history; always true.
@@ -85,6 +91,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
  private:
   void _loadAllNotesFromDb();
   [[nodiscard]] std::string newUniqueId() const;
+  // A save up to the box write: merge, history, map.
+  void stage(const std::shared_ptr<NoteTable>& note, SaveOptions options);
 
   RecordBox<NoteTable>& box_;
   const CalendarAccount& account_;

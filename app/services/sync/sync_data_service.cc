@@ -96,57 +96,57 @@ void SyncDataService::downloadPage(std::size_t page) {
   }
   Logger::debug(kTopic, "SyncData ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
-  std::set<Key> asked;
+  auto asked = std::make_shared<std::set<Key>>();
   Json keys = Json::array();
   for (std::size_t i = start; i < end; ++i) {
-    asked.insert(downloadList_[i]);
+    asked->insert(downloadList_[i]);
     keys.push_back(keyText(downloadList_[i], '-'));
   }
   Json body = Json::object();
   body["jid"] = std::move(keys);
   if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
-  postPage("api/data/v2/download", std::move(body),
-           [this, page, asked = std::move(asked)](const Json& payload) { applyDownload(page, asked, payload); });
+  received_.clear();
+  postDownload<DataDownload>(
+      "api/data/v2/download", std::move(body), &SyncDataService::readDownload,
+      [this, asked](const DataDownload& download) {
+        auto item = download.toItemTable();
+        if (!item->it_unique_id || item->it_unique_id->empty()) return;
+        // Extras are stored but only the asked keys count, each once.
+        Key key{*item->it_unique_id, item->u_id.value_or(0)};
+        if (asked->count(key) != 0) received_.insert(std::move(key));
+        data_.stageDownloaded(item, staged_);
+      },
+      [this, page, asked](const ReadPage<DataDownload>&) {
+        data_.saveStaged(staged_);
+        if (countDownload(received_.size(), asked->size(), "SyncData ==> _downloadData")) downloadPage(page + 1);
+      });
 }
 
-void SyncDataService::applyDownload(std::size_t page, const std::set<Key>& asked, const Json& payload) {
+SyncDataService::ReadPage<DataDownload> SyncDataService::readDownload(Json payload) {
+  ReadPage<DataDownload> page;
   const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_downloadData Failed: the reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  std::vector<std::shared_ptr<ItemTable>> items;
-  std::set<Key> received;
+  if (list == nullptr) return page;
+  page.listed = true;
+  page.entries = list->size();
   for (const Json& entry : *list) {
-    std::string error;
-    WireField field(entry, &error);
+    WireField field(entry, &page.error);
     const Json* current = field.value("cd_data_curr", [](const Json& v) { return v.is_object(); }, "an object");
     const Json* record = current == nullptr ? nullptr
-                                            : WireField(*current, &error).value(
+                                            : WireField(*current, &page.error).value(
                                                   "json_data", [](const Json& v) { return v.is_object(); }, "an object");
-    if (!error.empty()) {
-      Logger::debug(kTopic, "_downloadData Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
+    if (!page.error.empty()) return page;
     if (record == nullptr) continue;  // no record: nothing stored, nothing counted
-    const std::optional<DataDownload> download = DataDownload::fromJson(*record, &error);
+    std::optional<DataDownload> download = DataDownload::fromJson(*record, &page.error);
     if (!download) {
-      Logger::debug(kTopic, "_downloadData Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
+      if (page.error.empty()) page.error = "an unreadable day item";
+      return page;
     }
-    auto item = download->toItemTable();
-    if (!item->it_unique_id || item->it_unique_id->empty()) continue;
-    // Extras are stored but only the asked keys count, each once.
-    Key key{*item->it_unique_id, item->u_id.value_or(0)};
-    if (asked.count(key) != 0) received.insert(std::move(key));
-    items.push_back(std::move(item));
+    page.records.push_back(std::move(*download));
   }
-  data_.updateAndSaveItems(items);
-  if (countDownload(received.size(), asked.size(), "SyncData ==> _downloadData")) downloadPage(page + 1);
+  return page;
 }
+
+void SyncDataService::saveStagedPage() { data_.saveStaged(staged_); }
 
 void SyncDataService::uploadPage(std::size_t page) {
   nextUploadPage(

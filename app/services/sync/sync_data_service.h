@@ -18,12 +18,14 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "services/calendar/usermodel/item_table.h"
+#include "services/sync/data_download.h"
 #include "services/sync/sync_engine.h"
+#include "storage/hive_db/record_box.h"
 
 namespace moravin {
 
 class CalendarDataService;
-class ItemTable;
 
 class SyncDataService final : public Controller, public SyncDataEngine, public Registered<SyncDataService> {
  public:
@@ -46,7 +48,9 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   void diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows);
   void diffIndexDownload(const std::vector<SyncIndex::DataIndex>& rows);
   void downloadPage(std::size_t page);
-  void applyDownload(std::size_t page, const std::set<Key>& asked, const Json& payload);
+  // Reads a download reply (off the UI thread: uses nothing but its input).
+  [[nodiscard]] static ReadPage<DataDownload> readDownload(Json payload);
+  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload);
 
@@ -54,6 +58,8 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
   std::string deviceId_;
+  RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
+  std::set<Key> received_;                // the asked keys it brought
 };
 
 }  // namespace moravin

@@ -1,5 +1,6 @@
 #include "services/sync/sync_engine.h"
 
+#include <chrono>
 #include <utility>
 
 #include "net/http/base_client.h"
@@ -20,6 +21,7 @@ std::int64_t SyncEngineBase::lastSyncTs() const { return SharedPref::box().getOr
 SyncEngineBase::~SyncEngineBase() { dropRequests(); }
 
 void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, int srvno) {
+  saveStagedPage();
   dropRequests();
   run_ = run;
   startedFor_ = std::move(startedFor);
@@ -36,6 +38,7 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
 
 void SyncEngineBase::cancelSync() {
   cancelled_ = true;
+  saveStagedPage();
   dropRequests();
 }
 
@@ -44,9 +47,19 @@ void SyncEngineBase::dropRequests() {
   inFlight_ = 0;
   for (const auto& request : requests_) request->cancel();
   requests_.clear();
+  readers_.clear();  // a reply still being read is dropped with its worker
+  slices_.clear();
 }
 
 void SyncEngineBase::postPage(const std::string& path, Json body, std::function<void(const Json&)> onPayload) {
+  postRequest(path, std::move(body), [this, onPayload = std::move(onPayload)](Json payload, std::uint64_t token) {
+    onPayload(payload);
+    endWork(token);
+  });
+}
+
+void SyncEngineBase::postRequest(const std::string& path, Json body,
+                                 std::function<void(Json, std::uint64_t)> onPayload) {
   ++inFlight_;
   auto cancellable = newRequestCancellable();
   requests_.push_back(cancellable);
@@ -55,29 +68,77 @@ void SyncEngineBase::postPage(const std::string& path, Json body, std::function<
   auto arrive = [this, token, cancellable] {
     if (token != token_) return false;
     std::erase(requests_, cancellable);
-    --inFlight_;
     return true;
   };
   BaseClient::requestWithSyncCookie<Json>(
       UrlGlobal::getApiDataHostByServerId(srvno_) + path, RequestType::post,
-      [this, arrive, path](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+      [this, arrive, token, path](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
         if (!arrive()) return;
         Logger::debug("sync", "{} Failed: result:{}, errorid:{}, errordesc:{}", path, result, errorid, errordesc);
         failPart(ESyncError::serverError);
-        settle();
+        endWork(token);
       },
-      [this, arrive, onPayload = std::move(onPayload)](std::optional<Json> payload) {
+      [this, arrive, token, onPayload = std::move(onPayload)](std::optional<Json> payload) {
         if (!arrive()) return;
         if (!stillCurrent()) {
           // The account or mode changed under the part: nothing of the reply is kept.
           failPart(ESyncError::serverError);
-        } else {
-          static const Json kNoPayload = Json::object();
-          onPayload(payload ? *payload : kNoPayload);  // a page is read in place, never copied
+          endWork(token);
+          return;
         }
-        settle();
+        onPayload(payload ? std::move(*payload) : Json::object(), token);  // moved, never copied
       },
       std::move(body), nullptr, cancellable);
+}
+
+void SyncEngineBase::endWork(std::uint64_t token) {
+  if (token != token_) return;
+  --inFlight_;
+  settle();
+}
+
+void SyncEngineBase::dropReader(const void* id) {
+  std::erase_if(readers_, [id](const std::shared_ptr<void>& reader) { return reader.get() == id; });
+}
+
+void SyncEngineBase::inSlices(std::uint64_t token, std::size_t count, std::function<void(std::size_t)> step,
+                              std::function<void()> done) {
+  // A few milliseconds of records per turn: short enough that a frame or a key press
+  // never waits long, long enough that the turns' own cost stays small.
+  static constexpr auto kSliceTime = std::chrono::milliseconds(6);
+  struct Slicing {
+    std::size_t next = 0;
+    std::size_t count;
+    std::function<void(std::size_t)> step;
+    std::function<void()> done;
+  };
+  auto state = std::make_shared<Slicing>(Slicing{0, count, std::move(step), std::move(done)});
+  auto turn = std::make_shared<std::function<bool()>>();
+  *turn = [this, token, state, weakTurn = std::weak_ptr<std::function<bool()>>(turn)]() -> bool {
+    // Held through the turn: what the turn sets off may clear the slices, and this with them.
+    const auto self = weakTurn.lock();
+    if (token != token_) return false;
+    if (!stillCurrent()) {
+      // The account or mode changed under the page: what was staged is written as
+      // it stands, the rest is not taken.
+      failPart(ESyncError::serverError);
+      saveStagedPage();
+      endWork(token);
+      return false;
+    }
+    if (state->next >= state->count) {
+      state->done();
+      endWork(token);
+      return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + kSliceTime;
+    do {
+      state->step(state->next++);
+    } while (state->next < state->count && std::chrono::steady_clock::now() < until);
+    if (self) slices_.add(Glib::signal_idle().connect([self] { return (*self)(); }, Glib::PRIORITY_DEFAULT_IDLE));
+    return false;
+  };
+  (*turn)();
 }
 
 const SyncEngineBase::Json* SyncEngineBase::replyList(const Json& payload) {

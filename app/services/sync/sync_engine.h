@@ -6,10 +6,13 @@
 // coordinator has not voided that run's writes. For the engines that page records to
 // and from the data server it keeps the part's requests: a reply is applied only while
 // the part is current, the first error ends the part once the requests already in
-// flight are applied, and the part completes exactly once. UI thread only.
+// flight are applied, and the part completes exactly once. A download page is read off
+// the UI thread and taken in over as many main-loop turns as it needs, so a first sync
+// of thousands of records leaves the window responsive. UI thread only.
 #pragma once
 
 #include <giomm/cancellable.h>
+#include <glibmm/main.h>
 #include <nlohmann/json.hpp>
 #include <sigc++/signal.h>
 
@@ -17,10 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/lifetime.h"
+#include "framework/worker.h"
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
@@ -77,6 +83,80 @@ class SyncEngineBase {
   // cookie. `onPayload` gets the reply's payload (an empty object when it had none) while
   // the part is still current; a failed request ends the part with serverError.
   void postPage(const std::string& path, Json body, std::function<void(const Json& payload)> onPayload);
+
+  // A download reply as read off the UI thread: whether it had a readable "list", the
+  // number of its entries, the records read from them, and the first unreadable entry
+  // (the page is then not taken).
+  template <class Download>
+  struct ReadPage {
+    bool listed = false;
+    std::size_t entries = 0;
+    std::vector<Download> records;
+    std::string error;
+  };
+  template <class Download>
+  using ReadFn = ReadPage<Download> (*)(Json payload);
+  // Reads a reply whose "list" holds one record per entry (`Download::fromJson`).
+  template <class Download>
+  [[nodiscard]] static ReadPage<Download> readEach(const Json& payload, const char* unreadable) {
+    ReadPage<Download> page;
+    const Json* list = replyList(payload);
+    if (list == nullptr) return page;
+    page.listed = true;
+    page.entries = list->size();
+    page.records.reserve(list->size());
+    for (const Json& entry : *list) {
+      std::optional<Download> download = Download::fromJson(entry, &page.error);
+      if (!download) {
+        if (page.error.empty()) page.error = unreadable;
+        return page;
+      }
+      page.records.push_back(std::move(*download));
+    }
+    return page;
+  }
+
+  // Posts one download page. Its reply is read by `read` on a worker of its own (the
+  // decoded tree is walked and freed there, never on the UI thread). While the part is
+  // current, `stage` then takes each record in, a slice of records per main-loop turn,
+  // and `finish` ends the page on a turn of its own (the one box write and change notice,
+  // the count, the next page). A reply without a readable list, or with an unreadable
+  // entry, ends the part with serverError and nothing is staged.
+  template <class Download>
+  void postDownload(const std::string& path, Json body, ReadFn<Download> read,
+                    std::function<void(const Download&)> stage,
+                    std::function<void(const ReadPage<Download>&)> finish) {
+    using Page = ReadPage<Download>;
+    postRequest(path, std::move(body), [this, read, stage = std::move(stage), finish = std::move(finish)](
+                                           Json payload, std::uint64_t token) {
+      auto reader = std::make_shared<Worker<Json, Page>>(read);
+      const void* id = reader.get();
+      readers_.push_back(reader);
+      reader->run(
+          std::move(payload),
+          [this, id, token, stage, finish](Page page) {
+            dropReader(id);
+            if (!page.listed || !page.error.empty()) {
+              Logger::debug(kSyncTopic, "download Failed: {}", page.listed ? page.error : "the reply has no readable list");
+              failPart(ESyncError::serverError);
+              endWork(token);
+              return;
+            }
+            auto held = std::make_shared<Page>(std::move(page));
+            inSlices(
+                token, held->records.size(), [held, stage](std::size_t i) { stage(held->records[i]); },
+                [held, finish] { finish(*held); });
+          },
+          [this, id, token](const std::string&) {
+            dropReader(id);
+            failPart(ESyncError::serverError);
+            endWork(token);
+          });
+    });
+  }
+  // Writes what the download page being taken in has staged so far; called when the part
+  // is cancelled or restarted in the middle of a page.
+  virtual void saveStagedPage() {}
   // The "list" of a download or upload reply; nothing when the reply has none or it is
   // not a list of objects (the part then fails: a garbled page must not count as read).
   [[nodiscard]] static const Json* replyList(const Json& payload);
@@ -178,6 +258,17 @@ class SyncEngineBase {
 
  private:
   void dropRequests();
+  // Sends a request of the part; `onPayload(payload, token)` runs while the part is
+  // current and must end with endWork(token), at once or once its work is done.
+  void postRequest(const std::string& path, Json body, std::function<void(Json, std::uint64_t)> onPayload);
+  // One piece of the part's work (a request and what its reply sets off) is over.
+  void endWork(std::uint64_t token);
+  // Runs step(0) .. step(count - 1) in slices of a few milliseconds, each slice a turn
+  // of its own at idle priority (drawing and input go first), then `done` on one more
+  // turn, then endWork(token). Stops when the part ends or its account changes.
+  void inSlices(std::uint64_t token, std::size_t count, std::function<void(std::size_t)> step,
+                std::function<void()> done);
+  void dropReader(const void* id);
 
   ESyncType kind_;
   std::string timestampKey_;
@@ -192,6 +283,8 @@ class SyncEngineBase {
   bool completed_ = false;
   std::optional<ESyncError> firstError_;
   std::vector<Glib::RefPtr<Gio::Cancellable>> requests_;
+  std::vector<std::shared_ptr<void>> readers_;  // the workers reading download replies
+  Lifetime slices_;                             // the turns of the page being taken in
 };
 
 // An engine for the rows of `Part` (SyncIndex::DataIndexResp, EventIndexResp or

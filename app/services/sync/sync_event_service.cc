@@ -92,35 +92,26 @@ void SyncEventService::downloadPage(std::size_t page) {
   body["emid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
                                                downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
   if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
-  postPage("api/event/v1/download", std::move(body),
-           [this, page, asked = end - start](const Json& payload) { applyDownload(page, asked, payload); });
+  postDownload<EventDownload>(
+      "api/event/v1/download", std::move(body), &SyncEventService::readDownload,
+      [this](const EventDownload& download) {
+        auto event = download.toEventTable();
+        // An event edited here since the run began keeps the edit; it goes up next run.
+        const auto local = hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
+        if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) return;
+        events_.stageDownloaded(event, staged_);
+      },
+      [this, page, asked = end - start](const ReadPage<EventDownload>& read) {
+        events_.saveStaged(staged_);
+        if (countDownload(read.entries, asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
+      });
 }
 
-void SyncEventService::applyDownload(std::size_t page, std::size_t asked, const Json& payload) {
-  const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_downloadEvent Failed: the reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  std::vector<std::shared_ptr<EventTable>> events;
-  for (const Json& entry : *list) {
-    std::string error;
-    const std::optional<EventDownload> download = EventDownload::fromJson(entry, &error);
-    if (!download) {
-      Logger::debug(kTopic, "_downloadEvent Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
-    auto event = download->toEventTable();
-    // An event edited here since the run began keeps the edit; it goes up next run.
-    const auto local = hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
-    if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) continue;
-    events.push_back(std::move(event));
-  }
-  events_.updateAndSaveEvents(events);
-  if (countDownload(list->size(), asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
+SyncEventService::ReadPage<EventDownload> SyncEventService::readDownload(Json payload) {
+  return readEach<EventDownload>(payload, "an unreadable event");
 }
+
+void SyncEventService::saveStagedPage() { events_.saveStaged(staged_); }
 
 void SyncEventService::uploadPage(std::size_t page) {
   nextUploadPage(

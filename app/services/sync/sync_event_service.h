@@ -16,12 +16,14 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "services/sync/event_download.h"
 #include "services/sync/sync_engine.h"
+#include "storage/hive_db/record_box.h"
 
 namespace moravin {
 
 class CalendarEventService;
-class EventTable;
 
 class SyncEventService final : public Controller, public SyncEventEngine, public Registered<SyncEventService> {
  public:
@@ -39,7 +41,9 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
 
  private:
   void downloadPage(std::size_t page);
-  void applyDownload(std::size_t page, std::size_t asked, const Json& payload);
+  // Reads a download reply (off the UI thread: uses nothing but its input).
+  [[nodiscard]] static ReadPage<EventDownload> readDownload(Json payload);
+  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
 
@@ -47,6 +51,7 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   std::vector<std::string> uploadList_;  // unique ids
   std::set<std::string> uploading_;
   std::vector<std::string> downloadList_;  // server ids
+  RecordBox<EventTable>::Entries staged_;  // the download page being taken in
 };
 
 }  // namespace moravin

@@ -86,31 +86,20 @@ void SyncNoteService::downloadPage(std::size_t page) {
   body["sid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
                                               downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
   if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
-  postPage("api/note/download", std::move(body),
-           [this, page, asked = end - start](const Json& payload) { applyDownload(page, asked, payload); });
+  postDownload<NoteDownload>(
+      "api/note/download", std::move(body), &SyncNoteService::readDownload,
+      [this](const NoteDownload& download) { notes_.stageDownloaded(download.toNoteTable(), staged_); },
+      [this, page, asked = end - start](const ReadPage<NoteDownload>& read) {
+        notes_.saveStaged(staged_);
+        if (countDownload(read.entries, asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
+      });
 }
 
-void SyncNoteService::applyDownload(std::size_t page, std::size_t asked, const Json& payload) {
-  const Json* list = replyList(payload);
-  if (list == nullptr) {
-    Logger::debug(kTopic, "_downloadData Failed: the note reply has no readable list");
-    failPart(ESyncError::serverError);
-    return;
-  }
-  std::vector<std::shared_ptr<NoteTable>> notes;
-  for (const Json& entry : *list) {
-    std::string error;
-    const std::optional<NoteDownload> download = NoteDownload::fromJson(entry, &error);
-    if (!download) {
-      Logger::debug(kTopic, "_downloadData Failed: {}", error);
-      failPart(ESyncError::serverError);
-      return;
-    }
-    notes.push_back(download->toNoteTable());
-  }
-  notes_.updateAndSaveNotes(notes);
-  if (countDownload(list->size(), asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
+SyncNoteService::ReadPage<NoteDownload> SyncNoteService::readDownload(Json payload) {
+  return readEach<NoteDownload>(payload, "an unreadable note");
 }
+
+void SyncNoteService::saveStagedPage() { notes_.saveStaged(staged_); }
 
 void SyncNoteService::uploadPage(std::size_t page) {
   nextUploadPage(

@@ -14,12 +14,14 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "services/calendar/usermodel/note_table.h"
+#include "services/sync/note_download.h"
 #include "services/sync/sync_engine.h"
+#include "storage/hive_db/record_box.h"
 
 namespace moravin {
 
 class CalendarNoteService;
-class NoteTable;
 
 class SyncNoteService final : public Controller, public SyncNoteEngine, public Registered<SyncNoteService> {
  public:
@@ -37,13 +39,16 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
 
  private:
   void downloadPage(std::size_t page);
-  void applyDownload(std::size_t page, std::size_t asked, const Json& payload);
+  // Reads a download reply (off the UI thread: uses nothing but its input).
+  [[nodiscard]] static ReadPage<NoteDownload> readDownload(Json payload);
+  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
 
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
+  RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
 };
 
 }  // namespace moravin

@@ -123,6 +123,37 @@ class SyncEngineFixture : public SyncFixture {
     }
   }
 
+  // Holds the first reply of `heldPath` in a run of `kinds` and, once it is held, ends
+  // the session: a sign-out, or (with `invalidPath`) an invalid sign-in (-1002) answered
+  // to the first request of that path, itself held until then. Then lets the held page
+  // arrive. The run must complete once, and its reply must find nothing to write into.
+  void endSessionWhileHeld(ESyncType kinds, const std::string& heldPath, const std::string& invalidPath = "") {
+    Fault hold;
+    hold.hold = true;
+    cloud_.fault(heldPath, hold, 1);
+    if (!invalidPath.empty()) {
+      Fault invalid;
+      invalid.hold = true;
+      invalid.tokenInvalid = true;
+      cloud_.fault(invalidPath, invalid, 1);
+    }
+    const std::size_t before = completions().size();
+    sync_->needSync(kinds, true);
+    ASSERT_TRUE(pumpUntil([&] {
+      return cloud_.heldCount(heldPath) == 1 && (invalidPath.empty() || cloud_.heldCount(invalidPath) == 1);
+    }));
+    if (invalidPath.empty()) {
+      auth_->logout();
+    } else {
+      cloud_.release(invalidPath);
+    }
+    ASSERT_TRUE(waitForCompletions(before + 1));
+    ASSERT_FALSE(auth_->isSignedIn());
+    cloud_.release(heldPath);
+    settle();
+    EXPECT_EQ(completions().size(), before + 1) << "one completion per run";
+  }
+
   static std::string dayId(int n) { return "zqcal_mdays_" + std::to_string(20240101 + n); }
 
   // A day item saved on this device.

@@ -237,5 +237,37 @@ TEST_F(SyncEventServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges
                  }});
 }
 
+TEST_F(SyncEventServiceTest, ASessionEndedWhileAPageIsHeldWritesNothingLate) {
+  const std::string down = "api/event/v1/download";
+  const std::string up = "api/event/v1/upload";
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string invalid;  // empty: a sign-out
+  };
+  const Case cases[] = {{"download held, signed out", down, ""},
+                        {"upload held, signed out", up, ""},
+                        {"download held, -1002 on the upload", down, up},
+                        {"upload held, -1002 on the download", up, down}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signIn("sid=ann");
+    const std::string theirs = "event-theirs-" + std::to_string(++round);
+    const std::string mine = "event-mine-" + std::to_string(round);
+    serverEvent(theirs, "from the other device");
+    localEvent(mine, "edited here", 0, true);
+
+    endSessionWhileHeld(ESyncType::event, c.held, c.invalid);
+
+    if (c.held == down || !c.invalid.empty()) EXPECT_EQ(event(theirs), nullptr);
+    if (c.held == up || !c.invalid.empty()) {
+      EXPECT_EQ(event(mine)->ev_stime, 0);
+      EXPECT_TRUE(event(mine)->ev_mtime.value_or(false));
+    }
+    EXPECT_EQ(stored(SyncEventService::kTimestampKey), 0);
+  }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -173,5 +173,46 @@ TEST_F(SyncNoteServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges)
                  }});
 }
 
+TEST_F(SyncNoteServiceTest, ASessionEndedWhileAPageIsHeldWritesNothingLate) {
+  // The note part's upload goes after its download: a note page is held either way while
+  // the day items' download, run beside it, brings the invalid sign-in.
+  const std::string down = "api/note/download";
+  const std::string up = "api/note/upload";
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string invalid;  // empty: a sign-out
+  };
+  const Case cases[] = {{"download held, signed out", down, ""},
+                        {"upload held, signed out", up, ""},
+                        {"download held, -1002 on the day items", down, "api/data/v2/download"},
+                        {"upload held, -1002 on the day items", up, "api/data/v2/download"}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signIn("sid=ann");
+    const std::string id = "note_" + std::to_string(++round);
+    if (c.held == down) {
+      serverNote(id, "- from the other device");
+    } else {
+      localNote(id, "- written here", 0, true);
+    }
+    if (!c.invalid.empty()) {
+      peer_->putDayItem("ann", {{"sUniqueID", "zqcal_mdays_2024010" + std::to_string(round)}, {"sCDate", "2024-01-01"}});
+    }
+
+    endSessionWhileHeld(c.invalid.empty() ? ESyncType::note : ESyncType::dataNote, c.held, c.invalid);
+
+    if (c.held == down) {
+      EXPECT_EQ(note(id), nullptr);
+    } else {
+      EXPECT_EQ(note(id)->nt_stime, 0);
+      EXPECT_FALSE(note(id)->nt_mid.has_value());
+      EXPECT_TRUE(note(id)->nt_mtime.value_or(false));
+    }
+    EXPECT_EQ(stored(SyncNoteService::kTimestampKey), 0);
+  }
+}
+
 }  // namespace
 }  // namespace moravin

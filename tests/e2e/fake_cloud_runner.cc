@@ -10,7 +10,13 @@
 //   POST control/account?email=E&password=P&mid=M  adds an e-mail account (mid optional)
 //   POST control/relay/login?cid=C&type=T&email=E  sends the relay C a login notice
 //                                          whose code signs in E
-// The account endpoints are those of FakeAccountCloud.
+//   POST control/sync/account?cookie=C&mid=M  lets the cookie C sync the records of M
+//   POST control/sync/put?kind=K&mid=M     body: a record (K: data, event or note) as
+//                                          another device uploaded it
+//   POST control/fault?path=P&hold=1[&times=N]  holds the next N (default 1) answers of P
+//   GET  control/held?path=P               how many answers of P are held
+//   POST control/release?path=P            sends the held answers of P
+// The account endpoints are those of FakeAccountCloud, the sync ones those of FakeSyncPeer.
 // Every control answer is a JSON object.
 //
 //   fake_cloud_runner <base-url file>
@@ -18,6 +24,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -25,6 +32,7 @@
 
 #include "fakes/fake_account_cloud.h"
 #include "fakes/fake_cloud.h"
+#include "fakes/fake_sync_peer.h"
 
 namespace {
 
@@ -68,6 +76,56 @@ void addControl(FakeCloud& cloud, moravin::test::FakeAccountCloud& accounts) {
   });
 }
 
+// The sync side. A release waits for the server's thread, which runs these handlers: it
+// is handed to the main loop instead.
+void addSyncControl(FakeCloud& cloud, moravin::test::FakeSyncPeer& peer) {
+  cloud.on("POST", "control/sync/account", [&peer](const FakeRequest& r) {
+    peer.addAccount(r.queryValue("cookie").value_or(""), r.queryValue("mid").value_or(""));
+    return FakeReply::json({{"added", true}});
+  });
+  cloud.on("POST", "control/sync/put", [&peer](const FakeRequest& r) {
+    const std::string kind = r.queryValue("kind").value_or("");
+    const std::string mid = r.queryValue("mid").value_or("");
+    ordered_json record = ordered_json::parse(r.body, nullptr, false);
+    if (!record.is_object()) return FakeReply::json({{"error", "the body is not a JSON object"}});
+    std::int64_t time = 0;
+    if (kind == "data") {
+      time = peer.putDayItem(mid, std::move(record));
+    } else if (kind == "event") {
+      time = peer.putEvent(mid, std::move(record));
+    } else if (kind == "note") {
+      time = peer.putNote(mid, std::move(record));
+    } else {
+      return FakeReply::json({{"error", "unknown kind"}});
+    }
+    return FakeReply::json({{"time", time}});
+  });
+  cloud.on("POST", "control/fault", [&cloud](const FakeRequest& r) {
+    moravin::test::Fault fault;
+    fault.hold = r.queryValue("hold").value_or("") == "1";
+    cloud.fault(r.queryValue("path").value_or(""), fault, std::atoi(r.queryValue("times").value_or("1").c_str()));
+    return FakeReply::json({{"set", true}});
+  });
+  cloud.on("GET", "control/held", [&cloud](const FakeRequest& r) {
+    return FakeReply::json({{"count", cloud.heldCount(r.queryValue("path").value_or(""))}});
+  });
+  cloud.on("POST", "control/release", [&cloud](const FakeRequest& r) {
+    struct Job {
+      FakeCloud* cloud;
+      std::string path;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* job = static_cast<Job*>(data);
+          job->cloud->release(job->path);
+          return G_SOURCE_REMOVE;
+        },
+        new Job{&cloud, r.queryValue("path").value_or("")}, [](gpointer data) { delete static_cast<Job*>(data); });
+    return FakeReply::json({{"released", true}});
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +136,8 @@ int main(int argc, char** argv) {
   FakeCloud cloud;
   moravin::test::FakeAccountCloud account(cloud);
   addControl(cloud, account);
+  moravin::test::FakeSyncPeer peer(cloud);
+  addSyncControl(cloud, peer);
   {
     std::ofstream out(std::string(argv[1]) + ".tmp");
     out << cloud.baseUrl() << "\n";

@@ -96,9 +96,12 @@ void CCalendarLogic::GotoTodayOffsetMonth(int32_t offset) {
   int32_t tw = 0;
   CalendarPlatformApi::GetTodayDate(ty, tm, td, tw);
 
-  if (builder_.Config().GetDispMonth() == 3) {
-    // Month arithmetic in 64 bits: any int32 offset is safe, and a year the
-    // builder does not accept is simply rejected there.
+  const int32_t mode = builder_.Config().GetDispMonth();
+  if (mode == 3 || mode == 2) {
+    // Both month layouts page by months, as the previous/next steps do: stepping a fixing
+    // page by weeks skipped every month that began and ended between two steps, leaving
+    // its days on no page. Month arithmetic in 64 bits: any int32 offset is safe, and a
+    // year the builder does not accept is simply rejected there.
     const int64_t c = int64_t{tm} + offset;
     int64_t year = ty;
     int64_t month = 0;
@@ -113,7 +116,10 @@ void CCalendarLogic::GotoTodayOffsetMonth(int32_t offset) {
     const int32_t y = static_cast<int32_t>(
         std::clamp<int64_t>(year, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     const int32_t m = static_cast<int32_t>(month);
-    const int32_t d = std::min(td, CCalendarLogicBuild::_GetMaxDaysOfSolarMonth(y, m));
+    // A fixing page lays its month out down to the date's row: built on the month's last
+    // day it shows the whole month, however early today's day lies.
+    const int32_t length = CCalendarLogicBuild::_GetMaxDaysOfSolarMonth(y, m);
+    const int32_t d = mode == 2 ? length : std::min(td, length);
     std::printf("%d-%d-%d", y, m, d);
     builder_._BuildCalendar(y, m, d);
     return;

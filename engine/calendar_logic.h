@@ -32,7 +32,8 @@ class CCalendarLogic {
   void GotoNextPage();
   // The page of that date, ending at it (before the page) or starting at it (after).
   void GotoSpecifiedDate(int32_t year, int32_t month, int32_t day);
-  // The page offset pages from today's page: months in the entire layout, else
+  // The page offset pages from today's page: months in the entire and fixing layouts
+  // (a fixing page built on its month's last day, so it shows the whole month), else
   // offset x rows x 7 days. Writes one trace line to standard output.
   void GotoTodayOffsetMonth(int32_t offset);
 

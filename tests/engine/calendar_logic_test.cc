@@ -39,7 +39,9 @@ TEST(CalendarLogic, PageOffsetsFromToday) {
       {"entire, today", 3, 5, {2024, 12, 15, 0}, 0, 20241215, "2024-12-15"},
       {"floating, one page on", 1, 5, {2024, 4, 10, 0}, 1, 20240515, "build-logic 2024-5-15"},
       {"floating, two pages back", 1, 5, {2024, 4, 10, 0}, -2, 20240131, "build-logic 2024-1-31"},
-      {"fixing steps by weeks", 2, 5, {2024, 1, 31, 0}, 1, 20240306, "build-logic 2024-3-6"},
+      {"fixing steps by months, on the month's last day", 2, 5, {2024, 1, 31, 0}, 1, 20240229, "2024-2-29"},
+      {"fixing, today's month", 2, 5, {2024, 9, 2, 0}, 0, 20240930, "2024-9-30"},
+      {"fixing, back over a year end", 2, 5, {2024, 1, 15, 0}, -1, 20231231, "2023-12-31"},
   };
   for (const OffsetCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -56,19 +58,25 @@ TEST(CalendarLogic, PageOffsetsFromToday) {
   }
 }
 
-// Fixing pages step by maxRows weeks from today, so offset 1 from 31 January lands
-// in March and lays March out from its first week: February gets no page of its own.
-TEST(CalendarLogic, FixingOffsetsStepByWeeksNotMonths) {
+// Fixing pages step by months: offset 1 from 31 January is February's own page (by weeks
+// it was March, and February had none), laid out from its first week. A month of six
+// weeks gets its sixth row even when today lies in its first week.
+TEST(CalendarLogic, FixingOffsetsStepByMonthsAndShowTheWholeMonth) {
   TodayGuard today(2024, 1, 31);
   CCalendarLogic logic;
   logic.Config().SetDispMonth(2);
+  logic.Config().SetMaxRows(5);
   testing::internal::CaptureStdout();
   logic.GotoTodayOffsetMonth(0);
   EXPECT_EQ(RowText(logic, 0), "1/1 1/2 1/3 1/4 1/5 1/6# 1/7#");
   logic.GotoTodayOffsetMonth(1);
+  EXPECT_EQ(Ymd(logic.GetContentDate()), 20240229);
+  EXPECT_EQ(RowText(logic, 0), "(1/29) (1/30) (1/31) 2/1 2/2 2/3# 2/4#");
+  // September 2024 starts on a Sunday: six rows from Monday, the last holding the 30th.
+  logic.GotoTodayOffsetMonth(8);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Ymd(logic.GetContentDate()), 20240306);
-  EXPECT_EQ(RowText(logic, 0), "(2/26) (2/27) (2/28) (2/29) 3/1 3/2# 3/3#");
+  EXPECT_EQ(logic.GetContentRows(), 6);
+  EXPECT_EQ(RowText(logic, 5).rfind("9/30", 0), 0u) << RowText(logic, 5);
 }
 
 TEST(CalendarLogic, EveryBuildDumpsAllItsRows) {

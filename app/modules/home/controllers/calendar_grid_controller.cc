@@ -32,7 +32,8 @@ CalendarGridController::Options configOptions() {
 std::optional<int> cachedPlacement(int offset, year_month_day date) {
   CalendarService* service = CalendarService::maybe();
   if (service == nullptr) return std::nullopt;
-  if (!service->getPageCache(offset) && !service->initPageCacheOffset({offset})) return std::nullopt;
+  // Cached pages can be stale after a settings change: make sure this one is current.
+  if (!service->initPageCacheOffset({offset})) return std::nullopt;
   const auto page = service->getPageCache(offset);
   if (!page || page->indexCells().empty()) return std::nullopt;
   std::string first;
@@ -100,8 +101,9 @@ void CalendarGridController::onSettingsChanged() {
 
 void CalendarGridController::jump2Page(year_month_day date, int currentOffset, std::function<void(int)> done) {
   int target = std::clamp(pageOf(date), 0, pageCount_ - 1);
-  if (options_.dispMonth != EDispMonth::entire) {
-    // The counted page can lie beside the page that shows the date: step toward it.
+  if (options_.dispMonth == EDispMonth::floating) {
+    // Floating pages are counted from 1900 but laid out from today's page, so the counted
+    // page can lie beside the page that shows the date: step toward it.
     for (int step = 0; step < 2; ++step) {
       const std::optional<int> where = sources_.placement(target - initialPage_, date);
       if (!where || *where == 0) break;

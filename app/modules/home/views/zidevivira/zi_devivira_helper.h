@@ -14,7 +14,7 @@ class ZIDeviviraHelper final {
  public:
   ZIDeviviraHelper() = delete;
 
-  // Months in the entire mode, pages of maxRow weeks in the others.
+  // Months in the entire and fixing modes, pages of maxRow weeks in floating.
   [[nodiscard]] static long getPageCount(EDispMonth dispMonth, int maxRow, ECalendarWeek startWeekday,
                                          std::chrono::year_month_day firstDay, std::chrono::year_month_day lastDay);
   [[nodiscard]] static int getMonthCount(std::chrono::year_month_day firstDay, std::chrono::year_month_day lastDay);

@@ -54,7 +54,8 @@ TEST_F(CalendarGridControllerTest, PageCountAndTodaysPageFollowTheOptions) {
   const Case cases[] = {
       {"whole months: January 1900 to November 2100", {EDispMonth::entire, 5, ECalendarWeek::monday}, 2411},
       {"five weeks from Monday", {EDispMonth::floating, 5, ECalendarWeek::monday}, 2097},
-      {"one week from Sunday", {EDispMonth::fixing, 1, ECalendarWeek::sunday}, 10487},
+      {"fixing: whole months whatever the rows", {EDispMonth::fixing, 1, ECalendarWeek::sunday}, 2411},
+      {"one week from Sunday", {EDispMonth::floating, 1, ECalendarWeek::sunday}, 10487},
       {"eight weeks from Wednesday", {EDispMonth::floating, 8, ECalendarWeek::wednesday}, 1311},
       {"rows below one count as one", {EDispMonth::floating, 0, ECalendarWeek::monday}, 10487},
   };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "support/temp_home.h"
 #include "support/window_test.h"
 #include "utils/date_util/clock.h"
+#include "utils/date_util/e_calendar_week.h"
 
 namespace moravin {
 namespace {
@@ -81,6 +83,8 @@ void capture(Gtk::Window& window, const std::string& name) {
   pixbuf->save((screenshotDir() / (name + ".png")).string(), "png");
 }
 
+// ctest runs the suite on a fixed day (MORAVIN_TEST_FIXED_DAY, the wall clock faked by
+// libfaketime), which the engine's pages and the list's today both read.
 year_month_day today() { return year_month_day{floor<days>(RecordClock::now())}; }
 
 // The first widget named `name` under `root`.
@@ -89,6 +93,9 @@ class HomeScreens : public test::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped()) return;
+    const char* fixedDay = std::getenv("MORAVIN_TEST_FIXED_DAY");
+    ASSERT_NE(fixedDay, nullptr) << "run through ctest, which fixes the day";
+    ASSERT_EQ(RecordStamp::dayText(today()), fixedDay) << "the wall clock is not the fixed day";
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
@@ -316,19 +323,67 @@ TEST_F(HomeScreens, WeekDisplayLandsOnAPageShowingTheDate) {
           awaitSlide();
           const auto cache = calendar_->getPageCache(home().pageOffset());
           ASSERT_NE(cache, nullptr);
-          const std::string key = RecordStamp::dayText(date);
-          if (cache->getCalendarCellByKey(key) == nullptr) {
-            // Only allowed where no page near the counted one shows the date at all (fixing
-            // pages are anchored to months and can leave days out).
-            for (int o = counted - gridController().initialPage() - 2; o <= counted - gridController().initialPage() + 2;
-                 ++o) {
-              ASSERT_TRUE(calendar_->initPageCacheOffset({o}));
-              EXPECT_EQ(calendar_->getPageCache(o)->getCalendarCellByKey(key), nullptr) << "offset " << o;
-            }
-            EXPECT_EQ(m.disp, EDispMonth::fixing);
-          }
+          EXPECT_NE(cache->getCalendarCellByKey(RecordStamp::dayText(date)), nullptr);
           expectInStep(home().pageOffset());
         }
+      }
+    }
+  }
+}
+
+// Every date of the fixed day's year, in every display mode and from three first weekdays:
+// a jump lands on a page that shows it, and that page is the date's own. Floating pages
+// tile the days (each day on exactly one page); the month modes give each month exactly
+// one page (fixing pages once stepped by weeks and skipped whole months).
+TEST_F(HomeScreens, EveryDateOfTheYearLandsOnItsOnePage) {
+  struct Mode {
+    const char* name;
+    EDispMonth disp;
+    int passedWeeks;
+  };
+  const Mode modes[] = {{"floating, no passed week", EDispMonth::floating, 0},
+                        {"floating, one passed week", EDispMonth::floating, 1},
+                        {"fixing", EDispMonth::fixing, 1},
+                        {"entire", EDispMonth::entire, 1}};
+  const year y = today().year();
+  for (ECalendarWeek first : {ECalendarWeek::monday, ECalendarWeek::sunday, ECalendarWeek::saturday}) {
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(std::string(m.name) + ", first weekday " + std::to_string(static_cast<int>(first)));
+      config_->maxRow(5);
+      config_->passedWeeks(m.passedWeeks);
+      config_->dipsMonth(m.disp);
+      config_->startDayOfWeek(first);
+      CalendarGridController grid;  // the stored settings, the clock and the real page cache
+      // The pages a jump may reach from this year, one more on each side.
+      std::vector<int> offsets;
+      for (int o = grid.pageOf(y / January / 1d) - grid.initialPage() - 2;
+           o <= grid.pageOf(y / December / 31d) - grid.initialPage() + 2; ++o) {
+        offsets.push_back(o);
+      }
+      ASSERT_TRUE(calendar_->initPageCacheOffset(offsets));
+      for (sys_days d{y / January / 1d}; d <= sys_days{y / December / 31d}; d += days{1}) {
+        const year_month_day date{d};
+        const std::string key = RecordStamp::dayText(date);
+        SCOPED_TRACE(key);
+        std::optional<int> landed;
+        grid.jump2Page(date, 0, [&landed](int offset) { landed = offset; });
+        ASSERT_TRUE(landed.has_value());
+        const auto page = calendar_->getPageCache(*landed);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->getCalendarCellByKey(key), nullptr) << "the page jumped to does not show the date";
+        std::vector<int> own;
+        for (const int o : offsets) {
+          const auto p = calendar_->getPageCache(o);
+          ASSERT_NE(p, nullptr);
+          ASSERT_TRUE(p->solarDate.has_value());
+          const bool mine = m.disp == EDispMonth::floating
+                                ? p->getCalendarCellByKey(key) != nullptr
+                                : p->solarDate->nYear == static_cast<int>(date.year()) &&
+                                      p->solarDate->nMonth == static_cast<int>(static_cast<unsigned>(date.month()));
+          if (mine) own.push_back(o);
+        }
+        ASSERT_EQ(own.size(), 1u) << "pages of its own: " << own.size();
+        EXPECT_EQ(own.front(), *landed);
       }
     }
   }

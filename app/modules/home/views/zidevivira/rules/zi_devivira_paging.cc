@@ -23,7 +23,7 @@ long ZIDeviviraPaging::getWeekCount(int maxRow, int startWeekday, year_month_day
 
 long ZIDeviviraPaging::getPageCount(int dispMonth, int maxRow, int startWeekday, year_month_day firstDay,
                                     year_month_day lastDay) {
-  if (dispMonth == kEntire) return getMonthCount(firstDay, lastDay);
+  if (dispMonth == kEntire || dispMonth == kFixing) return getMonthCount(firstDay, lastDay);
   return getWeekCount(maxRow, startWeekday, firstDay, lastDay);
 }
 

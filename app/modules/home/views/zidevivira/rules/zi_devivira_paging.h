@@ -27,7 +27,7 @@ class ZIDeviviraPaging final {
   [[nodiscard]] static long getWeekCount(int maxRow, int startWeekday, std::chrono::year_month_day firstDay,
                                          std::chrono::year_month_day lastDay);
 
-  // Months in the entire mode, pages of weeks in the others.
+  // Months in the entire and fixing modes (a page per month), pages of weeks in floating.
   [[nodiscard]] static long getPageCount(int dispMonth, int maxRow, int startWeekday,
                                          std::chrono::year_month_day firstDay, std::chrono::year_month_day lastDay);
 

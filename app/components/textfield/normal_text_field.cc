@@ -7,6 +7,7 @@ namespace {
 RoundedTextFieldLook normalLook(const NormalTextFieldOptions& o) {
   RoundedTextFieldLook look;
   look.hintText = o.hintText;
+  look.hintKey = o.hintKey;
   look.limit = {NormalTextField::kMaxLength};
   look.leadingIcon = o.icon;
   look.textInset = o.icon.empty() ? 16 : 5;

@@ -12,6 +12,7 @@ struct NormalTextFieldOptions {
   std::optional<Color> fillColor;
   std::optional<InputBorder> focusedBorder, enabledBorder;
   std::string hintText;
+  std::string hintKey;  // translated on every language switch; wins over hintText
 };
 
 class NormalTextField final : public RoundedTextField {

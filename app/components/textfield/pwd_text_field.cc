@@ -9,7 +9,8 @@ namespace {
 
 RoundedTextFieldLook pwdLook(const PwdTextFieldOptions& o) {
   RoundedTextFieldLook look;
-  if (o.hintText.empty()) look.hintKey = "pwdHint";
+  if (!o.hintKey.empty()) look.hintKey = o.hintKey;
+  else if (o.hintText.empty()) look.hintKey = "pwdHint";
   else look.hintText = o.hintText;
   look.limit = {PwdTextField::kMaxLength, InputFilter::noCjkIdeographs};
   if (o.showLockIcon) look.leadingIcon = "changes-prevent-symbolic";

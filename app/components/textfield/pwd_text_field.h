@@ -12,6 +12,7 @@ struct PwdTextFieldOptions {
   std::function<void()> onChanged;
   std::optional<InputBorder> focusedBorder, enabledBorder;
   std::string hintText;  // empty: "pwdHint"
+  std::string hintKey;   // translated on every language switch; wins over hintText
   bool showLockIcon = false;
 };
 

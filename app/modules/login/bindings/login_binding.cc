@@ -5,6 +5,7 @@
 #include "framework/registry.h"
 #include "init/app_init.h"
 #include "modules/login/controllers/login_controller.h"
+#include "services/channel/channel_util.h"
 
 namespace moravin {
 
@@ -12,6 +13,8 @@ void LoginBinding::dependencies(RouteScope& scope) {
   Registry::instance().lazyPut<LoginController>([] {
     LoginController::Options options;
     options.agreed = [] { AppInit::onAgreed(); };
+    // The channel answers at once in this build.
+    ChannelUtil::getChannel([&options](std::string channel) { options.channel = std::move(channel); });
     auto controller = std::make_unique<LoginController>(options);
     LoginController::Ui ui;
     ui.showLoading = [](const std::string& text) { DialogUtil::showLoading(text); };

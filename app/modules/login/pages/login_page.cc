@@ -11,6 +11,7 @@
 #include "components/textfield/email_text_field.h"
 #include "components/textfield/pwd_text_field.h"
 #include "init/constants.h"
+#include "modules/login/pages/account_form_opener.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_service.h"
@@ -73,6 +74,9 @@ Gtk::Widget* shortLine() {
 
 LoginPage::LoginPage(std::function<void(bool)> openForm)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(LoginController::to()), openForm_(std::move(openForm)) {
+  if (!openForm_) {
+    openForm_ = [](bool regist) { regist ? AccountFormOpener::openRegist() : AccountFormOpener::openForgetPwd(); };
+  }
   set_name("login-page");
   get_style_context()->add_class("page");
   pack_start(content_, true, true);

@@ -19,7 +19,7 @@ namespace moravin {
 
 class LoginPage final : public Gtk::Box {
  public:
-  // `openForm` opens the registration (true) or reset (false) form; empty: none.
+  // `openForm` opens the registration (true) or reset (false) form; empty: as cards over the page.
   explicit LoginPage(std::function<void(bool regist)> openForm = nullptr);
   ~LoginPage() override;
 

@@ -1,0 +1,15 @@
+// Registers the registration form's controller lazily when its route is entered; the page
+// takes that one and removes it when it goes.
+#pragma once
+
+#include "framework/ui/navigator.h"
+
+namespace moravin {
+
+class RegistBinding final {
+ public:
+  RegistBinding() = delete;
+  static void dependencies(RouteScope& scope);
+};
+
+}  // namespace moravin

@@ -1,0 +1,25 @@
+// The password-reset form's logic: e-mail, code, the new password and its repetition
+// (both trimmed, then compared) checked in this order when submitted, then the reset
+// sent; success closes the form. UI thread.
+#pragma once
+
+#include "framework/registry.h"
+#include "modules/login/controllers/account_form_controller.h"
+
+namespace moravin {
+
+class ForgetPwdController final : public AccountFormController, public Registered<ForgetPwdController> {
+ public:
+  ForgetPwdController();
+
+  std::shared_ptr<TextEditingController> pwdInput = std::make_shared<TextEditingController>();
+  std::shared_ptr<TextEditingController> pwdAgainInput = std::make_shared<TextEditingController>();
+
+  // The submit button: the first failing check warns; all passed, the request goes out.
+  void forgetPwd();
+
+ private:
+  std::array<TextEditingController*, 2> ownFields() override { return {pwdInput.get(), pwdAgainInput.get()}; }
+};
+
+}  // namespace moravin

@@ -1,0 +1,33 @@
+#include "modules/login/controllers/regist_controller.h"
+
+#include "modules/login/controllers/account_form_check.h"
+#include "res/language/language_service.h"
+
+namespace moravin {
+
+RegistController::RegistController() : AccountFormController("api/email/app/register/code") {}
+
+void RegistController::regist() {
+  std::string email;
+  std::string code;
+  if (!checkEmailAndCode(email, code)) return;
+  const std::string nickname = AccountFormCheck::trimmed(nicknameInput->text());
+  if (nickname.empty()) {
+    warn("nicknameHint");
+    return;
+  }
+  const std::string password = AccountFormCheck::trimmed(pwdInput->text());
+  if (password.empty()) {
+    warn("pwdHint");
+    return;
+  }
+  nlohmann::ordered_json body;
+  body["email"] = email;
+  body["password"] = password;
+  body["nickname"] = nickname;
+  body["verifycode"] = code;
+  body["lang"] = LanguageService::getInstance().getZQLanguageCode();
+  submit("api/email/app/register", std::move(body), "regist", "registSuccess");
+}
+
+}  // namespace moravin

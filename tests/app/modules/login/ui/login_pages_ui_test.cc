@@ -1,0 +1,138 @@
+// The sign-in page and its two forms on screen against the fake cloud: the page follows a
+// language and a theme switch while open, its links open the forms as cards, and the
+// forms walk their fields, count the code button down and close on success.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+#include "app/modules/mine/ui/account_ui_fixture.h"
+#include "components/textfield/verify_text_field.h"
+#include "fakes/fake_account_cloud.h"
+#include "modules/login/controllers/forget_pwd_controller.h"
+#include "modules/login/controllers/login_controller.h"
+#include "modules/login/controllers/regist_controller.h"
+#include "modules/login/pages/forget_pwd_page.h"
+#include "modules/login/pages/login_page.h"
+#include "modules/login/pages/regist_page.h"
+#include "modules/login/views/account_form_view.h"
+
+namespace moravin {
+namespace {
+
+Gtk::Button* named(Gtk::Widget* root, const std::string& name) {
+  for (Gtk::Button* b : test::findAll<Gtk::Button>(root)) {
+    if (b->get_name() == name) return b;
+  }
+  return nullptr;
+}
+
+class LoginPagesUiTest : public test::AccountUiTest {
+ protected:
+  void TearDown() override {
+    if (overlay_ != nullptr) clearPage();
+    Registry::instance().remove<LoginController>(true);
+    AccountUiTest::TearDown();
+  }
+  test::FakeAccountCloud accounts_{cloud_};
+};
+
+TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  EXPECT_FALSE(page->loginButton()->get_sensitive()) << "disabled until a field changes";
+  for (const char* language : {"en", "zh_CN"}) {
+    for (bool dark : {false, true}) {
+      const bool chinese = std::string(language) == "zh_CN";
+      const std::string tag = std::string(chinese ? "zh" : "en") + (dark ? "_dark" : "_light");
+      SCOPED_TRACE(tag);
+      look(language, dark);
+      EXPECT_EQ(page->wechatButton() != nullptr, chinese);
+      EXPECT_EQ(page->googleButton() != nullptr, !chinese);
+      snap("login_" + tag);
+    }
+  }
+  LoginController::to().emailInput->setText("ann@example.com");
+  LoginController::to().checkInput();
+  test::pumpPending();
+  EXPECT_TRUE(page->loginButton()->get_sensitive());
+
+  named(page, "login-regist")->clicked();
+  ASSERT_EQ(host_->count(), 1u);
+  auto regist = test::findAll<RegistPage>(host_->topLayer());
+  ASSERT_EQ(regist.size(), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return regist[0]->get_allocated_height() > 100; }));
+  EXPECT_NEAR(regist[0]->get_allocated_width(), 400, 1);
+  EXPECT_NEAR(regist[0]->get_allocated_height(), 700, 1);
+  snap("regist_zh_dark");
+  static_cast<Gtk::Button&>(regist[0]->form().closeButton()).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_TRUE(test::pumpUntil([] { return !Registry::instance().isRegistered<RegistController>(); }))
+      << "the form's controller goes with it";
+
+  look("en", false);
+  named(page, "login-forget")->clicked();
+  ASSERT_EQ(host_->count(), 1u);
+  ASSERT_EQ(test::findAll<ForgetPwdPage>(host_->topLayer()).size(), 1u);
+  snap("forget_en_light");
+}
+
+TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
+  accounts_.addAccount("taken@example.com", "pw");
+  bool closed = false;
+  auto* page = Gtk::make_managed<RegistPage>([&] { closed = true; });
+  showPage(*page);
+  RegistController& c = page->controller();
+  const auto& fields = page->form().fields();
+  ASSERT_EQ(fields.size(), 4u);
+
+  // Tab walks the fields in order, Shift+Tab back.
+  fields[0]->entry().grab_focus();
+  test::sendKey(fields[0]->entry(), GDK_KEY_Tab);
+  EXPECT_TRUE(fields[1]->entry().is_focus());
+  test::sendKey(fields[1]->entry(), GDK_KEY_Tab);
+  EXPECT_TRUE(fields[2]->entry().is_focus());
+  test::sendKey(fields[2]->entry(), GDK_KEY_ISO_Left_Tab);
+  EXPECT_TRUE(fields[1]->entry().is_focus());
+
+  auto* code = dynamic_cast<VerifyTextField*>(fields[1]);
+  ASSERT_NE(code, nullptr);
+  // A refused code request leaves the button ready.
+  c.emailInput->setText("taken@example.com");
+  code->getCodeButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount("api/email/app/register/code") == 1 &&
+                                           code->countdown().state() != VerifyCodeCountdown::State::waiting; }));
+  EXPECT_EQ(code->countdown().state(), VerifyCodeCountdown::State::ready);
+  EXPECT_EQ(ToastUtil::currentKind(), "error");
+
+  c.emailInput->setText("new@example.com");
+  code->getCodeButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return code->countdown().state() == VerifyCodeCountdown::State::counting; }));
+  EXPECT_EQ(code->countdown().secondsLeft(), 60);
+  EXPECT_FALSE(code->getCodeButton().get_sensitive());
+  snap("regist_countdown");
+
+  // A language switch keeps the countdown and relabels the form.
+  look("zh_CN", false);
+  EXPECT_EQ(code->countdown().state(), VerifyCodeCountdown::State::counting);
+  const std::string title = LanguageService::tr("registAccount");
+  EXPECT_NE(title, "Regist Account");
+  bool titled = false;
+  for (Gtk::Label* l : test::findAll<Gtk::Label>(page)) titled = titled || l->get_text() == title;
+  EXPECT_TRUE(titled);
+
+  c.codeInput->setText(test::FakeAccountCloud::kCode);
+  c.nicknameInput->setText("Neo");
+  c.pwdInput->setText("Pw-new-55");
+  fields[3]->entry().grab_focus();
+  test::sendKey(fields[3]->entry(), GDK_KEY_Return);  // Enter in the last field submits
+  ASSERT_TRUE(test::pumpUntil([&] { return closed; }));
+  EXPECT_TRUE(accounts_.account("new@example.com").has_value());
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("registSuccess"));
+  EXPECT_FALSE(auth_->isSignedIn());
+}
+
+}  // namespace
+}  // namespace moravin

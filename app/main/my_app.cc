@@ -19,6 +19,7 @@
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
+#include "modules/mine/pages/wechat_notify_opener.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_css.h"
 #include "res/theme/theme_service.h"
@@ -36,6 +37,7 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   // The pages below ask the root through these hooks (they do not know the root).
   MainPage::setCloseConfirmer(&MyApp::confirmClose);
   SplashPage::setFrameRelease(&MyApp::releaseSplash);
+  EditorDialogs::install(&WechatNotifyOpener::editorDialogs());
   // The theme's sheet first (it defines the named colours), then the shell's.
   // Text follows the desktop scale like every size.
   ThemeCss::setTextScale(scaleFactor);

@@ -6,8 +6,12 @@
 #include "modules/editor/pages/editor_page.h"
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
+#include "modules/login/bindings/forget_pwd_binding.h"
 #include "modules/login/bindings/login_binding.h"
+#include "modules/login/bindings/regist_binding.h"
+#include "modules/login/pages/forget_pwd_page.h"
 #include "modules/login/pages/login_page.h"
+#include "modules/login/pages/regist_page.h"
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/pages/main_page.h"
 #include "modules/main/pages/splash_page.h"
@@ -18,6 +22,7 @@
 #include "modules/mine/pages/account_security_page.h"
 #include "modules/mine/pages/account_setting_page.h"
 #include "modules/mine/pages/bind_email_page.h"
+#include "modules/mine/pages/about_page.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/logoff_email_page.h"
 #include "modules/mine/pages/logoff_page.h"
@@ -30,9 +35,11 @@
 #include "modules/mine/pages/multi_sync_page.h"
 #include "modules/mine/pages/notify_setting_page.h"
 #include "modules/mine/pages/other_setting_page.h"
+#include "modules/mine/pages/privacy_policy_page.h"
 #include "modules/mine/pages/theme_page.h"
 #include "modules/mine/pages/widget_calendar_setting_page.h"
 #include "modules/mine/pages/widget_today_setting_page.h"
+#include "modules/mine/pages/user_agreement_page.h"
 #include "modules/mine/pages/widget_week_setting_page.h"
 #include "modules/search/pages/search_page.h"
 #include "components/button/zq_back_button.h"
@@ -83,8 +90,9 @@ std::vector<RouteDef> AppPages::routes() {
       route("/splash", [] { return Gtk::make_managed<SplashPage>(); }, T::none),
       route("/", [] { return Gtk::make_managed<MainPage>(); }, T::none, &MainBinding::dependencies),
       route("/login", [] { return Gtk::make_managed<LoginPage>(); }, T::slide, &LoginBinding::dependencies),
-      route("/regist", empty, T::slide),
-      route("/forgetpwd", empty, T::slide),
+      route("/regist", [] { return Gtk::make_managed<RegistPage>(); }, T::slide, &RegistBinding::dependencies),
+      route("/forgetpwd", [] { return Gtk::make_managed<ForgetPwdPage>(); }, T::slide,
+            &ForgetPwdBinding::dependencies),
       route("/editor", [] { return Gtk::make_managed<EditorPage>(); }, T::slide),
       route("/editorfade", [] { return Gtk::make_managed<EditorPage>(); }, T::fade),
       route("/editor2", [] { return Gtk::make_managed<EditorPage2>(); }, T::slide),
@@ -117,15 +125,15 @@ std::vector<RouteDef> AppPages::routes() {
             &AccountPageBinding<LogoffController>::dependencies),
       route("/logoffemail", [] { return Gtk::make_managed<LogoffEmailPage>(); }, T::slide,
             &AccountPageBinding<LogoffEmailController>::dependencies),
-      route("/about", empty, T::slide),
+      route("/about", [] { return withBackBar(Gtk::make_managed<AboutPage>(), "aboutUs"); }, T::slide),
       route("/multisync", [] { return withBackBar(Gtk::make_managed<MultiSyncPage>(), "mutiClientSync"); },
             T::slide),
       route("/homewidget", [] { return Gtk::make_managed<HomeWidgetPage>(); }, T::slide),
       route("/widgetcalendarset", [] { return Gtk::make_managed<WidgetCalendarSettingPage>(); }, T::slide),
       route("/widgetweekset", [] { return Gtk::make_managed<WidgetWeekSettingPage>(); }, T::slide),
       route("/widgettodayset", [] { return Gtk::make_managed<WidgetTodaySettingPage>(); }, T::slide),
-      route("/privacypolicy", empty, T::slide),
-      route("/useragreement", empty, T::slide),
+      route("/privacypolicy", [] { return Gtk::make_managed<PrivacyPolicyPage>(); }, T::slide),
+      route("/useragreement", [] { return Gtk::make_managed<UserAgreementPage>(); }, T::slide),
       route("/importsyscal", [] { return Gtk::make_managed<ImportSyscalPage>(); }, T::slide,
             &ImportSyscalBinding::dependencies),
   };

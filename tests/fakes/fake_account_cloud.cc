@@ -1,5 +1,6 @@
 #include "fakes/fake_account_cloud.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
 #include <random>
@@ -118,6 +119,18 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
                                              {"serverip", "s1"}}}));
   });
   cloud_.on("GET", "api/users/account/logout", [](const FakeRequest&) { return FakeReply::envelope(Json::object()); });
+  cloud_.on("GET", "api/contantus", [this](const FakeRequest&) {
+    std::lock_guard lock(mutex_);
+    Json record = {{"qqwindow", ""}, {"qqwindowkey", ""}, {"qqmacos", ""}, {"qqmacoskey", ""}};
+    if (contactEmail_) record["email"] = *contactEmail_;
+    return FakeReply::envelope(record);
+  });
+  cloud_.on("GET", "api/wechat/gongzhonghao/app/qrcode", [this](const FakeRequest& r) {
+    std::lock_guard lock(mutex_);
+    const User* user = byCookie(r.header("cookie").value_or(""));
+    if (user == nullptr) return FakeReply::text("unknown cookie", "text/plain", 403);
+    return FakeReply::text(qrPng(user->uMid), "image/png");
+  });
   // A relay is ready as soon as it opens: the service answers with its key.
   cloud_.onWsOpen([](const std::vector<std::pair<std::string, std::string>>& query) -> std::string {
     std::string ac;
@@ -152,6 +165,40 @@ std::optional<FakeAccountCloud::User> FakeAccountCloud::account(const std::strin
   const auto it = users_.find(email);
   if (it == users_.end()) return std::nullopt;
   return it->second;
+}
+
+void FakeAccountCloud::setContactEmail(std::optional<std::string> email) {
+  std::lock_guard lock(mutex_);
+  contactEmail_ = std::move(email);
+}
+
+std::string FakeAccountCloud::qrPng(const std::string& uMid) {
+  // 21 x 21 modules like a small QR code, the pattern drawn from the account's id.
+  constexpr int kSide = 21;
+  constexpr int kScale = 4;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kSide * kScale, kSide * kScale);
+  const guint32 seed = g_str_hash(uMid.c_str());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < kSide * kScale; ++y) {
+    for (int x = 0; x < kSide * kScale; ++x) {
+      const int mx = x / kScale;
+      const int my = y / kScale;
+      const bool finder = (mx < 7 && my < 7) || (mx >= kSide - 7 && my < 7) || (mx < 7 && my >= kSide - 7);
+      const bool dark = finder ? (mx % 6 == 0 || my % 6 == 0 || (mx % 7 >= 2 && mx % 7 <= 4 && my % 7 >= 2 &&
+                                                                  my % 7 <= 4))
+                               : ((seed >> ((mx * 7 + my * 13) % 31)) & 1U) != 0;
+      guchar* p = pixels + y * stride + x * 3;
+      p[0] = p[1] = p[2] = dark ? 0 : 255;
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::string png(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return png;
 }
 
 std::string FakeAccountCloud::cookieOf(const std::string& uMid) { return "sid=" + uMid + "-session; uid=" + uMid; }

@@ -3,7 +3,9 @@
 // purpose), registration, password-checked sign-in, password reset, the browser sign-in
 // over the relay (a relay socket is greeted with loginready; issueRelayLogin() sends
 // the login notice whose code the WeChat or Google exchange then accepts once), and the
-// user information of a signed-in cookie. Installs its endpoints on a FakeCloud; the
+// user information of a signed-in cookie, the contact record and the WeChat reminder QR
+// code (a PNG of its own for every account, refused without a known cookie). Installs its
+// endpoints on a FakeCloud; the
 // handlers run on the cloud's thread, the accessors on any thread.
 //
 //   test::FakeCloud cloud;
@@ -27,6 +29,8 @@ class FakeAccountCloud final {
  public:
   // Every code the fake sends has this value (the test reads no mail).
   static constexpr const char* kCode = "246810";
+  // The support address of the contact record, unless set otherwise.
+  static constexpr const char* kContactEmail = "help@moravin.example";
 
   struct User {
     std::string email;
@@ -50,6 +54,11 @@ class FakeAccountCloud final {
   // The cookie the fake hands out at sign-in for `email` (plain, not Base64).
   [[nodiscard]] static std::string cookieOf(const std::string& uMid);
 
+  // The contact record's address; nothing: a record without "email".
+  void setContactEmail(std::optional<std::string> email);
+  // The QR picture the fake sends to the account of `uMid` (PNG bytes).
+  [[nodiscard]] static std::string qrPng(const std::string& uMid);
+
   // Sends {"type":"login","data":{"type":type,"code":...}} to the relay socket of `cid`
   // and remembers the code for one exchange signing in `email` (made when absent);
   // returns the code (`sent`: how many sockets got it).
@@ -67,6 +76,7 @@ class FakeAccountCloud final {
   std::map<std::pair<std::string, std::string>, bool> codes_;  // (purpose, e-mail) asked for
   std::map<std::string, std::string> relayCodes_;          // code -> e-mail
   int nextMid_ = 1;
+  std::optional<std::string> contactEmail_ = std::string(kContactEmail);
 };
 
 }  // namespace moravin::test

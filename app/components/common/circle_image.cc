@@ -55,7 +55,7 @@ CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(option
   NetworkImageLoader& loader = options_.loader ? *options_.loader : NetworkImageLoader::instance();
   // A picture decoded for the same address before is drawn at once (views rebuilt with
   // an unchanged address neither flash the grey disc nor read the file again).
-  if (auto picture = loader.inMemory(options_.url)) {
+  if (auto picture = loader.inMemory(options_.url, options_.headers)) {
     picture_ = std::move(picture);
     state_ = State::loaded;
     return;
@@ -63,7 +63,7 @@ CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(option
   std::weak_ptr<bool> alive = alive_;
   loader.load(options_.url, options_.headers, [this, alive, &loader](Glib::RefPtr<Gdk::Pixbuf> picture) {
     if (!alive.lock()) return;  // the view is gone
-    loader.remember(options_.url, picture);
+    loader.remember(options_.url, options_.headers, picture);
     picture_ = std::move(picture);
     state_ = picture_ ? State::loaded : State::failed;
     queue_draw();

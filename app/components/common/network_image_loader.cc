@@ -70,26 +70,43 @@ NetworkImageLoader::~NetworkImageLoader() {
   delete session_;
 }
 
-std::filesystem::path NetworkImageLoader::cachePath(const std::string& url) const {
-  return cacheDir_ / Glib::Checksum::compute_checksum(Glib::Checksum::CHECKSUM_SHA256, url);
+std::string NetworkImageLoader::cacheKey(const std::string& url,
+                                         const std::map<std::string, std::string>& headers) {
+  std::string key = url;
+  if (ServiceHosts::isServiceUrl(url)) {
+    for (const auto& [name, value] : headers) {
+      // A NUL cannot occur in an address or a header value: the two parts stay apart.
+      if (isCookie(name) && !value.empty()) key += std::string(1, '\0') + value;
+    }
+  }
+  return key;
 }
 
-void NetworkImageLoader::remember(const std::string& url, Glib::RefPtr<Gdk::Pixbuf> picture) {
+std::filesystem::path NetworkImageLoader::cachePath(const std::string& url,
+                                                   const std::map<std::string, std::string>& headers) const {
+  return cacheDir_ / Glib::Checksum::compute_checksum(Glib::Checksum::CHECKSUM_SHA256, cacheKey(url, headers));
+}
+
+void NetworkImageLoader::remember(const std::string& url, const std::map<std::string, std::string>& headers,
+                                  Glib::RefPtr<Gdk::Pixbuf> picture) {
   if (!picture || url.empty()) return;
-  std::erase_if(memory_, [&](const auto& entry) { return entry.first == url; });
+  const std::string key = cacheKey(url, headers);
+  std::erase_if(memory_, [&](const auto& entry) { return entry.first == key; });
   if (memory_.size() >= kMemoryEntries) memory_.erase(memory_.begin());
-  memory_.emplace_back(url, std::move(picture));
+  memory_.emplace_back(key, std::move(picture));
 }
 
-Glib::RefPtr<Gdk::Pixbuf> NetworkImageLoader::inMemory(const std::string& url) const {
-  for (const auto& [address, picture] : memory_) {
-    if (address == url) return picture;
+Glib::RefPtr<Gdk::Pixbuf> NetworkImageLoader::inMemory(const std::string& url,
+                                                      const std::map<std::string, std::string>& headers) const {
+  const std::string key = cacheKey(url, headers);
+  for (const auto& [stored, picture] : memory_) {
+    if (stored == key) return picture;
   }
   return {};
 }
 
 void NetworkImageLoader::load(const std::string& url, const std::map<std::string, std::string>& headers, Done done) {
-  auto* pending = new Pending{std::move(done), cachePath(url)};
+  auto* pending = new Pending{std::move(done), cachePath(url, headers)};
   // A cached picture: no request.
   std::error_code ec;
   if (std::filesystem::is_regular_file(pending->cacheFile, ec)) {

@@ -1,7 +1,9 @@
 // Loads pictures from the network through a disk cache: a cached address is answered from
 // the disk without a request. Downloads are capped in size, never follow a redirect and
 // must decode as a picture; the account cookie goes only to the service's own https hosts.
-// Cache files are named by a hash of the address in a folder only the user may read.
+// Cache files are named by a hash of the address in a folder only the user may read; a
+// picture fetched with the cookie is cached for that cookie alone (another account asks
+// anew instead of seeing the first one's picture).
 // UI thread.
 #pragma once
 
@@ -30,17 +32,24 @@ class NetworkImageLoader final {
 
   // Calls `done` once, on a later main-loop turn.
   void load(const std::string& url, const std::map<std::string, std::string>& headers, Done done);
-  [[nodiscard]] std::filesystem::path cachePath(const std::string& url) const;
-  // Decoded pictures kept in memory by address, so a view rebuilt with an unchanged
-  // address draws at once without reading and decoding the file again. The newest
-  // kMemoryEntries addresses are kept.
+  // The cache file of `url` fetched with `headers` (a picture fetched from our hosts with
+  // the account cookie is kept for that cookie only).
+  [[nodiscard]] std::filesystem::path cachePath(const std::string& url,
+                                                const std::map<std::string, std::string>& headers = {}) const;
+  // Decoded pictures kept in memory under the same key as the cache file, so a view
+  // rebuilt with an unchanged address draws at once without reading and decoding the
+  // file again. The newest kMemoryEntries pictures are kept.
   static constexpr std::size_t kMemoryEntries = 8;
-  void remember(const std::string& url, Glib::RefPtr<Gdk::Pixbuf> picture);
-  [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> inMemory(const std::string& url) const;
+  void remember(const std::string& url, const std::map<std::string, std::string>& headers,
+                Glib::RefPtr<Gdk::Pixbuf> picture);
+  [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> inMemory(const std::string& url,
+                                                   const std::map<std::string, std::string>& headers = {}) const;
   void forgetMemory() { memory_.clear(); }
   [[nodiscard]] int requestsSent() const { return requests_; }
 
  private:
+  // The address, and for our hosts the cookie sent with it.
+  [[nodiscard]] static std::string cacheKey(const std::string& url, const std::map<std::string, std::string>& headers);
   struct Session;
   std::filesystem::path cacheDir_;
   Session* session_;

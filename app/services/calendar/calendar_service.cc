@@ -169,6 +169,16 @@ CalendarCell::Context CalendarService::cellContext() const {
   return context;
 }
 
+std::optional<CalendarPageCache> CalendarService::buildPage(int offset, std::string* error) {
+  try {
+    return CalendarPageCache::build(engine_.readPage(offset), cellContext());
+  } catch (const std::exception& e) {
+    report(error, e.what());
+    Logger::warning(kLogTopic, "grid page {} not built: {}", offset, e.what());
+    return std::nullopt;
+  }
+}
+
 std::shared_ptr<const CalendarPageCache> CalendarService::getPageCache(int offset) const {
   const auto it = mapPageCache_.find(offset);
   return it == mapPageCache_.end() ? nullptr : it->second;

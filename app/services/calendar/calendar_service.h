@@ -64,6 +64,9 @@ class CalendarService final : public Controller, public Registered<CalendarServi
   // reached; pages built before the failure stay.
   bool initPageCacheOffset(const std::vector<int>& offsets, std::function<void()> onComplete = {},
                            std::string* error = nullptr);
+  // The page of `offset` built as the cache builds its pages, but not stored (a look at
+  // what the grid shows). Nothing, with `error`, when the engine cannot be reached.
+  [[nodiscard]] std::optional<CalendarPageCache> buildPage(int offset, std::string* error = nullptr);
   // The cached page of `offset`, without building anything; nullptr when none.
   [[nodiscard]] std::shared_ptr<const CalendarPageCache> getPageCache(int offset) const;
 

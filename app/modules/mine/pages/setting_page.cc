@@ -18,6 +18,7 @@
 #include "modules/mine/bindings/cell_setting_binding.h"
 #include "modules/mine/controllers/setting_controller.h"
 #include "modules/mine/pages/account_setting_page.h"
+#include "modules/mine/pages/about_page.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
 #include "modules/mine/pages/multi_sync_page.h"
@@ -107,6 +108,8 @@ std::vector<RouteDef> SettingPage::routes() {
     } else if (name == "/calendarset") {
       def.page = [] { return Gtk::make_managed<CalendarSettingPage>(); };
       def.binding = &CalendarSettingBinding::dependencies;
+    } else if (name == "/about") {
+      def.page = [] { return Gtk::make_managed<AboutPage>(); };
     } else if (name == "/cellset") {
       def.page = [] { return Gtk::make_managed<CellSettingPage>(); };
       def.binding = &CellSettingBinding::dependencies;

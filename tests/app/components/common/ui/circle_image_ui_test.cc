@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <filesystem>
+#include <map>
 
 #include "components/common/circle_image.h"
 #include "components/common/network_image_loader.h"
@@ -77,20 +78,26 @@ TEST_F(CircleImageTest, KeepsTheDecodedPictureWhileTheAddressIsUnchanged) {
   NetworkImageLoader loader(cache_);
   const std::string first = cloud.baseUrl() + "avatar.png?configts=7";
   EXPECT_EQ(show(first, loader), CircleImage::State::loaded);
-  std::filesystem::remove(loader.cachePath(first));
+  const std::map<std::string, std::string> cookie = {{"cookie", "session=secret"}};
+  std::filesystem::remove(loader.cachePath(first, cookie));
   CircleImageOptions o;
   o.url = first;
+  o.headers = cookie;
   o.loader = &loader;
   CircleImage again(o);
   EXPECT_EQ(again.state(), CircleImage::State::loaded) << "drawn at once, without the file";
+  o.headers = {{"cookie", "session=other"}};
+  CircleImage otherAccount(o);
+  EXPECT_EQ(otherAccount.state(), CircleImage::State::loading) << "another account's cookie: fetched anew";
+  EXPECT_TRUE(test::pumpUntil([&] { return otherAccount.state() != CircleImage::State::loading; }));
 
   EXPECT_EQ(show(cloud.baseUrl() + "avatar.png?configts=8", loader), CircleImage::State::loaded);
-  EXPECT_EQ(cloud.requestsTo("avatar.png").size(), 2u) << "a newer timestamp is fetched again";
+  EXPECT_EQ(cloud.requestsTo("avatar.png").size(), 3u) << "a newer timestamp is fetched again";
 
   o.url = "";
   CircleImage none(o);
   EXPECT_EQ(none.state(), CircleImage::State::failed) << "no address: the error picture, no request";
-  EXPECT_EQ(cloud.requests().size(), 2u);
+  EXPECT_EQ(cloud.requests().size(), 3u);
 }
 
 TEST_F(CircleImageTest, CookieNeverGoesToAnotherHost) {

@@ -3,7 +3,9 @@
 # malformed address and a wrong password keep the page (no sign-in), the right password
 # signs in to "/", and the password reaches neither the log nor a file of the test
 # HOME. Then a browser sign-in: the fake browser (a URL handler in the test HOME) sends
-# the code over the relay and the program lands on "/". Screenshots of every step.
+# the code over the relay and the program lands on "/". Last, in Chinese and dark: the
+# registration form with its code countdown creates an account that then signs in, and
+# neither its password nor the code reaches the log or a file. Screenshots of every step.
 set -uo pipefail
 program=$1
 runner=$2
@@ -108,6 +110,59 @@ if start "$app"; then
   shot login_browser_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   [ $fail -ne 0 ] && { echo "--- app log"; grep -E 'login|ws\]|WARN|route' "$log" | tail -n 40; }
+fi
+
+# Chinese and dark, from a store that says so: registration, then sign-in with it.
+app=$home/app3
+mkdir -p "$app/Documents/Moravin"
+chmod 700 "$app/Documents/Moravin"
+printf '{"current_language":"zh_CN","theme_mode":"dark"}' >"$app/Documents/Moravin/MoravinStorage.gs"
+newpw='Neo-pw-7731'
+code=246810
+if start "$app"; then
+  grep -q 'route /login$' "$log" || die "without an account the sign-in page did not open"
+  shot login_zh_dark
+  geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+  width=${geo%x*}; height=${geo#*x}
+  cx=$((width / 2)); cy=$((height / 2))
+  xdotool mousemove --window "$wid" $((cx + 48)) $((cy + 123)) click 1   # "注册账号"
+  sleep 0.8
+  shot regist_zh_dark
+  xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1; sleep 0.3   # e-mail
+  type_into "neo@example.com"
+  xdotool mousemove --window "$wid" $((cx + 113)) $((cy - 176)) click 1      # get the code
+  for _ in $(seq 50); do [ "$(count api/email/app/register/code)" = 1 ] && break; sleep 0.1; done
+  [ "$(count api/email/app/register/code)" = 1 ] || die "no code was asked for"
+  sleep 0.8
+  shot regist_countdown
+  xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1; sleep 0.3
+  type_into "$code"
+  xdotool mousemove --window "$wid" "$cx" $((cy - 111)) click 1; sleep 0.3
+  type_into "Neo"
+  xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1; sleep 0.3
+  type_into "$newpw"
+  key Return                                                                    # the last field submits
+  for _ in $(seq 50); do [ "$(count api/email/app/register)" = 1 ] && break; sleep 0.1; done
+  [ "$(count api/email/app/register)" = 1 ] || die "the registration was not sent"
+  sleep 0.8
+  shot regist_done
+  grep -q 'regist done' "$log" || die "the registration did not succeed"
+  grep -q 'route /$' "$log" && die "registering signed in"
+
+  focus_email
+  key ctrl+a
+  type_into "neo@example.com"
+  key Tab
+  type_into "$newpw"
+  key Return
+  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
+  grep -q 'route /$' "$log" || die "the new account did not sign in"
+  sleep 0.8
+  shot login_zh_dark_signed_in
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  grep -rqF "$newpw" "$app" && die "the new password reached the log or a file of the test HOME"
+  grep -rqF "$code" "$app" && die "the code reached the log or a file of the test HOME"
+  [ $fail -ne 0 ] && { echo "--- app log"; grep -E 'login|account-form|http|WARN|route' "$log" | tail -n 40; }
 fi
 
 kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/modules/mine/ui/account_ui_fixture.h"
+#include "app/modules/mine/about_ui/account_ui_fixture.h"
 #include "components/textfield/verify_text_field.h"
 #include "fakes/fake_account_cloud.h"
 #include "modules/login/controllers/forget_pwd_controller.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/mine/ui/account_ui_fixture.h"
+#include "app/modules/mine/about_ui/account_ui_fixture.h"
 #include "components/button/fitted_label.h"
 #include "components/common/network_image_loader.h"
 #include "fakes/fake_account_cloud.h"

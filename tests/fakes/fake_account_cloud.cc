@@ -27,11 +27,20 @@ std::string base64(const std::string& plain) {
 
 }  // namespace
 
+FakeAccountCloud::~FakeAccountCloud() {
+  for (const auto& [method, path] : served_) cloud_.off(method, path);
+}
+
+void FakeAccountCloud::serve(const std::string& method, const std::string& path, FakeCloud::Handler handler) {
+  served_.emplace_back(method, path);
+  cloud_.on(method, path, std::move(handler));
+}
+
 FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
   // Verification codes: registration only for a new address, reset only for a known one.
   for (const auto& [path, purpose] : {std::pair{"api/email/app/register/code", "regist"},
                                       std::pair{"api/email/app/retrievepwd/code", "reset"}}) {
-    cloud_.on("GET", path, [this, purpose = std::string(purpose)](const FakeRequest& r) {
+    serve("GET", path, [this, purpose = std::string(purpose)](const FakeRequest& r) {
       const std::string email = r.queryValue("email").value_or("");
       std::lock_guard lock(mutex_);
       const bool known = users_.count(email) > 0;
@@ -41,7 +50,7 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
       return FakeReply::envelope(Json::object());
     });
   }
-  cloud_.on("POST", "api/email/app/register", [this](const FakeRequest& r) {
+  serve("POST", "api/email/app/register", [this](const FakeRequest& r) {
     const Json body = r.json();
     const std::string email = text(body, "email");
     std::lock_guard lock(mutex_);
@@ -55,7 +64,7 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
     codes_.erase({"regist", email});
     return FakeReply::envelope(Json::object());
   });
-  cloud_.on("POST", "api/email/app/retrievepwd", [this](const FakeRequest& r) {
+  serve("POST", "api/email/app/retrievepwd", [this](const FakeRequest& r) {
     const Json body = r.json();
     const std::string email = text(body, "username");
     std::lock_guard lock(mutex_);
@@ -65,7 +74,7 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
     codes_.erase({"reset", email});
     return FakeReply::envelope(Json::object());
   });
-  cloud_.on("POST", "api/email/app/login", [this](const FakeRequest& r) {
+  serve("POST", "api/email/app/login", [this](const FakeRequest& r) {
     const Json body = r.json();
     std::lock_guard lock(mutex_);
     const auto it = users_.find(text(body, "username"));
@@ -76,7 +85,7 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
   });
   for (const auto& [path, member] : {std::pair{"api/wechat/oauth/login", "code"},
                                      std::pair{"api/google/app/login", "idtoken"}}) {
-    cloud_.on("POST", path, [this, member = std::string(member)](const FakeRequest& r) {
+    serve("POST", path, [this, member = std::string(member)](const FakeRequest& r) {
       std::lock_guard lock(mutex_);
       const auto it = relayCodes_.find(text(r.json(), member.c_str()));
       if (it == relayCodes_.end()) return failure(10006, "unknown or used code");
@@ -85,7 +94,7 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
       return signedIn(users_.at(email));
     });
   }
-  cloud_.on("GET", "api/user/info", [this](const FakeRequest& r) {
+  serve("GET", "api/user/info", [this](const FakeRequest& r) {
     std::lock_guard lock(mutex_);
     const User* user = byCookie(r.header("cookie").value_or(""));
     if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
@@ -95,20 +104,20 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
   // The account pages: bound methods (the e-mail), nickname, the devices signed in (this
   // one) and the sign-out, each for a signed-in cookie.
   auto signedInUser = [this](const FakeRequest& r) { return byCookie(r.header("cookie").value_or("")); };
-  cloud_.on("GET", "api/users/account/info", [this, signedInUser](const FakeRequest& r) {
+  serve("GET", "api/users/account/info", [this, signedInUser](const FakeRequest& r) {
     std::lock_guard lock(mutex_);
     const User* user = signedInUser(r);
     if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
     return FakeReply::envelope({{"users", Json::array({{{"id", 1}, {"type", 1}, {"login_id", user->email}}})}});
   });
-  cloud_.on("POST", "api/users/account/change/nickname", [this, signedInUser](const FakeRequest& r) {
+  serve("POST", "api/users/account/change/nickname", [this, signedInUser](const FakeRequest& r) {
     std::lock_guard lock(mutex_);
     const User* user = signedInUser(r);
     if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
     users_[user->email].nickname = text(r.json(), "nickname");
     return FakeReply::envelope(Json::object());
   });
-  cloud_.on("GET", "api/user/online", [this, signedInUser](const FakeRequest& r) {
+  serve("GET", "api/user/online", [this, signedInUser](const FakeRequest& r) {
     std::lock_guard lock(mutex_);
     const User* user = signedInUser(r);
     if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
@@ -118,14 +127,14 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
                                              {"clientip", "127.0.0.1"},
                                              {"serverip", "s1"}}}));
   });
-  cloud_.on("GET", "api/users/account/logout", [](const FakeRequest&) { return FakeReply::envelope(Json::object()); });
-  cloud_.on("GET", "api/contantus", [this](const FakeRequest&) {
+  serve("GET", "api/users/account/logout", [](const FakeRequest&) { return FakeReply::envelope(Json::object()); });
+  serve("GET", "api/contantus", [this](const FakeRequest&) {
     std::lock_guard lock(mutex_);
     Json record = {{"qqwindow", ""}, {"qqwindowkey", ""}, {"qqmacos", ""}, {"qqmacoskey", ""}};
     if (contactEmail_) record["email"] = *contactEmail_;
     return FakeReply::envelope(record);
   });
-  cloud_.on("GET", "api/wechat/gongzhonghao/app/qrcode", [this](const FakeRequest& r) {
+  serve("GET", "api/wechat/gongzhonghao/app/qrcode", [this](const FakeRequest& r) {
     std::lock_guard lock(mutex_);
     const User* user = byCookie(r.header("cookie").value_or(""));
     if (user == nullptr) return FakeReply::text("unknown cookie", "text/plain", 403);

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes/fake_cloud.h"
 
@@ -45,6 +47,9 @@ class FakeAccountCloud final {
   explicit FakeAccountCloud(FakeCloud& cloud);
   FakeAccountCloud(const FakeAccountCloud&) = delete;
   FakeAccountCloud& operator=(const FakeAccountCloud&) = delete;
+  // Takes its endpoints off the cloud (their handlers reach into this object), so a
+  // request arriving after it died gets a 404 instead of a freed object.
+  ~FakeAccountCloud();
 
   // Adds (or replaces the password of) an e-mail account; a uMid is made when none is given.
   User addAccount(const std::string& email, const std::string& password, const std::string& uMid = "");
@@ -70,7 +75,11 @@ class FakeAccountCloud final {
   FakeReply signedIn(const User& user) const;  // caller holds mutex_
   [[nodiscard]] const User* byCookie(const std::string& cookie) const;  // caller holds mutex_
 
+  // Registers a handler on the cloud and remembers it for the destructor.
+  void serve(const std::string& method, const std::string& path, FakeCloud::Handler handler);
+
   FakeCloud& cloud_;
+  std::vector<std::pair<std::string, std::string>> served_;  // (method, path)
   mutable std::mutex mutex_;
   std::map<std::string, User> users_;                      // by e-mail
   std::map<std::pair<std::string, std::string>, bool> codes_;  // (purpose, e-mail) asked for

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <future>
@@ -113,7 +114,8 @@ struct FakeCloud::Impl {
 
   // Touched only on the server thread (after start-up).
   GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
+  // Set by stop(); the server thread iterates its context until it sees it.
+  std::atomic<bool> stopping{false};
   SoupServer* server = nullptr;
   std::set<Held*> held;
   std::multiset<std::string> waitingPaths;  // guarded by mutex
@@ -150,7 +152,6 @@ struct FakeCloud::Impl {
 void FakeCloud::Impl::run(std::promise<int>& ready) {
   context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  loop = g_main_loop_new(context, FALSE);
   GError* error = nullptr;
   GTlsCertificate* certificate = nullptr;
   if (!options.tlsCertificateFile.empty()) {
@@ -159,7 +160,6 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
     if (certificate == nullptr) {
       ready.set_exception(std::make_exception_ptr(std::runtime_error(error->message)));
       g_error_free(error);
-      g_main_loop_unref(loop);
       g_main_context_pop_thread_default(context);
       g_main_context_unref(context);
       return;
@@ -182,7 +182,10 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
     const int listening = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     ready.set_value(listening);
-    g_main_loop_run(loop);
+    // The flag is read before each blocking iteration, and stop()'s wake-up stays
+    // pending until that iteration polls: the thread cannot sleep through a stop,
+    // whenever it comes (even before the first iteration).
+    while (!stopping.load()) g_main_context_iteration(context, TRUE);
   }
 
   for (WsPeer& peer : peers) {
@@ -206,7 +209,6 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
   g_object_unref(server);
   while (g_main_context_iteration(context, FALSE)) {
   }
-  g_main_loop_unref(loop);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
 }
@@ -419,16 +421,8 @@ void FakeCloud::Impl::wsOpened(SoupServer*, SoupServerMessage* msg, const char*,
 }
 
 void FakeCloud::Impl::stop() {
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      loop, nullptr);
-  g_source_attach(source, context);
-  g_source_unref(source);
+  stopping.store(true);
+  g_main_context_wakeup(context);
   thread.join();
 }
 
@@ -457,6 +451,16 @@ std::string FakeCloud::baseUrl() const {
 void FakeCloud::on(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->handlers[{method, path}] = std::move(handler);
+}
+
+void FakeCloud::off(const std::string& method, const std::string& path) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->handlers.erase({method, path});
+  }
+  // A handler runs on the server thread: once a turn there has passed, none of the
+  // removed ones is still running.
+  impl_->onServer([] {});
 }
 
 void FakeCloud::reply(const std::string& method, const std::string& path, FakeReply reply) {

@@ -103,6 +103,9 @@ class FakeCloud final {
   // Answers `method` requests to `path` (no leading "/"). Handlers run on the server's
   // thread: they must only touch what they capture by value or guard themselves.
   void on(const std::string& method, const std::string& path, Handler handler);
+  // Removes the handler; when it returns, the handler is not running and never runs again
+  // (an object whose handlers capture it removes them before it dies).
+  void off(const std::string& method, const std::string& path);
   void reply(const std::string& method, const std::string& path, FakeReply reply);
 
   // Applies `fault` to the next `times` requests of `path` (negative: every request).

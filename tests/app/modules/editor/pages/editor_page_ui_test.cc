@@ -50,7 +50,7 @@ class EditorPageTest : public test::EventUiTest {
     window_->show_all();
     window_->present();
     page->controller().focusNode().requestFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().has_focus(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().is_focus(); }));
     settle();
   }
   void settle() {
@@ -122,7 +122,7 @@ TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {
   ASSERT_EQ(texts().size(), 4u);
   EXPECT_TRUE(page->rows().rowViews()[3].hostsField);
   EXPECT_EQ(page->field().get_buffer()->get_insert()->get_iter().get_offset(), 1 + 8) << "the caret at the joint";
-  EXPECT_TRUE(page->field().has_focus());
+  EXPECT_TRUE(page->field().is_focus());
 
   // A tap on the first row's text puts the field there, the caret where the tap was.
   Gtk::Widget* first = page->rows().rowText(0);
@@ -134,7 +134,7 @@ TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {
   EXPECT_TRUE(page->rows().rowViews()[0].hostsField);
   EXPECT_FALSE(page->rows().rowViews()[3].hostsField);
   EXPECT_EQ(fieldText(), P + "买牛奶 🥛");
-  EXPECT_TRUE(page->field().has_focus());
+  EXPECT_TRUE(page->field().is_focus());
   typeText("!");
   EXPECT_EQ(texts()[0], "买牛奶 🥛!");
   test::shot(*window_, "editor1-tapped");

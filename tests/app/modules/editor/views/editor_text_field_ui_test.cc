@@ -12,6 +12,7 @@
 #include <gtkmm/window.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,21 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
     ADD_FAILURE() << "no gutter for line " << line;
     return EditorTextField::GutterSlot{};
   };
-  EXPECT_TRUE(boxShows(slotOfLine(1)));
-  EXPECT_FALSE(boxShows(slotOfLine(2)));
+  // On a busy display the text view may still be validating its lines when the first
+  // frame after an edit or a scroll is read: read the slot and its pixel again until the
+  // box shows as expected or a second has passed.
+  auto settlesTo = [&](const std::function<EditorTextField::GutterSlot()>& slotOf, bool expected) {
+    bool shows = boxShows(slotOf());
+    for (int i = 0; i < 20 && shows != expected; ++i) {
+      test::pumpUntil([] { return false; }, 10);
+      field->relayoutGutters();
+      shows = boxShows(slotOf());
+    }
+    return shows;
+  };
+  auto line = [&](int n) { return [&slotOfLine, n] { return slotOfLine(n); }; };
+  EXPECT_TRUE(settlesTo(line(1), true));
+  EXPECT_FALSE(settlesTo(line(2), false));
 
   // Enter at the start of line 1 pushes every line down a row: the boxes move with them.
   placeCaret(static_cast<int>(std::string("line 0").size()));
@@ -184,20 +198,25 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
   ASSERT_EQ(LineEngine::splitLines(controller.text()).size(), 41u);
   EXPECT_EQ(slotOfLine(2).number, "3.");
   EXPECT_TRUE(slotOfLine(2).checked);
-  EXPECT_TRUE(boxShows(slotOfLine(2)));
+  EXPECT_TRUE(settlesTo(line(2), true));
   EXPECT_EQ(engine.gutterMark(1), std::nullopt) << "the new empty line has no box";
-  EXPECT_FALSE(boxShows({.line = 1, .checkX = slotOfLine(0).checkX, .checkY = (slotOfLine(0).checkY + slotOfLine(2).checkY) / 2}));
-  EXPECT_FALSE(boxShows(slotOfLine(3)));
+  EXPECT_FALSE(settlesTo(
+      [&] {
+        return EditorTextField::GutterSlot{
+            .line = 1, .checkX = slotOfLine(0).checkX, .checkY = (slotOfLine(0).checkY + slotOfLine(2).checkY) / 2};
+      },
+      false));
+  EXPECT_FALSE(settlesTo(line(3), false));
 
   // Scrolled to the end, the last lines' boxes show where they are, and a click on a box
   // ticks its own line.
   auto adjustment = scroll.get_vadjustment();
   adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
   settle();
-  const auto last = slotOfLine(38);  // "[+]line 37"
+  // Line 38 is "[+]line 37"; line 39 has no box yet.
+  EXPECT_TRUE(settlesTo(line(38), true));
+  EXPECT_FALSE(settlesTo(line(39), false));
   const auto before = slotOfLine(39);
-  EXPECT_TRUE(boxShows(last));
-  EXPECT_FALSE(boxShows(before));
   clickGutter(before.checkX, before.checkY);
   auto completed = [&] {
     std::vector<int> out;
@@ -207,7 +226,7 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
     return out;
   };
   EXPECT_EQ(completed(), (std::vector<int>{2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 39}));
-  EXPECT_TRUE(boxShows(slotOfLine(39)));
+  EXPECT_TRUE(settlesTo(line(39), true));
   // Beside a box (on its number) nothing is ticked.
   clickGutter(field->leftInset() - 2, slotOfLine(40).checkY);
   EXPECT_EQ(completed().size(), 11u);

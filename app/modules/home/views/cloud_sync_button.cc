@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "components/common/widget_place_log.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -15,6 +16,7 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/connect/connect_service.h"
+#include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -89,6 +91,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
     if (state_->enabled() && onPress_) onPress_();
   });
   add_overlay(button_);
+  WidgetPlaceLog::follow(button_, "cloud sync button");
 
   spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), s(16), s(16));
   spinner_.set_size_request(s(16), s(16));
@@ -117,6 +120,9 @@ CloudSyncButton::~CloudSyncButton() {
 void CloudSyncButton::refresh() {
   button_.set_image(*cloudImage(state_->image(), 24));
   button_.set_sensitive(state_->enabled());
+  if (state_->isSyncing() != spinner_.get_visible()) {
+    Logger::debug("home", "cloud sync button: {}", state_->isSyncing() ? "syncing" : "idle");
+  }
   if (state_->isSyncing()) {
     spinner_.show();
     if (tickId_ == 0) {

@@ -219,6 +219,10 @@ void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) {
   for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
                                    reply.body.size());
+  // A chunked answer is sent as its body grows: the server ends it only once told the body is whole.
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CHUNKED) {
+    soup_message_body_complete(soup_server_message_get_response_body(msg));
+  }
 }
 
 void FakeCloud::Impl::dropConnection(SoupServerMessage* msg) {

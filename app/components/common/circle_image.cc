@@ -47,6 +47,8 @@ CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(option
   set_size_request(side, side);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
+  // Without a window of its own, so that the shadows can be drawn beyond the box.
+  set_has_window(false);
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { queue_draw(); }));
   if (options_.url.empty()) {  // nothing to load: the error picture at once
     state_ = State::failed;
@@ -70,11 +72,49 @@ CircleImage::CircleImage(CircleImageOptions options) : options_(std::move(option
   });
 }
 
+double CircleImage::shadowReach() const {
+  double reach = 0;
+  for (const BoxShadow& s : options_.shadows) {
+    reach = std::max(reach, s.blurRadius + std::max(0.0, s.spreadRadius) +
+                                std::max(std::abs(s.offsetX), std::abs(s.offsetY)));
+  }
+  return std::ceil(reach);
+}
+
+void CircleImage::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  if (const int reach = static_cast<int>(shadowReach()); reach > 0) {
+    Gtk::Allocation clip(allocation.get_x() - reach, allocation.get_y() - reach,
+                         allocation.get_width() + 2 * reach, allocation.get_height() + 2 * reach);
+    set_clip(clip);
+  }
+}
+
+// Each shadow as a stack of fills growing from (spread - blur / 2) to (spread + blur / 2)
+// beyond the box, each adding an even share of the colour's alpha: full strength under
+// the box, fading to nothing at the blur's outer edge.
+void CircleImage::paintShadows(const Cairo::RefPtr<Cairo::Context>& cr, double corner) const {
+  constexpr int kLayers = 8;
+  const double side = 2 * options_.radius;
+  for (const BoxShadow& s : options_.shadows) {
+    const int layers = s.blurRadius > 0 ? kLayers : 1;
+    const Color layer = s.color.withOpacity(s.color.opacity() / layers);
+    for (int i = 0; i < layers; ++i) {
+      const double spread = layers == 1 ? 0 : s.blurRadius * (0.5 - static_cast<double>(i) / (layers - 1));
+      const double grow = std::max(s.spreadRadius + spread, 0.5 - options_.radius);  // never inside out
+      roundedRect(cr, s.offsetX - grow, s.offsetY - grow, side + 2 * grow, side + 2 * grow, corner + grow);
+      setColor(cr, layer);
+      cr->fill();
+    }
+  }
+}
+
 bool CircleImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double side = 2 * options_.radius;
   const double bw = options_.borderWidth;
   // Loaded pictures round by radius + 5, which on a square of 2 x radius is the circle too.
   const double corner = state_ == State::loaded ? options_.radius + 5 : options_.radius;
+  if (state_ == State::loaded) paintShadows(cr, corner);
   roundedRect(cr, 0, 0, side, side, corner);
   cr->save();
   cr->clip_preserve();

@@ -1,6 +1,7 @@
 // A round picture from the network (the account's avatar): a grey disc with the border
 // while it loads, the error picture in it when loading fails, the picture cover-fitted
-// once loaded. Pictures come through the network loader's disk cache. UI thread.
+// once loaded, with its shadows (drawn beyond the widget's box, which keeps the picture's
+// size). Pictures come through the network loader's disk cache. UI thread.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/lifetime.h"
+#include "res/theme/box_shadows.h"
 #include "utils/color.h"
 
 namespace moravin {
@@ -25,6 +28,7 @@ struct CircleImageOptions {
   double borderWidth = 0;
   std::string errorImageKey = "defaultHeader";
   std::map<std::string, std::string> headers;  // e.g. "cookie"
+  std::vector<BoxShadow> shadows;               // under the loaded picture, drawn outside the box
   NetworkImageLoader* loader = nullptr;         // default: the application's
 };
 
@@ -36,8 +40,12 @@ class CircleImage final : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  void paintShadows(const Cairo::RefPtr<Cairo::Context>& cr, double corner) const;
+  [[nodiscard]] double shadowReach() const;  // how far the shadows reach beyond the box
+
   CircleImageOptions options_;
   State state_ = State::loading;
   Glib::RefPtr<Gdk::Pixbuf> picture_;

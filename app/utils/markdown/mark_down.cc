@@ -424,6 +424,26 @@ std::string MarkDown::make(const MakeOptions& options) {
 }
 
 std::string MarkDown::getFontStart() {
+  if (text.empty()) return "";
+  // Without a colour or cookie the start is the commands, unless the text itself begins
+  // like a start tag. With them, it is the start tag FontElement::write puts before the
+  // text, whenever the attributes hold nothing that writing escapes or that would end the
+  // tag early; then no writing and reading back of the whole line is needed.
+  std::string commands = _makeCommandText(false);
+  if (!color && cookie == 0) {
+    if (!commands.empty() || !text.starts_with(kFontStart)) return commands;
+  } else {
+    const std::string colorAttribute = color ? "#" + env_->color2String(*color) : std::string();
+    const std::string cookieAttribute = cookie != 0 ? std::to_string(cookie) : std::string();
+    constexpr std::string_view kSpecial = "&<>\"";
+    if (colorAttribute.find_first_of(kSpecial) == std::string::npos &&
+        cookieAttribute.find_first_of(kSpecial) == std::string::npos) {
+      std::string start(kFontStart);
+      if (!colorAttribute.empty()) start += " color=\"" + colorAttribute + '"';
+      if (!cookieAttribute.empty()) start += " cookie=\"" + cookieAttribute + '"';
+      return start + '>' + commands;
+    }
+  }
   const std::string written = make({.genId = false});
   if (written.starts_with(kFontStart)) {
     const std::size_t gt = written.find('>');

@@ -272,6 +272,13 @@ TEST_P(MarkDownZoned, AppendDateAndFontStart) {
   EXPECT_EQ(plain.getFontStart(), "");
   MarkDown empty(t_.env);
   EXPECT_EQ(empty.getFontStart(), "");
+  MarkDown colourOnly(t_.env);
+  colourOnly.parse("<font color=\"#00FF00\">x</font>");
+  EXPECT_EQ(colourOnly.getFontStart(), "<font color=\"#00FF00\">");
+  // A typed text that begins like a start tag: its start is read off the written line.
+  MarkDown typedTag(t_.env);
+  typedTag.text = "<font>x";
+  EXPECT_EQ(typedTag.getFontStart(), "<font>");
 }
 
 TEST_P(MarkDownZoned, TranslateXmlUndoesEntitiesInFontLinesOnly) {

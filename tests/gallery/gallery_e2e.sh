@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The component gallery end to end, light and dark, English and Simplified Chinese:
 # every enabled button logs its tap on a click, disabled ones log nothing; Tab and Enter
-# press a button; the radio box reports the negated value; a menu near the right edge
-# opens right-aligned, Down and Enter choose, Escape closes it running nothing.
+# press a button; the radio box reports the negated value, also on Tab and Enter; a
+# field's context menu opened by Shift+F10 selects all, cuts and pastes back; menus near
+# the left, right and bottom edges stay inside the window, Down and Enter choose, Escape
+# closes one running nothing; the empty views and the avatar whose host refuses.
 # Screenshots go to <shots>/components. Needs an X display.
 set -uo pipefail
 gallery=$1
@@ -50,6 +52,12 @@ for variant in "light en" "dark zh_CN"; do
     waitlog "^radio changed true" || die "radio box did not report true"
     click radio
     waitlog "^radio changed false" || die "radio box did not report false after its rebuild"
+    # Tab walks the buttons (a click leaves the focus where it was) until the radio box has it.
+    for _ in $(seq 20); do grep -q '^radio focused' "$log" && break; xdotool key Tab; sleep 0.1; done
+    grep -q '^radio focused' "$log" || die "Tab never reached the radio box ($theme $lang)"
+    xdotool key Return
+    for _ in $(seq 30); do [ "$(grep -c '^radio changed true' "$log")" = 2 ] && break; sleep 0.1; done
+    [ "$(grep -c '^radio changed true' "$log")" = 2 ] || die "Tab and Enter did not press the radio box ($theme $lang)"
     stop
   fi
   if start fields "$theme" "$lang"; then
@@ -74,6 +82,24 @@ for variant in "light en" "dark zh_CN"; do
     click get-code  # counting: no second request
     sleep 0.3
     [ "$(grep -c '^get code asked' "$log")" = 1 ] || die "a press while counting asked again"
+    # The context menu by keyboard (the clipboard starts empty): select all, cut, paste.
+    click normal
+    xdotool type --delay 30 'hello'
+    waitlog "^changed normal \[hello\]$" || die "normal field not typed"
+    xdotool key shift+F10
+    sleep 0.5
+    import -window root "$shots/context_menu_${theme}_${lang}.png"
+    xdotool key Home Return   # the only entry: select all
+    sleep 0.3
+    xdotool key shift+F10
+    sleep 0.4
+    xdotool key Home Return   # cut
+    waitlog "^changed normal \[\]$" || die "the keyboard's context menu did not cut the selected text ($theme $lang)"
+    xdotool key shift+F10
+    sleep 0.4
+    xdotool key Home Return   # paste
+    for _ in $(seq 30); do [ "$(grep -c '^changed normal \[hello\]$' "$log")" = 2 ] && break; sleep 0.1; done
+    [ "$(grep -c '^changed normal \[hello\]$' "$log")" = 2 ] || die "the context menu did not paste the cut text ($theme $lang)"
     stop
   fi
   if start menu "$theme" "$lang"; then
@@ -87,6 +113,28 @@ for variant in "light en" "dark zh_CN"; do
     xdotool key Down Return
     waitlog "^menu menu-right today" || die "keyboard choice not logged ($theme $lang)"
     [ "$(grep -c '^menu ' "$log")" = 1 ] || die "Escape ran an item ($theme $lang)"
+    # Near each edge the whole menu stays 8 px inside the window.
+    read -r width height <<<"$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')"
+    for b in menu-left menu-right menu-bottom; do
+      click "$b"
+      waitlog "^pos $b-note " || { die "$b opened no menu"; continue; }
+      sleep 0.5
+      [ "$b" = menu-bottom ] && import -window root "$shots/menu_bottom_${theme}_${lang}.png"
+      for key in search today note; do
+        read -r cx cy w h <<<"$(grep "^pos $b-$key " "$log" | tail -n1 | cut -d' ' -f3-6)"
+        { [ $((cx - w / 2)) -ge 8 ] && [ $((cx + w / 2)) -le $((width - 8)) ] &&
+          [ $((cy - h / 2)) -ge 8 ] && [ $((cy + h / 2)) -le $((height - 8)) ]; } ||
+          die "$b: item $key at $cx,$cy ${w}x$h leaves the ${width}x$height window ($theme $lang)"
+      done
+      xdotool key Escape
+      sleep 0.5
+    done
+    stop
+  fi
+  if start views "$theme" "$lang"; then
+    waitlog "picture not loaded" || die "the refused avatar was not reported ($theme $lang)"
+    sleep 0.3
+    import -window root "$shots/views_${theme}_${lang}.png"
     stop
   fi
 done

@@ -50,6 +50,10 @@ class RadioRow final : public Gtk::Box {
       checked_ = value;
       Glib::signal_idle().connect_once([this] { rebuild(); });
     }, Insets::symmetric(4, 4)));
+    box_->signal_focus_in_event().connect([](GdkEventFocus*) {
+      gallery::logf("radio focused");
+      return false;
+    });
     pack_start(*box_, false, false);
     box_->show();
   }

@@ -1,4 +1,5 @@
-// Menu buttons near both edges of the window; every item logs its name.
+// Menu buttons near both edges and the bottom of the window; every item logs its name
+// when chosen and its place (as "<button>-<key>") when laid out.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
@@ -22,7 +23,8 @@ PopupMenuButton* menuButton(const std::string& name) {
     std::vector<PopupMenuItem> items;
     for (const char* key : {"search", "today", "note"}) {
       const std::string text = LanguageService::tr(key);
-      items.push_back({Gtk::make_managed<Gtk::Label>(text), [name, key] { gallery::logf("menu {} {}", name, key); }});
+      auto* label = gallery::track(name + "-" + key, Gtk::make_managed<Gtk::Label>(text));
+      items.push_back({label, [name, key] { gallery::logf("menu {} {}", name, key); }});
     }
     return items;
   };

@@ -3,8 +3,8 @@
 #include <gtkmm/label.h>
 
 #include "components/dialog/dialog_util.h"
-#include "components/picker/picker_marks.h"
 #include "components/picker/reminder_picker_dialog.h"
+#include "components/setting/setting_multi_drop_bar.h"
 #include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "modules/home/views/editor/editor_switch_bar.h"
@@ -50,34 +50,18 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   reminder->pack_start(*timeBar_, false, false);
 
   // The advance row: icon, title, the advances' text (at most 140 wide) and a chevron; a
-  // click anywhere on the value opens the picker above the row.
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  row->set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
-  Gtk::Image* icon = EditorStyle::icon("iconeSet", 18, std::nullopt);
-  icon->set_margin_start(EditorStyle::px(12));
-  icon->set_margin_end(EditorStyle::px(6));
-  row->pack_start(*icon, false, false);
-  auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr("notifySet"));
-  title->set_xalign(0);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
-  EditorStyle::addClass(*title, "editor-row-title");
-  row->pack_start(*title, true, true);
-  advanceBar_ = Gtk::make_managed<Gtk::Button>();
-  EditorStyle::addClass(*advanceBar_, "editor-face");
-  auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, EditorStyle::px(8));
+  // click on the value opens the picker above the row.
   advanceText_ = RecurrenceHelper::getAdvanceDays(c.advances);
-  auto* value = Gtk::make_managed<Gtk::Label>(advanceText_);
-  value->set_ellipsize(Pango::ELLIPSIZE_END);
-  value->set_max_width_chars(14);  // about 140 wide in the row's text size
-  value->set_xalign(1);
-  EditorStyle::addClass(*value, "editor-row-value");
-  face->pack_start(*value, false, false);
-  face->pack_start(*Gtk::make_managed<PickerMarks>(PickerMarks::Kind::chevron, EditorStyle::px(8)), false, false);
-  advanceBar_->add(*face);
-  advanceBar_->set_valign(Gtk::ALIGN_CENTER);
-  advanceBar_->set_margin_end(EditorStyle::px(10));
-  advanceBar_->signal_clicked().connect([this] { onNotifySet(); });
-  row->pack_end(*advanceBar_, false, false);
+  Gtk::Image* icon = EditorStyle::icon("iconeSet", 18, std::nullopt);
+  auto* row = Gtk::make_managed<SettingMultiDropBar>(SettingMultiDropBar::Options{
+      .title = LanguageService::tr("notifySet"),
+      .value = advanceText_,
+      .onTap = [this](Gtk::Widget&) { onNotifySet(); },
+      .titleClass = "editor-row-title",
+      .leading = icon,
+  });
+  row->set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
+  advanceBar_ = &row->valueButton();
   reminder->pack_start(*row, false, false);
   column.pack_start(*reminder, false, false);
 

@@ -13,6 +13,7 @@
 #include "components/button/gradient_button.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/picker/zq_date_picker.h"
+#include "fakes/fake_editor_dialogs.h"
 #include "fakes/fake_sync_service.h"
 #include "modules/home/pages/editor_countdown_page.h"
 #include "modules/home/pages/editor_event_page.h"
@@ -24,6 +25,9 @@
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
+#include "framework/event.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/secret_store.h"
 #include "services/calendar/usermodel/recurrence.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -145,6 +149,9 @@ TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {
   kinds[1].action();
   pumpPending();
   EXPECT_EQ(page->controller().repeatType, ERepeatType::year);
+  // The rebuilt repeat row names the yearly repeat on the start day.
+  ASSERT_NE(page->repeatBar(), nullptr);
+  EXPECT_NE(page->repeatBar()->valueText().find("Mar 20"), std::string::npos) << page->repeatBar()->valueText();
   ASSERT_NE(page->endCell(), nullptr);
   EXPECT_EQ(page->endCell()->valueText(), tr("notifyNoLimit"));
   page->kindBar()->face().clicked();
@@ -197,6 +204,43 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   page->saveButton().clicked();
   pumpPending();
   EXPECT_EQ(service_->getEventByUniqueId("r")->info.NOTIFYWECHAT, true);
+}
+
+// An account without the WeChat subscription cannot switch WeChat reminders on: the
+// subscription page opens instead and the switch stays off; once subscribed it turns on.
+TEST_F(EditorPagesTest, WechatSwitchOfAnUnsubscribedAccountOpensTheSubscriptionPage) {
+  FakeEditorDialogs dialogs;
+  SecretStore secrets{std::chrono::milliseconds(200)};
+  Event bus;
+  auto& auth = Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
+  struct Unregister {
+    ~Unregister() { Registry::instance().remove<AuthService>(true); }
+  } unregister;
+  Account account;
+  account.loginType = 1;
+  account.uMid = "mid-1";
+  account.cookie = "cookie-1";
+  account.isWechatsub = false;
+  auth.setCurrentAccount(account);
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  store("r", 2, R"({"FREQ":"DAILY","COUNT":1})", "", R"({"h":10,"m":45,"list":[{"d":0,"h":10,"m":45}]})");
+  auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->wechatBar(), nullptr);
+
+  page->wechatBar()->control().set_active(true);
+  pumpPending();
+  EXPECT_EQ(dialogs.wechatPages, 1);
+  EXPECT_FALSE(page->controller().notifyWechat);
+  ASSERT_NE(page->wechatBar(), nullptr);
+  EXPECT_FALSE(page->wechatBar()->control().get_active());
+
+  account.isWechatsub = true;
+  auth.setCurrentAccount(account);
+  page->wechatBar()->control().set_active(true);
+  pumpPending();
+  EXPECT_EQ(dialogs.wechatPages, 1);
+  EXPECT_TRUE(page->controller().notifyWechat);
 }
 
 TEST_F(EditorPagesTest, DeleteMenuWidthFollowsTheLanguageAndDeletesAfterTheTap) {

@@ -1,0 +1,147 @@
+// The reminder editor over the heavy user's records held by the data services (10,000
+// events, 7,300 day items): a save that changes a stored reminder's repeat rule until the
+// event service has told its listeners; and, with an X display, the editor of that
+// reminder made and drawn to its first frame off screen.
+#include <benchmark/benchmark.h>
+#include <gtkmm/main.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bench/common/bench_data_context.h"
+#include "bench/common/bench_signed_out_account.h"
+#include "bench/common/heavy_user_data.h"
+#include "framework/registry.h"
+#include "modules/home/controllers/editor_event_controller.h"
+#include "modules/home/pages/editor_notify_page.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "utils/date_util/clock.h"
+
+namespace moravin {
+namespace {
+
+using namespace std::chrono;
+
+// Event 42 of the heavy user is a reminder (every seventh event is), active, in the
+// main account, starting 2022-01-08.
+constexpr int kReminder = 42;
+
+HeavyUserData::Layout layout() {
+  HeavyUserData::Layout layout;
+  layout.firstEventStart = local_days{year{2022} / January / 1};
+  layout.eventSpanDays = 1826;
+  layout.firstItemDate = local_days{year{2006} / January / 1};
+  return layout;
+}
+
+// The services loaded from filled boxes and registered, once per process.
+class Data {
+ public:
+  static Data& get() {
+    static Data data;
+    return data;
+  }
+
+  CalendarEventService& events() { return *events_; }
+  std::string reminderId() const { return reminder_->ev_unique_id.value_or(""); }
+  std::string reminderDate() const { return reminder_->ev_start_date.value_or("").substr(0, 10); }
+
+ private:
+  Data() : dir_(HeavyUserData::openFilledBoxes("event-editor-bench", layout())) {
+    auto& registry = Registry::instance();
+    auto& items = registry.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_,
+                                                                     Clock::system()));
+    events_ = &registry.put(std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, context_,
+                                                                   Clock::system()));
+    items.initCalendarDataService();
+    events_->initCalendarEventService();
+    reminder_ = HeavyUserData::eventOf(kReminder, layout());
+  }
+  ~Data() {
+    Registry::instance().clear();
+    HeavyUserData::closeBoxes(dir_);
+  }
+
+  std::string dir_;
+  BenchSignedOutAccount account_;
+  BenchDataContext context_;
+  CalendarEventService* events_ = nullptr;
+  std::shared_ptr<EventTable> reminder_;
+};
+
+void drain() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// Each save switches the reminder between a daily and a weekly repeat, so every one writes.
+void BM_SaveChangedRule(benchmark::State& state) {
+  Data& data = Data::get();
+  auto& editor = Registry::instance().put(std::make_unique<EditorEventController>());
+  editor.initData(data.reminderDate(), data.reminderId(), EEventType::reminder, false);
+  int told = 0;
+  sigc::connection listening = data.events().signalUpdate().connect([&told] { ++told; });
+  bool daily = false;
+  int saves = 0;
+  for (auto _ : state) {
+    daily = !daily;
+    editor.chooseRepeat(daily ? ERepeatType::day : ERepeatType::week, false);
+    const int before = told;
+    const std::string saved = editor.saveEvent(EEventType::reminder);
+    if (saved.empty() || told == before) {
+      state.SkipWithError("the save did not reach the event service's listeners");
+      break;
+    }
+    ++saves;
+  }
+  listening.disconnect();
+  state.counters["saves"] = saves;
+  Registry::instance().remove<EditorEventController>(true);
+}
+
+// The stored reminder's editor made, laid out and drawn off screen until its first frame.
+void BM_OpenReminderEditor(benchmark::State& state) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  Data& data = Data::get();
+  ThemeCssBridge css(ThemeService::getInstance());
+  Gtk::OffscreenWindow window;
+  window.set_size_request(380, 580);
+  window.show_all();
+  drain();
+  for (auto _ : state) {
+    auto* page = Gtk::make_managed<EditorNotifyPage>(
+        EditorEventParams{.uniqueId = data.reminderId(), .date = data.reminderDate()}, [] {},
+        EditorEventController::Deps{});
+    window.add(*page);
+    page->show_all();
+    drain();
+    auto picture = window.get_pixbuf();  // lays out and draws the first frame
+    benchmark::DoNotOptimize(picture);
+    state.PauseTiming();
+    window.remove();
+    drain();
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+}  // namespace moravin
+
+int main(int argc, char** argv) {
+  using namespace moravin;
+  benchmark::RegisterBenchmark("BM_SaveChangedRule", BM_SaveChangedRule)->Unit(benchmark::kMillisecond);
+  if (gtk_init_check(&argc, &argv)) {
+    Gtk::Main::init_gtkmm_internals();
+    benchmark::RegisterBenchmark("BM_OpenReminderEditor", BM_OpenReminderEditor)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

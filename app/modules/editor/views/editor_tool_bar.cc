@@ -2,6 +2,7 @@
 
 #include "components/button/border_gradient_button.h"
 #include "components/button/border_icon_button.h"
+#include "components/common/widget_place_log.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -33,6 +34,7 @@ void EditorToolBar::fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, co
         .onTap = tool.action,
     });
     button->set_name(tool.name);
+    WidgetPlaceLog::follow(*button, std::string("day editor tool ") + tool.name);
     bar.pack_start(*button, Gtk::PACK_SHRINK);
   }
   TextStyle saveStyle = ZQTextStyles::textImportantNormal_White16();

@@ -6,6 +6,7 @@
 #include "components/button/border_icon_button.h"
 #include "components/button/gradient_button.h"
 #include "components/common/common_scroll_view.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/picker_util.h"
@@ -116,6 +117,7 @@ void EditorEventPage::buildStatic() {
   deleteMenu_->set_margin_start(EditorStyle::px(10));
   deleteMenu_->set_valign(Gtk::ALIGN_CENTER);
   header->pack_start(*deleteMenu_, false, false);
+  WidgetPlaceLog::follow(*deleteMenu_, "event editor delete");
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   headerTitle_.set_text(tr(headerKey()));
   EditorStyle::addClass(headerTitle_, "editor-header-title");
@@ -181,6 +183,7 @@ void EditorEventPage::buildStatic() {
   saveOptions.height = 42 * scaleFactor;
   saveOptions.onTap = [this] { save(); };
   save_ = Gtk::make_managed<GradientButton>(saveOptions);
+  WidgetPlaceLog::follow(*save_, "event editor save");
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   footer->set_margin_start(EditorStyle::px(20));
   footer->set_margin_end(EditorStyle::px(20));
@@ -323,6 +326,7 @@ void EditorEventPage::rebuild() {
                                             c.customCount),
       EditorStyle::icon("iconeRepeat", 18, std::nullopt), EditorRowShape::bottom);
   dates->pack_start(*repeatBar_, false, false);
+  WidgetPlaceLog::follow(*repeatBar_, "event editor repeat");
   dynamic_.pack_start(*dates, false, false);
   buildExtraCards(dynamic_);
   dynamic_.show_all();

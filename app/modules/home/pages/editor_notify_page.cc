@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/setting/setting_multi_drop_bar.h"
@@ -50,18 +51,21 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   reminder->pack_start(*timeBar_, false, false);
 
   // The advance row: icon, title, the advances' text (at most 140 wide) and a chevron; a
-  // click on the value opens the picker above the row.
+  // click on the value opens the picker above the row. It closes the card, so its
+  // background keeps the card's rounded bottom corners.
   advanceText_ = RecurrenceHelper::getAdvanceDays(c.advances);
   Gtk::Image* icon = EditorStyle::icon("iconeSet", 18, std::nullopt);
   auto* row = Gtk::make_managed<SettingMultiDropBar>(SettingMultiDropBar::Options{
       .title = LanguageService::tr("notifySet"),
       .value = advanceText_,
       .onTap = [this](Gtk::Widget&) { onNotifySet(); },
+      .shape = SettingShape::bottom,
       .titleClass = "editor-row-title",
       .leading = icon,
   });
   row->set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
   advanceBar_ = &row->valueButton();
+  WidgetPlaceLog::follow(*advanceBar_, "event editor advances");
   reminder->pack_start(*row, false, false);
   column.pack_start(*reminder, false, false);
 

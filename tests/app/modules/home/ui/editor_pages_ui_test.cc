@@ -11,8 +11,10 @@
 
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/gradient_button.h"
+#include "components/picker/custom_reminder_picker_view.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/picker/zq_date_picker.h"
+#include "components/setting/setting_multi_drop_bar.h"
 #include "fakes/fake_editor_dialogs.h"
 #include "fakes/fake_sync_service.h"
 #include "modules/home/pages/editor_countdown_page.h"
@@ -28,6 +30,7 @@
 #include "framework/event.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
+#include "services/calendar/recurrence_helper.h"
 #include "services/calendar/usermodel/recurrence.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -204,6 +207,64 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   page->saveButton().clicked();
   pumpPending();
   EXPECT_EQ(service_->getEventByUniqueId("r")->info.NOTIFYWECHAT, true);
+}
+
+TEST_F(EditorPagesTest, ReminderCustomAdvanceAndTheLimitOfFive) {
+  std::vector<std::string> saved;
+  auto* page = open<EditorNotifyPage>(
+      EEventType::reminder,
+      {.date = "2024-03-20", .text = "Swim", .onSaved = [&](const std::string& id) { saved.push_back(id); }});
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->onNotifySet());
+  pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); });
+  ReminderPickerDialog* picker = page->advancePicker();
+  ASSERT_NE(picker, nullptr);
+  const int presets = static_cast<int>(picker->model().advances().size());
+  ASSERT_EQ(presets, 6);
+
+  // The custom row opens the custom dialog; 10 days before at 09:00 joins as entry 7, chosen.
+  picker->tap(presets);
+  pumpUntil([&] { return !findAll<CustomReminderPickerView>(host_->topLayer()).empty(); });
+  auto customs = findAll<CustomReminderPickerView>(host_->topLayer());
+  ASSERT_EQ(customs.size(), 1u);
+  customs[0]->daysDropDown().choose(10);
+  customs[0]->hourDropDown().choose(9);
+  customs[0]->minuteDropDown().choose(0);
+  pumpPending();  // a drop-down reports its choice on a later turn, as after a click
+  customs[0]->footer().confirmButton().clicked();
+  pumpPending();
+  ASSERT_EQ(picker->model().advances().size(), 7u);
+  EXPECT_TRUE(picker->model().isSelected(6));
+
+  // Five at most: a sixth is refused with the warning and the choice stays as it was.
+  for (int i = 0; i < presets && picker->model().selection().size() < 5; ++i) {
+    if (!picker->model().isSelected(i)) picker->tap(i);
+  }
+  ASSERT_EQ(picker->model().selection().size(), 5u);
+  int sixth = 0;
+  while (picker->model().isSelected(sixth)) ++sixth;
+  picker->tap(sixth);
+  EXPECT_FALSE(picker->model().isSelected(sixth));
+  EXPECT_EQ(picker->model().selection().size(), 5u);
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("selectUp2", ReminderPickerModel::kMaxSelected));
+  snap("editor_notify_five_advances_en");
+  picker->list().footer().confirmButton().clicked();
+  pumpPending();
+
+  // All five are kept in entry order, the custom one last; the row shows them and the save
+  // stores the custom one as custom.
+  const auto& advances = page->controller().advances;
+  ASSERT_EQ(advances.size(), 5u);
+  EXPECT_EQ(advances.back().d, -10);
+  EXPECT_TRUE(advances.back().c);
+  auto rows = findAll<SettingMultiDropBar>(page);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->valueText(), RecurrenceHelper::getAdvanceDays(advances));
+  page->saveButton().clicked();
+  pumpPending();
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string reminder = service_->getEventByUniqueId(saved[0])->ev_reminder().value_or("");
+  EXPECT_NE(reminder.find(R"({"d":-10,"h":9,"m":0,"c":true})"), std::string::npos) << reminder;
 }
 
 // An account without the WeChat subscription cannot switch WeChat reminders on: the

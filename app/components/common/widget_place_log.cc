@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <vector>
 
 namespace moravin {
@@ -10,11 +11,20 @@ namespace {
 
 bool off() { return g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN); }
 
-void logPlace(Gtk::Widget& widget, const std::string& what) {
+using Place = std::array<int, 4>;
+
+// `last`, when given, holds the place logged before: a widget laid out again at the same
+// place (a row re-laid on every frame of an animation) is not logged again.
+void logPlace(Gtk::Widget& widget, const std::string& what, Place* last = nullptr) {
   int x = 0, y = 0;
   Gtk::Widget* top = widget.get_toplevel();
   if (top == nullptr || !widget.translate_coordinates(*top, 0, 0, x, y)) return;
-  g_debug("%s at %d %d %d %d", what.c_str(), x, y, widget.get_allocated_width(), widget.get_allocated_height());
+  const Place place{x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+  if (last != nullptr) {
+    if (*last == place) return;
+    *last = place;
+  }
+  g_debug("%s at %d %d %d %d", what.c_str(), place[0], place[1], place[2], place[3]);
 }
 
 }  // namespace
@@ -22,7 +32,8 @@ void logPlace(Gtk::Widget& widget, const std::string& what) {
 void WidgetPlaceLog::follow(Gtk::Widget& widget, std::string what) {
   // The domain's debug messages are on only when asked for (G_MESSAGES_DEBUG).
   if (off()) return;
-  widget.signal_size_allocate().connect([&widget, what = std::move(what)](Gtk::Allocation&) { logPlace(widget, what); });
+  widget.signal_size_allocate().connect([&widget, what = std::move(what), last = Place{-1, -1, -1, -1}](
+                                             Gtk::Allocation&) mutable { logPlace(widget, what, &last); });
 }
 
 void WidgetPlaceLog::followChildren(Gtk::Widget& moving, Gtk::Container& parent, std::string what) {

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "components/button/border_text_button.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/zq_date_picker.h"
@@ -92,6 +94,7 @@ Gtk::Widget* iconButton(const char* image, int width, std::function<void()> onPr
   button->set_image(*ZQImageLoader::getImage(image, ZQColors::getColor("titleText"), ImageFormat::png, s(width),
                                              s(width)));
   button->signal_clicked().connect(std::move(onPress));
+  WidgetPlaceLog::follow(*button, name);
   auto* box = Gtk::make_managed<Gtk::Box>();
   box->set_size_request(s(48), s(48));
   box->set_center_widget(*button);
@@ -220,6 +223,8 @@ void HomePage::rebuildTitle() {
         /*showDay=*/false);
     picker->set_name("home-title");
     picker->set_valign(Gtk::ALIGN_CENTER);
+    WidgetPlaceLog::follow(*picker, "home-title");
+    g_debug("home title %s", picker->buttonText().c_str());
     row->pack_start(*picker, false, false);
   } else {
     const AppLocale locale = LanguageService::getInstance().getLocale();
@@ -228,23 +233,29 @@ void HomePage::rebuildTitle() {
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     title->set_single_line_mode(true);
     title->set_text(DateFormatter::formatSkeleton("yMMMd", locale, year_month_day{floor<days>(RecordClock::now())}));
+    g_debug("home title %s", title->get_text().c_str());
     applyStyle(*title, ZQTextStyles::textLeadNormal_Powerful18());
     row->pack_start(*title, false, false);
   }
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), true, true);
 
   if (controller_->homeSubAccount) {
-    auto* sub = Gtk::make_managed<Gtk::Button>(controller_->homeSubAccount->name);
+    BorderTextButtonOptions o;
+    o.borderColor = ZQColors::getColor("primary");
+    o.text = controller_->homeSubAccount->name;
+    o.textStyle = ZQTextStyles::textMain14();
+    o.textStyle.height = 1.2;
+    o.height = 24;
+    o.radius = 5;
+    o.padding = Insets::symmetric(5, 0);
+    o.minWidth = 40;
+    o.minHeight = 24;
+    o.maxWidth = 70;
+    o.maxHeight = 24;
+    o.onTap = [this] { onSubAccount(); };
+    auto* sub = Gtk::make_managed<BorderTextButton>(std::move(o));
     sub->set_name("home-sub-account");
-    sub->get_style_context()->add_class("home-sub-account");
     sub->set_valign(Gtk::ALIGN_CENTER);
-    sub->set_size_request(s(40), s(24));
-    if (auto* label = dynamic_cast<Gtk::Label*>(sub->get_child())) {
-      label->set_ellipsize(Pango::ELLIPSIZE_END);
-      label->set_max_width_chars(8);
-      applyStyle(*label, ZQTextStyles::textMain14());
-    }
-    sub->signal_clicked().connect([this] { onSubAccount(); });
     row->pack_start(*sub, false, false);
   }
   if (!controller_->isGrid()) {

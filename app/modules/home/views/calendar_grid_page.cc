@@ -168,7 +168,9 @@ void CalendarGridPage::settle(int page, bool neighboursNow) {
   current_ = page;
   shift_ = 0;
   prepare(neighboursNow);
-  if (changed && onPageChanged_) onPageChanged_(current_ - controller_->initialPage());
+  if (!changed) return;
+  g_debug("home grid offset %d", current_ - controller_->initialPage());
+  if (onPageChanged_) onPageChanged_(current_ - controller_->initialPage());
 }
 
 void CalendarGridPage::jumpToPage(int page) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "components/common/widget_place_log.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "modules/home/views/ease_curve.h"
@@ -48,6 +49,7 @@ CalendarListPage::CalendarListPage()
   states_.add(scroller_, "list");
   states_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   pack_start(states_, true, true);
+  WidgetPlaceLog::follow(scroller_, "home-list");
 
   // Past the top: page again around today; the bottom: one page more.
   scroller_.signal_edge_overshot().connect([this](Gtk::PositionType where) {
@@ -105,6 +107,8 @@ void CalendarListPage::rebuild() {
   }
   column_.show_all();
   states_.set_visible_child("list");
+  g_debug("home list: %zu cards, first %s", controller_->shownItems.size(),
+          controller_->shownItems.empty() ? "-" : controller_->shownItems.front().date.c_str());
   // A reload after a change keeps the scroll position.
   scroller_.get_vadjustment()->set_value(scroll);
 }
@@ -154,6 +158,9 @@ void CalendarListPage::animateToOffset(double offset, unsigned ms) {
 
 std::string CalendarListPage::shownState() const { return states_.get_visible_child_name(); }
 
-void CalendarListPage::openDate(const std::string& date) { ZIDeviviraEditorEntry::showCard(date); }
+void CalendarListPage::openDate(const std::string& date) {
+  g_debug("home list opens %s", date.c_str());
+  ZIDeviviraEditorEntry::showCard(date);
+}
 
 }  // namespace moravin

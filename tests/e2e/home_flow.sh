@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The home tab end to end on the real program, on a fixed day (faketime, TZ, LANG) with
+# seeded day cards on that day and the day before: next and previous, Page Down/Up, Home, the mouse wheel and a
+# month picked in the title move the month pager (the page and the title follow); the home
+# menu switches to the list with today's card on top, the sort button turns the order
+# round, a card opens the day editor, and the menu switches back. Then a Chinese dark run
+# for the screenshots. Clicks go to the rectangles the widgets log; screenshots go to
+# <shots>/home. Needs an X display (make test runs under Xvfb).
+set -uo pipefail
+program=$1
+shots=$2/home
+fixture=$3
+mkdir -p "$shots"
+fail=0
+say() { echo "$*"; }
+die() { say "FAIL: $*"; fail=1; }
+# The clock library itself rather than the faketime wrapper, so the window's process is ours.
+faketime_lib=$4
+[ -r "$faketime_lib" ] || { say "FAIL: libfaketime missing (scripts/install-deps)"; exit 1; }
+export TZ=Asia/Shanghai
+
+start() {  # home run-name -> sets pid, wid, log
+  local home=$1
+  log=$home/app-$2.log
+  : >"$log"
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin LANG=C.UTF-8 \
+    LD_PRELOAD=$faketime_lib FAKETIME="@2024-03-06 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" >"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+  [ -n "$wid" ] || { die "no window"; return 1; }
+  xdotool windowsize "$wid" 1200 900
+  await 'home grid offset|home title ' 0 || { die "the home tab did not show"; return 1; }
+  sleep 1
+}
+shot() { import -window root "$shots/$1.png"; }
+mark() { wc -l <"$log"; }
+# Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
+await() {
+  for _ in $(seq 80); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# The last logged place of "$1" (exact name) as "x y w h".
+place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
+click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
+click_place() {
+  local p; p=$(place "$1") || { die "nothing logged for '$1'"; return 1; }
+  read -r x y w h <<<"$p"
+  click_at $((x + w / 2)) $((y + h / 2))
+}
+key() { xdotool key --window "$wid" "$@"; }
+# Runs "$2..." and checks that the pager settles on offset $1 and the title reads $3.
+expect_page() {
+  local offset=$1 title=$2 what=$3 m; shift 3
+  m=$(mark)
+  "$@"
+  await "home grid offset $offset\$" "$m" || { die "$what: no move to offset $offset"; return 1; }
+  await "home title $title\$" "$m" || die "$what: the title is not $title"
+  sleep 0.4
+  say "ok: $what"
+}
+
+home=$(mktemp -d)
+mkdir -p "$home/Documents/Moravin"
+cp "$fixture" "$home/Documents/Moravin/item_table.box"
+printf '{"current_language":"en","theme_mode":"light"}' >"$home/Documents/Moravin/MoravinStorage.gs"
+chmod 600 "$home/Documents/Moravin/MoravinStorage.gs"
+if start "$home" en; then
+  grep -q 'home title Mar 2024$' "$log" || die "the title does not show March 2024"
+  shot home_e2e_grid_en_light
+  expect_page 1 "Apr 2024" "next" click_place home-next
+  expect_page 0 "Mar 2024" "previous" click_place home-previous
+  expect_page 1 "Apr 2024" "Page Down" key Page_Down
+  expect_page 2 "May 2024" "Page Down again" key Page_Down
+  expect_page 1 "Apr 2024" "Page Up" key Page_Up
+  expect_page 0 "Mar 2024" "Home" key Home
+  # The wheel over the grid: one page a notch.
+  xdotool mousemove --window "$wid" 600 500
+  expect_page 1 "Apr 2024" "wheel down" xdotool click 5
+  expect_page 0 "Mar 2024" "wheel up" xdotool click 4
+
+  # The title's month picker: the first column (months) one down, then confirm.
+  m=$(mark)
+  click_place home-title
+  await 'picker confirm at' "$m" || die "the title opened no picker"
+  sleep 0.5
+  key Down
+  sleep 0.5
+  shot home_e2e_title_picker_en_light
+  expect_page 1 "Apr 2024" "a month picked in the title" click_place "picker confirm"
+
+  # The menu: two down to "List View", Enter.
+  m=$(mark)
+  click_place "home menu"
+  await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open"
+  sleep 0.5
+  shot home_e2e_menu_en_light
+  m=$(mark)
+  key Down Down Return
+  await 'home list: 2 cards, first 2024-03-06$' "$m" && say "ok: the list shows today's card on top" ||
+    die "the list did not show today's card on top"
+  await 'home title Mar 6, 2024$' "$m" || die "the list's title is not today"
+  sleep 1
+  shot home_e2e_list_en_light
+
+  m=$(mark)
+  click_place home-sort
+  await 'home list: [0-9]+ cards' "$m" || die "sort did not reload the list"
+  sleep 0.3
+  first=$(grep -oE 'home list: [0-9]+ cards, first .*$' "$log" | tail -1 | awk '{print $NF}')
+  [ "$first" = 2024-03-05 ] && say "ok: sort puts the older day first" || die "sort left $first first"
+  m=$(mark)
+  click_place home-sort
+  await 'home list: 2 cards, first 2024-03-06$' "$m" && say "ok: sort again puts today first" ||
+    die "the second sort did not put today first"
+  sleep 1
+
+  # The top card opens the day editor over the list.
+  read -r lx ly lw lh <<<"$(place home-list)"
+  m=$(mark)
+  click_at $((lx + lw / 2)) $((ly + 30))
+  await 'home list opens 2024-03-06$' "$m" && say "ok: today's card opens its day" || die "the top card opened nothing"
+  await 'dialog [0-9]+ opened' "$m" || die "no editor card opened"
+  sleep 0.8
+  shot home_e2e_list_editor_en_light
+  m=$(mark)
+  key Escape
+  await 'dialog [0-9]+ closed' "$m" || die "Escape did not close the editor card"
+  sleep 0.5
+
+  # Back to the month grid by the menu.
+  m=$(mark)
+  click_place "home menu"
+  await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open in the list"
+  sleep 0.5
+  m=$(mark)
+  key Down Down Return
+  await 'home title Mar 2024$' "$m" && say "ok: the menu switches back to the grid" || die "no way back to the grid"
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+fi
+cp "$home"/app-*.log "$shots/" 2>/dev/null; rm -rf "$home"
+
+# Chinese and dark: the same screens for a look.
+home=$(mktemp -d)
+mkdir -p "$home/Documents/Moravin"
+cp "$fixture" "$home/Documents/Moravin/item_table.box"
+printf '{"current_language":"zh_CN","theme_mode":"dark"}' >"$home/Documents/Moravin/MoravinStorage.gs"
+chmod 600 "$home/Documents/Moravin/MoravinStorage.gs"
+if start "$home" zh; then
+  shot home_e2e_grid_zh_dark
+  m=$(mark)
+  click_place "home menu"
+  await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open (Chinese)"
+  sleep 0.5
+  shot home_e2e_menu_zh_dark
+  m=$(mark)
+  key Down Down Return
+  await 'home list: 2 cards, first 2024-03-06$' "$m" || die "the Chinese list did not show today's card on top"
+  sleep 1
+  shot home_e2e_list_zh_dark
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+fi
+cp "$home"/app-*.log "$shots/" 2>/dev/null; rm -rf "$home"
+[ "$fail" = 0 ] && say "home flow passed" || exit 1

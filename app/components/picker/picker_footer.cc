@@ -2,6 +2,7 @@
 
 #include "components/button/border_button.h"
 #include "components/button/gradient_button.h"
+#include "components/common/widget_place_log.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_text_styles.h"
 
@@ -43,6 +44,8 @@ PickerFooter::PickerFooter(std::function<void()> onCancel, std::function<void()>
   confirm_ = Gtk::make_managed<GradientButton>(std::move(confirm));
   place(*cancel_, options);
   place(*confirm_, options);
+  WidgetPlaceLog::follow(*cancel_, "picker cancel");
+  WidgetPlaceLog::follow(*confirm_, "picker confirm");
   if (options.evenlySpaced) {
     set_homogeneous(true);
     cancel_->set_halign(Gtk::ALIGN_CENTER);

@@ -1,0 +1,240 @@
+// The home tab's costs over a heavy user's records (10,000 events, 7,300 day items):
+// - the agenda from reloadData until its cards are laid out in an off-screen window
+//   (the copy on the UI thread, the build on the worker, the sort and the cards);
+// - the UI-thread part of that alone (the detached copy and the hand-over to the worker);
+// - a flip of the month grid to a neighbour page already in the page cache: the page
+//   widget takes the offset, loads the page's day items and events, lays out and draws.
+// Today is 2024-03-20 for the records' services and the list. Needs an X display (run
+// under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/main.h>
+#include <gtkmm/offscreenwindow.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/common/bench_signed_out_account.h"
+#include "bench/common/heavy_user_data.h"
+#include "framework/registry.h"
+#include "modules/home/controllers/calendar_list_controller.h"
+#include "modules/home/views/calendar_list_page.h"
+#include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "orlenta/orlenta_library.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/calendar_config_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_service.h"
+#include "services/calendar/stored_calendar_data_context.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "services/calendar/usermodel/record_clock.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "utils/date_util/clock.h"
+#include "utils/date_util/date_time.h"
+
+namespace moravin {
+namespace {
+
+using namespace std::chrono;
+
+void drain() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// Events start over 2022-2026 and items run from 2006 over twenty years, so today's entry
+// lies hundreds of entries deep in the newest-first list.
+HeavyUserData::Layout layout() {
+  HeavyUserData::Layout layout;
+  layout.firstEventStart = local_days{year{2022} / January / 1};
+  layout.eventSpanDays = 1826;
+  layout.firstItemDate = local_days{year{2006} / January / 1};
+  return layout;
+}
+
+// The store, the services and the engine, once per process.
+class Home {
+ public:
+  static Home& get() {
+    static Home home;
+    return home;
+  }
+  [[nodiscard]] bool ok() const { return ok_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+  CalendarService& calendar() { return *calendar_; }
+
+ private:
+  Home() {
+    RecordClock::setNow([] { return UtcDateTime{microseconds{DateTime::local(2024, 3, 20, 10).microsecondsSinceEpoch()}}; });
+    prefs_ = std::filesystem::temp_directory_path() / ("home-bench-prefs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(prefs_);
+    std::string error;
+    if (!SharedPref::initAt(prefs_, error)) {
+      why_ = "settings: " + error;
+      return;
+    }
+    dir_ = HeavyUserData::openFilledBoxes("home-bench", layout());
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    Orlenta::shared().setSymbols(std::make_unique<OrlentaLibrary>(
+        std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
+    Registry& r = Registry::instance();
+    config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
+    items_ = &r.put<CalendarDataService>(std::make_unique<CalendarDataService>(
+                                             *HiveDb::itemTable(), account_, StoredCalendarDataContext::shared(),
+                                             Clock::system()),
+                                         true);
+    events_ = &r.put<CalendarEventService>(std::make_unique<CalendarEventService>(
+                                               *HiveDb::eventTable(), account_, StoredCalendarDataContext::shared(),
+                                               Clock::system()),
+                                           true);
+    CalendarService::UserData userData;
+    userData.init = [this] {
+      items_->initCalendarDataService();
+      events_->initCalendarEventService();
+    };
+    calendar_ = &r.put<CalendarService>(
+        std::make_unique<CalendarService>(*config_, [](std::string_view, std::string_view) { return 0; },
+                                          Orlenta::shared(), userData),
+        true);
+    if (!calendar_->initCalendarService(&error)) {
+      why_ = "engine: " + error;
+      return;
+    }
+    ok_ = !items_->getAllItems().empty() && !events_->getAllEvents().empty();
+    if (!ok_) why_ = "no records loaded";
+  }
+
+  std::filesystem::path prefs_;
+  std::string dir_;
+  BenchSignedOutAccount account_;
+  std::unique_ptr<ThemeCssBridge> css_;
+  CalendarConfigService* config_ = nullptr;
+  CalendarDataService* items_ = nullptr;
+  CalendarEventService* events_ = nullptr;
+  CalendarService* calendar_ = nullptr;
+  bool ok_ = false;
+  std::string why_;
+};
+
+// The list page in an off-screen window of a desktop size, with its controller.
+struct ListWindow {
+  ListWindow() {
+    window.set_default_size(800, 900);
+    page = Gtk::make_managed<CalendarListPage>();
+    window.add(*page);
+    window.show_all();
+    drain();
+  }
+  ~ListWindow() {
+    window.remove();
+    delete page;
+    Registry::instance().remove<CalendarListController>(true);
+    drain();
+  }
+  Gtk::OffscreenWindow window;
+  CalendarListPage* page = nullptr;
+};
+
+void BM_AgendaReloadToCardsLaidOut(benchmark::State& state) {
+  Home& home = Home::get();
+  if (!home.ok()) {
+    state.SkipWithError(home.why().c_str());
+    return;
+  }
+  ListWindow list;
+  CalendarListController& controller = CalendarListController::to();
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    bool taken = false;
+    controller.reloadData(true, [&taken] { taken = true; });
+    while (!taken) Gtk::Main::iteration(true);
+    drain();  // the cards made and laid out
+    shown = controller.shownItems.size();
+    if (shown < CalendarListController::kPageSize) state.SkipWithError("fewer than a page of cards");
+  }
+  state.counters["entries"] = static_cast<double>(controller.allItems.size());
+  state.counters["cards"] = static_cast<double>(shown);
+  state.counters["todayIndex"] = controller.todayIndex;
+}
+BENCHMARK(BM_AgendaReloadToCardsLaidOut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// reloadData's own time: what the UI thread spends before the worker takes over.
+void BM_AgendaUiThreadCopy(benchmark::State& state) {
+  Home& home = Home::get();
+  if (!home.ok()) {
+    state.SkipWithError(home.why().c_str());
+    return;
+  }
+  CalendarListController controller;
+  for (auto _ : state) {
+    bool taken = false;
+    controller.reloadData(true, [&taken] { taken = true; });
+    state.PauseTiming();
+    while (!taken) Gtk::Main::iteration(true);
+    drain();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AgendaUiThreadCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pager's neighbour slot taking the next page (cached beforehand, as the pager asks
+// the cache after each move), then laid out and drawn once.
+void BM_FlipToCachedNeighbour(benchmark::State& state) {
+  Home& home = Home::get();
+  if (!home.ok()) {
+    state.SkipWithError(home.why().c_str());
+    return;
+  }
+  if (!home.calendar().initPageCacheOffset({0, 1})) {
+    state.SkipWithError("pages not cached");
+    return;
+  }
+  Gtk::OffscreenWindow window;
+  window.set_default_size(1100, 760);
+  auto* page = Gtk::make_managed<ZIDeviviraPage>(0, 30.0);
+  window.add(*page);
+  window.show_all();
+  drain();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, page->get_allocated_width(),
+                                             page->get_allocated_height());
+  int offset = 0;
+  for (auto _ : state) {
+    offset = 1 - offset;
+    page->setMonthOffset(offset);
+    drain();
+    if (page->grid() == nullptr) {
+      state.SkipWithError("the page shows no table");
+      break;
+    }
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(page->gobj()), cr->cobj());
+    benchmark::DoNotOptimize(page->grid()->height());
+  }
+  window.remove();
+  delete page;
+  drain();
+}
+BENCHMARK(BM_FlipToCachedNeighbour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace moravin
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) return 0;
+  Gtk::Main::init_gtkmm_internals();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

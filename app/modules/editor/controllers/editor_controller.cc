@@ -5,8 +5,6 @@
 
 #include "modules/editor/controllers/day_editor_common.h"
 #include "modules/editor/controllers/editor_save.h"
-#include "res/language/language_service.h"
-#include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "utils/audio_util/audio_util.h"
@@ -14,7 +12,6 @@
 #include "utils/markdown/line_id_scope.h"
 #include "utils/markdown/mark_down.h"
 #include "utils/string_util.h"
-#include "utils/toast_util.h"
 
 namespace moravin {
 
@@ -61,10 +58,8 @@ void EditorController::saveOpenEditor() {
 void EditorController::onInit() {
   lifetime().add(focus_.signalFocusChanged().connect([this](bool focused) { onFocusChanged(focused); }));
   lifetime().add(field_.signalChanged().connect([this] { onLineTextChanged(); }));
-  if (auto* config = CalendarConfigService::maybe()) {
-    fontSize_ = config->cellTextSize() + 3;
-    lifetime().add(config->signalUpdate().connect([this] { onSettingsChanged(); }));
-  }
+  if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 3;
+  followSettings();
   parseParams(requestedDate_);
 }
 
@@ -72,13 +67,6 @@ void EditorController::onClose() {
   saveData();
   lifetime().clear();
 }
-
-bool EditorController::readonly() const {
-  auto* subs = SubAccountService::maybe();
-  return subs != nullptr && subs->isCurrentSubReadonly();
-}
-
-void EditorController::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
 
 void EditorController::onSettingsChanged() {
   if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 3;
@@ -293,36 +281,24 @@ void EditorController::toggleComplete(int index, bool value) {
 }
 
 void EditorController::toggleSelectComplete() {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (ContentLine* row = focused()) toggleComplete(row->index, !row->look.completed);
 }
 
 void EditorController::toggleSelectColor(std::optional<std::uint32_t> color) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (ContentLine* row = focused()) row->look.color = color;
   update();
 }
 
 void EditorController::toggleBgColor(std::optional<std::uint32_t> color) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   bgColor_ = color;
   update();
 }
 
 void EditorController::onEventButton(EEventType kind) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!deps_.openEventEditor) return;
   DayEventEditorRequest request;
   request.kind = kind;
@@ -337,10 +313,7 @@ void EditorController::onEventButton(EEventType kind) {
 }
 
 void EditorController::history() {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!deps_.openHistory) return;
   // Saved first, so the history lists the open text and a restore replaces it.
   if (!saveData()) return;
@@ -352,10 +325,7 @@ void EditorController::history() {
 }
 
 void EditorController::onTapEvent(const std::shared_ptr<EventTable>& event) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!event || !deps_.openEventEditor) return;
   DayEventEditorRequest request = DayEditorCommon::editRequest(
       *event, editorDate_,

@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "framework/controller.h"
 #include "framework/focus_node.h"
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
 #include "modules/editor/controllers/content_line.h"
 #include "modules/editor/controllers/editor_controller2.h"
 #include "modules/editor/controllers/editor_save.h"
+#include "modules/editor/controllers/line_editor_controller.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
 
 namespace moravin {
 
-class EditorController final : public Controller, public Registered<EditorController> {
+class EditorController final : public LineEditorController, public Registered<EditorController> {
  public:
   using Deps = EditorController2::Deps;
 
@@ -82,7 +82,6 @@ class EditorController final : public Controller, public Registered<EditorContro
   // failed: the page stays open with the text (the toast was shown).
   bool saveData();
 
-  [[nodiscard]] bool readonly() const;
   [[nodiscard]] const std::string& editorDate() const { return editorDate_; }
   [[nodiscard]] const std::shared_ptr<ItemTable>& itemTable() const { return itemTable_; }
   [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& dayEvents() const { return dayEvents_; }
@@ -102,7 +101,7 @@ class EditorController final : public Controller, public Registered<EditorContro
 
  private:
   void readDayEvents();
-  void onSettingsChanged();
+  void onSettingsChanged() override;
   void onFocusChanged(bool focused);
   // Puts `text` behind the prefix into the field with the caret at `caret` (counted
   // with the prefix), without handling it as typing.
@@ -110,7 +109,6 @@ class EditorController final : public Controller, public Registered<EditorContro
   // The rows move for kSettleMs.
   void settle();
   [[nodiscard]] ContentLine* focused();
-  void warnReadonly() const;
 
   std::string requestedDate_;
   Deps deps_;

@@ -7,15 +7,12 @@
 #include "modules/editor/controllers/day_editor_common.h"
 
 #include "res/language/language_service.h"
-#include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
-#include "utils/audio_util/audio_util.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
 #include "utils/string_util.h"
-#include "utils/toast_util.h"
 
 namespace moravin {
 
@@ -30,17 +27,7 @@ std::string storedText(const ItemTable& item) { return DayEditorCommon::storedTe
 EditorController2::EditorController2(std::string date, Deps deps)
     : requestedDate_(std::move(date)),
       deps_(std::move(deps)),
-      engine_(content_, lifetime(),
-              LineEngine::Hooks{
-                  .isReadonly = [this] { return readonly(); },
-                  .warnReadonly = [this] { warnReadonly(); },
-                  .playComplete = [] { AudioUtil::playTone(); },
-                  .completeSort =
-                      [] {
-                        auto* config = CalendarConfigService::maybe();
-                        return config != nullptr && config->cellCompleteSort();
-                      },
-              }) {
+      engine_(content_, lifetime(), engineHooks(false)) {
   engine_.signalUpdate().connect([this] { update(); });
 }
 
@@ -49,25 +36,14 @@ void EditorController2::saveOpenEditor() {
 }
 
 void EditorController2::onInit() {
-  if (auto* config = CalendarConfigService::maybe()) {
-    fontSize_ = config->cellTextSize() + 1;
-    lifetime().add(config->signalUpdate().connect([this] { onSettingsChanged(); }));
-  }
+  if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 1;
+  followSettings();
   if (auto* data = CalendarDataService::maybe()) lifetime().add(data->signalUpdate().connect([this] { onDataChanged(); }));
   if (auto* events = CalendarEventService::maybe()) {
     lifetime().add(events->signalUpdate().connect([this] { onDataChanged(); }));
   }
   parseParams(requestedDate_);
 }
-
-void EditorController2::onClose() { lifetime().clear(); }
-
-bool EditorController2::readonly() const {
-  auto* subs = SubAccountService::maybe();
-  return subs != nullptr && subs->isCurrentSubReadonly();
-}
-
-void EditorController2::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
 
 std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) {
   return DayEditorCommon::storedBg(item);
@@ -162,19 +138,13 @@ bool EditorController2::saveData() {
 }
 
 void EditorController2::toggleBgColor(std::optional<std::uint32_t> color) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   bgColor_ = color;
   update();
 }
 
 void EditorController2::onEventButton(EEventType kind) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   const std::string t = content_.text();
   const auto [a, b] = engine_.findLastLineSection(t, content_.selection().start());
   const std::string section = content_.substring(a, b);
@@ -214,10 +184,7 @@ void EditorController2::onEventButton(EEventType kind) {
 }
 
 void EditorController2::history() {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!deps_.openHistory) return;
   // The open text is saved first so that the history lists it and a restore replaces it.
   if (!saveData()) return;
@@ -229,10 +196,7 @@ void EditorController2::history() {
 }
 
 void EditorController2::onTapEvent(const std::shared_ptr<EventTable>& event) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!event || !deps_.openEventEditor) return;
   DayEventEditorRequest request = DayEditorCommon::editRequest(
       *event, editorDate_,
@@ -250,10 +214,7 @@ bool EditorController2::isEventCompleted(const EventTable& event) const {
 }
 
 void EditorController2::toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   DayEditorCommon::toggleEventComplete(event, editorDate_, flag);
   update();
 }

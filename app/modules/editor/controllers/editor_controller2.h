@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/controller.h"
 #include "framework/focus_node.h"
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
 #include "modules/editor/controllers/editor_save.h"
+#include "modules/editor/controllers/line_editor_controller.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
@@ -40,7 +40,7 @@ struct DayEventEditorRequest {
   std::function<void(const std::string& uniqueId)> onDone;
 };
 
-class EditorController2 final : public Controller, public Registered<EditorController2> {
+class EditorController2 final : public LineEditorController, public Registered<EditorController2> {
  public:
   // The screens the controller opens, handed in by its page.
   struct Deps {
@@ -80,7 +80,6 @@ class EditorController2 final : public Controller, public Registered<EditorContr
 
   // "" for today, else "N days later" / "N days ago".
   [[nodiscard]] std::string distanceText() const;
-  [[nodiscard]] bool readonly() const;
 
   [[nodiscard]] const std::string& editorDate() const { return editorDate_; }
   [[nodiscard]] const std::shared_ptr<ItemTable>& itemTable() const { return itemTable_; }
@@ -94,16 +93,14 @@ class EditorController2 final : public Controller, public Registered<EditorContr
 
  protected:
   void onInit() override;
-  void onClose() override;
 
  private:
   void onDataChanged();
-  void onSettingsChanged();
+  void onSettingsChanged() override;
   void readDayEvents();
   // Takes the stored record as the loaded state that later notifications compare with.
   void rememberLoaded();
   [[nodiscard]] static std::optional<std::uint32_t> storedBg(const ItemTable& item);
-  void warnReadonly() const;
 
   std::string requestedDate_;
   Deps deps_;

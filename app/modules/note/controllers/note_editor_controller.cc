@@ -3,16 +3,13 @@
 #include <utility>
 
 #include "modules/editor/controllers/editor_save.h"
-#include "res/language/language_service.h"
 #include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/record_stamp.h"
-#include "utils/audio_util/audio_util.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
-#include "utils/toast_util.h"
 
 namespace moravin {
 
@@ -27,12 +24,6 @@ std::optional<std::uint32_t> colorOf(const std::string& text) {
 
 std::string textOf(std::optional<std::uint32_t> color) {
   return color ? ZQColors::bgColor2String(Color(*color)) : std::string();
-}
-
-bool completeSort() {
-  // On unless the setting says otherwise.
-  auto* config = CalendarConfigService::maybe();
-  return config == nullptr || config->cellCompleteSort();
 }
 
 // "N lines (M done)" of a body, for the log: no text of the note leaves it.
@@ -56,13 +47,7 @@ std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(R
 NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
     : uniqueId_(std::move(uniqueId)),
       deps_(std::move(deps)),
-      engine_(content_, lifetime(),
-              LineEngine::Hooks{
-                  .isReadonly = [this] { return readonly(); },
-                  .warnReadonly = [this] { warnReadonly(); },
-                  .playComplete = [] { AudioUtil::playTone(); },
-                  .completeSort = [] { return completeSort(); },
-              }) {
+      engine_(content_, lifetime(), engineHooks(true)) {
   engine_.signalUpdate().connect([this] { update(); });
 }
 
@@ -71,23 +56,12 @@ void NoteEditorController::saveOpenEditor() {
 }
 
 void NoteEditorController::onInit() {
-  if (auto* config = CalendarConfigService::maybe()) {
-    lifetime().add(config->signalUpdate().connect([this] { onSettingsChanged(); }));
-  }
+  followSettings();
   if (auto* notes = CalendarNoteService::maybe()) {
     lifetime().add(notes->signalUpdate().connect([this] { onNotesChanged(); }));
   }
   parseParams(uniqueId_);
 }
-
-void NoteEditorController::onClose() { lifetime().clear(); }
-
-bool NoteEditorController::readonly() const {
-  auto* subs = SubAccountService::maybe();
-  return subs != nullptr && subs->isCurrentSubReadonly();
-}
-
-void NoteEditorController::warnReadonly() const { ToastUtil::waring(LanguageService::tr("subAccountReadonly")); }
 
 void NoteEditorController::readFontSize() {
   auto* config = CalendarConfigService::maybe();
@@ -192,7 +166,7 @@ bool NoteEditorController::saveData() {
   }
   const std::string oldTitle = stored ? stored->nt_title.value_or("") : std::string();
   const std::string oldBody = stored ? MarkDown::translateXml(stored->nt_content.value_or("")) : std::string();
-  contentText_ = save_.format(content_.text(), oldBody, engine_.env(), completeSort());
+  contentText_ = save_.format(content_.text(), oldBody, engine_.env(), completeSort(true));
   const std::string bgText = textOf(noteColor_);
   const std::string info = NoteInfo::makeInfo(bgText, textOf(noteTextColor_));
   const std::string title = title_->text();
@@ -229,20 +203,14 @@ bool NoteEditorController::saveData() {
 }
 
 void NoteEditorController::toggleBgColor(std::optional<std::uint32_t> background, std::optional<std::uint32_t> text) {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   noteColor_ = background;
   noteTextColor_ = text;
   update();
 }
 
 void NoteEditorController::history() {
-  if (readonly()) {
-    warnReadonly();
-    return;
-  }
+  if (refuseReadonly()) return;
   if (!deps_.openHistory) return;
   // Saved first, so the history lists the open text and a restore replaces it; the field
   // then holds the lines as stored, with their ids.

@@ -12,17 +12,17 @@
 #include <optional>
 #include <string>
 
-#include "framework/controller.h"
 #include "framework/focus_node.h"
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
 #include "modules/editor/controllers/editor_save.h"
+#include "modules/editor/controllers/line_editor_controller.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "services/calendar/usermodel/note_table.h"
 
 namespace moravin {
 
-class NoteEditorController final : public Controller, public Registered<NoteEditorController> {
+class NoteEditorController final : public LineEditorController, public Registered<NoteEditorController> {
  public:
   struct Deps {
     // The version history of a note; `closed(true)` after a version was restored.
@@ -51,7 +51,6 @@ class NoteEditorController final : public Controller, public Registered<NoteEdit
   // The open note is saved, then its history opens; a restore reloads the editor.
   void history();
 
-  [[nodiscard]] bool readonly() const;
   // The id of the note being edited ("" for a new note not yet stored).
   [[nodiscard]] std::string noteId() const;
   [[nodiscard]] const std::shared_ptr<NoteTable>& noteTable() const { return noteTable_; }
@@ -70,7 +69,6 @@ class NoteEditorController final : public Controller, public Registered<NoteEdit
 
  protected:
   void onInit() override;
-  void onClose() override;
 
  private:
   // What the open editor last took from the store: later notifications compare with it.
@@ -84,9 +82,8 @@ class NoteEditorController final : public Controller, public Registered<NoteEdit
   };
 
   void onNotesChanged();
-  void onSettingsChanged();
+  void onSettingsChanged() override;
   void readFontSize();
-  void warnReadonly() const;
   [[nodiscard]] std::shared_ptr<NoteTable> storedNote() const;
   [[nodiscard]] static Loaded loadedOf(const NoteTable& note);
 

@@ -1,38 +1,26 @@
-// The history of a day item, on the version-history page. The page makes its controller
-// when none is registered (the route's binding may have made one) and removes it when it
-// goes. UI thread.
+// The history of a day item, on the version-history page. UI thread.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "modules/history/pages/history_page_base.h"
+#include "modules/history/controllers/history_list_controller.h"
+#include "modules/history/pages/history_page_of.h"
 
 namespace moravin {
 
-class HistoryListController;
-
-class HistoryListPage final : public HistoryPageBase {
+class HistoryListPage final : public HistoryPageOf<HistoryListController> {
  public:
   // `uniqueId` empty: the route's "uniqueId". `onRecover` runs after a restore; `close`
   // closes the page with its result (true after a restore).
-  HistoryListPage(std::string uniqueId = {}, std::function<void()> onRecover = nullptr,
-                  std::function<void(bool)> close = nullptr);
-  ~HistoryListPage() override;
-
-  [[nodiscard]] HistoryListController& controller() { return *controller_; }
+  explicit HistoryListPage(std::string uniqueId = {}, std::function<void()> onRecover = nullptr,
+                           std::function<void(bool)> close = nullptr);
 
  protected:
-  [[nodiscard]] bool attached() const override { return controller_ != nullptr; }
-  [[nodiscard]] ApiCallStatus status() const override;
-  [[nodiscard]] std::size_t versionCount() const override;
   [[nodiscard]] VersionView version(std::size_t index) const override;
   bool recover(std::size_t index) override;
-  void deleteHistory(std::function<void(bool)> done) override;
-  void detach() override { controller_ = nullptr; }
 
  private:
-  HistoryListController* controller_ = nullptr;
   std::function<void()> onRecover_;
 };
 

@@ -10,28 +10,11 @@ program=$1
 shots=$2
 fixture=$3
 faketime_lib=$4
-mkdir -p "$shots"
-fail=0
-say() { echo "$*"; }
-die() { say "FAIL: $*"; fail=1; }
-
-home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-mkdir -p "$home/Documents/Moravin"
-box=$home/Documents/Moravin/item_table.box
-cp "$fixture" "$box"
-log=$home/app.log
-export TZ=Asia/Shanghai
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
-  LANG=C.UTF-8 LD_PRELOAD=$faketime_lib FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  G_MESSAGES_DEBUG=moravin "$program" >"$log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-[ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
-
 source "$(dirname "$0")/flow_lib.sh"
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
+make_home "$fixture"
+export TZ=Asia/Shanghai
+launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+
 # How dark today's cell is below its date (0 black .. 1 white): its lines darken it.
 cellMean() { import -window "$wid" -crop 150x60+415+290 -colorspace gray -format '%[fx:mean]' info:; }
 # How dark the open card's text area is.
@@ -85,8 +68,4 @@ click 150 700
 await 'dialog [0-9]* closed: position' 2
 stored | grep -q 'bread' || die "the reopened day lost its text: $(stored)"
 
-grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-[ $fail -eq 0 ] && say "day edit flow ok"
-exit $fail
+finish "day edit flow"

@@ -1,5 +1,34 @@
 # Helpers of the end-to-end flows that drive the real program by its log: sourced after
-# the flow has defined `die` and set `log` to the program's log file.
+# the flow has set `program` and `shots` (made here); a flow may define its own `die`
+# (and `shot`, `click` after sourcing).
+
+mkdir -p "$shots"
+fail=${fail:-0}
+pid=${pid:-}
+say() { echo "$*"; }
+declare -F die >/dev/null || die() { say "FAIL: $*"; fail=1; }
+
+# A fresh temporary HOME whose one day-item box is a copy of `fixture` (so the main window
+# opens). Sets `home`, `box` and `log`; the HOME and the program go when the flow exits.
+make_home() {
+  home=$(mktemp -d)
+  trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+  mkdir -p "$home/Documents/Moravin"
+  box=$home/Documents/Moravin/item_table.box
+  cp "$1" "$box"
+  log=$home/app.log
+}
+
+# Starts the program in `home`, the given NAME=value pairs added to its environment, and
+# waits for its main window. Sets `pid` and `wid`; the log is appended to, so a restarted
+# program's lines count on from the earlier ones.
+launch() {
+  env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DOCUMENTS_DIR="$home/Documents" G_MESSAGES_DEBUG=moravin "$@" "$program" >>"$log" 2>&1 &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+  [ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
+}
 
 # Waits until the log holds `count` lines matching `pattern` (default 1).
 await() {
@@ -10,4 +39,16 @@ await() {
   done
   die "never logged: $pattern (x$count)"
   return 1
+}
+
+shot() { sleep 0.4; import -window root "$shots/$1.png"; }
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
+
+# Ends the flow: no critical message may be in the log; stops the program.
+finish() {
+  grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ "$fail" -eq 0 ] && say "$1 ok"
+  exit "$fail"
 }

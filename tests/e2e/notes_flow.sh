@@ -9,25 +9,10 @@ set -uo pipefail
 program=$1
 shots=$2
 fixture=$3
-mkdir -p "$shots"
-fail=0
-say() { echo "$*"; }
-die() { say "FAIL: $*"; fail=1; }
-
-home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-mkdir -p "$home/Documents/Moravin"
-cp "$fixture" "$home/Documents/Moravin/item_table.box"
-log=$home/app.log
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin \
-  "$program" >"$log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-[ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
-
 source "$(dirname "$0")/flow_lib.sh"
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
+make_home "$fixture"
+launch
+
 # The action row of the newest alert: confirm is its right half.
 confirm() {
   local row
@@ -115,8 +100,4 @@ shot notes_e2e_deleted
 # The editor stored the new note and its change, and nothing after the restore (a merge or
 # the closing save would have written the replaced text back).
 [ "$stores" -eq 2 ] || die "expected the editor to store twice (create, tick and colour), got $stores"
-grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-[ $fail -eq 0 ] && say "notes flow ok"
-exit $fail
+finish "notes flow"

@@ -48,13 +48,17 @@ double ZIDeviviraCell::entryTextWidth(double cellWidth, double scale) { return s
 
 void ZIDeviviraCell::buildEntries() {
   const GridSettings& s = settings_;
+  // On a coloured day the plain text takes a colour that reads on it.
+  const Color cellText =
+      dayColor_ ? ZIDeviviraColors::readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
+                : s.cellTextColor;
   int index = 0;
   for (const Event& event : input_.events) {
     MarkDown line;
     line.parse(StringUtil::trim(event.content));
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
     const ZIDeviviraColors::EntryStyle style =
-        ZIDeviviraColors::eventStyle(s.palette, event.completed, markupColor, s.cellTextColor);
+        ZIDeviviraColors::eventStyle(s.palette, event.completed, markupColor, cellText);
     const auto run = [&](std::string text) {
       return GridTextLayout::Run{std::move(text), style.color, style.lineThrough, style.decorationColor, false};
     };
@@ -69,13 +73,13 @@ void ZIDeviviraCell::buildEntries() {
     entries_.push_back(std::move(view));
     ++index;
   }
-  const TextSpanStyle base{.color = s.cellTextColor.value()};
+  const TextSpanStyle base{.color = cellText.value()};
   for (const std::string& text : ZIDeviviraTexts::splitLines(input_.content)) {
     const TextSpan span = MarkDown::buildSingleLine(text, base);
     EntryView view;
-    view.textColor = span.style.color ? Color(*span.style.color) : s.cellTextColor;
-    if (s.cellShowIndex) view.runs.push_back(spanRun(span, s.cellTextColor, ZIDeviviraTexts::indexPrefix(index)));
-    view.runs.push_back(spanRun(span, s.cellTextColor, span.text));
+    view.textColor = span.style.color ? Color(*span.style.color) : cellText;
+    if (s.cellShowIndex) view.runs.push_back(spanRun(span, cellText, ZIDeviviraTexts::indexPrefix(index)));
+    view.runs.push_back(spanRun(span, cellText, span.text));
     entries_.push_back(std::move(view));
     ++index;
   }

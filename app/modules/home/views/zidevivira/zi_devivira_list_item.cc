@@ -82,6 +82,12 @@ ZIDeviviraListItem::~ZIDeviviraListItem() = default;
 
 void ZIDeviviraListItem::buildEntries() {
   const GridSettings& s = settings_;
+  // On a coloured card the plain text takes a colour that reads on it.
+  const Color cellText =
+      item_.bgColor ? ZIDeviviraColors::readableOn(s.cellTextColor,
+                                                   Color::alphaBlend(ZIDeviviraColors::listCard(s.palette, item_.bgColor),
+                                                                     s.palette.cardBg.withAlpha(0xFF)))
+                    : s.cellTextColor;
   int index = 0;
   for (const std::shared_ptr<EventTable>& event : item_.events) {
     if (!event) continue;
@@ -89,7 +95,7 @@ void ZIDeviviraListItem::buildEntries() {
     line.parse(StringUtil::trim(event->ev_content.value_or("")));
     const bool completed = event->info.isCompleteDate(item_.date);
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
-    const auto style = ZIDeviviraColors::eventStyle(s.palette, completed, markupColor, s.cellTextColor);
+    const auto style = ZIDeviviraColors::eventStyle(s.palette, completed, markupColor, cellText);
     const auto run = [&](std::string text) {
       return GridTextLayout::Run{std::move(text), style.color, style.lineThrough, style.decorationColor, false};
     };
@@ -104,12 +110,12 @@ void ZIDeviviraListItem::buildEntries() {
     entries_.push_back(std::move(entry));
     ++index;
   }
-  const TextSpanStyle base{.color = s.cellTextColor.value()};
+  const TextSpanStyle base{.color = cellText.value()};
   for (const std::string& text : item_.lines) {
     const TextSpan span = MarkDown::buildSingleLine(text, base);
-    Entry entry{{}, span.style.color ? Color(*span.style.color) : s.cellTextColor, std::nullopt};
+    Entry entry{{}, span.style.color ? Color(*span.style.color) : cellText, std::nullopt};
     // The number keeps the base style, whatever the line's own colour.
-    if (s.cellShowIndex) entry.runs.push_back({ZIDeviviraTexts::indexPrefix(index), s.cellTextColor});
+    if (s.cellShowIndex) entry.runs.push_back({ZIDeviviraTexts::indexPrefix(index), cellText});
     GridTextLayout::Run run{span.text, entry.color};
     run.lineThrough = span.style.decoration == TextDecoration::lineThrough;
     if (span.style.decorationColor) run.decorationColor = Color(*span.style.decorationColor);

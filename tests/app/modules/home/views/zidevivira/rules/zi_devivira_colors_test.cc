@@ -80,6 +80,36 @@ TEST(ZIDeviviraColors, BackingsAndEvents) {
   EXPECT_EQ(done.decorationColor, p.disable);
 }
 
+// The dark theme's light grey text on a coloured day (its entries stand on a 40 % white
+// backing) would hardly show: it turns dark there. The light theme's text stays.
+TEST(ZIDeviviraColors, EntryTextReadsOnTheDayColour) {
+  GridPalette dark = palette(true);
+  dark.cardBg = Color(0xFF242424);
+  const GridPalette light = palette(false);
+  const Color lightText(0xFFC7C7C7);
+  const Color darkText(0xFF222222);
+  struct Case {
+    const GridPalette* palette;
+    Color day;
+    Color text;
+    Color expected;
+  };
+  const Case cases[] = {
+      {&dark, Color(0xFFFBF078), lightText, darkText},         // pale yellow
+      {&dark, Color(0xFFD9E8FF), lightText, darkText},         // pale blue
+      {&dark, Color(0xFF2D5592), lightText, darkText},         // deep blue: mid grey under the backing
+      {&dark, Color(0xFFFBF078), Color(0xFF102060), Color(0xFF102060)},  // a chosen dark text stays
+      {&light, Color(0xFFFBF078), Color(0xFF000000), Color(0xFF000000)},
+      {&light, Color(0xFF500D00), Color(0xFF000000), Color(0xFF000000)},  // dark day: black still reads on the white backing
+  };
+  for (const Case& c : cases) {
+    const Color ground = C::entryGround(*c.palette, c.day);
+    EXPECT_EQ(C::readableOn(c.text, ground), c.expected) << std::hex << c.day.value();
+  }
+  // Light text that does not read on a dark ground turns white, not dark.
+  EXPECT_EQ(C::readableOn(Color(0xFF303030), Color(0xFF202020)), kWhite);
+}
+
 TEST(ZIDeviviraColors, LinesBandAndCards) {
   const GridPalette light = palette(false);
   const GridPalette dark = palette(true);

@@ -1,5 +1,7 @@
 #include "components/picker/color_picker.h"
 
+#include "components/common/widget_place_log.h"
+
 namespace moravin {
 
 namespace {
@@ -21,6 +23,7 @@ ColorPicker::ColorPicker(Options options)
       label_(current_) {
   const int side = static_cast<int>(options.width);
   area_.set_size_request(side, side);
+  WidgetPlaceLog::follow(area_, "color palette");
   area_.set_halign(Gtk::ALIGN_START);
   area_.set_valign(Gtk::ALIGN_START);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
+#include "components/common/widget_place_log.h"
 #include "components/picker/picker_dialog_header.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -69,6 +70,7 @@ NumberPickerDialog::NumberPickerDialog(std::optional<long long> initial, std::fu
   field_.set_size_request(scaled(100), -1);
   field_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
   field_.get_style_context()->add_class("moravin-count-field");
+  WidgetPlaceLog::follow(field_, "count field");
   // Digits only, at most five typed: filtered before they reach the field, so a count
   // of six digits reached with plus is still shown whole.
   field_.signal_insert_text().connect(

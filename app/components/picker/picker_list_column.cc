@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/widget_place_log.h"
 #include "components/picker/picker_style.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
@@ -32,6 +33,7 @@ PickerListColumn::PickerListColumn(int rowCount, bool looping, int initialRow, s
   reported_ = model_.centredIndex();
   set_can_focus(true);
   get_style_context()->add_class("moravin-picker-column");
+  WidgetPlaceLog::follow(*this, "picker column");
   add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
              Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
   set_size_request(40, 3 * kRowHeight);

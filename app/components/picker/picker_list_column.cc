@@ -7,6 +7,7 @@
 
 #include "components/common/widget_place_log.h"
 #include "components/picker/picker_style.h"
+#include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 
@@ -27,8 +28,13 @@ void source(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
 }  // namespace
 
 PickerListColumn::PickerListColumn(int rowCount, bool looping, int initialRow, std::function<std::string(int)> rowText,
-                                   Align align)
-    : model_(rowCount, looping, initialRow), rowText_(std::move(rowText)), align_(align) {
+                                   Align align, Kind kind)
+    : model_(rowCount, looping, initialRow),
+      kind_(kind),
+      geometry_(kind == Kind::wheel ? WheelGeometry::cylinder(kWheelRowHeight, kWheelDiameterRatio, kWheelSqueeze)
+                                    : WheelGeometry::flat(kRowHeight)),
+      rowText_(std::move(rowText)),
+      align_(align) {
   PickerStyle::ensureInstalled();
   reported_ = model_.centredIndex();
   set_can_focus(true);
@@ -36,7 +42,7 @@ PickerListColumn::PickerListColumn(int rowCount, bool looping, int initialRow, s
   WidgetPlaceLog::follow(*this, "picker column");
   add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
              Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
-  set_size_request(40, 3 * kRowHeight);
+  set_size_request(40, kind == Kind::wheel ? 5 * kWheelRowHeight : 3 * kRowHeight);
 }
 
 void PickerListColumn::setCurrentRow(int row) {
@@ -127,9 +133,9 @@ Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text)
   if (auto it = layouts_.find(text); it != layouts_.end()) return it->second;
   if (layouts_.size() > kLayoutCacheMax) layouts_.clear();
   auto layout = create_pango_layout(text);
-  const TextStyle style = ZQTextStyles::textBody16();
+  const TextStyle style = kind_ == Kind::wheel ? ZQTextStyles::textTitle18() : ZQTextStyles::textBody16();
   Pango::FontDescription font(style.fontFamily);
-  font.set_absolute_size(13 * PANGO_SCALE);
+  font.set_absolute_size((kind_ == Kind::wheel ? 18 : 13) * PANGO_SCALE);
   font.set_weight(static_cast<Pango::Weight>(style.fontWeight));
   layout->set_font_description(font);
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -142,22 +148,30 @@ bool PickerListColumn::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (has_focus()) get_style_context()->render_background(cr, 0, 0, w, h);
   const double centreY = h / 2.0;
   const double frac = model_.position() - std::round(model_.position());
-  const int half = h / kRowHeight / 2 + 2;
+  const int reach = geometry_.reach(h);
+  const bool wheel = kind_ == Kind::wheel;
   const Color current = ZQColors::getColor("bodyText");
   const Color other = ZQColors::getColor("subtitleText");
-  for (int slot = -half; slot <= half; ++slot) {
+  const Color wheelText = ThemeService::getInstance().isDarkMode() ? Color(0xFFFFFFFF) : Color(0xDE000000);
+  const int inset = align_ == Align::start ? 12 : 4;
+  for (int slot = -reach; slot <= reach; ++slot) {
     const int row = model_.rowAtOffset(slot);
     if (row < 0) continue;
-    const double top = centreY + (slot - frac) * kRowHeight - kRowHeight / 2.0;
+    const WheelGeometry::Placement at = geometry_.place(slot - frac, h);
+    if (!at.visible || at.scale < 0.05) continue;
     auto layout = layoutFor(rowText_ ? rowText_(row) : std::to_string(row));
-    const int inset = align_ == Align::start ? 12 : 4;
     layout->set_width(std::max(1, w - inset - 4) * PANGO_SCALE);
     layout->set_alignment(align_ == Align::start ? Pango::ALIGN_LEFT : Pango::ALIGN_CENTER);
     int lw = 0, lh = 0;
     layout->get_pixel_size(lw, lh);
-    source(cr, row == currentRow_ ? current : other);
-    cr->move_to(align_ == Align::start ? 12 : 4, top + (kRowHeight - lh) / 2.0);
+    source(cr, wheel ? wheelText : row == currentRow_ ? current : other);
+    // The row is drawn about its own centre, flattened by the cylinder's turn.
+    cr->save();
+    cr->translate(inset, centreY + at.y);
+    cr->scale(1, at.scale);
+    cr->move_to(0, -lh / 2.0);
     layout->show_in_cairo_context(cr);
+    cr->restore();
   }
   return true;
 }
@@ -197,7 +211,7 @@ bool PickerListColumn::on_motion_notify_event(GdkEventMotion* e) {
   if (!pressed_) return false;
   if (!dragged_ && std::abs(e->y - pressY_) < kDragThreshold) return true;
   dragged_ = true;
-  const double rows = -(e->y - lastY_) / kRowHeight;
+  const double rows = -(e->y - lastY_) / geometry_.pixelsPerRow();
   const gint64 now = g_get_monotonic_time();
   const double dt = std::max<gint64>(1, now - lastTime_) / 1e6;
   velocity_ = 0.7 * velocity_ + 0.3 * (rows / dt);
@@ -217,10 +231,15 @@ bool PickerListColumn::on_button_release_event(GdkEventButton* e) {
     return true;
   }
   // A click on a row moves there; the current value's row takes no click.
-  const int slot = static_cast<int>(std::floor((e->y - get_allocated_height() / 2.0) / kRowHeight + 0.5));
+  const int slot = slotAt(e->y);
   const int row = model_.rowAtOffset(slot);
   if (slot != 0 && row >= 0 && row != currentRow_) animateToPosition(std::round(model_.position()) + slot);
   return true;
+}
+
+int PickerListColumn::slotAt(double y) const {
+  const double offset = geometry_.offsetAt(y - get_allocated_height() / 2.0, get_allocated_height());
+  return static_cast<int>(std::floor(offset + 0.5));
 }
 
 bool PickerListColumn::on_key_press_event(GdkEventKey* e) {

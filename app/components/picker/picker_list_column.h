@@ -1,5 +1,6 @@
-// One snapping list column of the drop-down pickers: rows 40 high drawn flat, the centred
-// row the selected one, optionally looping endlessly. The mouse wheel moves one row a
+// One snapping list column: in the drop-down pickers rows 40 high drawn flat, in the date
+// sheet a wheel of 36-high rows on a cylinder; the centred row is the selected one,
+// optionally looping endlessly. The mouse wheel moves one row a
 // notch, a drag follows the pointer and snaps with some carry, a click on a row moves
 // there; every move is animated and reported once the column settles. With the focus,
 // Up/Down step with wrap-around (also on a column that does not loop) and Left/Right
@@ -14,16 +15,25 @@
 #include <unordered_map>
 
 #include "components/picker/model/list_column_model.h"
+#include "components/picker/model/wheel_geometry.h"
 
 namespace moravin {
 
 class PickerListColumn final : public Gtk::DrawingArea {
  public:
   static constexpr int kRowHeight = 40;
+  // The date sheet's wheel: rows 36 high on a cylinder 1.1 times as wide as the column is
+  // high, packed 1.45 times closer than flat rows.
+  static constexpr int kWheelRowHeight = 36;
+  static constexpr double kWheelDiameterRatio = 1.1;
+  static constexpr double kWheelSqueeze = 1.45;
   enum class Align { centre, start };
+  // flyout: flat rows, text 13 in the body style, the current value's row marked;
+  // wheel: the cylinder, text 18 in the title's family, every row alike.
+  enum class Kind { flyout, wheel };
 
   PickerListColumn(int rowCount, bool looping, int initialRow, std::function<std::string(int)> rowText,
-                   Align align = Align::centre);
+                   Align align = Align::centre, Kind kind = Kind::flyout);
 
   // Called with the centred row (0 .. rowCount - 1) when the column settles on a new one.
   std::function<void(int)> onChanged;
@@ -56,7 +66,11 @@ class PickerListColumn final : public Gtk::DrawingArea {
   void settle();
   Glib::RefPtr<Pango::Layout> layoutFor(const std::string& text);
 
+  [[nodiscard]] int slotAt(double y) const;
+
   ListColumnModel model_;
+  Kind kind_;
+  WheelGeometry geometry_;
   std::function<std::string(int)> rowText_;
   Align align_;
   int currentRow_ = -1;

@@ -19,7 +19,7 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
                   }});
   pack_start(*Gtk::make_managed<PickerDialogHeader>(picker_.title(), 48, "textTitle18"), false, false);
   auto* area = Gtk::make_managed<Gtk::Overlay>();
-  area->add(*Gtk::make_managed<PickerHighlight>());
+  area->add(*Gtk::make_managed<PickerHighlight>(PickerListColumn::kWheelRowHeight, 0));
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   // Overlaid children do not size the overlay: the area itself is as high as a column.
   area->set_size_request(-1, static_cast<int>(picker_.height));
@@ -29,7 +29,7 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
     auto* c = Gtk::make_managed<PickerListColumn>(adapter.lengthOf(i), false, selected, [this, i](int r) {
       picker_.adapter().setColumn(i - 1);
       return picker_.adapter().buildItem(r);
-    });
+    }, PickerListColumn::Align::centre, PickerListColumn::Kind::wheel);
     c->setCurrentRow(selected);
     c->set_size_request(adapter.isYearColumn(i) ? 90 : 60, -1);
     c->onChanged = [this, i](int r) { picker_.wheelChanged(i, r); };

@@ -1,9 +1,11 @@
 // The snapping list column's position: looping and plain columns, stepping and a row
 // count that changes under the column.
 #include "components/picker/model/list_column_model.h"
+#include "components/picker/model/wheel_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace moravin {
@@ -87,6 +89,56 @@ TEST(ListColumnModel, StepWrapsAtBothEnds) {
     SCOPED_TRACE(std::to_string(c.centred) + "/" + std::to_string(c.rows));
     EXPECT_EQ(ListColumnModel::stepTarget(c.centred, c.rows, c.forward), c.target);
   }
+}
+
+// The date sheet's wheel: 36-high rows on a cylinder 1.1 times the 200-high column,
+// packed 1.45 times closer. The centre row is drawn full size on the centre; rows further
+// out come closer together and flatter, rows past a quarter turn are hidden, and a
+// pixel maps back to the row drawn there (clicks land on the row under the pointer).
+TEST(WheelGeometry, CylinderRowsAndTheirInverse) {
+  const WheelGeometry wheel = WheelGeometry::cylinder(36, 1.1, 1.45);
+  const double h = 200, radius = 110;
+  const auto centre = wheel.place(0, h);
+  EXPECT_TRUE(centre.visible);
+  EXPECT_DOUBLE_EQ(centre.y, 0);
+  EXPECT_DOUBLE_EQ(centre.scale, 1);
+  double lastY = 0, lastGap = 1e9, lastScale = 1;
+  for (int row = 1; row <= 4; ++row) {
+    const auto p = wheel.place(row, h);
+    ASSERT_TRUE(p.visible) << row;
+    EXPECT_GT(p.y, lastY) << row;
+    EXPECT_LT(p.y - lastY, lastGap) << row;
+    EXPECT_LT(p.scale, lastScale) << row;
+    EXPECT_DOUBLE_EQ(wheel.place(-row, h).y, -p.y) << row;
+    lastGap = p.y - lastY;
+    lastY = p.y;
+    lastScale = p.scale;
+  }
+  EXPECT_LT(lastY, radius);
+  EXPECT_NEAR(wheel.place(1, h).y, radius * std::sin(36 / 1.45 / radius), 1e-9);
+  // A quarter turn is 1.5708 * 110 * 1.45 / 36 = 6.96 rows away.
+  EXPECT_TRUE(wheel.place(6.9, h).visible);
+  EXPECT_FALSE(wheel.place(7, h).visible);
+  EXPECT_FALSE(wheel.place(-7, h).visible);
+  EXPECT_EQ(wheel.reach(h), 7);
+  for (double offset : {-5.5, -2.0, -0.4, 0.0, 0.3, 1.0, 3.7, 6.0}) {
+    EXPECT_NEAR(wheel.offsetAt(wheel.place(offset, h).y, h), offset, 1e-9) << offset;
+  }
+  EXPECT_NEAR(wheel.offsetAt(500, h), M_PI / 2 * radius * 1.45 / 36, 1e-6);  // past the rim: the rim
+  EXPECT_NEAR(wheel.pixelsPerRow(), 36 / 1.45, 1e-12);
+}
+
+TEST(WheelGeometry, FlatRowsAreEvenlySpaced) {
+  const WheelGeometry flat = WheelGeometry::flat(40);
+  for (double offset : {-3.0, -0.5, 0.0, 2.25, 9.0}) {
+    const auto p = flat.place(offset, 120);
+    EXPECT_TRUE(p.visible);
+    EXPECT_DOUBLE_EQ(p.y, offset * 40);
+    EXPECT_DOUBLE_EQ(p.scale, 1);
+    EXPECT_DOUBLE_EQ(flat.offsetAt(p.y, 120), offset);
+  }
+  EXPECT_DOUBLE_EQ(flat.pixelsPerRow(), 40);
+  EXPECT_EQ(flat.reach(120), 3);  // 1.5 rows each side, and the part row beyond
 }
 
 }  // namespace

@@ -67,6 +67,38 @@ TEST_F(PickerWidgetTest, PickerDragReportsEveryStepAndKeepsTheHueOfGrey) {
   test::shot(*window_, "color_picker");
 }
 
+// A tall picker narrower than the numbers' row scales the row as a whole to the width
+// (nothing cut, nothing overflowing); a wide enough one leaves it as it is.
+TEST_F(PickerWidgetTest, NumberRowScalesToFitItsWidth) {
+  ColorPicker::Options narrow;
+  narrow.color = Color(0xFF123456);
+  narrow.width = 110;
+  ColorPicker::Options roomy = narrow;
+  roomy.width = 300;
+  auto* small = Gtk::make_managed<ColorPicker>(narrow);
+  auto* large = Gtk::make_managed<ColorPicker>(roomy);
+  small->set_halign(Gtk::ALIGN_START);
+  large->set_halign(Gtk::ALIGN_START);
+  content_->pack_start(*small, false, false);
+  content_->pack_start(*large, false, false);
+  show();
+  ColorPickerLabel& label = small->label();
+  ASSERT_TRUE(test::pumpUntil([&] { return label.get_allocated_width() == 110 && label.scale() < 1; }));
+  // Every text of the row lies inside the label's width once the scale is laid out.
+  const auto inside = [&] {
+    for (Gtk::Label* text : test::findAll<Gtk::Label>(&label)) {
+      int x = 0, y = 0;
+      if (!text->translate_coordinates(label, 0, 0, x, y)) return false;
+      if (x < 0 || x + text->get_allocated_width() > label.get_allocated_width() + 1) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(test::pumpUntil(inside)) << "scale " << label.scale();
+  EXPECT_GT(label.scale(), 0.35) << "scaled to the width, not further";
+  EXPECT_EQ(label.values(), (std::array<std::string, 3>{"18", "52", "86"}));
+  EXPECT_DOUBLE_EQ(large->label().scale(), 1);
+}
+
 TEST_F(PickerWidgetTest, PickerDialogReportsTheTappedEntryAfterClosing) {
   show();
   struct Case {

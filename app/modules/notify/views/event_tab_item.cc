@@ -30,7 +30,8 @@ EventTabItem::EventTabItem(EventTabItemActions actions) : actions_(std::move(act
   if (actions_.editMode) {
     auto* badge = Gtk::make_managed<Gtk::Button>();
     EditorStyle::addClass(*badge, "editor-flat");
-    badge->add(*EditorStyle::icon("iconClose", 20, std::nullopt));
+    // In the text colour, so the cross shows on light and dark cards alike.
+    badge->add(*EditorStyle::icon("iconClose", 20, "textPowerful"));
     badge->set_halign(Gtk::ALIGN_END);
     badge->set_valign(Gtk::ALIGN_START);
     badge->signal_clicked().connect([this] {

@@ -3,6 +3,7 @@
 // the empty state. Screenshots go to MORAVIN_SHOTS_DIR when it is set.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
@@ -19,6 +20,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -137,6 +139,38 @@ TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {
   snap("tab_notify_dark_en");
   findAll<NotifyItem>(&page)[0]->tap();
   ASSERT_TRUE(pumpUntil([&] { return !findAll<EditorNotifyPage>(host_->topLayer()).empty(); }));
+  host_->closeTop();
+  pumpPending();
+
+  // Edit mode on the dark theme: the delete cross stands out from the dark card.
+  findAll<NotifyItem>(&page)[0]->longPress();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto items = findAll<NotifyItem>(&page);
+    return !items.empty() && items[0]->deleteBadge() != nullptr;
+  }));
+  snap("tab_notify_edit_mode_dark_en");
+  auto images = findAll<Gtk::Image>(findAll<NotifyItem>(&page)[0]->deleteBadge());
+  ASSERT_EQ(images.size(), 1u);
+  const auto cross = images[0]->get_pixbuf();
+  ASSERT_TRUE(cross);
+  ASSERT_TRUE(cross->get_has_alpha());
+  // The mean colour of the cross's drawn pixels against the card's.
+  long sum[3] = {0, 0, 0};
+  long drawn = 0;
+  for (int y = 0; y < cross->get_height(); ++y) {
+    const guint8* row = cross->get_pixels() + y * cross->get_rowstride();
+    for (int x = 0; x < cross->get_width(); ++x) {
+      const guint8* p = row + x * cross->get_n_channels();
+      if (p[3] < 128) continue;
+      for (int c = 0; c < 3; ++c) sum[c] += p[c];
+      ++drawn;
+    }
+  }
+  ASSERT_GT(drawn, 0);
+  const Color card = ZQColors::getColor("cardBg");
+  const long distance = std::abs(sum[0] / drawn - card.red()) + std::abs(sum[1] / drawn - card.green()) +
+                        std::abs(sum[2] / drawn - card.blue());
+  EXPECT_GE(distance, 300) << "the cross is faint on the card";
 }
 
 }  // namespace

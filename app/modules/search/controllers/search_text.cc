@@ -3,7 +3,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "utils/color.h"
 #include "utils/markdown/mark_down.h"
 
 namespace moravin {
@@ -91,6 +93,21 @@ std::vector<SearchText::Range> SearchText::occurrences(std::string_view text, st
   return found;
 }
 
+std::uint32_t SearchText::markTextColor(std::uint32_t lineColor) {
+  // Relative luminance of an sRGB colour, as contrast ratios are defined on it.
+  const auto luminance = [](Color c) {
+    const auto linear = [](int channel) {
+      const double v = channel / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+  };
+  const Color mark(kMarkBackground);
+  const double ink = luminance(Color::alphaBlend(Color(lineColor), mark));
+  const double contrast = (luminance(mark) + 0.05) / (ink + 0.05);
+  return contrast >= 3.0 ? lineColor : kMarkDarkText;
+}
+
 TextSpan SearchText::buildTextSpans(std::string_view text, const TextSpanStyle& style, std::string_view query) {
   std::string valid;
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
@@ -109,6 +126,9 @@ TextSpan SearchText::buildTextSpans(std::string_view text, const TextSpanStyle& 
     if (ranges.empty()) continue;
     TextSpanStyle marked = line.style;
     marked.background = kMarkBackground;
+    if (const auto lineColor = line.style.color ? line.style.color : style.color) {
+      marked.color = markTextColor(*lineColor);
+    }
     std::vector<TextSpan> parts;
     std::size_t at = 0;
     for (const Range& r : ranges) {

@@ -225,5 +225,38 @@ TEST(SearchTextSpans, AMarkKeepsItsLineStyle) {
   EXPECT_TRUE(done.children[1].style.background);
 }
 
+// A mark is yellow whatever the theme: its text keeps the line's colour only where that
+// reads on yellow, so the dark theme's light text and pale line colours turn dark.
+TEST(SearchTextSpans, MarkedTextReadsOnTheMark) {
+  struct Case {
+    const char* name;
+    std::uint32_t lineColor;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"light theme text", 0xFF333333, true},
+      {"dark theme text", 0xFFE6E6E6, false},
+      {"white", 0xFFFFFFFF, false},
+      {"pale line colour", 0xFFFFE082, false},
+      {"red line", 0xFFFF0000, true},
+      {"blue line", 0xFF1E88E5, true},
+      {"completed dark blue, half opacity", 0x800000FF, true},
+      {"completed light blue, half opacity", 0x801E88E5, false},
+      {"completed white, half opacity", 0x80FFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SearchText::markTextColor(c.lineColor), c.kept ? c.lineColor : SearchText::kMarkDarkText);
+  }
+  // In a card: only the marked piece changes colour; the rest of the line keeps it.
+  const TextSpan span = SearchText::buildTextSpans("green tea here", TextSpanStyle{.color = 0xFFE6E6E6}, "tea");
+  ASSERT_EQ(span.children.size(), 1u);
+  const auto& pieces = span.children[0].children;
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].style.color, 0xFFE6E6E6u);
+  EXPECT_EQ(pieces[1].style.color, SearchText::kMarkDarkText);
+  EXPECT_EQ(pieces[2].style.color, 0xFFE6E6E6u);
+}
+
 }  // namespace
 }  // namespace moravin::test

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "components/dialog/dialog_util.h"
@@ -9,6 +10,7 @@
 #include "init/constants.h"
 #include "modules/editor/views/editor_text_field.h"
 #include "modules/editor/views/editor_tool_bar.h"
+#include "modules/home/views/zidevivira/grid_shapes.h"
 #include "modules/note/pages/note_history_page.h"
 #include "modules/note/views/note_title_text_field.h"
 #include "res/language/language_service.h"
@@ -23,6 +25,8 @@ namespace moravin {
 namespace {
 
 constexpr unsigned kBarrierArgb = 0x20000000;
+// Height of the fading bands at the body's top and bottom edges, in units.
+constexpr double kFadeBand = 15;
 
 TextStyle bodyStyle(const NoteEditorController& c) {
   TextStyle style = ZQTextStyles::textBody16();
@@ -81,6 +85,13 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
                                               EditorTextField::Options{});
   content_.pack_start(*field_, Gtk::PACK_SHRINK);
   layoutCard({.name = "note-editor-card", .contentTop = 15, .cardTop = 20}, nullptr, &titleStrip_);
+  // Over the card's children, so the bands lie over the text that scrolls under them.
+  card_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        drawFadeBands(cr);
+        return false;
+      },
+      true);
   // A click on the card outside the fields puts the caret in the body (the title keeps
   // its own clicks).
   card_.signal_button_release_event().connect([this](GdkEventButton*) {
@@ -169,8 +180,40 @@ void NoteEditorPage::buildChrome() {
       "note-save", [this] { saveAndClose(); });
 }
 
+Color NoteEditorPage::cardColor() const {
+  return controller_ != nullptr && controller_->noteColor() ? Color(*controller_->noteColor())
+                                                            : ZQColors::getColor("cardBg");
+}
+
+void NoteEditorPage::drawFadeBands(const Cairo::RefPtr<Cairo::Context>& cr) {
+  int top = 0, left = 0;
+  if (!scroll_.translate_coordinates(card_, 0, 0, left, top)) return;
+  const double band = kFadeBand * scaleFactor;
+  const double width = scroll_.get_allocated_width();
+  const double bottom = top + scroll_.get_allocated_height();
+  if (bottom - top < 2 * band) return;
+  const Color fill = cardColor();
+  cr->save();
+  // Inside the card's border and its rounded corners.
+  const double border = std::max(1, px(1));
+  GridShapes::roundedRect(cr->cobj(), border, border, card_.get_allocated_width() - 2 * border,
+                          card_.get_allocated_height() - 2 * border, px(15) - border);
+  cr->clip();
+  const auto fade = [&](double from, double to) {
+    auto gradient = Cairo::LinearGradient::create(0, from, 0, to);
+    gradient->add_color_stop_rgba(0, fill.red() / 255.0, fill.green() / 255.0, fill.blue() / 255.0, 1);
+    gradient->add_color_stop_rgba(1, fill.red() / 255.0, fill.green() / 255.0, fill.blue() / 255.0, 0.1);
+    cr->set_source(gradient);
+    cr->rectangle(left, std::min(from, to), width, band);
+    cr->fill();
+  };
+  fade(top, top + band);
+  fade(bottom, bottom - band);
+  cr->restore();
+}
+
 void NoteEditorPage::styleCard() {
-  const Color bg = controller_->noteColor() ? Color(*controller_->noteColor()) : ZQColors::getColor("cardBg");
+  const Color bg = cardColor();
   setCardCss(fmt::format(
       "#note-editor-card {{ background-color: {}; border: {}px solid {}; border-radius: {}px; }}\n"
       "#note-editor-card scrolledwindow, #note-editor-card viewport {{ background-color: transparent; border: none; }}\n",

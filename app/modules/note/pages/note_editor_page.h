@@ -5,6 +5,7 @@
 // and follows a theme or language switch while open, keeping the open note. UI thread.
 #pragma once
 
+#include <cairomm/context.h>
 #include <gtkmm/box.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "framework/ui/dialog_host.h"
 #include "modules/editor/pages/editor_page_base.h"
 #include "modules/note/controllers/note_editor_controller.h"
+#include "utils/color.h"
 
 namespace moravin {
 
@@ -41,6 +43,10 @@ class NoteEditorPage final : public EditorPageBase<NoteEditorController> {
   void refresh() override;
   void forgetLook(bool themeChanged) override;
   void styleCard();
+  // The card's fill: the note's colour, else the theme's card colour.
+  [[nodiscard]] Color cardColor() const;
+  // Bands at the top and bottom of the scrolling body that fade it out towards the edges.
+  void drawFadeBands(const Cairo::RefPtr<Cairo::Context>& cr);
   void saveAndClose();
   void openHistory(const std::string& uniqueId, std::function<void(bool)> closed);
 

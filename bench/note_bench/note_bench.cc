@@ -1,4 +1,5 @@
-// The notes tab with 1,000 notes of mixed length in the masonry grid of a 1280 px window:
+// The notes tab with 1,000 notes of mixed length (some with a line that wraps) in the
+// masonry grid of a 1280 px window:
 // the first screenful placed and drawn into an off-screen surface, as the tab does when it
 // opens (the rest follows on idle turns); every card placed and the first screen drawn;
 // and the reload after one note was saved, which lays out that card again and keeps the
@@ -41,6 +42,8 @@ std::vector<std::shared_ptr<NoteTable>> makeNotes() {
       if (l % 3 == 0) body += "[+]";
       if (l % 4 == 1) body += "<font color=\"#1E88E5\">";
       body += fmt::format("[id:0301080000{:03d}]第{}行 line {} of note {}", l, l + 1, l + 1, i);
+      // Every fifth note has a line long enough to wrap.
+      if (i % 5 == 0 && l == 1) body += " with a longer remark that wraps onto the next line of its card";
       if (l % 4 == 1) body += "</font>";
       body += "\n";
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modules/home/views/zidevivira/grid_shapes.h"
+#include "modules/note/views/note_body_measure.h"
 #include "res/language/date_formatter.h"
 #include "res/theme/box_shadows.h"
 #include "res/theme/zq_colors.h"
@@ -105,13 +106,14 @@ NoteItem::NoteItem(const NoteTable& note, double width, std::shared_ptr<const St
   const double inner = std::max(1.0, width_ - 2 * kPadding * u);
 
   const Color bodyColor = textColor_.value_or(style_->body.color);
-  std::vector<GridTextLayout::Run> runs;
-  appendRuns(MarkDown::buildTextSpan(contentText_, TextSpanStyle{.color = bodyColor.value()}), bodyColor, runs);
-  cutAfterLines(runs, kMaxLines);
-  if (runs.empty()) runs.push_back({"", bodyColor});
-  content_ = std::make_unique<GridTextLayout>(
-      GridTextLayout::sharedContext(), runs, style_->body,
-      GridTextLayout::Box{.width = inner, .maxLines = kMaxLines, .ellipsize = true});
+  appendRuns(MarkDown::buildTextSpan(contentText_, TextSpanStyle{.color = bodyColor.value()}), bodyColor, runs_);
+  cutAfterLines(runs_, kMaxLines);
+  if (runs_.empty()) runs_.push_back({"", bodyColor});
+  if (const auto measured = NoteBodyMeasure::of(style_->body).height(runs_, inner, kMaxLines)) {
+    bodyHeight_ = *measured;
+  } else {
+    bodyHeight_ = content().height();
+  }
   height_ = kPadding * u + textHeight() + 6 * u + style_->timeHeight + kPadding * u;
 }
 
@@ -125,7 +127,18 @@ bool NoteItem::shows(const NoteTable& note, double width, const Style& style) co
 double NoteItem::textHeight() const {
   const double u = style_->metrics.unit;
   const double title = titleText_.empty() ? 4 * u : style_->titleHeight;
-  return std::max(kMinTextHeight * u, title + content_->height());
+  return std::max(kMinTextHeight * u, title + bodyHeight_);
+}
+
+const GridTextLayout& NoteItem::content() const {
+  if (!content_) {
+    const double inner = std::max(1.0, width_ - 2 * kPadding * style_->metrics.unit);
+    content_ = std::make_unique<GridTextLayout>(
+        GridTextLayout::sharedContext(), runs_, style_->body,
+        GridTextLayout::Box{.width = inner, .maxLines = kMaxLines, .ellipsize = true});
+    runs_ = {};
+  }
+  return *content_;
 }
 
 const std::string& NoteItem::timeText() const {
@@ -189,7 +202,7 @@ void NoteItem::draw(cairo_t* cr, double x, double y, double angle) const {
   } else {
     top += 4 * u;
   }
-  content_->draw(cr, left, top);
+  content().draw(cr, left, top);
   timeLayout().draw(cr, left, y + kPadding * u + textHeight() + 6 * u);
   cairo_restore(cr);
 }

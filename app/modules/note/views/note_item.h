@@ -4,9 +4,11 @@
 // modification time. Colours are the note's, else the theme's. Not a widget: the grid
 // places, draws and hit-tests its cards.
 //
-// Only the body is laid out to size a card: title and time are one line each, as high as
-// their style says whatever their text, so their layouts (and the date formatting) wait
-// until the card is first drawn — a long list is measured but only its first screen drawn.
+// Title and time are one line each, as high as their style says whatever their text, so
+// their layouts (and the date formatting) wait until the card is first drawn — a long list
+// is measured but only its first screen drawn. The body is sized without shaping when its
+// lines surely fit on one line each (NoteBodyMeasure), and then laid out when first drawn
+// too; otherwise it is laid out at once to size the card.
 // A card keeps the values it was made from, so a grid can tell whether a reloaded note
 // still looks the same and keep the card. UI thread.
 #pragma once
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "modules/home/views/zidevivira/grid_text_layout.h"
 #include "res/language/app_locale.h"
@@ -75,7 +78,8 @@ class NoteItem final {
   [[nodiscard]] const std::string& timeText() const;
   // None for a note without title; made on first use.
   [[nodiscard]] const GridTextLayout* title() const;
-  [[nodiscard]] const GridTextLayout& content() const { return *content_; }
+  // Made on first use unless the card needed it to be sized.
+  [[nodiscard]] const GridTextLayout& content() const;
 
   // Draws the card with its top-left at (x, y), turned by `angle` radians about its centre.
   void draw(cairo_t* cr, double x, double y, double angle) const;
@@ -98,8 +102,10 @@ class NoteItem final {
   double height_ = 0;
   Color background_;
   std::optional<Color> textColor_;
-  std::unique_ptr<GridTextLayout> content_;
-  // Made when first drawn or asked for.
+  double bodyHeight_ = 0;
+  // Made when first drawn or asked for (the body from its runs, kept until then).
+  mutable std::vector<GridTextLayout::Run> runs_;
+  mutable std::unique_ptr<GridTextLayout> content_;
   mutable std::optional<std::string> timeText_;
   mutable std::unique_ptr<GridTextLayout> title_;
   mutable std::unique_ptr<GridTextLayout> time_;

@@ -164,6 +164,10 @@ GridTextLayout::GridTextLayout(PangoContext* context, const std::vector<Run>& ru
   }
 }
 
+double GridTextLayout::baseline() const {
+  return static_cast<double>(pango_layout_get_baseline(layout_.get())) / PANGO_SCALE;
+}
+
 int GridTextLayout::lineCount() const { return pango_layout_get_line_count(layout_.get()); }
 
 bool GridTextLayout::ellipsized() const { return pango_layout_is_ellipsized(layout_.get()) != 0; }

@@ -61,6 +61,8 @@ class GridTextLayout final {
   // Logical size of the lines shown (at most maxLines).
   [[nodiscard]] double width() const { return width_; }
   [[nodiscard]] double height() const { return height_; }
+  // Distance from the top to the first line's baseline.
+  [[nodiscard]] double baseline() const;
   [[nodiscard]] int lineCount() const;
   // True when text was replaced by "…" to fit.
   [[nodiscard]] bool ellipsized() const;

@@ -3,8 +3,8 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cmath>
 
+#include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
 #include "utils/color.h"
 #include "utils/markdown/mark_down.h"
 
@@ -94,18 +94,7 @@ std::vector<SearchText::Range> SearchText::occurrences(std::string_view text, st
 }
 
 std::uint32_t SearchText::markTextColor(std::uint32_t lineColor) {
-  // Relative luminance of an sRGB colour, as contrast ratios are defined on it.
-  const auto luminance = [](Color c) {
-    const auto linear = [](int channel) {
-      const double v = channel / 255.0;
-      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
-  };
-  const Color mark(kMarkBackground);
-  const double ink = luminance(Color::alphaBlend(Color(lineColor), mark));
-  const double contrast = (luminance(mark) + 0.05) / (ink + 0.05);
-  return contrast >= 3.0 ? lineColor : kMarkDarkText;
+  return ZIDeviviraColors::readableOn(Color(lineColor), Color(kMarkBackground)).value();
 }
 
 TextSpan SearchText::buildTextSpans(std::string_view text, const TextSpanStyle& style, std::string_view query) {

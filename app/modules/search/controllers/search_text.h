@@ -20,9 +20,6 @@ class SearchText final {
 
   // The background of a marked occurrence (opaque yellow, ARGB).
   static constexpr std::uint32_t kMarkBackground = 0xFFFFFF00;
-  // The text of a mark whose line colour would be too faint on that yellow (the dark
-  // theme's light text, a pale line colour).
-  static constexpr std::uint32_t kMarkDarkText = 0xFF1A1A1A;
 
   struct Range {
     std::size_t begin = 0;  // byte offsets into the text searched
@@ -45,7 +42,7 @@ class SearchText final {
   // markup, styled as the line is (a completed line struck through), followed by "\n"
   // except the last; inside a line every occurrence of `query` (folded as above) is a
   // child of its own with the mark background, its text in the line's colour unless that
-  // is too faint on the mark (then kMarkDarkText). Text that is not UTF-8 is made valid first.
+  // is too faint on the mark (then dark). Text that is not UTF-8 is made valid first.
   // The colour of marked text whose line shows in `lineColor` (ARGB, alpha composited over
   // the mark): the line's own when it reads on yellow (contrast at least 3:1), else dark.
   [[nodiscard]] static std::uint32_t markTextColor(std::uint32_t lineColor);

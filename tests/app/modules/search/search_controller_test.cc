@@ -7,6 +7,7 @@
 #include "modules/search/controllers/search_text.h"
 #include "services/calendar/record_stamp.h"
 #include "support/scoped_time_zone.h"
+#include "utils/color.h"
 
 namespace moravin::test {
 namespace {
@@ -246,7 +247,12 @@ TEST(SearchTextSpans, MarkedTextReadsOnTheMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SearchText::markTextColor(c.lineColor), c.kept ? c.lineColor : SearchText::kMarkDarkText);
+    const std::uint32_t shown = SearchText::markTextColor(c.lineColor);
+    if (c.kept) {
+      EXPECT_EQ(shown, c.lineColor);
+    } else {
+      EXPECT_LT(Color(shown).red() + Color(shown).green() + Color(shown).blue(), 3 * 0x40) << "dark";
+    }
   }
   // In a card: only the marked piece changes colour; the rest of the line keeps it.
   const TextSpan span = SearchText::buildTextSpans("green tea here", TextSpanStyle{.color = 0xFFE6E6E6}, "tea");
@@ -254,7 +260,8 @@ TEST(SearchTextSpans, MarkedTextReadsOnTheMark) {
   const auto& pieces = span.children[0].children;
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(pieces[0].style.color, 0xFFE6E6E6u);
-  EXPECT_EQ(pieces[1].style.color, SearchText::kMarkDarkText);
+  EXPECT_EQ(pieces[1].style.color, SearchText::markTextColor(0xFFE6E6E6));
+  EXPECT_NE(pieces[1].style.color, 0xFFE6E6E6u);
   EXPECT_EQ(pieces[2].style.color, 0xFFE6E6E6u);
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kTopic = "auth";
 }  // namespace
 
-AuthGroupService::AuthGroupService(SecretStore& secrets) : secrets_(secrets) {}
+AuthGroupService::AuthGroupService(SecretStore& secrets) : secrets_(secrets), cookie_(secrets, kCookieSecret) {}
 
 std::string AuthGroupService::groupAccount() const {
   return SharedPref::box().getOr<std::string>(kGroupAccount, "");
@@ -22,24 +22,13 @@ std::string AuthGroupService::groupAccount() const {
 
 void AuthGroupService::setGroupAccount(const std::string& text) { SharedPref::box().write(kGroupAccount, text); }
 
-void AuthGroupService::keepCookie(const std::string& owner, const std::string& cookie) {
-  if (kept_ && kept_->owner == owner && kept_->cookie == cookie) return;  // spare the keyring a round trip
-  if (cookie.empty()) {
-    secrets_.remove(kCookieSecret);
-  } else {
-    if (kept_ && kept_->owner != owner && !kept_->cookie.empty()) secrets_.remove(kCookieSecret);
-    secrets_.store(kCookieSecret, owner, cookie);
-  }
-  kept_ = Kept{owner, cookie};
-}
-
 void AuthGroupService::setAccountGroup(std::optional<AccountGroup> group) {
   accountGroup_ = std::move(group);
   if (accountGroup_) {
-    keepCookie(accountGroup_->groupId, accountGroup_->groupCookie);
+    cookie_.keep(accountGroup_->groupId, accountGroup_->groupCookie);
     setGroupAccount(accountGroup_->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
-    keepCookie({}, {});
+    cookie_.keep({}, {});
     setGroupAccount({});
   }
 }
@@ -58,14 +47,13 @@ void AuthGroupService::loadAccountGroup() {
     // An older store kept the cookie in clear: move it to the secret storage and
     // rewrite the text without it (with no secret storage it lives for this run only).
     if (!accountSignedInWhenStored()) group.groupCookie.clear();
-    keepCookie(group.groupId, group.groupCookie);
+    cookie_.keep(group.groupId, group.groupCookie);
     stored.erase("group_cookie");
     setGroupAccount(stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     Logger::info(kTopic, "group cookie moved out of the key-value store");
   } else if (!group.groupId.empty() && accountSignedInWhenStored()) {
     // Only the item of this group counts, and only while its member is signed in.
-    group.groupCookie = secrets_.lookup(kCookieSecret, group.groupId).value_or("");
-    kept_ = Kept{group.groupId, group.groupCookie};
+    group.groupCookie = cookie_.lookup(group.groupId);
   }
   accountGroup_ = std::move(group);
 }

@@ -10,6 +10,7 @@
 #include "framework/controller.h"
 #include "framework/registry.h"
 #include "services/auth/account_group.h"
+#include "services/auth/kept_cookie.h"
 
 namespace moravin {
 
@@ -54,17 +55,12 @@ class AuthGroupService final : public Controller, public Registered<AuthGroupSer
   void onInit() override { loadAccountGroup(); }
 
  private:
-  struct Kept {
-    std::string owner;
-    std::string cookie;
-  };
-  void keepCookie(const std::string& owner, const std::string& cookie);
   // Whether the stored account had signed in (login type not 0).
   [[nodiscard]] static bool accountSignedInWhenStored();
 
   SecretStore& secrets_;
   std::optional<AccountGroup> accountGroup_;
-  std::optional<Kept> kept_;  // what the secret storage holds for us, when known
+  KeptCookie cookie_;
 };
 
 }  // namespace moravin

@@ -22,14 +22,15 @@ std::string dumpStored(const nlohmann::ordered_json& json) {
 
 }  // namespace
 
-AuthService::AuthService(SecretStore& secrets, Event& bus) : secrets_(secrets), bus_(bus) {}
+AuthService::AuthService(SecretStore& secrets, Event& bus)
+    : secrets_(secrets), bus_(bus), cookie_(secrets, kCookieSecret) {}
 
 void AuthService::setCurrentAccount(Account account) {
   const bool wasSignedIn = isSignedIn();
   const bool otherUser = currentAccount_ && currentAccount_->uMid != account.uMid;
   if (wasSignedIn != account.isSignedIn() || (account.isSignedIn() && otherUser)) generation_.advance();
   currentAccount_ = std::move(account);
-  keepCookie(currentAccount_->uMid, currentAccount_->cookie);
+  cookie_.keep(currentAccount_->uMid, currentAccount_->cookie);
   SharedPref::setCurrentAccount(dumpStored(currentAccount_->toJson()));
   update();
 }
@@ -52,28 +53,15 @@ void AuthService::loadAccount() {
   if (stored.contains("cookie")) {
     // An older store kept the cookie in clear: move it to the secret storage and
     // rewrite the text without it (with no secret storage it lives for this run only).
-    keepCookie(account.uMid, account.cookie);
+    cookie_.keep(account.uMid, account.cookie);
     stored.erase("cookie");
     SharedPref::setCurrentAccount(dumpStored(stored));
     Logger::info(kTopic, "account cookie moved out of the key-value store");
   } else if (account.loginType != 0) {
     // Only the item of this user counts: another account's cookie is never attached.
-    account.cookie = secrets_.lookup(kCookieSecret, account.uMid).value_or("");
-    kept_ = Kept{account.uMid, account.cookie};
+    account.cookie = cookie_.lookup(account.uMid);
   }
   currentAccount_ = std::move(account);
-}
-
-void AuthService::keepCookie(const std::string& owner, const std::string& cookie) {
-  if (kept_ && kept_->owner == owner && kept_->cookie == cookie) return;  // spare the keyring a round trip
-  if (cookie.empty()) {
-    secrets_.remove(kCookieSecret);
-  } else {
-    // Another user's cookie goes first, even when the keyring failed before.
-    if (kept_ && kept_->owner != owner && !kept_->cookie.empty()) secrets_.remove(kCookieSecret);
-    secrets_.store(kCookieSecret, owner, cookie);
-  }
-  kept_ = Kept{owner, cookie};
 }
 
 void AuthService::logout() {

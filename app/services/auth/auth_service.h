@@ -12,6 +12,7 @@
 #include "framework/registry.h"
 #include "services/auth/account.h"
 #include "services/auth/account_generation.h"
+#include "services/auth/kept_cookie.h"
 
 namespace moravin {
 
@@ -94,13 +95,7 @@ class AuthService final : public Controller, public Registered<AuthService> {
   AccountGeneration generation_;
   std::function<void()> routeToLogin_;
   std::optional<Account> currentAccount_;
-  // What the secret storage holds for us, when known.
-  struct Kept {
-    std::string owner;
-    std::string cookie;
-  };
-  void keepCookie(const std::string& owner, const std::string& cookie);
-  std::optional<Kept> kept_;
+  KeptCookie cookie_;
   std::function<void()> uninitCalendar_;
 };
 

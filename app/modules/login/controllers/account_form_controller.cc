@@ -21,20 +21,9 @@ void AccountFormController::onClose() {
   *alive_ = false;
 }
 
-bool AccountFormController::warn(const char* key) const {
+void AccountFormController::warn(const char* key) const {
   Logger::info(kTopic, "not sent: {}", key);
   ToastUtil::waring(LanguageService::tr(key));
-  return false;
-}
-
-bool AccountFormController::checkEmailAndCode(std::string& email, std::string& code) const {
-  email = AccountFormCheck::trimmed(emailInput->text());
-  if (const std::string warning = AccountFormCheck::emailWarning(email); !warning.empty()) {
-    return warn(warning.c_str());
-  }
-  code = AccountFormCheck::trimmed(codeInput->text());
-  if (code.empty()) return warn("verifyCodeHint");
-  return true;
 }
 
 void AccountFormController::getVerifyCode(std::function<void(bool)> answer) {
@@ -67,17 +56,29 @@ void AccountFormController::getVerifyCode(std::function<void(bool)> answer) {
   BaseClient::request(UrlGlobal::getApiAccountHost() + codePath_, RequestType::get, std::move(options));
 }
 
-void AccountFormController::submit(const std::string& path, nlohmann::ordered_json body, const std::string& tag,
-                                   const char* successKey) {
+void AccountFormController::submit() {
+  const std::string email = AccountFormCheck::trimmed(emailInput->text());
+  if (const std::string warning = AccountFormCheck::emailWarning(email); !warning.empty()) {
+    warn(warning.c_str());
+    return;
+  }
+  const std::string code = AccountFormCheck::trimmed(codeInput->text());
+  if (code.empty()) {
+    warn("verifyCodeHint");
+    return;
+  }
+  std::optional<Submission> submission = ownSubmission(email, code);
+  if (!submission) return;
   if (busy_) return;
   busy_ = true;
   auto alive = alive_;
   RequestOptions<> options;
-  options.data = std::move(body);
+  options.data = std::move(submission->body);
   options.onLoading = [this, alive] {
     if (*alive && ui_.showLoading) ui_.showLoading();
   };
-  options.onSuccess = [this, alive, successKey, tag](std::optional<nlohmann::ordered_json>) {
+  options.onSuccess = [this, alive, successKey = submission->successKey,
+                       tag = submission->tag](std::optional<nlohmann::ordered_json>) {
     Logger::info(kTopic, "{} done", tag);
     ToastUtil::success(LanguageService::tr(successKey));
     if (!*alive) return;
@@ -86,13 +87,14 @@ void AccountFormController::submit(const std::string& path, nlohmann::ordered_js
     // The form goes once the overlay has gone.
     if (ui_.close) ui_.close();
   };
-  options.onError = [this, alive, tag](std::int64_t, std::int64_t errorid, const std::string& errordesc) {
+  options.onError = [this, alive, tag = submission->tag](std::int64_t, std::int64_t errorid,
+                                                        const std::string& errordesc) {
     ToastUtil::requestError(tag, errorid, errordesc);
     if (!*alive) return;
     busy_ = false;
     if (ui_.dismissLoading) ui_.dismissLoading();
   };
-  BaseClient::request(UrlGlobal::getApiAccountHost() + path, RequestType::post, std::move(options));
+  BaseClient::request(UrlGlobal::getApiAccountHost() + submission->path, RequestType::post, std::move(options));
 }
 
 }  // namespace moravin

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/controller.h"
@@ -48,12 +49,24 @@ class AccountFormController : public Controller {
   // `codePath`: the account-host path of this form's code request.
   explicit AccountFormController(std::string codePath);
 
-  // The trimmed e-mail and code, when both pass their checks (else the warning is shown).
-  [[nodiscard]] bool checkEmailAndCode(std::string& email, std::string& code) const;
-  // Warns with the translation of `key`; always false, to end a check.
-  bool warn(const char* key) const;
-  // Posts `body` to `path` on the account host; on success shows `successKey` and closes the form.
-  void submit(const std::string& path, nlohmann::ordered_json body, const std::string& tag, const char* successKey);
+  // What a form sends once every check passed: `body` to `path` on the account host;
+  // success shows `successKey` and closes the form.
+  struct Submission {
+    std::string path;
+    nlohmann::ordered_json body;
+    std::string tag;
+    const char* successKey = nullptr;
+  };
+  // The submit button: the e-mail and the code are checked first, then the form's own
+  // fields through `ownSubmission`; the first failing check warns, all passed, the
+  // request goes out (one at a time).
+  void submit();
+  // The form's own checks on the trimmed, checked `email` and `code`: nullopt once one
+  // of them warned.
+  [[nodiscard]] virtual std::optional<Submission> ownSubmission(const std::string& email,
+                                                                const std::string& code) const = 0;
+  // Warns with the translation of `key`.
+  void warn(const char* key) const;
   // The two fields of the form's own, emptied on close with the others.
   virtual std::array<TextEditingController*, 2> ownFields() = 0;
 

@@ -6,26 +6,24 @@ namespace moravin {
 
 ForgetPwdController::ForgetPwdController() : AccountFormController("api/email/app/retrievepwd/code") {}
 
-void ForgetPwdController::forgetPwd() {
-  std::string email;
-  std::string code;
-  if (!checkEmailAndCode(email, code)) return;
+std::optional<AccountFormController::Submission> ForgetPwdController::ownSubmission(const std::string& email,
+                                                                                    const std::string& code) const {
   const std::string password = AccountFormCheck::trimmed(pwdInput->text());
   const std::string again = AccountFormCheck::trimmed(pwdAgainInput->text());
   if (password.empty() || again.empty()) {
     warn("pwdHint");
-    return;
+    return std::nullopt;
   }
   if (password != again) {
     warn("pwdNotSame");
-    return;
+    return std::nullopt;
   }
   nlohmann::ordered_json body;
   body["username"] = email;
   body["newpassword"] = password;
   body["newpassword2"] = again;
   body["verifycode"] = code;
-  submit("api/email/app/retrievepwd", std::move(body), "forgetPwd", "modifySuccess");
+  return Submission{"api/email/app/retrievepwd", std::move(body), "forgetPwd", "modifySuccess"};
 }
 
 }  // namespace moravin

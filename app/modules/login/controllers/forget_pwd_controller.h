@@ -15,11 +15,13 @@ class ForgetPwdController final : public AccountFormController, public Registere
   std::shared_ptr<TextEditingController> pwdInput = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> pwdAgainInput = std::make_shared<TextEditingController>();
 
-  // The submit button: the first failing check warns; all passed, the request goes out.
-  void forgetPwd();
+  // The submit button.
+  void forgetPwd() { submit(); }
 
  private:
   std::array<TextEditingController*, 2> ownFields() override { return {pwdInput.get(), pwdAgainInput.get()}; }
+  [[nodiscard]] std::optional<Submission> ownSubmission(const std::string& email,
+                                                        const std::string& code) const override;
 };
 
 }  // namespace moravin

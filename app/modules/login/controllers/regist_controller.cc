@@ -7,19 +7,17 @@ namespace moravin {
 
 RegistController::RegistController() : AccountFormController("api/email/app/register/code") {}
 
-void RegistController::regist() {
-  std::string email;
-  std::string code;
-  if (!checkEmailAndCode(email, code)) return;
+std::optional<AccountFormController::Submission> RegistController::ownSubmission(const std::string& email,
+                                                                                 const std::string& code) const {
   const std::string nickname = AccountFormCheck::trimmed(nicknameInput->text());
   if (nickname.empty()) {
     warn("nicknameHint");
-    return;
+    return std::nullopt;
   }
   const std::string password = AccountFormCheck::trimmed(pwdInput->text());
   if (password.empty()) {
     warn("pwdHint");
-    return;
+    return std::nullopt;
   }
   nlohmann::ordered_json body;
   body["email"] = email;
@@ -27,7 +25,7 @@ void RegistController::regist() {
   body["nickname"] = nickname;
   body["verifycode"] = code;
   body["lang"] = LanguageService::getInstance().getZQLanguageCode();
-  submit("api/email/app/register", std::move(body), "regist", "registSuccess");
+  return Submission{"api/email/app/register", std::move(body), "regist", "registSuccess"};
 }
 
 }  // namespace moravin

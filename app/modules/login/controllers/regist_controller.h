@@ -15,11 +15,13 @@ class RegistController final : public AccountFormController, public Registered<R
   std::shared_ptr<TextEditingController> nicknameInput = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> pwdInput = std::make_shared<TextEditingController>();
 
-  // The submit button: the first failing check warns; all passed, the request goes out.
-  void regist();
+  // The submit button.
+  void regist() { submit(); }
 
  private:
   std::array<TextEditingController*, 2> ownFields() override { return {nicknameInput.get(), pwdInput.get()}; }
+  [[nodiscard]] std::optional<Submission> ownSubmission(const std::string& email,
+                                                        const std::string& code) const override;
 };
 
 }  // namespace moravin

@@ -4,27 +4,21 @@
 // and removes it when destroyed, which empties the fields. UI thread.
 #pragma once
 
-#include <gtkmm/box.h>
-
 #include <functional>
+
+#include "modules/login/pages/account_form_page.h"
 
 namespace moravin {
 
-class AccountFormView;
 class ForgetPwdController;
 
-class ForgetPwdPage final : public Gtk::Box {
+class ForgetPwdPage final : public AccountFormPage {
  public:
   // `close` closes the form (the dialog it sits in); empty: the page of its navigator.
   explicit ForgetPwdPage(std::function<void()> close = nullptr);
   ~ForgetPwdPage() override;
 
-  [[nodiscard]] ForgetPwdController& controller() { return controller_; }
-  [[nodiscard]] AccountFormView& form() { return *form_; }
-
- private:
-  ForgetPwdController& controller_;
-  AccountFormView* form_ = nullptr;
+  [[nodiscard]] ForgetPwdController& controller();
 };
 
 }  // namespace moravin

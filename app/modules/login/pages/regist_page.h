@@ -4,27 +4,21 @@
 // which empties the fields. UI thread.
 #pragma once
 
-#include <gtkmm/box.h>
-
 #include <functional>
+
+#include "modules/login/pages/account_form_page.h"
 
 namespace moravin {
 
-class AccountFormView;
 class RegistController;
 
-class RegistPage final : public Gtk::Box {
+class RegistPage final : public AccountFormPage {
  public:
   // `close` closes the form (the dialog it sits in); empty: the page of its navigator.
   explicit RegistPage(std::function<void()> close = nullptr);
   ~RegistPage() override;
 
-  [[nodiscard]] RegistController& controller() { return controller_; }
-  [[nodiscard]] AccountFormView& form() { return *form_; }
-
- private:
-  RegistController& controller_;
-  AccountFormView* form_ = nullptr;
+  [[nodiscard]] RegistController& controller();
 };
 
 }  // namespace moravin

@@ -90,8 +90,10 @@ LoginPage::LoginPage(std::function<void(bool)> openForm)
 LoginPage::~LoginPage() = default;
 
 void LoginPage::rebuild() {
-  for (Gtk::Widget* child : content_.get_children()) content_.remove(*child);
+  // The button slot is ours and outlives every build: take it out before the old content
+  // goes, or it would be destroyed with it.
   if (buttonSlot_.get_parent() != nullptr) buttonSlot_.get_parent()->remove(buttonSlot_);
+  contentDisposer_.disposeChildren();
   wechat_ = google_ = nullptr;
 
   // Title bar: drag area and the window buttons; close asks first.
@@ -150,7 +152,6 @@ void LoginPage::rebuild() {
   card->pack_start(*email, false, false);
   card->pack_start(*pwd, false, false);
   card->pack_start(buttonSlot_, false, false);
-  rebuildLoginButton();
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   links->set_homogeneous(true);
@@ -196,11 +197,14 @@ void LoginPage::rebuild() {
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroll->add(*column);
   content_.pack_start(*scroll, true, true);
-  content_.show_all();
+  // Only the new widgets: the old ones wait hidden for their disposal.
+  bar->show_all();
+  scroll->show_all();
+  rebuildLoginButton();
 }
 
 void LoginPage::rebuildLoginButton() {
-  for (Gtk::Widget* child : buttonSlot_.get_children()) buttonSlot_.remove(*child);
+  buttonDisposer_.disposeChildren();
   GradientButtonOptions options;
   options.text = LanguageService::tr("login");
   options.height = s(40);
@@ -209,7 +213,7 @@ void LoginPage::rebuildLoginButton() {
   button->set_name("login-button");
   loginButton_ = button;
   buttonSlot_.pack_start(*button, false, false);
-  buttonSlot_.show_all();
+  button->show_all();
 }
 
 }  // namespace moravin

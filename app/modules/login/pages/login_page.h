@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "framework/lifetime.h"
+#include "framework/ui/widget_disposer.h"
 #include "modules/login/controllers/login_controller.h"
 
 namespace moravin {
@@ -35,6 +36,10 @@ class LoginPage final : public Gtk::Box {
   std::function<void(bool)> openForm_;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box buttonSlot_{Gtk::ORIENTATION_VERTICAL};
+  // A rebuild destroys the widgets it replaces (with their field bindings) once the
+  // handler that asked for it has returned.
+  WidgetDisposer contentDisposer_{content_};
+  WidgetDisposer buttonDisposer_{buttonSlot_};
   Gtk::Widget* loginButton_ = nullptr;
   Gtk::Button* wechat_ = nullptr;
   Gtk::Button* google_ = nullptr;

@@ -81,7 +81,7 @@ void AccountFormView::retranslate() {
   submit->set_name("account-form-submit");
   submit_ = submit;
   submitSlot_.pack_start(*submit, false, false);
-  submitSlot_.show_all();
+  submit->show_all();
 }
 
 }  // namespace moravin

@@ -165,7 +165,9 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
       return;
     }
   }
-  server = soup_server_new("server-header", "fake-cloud", "tls-certificate", certificate, nullptr);
+  // Raw paths: the handler decodes them itself and records both forms, so a test can
+  // tell an encoded "/" inside one segment from a segment boundary.
+  server = soup_server_new("server-header", "fake-cloud", "tls-certificate", certificate, "raw-paths", TRUE, nullptr);
   if (certificate != nullptr) g_object_unref(certificate);
   soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
   // The plain handler of "/ws" runs first (recording, refusals); a message it leaves
@@ -252,8 +254,14 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
   auto* impl = static_cast<Impl*>(data);
   FakeRequest request;
   request.method = soup_server_message_get_method(msg);
-  request.path = path != nullptr ? path : "";
-  if (!request.path.empty() && request.path.front() == '/') request.path.erase(0, 1);
+  request.rawPath = path != nullptr ? path : "";
+  if (!request.rawPath.empty() && request.rawPath.front() == '/') request.rawPath.erase(0, 1);
+  if (char* decoded = g_uri_unescape_string(request.rawPath.c_str(), nullptr); decoded != nullptr) {
+    request.path = decoded;
+    g_free(decoded);
+  } else {
+    request.path = request.rawPath;  // not valid percent-encoding: kept as it came
+  }
   request.query = parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)));
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
   soup_message_headers_foreach(

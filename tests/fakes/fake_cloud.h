@@ -32,6 +32,7 @@ namespace moravin::test {
 struct FakeRequest {
   std::string method;
   std::string path;  // decoded, without the leading "/", e.g. "api/user/info"
+  std::string rawPath;  // the same as it came, still percent-encoded: shows what is one segment
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::map<std::string, std::string> headers;               // names in lower case
   std::string contentType;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_network_monitor.h"
+#include "services/connect/connect_service.h"
 #include "services/ws/ws_event.h"
+#include "services/ws/ws_service.h"
 #include "sync_fixture.h"
 
 namespace moravin {
@@ -392,6 +395,57 @@ TEST_F(SyncCoordinatorTest, SocketMessagesReachThePushHandling) {
   EXPECT_EQ(indexPaths(), std::vector<std::string>{"note"});
   settle();
   EXPECT_EQ(sent_.size(), 2u);
+}
+
+// The real socket between the fake cloud and the coordinator: pushes that arrive while a
+// run is under way are each handled once, in order, and each answered over the socket.
+TEST_F(SyncCoordinatorTest, PushesDuringARunArriveOnceEachInOrderAndAreAnswered) {
+  test::FakeNetworkMonitor network;
+  network.setState(true, G_NETWORK_CONNECTIVITY_FULL);
+  Registry::instance().put(std::make_unique<ConnectService>(network.monitor()), true);
+  Account account;
+  account.loginType = 1;
+  account.uMid = "mid-1";
+  account.cookie = "sid=ann";
+  account.notificationHost = cloud_.baseUrl();
+  auth_->setCurrentAccount(account);
+  WsService::Options options;
+  options.reconnectDelayMs = 10;
+  auto& ws = Registry::instance().put(std::make_unique<WsService>(bus_, options), true);
+  SyncCoordinator::Hooks hooks;
+  hooks.sendMessage = [&ws](const std::string& text) { ws.sendMessage(text); };
+  sync_->setHooks(std::move(hooks));
+  std::vector<std::string> pushes;
+  Subscription heard = bus_.on<WsEvent>([&](const WsEvent& e) {
+    if (e.state != WsEventState::connect) pushes.push_back(std::string(wsEventStateName(e.state)) + ":" + e.data.dump());
+  });
+  ws.openWs();
+  ASSERT_TRUE(test::pumpUntil([&] { return ws.connectStatus() == WsConnectStatus::connected; }));
+
+  event_.autoResult = std::nullopt;  // the run stays open until finish()
+  sync_->needSync(ESyncType::event, false);
+  ASSERT_TRUE(test::pumpUntil([&] { return event_.starts == 1; }));
+  for (const char* frame : {R"({"subs":"5"})", R"({"subs":"6"})", R"({"event":"99"})", R"({"subs":"7"})"}) {
+    ASSERT_EQ(cloud_.wsSend(frame), 1u);
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsFrames().size() >= 4; }));
+  settle();
+  EXPECT_EQ(pushes, (std::vector<std::string>{"subs:5", "subs:6", "event:99", "subs:7"}));
+  std::vector<std::int64_t> answeredSubs;
+  for (const std::string& frame : cloud_.wsFrames()) {
+    const Json answer = Json::parse(frame);
+    EXPECT_EQ(answer["command"], "cdataresponse");
+    answeredSubs.push_back(answer["data"]["subs"].get<std::int64_t>());
+  }
+  EXPECT_EQ(answeredSubs, (std::vector<std::int64_t>{5, 6, 6, 7})) << "one answer a push, in order";
+  EXPECT_TRUE(sync_->isSyncing());
+  EXPECT_EQ(event_.starts, 1) << "the newer events wait for the run under way";
+
+  event_.autoResult = DataStub::ok(0, 0);
+  event_.finish(DataStub::ok(0, 0));
+  ASSERT_TRUE(waitForCompletions(2)) << "the pushed events run once the first run ended";
+  EXPECT_EQ(event_.starts, 2);
+  EXPECT_EQ(cloud_.wsFrames().size(), 4u);
 }
 
 TEST_F(SyncCoordinatorTest, SignOutResetsEverySyncTimestampAndTheServerNumber) {

@@ -11,6 +11,8 @@
 #include "fakes/cloud_fixture.h"
 #include "fakes/fake_network_monitor.h"
 #include "net/tls_trust.h"
+#include "services/auth/auth_group_service.h"
+#include "services/auth/sub_account_service.h"
 #include "services/connect/connect_service.h"
 
 namespace moravin {
@@ -206,6 +208,42 @@ TEST_F(WsServiceTest, ConnectivityChangesCloseAndReopen) {
   EXPECT_EQ(cloud_.wsAcceptedCount(), 2u) << "offline: no reconnection";
   network_.setOnline(true);
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 3 && connected(); }));
+}
+
+// A shared group's member syncs its private mode with its own cookie and the group mode
+// with the group's: a switch cycles the socket so that pushes come for the mode in use.
+TEST_F(WsServiceTest, AModeSwitchReconnectsWithTheNewModesCookie) {
+  signInWithHost(cloud_.baseUrl(), "sid=own");
+  Account account = *auth_->currentAccount();
+  account.userType = "sub_share";
+  account.groupId = "g1";
+  auth_->setCurrentAccount(account);
+  AccountGroup group;
+  group.groupId = "g1";
+  group.groupCookie = "sid=group";
+  Registry::instance().put(std::make_unique<AuthGroupService>(secrets_), true).setAccountGroup(group);
+  SharedPref::box().write(SubAccountService::kShowPrivateAccount, true);
+  auto& subs = Registry::instance().put(std::make_unique<SubAccountService>(), true);
+  SubAccountService::Hooks hooks;  // as start-up wires them
+  hooks.closeWs = [this](std::function<void()> closed) { ws_->closeWs(std::move(closed)); };
+  hooks.openWs = [this] { ws_->openWs(); };
+  subs.setHooks(std::move(hooks));
+
+  start();
+  ASSERT_TRUE(connected());
+  subs.setShowPrivateAccount(false, 0);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected() && events_.size() == 3; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsOpenCount() == 1; })) << "the old socket is closed";
+  std::vector<std::string> cookies;
+  for (const test::FakeRequest& r : cloud_.requestsTo("ws")) cookies.push_back(r.header("cookie").value_or(""));
+  EXPECT_EQ(cookies, (std::vector<std::string>{"sid=own", "sid=group"}));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"connect:true", "connect:false", "connect:true"}));
+
+  events_.clear();
+  ASSERT_EQ(cloud_.wsSend(R"({"event":"5"})"), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty(); }));
+  settle();
+  EXPECT_EQ(heard(), std::vector<std::string>{"event:5"}) << "a push arrives once, over the new socket";
 }
 
 TEST_F(WsServiceTest, RelayTakesTheSlotAndKeepsOnlyTheNewestKey) {

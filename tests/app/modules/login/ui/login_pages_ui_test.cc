@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/modules/mine/about_ui/account_ui_fixture.h"
+#include "components/textfield/email_text_field.h"
 #include "components/textfield/verify_text_field.h"
 #include "fakes/fake_account_cloud.h"
 #include "modules/login/controllers/forget_pwd_controller.h"
@@ -43,6 +44,14 @@ TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
   auto* page = Gtk::make_managed<LoginPage>();
   showPage(*page);
   EXPECT_FALSE(page->loginButton()->get_sensitive()) << "disabled until a field changes";
+  // What a rebuild replaces is destroyed, not only taken off the page: a removed field
+  // would stay bound to the controller's text and focus.
+  bool oldFieldGone = false;
+  bool oldButtonGone = false;
+  test::findAll<EmailTextField>(page).at(0)->add_destroy_notify_callback(
+      &oldFieldGone, [](void* gone) -> void* { *static_cast<bool*>(gone) = true; return nullptr; });
+  page->loginButton()->add_destroy_notify_callback(
+      &oldButtonGone, [](void* gone) -> void* { *static_cast<bool*>(gone) = true; return nullptr; });
   for (const char* language : {"en", "zh_CN"}) {
     for (bool dark : {false, true}) {
       const bool chinese = std::string(language) == "zh_CN";
@@ -54,6 +63,8 @@ TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
       snap("login_" + tag);
     }
   }
+  EXPECT_TRUE(test::pumpUntil([&] { return oldFieldGone && oldButtonGone; }));
+  EXPECT_EQ(test::findAll<EmailTextField>(page).size(), 1u);
   LoginController::to().emailInput->setText("ann@example.com");
   LoginController::to().checkInput();
   test::pumpPending();

@@ -200,6 +200,7 @@ void LoginPage::rebuild() {
   // Only the new widgets: the old ones wait hidden for their disposal.
   bar->show_all();
   scroll->show_all();
+  content_.show();
   rebuildLoginButton();
 }
 
@@ -214,6 +215,7 @@ void LoginPage::rebuildLoginButton() {
   loginButton_ = button;
   buttonSlot_.pack_start(*button, false, false);
   button->show_all();
+  buttonSlot_.show();
 }
 
 }  // namespace moravin

@@ -42,6 +42,14 @@ class LoginPagesUiTest : public test::AccountUiTest {
 TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
   Registry::instance().put(std::make_unique<LoginController>(), true);
   auto* page = Gtk::make_managed<LoginPage>();
+  // A navigator shows the page, not its children: the page shows what it builds.
+  const auto shown = [page] {
+    for (Gtk::Widget* w = page->loginButton(); w != nullptr && w != page; w = w->get_parent()) {
+      if (!w->get_visible()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(shown());
   showPage(*page);
   EXPECT_FALSE(page->loginButton()->get_sensitive()) << "disabled until a field changes";
   // What a rebuild replaces is destroyed, not only taken off the page: a removed field
@@ -64,6 +72,7 @@ TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
     }
   }
   EXPECT_TRUE(test::pumpUntil([&] { return oldFieldGone && oldButtonGone; }));
+  EXPECT_TRUE(shown()) << "after a rebuild";
   EXPECT_EQ(test::findAll<EmailTextField>(page).size(), 1u);
   LoginController::to().emailInput->setText("ann@example.com");
   LoginController::to().checkInput();

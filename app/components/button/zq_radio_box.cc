@@ -101,6 +101,8 @@ void ZQRadioBox::paint(const Cairo::RefPtr<Cairo::Context>& cr, double cx, doubl
                        bool checked) {
   const double r = size / 2 * scale;
   cr->save();
+  // A current point left by earlier drawing would join it to the circle with a line.
+  cr->begin_new_path();
   if (checked) {
     const Color primary = ZQColors::getColor("primary");
     // Its soft shadow, offset 3 below: a few widening rings fading out.

@@ -36,4 +36,17 @@ double relativeLuminance(Color color) {
   return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
 }
 
+Color readableOn(Color text, Color ground) {
+  constexpr Color kDarkText{0xFF222222};
+  constexpr Color kWhite{0xFFFFFFFF};
+  ground = ground.withAlpha(0xFF);
+  const auto contrast = [](Color a, Color b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  if (contrast(Color::alphaBlend(text, ground), ground) >= 3.0) return text;
+  return contrast(kDarkText, ground) >= contrast(kWhite, ground) ? kDarkText : kWhite;
+}
+
 }  // namespace moravin

@@ -1,5 +1,5 @@
-// Colour helpers of the colour picker and the palette dialogs: which foreground reads on
-// a colour, the HSV <-> HSL conversions and the WCAG relative luminance. Pure.
+// Colour helpers of the colour picker, the palette dialogs and what is drawn on a chosen
+// colour: which foreground reads on a colour, the HSV <-> HSL conversions and the WCAG relative luminance. Pure.
 #pragma once
 
 #include "components/picker/model/hsl_color.h"
@@ -18,5 +18,9 @@ namespace moravin {
 [[nodiscard]] HSVColor hslToHsv(const HSLColor& hsl);
 // The sRGB relative luminance 0..1 as WCAG defines it.
 [[nodiscard]] double relativeLuminance(Color color);
+// `text` when it reads on the `ground` (WCAG contrast at least 3:1, the text laid over
+// the ground), else near-black or white, whichever reads better: a theme's light text
+// on a light colour the user chose. The ground's alpha is ignored.
+[[nodiscard]] Color readableOn(Color text, Color ground);
 
 }  // namespace moravin

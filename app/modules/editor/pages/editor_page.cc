@@ -25,14 +25,6 @@ namespace moravin {
 
 namespace {
 
-TextStyle rowsStyle(int fontSize) {
-  TextStyle style = ZQTextStyles::textBody16();
-  style.fontSize = fontSize;
-  style.height = 2.0;
-  style.letterSpacing = 0;
-  return style;
-}
-
 std::string routeDate() {
   Navigator* nav = Navigator::root();
   if (nav == nullptr) return {};
@@ -202,7 +194,7 @@ void EditorPage::refresh() {
   auto* config = CalendarConfigService::maybe();
   const bool todo = config == nullptr || config->cellTodoMode();
   const bool index = config != nullptr && config->cellShowIndex();
-  const TextStyle style = rowsStyle(controller_->fontSize());
+  const TextStyle style = dayTextStyle(controller_->fontSize(), controller_->bgColor());
 
   showDayEvents(*events_, fmt::format("{}|{}|{}|{}", controller_->fontSize(), todo, index, style.color.value()), style,
                 todo, index);

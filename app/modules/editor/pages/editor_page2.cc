@@ -39,14 +39,6 @@ DateTime dateOf(const std::string& day) {
   return DateTime::local(y, m, d);
 }
 
-TextStyle fieldStyle(int fontSize) {
-  TextStyle style = ZQTextStyles::textBody16();
-  style.fontSize = fontSize;
-  style.height = 2.0;
-  style.letterSpacing = 0;
-  return style;
-}
-
 }  // namespace
 
 void EditorPage2::setEventEditorOpener(std::function<void(DayEventEditorRequest)> opener) {
@@ -194,11 +186,11 @@ void EditorPage2::refresh() {
   auto* config = CalendarConfigService::maybe();
   const bool todo = config == nullptr || config->cellTodoMode();
   const bool index = config != nullptr && config->cellShowIndex();
-  const TextStyle style = fieldStyle(controller_->fontSize());
+  const TextStyle style = dayTextStyle(controller_->fontSize(), controller_->bgColor());
   // An update follows every keystroke: only what changed is rebuilt.
   const std::string fieldKey = fmt::format("{}|{}|{}|{}|{}|{}", controller_->fontSize(), todo, index,
                                            controller_->readonly(), controller_->dayEvents().size(),
-                                           ZQColors::getColor("bodyText").value());
+                                           style.color.value());
   if (fieldKey != fieldKey_) {
     fieldKey_ = fieldKey;
     EditorTextField::Options fieldOptions;

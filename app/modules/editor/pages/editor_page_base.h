@@ -15,10 +15,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "components/dialog/dialog_util.h"
+#include "components/picker/model/color_utils.h"
 #include "framework/lifetime.h"
 #include "framework/registry.h"
 #include "init/constants.h"
@@ -160,6 +162,17 @@ class EditorPageBase : public Gtk::Box {
   }
 
   static int px(double v) { return static_cast<int>(v * scaleFactor); }
+
+  // The style of a day's lines: the body text at `fontSize`, rows twice its height, in a
+  // colour that reads on the day's colour `bg`, when it has one.
+  static TextStyle dayTextStyle(int fontSize, std::optional<std::uint32_t> bg) {
+    TextStyle style = ZQTextStyles::textBody16();
+    style.fontSize = fontSize;
+    style.height = 2.0;
+    style.letterSpacing = 0;
+    if (bg) style.color = readableOn(style.color, Color(*bg));
+    return style;
+  }
 
   // Null once the controller closed (the page may outlive it while its card closes).
   C* controller_ = nullptr;

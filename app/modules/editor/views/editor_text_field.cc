@@ -312,7 +312,23 @@ void EditorTextField::keepCaretOutOfMarkup() {
 bool EditorTextField::on_key_press_event(GdkEventKey* event) {
   // While an input method composes, every key is its own (Backspace and Enter edit the
   // composition).
-  const bool plain = (event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK)) == 0;
+  const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+  if (preedit_.empty() && mods == GDK_CONTROL_MASK &&
+      (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter)) {
+    // The keyboard's way to the check boxes: the caret's line (or every selected line) is
+    // ticked or reopened as a click on its box would do it.
+    if (normaliseIdle_.connected()) {
+      normaliseIdle_.disconnect();
+      normalise();
+    }
+    const int line = buffer_->get_insert()->get_iter().get_line();
+    const auto slot = slotOf(line);
+    if (slot && slot->hasCheck) startPulse(line);
+    // The engine refuses (with its toast) when the text is read-only.
+    engine_.toggleSelectComplete();
+    return true;
+  }
+  const bool plain = mods == 0;
   if (!preedit_.empty() || !plain || options_.readonly() || buffer_->get_has_selection() ||
       normaliseIdle_.connected() || marks_.size() != static_cast<std::size_t>(buffer_->get_line_count())) {
     return Gtk::TextView::on_key_press_event(event);
@@ -492,6 +508,7 @@ std::vector<EditorTextField::GutterSlot> EditorTextField::gutterSlots() const {
 
 bool EditorTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool handled = Gtk::TextView::on_draw(cr);
+  bool leftPainted = false;
   for (auto which : {Gtk::TEXT_WINDOW_LEFT, Gtk::TEXT_WINDOW_RIGHT}) {
     auto window = get_window(which);
     if (!window || !gtk_cairo_should_draw_window(cr->cobj(), window->gobj())) continue;
@@ -499,7 +516,9 @@ bool EditorTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     gtk_cairo_transform_to_window(cr->cobj(), GTK_WIDGET(gobj()), window->gobj());
     paintGutter(cr, which);
     cr->restore();
+    leftPainted = leftPainted || which == Gtk::TEXT_WINDOW_LEFT;
   }
+  if (leftPainted) gutterPainted_.emit();
   return handled;
 }
 
@@ -538,6 +557,7 @@ void EditorTextField::paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::
     cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.opacity());
     cr->move_to(x, slot.y - wy + (slot.height - h) / 2);
     layout->show_in_cairo_context(cr);
+    cr->begin_new_path();
   };
   // Bounded by the exposed height: a row is at least a pixel tall.
   for (int guard = 0; guard <= bottom - top + 1; ++guard) {
@@ -582,15 +602,19 @@ std::optional<int> EditorTextField::checkAt(double x, double y) const {
   return slot->line;
 }
 
+void EditorTextField::startPulse(int line) {
+  pulseLine_ = line;
+  pulse_ = 0;
+  pulseStart_ = 0;
+  if (pulseTick_ == 0) pulseTick_ = add_tick_callback(sigc::mem_fun(*this, &EditorTextField::onPulseTick));
+}
+
 bool EditorTextField::on_button_press_event(GdkEventButton* event) {
   auto left = get_window(Gtk::TEXT_WINDOW_LEFT);
   if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY && left && event->window == left->gobj()) {
     if (const auto line = checkAt(event->x, event->y)) {
       const auto& mark = gutter_[static_cast<std::size_t>(*line)];
-      pulseLine_ = *line;
-      pulse_ = 0;
-      pulseStart_ = 0;
-      if (pulseTick_ == 0) pulseTick_ = add_tick_callback(sigc::mem_fun(*this, &EditorTextField::onPulseTick));
+      startPulse(*line);
       // The engine refuses (with its toast) when the text is read-only.
       engine_.toggleComplete(*line, !mark->completed);
       return true;

@@ -68,6 +68,8 @@ class EditorTextField final : public Gtk::TextView {
   [[nodiscard]] const std::string& preedit() const { return preedit_; }
   // Normalisation waiting for its turn (or for a composition to end).
   [[nodiscard]] bool normalisePending() const { return normaliseIdle_.connected() || normaliseAfterPreedit_; }
+  // Emitted after the left gutter (boxes and numbers) was painted on screen.
+  [[nodiscard]] sigc::signal<void()>& signalGutterPainted() { return gutterPainted_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -100,6 +102,8 @@ class EditorTextField final : public Gtk::TextView {
   // The line whose check box is under (x, y) of the left window.
   [[nodiscard]] std::optional<int> checkAt(double x, double y) const;
   bool onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  // The press pulse of line `line`'s box.
+  void startPulse(int line);
   void measureDigits();
   [[nodiscard]] LineEngine::Layout readRows();
   void onCopy();
@@ -132,6 +136,7 @@ class EditorTextField final : public Gtk::TextView {
   Pango::FontDescription gutterFont_;
   // The box just clicked plays its press pulse.
   int pulseLine_ = -1;
+  sigc::signal<void()> gutterPainted_;
   double pulse_ = 1;
   gint64 pulseStart_ = 0;
   guint pulseTick_ = 0;

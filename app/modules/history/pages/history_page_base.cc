@@ -11,6 +11,7 @@
 #include "components/common/first_refresh.h"
 #include "components/common/loading_empty.h"
 #include "components/dialog/dialog_util.h"
+#include "components/picker/model/color_utils.h"
 #include "init/constants.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
@@ -50,11 +51,14 @@ std::string markup(const TextSpan& span) {
 Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std::optional<Color> ownText,
                          LocalDateTime modified, std::function<void()> onTap) {
   auto* config = CalendarConfigService::maybe();
-  const Color textColor =
-      ownText.value_or(config != nullptr ? config->cellTextColor() : ZQColors::getColor("bodyText"));
   const double size = ((config != nullptr ? config->cellTextSize() : 14) + 2) * ThemeCss::textScale();
   const Color cardBg = ZQColors::getColor("cardBg");
   const Color color = bg.empty() ? cardBg : ZQColors::string2BgColor(bg);
+  // A version's own text colour stays; the theme's text takes a colour that reads on the
+  // version's card colour.
+  const Color textColor =
+      ownText.value_or(readableOn(config != nullptr ? config->cellTextColor() : ZQColors::getColor("bodyText"),
+                                  Color::alphaBlend(color, cardBg.withAlpha(0xFF))));
 
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, px(6));
   auto* text = Gtk::make_managed<Gtk::Label>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/picker/model/color_utils.h"
 #include "modules/home/views/zidevivira/grid_backings.h"
 #include "modules/home/views/zidevivira/grid_icons.h"
 #include "modules/home/views/zidevivira/grid_shapes.h"
@@ -50,7 +51,7 @@ void ZIDeviviraCell::buildEntries() {
   const GridSettings& s = settings_;
   // On a coloured day the plain text takes a colour that reads on it.
   const Color cellText =
-      dayColor_ ? ZIDeviviraColors::readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
+      dayColor_ ? readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
                 : s.cellTextColor;
   int index = 0;
   for (const Event& event : input_.events) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/picker/model/color_utils.h"
 #include "modules/home/views/zidevivira/grid_icons.h"
 #include "modules/home/views/zidevivira/grid_shapes.h"
 #include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
@@ -84,7 +85,7 @@ void ZIDeviviraListItem::buildEntries() {
   const GridSettings& s = settings_;
   // On a coloured card the plain text takes a colour that reads on it.
   const Color cellText =
-      item_.bgColor ? ZIDeviviraColors::readableOn(s.cellTextColor,
+      item_.bgColor ? readableOn(s.cellTextColor,
                                                    Color::alphaBlend(ZIDeviviraColors::listCard(s.palette, item_.bgColor),
                                                                      s.palette.cardBg.withAlpha(0xFF)))
                     : s.cellTextColor;

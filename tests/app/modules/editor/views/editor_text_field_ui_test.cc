@@ -1,5 +1,6 @@
 // The markup field on a real GTK text view: gutters from the laid-out rows, painted where
-// their rows are after edits and scrolling and taking clicks on the boxes, the caret kept
+// their rows are after edits and scrolling and taking clicks on the boxes and Ctrl+Enter
+// on the caret's line, the caret kept
 // out of hidden markup, Backspace on a hidden prefix, and a composition through GTK's own
 // input context committed inside a coloured line.
 #include "modules/editor/views/editor_text_field.h"
@@ -86,17 +87,12 @@ class EditorTextFieldTest : public ::testing::Test {
     }
     settle();
   }
-  // The colour on screen at (x, y) of the field, after everything was painted.
+  // The colour on screen at (x, y) of the field, once its gutter was painted again.
   Color pixelAt(int x, int y) {
-    bool drawn = false;
-    auto counting = field->signal_draw().connect(
-        [&](const Cairo::RefPtr<Cairo::Context>&) {
-          drawn = true;
-          return false;
-        },
-        true);
-    field->queue_draw();
-    test::pumpUntil([&] { return drawn; });
+    bool painted = false;
+    auto counting = field->signalGutterPainted().connect([&] { painted = true; });
+    field->relayoutGutters();
+    test::pumpUntil([&] { return painted; });
     counting.disconnect();
     gdk_display_sync(window.get_display()->gobj());
     int tx = 0;
@@ -177,15 +173,11 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
     return EditorTextField::GutterSlot{};
   };
   // On a busy display the text view may still be validating its lines when the first
-  // frame after an edit or a scroll is read: read the slot and its pixel again until the
-  // box shows as expected or a second has passed.
+  // paint after an edit or a scroll is read, and rows move between paints: the box is
+  // read again after each of the field's next few gutter paints.
   auto settlesTo = [&](const std::function<EditorTextField::GutterSlot()>& slotOf, bool expected) {
     bool shows = boxShows(slotOf());
-    for (int i = 0; i < 20 && shows != expected; ++i) {
-      test::pumpUntil([] { return false; }, 10);
-      field->relayoutGutters();
-      shows = boxShows(slotOf());
-    }
+    for (int i = 0; i < 20 && shows != expected; ++i) shows = boxShows(slotOf());
     return shows;
   };
   auto line = [&](int n) { return [&slotOfLine, n] { return slotOfLine(n); }; };
@@ -230,6 +222,23 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
   // Beside a box (on its number) nothing is ticked.
   clickGutter(field->leftInset() - 2, slotOfLine(40).checkY);
   EXPECT_EQ(completed().size(), 11u);
+}
+
+// The keyboard's way to the painted boxes: Ctrl+Enter ticks or reopens the caret's line,
+// or every line of a selection, and types no line break.
+TEST_F(EditorTextFieldTest, CtrlEnterTicksTheCaretsLineOrTheSelectedLines) {
+  build("one\n" + kRed + "two</font>\nthree");
+  placeCaret(static_cast<int>(std::string("one\n").size() + kRed.size()) + 1);
+  key(GDK_KEY_Return, GDK_CONTROL_MASK);
+  EXPECT_EQ(controller.text(), "one\n<font color=\"#FF0000\">[+][id:0320100000001][tsp:1710900000]two</font>\nthree");
+  key(GDK_KEY_KP_Enter, GDK_CONTROL_MASK);
+  EXPECT_EQ(controller.text(), "one\n" + kRed + "two</font>\nthree");
+  auto buffer = field->get_buffer();
+  buffer->select_range(buffer->get_iter_at_offset(1), buffer->get_end_iter());
+  settle();
+  key(GDK_KEY_Return, GDK_CONTROL_MASK);
+  EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3u);
+  for (int line : {0, 1, 2}) EXPECT_TRUE(engine.gutterMark(line) && engine.gutterMark(line)->completed) << line;
 }
 
 TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {

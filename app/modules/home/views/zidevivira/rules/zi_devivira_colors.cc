@@ -1,21 +1,10 @@
 #include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
 
-#include <algorithm>
-
-#include "components/picker/model/color_utils.h"
-
 namespace moravin {
 
 namespace {
 constexpr Color kWhite{0xFFFFFFFF};
 constexpr Color kBlack{0xFF000000};
-constexpr Color kDarkText{0xFF222222};
-
-double contrast(Color a, Color b) {
-  const double la = relativeLuminance(a);
-  const double lb = relativeLuminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 }  // namespace
 
 ZIDeviviraColors::Caption ZIDeviviraColors::caption(const GridPalette& p, Color calendarTextColor, int cellType,
@@ -52,12 +41,6 @@ Color ZIDeviviraColors::entryBacking(bool dayHasColor, Color textColor) {
 Color ZIDeviviraColors::entryGround(const GridPalette& p, Color dayColor) {
   const Color cell = Color::alphaBlend(*cellBackground(dayColor), p.cardBg.withAlpha(0xFF));
   return Color::alphaBlend(entryBacking(true, Color{}), cell);
-}
-
-Color ZIDeviviraColors::readableOn(Color text, Color ground) {
-  ground = ground.withAlpha(0xFF);
-  if (contrast(Color::alphaBlend(text, ground), ground) >= 3.0) return text;
-  return contrast(kDarkText, ground) >= contrast(kWhite, ground) ? kDarkText : kWhite;
 }
 
 ZIDeviviraColors::EntryStyle ZIDeviviraColors::eventStyle(const GridPalette& p, bool completed,

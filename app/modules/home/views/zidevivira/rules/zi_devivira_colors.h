@@ -55,9 +55,6 @@ class ZIDeviviraColors final {
   // What an entry's text stands on in the cell of a day coloured `dayColor`, as one
   // opaque colour (the entry's backing over the day's colour over the card colour).
   [[nodiscard]] static Color entryGround(const GridPalette& p, Color dayColor);
-  // `text` when it reads on `ground` (contrast at least 3:1), else near-black or white,
-  // whichever reads better: the dark theme's light text on a light day colour.
-  [[nodiscard]] static Color readableOn(Color text, Color ground);
 
   // Colour and strike-through of an event on one date: completion comes from the event's
   // completed dates; a completed event is half-transparent in its own colour (or

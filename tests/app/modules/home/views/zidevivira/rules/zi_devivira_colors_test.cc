@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "components/picker/model/color_utils.h"
+
 namespace moravin {
 namespace {
 
@@ -104,10 +106,10 @@ TEST(ZIDeviviraColors, EntryTextReadsOnTheDayColour) {
   };
   for (const Case& c : cases) {
     const Color ground = C::entryGround(*c.palette, c.day);
-    EXPECT_EQ(C::readableOn(c.text, ground), c.expected) << std::hex << c.day.value();
+    EXPECT_EQ(readableOn(c.text, ground), c.expected) << std::hex << c.day.value();
   }
   // Light text that does not read on a dark ground turns white, not dark.
-  EXPECT_EQ(C::readableOn(Color(0xFF303030), Color(0xFF202020)), kWhite);
+  EXPECT_EQ(readableOn(Color(0xFF303030), Color(0xFF202020)), kWhite);
 }
 
 TEST(ZIDeviviraColors, LinesBandAndCards) {

@@ -90,7 +90,7 @@ class EditorTextFieldTest : public ::testing::Test {
   // The colour on screen at (x, y) of the field, once its gutter was painted again.
   Color pixelAt(int x, int y) {
     bool painted = false;
-    auto counting = field->signalGutterPainted().connect([&] { painted = true; });
+    sigc::connection counting = field->signalGutterPainted().connect([&] { painted = true; });
     field->relayoutGutters();
     test::pumpUntil([&] { return painted; });
     counting.disconnect();
@@ -234,7 +234,7 @@ TEST_F(EditorTextFieldTest, CtrlEnterTicksTheCaretsLineOrTheSelectedLines) {
   key(GDK_KEY_KP_Enter, GDK_CONTROL_MASK);
   EXPECT_EQ(controller.text(), "one\n" + kRed + "two</font>\nthree");
   auto buffer = field->get_buffer();
-  buffer->select_range(buffer->get_iter_at_offset(1), buffer->get_end_iter());
+  buffer->select_range(buffer->get_iter_at_offset(1), buffer->end());
   settle();
   key(GDK_KEY_Return, GDK_CONTROL_MASK);
   EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3u);

@@ -3,24 +3,48 @@
 # click on today's cell opens the day card, three typed lines get check
 # boxes, a click on the first box ticks it and it moves last, a click outside closes the
 # card; the day's record holds the lines in that order and the cell shows them; the card
-# opens again with them. The real program in a temporary HOME (one local day item, so the
-# main window opens). Screenshots go to the given folder. Needs an X display.
+# opens again with them. The palette colours the day; the history brings the version
+# before the colour back; Ctrl+Enter ticks a new line and the window manager's close
+# (confirmed) saves the open card; started again in dark Chinese the day is there, and a
+# line saved right before a SIGKILL is there after the next start. The real program in a
+# temporary HOME (one local day item, so the main window opens). Screenshots go to the
+# given folder. Needs an X display.
 set -uo pipefail
 program=$1
 shots=$2
 fixture=$3
 faketime_lib=$4
+wm_delete=$5
 source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 export TZ=Asia/Shanghai
-launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+start() { launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1; }
+start
 
 # How dark today's cell is below its date (0 black .. 1 white): its lines darken it.
 cellMean() { import -window "$wid" -crop 150x60+415+290 -colorspace gray -format '%[fx:mean]' info:; }
 # How dark the open card's text area is.
 fieldMean() { import -window "$wid" -crop 300x100+440+320 -colorspace gray -format '%[fx:mean]' info:; }
-# The day's text as last stored (the box appends every write).
-stored() { grep -a -o '"it_content":"[^"]*' "$box" | grep 'milk' | tail -n1; }
+# A field of the day as last written, JSON-escaped: every record of the day keeps its
+# versions as JSON, the newest being what was written.
+latest() {
+  python3 - "$box" "$1" <<'PY'
+import json, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+at = data.rfind('{"history":')
+if at >= 0:
+    record, _ = json.JSONDecoder().raw_decode(data[at:])
+    newest = max(record['history'], key=lambda v: v.get('it_mdate') or '')
+    print(json.dumps(newest.get(sys.argv[2]) or '')[1:-1])
+PY
+}
+stored() { latest it_content; }
+storedBg() { latest it_bgcolor; }
+# The middle of the open card's tool $1 as the card logged it.
+tool() {
+  grep -oE "day editor tool $1 at [0-9]+ [0-9]+ [0-9]+ [0-9]+" "$log" | tail -1 |
+    awk '{ print $6 + int($8 / 2), $7 + int($9 / 2) }'
+}
 
 await 'route /$'
 sleep 0.5
@@ -51,7 +75,7 @@ shot day_edit_e2e_grid
 
 # Ticked, "milk" went last; each line has its id and time stamp.
 line='\[id:[0-9]{13}\]\[tsp:[0-9]+\]'
-stored | grep -qE "\"it_content\":\"${line}bread\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
+stored | grep -qE "^${line}bread\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
   die "stored text is not the three lines with milk ticked last: $(stored)"
 after=$(cellMean)
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b - 0.02) }' ||
@@ -67,5 +91,70 @@ awk -v e="$empty" -v s="$shown" 'BEGIN { exit !(s < e - 0.005) }' ||
 click 150 700
 await 'dialog [0-9]* closed: position' 2
 stored | grep -q 'bread' || die "the reopened day lost its text: $(stored)"
+
+# The palette's pale yellow square (the palette is centred in the window) colours the day.
+click "$cellX" "$cellY"
+await 'dialog [0-9]* opened: position' 3
+click $(tool editor-color)
+await 'dialog [0-9]* opened: common'
+click 464 425
+await 'dialog [0-9]* closed: common'
+click 150 700
+await 'dialog [0-9]* closed: position' 3
+shot day_edit_e2e_coloured
+[ -n "$(storedBg)" ] || die "the day was not coloured"
+
+# The history lists the coloured version first; the one before it comes back, colourless.
+click "$cellX" "$cellY"
+await 'dialog [0-9]* opened: position' 4
+click $(tool editor-history)
+await 'history version 1 at'
+shot day_edit_e2e_history
+read -r _ _ _ _ x y < <(grep -o 'history version 1 at [0-9]* [0-9]*' "$log" | tail -1)
+click "$x" "$y"
+await 'alert actions at'
+confirm
+await 'dialog [0-9]* closed: common' 2
+click 150 700
+await 'dialog [0-9]* closed: position' 4
+[ -z "$(storedBg)" ] || die "the restored version kept the colour $(storedBg)"
+stored | grep -q 'bread' || die "the restored version lost the lines: $(stored)"
+
+# A new line ticked by Ctrl+Enter, then the window manager's close with the card open:
+# confirmed, the program saves the card and ends.
+click "$cellX" "$cellY"
+await 'dialog [0-9]* opened: position' 5
+xdotool key Return
+xdotool type --delay 40 "tea"
+xdotool key ctrl+Return
+"$wm_delete" "$wid"
+await 'alert actions at' 2
+confirm
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && die "the confirmed close did not end the program"
+stored | grep -qE "\[\+\]${line}tea" || die "the closed card's ticked line was not saved: $(stored)"
+
+# Dark and Chinese (the week starts on Monday: the 10th is the second cell of the third
+# row): the day is there; a line saved by a click outside survives a SIGKILL right after.
+printf '{"current_language":"zh_CN","theme_mode":"dark"}' >"$home/Documents/Moravin/MoravinStorage.gs"
+start
+await 'route /$' 2
+sleep 0.5
+shot day_edit_e2e_dark_zh_grid
+click 320 400
+await 'dialog [0-9]* opened: position' 6
+shot day_edit_e2e_dark_zh_card
+xdotool key Return
+xdotool type --delay 40 "cake"
+shot day_edit_e2e_dark_zh_typed
+closed=$(grep -cE 'dialog [0-9]* closed: position' "$log")
+click 150 700
+await 'dialog [0-9]* closed: position' $((closed + 1))
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+start
+await 'route /$' 3
+grep -aq 'cake' "$box" || die "the line saved before the SIGKILL is gone: $(stored)"
+stored | grep -qE "\[\+\]${line}tea" || die "the ticked line is gone after the restarts: $(stored)"
 
 finish "day edit flow"

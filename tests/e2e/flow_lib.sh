@@ -44,6 +44,14 @@ await() {
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
 
+# Clicks the confirm half (the right one) of the newest alert's logged action row.
+confirm() {
+  local row ax ay aw
+  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
+  read -r _ _ _ ax ay aw <<<"$row"
+  click $((ax + 3 * aw / 4)) "$ay"
+}
+
 # Ends the flow: no critical message may be in the log; stops the program.
 finish() {
   grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"

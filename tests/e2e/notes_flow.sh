@@ -13,13 +13,6 @@ source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 launch
 
-# The action row of the newest alert: confirm is its right half.
-confirm() {
-  local row
-  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
-  read -r _ _ _ ax ay aw <<<"$row"
-  click $((ax + 3 * aw / 4)) "$ay"
-}
 lastCard() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
 
 await 'route /$'

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "modules/home/views/zidevivira/rules/zi_devivira_colors.h"
+#include "components/picker/model/color_utils.h"
 #include "utils/color.h"
 #include "utils/markdown/mark_down.h"
 
@@ -94,7 +94,7 @@ std::vector<SearchText::Range> SearchText::occurrences(std::string_view text, st
 }
 
 std::uint32_t SearchText::markTextColor(std::uint32_t lineColor) {
-  return ZIDeviviraColors::readableOn(Color(lineColor), Color(kMarkBackground)).value();
+  return readableOn(Color(lineColor), Color(kMarkBackground)).value();
 }
 
 TextSpan SearchText::buildTextSpans(std::string_view text, const TextSpanStyle& style, std::string_view query) {

@@ -3,18 +3,16 @@
 // still reacts to the pointer but does nothing. UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "components/button/fitted_label.h"
-#include "components/setting/setting_bar.h"
+#include "components/setting/setting_button_bar.h"
 
 namespace moravin {
 
-class SettingClickBar final : public SettingBar {
+class SettingClickBar final : public SettingButtonBar {
  public:
   struct Options {
     std::string title;
@@ -26,16 +24,12 @@ class SettingClickBar final : public SettingBar {
     double trailingGap = 0;
   };
   explicit SettingClickBar(Options options);
-  [[nodiscard]] Gtk::Button& button() { return button_; }
-  [[nodiscard]] FittedLabel& titleLabel() { return *title_; }
   [[nodiscard]] FittedLabel* valueLabel() { return value_; }
-  [[nodiscard]] bool hasArrow() const { return arrow_; }
 
  private:
-  Gtk::Button button_;
-  FittedLabel* title_ = nullptr;
+  SettingClickBar(Options options, FittedLabel* value);
+
   FittedLabel* value_ = nullptr;
-  bool arrow_ = false;
 };
 
 }  // namespace moravin

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "components/setting/setting_arrow.h"
 #include "init/constants.h"
 #include "res/theme/zq_text_styles.h"
 
@@ -41,32 +40,25 @@ class Swatch final : public Gtk::DrawingArea {
   Color color_;
 };
 
-}  // namespace
-
-SettingColorClickBar::SettingColorClickBar(Options o) : SettingBar(o.shape), color_(o.color) {
-  button_.get_style_context()->add_class("moravin-setting-button");
-  button_.set_relief(Gtk::RELIEF_NONE);
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row->set_margin_start(s(16));
+TextStyle titleStyle() {
   TextStyle style = ZQTextStyles::textLeadNormal_Powerful18();
   style.fontSize = 14;
   style.height = 1.4;
-  auto* title = Gtk::make_managed<FittedLabel>(o.title, style, /*centred=*/false);
-  title->setMinFontSize(12);
-  title->set_margin_top(s(15));
-  title->set_margin_bottom(s(15));
-  row->pack_start(*title, true, true);
-  row->pack_start(*Gtk::make_managed<Swatch>(o.color), false, false);
-  row->pack_start(*Gtk::make_managed<SettingArrow>(s(18)), false, false);
-  auto* gap = Gtk::make_managed<Gtk::Box>();
-  gap->set_size_request(8, -1);
-  row->pack_start(*gap, false, false);
-  button_.add(*row);
-  button_.set_sensitive(static_cast<bool>(o.onTap));
-  button_.signal_clicked().connect([onTap = std::move(o.onTap)] {
-    if (onTap) onTap();
-  });
-  pack_start(button_, true, true);
+  return style;
+}
+
+}  // namespace
+
+SettingColorClickBar::SettingColorClickBar(Options o)
+    : SettingButtonBar({.title = std::move(o.title),
+                        .titleStyle = titleStyle(),
+                        .trailing = Gtk::make_managed<Swatch>(o.color),
+                        .trailingGap = 8,
+                        .onTap = std::move(o.onTap),
+                        .disabledWithoutTap = true,
+                        .shape = o.shape}),
+      color_(o.color) {
+  titleLabel().setMinFontSize(12);
 }
 
 }  // namespace moravin

@@ -3,18 +3,15 @@
 // UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include <functional>
 #include <string>
 
-#include "components/button/fitted_label.h"
-#include "components/setting/setting_bar.h"
+#include "components/setting/setting_button_bar.h"
 #include "utils/color.h"
 
 namespace moravin {
 
-class SettingColorClickBar final : public SettingBar {
+class SettingColorClickBar final : public SettingButtonBar {
  public:
   struct Options {
     std::string title;
@@ -23,11 +20,9 @@ class SettingColorClickBar final : public SettingBar {
     SettingShape shape = SettingShape::square;
   };
   explicit SettingColorClickBar(Options options);
-  [[nodiscard]] Gtk::Button& button() { return button_; }
   [[nodiscard]] Color color() const { return color_; }
 
  private:
-  Gtk::Button button_;
   Color color_;
 };
 

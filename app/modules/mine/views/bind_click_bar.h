@@ -3,16 +3,14 @@
 // whole row is one button on the card colour. UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include <functional>
 #include <string>
 
-#include "components/setting/setting_bar.h"
+#include "components/setting/setting_button_bar.h"
 
 namespace moravin {
 
-class BindClickBar final : public SettingBar {
+class BindClickBar final : public SettingButtonBar {
  public:
   struct Options {
     std::string title;
@@ -22,10 +20,6 @@ class BindClickBar final : public SettingBar {
     SettingShape shape = SettingShape::square;
   };
   explicit BindClickBar(Options options);
-  [[nodiscard]] Gtk::Button& button() { return button_; }
-
- private:
-  Gtk::Button button_;
 };
 
 }  // namespace moravin

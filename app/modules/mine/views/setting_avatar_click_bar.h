@@ -4,18 +4,16 @@
 // own hosts; an empty address or a failed load shows the default picture. UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include <functional>
 #include <string>
 
-#include "components/setting/setting_bar.h"
+#include "components/setting/setting_button_bar.h"
 
 namespace moravin {
 
 class CircleImage;
 
-class SettingAvatarClickBar final : public SettingBar {
+class SettingAvatarClickBar final : public SettingButtonBar {
  public:
   struct Options {
     std::string title;
@@ -25,11 +23,11 @@ class SettingAvatarClickBar final : public SettingBar {
     SettingShape shape = SettingShape::square;
   };
   explicit SettingAvatarClickBar(Options options);
-  [[nodiscard]] Gtk::Button& button() { return button_; }
   [[nodiscard]] CircleImage& avatar() { return *avatar_; }
 
  private:
-  Gtk::Button button_;
+  SettingAvatarClickBar(Options options, CircleImage* avatar);
+
   CircleImage* avatar_ = nullptr;
 };
 

@@ -1,8 +1,10 @@
 // The settings rows on real widgets: labels shrink to their floor before the ellipsis, a
-// hidden arrow, a disabled drop-down, and a switch that shows only the value it is given.
+// hidden arrow, the arrows of rows with and without a value end at one line, a disabled
+// drop-down, and a switch that shows only the value it is given.
 #include <gtkmm/switch.h>
 
 #include "../picker/picker_widget_fixture.h"
+#include "components/setting/setting_arrow.h"
 #include "components/setting/setting_click_bar.h"
 #include "components/setting/setting_color_click_bar.h"
 #include "components/setting/setting_drop_bar.h"
@@ -45,6 +47,27 @@ TEST_F(PickerWidgetTest, LabelsShrinkToTheirFloorThenEllipsize) {
   }
   EXPECT_EQ(shortBar->titleLabel().fitFor(shortBar->titleLabel().get_allocated_width()).fontSize, 14);
   EXPECT_FALSE(colorBar->button().get_sensitive()) << "no tap action: the colour row is disabled";
+}
+
+TEST_F(PickerWidgetTest, ArrowsOfTheClickRowsEndAtOneLine) {
+  std::vector<Gtk::Widget*> bars = {
+      Gtk::make_managed<SettingClickBar>(SettingClickBar::Options{"Theme", "Dark"}),
+      Gtk::make_managed<SettingClickBar>(SettingClickBar::Options{"Language"}),
+      Gtk::make_managed<SettingColorClickBar>(SettingColorClickBar::Options{"Colour", Color(0xFF00FF00), [] {}}),
+  };
+  for (Gtk::Widget* w : bars) content_->pack_start(*w, false, false);
+  show();
+  std::vector<int> ends;
+  for (Gtk::Widget* bar : bars) {
+    std::vector<SettingArrow*> arrows;
+    test::collectWidgets(*bar, arrows);
+    ASSERT_EQ(arrows.size(), 1u);
+    int x = 0, y = 0;
+    ASSERT_TRUE(arrows[0]->translate_coordinates(*bar, 0, 0, x, y));
+    ends.push_back(bar->get_allocated_width() - (x + arrows[0]->get_allocated_width()));
+  }
+  EXPECT_EQ(ends[1], ends[0]) << "with and without a value";
+  EXPECT_EQ(ends[2], ends[0] + 8) << "the colour row keeps its 8 px after the arrow";
 }
 
 TEST_F(PickerWidgetTest, DisabledDropBarOpensNothingAndMarksTheFirstEqualItem) {

@@ -309,13 +309,11 @@ bool HomePage::onKey(guint keyval) {
       return true;
     case GDK_KEY_Page_Up:
     case GDK_KEY_KP_Page_Up:
-      if (!controller_->isGrid()) return false;
-      previousPage();
+      controller_->isGrid() ? previousPage() : listPage().scrollPages(-1);
       return true;
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down:
-      if (!controller_->isGrid()) return false;
-      nextPage();
+      controller_->isGrid() ? nextPage() : listPage().scrollPages(1);
       return true;
     case GDK_KEY_Left:
     case GDK_KEY_Right:

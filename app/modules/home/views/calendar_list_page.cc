@@ -3,14 +3,19 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "components/common/widget_place_log.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "modules/home/views/ease_curve.h"
+#include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 #include "res/language/language_service.h"
+#include "res/theme/theme_service.h"
+#include "services/calendar/record_stamp.h"
+#include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -21,19 +26,29 @@ ZIDeviviraListItem::Item cardItem(const CalendarListItem& entry) {
   return {entry.date, entry.bgColor, entry.lines, entry.events};
 }
 
+// Cards are kept this many visible heights above and below what is shown, so that a
+// wheel notch or a key never shows a place without its card.
+constexpr double kMarginScreens = 1.0;
+
+// What the heights depend on besides the entries and the width.
+std::string layoutSignature(const GridSettings& s) {
+  return std::to_string(s.calendarTextSize) + "/" + std::to_string(s.cellTextSize) + "/" +
+         std::to_string(s.scale) + "/" + std::to_string(s.textScale) + "/" + (s.cellShowIndex ? "i" : "-") +
+         (s.cellFullDisplay ? "f" : "-") + (s.showEventIcon ? "e" : "-") + "/" +
+         LanguageService::getInstance().getZQLanguageCode();
+}
+
 }  // namespace
 
 CalendarListPage::CalendarListPage()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      controller_(Registry::instance().find<CalendarListController>()),
-      column_(Gtk::ORIENTATION_VERTICAL) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(Registry::instance().find<CalendarListController>()) {
   if (controller_ == nullptr) {
     controller_ = &Registry::instance().put(std::make_unique<CalendarListController>());
   }
   get_style_context()->add_class("calendar-list-page");
   controller_->setView(this);
   controller_->setScale(scaleFactor);
-  controller_->setItemHeight([this](const CalendarListItem& item) { return estimateHeight(item); });
+  controller_->setItemHeight([this](const CalendarListItem& item) { return heightOf(item); });
 
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
@@ -41,9 +56,7 @@ CalendarListPage::CalendarListPage()
   empty_.set_valign(Gtk::ALIGN_CENTER);
   empty_.get_style_context()->add_class("loading-empty");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.add(column_);
-  column_.set_margin_start(static_cast<int>(20 * scaleFactor));
-  column_.set_margin_end(static_cast<int>(20 * scaleFactor));
+  scroller_.add(canvas_);
   states_.add(spinner_, "loading");
   states_.add(empty_, "empty");
   states_.add(scroller_, "list");
@@ -60,14 +73,20 @@ CalendarListPage::CalendarListPage()
       controller_->loadMore();
     }
   });
+  lifetime_.add(scroller_.get_vadjustment()->signal_value_changed().connect([this] { updateWindow(); }));
+  lifetime_.add(scroller_.get_vadjustment()->signal_changed().connect([this] { updateWindow(); }));
+  canvas_.signal_size_allocate().connect(sigc::mem_fun(*this, &CalendarListPage::onCanvasResized));
   lifetime_.add(controller_->signalUpdate().connect(sigc::mem_fun(*this, &CalendarListPage::rebuild)));
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
+  today_ = RecordStamp::dayText(Clock::system().now().ymd());
   show_all_children();
   rebuild();
 }
 
 CalendarListPage::~CalendarListPage() {
   if (tickId_ != 0) remove_tick_callback(tickId_);
+  clearCards();
   if (CalendarListController* c = CalendarListController::maybe(); c == controller_) {
     c->setView(nullptr);
     c->setItemHeight(nullptr);
@@ -82,6 +101,12 @@ void CalendarListPage::on_map() {
   lifetime_.idle([this] { controller_->initData(); });
 }
 
+void CalendarListPage::clearCards() {
+  // Removing a managed card does not delete it in gtkmm 3; deleting does both.
+  for (auto& [index, card] : cards_) delete card;
+  cards_.clear();
+}
+
 void CalendarListPage::rebuild() {
   using Status = CalendarListController::LoadStatus;
   const Status status = controller_->loadStatus();
@@ -92,46 +117,221 @@ void CalendarListPage::rebuild() {
   }
   spinner_.stop();
   if (status == Status::empty) {
+    clearCards();
+    entries_.clear();
+    heights_.clear();
+    tops_.clear();
+    basisTops_.clear();
     empty_.set_text(LanguageService::tr("noData"));
     states_.set_visible_child("empty");
     return;
   }
-  const double scroll = scroller_.get_vadjustment()->get_value();
-  // Removing a managed card does not delete it in gtkmm 3; deleting does both.
-  for (Gtk::Widget* child : column_.get_children()) delete child;
-  for (const CalendarListItem& entry : controller_->shownItems) {
-    const std::string date = entry.date;
-    auto* card = Gtk::make_managed<ZIDeviviraListItem>(cardItem(entry), [this, date] { openDate(date); },
-                                                       Clock::system());
-    column_.pack_start(*card, false, false);
+  // A reload after a change keeps the entry at the top of the view where it was.
+  std::optional<std::pair<std::string, double>> kept;
+  if (!entries_.empty()) {
+    const Anchor at = anchorAt(scroller_.get_vadjustment()->get_value());
+    kept.emplace(entries_[static_cast<std::size_t>(at.index)].date, at.within);
   }
-  column_.show_all();
+  clearCards();
+  estimate_.reset();
+  today_ = RecordStamp::dayText(Clock::system().now().ymd());
+  entries_ = controller_->shownItems;
+  // The heights the controller just measured today's offset with, so that its offsets
+  // and these places agree.
+  heights_.clear();
+  heights_.reserve(entries_.size());
+  for (const CalendarListItem& entry : entries_) heights_.push_back(heightOf(entry));
+  recomputeTops(0);
+  basisTops_ = tops_;
   states_.set_visible_child("list");
-  g_debug("home list: %zu cards, first %s", controller_->shownItems.size(),
-          controller_->shownItems.empty() ? "-" : controller_->shownItems.front().date.c_str());
-  // A reload after a change keeps the scroll position.
-  scroller_.get_vadjustment()->set_value(scroll);
+  g_debug("home list: %zu cards, first %s", entries_.size(), entries_.empty() ? "-" : entries_.front().date.c_str());
+
+  double value = scroller_.get_vadjustment()->get_value();
+  if (kept) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const CalendarListItem& e) { return e.date == kept->first; });
+    if (found != entries_.end()) value = offsetOf({static_cast<int>(found - entries_.begin()), kept->second});
+  }
+  canvas_.set_size(static_cast<guint>(std::max(1.0, canvasWidth())), static_cast<guint>(std::ceil(extent())));
+  setValue(value);
+  updateWindow();
 }
 
-double CalendarListPage::estimateHeight(const CalendarListItem& item) const {
-  double width = column_.get_allocated_width();
+void CalendarListPage::recomputeTops(std::size_t from) {
+  tops_.resize(heights_.size() + 1);
+  if (from == 0) tops_[0] = 0;
+  for (std::size_t i = from; i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
+}
+
+double CalendarListPage::canvasWidth() const {
+  double width = canvas_.get_allocated_width();
   if (width <= 1) {
+    // Not laid out yet: the window's width, as the first layout will give.
     const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
-    width = (window ? window->get_allocated_width() : 800) - 40 * scaleFactor;
+    width = window ? window->get_allocated_width() : 800;
   }
-  const ZIDeviviraListItem card(cardItem(item), nullptr, ZIDeviviraListItem::Title{item.date, false},
-                                GridSettings::read());
-  return card.heightFor(std::max(width, 1.0));
+  return std::max(width, 1.0);
+}
+
+double CalendarListPage::cardWidth() const { return std::max(1.0, canvasWidth() - 40 * scaleFactor); }
+
+const ZIDeviviraListEstimate& CalendarListPage::estimate() const {
+  if (!estimate_ || estimate_->width() != cardWidth()) {
+    const GridSettings settings = GridSettings::read();
+    estimate_ = std::make_unique<ZIDeviviraListEstimate>(settings, cardWidth());
+    const std::string signature = layoutSignature(settings);
+    if (measuredWidth_ != cardWidth() || signature != measuredSignature_) {
+      measured_.clear();
+      measuredWidth_ = cardWidth();
+      measuredSignature_ = signature;
+    }
+  }
+  return *estimate_;
+}
+
+std::string CalendarListPage::keyOf(const CalendarListItem& item) const {
+  std::string key = item.date;
+  key += item.date == today_ ? "\x1ft" : "\x1f-";
+  for (const std::string& line : item.lines) (key += '\x1f') += line;
+  for (const std::shared_ptr<EventTable>& event : item.events) {
+    if (!event) continue;
+    (key += '\x1e') += event->ev_content.value_or("");
+    key += event->info.isCompleteDate(item.date) ? "c" : "-";
+  }
+  return key;
+}
+
+double CalendarListPage::heightOf(const CalendarListItem& item) const {
+  const ZIDeviviraListEstimate& guess = estimate();
+  if (const auto found = measured_.find(keyOf(item)); found != measured_.end()) return found->second;
+  return guess.heightOf(cardItem(item), item.date == today_);
+}
+
+CalendarListPage::Anchor CalendarListPage::anchorIn(const std::vector<double>& tops, double offset) {
+  if (tops.size() < 2) return {};
+  // The last entry whose top is at or above the offset, or the next one when that is nearer.
+  const auto after = std::upper_bound(tops.begin(), tops.end() - 1, offset);
+  std::size_t index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (after - tops.begin()) - 1));
+  if (index + 2 < tops.size() && tops[index + 1] - offset < offset - tops[index]) ++index;
+  return {static_cast<int>(index), offset - tops[index]};
+}
+
+double CalendarListPage::offsetOf(const Anchor& anchor) const {
+  if (tops_.empty()) return 0;
+  const std::size_t index = std::min(static_cast<std::size_t>(anchor.index), tops_.size() - 1);
+  return tops_[index] + anchor.within;
+}
+
+void CalendarListPage::setValue(double value) {
+  auto adjustment = scroller_.get_vadjustment();
+  const double top = std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+  const bool was = updating_;
+  updating_ = true;
+  adjustment->set_value(std::clamp(value, adjustment->get_lower(), top));
+  updating_ = was;
+}
+
+void CalendarListPage::updateWindow() {
+  if (updating_ || entries_.empty()) return;
+  updating_ = true;
+  auto adjustment = scroller_.get_vadjustment();
+  const double view = std::max(1.0, adjustment->get_page_size() > 0 ? adjustment->get_page_size()
+                                                                     : static_cast<double>(get_allocated_height()));
+  const double width = cardWidth();
+  // Measuring built cards moves what follows them; a few rounds settle it.
+  for (int round = 0; round < 4; ++round) {
+    const double value = adjustment->get_value();
+    const Anchor anchor = anchorAt(value);
+    const int first = anchorAt(std::max(0.0, value - kMarginScreens * view)).index;
+    const int last = anchorAt(value + view + kMarginScreens * view).index;
+    for (auto it = cards_.begin(); it != cards_.end();) {
+      if (it->first < first || it->first > last) {
+        delete it->second;
+        it = cards_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::optional<std::size_t> changedFrom;
+    for (int i = first; i <= last; ++i) {
+      if (cards_.contains(i)) continue;
+      const CalendarListItem& entry = entries_[static_cast<std::size_t>(i)];
+      const std::string date = entry.date;
+      auto* card = Gtk::make_managed<ZIDeviviraListItem>(cardItem(entry), [this, date] { openDate(date); },
+                                                         Clock::system());
+      cards_.emplace(i, card);
+      const double height = std::ceil(card->heightFor(width));
+      measured_[keyOf(entry)] = height;
+      if (height != heights_[static_cast<std::size_t>(i)]) {
+        heights_[static_cast<std::size_t>(i)] = height;
+        if (!changedFrom || static_cast<std::size_t>(i) < *changedFrom) changedFrom = static_cast<std::size_t>(i);
+      }
+    }
+    if (!changedFrom) break;
+    recomputeTops(*changedFrom);
+    canvas_.set_size(static_cast<guint>(std::max(1.0, canvasWidth())), static_cast<guint>(std::ceil(extent())));
+    // What was at the top of the view stays there; a slide keeps its own target.
+    if (tickId_ == 0) {
+      setValue(offsetOf(anchor));
+    }
+  }
+  placeCards();
+  updating_ = false;
+}
+
+void CalendarListPage::placeCards() {
+  const int x = static_cast<int>(std::lround(20 * scaleFactor));
+  const int width = static_cast<int>(std::lround(cardWidth()));
+  for (auto& [index, card] : cards_) {
+    const auto i = static_cast<std::size_t>(index);
+    card->set_size_request(width, static_cast<int>(heights_[i]));
+    const int y = static_cast<int>(std::lround(tops_[i]));
+    if (card->get_parent() == nullptr) {
+      canvas_.put(*card, x, y);
+      card->show();
+    } else {
+      canvas_.move(*card, x, y);
+    }
+  }
+}
+
+void CalendarListPage::onCanvasResized(Gtk::Allocation& allocation) {
+  if (allocation.get_width() == width_) return;
+  width_ = allocation.get_width();
+  // The cards' heights follow the width: place them again once this allocation is done.
+  lifetime_.idle([this] {
+    if (!entries_.empty()) rebuild();
+  });
+}
+
+std::vector<int> CalendarListPage::builtCards() const {
+  std::vector<int> built;
+  for (const auto& [index, card] : cards_) built.push_back(index);
+  return built;
+}
+
+const Gtk::Widget* CalendarListPage::cardAt(int index) const {
+  const auto found = cards_.find(index);
+  return found == cards_.end() ? nullptr : found->second;
 }
 
 void CalendarListPage::jumpToOffset(double offset) {
+  // The controller's offsets count the heights it was given, before cards were measured.
+  scrollTo(offsetOf(anchorIn(basisTops_, offset)));
+}
+
+void CalendarListPage::scrollTo(double value) {
   if (tickId_ != 0) {
     remove_tick_callback(tickId_);
     tickId_ = 0;
   }
+  setValue(value);
+  updateWindow();
+}
+
+void CalendarListPage::scrollPages(int pages) {
   auto adjustment = scroller_.get_vadjustment();
-  adjustment->set_value(std::clamp(offset, adjustment->get_lower(),
-                                   adjustment->get_upper() - adjustment->get_page_size()));
+  scrollTo(adjustment->get_value() + pages * adjustment->get_page_size() * 0.9);
 }
 
 void CalendarListPage::animateToOffset(double offset, unsigned ms) {
@@ -140,18 +340,20 @@ void CalendarListPage::animateToOffset(double offset, unsigned ms) {
     return;
   }
   if (tickId_ != 0) remove_tick_callback(tickId_);
+  // The target is an entry, not a pixel: cards measured on the way move it.
+  const Anchor target = anchorIn(basisTops_, offset);
   const double from = scroller_.get_vadjustment()->get_value();
   auto start = std::make_shared<gint64>(-1);
-  tickId_ = add_tick_callback([this, from, offset, ms, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  tickId_ = add_tick_callback([this, from, target, ms, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const gint64 now = clock->get_frame_time();
     if (*start < 0) *start = now;
     const double t = static_cast<double>(now - *start) / (ms * 1000.0);
-    auto adjustment = scroller_.get_vadjustment();
-    const double target = std::clamp(offset, adjustment->get_lower(),
-                                     adjustment->get_upper() - adjustment->get_page_size());
-    adjustment->set_value(from + (target - from) * EaseCurve::ease(t));
+    const double to = offsetOf(target);
+    scroller_.get_vadjustment()->set_value(from + (to - from) * EaseCurve::ease(std::min(t, 1.0)));
     if (t < 1) return true;
     tickId_ = 0;
+    setValue(offsetOf(target));
+    updateWindow();
     return false;
   });
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -453,6 +455,96 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
       config_->viewMode(EViewMode::grid);
     }
   }
+}
+
+// The agenda makes cards only around what is shown, however deep today lies, while the
+// scroll range, today's place, Page Down, load-more and a reload after a change behave as
+// over a column of every card.
+TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
+  constexpr int kToday = 100;
+  const std::string todayKey = RecordStamp::dayText(today());
+  auto entries = std::make_shared<std::vector<CalendarListItem>>();
+  const auto entryOn = [&](int daysAhead, int n) {
+    CalendarListItem item;
+    item.date = RecordStamp::dayText(year_month_day{sys_days{today()} + days{daysAhead}});
+    for (int line = 0; line <= n % 4; ++line) item.lines.push_back("Entry " + std::to_string(n) + " line " + std::to_string(line));
+    // Now and then a line long enough to wrap, which the estimate may get wrong.
+    if (n % 7 == 0) item.lines.push_back("A long line " + std::string(30, 'w') + " " + std::string(200, 'x'));
+    return item;
+  };
+  for (int i = 0; i < 300; ++i) entries->push_back(entryOn(kToday - i, i));
+  CalendarListController::Sources sources;
+  sources.input = [] { return CalendarListHelper::Input{}; };
+  sources.build = [entries](CalendarListHelper::Input) { return *entries; };
+  sources.sortDown = [] { return true; };
+  sources.today = [todayKey] { return todayKey; };
+  Registry::instance().put(std::make_unique<CalendarListController>(sources));
+  config_->viewMode(EViewMode::list);
+  HomePage& page = show();
+  CalendarListPage& list = page.listPage();
+  CalendarListController& controller = CalendarListController::to();
+  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
+  settle(700'000);  // the slide to today
+  ASSERT_EQ(controller.todayIndex, kToday);
+  ASSERT_EQ(controller.shownItems.size(), 120u);
+  auto adjustment = list.scroller().get_vadjustment();
+
+  // Every card that exists is where the list places it and as high as it draws itself;
+  // every entry in view has its card.
+  const auto checkPlaces = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    const std::vector<int> built = list.builtCards();
+    EXPECT_LT(built.size(), 40u);
+    for (int i : built) {
+      const Gtk::Widget* card = list.cardAt(i);
+      ASSERT_NE(card, nullptr);
+      EXPECT_EQ(card->get_allocation().get_y(), std::lround(list.topOf(i))) << i;
+      EXPECT_EQ(card->get_allocated_height(), std::lround(list.topOf(i + 1) - list.topOf(i))) << i;
+    }
+    for (int i = 0; i < static_cast<int>(controller.shownItems.size()); ++i) {
+      const bool inView = list.topOf(i + 1) > adjustment->get_value() &&
+                          list.topOf(i) < adjustment->get_value() + adjustment->get_page_size();
+      if (inView) EXPECT_TRUE(std::ranges::find(built, i) != built.end()) << i;
+    }
+    EXPECT_DOUBLE_EQ(adjustment->get_upper(), std::ceil(list.extent()));
+  };
+  checkPlaces("today");
+  EXPECT_NEAR(adjustment->get_value(), list.topOf(kToday) - 10, 1);
+  EXPECT_GT(list.extent(), 100 * 60.0);  // the range covers the entries above today
+
+  // Page Down moves the list by about a view.
+  const double before = adjustment->get_value();
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
+  test::pumpPending();
+  EXPECT_GT(adjustment->get_value(), before + adjustment->get_page_size() / 2);
+  checkPlaces("page down");
+
+  // Where an entry is at the top of the view: its date and the distance into it.
+  const auto topEntry = [&] {
+    int i = 0;
+    while (list.topOf(i + 1) <= adjustment->get_value()) ++i;
+    return std::pair{controller.shownItems[static_cast<std::size_t>(i)].date, adjustment->get_value() - list.topOf(i)};
+  };
+  // The bottom: one page more, the view stays on what it showed.
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  const auto atBottom = topEntry();
+  ASSERT_TRUE(test::pumpUntil([&] { return controller.shownItems.size() == 140u; }));
+  test::pumpPending();
+  EXPECT_EQ(topEntry(), atBottom);
+  checkPlaces("one page more");
+
+  // A change reloads the list without losing the place, though a newer entry came on top.
+  const auto kept = topEntry();
+  entries->insert(entries->begin(), entryOn(kToday + 1, 3));
+  const int builds = controller.buildsTaken();
+  controller.reloadData(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return controller.buildsTaken() > builds; }));
+  settle();  // the new cards laid out
+  EXPECT_EQ(controller.shownItems.front().date, entries->front().date);
+  const auto after = topEntry();
+  EXPECT_EQ(after.first, kept.first);
+  EXPECT_NEAR(after.second, kept.second, 1);
+  checkPlaces("reloaded");
 }
 
 TEST(HomeMenuWidth, LongestLabelByCharactersAndTheWidthBounds) {

@@ -1,0 +1,106 @@
+#include "modules/home/views/zidevivira/zi_devivira_list_estimate.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "modules/home/views/zidevivira/grid_text_layout.h"
+#include "modules/home/views/zidevivira/rules/zi_devivira_texts.h"
+#include "res/language/language_service.h"
+#include "services/calendar/usermodel/event_table.h"
+#include "utils/markdown/mark_down.h"
+#include "utils/string_util.h"
+
+namespace moravin {
+
+namespace {
+
+double heightOfRuns(const std::vector<GridTextLayout::Run>& runs, const TextStyle& style, GridTextLayout::Icon icon) {
+  return GridTextLayout(GridTextLayout::sharedContext(), runs, style, GridTextLayout::Box{}, icon).height();
+}
+
+double widthOfText(const std::string& text, const TextStyle& style) {
+  return GridTextLayout(GridTextLayout::sharedContext(), {{text, Color(0xFF000000)}}, style, GridTextLayout::Box{})
+      .width();
+}
+
+}  // namespace
+
+ZIDeviviraListEstimate::ZIDeviviraListEstimate(const GridSettings& settings, double width)
+    : settings_(settings), width_(width) {
+  // The same measures as the card's own layout: 20 of margin on each side of the card, 15
+  // of room around the title, 5 + 10 beside the texts.
+  const GridSettings& s = settings_;
+  const double sc = s.scale;
+  const double cts = s.calendarTextSize;
+  const TextStyle titleStyle = GridTextLayout::namedStyle("textImportantNormal_Powerful16", cts * s.textScale);
+  const double title = heightOfRuns({{" ", s.calendarTextColor}}, titleStyle, {});
+  const TextStyle todayStyle = GridTextLayout::namedStyle("textBody16", cts * s.textScale);
+  const double today =
+      std::max(heightOfRuns({{LanguageService::tr("today"), s.palette.primary}}, todayStyle, {}), cts * s.textScale + 2 * sc);
+  titleRow_ = title + 30 * sc;
+  todayTitleRow_ = std::max(title, today) + 30 * sc;
+
+  const TextStyle cellStyle = GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale);
+  const double iconSide = s.cellTextSize * s.textScale;
+  const GridTextLayout::Icon icon{iconSide + 2 * sc, iconSide};
+  line_ = heightOfRuns({{" ", s.cellTextColor}}, cellStyle, icon);
+  iconLine_ = heightOfRuns({GridTextLayout::Run{.iconSlot = true}, {" ", s.cellTextColor}}, cellStyle, icon);
+  narrow_ = widthOfText("abcdefghijklmnopqrstuvwxyz0123456789", cellStyle) / 36;
+  wide_ = widthOfText("占", cellStyle);
+  textWidth_ = std::max(1.0, width - 40 * sc - 30 * sc);
+  maxLines_ = s.cellFullDisplay ? 0 : ZIDeviviraTexts::kMaxEntryLines;
+}
+
+int ZIDeviviraListEstimate::linesOf(const std::string& text, int prefixChars) const {
+  int lines = 0;
+  double run = prefixChars * narrow_;
+  const auto endParagraph = [&] {
+    lines += std::max(1, static_cast<int>(std::ceil(run / textWidth_)));
+    run = 0;
+  };
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
+    if (c == '\n') {
+      endParagraph();
+    } else {
+      run += c >= 0x2E80 ? wide_ : narrow_;
+    }
+    p = g_utf8_next_char(p);
+  }
+  endParagraph();
+  return maxLines_ > 0 ? std::min(lines, maxLines_) : lines;
+}
+
+double ZIDeviviraListEstimate::heightOf(const ZIDeviviraListItem::Item& item, bool today) const {
+  const GridSettings& s = settings_;
+  const double sc = s.scale;
+  double height = (today ? todayTitleRow_ : titleRow_) + 0.5 + 20 * sc;
+  int index = 0;
+  double list = 0;
+  const auto prefix = [&] {
+    return s.cellShowIndex ? static_cast<int>(ZIDeviviraTexts::indexPrefix(index).size()) : 0;
+  };
+  for (const std::shared_ptr<EventTable>& event : item.events) {
+    if (!event) continue;
+    MarkDown line;
+    line.parse(StringUtil::trim(event->ev_content.value_or("")));
+    const int lines = linesOf(line.text, prefix() + (s.showEventIcon ? 2 : 0));
+    list += (s.showEventIcon ? iconLine_ : line_) + (lines - 1) * line_ + 6 * sc;
+    ++index;
+  }
+  for (const std::string& text : item.lines) {
+    const int lines = linesOf(MarkDown::buildSingleLine(text, TextSpanStyle{}).text, prefix());
+    list += lines * line_ + 6 * sc;
+    ++index;
+  }
+  if (index > 0) height += list + 20 * sc;
+  return std::ceil(height);
+}
+
+}  // namespace moravin

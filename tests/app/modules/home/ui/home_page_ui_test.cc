@@ -493,6 +493,13 @@ TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
   // every entry in view has its card.
   const auto checkPlaces = [&](const std::string& when) {
     SCOPED_TRACE(when);
+    // Cards made on this turn are laid out on the next frame.
+    ASSERT_TRUE(test::pumpUntil([&] {
+      for (int i : list.builtCards()) {
+        if (list.cardAt(i)->get_allocated_height() <= 1) return false;
+      }
+      return true;
+    }));
     const std::vector<int> built = list.builtCards();
     EXPECT_LT(built.size(), 40u);
     for (int i : built) {

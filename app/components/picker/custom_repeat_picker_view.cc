@@ -51,12 +51,14 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
   choices->pack_start(*unit_, false, false);
   pack_start(*choices, false, false);
 
-  weekArea_.set_size_request(-1, scaled(120));
+  // The weekday area takes the card's height left over (about 120 on a 320-high card)
+  // rather than a fixed 120: with taller fonts a fixed height pushed the footer's buttons
+  // past the card's bottom edge.
   weekArea_.set_margin_start(scaled(20));
   weekArea_.set_margin_end(scaled(20));
   weekArea_.set_margin_top(scaled(10));
   weekArea_.set_margin_bottom(scaled(10));
-  pack_start(weekArea_, false, false);
+  pack_start(weekArea_, true, true);
 
   footer_ = Gtk::make_managed<PickerFooter>(
       onClose,

@@ -1,5 +1,6 @@
 #include "components/picker/picker_widget.h"
 
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 
 #include "components/picker/picker_dialog_header.h"
@@ -20,7 +21,12 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
   pack_start(*Gtk::make_managed<PickerDialogHeader>(picker_.title(), 48, "textTitle18"), false, false);
   auto* area = Gtk::make_managed<Gtk::Overlay>();
   area->add(*Gtk::make_managed<PickerHighlight>(PickerListColumn::kWheelRowHeight, 0));
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  // Columns share the width 3 : 2 : 2 (the year's numbers are the longest): a grid of
+  // equal cells, the year column spanning three and each other column two.
+  auto* row = Gtk::make_managed<Gtk::Grid>();
+  row->set_column_homogeneous(true);
+  row->set_hexpand(true);
+  int cell = 0;
   // Overlaid children do not size the overlay: the area itself is as high as a column.
   area->set_size_request(-1, static_cast<int>(picker_.height));
   PickerAdapter& adapter = picker_.adapter();
@@ -33,7 +39,11 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
     c->setCurrentRow(selected);
     c->set_size_request(adapter.isYearColumn(i) ? 90 : 60, -1);
     c->onChanged = [this, i](int r) { picker_.wheelChanged(i, r); };
-    row->pack_start(*c, true, true);
+    const int span = adapter.isYearColumn(i) ? 3 : 2;
+    c->set_hexpand(true);
+    c->set_vexpand(true);
+    row->attach(*c, cell, 0, span, 1);
+    cell += span;
     columns_.push_back(c);
   }
   area->add_overlay(*row);

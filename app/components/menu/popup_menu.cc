@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "res/theme/gtk/screen_style.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -28,6 +29,19 @@ void style(Gtk::Widget& w, const std::string& css) {
   } catch (const Glib::Error& e) {
     Logger::warning("menu", "menu style rejected: {}", e.what().raw());
   }
+}
+
+// The items' pointer and focus tint, in the theme's divider colour (named colours come from
+// the theme's provider on the same screen): the desktop theme's own button hover is light
+// and would show as a white bar on the dark card.
+constexpr const char* kItemCss = R"css(
+button.popup-menu-item { background-image: none; background-color: transparent; }
+button.popup-menu-item:hover, button.popup-menu-item:focus { background-color: alpha(@divider, 0.35); }
+)css";
+
+void ensureItemStyle() {
+  static bool installed = false;
+  if (!installed) installed = installScreenStyle(kItemCss, "menu");
 }
 
 // The menu's state while it is open: its layer, items and the running animation.
@@ -107,6 +121,7 @@ DialogHost::Id PopupMenu::showMenu(const RelativeRect& position, std::vector<Pop
   if (items.empty()) return 0;
   DialogHost* host = DialogHost::root();
   if (!host) return 0;
+  ensureItemStyle();
   auto s = std::make_shared<MenuState>();
   s->position = position;
   s->options = options;

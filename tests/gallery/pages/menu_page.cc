@@ -14,7 +14,9 @@ using namespace moravin;
 
 PopupMenuButton* menuButton(const std::string& name) {
   PopupMenuButtonOptions o;
-  o.icon = Gtk::make_managed<Gtk::Label>("☰");
+  auto* icon = Gtk::make_managed<Gtk::Label>("☰");
+  icon->get_style_context()->add_class("textNormalMid_Powerful14");  // the theme's text colour
+  o.icon = icon;
   o.offsetX = -8;
   o.offsetY = 48;
   o.menu.color = ZQColors::getColor("menuBg");
@@ -24,6 +26,7 @@ PopupMenuButton* menuButton(const std::string& name) {
     for (const char* key : {"search", "today", "note"}) {
       const std::string text = LanguageService::tr(key);
       auto* label = gallery::track(name + "-" + key, Gtk::make_managed<Gtk::Label>(text));
+      label->get_style_context()->add_class("textNormalMid_Powerful14");
       items.push_back({label, [name, key] { gallery::logf("menu {} {}", name, key); }});
     }
     return items;

@@ -41,7 +41,7 @@ EditorClickBarV::EditorClickBarV(Options options) : Gtk::Box(Gtk::ORIENTATION_VE
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   EditorStyle::addClass(*title, "editor-cell-title");
   if (options.hasMenu) {
-    EditorStyle::addClass(*title, "menu");
+    EditorStyle::addClass(*title, "with-menu");  // not "menu": the theme paints menus with a fill and border
     PopupMenuButtonOptions menu;
     auto entries = std::make_shared<std::vector<EditorMenuEntry>>(std::move(options.items));
     menu.itemBuilder = [entries] { return EditorClickBar::menuItems(*entries); };

@@ -42,7 +42,7 @@ void EditorStyle::install() {
   css += ".editor-face:hover { background-color: alpha(@primary, 0.08); }\n";
   css += fmt::format(".editor-cell-value {{ color: @primary; font-size: {}; }}\n", p(16));
   css += fmt::format(".editor-cell-title {{ color: @subtitleText; font-size: {}; }}\n", p(13));
-  css += ".editor-cell-title.menu { color: @primary; }\n";
+  css += ".editor-cell-title.with-menu { color: @primary; }\n";
   css += fmt::format(".editor-plain-end {{ color: @subtitleText; font-size: {}; }}\n", p(14));
   css += fmt::format(".editor-menu-entry {{ color: @subtitleText; font-size: {}; }}\n", p(14));
   css += ".editor-menu-entry.current { color: @bodyText; }\n";

@@ -338,5 +338,62 @@ TEST_F(EditorPagesTest, DeleteMenuWidthFollowsTheLanguageAndDeletesAfterTheTap) 
   EXPECT_EQ(service_->getEventByUniqueId("w")->info.DELDATE, "20240327");
 }
 
+// The three editors in Korean, light and dark: every visible row text comes from the Korean
+// table (a missing key would show the key or the English text).
+TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
+  LanguageService::getInstance().updateLanguage("ko");
+  const auto korean = [](std::string_view key) {
+    const std::string text(LanguageService::tableText("kor", key).value_or(""));
+    EXPECT_FALSE(text.empty()) << key;
+    EXPECT_NE(text, std::string(LanguageService::tableText("en", key).value_or(""))) << key;
+    return text;
+  };
+  store("r", 2, R"({"FREQ":"DAILY"})", "", R"({"h":10,"m":45,"list":[{"d":-1,"h":10,"m":45}]})");
+  for (const EThemeMode mode : {EThemeMode::light, EThemeMode::dark}) {
+    ThemeService::getInstance().changeTheme(mode);
+    const std::string theme = mode == EThemeMode::dark ? "dark" : "light";
+
+    auto* event = open<EditorEventPage>(EEventType::normal, {.date = "2024-03-20"});
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->headerTitle(), korean("event"));
+    ASSERT_NE(event->endCell(), nullptr);
+    EXPECT_EQ(event->endCell()->titleText(), korean("notifyEndDate"));
+    EXPECT_EQ(event->endCell()->valueText(), korean("notifyNoLimit"));
+    pumpUntil([] { return false; }, 200);
+    snap("editor_event_" + theme + "_ko");
+    event->repeatBar()->face().clicked();
+    pumpUntil([] { return false; }, 30);
+    snap("editor_event_repeat_menu_" + theme + "_ko");
+    host_->closeTop();
+    host_->closeTop();
+    pumpUntil([&] { return host_->count() == 0; });
+
+    auto* countdown = open<EditorCountdownPage>(EEventType::countdown, {.date = "2024-03-20", .text = "Mum"});
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_EQ(countdown->headerTitle(), korean("countdown"));
+    EXPECT_EQ(countdown->plainEndText(), korean("notifyRecurrenceNone"));
+    countdown->kindBar()->face().clicked();
+    pumpUntil([] { return false; }, 30);
+    snap("editor_countdown_kind_menu_" + theme + "_ko");
+    host_->closeTop();
+    host_->closeTop();
+    pumpUntil([&] { return host_->count() == 0; });
+
+    auto* reminder = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_EQ(reminder->headerTitle(), korean("notify"));
+    auto rows = findAll<SettingMultiDropBar>(reminder);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->titleLabel().get_text(), korean("notifySet"));
+    ASSERT_TRUE(reminder->onNotifySet());
+    pumpUntil([&] { return reminder->advancePicker() != nullptr && reminder->advancePicker()->get_mapped(); });
+    pumpUntil([] { return false; }, 100);
+    snap("editor_notify_advance_picker_" + theme + "_ko");
+    host_->closeTop();
+    host_->closeTop();
+    pumpUntil([&] { return host_->count() == 0; });
+  }
+}
+
 }  // namespace
 }  // namespace moravin::test

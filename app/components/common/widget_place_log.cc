@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace moravin {
@@ -32,8 +33,18 @@ void logPlace(Gtk::Widget& widget, const std::string& what, Place* last = nullpt
 void WidgetPlaceLog::follow(Gtk::Widget& widget, std::string what) {
   // The domain's debug messages are on only when asked for (G_MESSAGES_DEBUG).
   if (off()) return;
-  widget.signal_size_allocate().connect([&widget, what = std::move(what), last = Place{-1, -1, -1, -1}](
-                                             Gtk::Allocation&) mutable { logPlace(widget, what, &last); });
+  auto last = std::make_shared<Place>(Place{-1, -1, -1, -1});
+  auto shared = std::make_shared<std::string>(std::move(what));
+  widget.signal_size_allocate().connect(
+      [&widget, shared, last](Gtk::Allocation&) { logPlace(widget, *shared, last.get()); });
+  // A widget inside a card that moves as a whole keeps its allocation (it is relative to the
+  // card's own window), so it is logged again when it is drawn somewhere else.
+  widget.signal_draw().connect(
+      [&widget, shared, last](const Cairo::RefPtr<Cairo::Context>&) {
+        logPlace(widget, *shared, last.get());
+        return false;
+      },
+      false);
 }
 
 void WidgetPlaceLog::followChildren(Gtk::Widget& moving, Gtk::Container& parent, std::string what) {

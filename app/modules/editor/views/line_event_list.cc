@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "components/button/zq_radio_box.h"
+#include "components/common/widget_place_log.h"
 #include "init/constants.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_css.h"
@@ -104,6 +105,7 @@ void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& ev
       return true;
     });
     row->pack_start(*tap, Gtk::PACK_EXPAND_WIDGET);
+    WidgetPlaceLog::follow(*tap, "day event " + std::to_string(n));
     const int iconWidth = static_cast<int>(size);
     auto* icon = ZQImageLoader::getImage(kindIcon(*event), style.color, ImageFormat::svg, iconWidth, iconWidth);
     const int iconMargin = std::max(0, (slot - iconWidth) / 2);

@@ -1,5 +1,6 @@
 #include "modules/home/pages/editor_countdown_page.h"
 
+#include "components/common/widget_place_log.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "res/language/language_service.h"
 #include "services/calendar/countdown_helper.h"
@@ -30,6 +31,7 @@ void EditorCountdownPage::buildExtraCards(Gtk::Box& column) {
                                                CountdownHelper::getCountdownTypeString(controller_->countdownType),
                                                EditorStyle::icon("iconeLabel", 18, std::nullopt));
   kindCard->pack_start(*kindBar_, false, false);
+  WidgetPlaceLog::follow(kindBar_->face(), "event editor kind");
   column.pack_start(*kindCard, false, false);
 }
 

@@ -157,6 +157,7 @@ void EditorEventPage::buildStatic() {
   // Enter in the title saves, as the save button does.
   titleField_->signal_activate().connect([this] { save(); });
   inner->pack_start(*titleField_, false, false);
+  WidgetPlaceLog::follow(*titleField_, "event editor title");
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, EditorStyle::px(15));
   BorderIconButtonOptions check;
   check.radius = 14 * scaleFactor;
@@ -326,7 +327,7 @@ void EditorEventPage::rebuild() {
                                             c.customCount),
       EditorStyle::icon("iconeRepeat", 18, std::nullopt), EditorRowShape::bottom);
   dates->pack_start(*repeatBar_, false, false);
-  WidgetPlaceLog::follow(*repeatBar_, "event editor repeat");
+  WidgetPlaceLog::follow(repeatBar_->face(), "event editor repeat");
   dynamic_.pack_start(*dates, false, false);
   buildExtraCards(dynamic_);
   dynamic_.show_all();

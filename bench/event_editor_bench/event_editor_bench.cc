@@ -81,18 +81,17 @@ void drain() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
-// Each save switches the reminder between a daily and a weekly repeat, so every one writes.
+// Each save switches the reminder between a daily and a weekly repeat (whichever it does not
+// have), so every one writes.
 void BM_SaveChangedRule(benchmark::State& state) {
   Data& data = Data::get();
   auto& editor = Registry::instance().put(std::make_unique<EditorEventController>());
   editor.initData(data.reminderDate(), data.reminderId(), EEventType::reminder, false);
   int told = 0;
   sigc::connection listening = data.events().signalUpdate().connect([&told] { ++told; });
-  bool daily = false;
   int saves = 0;
   for (auto _ : state) {
-    daily = !daily;
-    editor.chooseRepeat(daily ? ERepeatType::day : ERepeatType::week, false);
+    editor.chooseRepeat(editor.repeatType == ERepeatType::day ? ERepeatType::week : ERepeatType::day, false);
     const int before = told;
     const std::string saved = editor.saveEvent(EEventType::reminder);
     if (saved.empty() || told == before) {

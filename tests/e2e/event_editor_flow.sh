@@ -18,28 +18,14 @@ program=$1
 shots=$2
 fixture=$3
 faketime_lib=$4
-mkdir -p "$shots"
-say() { echo "$*"; }
 # Each step needs the one before it: the first failure ends the run.
 die() { say "FAIL: $*"; import -window root "$shots/event_editor_e2e_failed.png"; exit 1; }
-
-home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-data=$home/Documents/Moravin
-mkdir -p "$data"
-cp "$fixture" "$data/item_table.box"
-log=$home/app.log
-export TZ=Asia/Shanghai
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
-  LANG=C.UTF-8 LD_PRELOAD=$faketime_lib FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  G_MESSAGES_DEBUG=moravin "$program" >"$log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-[ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
-
 source "$(dirname "$0")/flow_lib.sh"
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
+make_home "$fixture"
+data=$home/Documents/Moravin
+export TZ=Asia/Shanghai
+launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+
 # The centre of a widget as last logged ("<what> at x y w h", window coordinates).
 centre() { grep -E "$1 at " "$log" | tail -n1 | sed -E 's/.* at (-?[0-9]+) (-?[0-9]+) ([0-9]+) ([0-9]+)$/\1 \2 \3 \4/' |
   awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
@@ -190,7 +176,4 @@ deleteFrom 2 2 3
 same "$wed2" "$(cellMean 3 2)" "11 March still shows the event after deleting all"
 shot event_editor_e2e_deleted_all
 
-grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$log" && die "critical messages in the log"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-say "event editor flow ok"
+finish "event editor flow"

@@ -472,8 +472,17 @@ void EditorEventController::resetNewEnd() {
 }
 
 void EditorEventController::chooseRepeat(ERepeatType type, bool lunar) {
+  // A stored one-off is kept as one day with a count of 1; that count is no end the user
+  // chose, and kept under another repeat it would save the event as a one-off again.
+  const bool leavesOneOff = event && repeatType == ERepeatType::none && !isLunar &&
+                            (type != ERepeatType::none || lunar) &&
+                            endTimeType == static_cast<int>(EEndTimeType::count) && repeatCount == 1;
   repeatType = type;
   isLunar = lunar;
+  if (leavesOneOff) {
+    endTimeType = static_cast<int>(EEndTimeType::endDate);
+    endDate.reset();
+  }
   resetNewEnd();
   checkData();
   update();

@@ -368,6 +368,14 @@ TEST_F(EditorEventControllerTest, RepeatAndCountdownChoices) {
   stored->chooseRepeat(ERepeatType::week, false);
   EXPECT_EQ(stored->endTimeType, 2);
   EXPECT_EQ(stored->repeatCount, 5);
+
+  // A stored one-off given a repeat repeats without end: its count of 1 is not kept.
+  store("once", 2, "2024-03-20", R"({"FREQ":"DAILY","COUNT":1})");
+  auto once = make();
+  once->initData("2024-03-20", "once", EEventType::reminder, false);
+  ASSERT_EQ(once->repeatType, ERepeatType::none);
+  once->chooseRepeat(ERepeatType::day, false);
+  EXPECT_EQ(once->makeRecurrence(), R"({"RRULE":{"FREQ":"DAILY","LUNARFREQ":null}})");
 }
 
 }  // namespace

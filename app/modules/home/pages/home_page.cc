@@ -17,6 +17,7 @@
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
 #include "framework/ui/navigator.h"
+#include "modules/home/views/home_icon_style.h"
 #include "services/auth/auth_service.h"
 #include "init/constants.h"
 #include "modules/home/controllers/calendar_grid_controller.h"
@@ -83,6 +84,7 @@ void applyStyle(Gtk::Label& label, const TextStyle& style) {
 
 // An icon button of the title row: centred in a 48 x 48 box, 30 x 30 at least, no padding.
 Gtk::Widget* iconButton(const char* image, int width, std::function<void()> onPress, const char* name) {
+  HomeIconStyle::ensureInstalled();
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_relief(Gtk::RELIEF_NONE);
   button->set_name(name);

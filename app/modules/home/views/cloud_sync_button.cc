@@ -7,6 +7,7 @@
 
 #include "components/common/widget_place_log.h"
 #include "init/constants.h"
+#include "modules/home/views/home_icon_style.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_colors.h"
@@ -81,6 +82,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   outline->set_valign(Gtk::ALIGN_CENTER);
   add(*outline);
 
+  HomeIconStyle::ensureInstalled();
   button_.set_relief(Gtk::RELIEF_NONE);
   button_.set_focus_on_click(false);
   button_.get_style_context()->add_class("home-icon-button");
@@ -93,7 +95,9 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   add_overlay(button_);
   WidgetPlaceLog::follow(button_, "cloud sync button");
 
-  spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), s(16), s(16));
+  // Tinted like the cloud: the plain picture is dark and vanished on the dark variant.
+  spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), s(16), s(16),
+                                        ZQColors::getColor("titleText"));
   spinner_.set_size_request(s(16), s(16));
   spinner_.set_halign(Gtk::ALIGN_END);
   spinner_.set_valign(Gtk::ALIGN_END);

@@ -13,6 +13,7 @@
 #include "components/menu/popup_menu.h"
 #include "init/constants.h"
 #include "modules/home/controllers/home_controller.h"
+#include "modules/home/views/home_icon_style.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_colors.h"
@@ -68,6 +69,7 @@ HomeMenu::HomeMenu(std::function<void()> onSearch, std::function<void()> onSubAc
       onSettings_(std::move(onSettings)),
       actions_(actions) {
   set_name("home-menu");
+  HomeIconStyle::ensureInstalled();
   set_relief(Gtk::RELIEF_NONE);
   set_focus_on_click(false);
   get_style_context()->add_class("home-icon-button");

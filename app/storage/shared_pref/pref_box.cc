@@ -221,6 +221,7 @@ void PrefBox::write(const std::string& key, Json value) {
   } else {
     data_[key] = value;
   }
+  ++changes_;
   scheduleSave();
 
   // Listeners may write, add or cancel listeners: call a snapshot, skipping entries
@@ -272,8 +273,35 @@ void PrefBox::scheduleSave() {
 int PrefBox::onIdleSave(void* self) {
   auto* box = static_cast<PrefBox*>(self);
   box->idleSource_ = 0;
-  box->saveNow();
+  box->saveInBackground();
   return G_SOURCE_REMOVE;
+}
+
+PrefBox::SaveOutcome PrefBox::writeFiles(SaveJob job) {
+  SaveOutcome outcome;
+  if (replaceFile(job.main, job.text, outcome.error)) replaceFile(job.backup, job.text, outcome.backupError);
+  return outcome;
+}
+
+void PrefBox::saveInBackground() {
+  if (!isOpen()) return;
+  if (!writer_) writer_ = std::make_unique<Worker<SaveJob, SaveOutcome>>(&PrefBox::writeFiles);
+  // Invalid UTF-8 in a written text must not make the save fail: it is replaced.
+  SaveJob job{mainPath_, backupPath(), data_.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  const std::uint64_t taken = changes_;
+  writing_ = true;
+  // Only the newest save's outcome arrives: one overtaken before it started is skipped, and
+  // the outcome of one overtaken while it ran is dropped (the newer one follows it).
+  writer_->run(std::move(job), [this, taken](SaveOutcome outcome) {
+    writing_ = false;
+    if (!outcome.error.empty()) {
+      g_warning("key-value store: save failed: %s", outcome.error.c_str());
+      return;  // still pending: the next write or flush tries again
+    }
+    ++saveCount_;
+    if (changes_ == taken) savePending_ = false;
+    if (!outcome.backupError.empty()) g_warning("key-value store: backup failed: %s", outcome.backupError.c_str());
+  });
 }
 
 bool PrefBox::flush() {
@@ -281,23 +309,26 @@ bool PrefBox::flush() {
     g_source_remove(idleSource_);
     idleSource_ = 0;
   }
+  if (writing_) {
+    // Waits for the files being written (its outcome is dropped) so the save below never
+    // races it on the same temporary file; what it wrote is written again.
+    writer_.reset();
+    writing_ = false;
+  }
   if (!savePending_ || !isOpen()) return true;
   return saveNow();
 }
 
 bool PrefBox::saveNow() {
-  // Invalid UTF-8 in a written text must not make the save fail: it is replaced.
-  const std::string text = data_.dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::string error;
-  if (!replaceFile(mainPath_, text, error)) {
-    g_warning("key-value store: save failed: %s", error.c_str());
+  SaveOutcome outcome =
+      writeFiles(SaveJob{mainPath_, backupPath(), data_.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  if (!outcome.error.empty()) {
+    g_warning("key-value store: save failed: %s", outcome.error.c_str());
     return false;  // still pending: the next write or flush tries again
   }
   savePending_ = false;
   ++saveCount_;
-  if (!replaceFile(backupPath(), text, error)) {
-    g_warning("key-value store: backup failed: %s", error.c_str());
-  }
+  if (!outcome.backupError.empty()) g_warning("key-value store: backup failed: %s", outcome.backupError.c_str());
   return true;
 }
 

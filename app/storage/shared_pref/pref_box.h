@@ -2,7 +2,10 @@
 // "<dir>/<name>.gs" with a backup "<dir>/<name>.bak". Writes are visible at once and tell
 // the key's listeners synchronously; the file is saved once per main-loop turn
 // (coalesced), atomically (temp file, fsync, rename), and the backup is rewritten after
-// every save. Reads never touch the file. Owned by SharedPref; UI thread only.
+// every save. The text is taken on the UI thread and the files are written on a thread of
+// the store's own: the flushes to the disk take tens of milliseconds on a busy disk, and a
+// sync that stores its timestamps would otherwise hold the window that long. Reads never
+// touch the file. Owned by SharedPref; UI thread only.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -17,6 +20,7 @@
 #include <type_traits>
 
 #include "framework/subscription.h"
+#include "framework/worker.h"
 
 namespace moravin {
 
@@ -69,16 +73,29 @@ class PrefBox final {
   // The whole in-memory object (copy-free view).
   [[nodiscard]] const Json& data() const { return data_; }
 
-  // Saves now if a save is pending. Call on every exit path. False when the save failed
-  // (the data stays pending and is retried on the next write or flush).
+  // Saves now if a save is pending, after waiting for a save under way on the store's
+  // thread. Call on every exit path. False when the save failed (the data stays pending
+  // and is retried on the next write or flush).
   bool flush();
+  // True from a write until a save of it (or of a later state) is on the disk.
   [[nodiscard]] bool savePending() const { return savePending_; }
   // Completed saves of the main file since open(); for diagnostics and tests.
   [[nodiscard]] std::uint64_t saveCount() const { return saveCount_; }
 
  private:
   struct ListenerSet;
+  struct SaveJob {
+    std::filesystem::path main;
+    std::filesystem::path backup;
+    std::string text;
+  };
+  struct SaveOutcome {
+    std::string error;        // empty when the main file was saved
+    std::string backupError;  // empty when the backup was rewritten as well
+  };
+  static SaveOutcome writeFiles(SaveJob job);
   void scheduleSave();
+  void saveInBackground();
   bool saveNow();
   static int onIdleSave(void* self);
 
@@ -89,6 +106,9 @@ class PrefBox final {
   std::uint64_t saveCount_ = 0;
   std::shared_ptr<ListenerSet> listeners_;
   unsigned idleSource_ = 0;  // the scheduled save; removed by flush() and the destructor
+  std::uint64_t changes_ = 0;  // writes so far: a save settles what was written before its text was taken
+  std::unique_ptr<Worker<SaveJob, SaveOutcome>> writer_;  // made at the first save
+  bool writing_ = false;  // a save was handed to the writer and its outcome is still to come
   bool warnedUnopened_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "storage/shared_pref/shared_pref.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -145,6 +146,32 @@ TEST_F(SharedPrefTest, TenWritesInOneTurnMakeOneSave) {
   listener.cancel();
   box.write("k3", 7);
   EXPECT_EQ(heard, (std::vector<std::string>{"3", "null"}));
+}
+
+// Saves run on the store's own thread: the newest state is what ends on the disk, however
+// the saves of successive turns overlap, and flush() waits for one under way.
+TEST_F(SharedPrefTest, SavesOfSuccessiveTurnsEndWithTheNewestStateAndFlushWaitsForThem) {
+  open();
+  PrefBox& box = SharedPref::box();
+  for (int i = 0; i <= 20; ++i) {
+    box.write("n", i);
+    g_main_context_iteration(nullptr, FALSE);  // this turn's save goes to the store's thread
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return !box.savePending(); }));
+  EXPECT_EQ(Json::parse(slurp(mainFile())).at("n"), 20);
+  EXPECT_EQ(slurp(backupFile()), slurp(mainFile()));
+
+  box.write("n", 21);
+  g_main_context_iteration(nullptr, FALSE);  // a save of 21 under way
+  box.write("n", 22);
+  EXPECT_TRUE(box.savePending());
+  EXPECT_TRUE(box.flush());
+  EXPECT_FALSE(box.savePending());
+  EXPECT_EQ(Json::parse(slurp(mainFile())).at("n"), 22);
+  test::pumpPending();  // the outcome of the save flush() waited for changes nothing
+  EXPECT_FALSE(box.savePending());
+  EXPECT_EQ(Json::parse(slurp(mainFile())).at("n"), 22);
+  EXPECT_FALSE(fs::exists(dir() / "MoravinStorage.gs.tmp"));
 }
 
 TEST_F(SharedPrefTest, ListenersMayWriteAndCancelDuringNotification) {

@@ -22,11 +22,13 @@ class HeavyUserData final {
 
   // Where the records lie in time, and what a benchmark adds to them.
   struct Layout {
-    // Event start dates are spread evenly over eventSpanDays from firstEventStart.
-    std::chrono::local_days firstEventStart;
-    int eventSpanDays = 0;
+    // Event start dates are spread evenly over eventSpanDays from firstEventStart. By
+    // default events start over 2022-2026 and items run from 2006 over twenty years, so
+    // today's entry lies hundreds of entries deep in the newest-first lists.
+    std::chrono::local_days firstEventStart{std::chrono::year{2022} / std::chrono::January / 1};
+    int eventSpanDays = 1826;
     // Item n is the item of the date firstItemDate + n days.
-    std::chrono::local_days firstItemDate;
+    std::chrono::local_days firstItemDate{std::chrono::year{2006} / std::chrono::January / 1};
     // Called with each record and its number once it is complete; may be empty.
     std::function<void(int, EventTable&)> editEvent;
     std::function<void(int, ItemTable&)> editItem;

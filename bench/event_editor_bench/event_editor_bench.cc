@@ -34,14 +34,6 @@ using namespace std::chrono;
 // main account, starting 2022-01-08.
 constexpr int kReminder = 42;
 
-HeavyUserData::Layout layout() {
-  HeavyUserData::Layout layout;
-  layout.firstEventStart = local_days{year{2022} / January / 1};
-  layout.eventSpanDays = 1826;
-  layout.firstItemDate = local_days{year{2006} / January / 1};
-  return layout;
-}
-
 // The services loaded from filled boxes and registered, once per process.
 class Data {
  public:
@@ -55,7 +47,7 @@ class Data {
   std::string reminderDate() const { return reminder_->ev_start_date.value_or("").substr(0, 10); }
 
  private:
-  Data() : dir_(HeavyUserData::openFilledBoxes("event-editor-bench", layout())) {
+  Data() : dir_(HeavyUserData::openFilledBoxes("event-editor-bench", HeavyUserData::Layout{})) {
     auto& registry = Registry::instance();
     auto& items = registry.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_,
                                                                      Clock::system()));
@@ -63,7 +55,7 @@ class Data {
                                                                    Clock::system()));
     items.initCalendarDataService();
     events_->initCalendarEventService();
-    reminder_ = HeavyUserData::eventOf(kReminder, layout());
+    reminder_ = HeavyUserData::eventOf(kReminder, HeavyUserData::Layout{});
   }
   ~Data() {
     Registry::instance().clear();

@@ -50,16 +50,6 @@ void drain() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
-// Events start over 2022-2026 and items run from 2006 over twenty years, so today's entry
-// lies hundreds of entries deep in the newest-first list.
-HeavyUserData::Layout layout() {
-  HeavyUserData::Layout layout;
-  layout.firstEventStart = local_days{year{2022} / January / 1};
-  layout.eventSpanDays = 1826;
-  layout.firstItemDate = local_days{year{2006} / January / 1};
-  return layout;
-}
-
 // The store, the services and the engine, once per process.
 class Home {
  public:
@@ -81,7 +71,7 @@ class Home {
       why_ = "settings: " + error;
       return;
     }
-    dir_ = HeavyUserData::openFilledBoxes("home-bench", layout());
+    dir_ = HeavyUserData::openFilledBoxes("home-bench", HeavyUserData::Layout{});
     ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");

@@ -31,14 +31,6 @@ namespace {
 
 using namespace std::chrono;
 
-HeavyUserData::Layout layout() {
-  HeavyUserData::Layout layout;
-  layout.firstEventStart = local_days{year{2022} / January / 1};
-  layout.eventSpanDays = 1826;
-  layout.firstItemDate = local_days{year{2006} / January / 1};
-  return layout;
-}
-
 // The services loaded from filled boxes and registered, once per process.
 class Data {
  public:
@@ -48,7 +40,7 @@ class Data {
   }
 
  private:
-  Data() : dir_(HeavyUserData::openFilledBoxes("search-bench", layout())) {
+  Data() : dir_(HeavyUserData::openFilledBoxes("search-bench", HeavyUserData::Layout{})) {
     auto& registry = Registry::instance();
     auto& items = registry.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_,
                                                                      Clock::system()));

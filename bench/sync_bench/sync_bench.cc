@@ -134,18 +134,9 @@ class BenchAccount final : public CalendarAccount {
   [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
 };
 
-HeavyUserData::Layout heavyLayout() {
-  using namespace std::chrono;
-  HeavyUserData::Layout layout;
-  layout.firstEventStart = local_days{year{2022} / January / 1};
-  layout.eventSpanDays = 1826;
-  layout.firstItemDate = local_days{year{2006} / January / 1};
-  return layout;
-}
-
 // The heavy user's records on the peer, as another device uploaded them.
 void seedPeer(test::FakeSyncPeer& peer) {
-  const auto layout = heavyLayout();
+  const auto layout = HeavyUserData::Layout{};
   for (int n = 0; n < HeavyUserData::kItems; ++n) {
     peer.putDayItem("heavy", nlohmann::ordered_json::parse(SyncDataService::uploadText(*HeavyUserData::itemOf(n, layout), "other")));
   }

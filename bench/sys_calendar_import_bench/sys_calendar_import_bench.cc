@@ -27,14 +27,6 @@ using namespace std::chrono;
 constexpr int kOneOff = 2'000;
 constexpr int kRepeating = 300;
 
-HeavyUserData::Layout layout() {
-  HeavyUserData::Layout layout;
-  layout.firstEventStart = local_days{year{2022} / January / 1};
-  layout.eventSpanDays = 1826;
-  layout.firstItemDate = local_days{year{2006} / January / 1};
-  return layout;
-}
-
 // The batch of one import; `round` makes the ids of a fresh batch.
 std::vector<SysEvent> batch(int round) {
   static const char* kRules[] = {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO", "FREQ=WEEKLY;BYDAY=MO,WE,FR",
@@ -64,7 +56,7 @@ class Data {
 
  private:
   Data()
-      : dir_(HeavyUserData::openFilledBoxes("syscal-bench", layout())),
+      : dir_(HeavyUserData::openFilledBoxes("syscal-bench", HeavyUserData::Layout{})),
         events_(*HiveDb::eventTable(), account_, context_, Clock::system()),
         items_(*HiveDb::itemTable(), account_, context_, Clock::system()) {
     items_.initCalendarDataService();

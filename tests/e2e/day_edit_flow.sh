@@ -154,7 +154,9 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 start
 await 'route /$' 3
-grep -aq 'cake' "$box" || die "the line saved before the SIGKILL is gone: $(stored)"
+# Each start sets the fake clock back to the same morning: the save must still be the
+# newest version of the day's history.
+stored | grep -qE "${line}cake" || die "the line saved before the SIGKILL is not the newest version: $(stored)"
 stored | grep -qE "\[\+\]${line}tea" || die "the ticked line is gone after the restarts: $(stored)"
 
 finish "day edit flow"

@@ -2,12 +2,32 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 namespace moravin {
 
 std::string RecordStamp::utcText(const DateTime& instant) {
   const DateTime utc = instant.toUtc();
   return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}000Z", utc.year(), utc.month(), utc.day(),
                      utc.hour(), utc.minute(), utc.second(), utc.millisecond());
+}
+
+std::string RecordStamp::utcTextAfter(std::string_view previous, const DateTime& now) {
+  using namespace std::chrono;
+  const auto last = RecordClock::parseUtcText(previous);
+  if (!last) return utcText(now);
+  // The parse keeps whole seconds: the milliseconds are the three digits after the point.
+  const std::size_t point = previous.find('.');
+  bool digits = point != std::string_view::npos;
+  int fraction = 0;
+  for (std::size_t at = point + 1; at < point + 4; ++at) {
+    digits = digits && at < previous.size() && std::isdigit(static_cast<unsigned char>(previous[at])) != 0;
+    fraction = fraction * 10 + (digits ? previous[at] - '0' : 0);
+  }
+  const std::int64_t next =
+      duration_cast<microseconds>((floor<seconds>(*last) + milliseconds{fraction} + 1ms).time_since_epoch()).count();
+  if (now.microsecondsSinceEpoch() >= next) return utcText(now);
+  return utcText(DateTime::fromMicrosecondsSinceEpoch(next, true));
 }
 
 std::string RecordStamp::dayText(const DateTime& local) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "services/calendar/usermodel/record_clock.h"
 #include "utils/date_util/date_time.h"
@@ -18,6 +19,11 @@ class RecordStamp {
   // The modification-time text of an instant: UTC "yyyy-MM-ddTHH:mm:ss.SSSSSSZ", where the
   // six fraction digits are the milliseconds followed by "000" as every client writes them.
   [[nodiscard]] static std::string utcText(const DateTime& instant);
+
+  // The modification text of a new version of a record last modified at `previous`: `now`,
+  // or one millisecond after `previous` when the clock does not read later (set back, or
+  // the same millisecond), so a new version never sorts at or below the one it replaces.
+  [[nodiscard]] static std::string utcTextAfter(std::string_view previous, const DateTime& now);
 
   // Local wall-clock texts of a date-time.
   [[nodiscard]] static std::string dayText(const DateTime& local);      // "yyyy-MM-dd"

@@ -10,6 +10,7 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_data_service.h"
+#include "services/calendar/record_stamp.h"
 #include "services/sync/sync_service.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
@@ -116,7 +117,7 @@ std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>
   next->it_content = text;
   next->it_bgcolor = bg ? std::optional(ZQColors::bgColor2String(Color(*bg))) : std::nullopt;
   next->u_id = currentSubAccount();
-  next->it_mdate = DayEditorCommon::nowUtcText();
+  next->it_mdate = RecordStamp::utcTextAfter(item->it_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   next->it_mtime = true;
   if (writing) writing();
   auto* data = CalendarDataService::maybe();

@@ -125,7 +125,8 @@ bool HistoryListController::recoverHistory(const ItemTable& version) {
   item->it_content = version.it_content;
   item->it_bgcolor = version.it_bgcolor;
   item->it_appinfo = version.it_appinfo;
-  item->it_mdate = RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now()));
+  item->it_mdate =
+      RecordStamp::utcTextAfter(dayItem_->it_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   item->it_mtime = true;
   if (!data->updateAndSaveItem(item)) {
     ToastUtil::waring(LanguageService::tr("saveFailed"));

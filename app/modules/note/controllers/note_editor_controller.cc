@@ -40,8 +40,6 @@ std::string describe(const std::string& body) {
   return std::to_string(lines) + " lines (" + std::to_string(done) + " done)";
 }
 
-std::string nowUtcText() { return RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now())); }
-
 }  // namespace
 
 NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
@@ -184,7 +182,8 @@ bool NoteEditorController::saveData() {
     saved->nt_bgcolor = bg;
     auto* subs = SubAccountService::maybe();
     saved->u_id = subs != nullptr ? subs->currentSubAccount() : 0;
-    saved->nt_mdate = nowUtcText();
+    saved->nt_mdate =
+        RecordStamp::utcTextAfter(stored->nt_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
     saved->nt_mtime = true;
     saved->nt_type = 1;
     saved->nt_info = info;

@@ -85,7 +85,7 @@ bool NoteHistoryController::recoverHistory(const NoteTable& version) {
   note->initInfo();
   note->nt_type = version.nt_type;
   // The status stays the live note's: a version saved while deleted must not delete it.
-  note->nt_mdate = RecordStamp::utcText(RecordStamp::toDateTime(RecordClock::now()));
+  note->nt_mdate = RecordStamp::utcTextAfter(note->nt_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   note->nt_mtime = true;
   notes->updateAndSaveNote(note);
   note_ = note;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/registry.h"
+#include "modules/history/controllers/history_list_controller.h"
 #include "tests/app/modules/editor/controllers/day_editor_test.h"
 #include "utils/file_sync.h"
 
@@ -94,6 +95,29 @@ TEST_F(EditorController2Test, BackgroundAloneIsAChange) {
   EXPECT_TRUE(editor.saveData());
   EXPECT_EQ(items->getItemByDate("2024-03-21")->it_bgcolor, std::nullopt);
   EXPECT_EQ(sync->requests.size(), 2u);
+}
+
+// Each save is the newest version of the day's history however the clock reads: twice in
+// one millisecond, or after it went back (set by hand, or a clock that starts over at
+// each run); before, such a save sorted below older versions or was not listed at all.
+TEST_F(EditorController2Test, EverySaveIsTheNewestHistoryVersionWhateverTheClock) {
+  EditorController2& editor = open("2024-03-20");
+  for (const auto& [text, hour] : {std::pair{"one", 10}, {"two", 10}, {"three", 9}}) {
+    setNow(2024, 3, 20, hour);
+    type(editor, std::string(text) + "\n");
+    ASSERT_TRUE(editor.saveData()) << text;
+  }
+  restart();
+  auto& history = Registry::instance().put(std::make_unique<HistoryListController>(
+      nullptr, nullptr, [] { return false; }));
+  history.parseParams(items->getItemByDate("2024-03-20")->it_unique_id.value_or(""));
+  std::vector<std::string> newestFirst;
+  for (const auto& version : history.versions()) newestFirst.push_back(version->it_content.value_or(""));
+  ASSERT_EQ(newestFirst.size(), 3u);
+  EXPECT_TRUE(newestFirst[0].ends_with("]three\n")) << newestFirst[0];
+  EXPECT_TRUE(newestFirst[1].ends_with("]two\n")) << newestFirst[1];
+  EXPECT_TRUE(newestFirst[2].ends_with("]one\n")) << newestFirst[2];
+  EXPECT_EQ(history.versions().front()->it_mdate, items->getItemByDate("2024-03-20")->it_mdate);
 }
 
 TEST_F(EditorController2Test, NoReloadLosesTyping) {

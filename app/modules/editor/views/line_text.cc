@@ -1,9 +1,6 @@
 #include "modules/editor/views/line_text.h"
 
 #include <fmt/format.h>
-#include <gtkmm/eventbox.h>
-#include <gtkmm/label.h>
-#include <gtkmm/revealer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +16,7 @@ namespace moravin {
 
 namespace {
 
-constexpr unsigned kAnimationMs = 400;
+constexpr double kAnimationUs = 400'000;
 
 int px(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
@@ -33,16 +30,21 @@ int extraSpace(const TextStyle& style) {
   return std::max(0, static_cast<int>(std::lround(size * (style.height.value_or(1.45) - 1.45) / 2)));
 }
 
+// A sliding row's share of its height: fast first, settling at the end.
+double easeOut(double t) { return 1 - std::pow(1 - std::clamp(t, 0.0, 1.0), 3); }
+
 }  // namespace
 
-LineText::LineText(LineTextField& field) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), field_(field) {
+LineText::LineText(LineTextField& field) : field_(field) {
   set_name("line-text");
+  set_has_window(true);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 }
 
 LineText::~LineText() {
   // The field is the page's, not the rows'.
   field_.setMoving(true);
-  placeField(nullptr);
+  placeField(false);
   field_.setMoving(false);
 }
 
@@ -65,10 +67,15 @@ void LineText::setOptions(Options options) {
   options_ = std::move(options);
   if (key == optionsKey_) return;
   optionsKey_ = key;
+  forgetLayouts();
+  queue_resize();
+}
+
+void LineText::forgetLayouts() {
   for (Row& row : rows_) {
-    row.slotKey.clear();
-    row.numberKey.clear();
-    row.textKey.clear();
+    row.layout.reset();
+    row.numberLayout.reset();
+    row.layoutWidth = -1;
   }
 }
 
@@ -81,200 +88,331 @@ std::string LineText::spanOpen(const ContentLine::Look& look) const {
                                     : "");
 }
 
-LineText::Row LineText::makeRow(int position) {
-  Row row;
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row.slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row.slot->set_valign(Gtk::ALIGN_START);
-  row.number = Gtk::make_managed<Gtk::Label>();
-  row.number->set_valign(Gtk::ALIGN_START);
-  row.holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row.holder->set_hexpand(true);
-  row.holder->set_margin_end(3);
-  box->pack_start(*row.slot, Gtk::PACK_SHRINK);
-  box->pack_start(*row.number, Gtk::PACK_SHRINK);
-  box->pack_start(*row.holder, Gtk::PACK_EXPAND_WIDGET);
-  row.reveal = Gtk::make_managed<Gtk::Revealer>();
-  row.reveal->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
-  row.reveal->set_transition_duration(kAnimationMs);
-  row.reveal->add(*box);
-  pack_start(*row.reveal, Gtk::PACK_SHRINK);
-  reorder_child(*row.reveal, position);
-  row.reveal->show_all();
-  return row;
-}
-
-void LineText::placeField(Row* host) {
-  Gtk::Container* parent = field_.get_parent();
-  if (host != nullptr && parent == host->holder) return;
-  if (parent != nullptr) parent->remove(field_);
-  if (host != nullptr) {
-    host->holder->pack_start(field_, Gtk::PACK_EXPAND_WIDGET);
-    field_.show();
+const Glib::RefPtr<Pango::Layout>& LineText::numberLayoutOf(const Row& row) const {
+  if (!row.numberLayout) {
+    row.numberLayout = const_cast<LineText*>(this)->create_pango_layout("");
+    row.numberLayout->set_markup(spanOpen(row.look) + row.number + "</span>");
   }
+  return row.numberLayout;
 }
 
-void LineText::updateRow(Row& row, int position, const ContentLine& line, bool hostsField) {
-  const ContentLine::Look& look = line.look;
-  const bool empty = look.text.empty();
-  const TextStyle& style = options_.textStyle;
-  const int extra = extraSpace(style);
-  const double size = style.fontSize * ThemeCss::textScale();
+int LineText::textLeft(const Row& row) const {
+  int left = px(options_.todoMode ? 32 : 8);
+  if (options_.showIndex && !row.number.empty()) {
+    left += numberLayoutOf(row)->get_pixel_logical_extents().get_width() + px(2);
+  }
+  return left;
+}
 
-  const std::string slotKey = fmt::format("{}|{}|{}", options_.todoMode, empty, look.completed);
-  if (slotKey != row.slotKey) {
-    row.slotKey = slotKey;
-    for (Gtk::Widget* child : row.slot->get_children()) delete child;
-    const int slot = px(options_.todoMode ? 32 : 8);
-    row.slot->set_size_request(slot, -1);
-    row.hasCheck = options_.todoMode && !empty;
-    row.checked = look.completed;
+const Glib::RefPtr<Pango::Layout>& LineText::layoutOf(const Row& row, int width) const {
+  // The text keeps 3 units clear at its right.
+  const int textWidth = std::max(1, width - textLeft(row) - 3);
+  if (!row.layout) {
+    row.layout = const_cast<LineText*>(this)->create_pango_layout("");
+    row.layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    // An empty row keeps the height of one line of text.
+    row.layout->set_markup(spanOpen(row.look) +
+                           (row.look.text.empty() ? std::string(" ") : Glib::Markup::escape_text(row.look.text).raw()) +
+                           "</span>");
+    row.layoutWidth = -1;
+  }
+  if (row.layoutWidth != textWidth) {
+    row.layout->set_width(textWidth * PANGO_SCALE);
+    row.layoutWidth = textWidth;
+  }
+  return row.layout;
+}
+
+int LineText::rowHeight(const Row& row, int width) const {
+  const int extra = extraSpace(options_.textStyle);
+  int height = 0;
+  if (row.hostsField && field_.get_parent() == this) {
+    int minimum = 0;
+    int natural = 0;
+    field_.get_preferred_width(minimum, natural);
+    field_.get_preferred_height_for_width(std::max(1, width - textLeft(row) - 3), minimum, natural);
+    height = natural;
+  } else {
+    height = layoutOf(row, width)->get_pixel_logical_extents().get_height() + 2 * extra;
+  }
+  if (options_.showIndex && !row.number.empty()) {
+    height = std::max(height, numberLayoutOf(row)->get_pixel_logical_extents().get_height() + extra);
+  }
+  return height;
+}
+
+int LineText::measure(int width) const {
+  int top = 0;
+  for (const Row& row : rows_) {
+    const int full = rowHeight(row, width);
+    row.top = top;
+    row.height = row.reveal >= 1 ? full : static_cast<int>(std::lround(full * easeOut(row.reveal)));
+    row.full = full;
+    top += row.height;
+  }
+  return top;
+}
+
+Gtk::SizeRequestMode LineText::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void LineText::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = px(options_.todoMode ? 32 : 8) + px(40);
+  natural = minimum;
+}
+
+void LineText::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+void LineText::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = measure(width);
+}
+
+void LineText::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  int least = 0;
+  int unused = 0;
+  get_preferred_width_vfunc(least, unused);
+  minimum = natural = measure(std::max(get_allocated_width(), least));
+}
+
+void LineText::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  if (get_realized()) {
+    get_window()->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(),
+                              allocation.get_height());
+  }
+  const int width = allocation.get_width();
+  measure(width);
+  if (fieldRow_ < 0 || field_.get_parent() != this) return;
+  const Row& row = rows_[static_cast<std::size_t>(fieldRow_)];
+  const int left = textLeft(row);
+  // The sliding row shows the bottom of its content, as the rows' text does.
+  Gtk::Allocation place(left, row.top - (row.full - row.height), std::max(1, width - left - 3), row.full);
+  field_.size_allocate(place);
+}
+
+int LineText::rowAt(double y) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (y >= rows_[i].top && y < rows_[i].top + rows_[i].height) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<LineText::RowPlace> LineText::rowPlace(int index) const {
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return std::nullopt;
+  const Row& row = rows_[static_cast<std::size_t>(index)];
+  const int extra = extraSpace(options_.textStyle);
+  const double size = options_.textStyle.fontSize * ThemeCss::textScale();
+  const double box = size + 4 * ThemeCss::textScale();
+  RowPlace place;
+  place.row = Gdk::Rectangle(0, row.top, get_allocated_width(), row.height);
+  place.checkX = px(options_.todoMode ? 32 : 8) / 2.0;
+  // On the middle of the first line of text.
+  place.checkY = row.top - (row.full - row.height) + extra + std::max(0.0, (size * 1.45 - box) / 2) + box / 2;
+  place.textX = textLeft(row);
+  return place;
+}
+
+bool LineText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+  cr->get_clip_extents(x1, y1, x2, y2);
+  const int width = get_allocated_width();
+  const int extra = extraSpace(options_.textStyle);
+  const double box = options_.textStyle.fontSize * ThemeCss::textScale() + 4 * ThemeCss::textScale();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    if (row.top + row.height <= y1 || row.height <= 0) continue;
+    if (row.top >= y2) break;
+    cr->save();
+    cr->begin_new_path();
+    cr->rectangle(0, row.top, width, row.height);
+    cr->clip();
+    const auto place = rowPlace(static_cast<int>(i));
+    const double top = row.top - (row.full - row.height);
     if (row.hasCheck) {
-      const double box = size + 4 * ThemeCss::textScale();
-      auto* check = Gtk::make_managed<ZQRadioBox>(box, look.completed, [this, &row](bool value) {
-        // The row's place, not the row captured when the box was made.
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-          if (&rows_[i] == &row && options_.onToggle) options_.onToggle(static_cast<int>(i), value);
-        }
-      });
-      const int margin = static_cast<int>(std::max(0.0, (slot - box) / 2));
-      check->set_margin_start(margin);
-      check->set_margin_end(margin);
-      // On the middle of the first row of text.
-      check->set_margin_top(extra + static_cast<int>(std::max(0.0, (size * 1.45 - box) / 2)));
-      row.slot->pack_start(*check, Gtk::PACK_SHRINK);
-      check->show();
+      const double scale = static_cast<int>(i) == pulseRow_ ? ZQRadioBox::scaleAt(pulse_) : ZQRadioBox::scaleAt(1);
+      ZQRadioBox::paint(cr, place->checkX, place->checkY, box, scale, row.look.completed);
+      cr->begin_new_path();
+    }
+    if (options_.showIndex && !row.number.empty()) {
+      cr->move_to(px(options_.todoMode ? 32 : 8), top + extra);
+      numberLayoutOf(row)->show_in_cairo_context(cr);
+    }
+    if (!row.hostsField || field_.get_parent() != this) {
+      cr->move_to(place->textX, top + extra);
+      layoutOf(row, width)->show_in_cairo_context(cr);
+    }
+    cr->restore();
+  }
+  // The line field, over its row.
+  return Gtk::Fixed::on_draw(cr);
+}
+
+bool LineText::on_button_press_event(GdkEventButton* event) {
+  pressedCheck_ = -1;
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return false;
+  const int index = rowAt(event->y);
+  if (index < 0) return false;
+  const Row& row = rows_[static_cast<std::size_t>(index)];
+  const auto place = rowPlace(index);
+  if (row.hasCheck) {
+    // The box's square and a little around it, as the box widget took.
+    const double reach = (options_.textStyle.fontSize + 4) * ThemeCss::textScale() / 2 + 4;
+    if (std::abs(event->x - place->checkX) <= reach && std::abs(event->y - place->checkY) <= reach) {
+      pressedCheck_ = index;
+      return true;
     }
   }
+  return !row.hostsField && event->x >= place->textX;
+}
 
-  const std::string number =
-      options_.showIndex && !empty ? std::to_string(position + options_.eventCount + 1) + "." : std::string();
-  const std::string numberKey = number + "|" + spanOpen(look);
-  if (numberKey != row.numberKey) {
-    row.numberKey = numberKey;
-    row.number->set_visible(options_.showIndex);
-    row.number->set_markup(spanOpen(look) + number + "</span>");
-    row.number->set_margin_top(extra);
-    row.number->set_margin_end(number.empty() ? 0 : px(2));
+bool LineText::on_button_release_event(GdkEventButton* event) {
+  if (event->button != GDK_BUTTON_PRIMARY) return false;
+  const int pressed = pressedCheck_;
+  pressedCheck_ = -1;
+  const int index = rowAt(event->y);
+  if (index < 0) return false;
+  const Row& row = rows_[static_cast<std::size_t>(index)];
+  if (pressed >= 0) {
+    if (pressed != index) return true;
+    pulseRow_ = index;
+    pulse_ = 0;
+    pulseStart_ = 0;
+    if (pulseTick_ == 0) pulseTick_ = add_tick_callback(sigc::mem_fun(*this, &LineText::onPulseTick));
+    if (options_.onToggle) options_.onToggle(index, !row.look.completed);
+    return true;
   }
+  const auto place = rowPlace(index);
+  if (row.hostsField || event->x < place->textX) return false;
+  const int offset = offsetAt(index, event->x - place->textX, event->y - (row.top - (row.full - row.height)));
+  if (options_.onTap) options_.onTap(index, std::max(offset, 0));
+  return true;
+}
 
-  row.text = look.text;
-  row.hostsField = hostsField;
-  if (hostsField) {
-    if (row.label != nullptr) {
-      delete row.label->get_parent();  // the tap area, with the label in it
-      row.label = nullptr;
-    }
-    row.textKey.clear();
-    field_.set_top_margin(extra);
-    field_.set_bottom_margin(extra);
-    field_.setLook({rowStyle(style, look), look.completed});
-    placeField(&row);
+bool LineText::onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (pulseStart_ == 0) pulseStart_ = now;
+  pulse_ = std::min(1.0, static_cast<double>(now - pulseStart_) / 1000.0 / ZQRadioBox::kPulseMs);
+  queue_draw();
+  if (pulse_ < 1) return true;
+  pulseRow_ = -1;
+  pulseTick_ = 0;
+  return false;
+}
+
+bool LineText::onRevealTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (revealStart_ == 0) revealStart_ = now;
+  const double step = static_cast<double>(now - revealStart_) / kAnimationUs;
+  revealStart_ = now;
+  bool sliding = false;
+  for (Row& row : rows_) {
+    if (row.reveal >= 1) continue;
+    row.reveal = std::min(1.0, row.reveal + step);
+    sliding = sliding || row.reveal < 1;
+  }
+  queue_resize();
+  if (sliding) return true;
+  revealTick_ = 0;
+  return false;
+}
+
+void LineText::on_style_updated() {
+  Gtk::Fixed::on_style_updated();
+  forgetLayouts();
+  queue_resize();
+}
+
+void LineText::placeField(bool editing) {
+  Gtk::Container* parent = field_.get_parent();
+  if (!editing) {
+    if (parent == this) remove(field_);
     return;
   }
-  if (field_.get_parent() == row.holder) placeField(nullptr);
-  const std::string textKey = spanOpen(look) + look.text;
-  if (textKey == row.textKey && row.label != nullptr) return;
-  row.textKey = textKey;
-  if (row.label == nullptr) {
-    row.label = Gtk::make_managed<Gtk::Label>();
-    row.label->set_xalign(0);
-    row.label->set_line_wrap(true);
-    row.label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    row.label->set_hexpand(true);
-    auto* tap = Gtk::make_managed<Gtk::EventBox>();
-    tap->add(*row.label);
-    tap->set_hexpand(true);
-    tap->signal_button_release_event().connect([this, &row](GdkEventButton* event) {
-      for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (&rows_[i] != &row || !options_.onTap) continue;
-        const int offset = offsetAt(static_cast<int>(i), event->x, event->y);
-        options_.onTap(static_cast<int>(i), std::max(offset, 0));
-        return true;
-      }
-      return false;
-    });
-    row.holder->pack_start(*tap, Gtk::PACK_EXPAND_WIDGET);
-    tap->show_all();
-  }
-  row.label->set_margin_top(extra);
-  row.label->set_margin_bottom(extra);
-  // An empty row keeps the height of one line of text.
-  row.label->set_markup(spanOpen(look) + (look.text.empty() ? std::string(" ") : Glib::Markup::escape_text(look.text).raw()) +
-                        "</span>");
+  if (parent == this) return;
+  if (parent != nullptr) parent->remove(field_);
+  put(field_, 0, 0);
+  field_.show();
 }
 
 void LineText::setLines(const std::vector<ContentLine>& lines, int focusIndex, bool editing) {
   // The field may leave one row for another: its focus goes with it, unreported.
   const bool hadFocus = field_.has_focus();
   field_.setMoving(true);
-  // Rows are kept in a std::vector whose elements the row callbacks point at: grow it
-  // only by reserving first.
-  if (rows_.capacity() < lines.size()) {
-    placeField(nullptr);
-    rows_.reserve(std::max(lines.size(), rows_.capacity() * 2));
-    // Callbacks captured the old addresses: rebuild every row.
-    for (Row& row : rows_) delete row.reveal;
-    rows_.clear();
-  }
-  while (rows_.size() > lines.size()) {
-    if (field_.get_parent() == rows_.back().holder) placeField(nullptr);
-    delete rows_.back().reveal;
-    rows_.pop_back();
-  }
-  const bool growing = !rows_.empty();
-  while (rows_.size() < lines.size()) {
-    rows_.push_back(makeRow(static_cast<int>(rows_.size())));
-    rows_.back().reveal->set_reveal_child(!growing);
-  }
+  const std::size_t before = rows_.size();
+  // The first rows shown, and rows added to an unseen page, do not slide in.
+  const bool growing = before != 0 && get_mapped();
+  rows_.resize(lines.size());
+  bool sliding = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    updateRow(rows_[i], static_cast<int>(i), lines[i], editing && static_cast<int>(i) == focusIndex);
+    Row& row = rows_[i];
+    const ContentLine::Look& look = lines[i].look;
+    std::string number =
+        options_.showIndex && !look.text.empty() ? std::to_string(i + options_.eventCount + 1) + "." : std::string();
+    if (row.look != look || row.number != number || i >= before) {
+      row.look = look;
+      row.number = std::move(number);
+      row.layout.reset();
+      row.numberLayout.reset();
+      row.layoutWidth = -1;
+    }
+    row.hasCheck = options_.todoMode && !look.text.empty();
+    row.hostsField = editing && static_cast<int>(i) == focusIndex;
+    if (i >= before) row.reveal = growing ? 0 : 1;
+    sliding = sliding || row.reveal < 1;
   }
-  if (!editing) placeField(nullptr);
-  for (Row& row : rows_) row.reveal->set_reveal_child(true);
+  fieldRow_ = editing && focusIndex >= 0 && focusIndex < static_cast<int>(lines.size()) ? focusIndex : -1;
+  if (pulseRow_ >= static_cast<int>(rows_.size())) pulseRow_ = -1;
+  if (fieldRow_ >= 0) {
+    const int extra = extraSpace(options_.textStyle);
+    const ContentLine::Look& look = rows_[static_cast<std::size_t>(fieldRow_)].look;
+    field_.set_top_margin(extra);
+    field_.set_bottom_margin(extra);
+    field_.setLook({rowStyle(options_.textStyle, look), look.completed});
+  }
+  placeField(fieldRow_ >= 0);
+  if (sliding && revealTick_ == 0) {
+    revealStart_ = 0;
+    revealTick_ = add_tick_callback(sigc::mem_fun(*this, &LineText::onRevealTick));
+  }
+  queue_resize();
+  queue_draw();
   if (hadFocus && field_.get_parent() != nullptr && !field_.has_focus()) field_.grab_focus();
   field_.setMoving(false);
 }
 
 std::vector<LineText::RowView> LineText::rowViews() const {
   std::vector<RowView> out;
+  out.reserve(rows_.size());
   for (const Row& row : rows_) {
     RowView view;
-    view.number = row.number->get_visible() ? std::string(row.number->get_text()) : std::string();
+    view.number = options_.showIndex ? row.number : std::string();
     view.hasCheck = row.hasCheck;
-    view.checked = row.checked;
+    view.checked = row.look.completed;
     view.hostsField = row.hostsField;
-    view.text = row.text;
+    view.text = row.look.text;
     out.push_back(std::move(view));
   }
   return out;
 }
 
-Gtk::Widget* LineText::rowText(int index) const {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
-  const Row& row = rows_[static_cast<std::size_t>(index)];
-  return row.hostsField ? static_cast<Gtk::Widget*>(&field_) : row.label;
-}
-
 int LineText::offsetAt(int index, double x, double y) const {
   if (index < 0 || index >= static_cast<int>(rows_.size())) return -1;
   const Row& row = rows_[static_cast<std::size_t>(index)];
-  if (row.hostsField || row.label == nullptr || row.text.empty()) return row.hostsField ? -1 : 0;
-  // (x, y) is in the tap area's window, which starts where the label's allocation does.
-  int lx = 0;
-  int ly = 0;
-  row.label->get_layout_offsets(lx, ly);
-  const Gtk::Allocation a = row.label->get_allocation();
-  const double px0 = x - (lx - a.get_x());
-  const double py0 = y - (ly - a.get_y());
+  if (row.hostsField) return -1;
+  if (row.look.text.empty()) return 0;
+  const auto& layout = layoutOf(row, std::max(get_allocated_width(), 1));
+  const double below = y - extraSpace(options_.textStyle);
   int byte = 0;
   int trailing = 0;
-  auto layout = const_cast<Gtk::Label*>(row.label)->get_layout();
-  layout->xy_to_index(static_cast<int>(px0 * PANGO_SCALE), static_cast<int>(py0 * PANGO_SCALE), byte, trailing);
+  layout->xy_to_index(static_cast<int>(x * PANGO_SCALE), static_cast<int>(below * PANGO_SCALE), byte, trailing);
   const std::string shown = layout->get_text().raw();
   return std::min(TextEditingController::charCount(std::string_view(shown).substr(0, static_cast<std::size_t>(byte))) +
                       trailing,
-                  TextEditingController::charCount(row.text));
+                  TextEditingController::charCount(row.look.text));
 }
 
 }  // namespace moravin

@@ -59,6 +59,22 @@ class EditorPageTest : public test::EventUiTest {
     ASSERT_TRUE(test::pumpUntil([&] { return page->controller().lineReady(); }, 1000000));
     test::pumpPending();
   }
+  // A primary-button click at (x, y) of the rows.
+  void click(double x, double y) {
+    Gtk::Widget& rows = page->rows();
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* ev = gdk_event_new(type);
+      ev->button.window = GDK_WINDOW(g_object_ref(rows.get_window()->gobj()));
+      ev->button.button = GDK_BUTTON_PRIMARY;
+      ev->button.x = x;
+      ev->button.y = y;
+      ev->button.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(rows.get_display()->gobj())));
+      gtk_widget_event(rows.gobj(), ev);
+      gdk_event_free(ev);
+    }
+    settle();
+  }
   void key(guint keyval) {
     test::sendKey(page->field(), keyval);
     settle();
@@ -124,19 +140,27 @@ TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {
   EXPECT_EQ(page->field().get_buffer()->get_insert()->get_iter().get_offset(), 1 + 8) << "the caret at the joint";
   EXPECT_TRUE(page->field().is_focus());
 
-  // A tap on the first row's text puts the field there, the caret where the tap was.
-  Gtk::Widget* first = page->rows().rowText(0);
-  ASSERT_NE(first, nullptr);
+  // A click on the first row's box reopens it, a second ticks it again and it goes last;
+  // a click at the end of its text puts the field there, the caret after its last character.
   EXPECT_EQ(page->rows().offsetAt(0, 1, 4), 0);
   EXPECT_EQ(page->rows().offsetAt(0, 2000, 4), 5);
-  page->controller().onTapLine(0, page->rows().offsetAt(0, 2000, 4));
-  settle();
-  EXPECT_TRUE(page->rows().rowViews()[0].hostsField);
-  EXPECT_FALSE(page->rows().rowViews()[3].hostsField);
+  auto place = page->rows().rowPlace(0);
+  ASSERT_TRUE(place);
+  click(place->checkX, place->checkY);
+  EXPECT_FALSE(page->rows().rowViews()[0].checked);
+  EXPECT_TRUE(page->rows().rowViews()[3].hostsField) << "a box does not move the field";
+  click(place->checkX, place->checkY);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"plain", "", "last one", "买牛奶 🥛"}));
+  EXPECT_TRUE(page->rows().rowViews()[3].checked);
+  place = page->rows().rowPlace(3);
+  click(place->row.get_width() - 10, place->checkY);
+  EXPECT_TRUE(page->rows().rowViews()[3].hostsField);
+  EXPECT_FALSE(page->rows().rowViews()[2].hostsField);
   EXPECT_EQ(fieldText(), P + "买牛奶 🥛");
+  EXPECT_EQ(page->field().get_buffer()->get_insert()->get_iter().get_offset(), 1 + 5);
   EXPECT_TRUE(page->field().is_focus());
   typeText("!");
-  EXPECT_EQ(texts()[0], "买牛奶 🥛!");
+  EXPECT_EQ(texts()[3], "买牛奶 🥛!");
   test::shot(*window_, "editor1-tapped");
 
   // Leaving the page saves the rows, the text typed on this turn too.

@@ -9,10 +9,12 @@ say() { echo "$*"; }
 declare -F die >/dev/null || die() { say "FAIL: $*"; fail=1; }
 
 # A fresh temporary HOME whose one day-item box is a copy of `fixture` (so the main window
-# opens). Sets `home`, `box` and `log`; the HOME and the program go when the flow exits.
+# opens). Sets `home`, `box` and `log`; every HOME made and the program go when the flow exits.
+homes=()
 make_home() {
   home=$(mktemp -d)
-  trap 'kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+  homes+=("$home")
+  trap 'kill "$pid" 2>/dev/null; rm -rf "${homes[@]}"' EXIT
   mkdir -p "$home/Documents/Moravin"
   box=$home/Documents/Moravin/item_table.box
   cp "$1" "$box"

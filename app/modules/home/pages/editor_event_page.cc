@@ -10,6 +10,7 @@
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/picker_util.h"
+#include "components/picker/zq_date_picker.h"
 #include "components/textfield/borderless_text_field.h"
 #include "modules/home/views/editor/editor_click_bar_v.h"
 #include "init/constants.h"
@@ -319,6 +320,7 @@ void EditorEventPage::rebuild() {
     }
     endCell_ = Gtk::make_managed<EditorClickBarV>(end);
     row->pack_start(*endCell_, true, true);
+    if (ZQDatePicker* picker = endCell_->datePicker()) WidgetPlaceLog::follow(picker->button(), "event editor end date");
   }
   dates->pack_start(*row, false, false);
   repeatBar_ = Gtk::make_managed<EditorClickBar>(

@@ -38,8 +38,13 @@ clickOn() {  # what [how many placements to await first, default 1]
   click $c
 }
 closed() { grep -cE "dialog [0-9]+ closed: $1" "$log"; }
-# The text of a translation key in the run's language.
-translated() { python3 -I -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tables/$lang.json" "$1"; }
+# Waits for the warning toast of a translation key, its text taken from the run's language table.
+awaitToast() {  # key
+  local text
+  text=$(python3 -I -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tables/$lang.json" "$1") &&
+    [ -n "$text" ] || die "no text for $1 in $tables/$lang.json"
+  await "shown warn: $(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$text")\$"
+}
 # The texts of every event record written so far (the box appends each write; the rule keeps
 # its lunar member as "LUNAR:FREQ").
 texts() { tr -c '[:print:]' '\n' <"$data/event_table.box" | grep -v '^$'; }
@@ -131,7 +136,7 @@ reminder() {
   sleep 0.3
   shot "event_editor_e2e_end_flyout_$tag"
   clickOn 'picker confirm' $((flyouts + 1))
-  await "shown warn: $(translated notifyEndDateError)"
+  awaitToast notifyEndDateError
   shot "event_editor_e2e_end_repaired_$tag"
   clickOn 'event editor advances'
   await 'dialog [0-9]+ opened: position' 3
@@ -159,7 +164,7 @@ countdown() {
   clickOn 'day editor tool editor-countdown'
   await 'event editor of kind 3 for  on 2026-03-23'
   clickOn 'event editor save'
-  await "shown warn: $(translated notifyHint)"
+  awaitToast notifyHint
   shot "event_editor_e2e_countdown_empty_$tag"
   [ "$(closed common)" -eq 2 ] || die "the countdown editor closed on an empty title"
   clickOn 'event editor title'

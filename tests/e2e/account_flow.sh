@@ -9,10 +9,10 @@ set -uo pipefail
 program=$1
 runner=$2
 shots=$3/account
-mkdir -p "$shots"
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-
+click_pause=0.4
+source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
 password='Secret-pw-42'
@@ -23,14 +23,6 @@ mark() { wc -l <"$log"; }
 await() {
   for _ in $(seq 100); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
   return 1
-}
-# The last logged place of "$1" (exact name) as "x y w h".
-place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
-click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
-click_place() {
-  local p; p=$(place "$1") || { die "nothing logged for '$1'"; return 1; }
-  read -r x y w h <<<"$p"
-  click_at $((x + w / 2)) $((y + h / 2))
 }
 key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
 # Waits until the fake cloud has seen one request of path $1 more than $2.
@@ -52,11 +44,8 @@ run() {  # language theme tag nickname
   printf '{"current_language":"%s","theme_mode":"%s"}' "$lang" "$theme" >"$app/Documents/Moravin/MoravinStorage.gs"
   chmod 600 "$app/Documents/Moravin/MoravinStorage.gs"
   log=$app/app.log
-  HOME=$app XDG_DATA_HOME=$app/.local/share XDG_CONFIG_HOME=$app/.config XDG_DOCUMENTS_DIR=$app/Documents \
-    MORAVIN_SERVICE_BASE_URL=$base G_MESSAGES_DEBUG=all LANG=C.UTF-8 "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { die "$tag: no window"; return; }
+  local home=$app
+  start_app "" MORAVIN_SERVICE_BASE_URL="$base" G_MESSAGES_DEBUG=all LANG=C.UTF-8 || return
   await 'route /login$' 0 || { die "$tag: without an account the sign-in page did not open"; return; }
   sleep 0.8
   local geo width height m
@@ -64,7 +53,7 @@ run() {  # language theme tag nickname
   width=${geo%x*}; height=${geo#*x}
 
   # Sign in: the e-mail field sits above the middle of the centred card.
-  click_at $((width / 2)) $((height / 2 - 65))
+  click $((width / 2)) $((height / 2 - 65))
   xdotool type --delay 15 "ann@example.com"
   key Tab
   xdotool type --delay 15 "$password"
@@ -121,7 +110,7 @@ run() {  # language theme tag nickname
     tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+$')"
   m=$(mark)
   before=$(count api/users/account/logout)
-  click_at $((ax + aw * 3 / 4)) "$ay"
+  click $((ax + aw * 3 / 4)) "$ay"
   await 'route /login$' "$m" || die "$tag: signing out did not lead to /login"
   await_one_more api/users/account/logout "$before" || die "$tag: the service was not told of the sign-out"
   sleep 0.8

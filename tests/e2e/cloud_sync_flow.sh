@@ -17,7 +17,7 @@ fail=0
 die() { echo "FAIL: ${name:-}: $*"; fail=1; }
 export TZ=Asia/Shanghai
 
-source "$(dirname "$0")/flow_lib.sh"   # await
+source "$(dirname "$0")/flow_lib.sh"   # start_app, await, click_place
 source "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
 cloud_home=$home
@@ -34,8 +34,6 @@ put data '{"sUniqueID":"zqcal_mdays_20240312","s_account_id":0,"sContent":"-%20D
 put event '{"e_cid":"event-20240315-120000000-0","s_account_id":0,"e_contents":"Team%20lunch","e_start":"2024-03-15T00:00:00.000+0800","e_recurrence":"%7B%22RRULE%22%3A%7B%22FREQ%22%3A%22DAILY%22%2C%22COUNT%22%3A1%7D%7D","e_status":1,"e_type":1}'
 index=api/sync/v2/index/data,event,note
 
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
 held() { ctl GET "control/held?path=$index"; }
 
 run() {  # name language theme banner
@@ -45,21 +43,14 @@ run() {  # name language theme banner
   "$seed" "$home/Documents" mid-e2e ann@example.com "$cookie" "$base" || { die "seeding failed"; return; }
   sed -i "s/^{/{\"current_language\":\"$language\",\"theme_mode\":\"$theme\",/" "$home/Documents/Moravin/MoravinStorage.gs"
   log=$home/app.log
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
-    XDG_DOCUMENTS_DIR=$home/Documents MORAVIN_SERVICE_BASE_URL=$base \
-    LD_PRELOAD=$faketime_lib FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
-    "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  if [ -z "$wid" ]; then die "no window"; kill "$pid" 2>/dev/null; return; fi
-  await 'route /$' && await 'cloud sync button at'
+  start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" \
+    LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || return
+  await 'cloud sync button at'
   sleep 0.5
   grep -aq "Buy oat milk" "$home/Documents/Moravin/item_table.box" 2>/dev/null && die "the days came before the click"
 
   ctl POST "control/fault?path=$index&hold=1&times=1" >/dev/null
-  local x y w h
-  read -r x y w h <<<"$(place 'cloud sync button')"
-  xdotool mousemove --window "$wid" $((x + w / 2)) $((y + h / 2)) click 1
+  click_place 'cloud sync button'
   await 'cloud sync button: syncing'
   for _ in $(seq 100); do [ "$(held)" = '{"count":1}' ] && break; sleep 0.1; done
   [ "$(held)" = '{"count":1}' ] || die "the click sent no index query"

@@ -27,15 +27,9 @@ die() { say "FAIL: $*"; import -window root "$shots/event_editor_e2e_failed.png"
 source "$(dirname "$0")/flow_lib.sh"
 export TZ=Asia/Shanghai
 
-# The centre of a widget as last logged ("<what> at x y w h", window coordinates).
-centre() { grep -E "$1 at " "$log" | tail -n1 | sed -E 's/.* at (-?[0-9]+) (-?[0-9]+) ([0-9]+) ([0-9]+)$/\1 \2 \3 \4/' |
-  awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
 clickOn() {  # what [how many placements to await first, default 1]
   await "$1 at " "${2:-1}"
-  local c; c=$(centre "$1")
-  [ -n "$c" ] || { die "no place for $1"; return 1; }
-  # shellcheck disable=SC2086
-  click $c
+  click_place "$1"
 }
 closed() { grep -cE "dialog [0-9]+ closed: $1" "$log"; }
 # Waits for the warning toast of a translation key, its text taken from the run's language table.

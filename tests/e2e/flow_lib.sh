@@ -1,6 +1,6 @@
 # Helpers of the end-to-end flows that drive the real program by its log: sourced after
-# the flow has set `program` and `shots` (made here); a flow may define its own `die`
-# (and `shot`, `click` after sourcing).
+# the flow has set `program` and `shots` (made here); a flow may define its own `die` and
+# `click_pause` before sourcing (and its own `await`, `shot` after sourcing).
 
 mkdir -p "$shots"
 fail=${fail:-0}
@@ -21,16 +21,32 @@ make_home() {
   log=$home/app.log
 }
 
-# Starts the program in `home`, the given NAME=value pairs added to its environment, and
-# waits for its main window. Sets `pid` and `wid`; the log is appended to, so a restarted
-# program's lines count on from the earlier ones.
-launch() {
+# Starts the program in `home`, logging to `log` (appended to, so a restarted program's
+# lines count on from the earlier ones), with the given NAME=value pairs added to its
+# environment (a later pair wins over the defaults here), and waits for its main window
+# and, when `ready` (a grep -E pattern) is not empty, for a line this start logged that
+# matches it. Sets `pid` and `wid`; after `die` returns 1 when either does not come.
+start_app() {  # ready [NAME=value...]
+  local ready=$1 from
+  shift
+  from=$(cat "$log" 2>/dev/null | wc -l)
   env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-    XDG_DOCUMENTS_DIR="$home/Documents" G_MESSAGES_DEBUG=moravin "$@" "$program" >>"$log" 2>&1 &
+    XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" G_MESSAGES_DEBUG=moravin \
+    "$@" "$program" >>"$log" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { say "FAIL: no window"; exit 1; }
+  [ -n "$wid" ] || { die "no window"; kill "$pid" 2>/dev/null; return 1; }
+  [ -n "$ready" ] || return 0
+  for _ in $(seq 100); do
+    tail -n +"$((from + 1))" "$log" | grep -qE "$ready" && return 0
+    sleep 0.1
+  done
+  die "the program never logged: $ready"
+  return 1
 }
+
+# start_app without a ready line; the flow ends when no window comes.
+launch() { start_app '' "$@" || exit 1; }
 
 # Waits until the log holds `count` lines matching `pattern` (default 1).
 await() {
@@ -44,7 +60,18 @@ await() {
 }
 
 shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
+# Clicks a window point, then lets the program answer for `click_pause` seconds.
+click_pause=${click_pause:-0.5}
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep "$click_pause"; }
+
+# The last logged place of "$1" ("<$1> at x y w h", window coordinates) as "x y w h".
+place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -n1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
+# Clicks the middle of the last logged place of "$1", or the point $2 px left of its right edge.
+click_place() {
+  local x y w h
+  read -r x y w h <<<"$(place "$1")" && [ -n "$h" ] || { die "nothing logged for '$1'"; return 1; }
+  if [ -n "${2:-}" ]; then click $((x + w - $2)) $((y + h / 2)); else click $((x + w / 2)) $((y + h / 2)); fi
+}
 
 # Clicks the confirm half (the right one) of the newest alert's logged action row.
 confirm() {

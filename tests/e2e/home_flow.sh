@@ -10,10 +10,10 @@ set -uo pipefail
 program=$1
 shots=$2/home
 fixture=$3
-mkdir -p "$shots"
 fail=0
-say() { echo "$*"; }
-die() { say "FAIL: $*"; fail=1; }
+die() { echo "FAIL: $*"; fail=1; }
+click_pause=0.3
+source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place
 # The clock library itself rather than the faketime wrapper, so the window's process is ours.
 faketime_lib=$4
 [ -r "$faketime_lib" ] || { say "FAIL: libfaketime missing (scripts/install-deps)"; exit 1; }
@@ -22,14 +22,9 @@ export TZ=Asia/Shanghai
 start() {  # home run-name -> sets pid, wid, log
   local home=$1
   log=$home/app-$2.log
-  : >"$log"
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin LANG=C.UTF-8 \
-    LD_PRELOAD=$faketime_lib FAKETIME="@2024-03-06 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { die "no window"; return 1; }
+  start_app 'home grid offset|home title ' LANG=C.UTF-8 \
+    LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-06 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || return 1
   xdotool windowsize "$wid" 1200 900
-  await 'home grid offset|home title ' 0 || { die "the home tab did not show"; return 1; }
   sleep 1
 }
 shot() { import -window root "$shots/$1.png"; }
@@ -38,14 +33,6 @@ mark() { wc -l <"$log"; }
 await() {
   for _ in $(seq 80); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
   return 1
-}
-# The last logged place of "$1" (exact name) as "x y w h".
-place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
-click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-click_place() {
-  local p; p=$(place "$1") || { die "nothing logged for '$1'"; return 1; }
-  read -r x y w h <<<"$p"
-  click_at $((x + w / 2)) $((y + h / 2))
 }
 key() { xdotool key --window "$wid" "$@"; }
 # Runs "$2..." and checks that the pager settles on offset $1 and the title reads $3.
@@ -117,7 +104,7 @@ if start "$home" en; then
   # The top card opens the day editor over the list.
   read -r lx ly lw lh <<<"$(place home-list)"
   m=$(mark)
-  click_at $((lx + lw / 2)) $((ly + 30))
+  click $((lx + lw / 2)) $((ly + 30))
   await 'home list opens 2024-03-06$' "$m" && say "ok: today's card opens its day" || die "the top card opened nothing"
   await 'dialog [0-9]+ opened' "$m" || die "no editor card opened"
   sleep 0.8

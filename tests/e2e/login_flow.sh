@@ -10,23 +10,18 @@ set -uo pipefail
 program=$1
 runner=$2
 shots=$3
-mkdir -p "$shots"
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-
+source "$(dirname "$0")/flow_lib.sh"   # start_app
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
 password='Secret-pw-42'
 ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
 
 start() {  # home -> pid, wid, log
-  log=$1/app.log
-  HOME=$1 XDG_DATA_HOME=$1/.local/share XDG_CONFIG_HOME=$1/.config XDG_DOCUMENTS_DIR=$1/Documents \
-    MORAVIN_SERVICE_BASE_URL=$base G_MESSAGES_DEBUG=all "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { die "no window"; return 1; }
-  for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done
+  local home=$1
+  log=$home/app.log
+  start_app 'route (/|/login)$' MORAVIN_SERVICE_BASE_URL="$base" G_MESSAGES_DEBUG=all || return 1
   sleep 0.8
 }
 shot() { import -window root "$shots/$1.png"; }

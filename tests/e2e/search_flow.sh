@@ -15,17 +15,9 @@ fail=0
 die() { echo "FAIL: ${name:-}: $*"; fail=1; }
 export TZ=Asia/Shanghai
 
-source "$(dirname "$0")/flow_lib.sh"   # await
+click_pause=0.3
+source "$(dirname "$0")/flow_lib.sh"   # start_app, await, shot, click, click_place
 count() { grep -cE "$1" "$log"; }
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-# The last logged place of "$1" as "x y w h"; click_place clicks its middle.
-place() { grep -E "$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
-click_place() {
-  local x y w h
-  read -r x y w h <<<"$(place "$1")" && [ -n "$h" ] || { die "nothing logged for '$1'"; return 1; }
-  click $((x + w / 2)) $((y + h / 2))
-}
 # Window point inside result card n as the list last logged it ("search cards at x y w: i:top ...").
 card_at() {
   local line x y w top
@@ -45,13 +37,9 @@ run() {  # name language theme query expected-counts [walk]
   "$seed" "$home/Documents" || { die "seeding failed"; return; }
   printf '{"current_language":"%s","theme_mode":"%s"}' "$language" "$theme" >"$home/Documents/Moravin/MoravinStorage.gs"
   log=$home/app.log
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
-    LD_PRELOAD=$faketime_lib FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
-    "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  if [ -z "$wid" ]; then die "no window"; kill "$pid" 2>/dev/null; return; fi
-  await 'route /$' && await 'home menu at'
+  start_app 'route /$' LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 ||
+    return
+  await 'home menu at'
   sleep 0.5
 
   click_place 'home menu'

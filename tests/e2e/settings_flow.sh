@@ -9,21 +9,14 @@ set -uo pipefail
 program=$1
 shots=$2/settings
 fixture=$3
-mkdir -p "$shots"
 fail=0
-say() { echo "$*"; }
-die() { say "FAIL: $*"; fail=1; }
+die() { echo "FAIL: $*"; fail=1; }
+source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place, confirm
 
 start() {  # home run -> sets pid, wid, log
   local home=$1
   log=$home/app-$2.log
-  : >"$log"
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin LANG=C.UTF-8 \
-    "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { die "no window"; return 1; }
-  for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done
+  start_app 'route (/|/login)$' LANG=C.UTF-8 || return 1
   xdotool windowsize "$wid" 1400 1160
   sleep 1
 }
@@ -34,15 +27,6 @@ await() {
   return 1
 }
 mark() { wc -l <"$log"; }
-# The last logged place of "$1" (exact name) as "x y w h".
-place() { grep -E "^.*$1 at [0-9-]+ [0-9-]+ [0-9]+ [0-9]+\$" "$log" | tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$'; }
-click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.5; }
-# Clicks the middle of "$1", or the point $2 px left of its right edge.
-click_place() {
-  local p; p=$(place "$1") || { die "nothing logged for '$1'"; return 1; }
-  read -r x y w h <<<"$p"
-  if [ -n "${2:-}" ]; then click_at $((x + w - $2)) $((y + h / 2)); else click_at $((x + w / 2)) $((y + h / 2)); fi
-}
 item() {  # pane item $1, waits for its route $2
   local m; m=$(mark)
   click_place "settings item $1"
@@ -84,7 +68,7 @@ if start "$home" first; then
   shot settings_home_before
   height=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
   m=$(mark)
-  click_at 30 $((height - 42))   # the side bar's settings button
+  click 30 $((height - 42))   # the side bar's settings button
   await 'navigator 2: route /accountset$' "$m" && say "ok: the settings button opens the account page" ||
     die "the settings button did not open the account page"
   sleep 0.5
@@ -113,7 +97,7 @@ if start "$home" first; then
   click_place "setting row 2"      # dark
   sleep 0.8
   p=$(place "setting row 3"); read -r x y w h <<<"$p"
-  click_at $((x + w * 3 / 8)) $((y + 30))   # Pink: first row, second of four
+  click $((x + w * 3 / 8)) $((y + 30))   # Pink: first row, second of four
   sleep 0.8
   expect theme_mode '"dark"' "dark mode stored"
   expect theme_color_mode 2 "Pink stored"
@@ -144,11 +128,9 @@ if start "$home" first; then
   width=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
   shot settings_home_after
   m=$(mark)
-  click_at $((width - 23)) 15
+  click $((width - 23)) 15
   await 'alert actions at' "$m" || die "close did not ask"
-  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
-  read -r _ _ _ ax ay aw <<<"$row"
-  click_at $((ax + 3 * aw / 4)) "$ay"
+  confirm
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 fi
@@ -156,7 +138,7 @@ fi
 # Restart: everything kept, the window in English and dark.
 if start "$home" restart; then
   m=$(mark)
-  click_at 30 $((height - 42))
+  click 30 $((height - 42))
   await 'navigator 2: route /accountset$' "$m" || die "settings did not open after the restart"
   item 4 /otherset
   shot settings_after_restart

@@ -8,28 +8,19 @@ program=$1
 shots=$2
 fixture=$3
 wm_delete=$4
-mkdir -p "$shots"
 fail=0
-say() { echo "$*"; }
-die() { say "FAIL: $*"; fail=1; }
+die() { echo "FAIL: $*"; fail=1; }
+click_pause=0.6
+source "$(dirname "$0")/flow_lib.sh"   # start_app, click, confirm
 
 start() {  # home -> sets pid, wid, log
   local home=$1
   log=$home/app.log
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin \
-    "$program" >"$log" 2>&1 &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  [ -n "$wid" ] || { die "no window"; return 1; }
-  # Wait for the splash to decide.
-  for _ in $(seq 100); do grep -qE 'route (/|/login)$' "$log" && break; sleep 0.1; done
+  # After the splash has decided.
+  start_app 'route (/|/login)$' || return 1
   sleep 0.5
 }
 shot() { import -window root "$shots/$1.png"; }
-click() {  # x y inside the window
-  xdotool mousemove --window "$wid" "$1" "$2" click 1
-  sleep 0.6
-}
 running() { kill -0 "$pid" 2>/dev/null; }
 
 # 1. A local record made without an account: the main window.
@@ -57,9 +48,7 @@ if start "$home"; then
   grep -q 'dialog [0-9]* closed: alert' "$log" || die "Cancel did not close the alert"
   shot shell_after_cancel
   click $((width - 23)) 15
-  row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
-  read -r _ _ _ ax ay aw <<<"$row"
-  click $((ax + 3 * aw / 4)) "$ay"   # Confirm
+  confirm
   for _ in $(seq 50); do running || break; sleep 0.1; done
   if running; then die "Confirm did not end the program"; kill "$pid"; else wait "$pid"; say "ok: Confirm ended with status $?"; fi
 fi

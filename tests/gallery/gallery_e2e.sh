@@ -51,13 +51,18 @@ for variant in "light en" "dark zh_CN"; do
     click radio
     waitlog "^radio changed true" || die "radio box did not report true"
     click radio
-    waitlog "^radio changed false" || die "radio box did not report false after its rebuild"
+    waitlog "^radio changed false" || die "radio box did not report false after its update"
     # Tab walks the buttons (a click leaves the focus where it was) until the radio box has it.
     for _ in $(seq 20); do grep -q '^radio focused' "$log" && break; xdotool key Tab; sleep 0.1; done
     grep -q '^radio focused' "$log" || die "Tab never reached the radio box ($theme $lang)"
     xdotool key Return
     for _ in $(seq 30); do [ "$(grep -c '^radio changed true' "$log")" = 2 ] && break; sleep 0.1; done
     [ "$(grep -c '^radio changed true' "$log")" = 2 ] || die "Tab and Enter did not press the radio box ($theme $lang)"
+    # The box keeps the focus through its owner's update: Enter again unticks it.
+    xdotool key Return
+    for _ in $(seq 30); do [ "$(grep -c '^radio changed false' "$log")" = 2 ] && break; sleep 0.1; done
+    [ "$(grep -c '^radio changed false' "$log")" = 2 ] || die "a second Enter did not reach the radio box ($theme $lang)"
+    grep -q '^radio unfocused' "$log" && die "the radio box lost the focus on its update ($theme $lang)"
     stop
   fi
   if start fields "$theme" "$lang"; then

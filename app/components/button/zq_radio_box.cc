@@ -60,6 +60,12 @@ double ZQRadioBox::scaleAt(double t) {
   return a * b;
 }
 
+void ZQRadioBox::setChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  queue_draw();
+}
+
 std::string ZQRadioBox::css() const { return "button { border-radius: 50px; }\n"; }
 
 void ZQRadioBox::on_map() {

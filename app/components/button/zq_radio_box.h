@@ -1,7 +1,7 @@
 // The round check box of checklist lines: a filled "primary" circle with a check mark when
 // checked, an empty "subtitleText" ring otherwise. It never changes its value itself: a
 // click (or Enter/Space) plays its press pulse and reports the negated value; the owner
-// builds it again with the new one. At rest it is drawn at 0.8 of its size; the 200 ms
+// sets the new one (setChecked), keeping the box and with it the keyboard focus. At rest it is drawn at 0.8 of its size; the 200 ms
 // pulse plays once when it first shows and again on each click. UI thread.
 #pragma once
 
@@ -20,6 +20,8 @@ class ZQRadioBox final : public ThemedButton {
   ZQRadioBox(double size, bool checked, std::function<void(bool)> onChanged, Insets padding = {});
 
   [[nodiscard]] bool checked() const { return checked_; }
+  // The value the owner decided on; drawn at once, the press pulse runs on.
+  void setChecked(bool checked);
   // The visible scale at `t` (0..1) of the pulse: two effects on one timeline, A from 1.0 to
   // 0.8 easing out and B from 0.8 to 1.0 easing in, multiplied: 0.8 at both ends, about 0.67
   // between.

@@ -1,5 +1,5 @@
 // Every button enabled and disabled, with short and long labels, the round buttons, the
-// back button and a radio box its page rebuilds with the reported value.
+// back button and a radio box its page updates with the reported value.
 #include <gtkmm/box.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/image.h>
@@ -37,26 +37,27 @@ Gtk::Widget* row(std::vector<Gtk::Widget*> widgets) {
   return box;
 }
 
-// The radio box of a checklist line: rebuilt by its owner with the value it reports.
+// The radio box of a checklist line: its owner sets the value it reports, on the same box.
 class RadioRow final : public Gtk::Box {
  public:
-  RadioRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) { rebuild(); }
-
- private:
-  void rebuild() {
-    if (box_) remove(*box_);
+  RadioRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
     box_ = gallery::track("radio", Gtk::make_managed<ZQRadioBox>(22, checked_, [this](bool value) {
       gallery::logf("radio changed {}", value ? "true" : "false");
       checked_ = value;
-      Glib::signal_idle().connect_once([this] { rebuild(); });
+      Glib::signal_idle().connect_once([this] { box_->setChecked(checked_); });
     }, Insets::symmetric(4, 4)));
     box_->signal_focus_in_event().connect([](GdkEventFocus*) {
       gallery::logf("radio focused");
       return false;
     });
+    box_->signal_focus_out_event().connect([](GdkEventFocus*) {
+      gallery::logf("radio unfocused");
+      return false;
+    });
     pack_start(*box_, false, false);
-    box_->show();
   }
+
+ private:
   bool checked_ = false;
   ZQRadioBox* box_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <gtkmm/revealer.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "components/button/zq_radio_box.h"
 #include "components/common/widget_place_log.h"
@@ -44,9 +46,20 @@ LineEventList::LineEventList(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTIC
   set_name("line-event-list");
 }
 
+ZQRadioBox* LineEventList::check(std::size_t index) const { return index < checks_.size() ? checks_[index] : nullptr; }
+
 void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& events) {
+  // The rows are built again (a tick restyles the row's text too): a box that had the
+  // keyboard focus hands it to the new box of its event, so Enter can tick it back.
+  std::optional<std::size_t> focused;
+  for (std::size_t i = 0; i < checks_.size(); ++i) {
+    if (checks_[i] != nullptr && checks_[i]->has_focus()) focused = i;
+  }
+  const std::string focusedId = focused && *focused < shownIds_.size() ? shownIds_[*focused] : std::string();
   for (Gtk::Widget* row : rows_) delete row;
   rows_.clear();
+  checks_.clear();
+  shownIds_.clear();
   const TextStyle& style = options_.textStyle;
   const double size = style.fontSize * ThemeCss::textScale();
   const std::string font = fmt::format("{} {:g}px", style.fontFamily, size);
@@ -57,6 +70,8 @@ void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& ev
     MarkDown md;
     md.parse(StringUtil::trim(event->ev_content.value_or("")));
     const bool completed = options_.isCompleted && options_.isCompleted(*event);
+    shownIds_.push_back(event->ev_unique_id.value_or(""));
+    checks_.push_back(nullptr);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     row->set_size_request(-1, static_cast<int>(size * 2));
     const int slot = static_cast<int>(32 * scaleFactor);
@@ -70,6 +85,7 @@ void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& ev
         auto* check = Gtk::make_managed<ZQRadioBox>(box, completed, [this, event](bool value) {
           if (options_.onToggle) options_.onToggle(event, value);
         });
+        checks_.back() = check;
         const int margin = static_cast<int>(std::max(0.0, (slot - box) / 2));
         check->set_margin_start(margin);
         check->set_margin_end(margin);
@@ -130,6 +146,13 @@ void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& ev
     rows_.push_back(rule);
   }
   show_all();
+  if (!focused) return;
+  std::size_t target = *focused;
+  if (!focusedId.empty()) {
+    const auto same = std::find(shownIds_.begin(), shownIds_.end(), focusedId);
+    if (same != shownIds_.end()) target = static_cast<std::size_t>(same - shownIds_.begin());
+  }
+  if (ZQRadioBox* box = check(target)) box->grab_focus();
 }
 
 }  // namespace moravin

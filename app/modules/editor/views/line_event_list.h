@@ -9,12 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "res/theme/text_style.h"
 #include "services/calendar/usermodel/event_table.h"
 
 namespace moravin {
+
+class ZQRadioBox;
 
 class LineEventList final : public Gtk::Box {
  public:
@@ -32,10 +35,14 @@ class LineEventList final : public Gtk::Box {
   // Shows these events (the order is theirs).
   void setEvents(const std::vector<std::shared_ptr<EventTable>>& events);
   [[nodiscard]] std::size_t rowCount() const { return rows_.size(); }
+  // The check box of event row `index` (nullptr without one).
+  [[nodiscard]] ZQRadioBox* check(std::size_t index) const;
 
  private:
   Options options_;
   std::vector<Gtk::Widget*> rows_;
+  std::vector<ZQRadioBox*> checks_;     // by event, nullptr where none
+  std::vector<std::string> shownIds_;  // the events' unique ids, by row
   Gtk::Box* list_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
+#include "components/button/zq_radio_box.h"
 #include "modules/editor/views/line_event_list.h"
 #include "modules/editor/views/line_text.h"
 #include "services/auth/sub_account_service.h"
@@ -170,6 +171,31 @@ TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {
   test::pumpPending();
   EXPECT_NE(items->getItemByDate("2024-03-20")->it_content.value_or("").find("买牛奶 🥛!?"), std::string::npos)
       << items->getItemByDate("2024-03-20")->it_content.value_or("");
+}
+
+// A keyboard user ticks an event with Enter: its row is built again for the new state,
+// and the new box of the same event takes the focus, so Enter again unticks it.
+TEST_F(EditorPageTest, EnterOnAnEventsBoxKeepsTheFocusAndTicksBackAndForth) {
+  addEvent("event-20240320-090000-000-0", "standup");
+  addEvent("event-20240320-100000-000-0", "lunch");
+  open("2024-03-20");
+  auto box = [&] { return page->eventList().check(1); };
+  ASSERT_NE(box(), nullptr);
+  // Tab walks from the text field to the box.
+  for (int i = 0; i < 40 && !box()->has_focus(); ++i) {
+    test::sendKey(*window_, GDK_KEY_Tab);
+    test::pumpPending();
+  }
+  ASSERT_TRUE(box()->has_focus()) << "Tab never reached the box";
+  const bool before = box()->checked();
+  for (int press = 1; press <= 2; ++press) {
+    test::sendKey(*window_, GDK_KEY_Return);
+    settle();
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->checked(), press == 1 ? !before : before) << "press " << press;
+    EXPECT_TRUE(box()->has_focus()) << "press " << press;
+    EXPECT_FALSE(page->eventList().check(0)->checked()) << "the other event stays as it was";
+  }
 }
 
 TEST_F(EditorPageTest, ReadonlyDarkChinese) {

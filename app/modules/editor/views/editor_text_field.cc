@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "components/button/zq_radio_box.h"
+#include "components/common/scroll_reveal.h"
 #include "components/richtext/zq_special_text_span_builder.h"
 #include "init/constants.h"
 #include "res/theme/theme_css.h"
@@ -104,6 +105,7 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
 EditorTextField::~EditorTextField() {
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
+  revealLayout_.disconnect();
 }
 
 void EditorTextField::setOptions(Options options) {
@@ -151,6 +153,7 @@ void EditorTextField::onBufferChanged() {
   engine_.text().setValue(text, {bound, insert});
   applying_ = false;
   scheduleNormalise();
+  requestCaretReveal();
 }
 
 void EditorTextField::scheduleNormalise() {
@@ -310,6 +313,13 @@ void EditorTextField::keepCaretOutOfMarkup() {
 }
 
 bool EditorTextField::on_key_press_event(GdkEventKey* event) {
+  const bool handled = handleKey(event);
+  // A key that moved the caret or edited may have taken it out of view.
+  if (handled) requestCaretReveal();
+  return handled;
+}
+
+bool EditorTextField::handleKey(GdkEventKey* event) {
   // While an input method composes, every key is its own (Backspace and Enter edit the
   // composition).
   const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
@@ -398,6 +408,51 @@ void EditorTextField::on_size_allocate(Gtk::Allocation& allocation) {
     engine_.layoutChanged();
     scheduleGutters();
   }
+}
+
+void EditorTextField::requestCaretReveal() {
+  if (!has_focus()) return;
+  revealCaret_ = true;
+  revealHeight_ = -1;
+  auto clock = get_frame_clock();
+  if (!clock) return;
+  // After GTK's own layout handlers, so the field and the scrolled view are sized for the
+  // new text when the caret is placed.
+  if (!revealLayout_.connected()) {
+    revealLayout_ = clock->signal_layout().connect(sigc::mem_fun(*this, &EditorTextField::onLayoutPhase), true);
+  }
+  clock->request_phase(Gdk::FRAME_CLOCK_PHASE_LAYOUT);
+}
+
+void EditorTextField::onLayoutPhase() {
+  if (!revealCaret_) return;
+  // The caret as it is drawn (the character rectangle of an offset in a line with hidden
+  // markup is not where the caret stands).
+  Gdk::Rectangle caret;
+  Gdk::Rectangle weak;
+  get_cursor_locations(buffer_->get_insert()->get_iter(), caret, weak);
+  int x = 0;
+  int y = 0;
+  buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, caret.get_x(), caret.get_y(), x, y);
+  // The whole row, with the spacing the style adds above and below it.
+  const Gdk::Rectangle row(x, y - get_pixels_above_lines(), std::max(1, caret.get_width()),
+                           caret.get_height() + get_pixels_above_lines() + get_pixels_below_lines());
+  ScrollReveal::reveal(*this, row, options_.caretMargin);
+  // A new line's height is known only once GTK validated it, which sizes the field again
+  // on a later frame: the caret is placed again until the field's height holds.
+  const int height = get_allocated_height();
+  if (height == revealHeight_) {
+    revealCaret_ = false;
+    return;
+  }
+  revealHeight_ = height;
+  if (auto clock = get_frame_clock()) clock->request_phase(Gdk::FRAME_CLOCK_PHASE_LAYOUT);
+}
+
+void EditorTextField::on_unrealize() {
+  // The frame clock is the toplevel's: another one may come with the next realisation.
+  revealLayout_.disconnect();
+  Gtk::TextView::on_unrealize();
 }
 
 void EditorTextField::on_style_updated() {

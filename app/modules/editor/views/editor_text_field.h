@@ -7,7 +7,9 @@
 // the lines. Gutters in the side windows show a check box, the line number and the delay
 // date on the first row of each non-empty line; they are painted for the exposed rows only
 // (a widget per line made every keystroke in a long day cost tens of milliseconds), and a
-// click on a painted box toggles its line. UI thread.
+// click on a painted box toggles its line. The field grows to its text's height inside a
+// scrolled column: after an edit or a caret move by key it scrolls that column so the
+// caret's row shows. UI thread.
 #pragma once
 
 #include <gtkmm/textview.h>
@@ -38,6 +40,9 @@ class EditorTextField final : public Gtk::TextView {
     bool showIndex = false;  // number gutter
     // After each change of the text has been handled.
     std::function<void()> onChanged = [] {};
+    // Kept between the caret's row and the edges of the enclosing scrolled view when the
+    // caret is scrolled into view (room for what the view draws over its edges).
+    int caretMargin = 0;
   };
 
   // What a gutter shows for one line, for tests and the benchmark.
@@ -79,6 +84,7 @@ class EditorTextField final : public Gtk::TextView {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_style_updated() override;
+  void on_unrealize() override;
 
  private:
   struct LineMarks {
@@ -95,6 +101,10 @@ class EditorTextField final : public Gtk::TextView {
   void normalise();
   void retag();
   void keepCaretOutOfMarkup();
+  bool handleKey(GdkEventKey* event);
+  // Scrolls the caret's row into view once the text is laid out again.
+  void requestCaretReveal();
+  void onLayoutPhase();
   void scheduleGutters();
   // The gutter of `line` with positions in widget coordinates; none for an empty line.
   [[nodiscard]] std::optional<GutterSlot> slotOf(int line) const;
@@ -126,6 +136,9 @@ class EditorTextField final : public Gtk::TextView {
   sigc::connection normaliseIdle_;
   sigc::connection gutterIdle_;
   sigc::connection focusOnMap_;
+  sigc::connection revealLayout_;
+  bool revealCaret_ = false;
+  int revealHeight_ = -1;  // the field's height at the last reveal of this request
   int leftWidth_ = 0;
   int rightWidth_ = 0;
   int lastWidth_ = -1;

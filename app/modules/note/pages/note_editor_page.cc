@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "components/dialog/dialog_util.h"
@@ -237,6 +238,8 @@ void NoteEditorPage::refresh() {
     options.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
     options.todoMode = todo;
     options.showIndex = index;
+    // The caret's row is kept clear of the fade bands.
+    options.caretMargin = static_cast<int>(std::ceil(kFadeBand * scaleFactor));
     field_->setOptions(options);
     title_->setStyle(titleStyle(*controller_));
   }

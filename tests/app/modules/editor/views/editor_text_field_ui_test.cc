@@ -224,6 +224,69 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
   EXPECT_EQ(completed().size(), 11u);
 }
 
+// The field grows in a box under a scroller: keys that move the caret and typing past the
+// visible rows scroll the caret's row into view, down and up.
+TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 0 ? "[+]" : "") + "line " + std::to_string(i);
+  build(text, 0, false, true);
+  auto adjustment = scroll.get_vadjustment();
+  test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); }, 400);
+  ASSERT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size()) << "the body must not fit";
+  // The caret's row, in the scroller's visible window.
+  auto caretShows = [&] {
+    Gdk::Rectangle caret;
+    Gdk::Rectangle weak;
+    field->get_cursor_locations(field->get_buffer()->get_insert()->get_iter(), caret, weak);
+    int wx = 0;
+    int wy = 0;
+    field->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, caret.get_x(), caret.get_y(), wx, wy);
+    Gtk::Widget* view = scroll.get_child();
+    int x = 0;
+    int y = 0;
+    field->translate_coordinates(*view, wx, wy, x, y);
+    return caret.get_height() > 0 && y >= 0 && y + caret.get_height() <= view->get_allocated_height();
+  };
+  // Shows once the frames after the key are drawn, and stays so.
+  auto settledShows = [&] {
+    test::pumpUntil(caretShows, 400);
+    test::pumpPending();
+    return caretShows();
+  };
+  EXPECT_TRUE(settledShows());
+
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  EXPECT_TRUE(settledShows()) << "Ctrl+End";
+  EXPECT_GT(adjustment->get_value(), 0);
+  key(GDK_KEY_Home, GDK_CONTROL_MASK);
+  EXPECT_TRUE(settledShows()) << "Ctrl+Home";
+  for (int i = 0; i < 20; ++i) key(GDK_KEY_Down);
+  EXPECT_TRUE(settledShows()) << "Down";
+
+  // New lines typed at the end: each one shows as it is made.
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  for (int i = 0; i < 8; ++i) {
+    key(GDK_KEY_Return);
+    key(GDK_KEY_n);
+    key(GDK_KEY_e);
+    key(GDK_KEY_w);
+    EXPECT_TRUE(settledShows()) << "typed line " << i;
+  }
+  EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 38u);
+
+  // A caret placed out of view (by a click elsewhere, then the wheel) comes back with the
+  // next typed character.
+  auto lineEnd = field->get_buffer()->get_iter_at_line(0);
+  lineEnd.forward_to_line_end();
+  placeCaret(lineEnd.get_offset());
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  settle();
+  EXPECT_FALSE(caretShows());
+  key(GDK_KEY_x);
+  EXPECT_TRUE(settledShows()) << "typing on a row scrolled away";
+  EXPECT_NE(LineEngine::splitLines(controller.text())[0].find("line 0x"), std::string::npos);
+}
+
 // The keyboard's way to the painted boxes: Ctrl+Enter ticks or reopens the caret's line,
 // or every line of a selection, and types no line break.
 TEST_F(EditorTextFieldTest, CtrlEnterTicksTheCaretsLineOrTheSelectedLines) {

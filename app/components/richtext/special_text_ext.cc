@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/text_editing_controller.h"
 #include "res/theme/zq_colors.h"
 #include "utils/markdown/mark_down.h"
 
@@ -15,20 +14,37 @@ constexpr std::uint32_t kHalfAlpha = 0x80000000u;
 
 std::uint32_t halfOpacity(std::uint32_t argb) { return (argb & 0x00FFFFFFu) | kHalfAlpha; }
 
+// Characters of UTF-8 text, counted as the span builder counts its offsets.
+int chars(std::string_view s) {
+  int count = 0;
+  for (const char c : s) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
 }  // namespace
 
 std::vector<SpanPiece> SpecialTextExt::finish(bool withEnd) const {
+  std::vector<SpanPiece> pieces;
+  finishInto(startFlag_ + content_, withEnd, ZQColors::getColor("disable").value(), pieces);
+  return pieces;
+}
+
+void SpecialTextExt::finishInto(std::string_view stretch, bool withEnd, std::uint32_t disable,
+                                std::vector<SpanPiece>& pieces) const {
   // The stretch as it stands in the text, without its line end.
-  std::string source = startFlag_ + content_;
-  if (!source.empty() && source.back() == '\n') source.pop_back();
-  std::string line = source;
-  line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+  std::string_view source = stretch;
+  if (!source.empty() && source.back() == '\n') source.remove_suffix(1);
   MarkDown md;
-  md.parse(line, /*appendDelay=*/false);
+  if (source.find('\n') == std::string_view::npos) {
+    md.parse(source, /*appendDelay=*/false);
+  } else {
+    std::string line(source);
+    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    md.parse(line, /*appendDelay=*/false);
+  }
   TextSpanStyle style = style_;
   if (md.completed) {
     // Faded and struck through in the line's colour, or in "disable" without one.
-    const std::uint32_t disable = ZQColors::getColor("disable").value();
     style.color = md.color ? halfOpacity(*md.color) : disable;
     style.decoration = TextDecoration::lineThrough;
     style.decorationStyle = TextDecorationStyle::solid;
@@ -36,31 +52,26 @@ std::vector<SpanPiece> SpecialTextExt::finish(bool withEnd) const {
   } else if (md.color) {
     style.color = *md.color;
   }
-  const std::string prefix = md.getFontStart();
+  std::string prefix = md.getFontStart();
   const bool fontEnd = closesWithFontEnd();
   // The markup is hidden only where it stands in the text exactly as the line's prefix is
   // written: markup written otherwise (attribute order, stray tags) is shown as typed, so
   // no typed character is ever hidden or deleted with a span.
-  const bool prefixMatches = source.compare(0, prefix.size(), prefix) == 0;
-  const std::string rest = prefixMatches ? source.substr(prefix.size()) : std::string();
-  const std::string visible = fontEnd && rest.size() >= kFontEnd.size() &&
-                                      rest.compare(rest.size() - kFontEnd.size(), kFontEnd.size(), kFontEnd) == 0
-                                  ? rest.substr(0, rest.size() - kFontEnd.size())
-                                  : rest;
+  const bool prefixMatches = source.starts_with(prefix);
+  const std::string_view rest = prefixMatches ? source.substr(prefix.size()) : std::string_view();
+  const std::string_view visible = fontEnd && rest.ends_with(kFontEnd) ? rest.substr(0, rest.size() - kFontEnd.size()) : rest;
   const bool exact = prefixMatches && visible == md.text && (!fontEnd || visible.size() + kFontEnd.size() == rest.size());
-  std::vector<SpanPiece> pieces;
   if (!exact) {
-    pieces.push_back({source, style_, false, {}, 0});
+    pieces.push_back({std::string(source), style_, false, {}, 0});
   } else {
-    if (!prefix.empty()) pieces.push_back({{}, style, true, prefix, start_});
-    if (!visible.empty()) pieces.push_back({visible, style, false, {}, 0});
-    if (fontEnd) {
-      const int at = start_ + TextEditingController::charCount(prefix) + TextEditingController::charCount(visible);
-      pieces.push_back({{}, style, true, std::string(kFontEnd), at});
-    }
+    const int prefixChars = chars(prefix);
+    const int visibleChars = fontEnd ? chars(visible) : 0;
+    if (!prefix.empty()) pieces.push_back({{}, style, true, std::move(prefix), start_});
+    // The visible text is the line's text, which parsing made already.
+    if (!visible.empty()) pieces.push_back({std::move(md.text), style, false, {}, 0});
+    if (fontEnd) pieces.push_back({{}, style, true, std::string(kFontEnd), start_ + prefixChars + visibleChars});
   }
   if (withEnd) pieces.push_back({"\n", exact ? style : style_, false, {}, 0});
-  return pieces;
 }
 
 }  // namespace moravin

@@ -3,7 +3,9 @@
 // spans for its markup and a visible run for its text. No GTK.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/markdown/text_span.h"
@@ -33,6 +35,11 @@ class SpecialTextExt {
   [[nodiscard]] std::vector<SpanPiece> finishText() const { return finish(true); }
   // The same for the text's last line, which has no line end.
   [[nodiscard]] std::vector<SpanPiece> finishTextWithoutEnd() const { return finish(false); }
+  // The builder's way to the same pieces without collecting a copy of the stretch:
+  // `stretch` is the start flag and what follows it up to the line end (with the line end
+  // when `withEnd`), `disable` the theme's "disable" colour; the pieces go to the end of
+  // `out`.
+  void finishInto(std::string_view stretch, bool withEnd, std::uint32_t disable, std::vector<SpanPiece>& out) const;
 
  protected:
   SpecialTextExt(std::string startFlag, TextSpanStyle style, int start)

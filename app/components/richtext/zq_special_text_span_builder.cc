@@ -1,7 +1,10 @@
 #include "components/richtext/zq_special_text_span_builder.h"
 
+#include <optional>
+
 #include "components/richtext/command_text.h"
 #include "components/richtext/font_text.h"
+#include "res/theme/zq_colors.h"
 #include "utils/markdown/mark_down.h"
 
 namespace moravin {
@@ -39,6 +42,7 @@ std::vector<SpanPiece> ZQSpecialTextSpanBuilder::build(std::string_view text, co
   // Stray continuation bytes at the very start still make one character.
   int index = size > 0 && (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80 ? 1 : 0;
   std::size_t from = 0;  // start of the plain stretch not yet given out
+  std::optional<std::uint32_t> disable;  // the theme's, looked up once
   while (from < size) {
     // The first start flag completed in the plain stretch: "[" or "<font".
     const std::size_t bracket = text.find(CommandText::kFlag, from);
@@ -59,9 +63,8 @@ std::vector<SpanPiece> ZQSpecialTextSpanBuilder::build(std::string_view text, co
                                                              command ? flagIndex : flagIndex + 4);
     const std::size_t lineEnd = text.find('\n', flagEnd);
     const std::size_t stop = lineEnd == std::string_view::npos ? size : lineEnd + 1;
-    open->append(text.substr(flagEnd, stop - flagEnd));
-    auto more = lineEnd == std::string_view::npos ? open->finishTextWithoutEnd() : open->finishText();
-    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (!disable) disable = ZQColors::getColor("disable").value();
+    open->finishInto(text.substr(flagStart, stop - flagStart), lineEnd != std::string_view::npos, *disable, pieces);
     index = flagIndex + chars(flagStart, stop);
     from = stop;
   }

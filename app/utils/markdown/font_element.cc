@@ -173,8 +173,9 @@ bool readWellFormedContent(std::string_view content, std::string& out) {
       continue;
     }
     if (c != '<') {
-      const std::size_t next = content.find_first_of("<&", i);
-      const std::size_t end = next == std::string_view::npos ? content.size() : next;
+      // A plain loop: find_first_of looks each character up in the set with its own call.
+      std::size_t end = i;
+      while (end < content.size() && content[end] != '<' && content[end] != '&') ++end;
       out.append(content.substr(i, end - i));
       i = end;
       continue;

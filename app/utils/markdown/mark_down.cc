@@ -334,13 +334,32 @@ void MarkDown::_fixErrorFormat(std::string_view line) {
   removeStrayMarkup(text);
 }
 
+namespace {
+
+// What the clean-up removes starts with one of these; a text holding none of them (most
+// texts, also those with other brackets) is left as it is without a pass.
+constexpr std::string_view kStrayStarts[] = {kFontStart, "</font>", "[+]", "[delay", "[id", "[tsp", "[aid", "[iid"};
+
+bool holdsStrayStart(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '<' && line[i] != '[') continue;
+    const std::string_view rest = line.substr(i);
+    for (const std::string_view start : kStrayStarts) {
+      if (rest.starts_with(start)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void MarkDown::removeStrayMarkup(std::string& line) {
   // The steps run in order and then again while a pass removed something: a removal can
   // join the pieces of markup that an earlier step looked for ("<fo</font>nt>"), and such
   // markup left in the text would be read as markup once the line is written back. Each
   // repeated pass makes the text shorter, so the passes end.
   std::size_t before = line.size() + 1;
-  while (line.size() < before && line.find_first_of("<[") != std::string::npos) {
+  while (line.size() < before && holdsStrayStart(line)) {
     before = line.size();
     removeThrough(line, kFontStart, '>');
     StringUtil::removeEvery(line, "</font>");
@@ -438,10 +457,12 @@ std::string MarkDown::getFontStart() {
     constexpr std::string_view kSpecial = "&<>\"";
     if (colorAttribute.find_first_of(kSpecial) == std::string::npos &&
         cookieAttribute.find_first_of(kSpecial) == std::string::npos) {
-      std::string start(kFontStart);
-      if (!colorAttribute.empty()) start += " color=\"" + colorAttribute + '"';
-      if (!cookieAttribute.empty()) start += " cookie=\"" + cookieAttribute + '"';
-      return start + '>' + commands;
+      std::string start;
+      start.reserve(kFontStart.size() + colorAttribute.size() + cookieAttribute.size() + commands.size() + 20);
+      start.append(kFontStart);
+      if (!colorAttribute.empty()) start.append(" color=\"").append(colorAttribute).append(1, '"');
+      if (!cookieAttribute.empty()) start.append(" cookie=\"").append(cookieAttribute).append(1, '"');
+      return start.append(1, '>').append(commands);
     }
   }
   const std::string written = make({.genId = false});

@@ -48,13 +48,25 @@ ZIDeviviraCell::ZIDeviviraCell(Input input, const GridSettings& settings)
 double ZIDeviviraCell::entryTextWidth(double cellWidth, double scale) { return std::max(0.0, cellWidth - 6 * scale); }
 
 void ZIDeviviraCell::buildEntries() {
+  // Only the entries a draw reaches are made (a busy day holds far more than its cell
+  // shows); here just their number and the colour they share.
+  const GridSettings& s = settings_;
+  cellText_ = dayColor_ ? readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
+                        : s.cellTextColor;
+  lines_ = ZIDeviviraTexts::splitLines(input_.content);
+  entries_.resize(input_.events.size() + lines_.size());
+}
+
+const ZIDeviviraCell::EntryView& ZIDeviviraCell::entryView(std::size_t i) {
+  std::optional<EntryView>& slot = entries_[i];
+  if (slot) return *slot;
   const GridSettings& s = settings_;
   // On a coloured day the plain text takes a colour that reads on it.
-  const Color cellText =
-      dayColor_ ? readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
-                : s.cellTextColor;
-  int index = 0;
-  for (const Event& event : input_.events) {
+  const Color cellText = cellText_;
+  const int index = static_cast<int>(i);
+  EntryView view;
+  if (i < input_.events.size()) {
+    const Event& event = input_.events[i];
     MarkDown line;
     line.parse(StringUtil::trim(event.content));
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
@@ -63,7 +75,6 @@ void ZIDeviviraCell::buildEntries() {
     const auto run = [&](std::string text) {
       return GridTextLayout::Run{std::move(text), style.color, style.lineThrough, style.decorationColor, false};
     };
-    EntryView view;
     view.textColor = style.color;
     if (s.cellShowIndex) view.runs.push_back(run(ZIDeviviraTexts::indexPrefix(index)));
     if (s.showEventIcon) {
@@ -71,19 +82,15 @@ void ZIDeviviraCell::buildEntries() {
       view.icon = ZIDeviviraTexts::eventIcon(event.type, event.subscribed);
     }
     view.runs.push_back(run(line.text));
-    entries_.push_back(std::move(view));
-    ++index;
-  }
-  const TextSpanStyle base{.color = cellText.value()};
-  for (const std::string& text : ZIDeviviraTexts::splitLines(input_.content)) {
-    const TextSpan span = MarkDown::buildSingleLine(text, base);
-    EntryView view;
+  } else {
+    const TextSpanStyle base{.color = cellText.value()};
+    const TextSpan span = MarkDown::buildSingleLine(lines_[i - input_.events.size()], base);
     view.textColor = span.style.color ? Color(*span.style.color) : cellText;
     if (s.cellShowIndex) view.runs.push_back(spanRun(span, cellText, ZIDeviviraTexts::indexPrefix(index)));
     view.runs.push_back(spanRun(span, cellText, span.text));
-    entries_.push_back(std::move(view));
-    ++index;
   }
+  slot = std::move(view);
+  return *slot;
 }
 
 double ZIDeviviraCell::measureEntry(const ZIDeviviraRowHeights::Entry& entry, double cellWidth,
@@ -149,7 +156,7 @@ const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
     const GridTextLayout::Box box{.width = entryTextWidth(laid_.width, s.scale),
                                   .wrap = !(usa && !s.cellFullDisplay),
                                   .maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa)};
-    slot = makeLayout(entries_[i].runs, GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
+    slot = makeLayout(entryView(i).runs, GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
   }
   return *slot;
 }
@@ -227,12 +234,20 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
   double y = (s.calendarTextSize + 1.5) * 2 * sc;
   const double left = 2 * sc;
   const double boxWidth = std::max(0.0, width - 4 * sc);
-  const double bottom = height - 2 * sc;
+  // A busy day's row can be far taller than the view: entries below the painted area are
+  // never laid out, those above it only measured. The clip is in this cell's coordinates.
+  double clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
+  cairo_clip_extents(cr, &clipX1, &clipY1, &clipX2, &clipY2);
+  const double bottom = std::min(height - 2 * sc, clipY2);
   for (std::size_t i = 0; i < entries_.size() && y < bottom; ++i) {
-    const EntryView& entry = entries_[i];
     const GridTextLayout& text = entryLayout(i);
     y += 1 * sc;
     const double boxHeight = text.height() + 4 * sc;
+    if (y + boxHeight < clipY1) {
+      y += boxHeight + 1 * sc;
+      continue;
+    }
+    const EntryView& entry = entryView(i);
     // The backing on whole pixels with the quick rasteriser: crisp edges, and these many
     // small rounded fills are a good part of a page's drawing time.
     GridBackings::fill(cr, static_cast<int>(std::lround(left)), static_cast<int>(std::lround(y)),

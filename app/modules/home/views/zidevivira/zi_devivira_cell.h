@@ -97,6 +97,8 @@ class ZIDeviviraCell final {
   };
 
   void buildEntries();
+  // Entry i (events first, then the day's lines), made on first use.
+  const EntryView& entryView(std::size_t i);
   [[nodiscard]] std::shared_ptr<const GridTextLayout> makeLayout(const std::vector<GridTextLayout::Run>& runs,
                                                                  const TextStyle& style, const GridTextLayout::Box& box,
                                                                  GridTextLayout::Icon icon = {}) const;
@@ -110,7 +112,9 @@ class ZIDeviviraCell final {
   GridSettings settings_;
   bool blank_ = false;
   std::optional<Color> dayColor_;
-  std::vector<EntryView> entries_;
+  Color cellText_;
+  std::vector<std::string> lines_;
+  std::vector<std::optional<EntryView>> entries_;
   GridTextLayoutCache* layouts_ = nullptr;
   Laid laid_;
 };

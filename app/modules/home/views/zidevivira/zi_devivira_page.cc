@@ -202,7 +202,37 @@ bool ZIDeviviraPage::onHeaderDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (grid_) grid_->draw(cr->cobj(), table_.get_allocated_width());
+  if (!grid_) return true;
+  cairo_t* target = cr->cobj();
+  if (cairo_surface_get_type(cairo_get_target(target)) == CAIRO_SURFACE_TYPE_IMAGE) {
+    grid_->draw(target, table_.get_allocated_width());
+    return true;
+  }
+  // On a window's (X server) surface every small mask and glyph run is a round trip: the
+  // cells are painted in memory and the painted area is sent once.
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(target, &x1, &y1, &x2, &y2);
+  x1 = std::floor(x1);
+  y1 = std::floor(y1);
+  const int width = static_cast<int>(std::ceil(x2 - x1));
+  const int height = static_cast<int>(std::ceil(y2 - y1));
+  if (width <= 0 || height <= 0) return true;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(target), &sx, &sy);
+  cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * sx)),
+                                                       static_cast<int>(std::ceil(height * sy)));
+  cairo_surface_set_device_scale(canvas, sx, sy);
+  cairo_surface_set_device_offset(canvas, -x1 * sx, -y1 * sy);
+  cairo_t* memory = cairo_create(canvas);
+  cairo_rectangle(memory, x1, y1, width, height);
+  cairo_clip(memory);
+  grid_->draw(memory, table_.get_allocated_width());
+  cairo_destroy(memory);
+  cairo_save(target);
+  cairo_set_source_surface(target, canvas, 0, 0);
+  cairo_paint(target);
+  cairo_restore(target);
+  cairo_surface_destroy(canvas);
   return true;
 }
 

@@ -15,7 +15,6 @@
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
 #include "services/calendar/record_stamp.h"
-#include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -29,14 +28,6 @@ ZIDeviviraListItem::Item cardItem(const CalendarListItem& entry) {
 // Cards are kept this many visible heights above and below what is shown, so that a
 // wheel notch or a key never shows a place without its card.
 constexpr double kMarginScreens = 1.0;
-
-// What the heights depend on besides the entries and the width.
-std::string layoutSignature(const GridSettings& s) {
-  return std::to_string(s.calendarTextSize) + "/" + std::to_string(s.cellTextSize) + "/" +
-         std::to_string(s.scale) + "/" + std::to_string(s.textScale) + "/" + (s.cellShowIndex ? "i" : "-") +
-         (s.cellFullDisplay ? "f" : "-") + (s.showEventIcon ? "e" : "-") + "/" +
-         LanguageService::getInstance().getZQLanguageCode();
-}
 
 }  // namespace
 
@@ -177,34 +168,13 @@ double CalendarListPage::cardWidth() const { return std::max(1.0, canvasWidth() 
 
 const ZIDeviviraListEstimate& CalendarListPage::estimate() const {
   if (!estimate_ || estimate_->width() != cardWidth()) {
-    const GridSettings settings = GridSettings::read();
-    estimate_ = std::make_unique<ZIDeviviraListEstimate>(settings, cardWidth());
-    const std::string signature = layoutSignature(settings);
-    if (measuredWidth_ != cardWidth() || signature != measuredSignature_) {
-      measured_.clear();
-      measuredWidth_ = cardWidth();
-      measuredSignature_ = signature;
-    }
+    estimate_ = std::make_unique<ZIDeviviraListEstimate>(GridSettings::read(), cardWidth());
   }
   return *estimate_;
 }
 
-std::string CalendarListPage::keyOf(const CalendarListItem& item) const {
-  std::string key = item.date;
-  key += item.date == today_ ? "\x1ft" : "\x1f-";
-  for (const std::string& line : item.lines) (key += '\x1f') += line;
-  for (const std::shared_ptr<EventTable>& event : item.events) {
-    if (!event) continue;
-    (key += '\x1e') += event->ev_content.value_or("");
-    key += event->info.isCompleteDate(item.date) ? "c" : "-";
-  }
-  return key;
-}
-
 double CalendarListPage::heightOf(const CalendarListItem& item) const {
-  const ZIDeviviraListEstimate& guess = estimate();
-  if (const auto found = measured_.find(keyOf(item)); found != measured_.end()) return found->second;
-  return guess.heightOf(cardItem(item), item.date == today_);
+  return estimate().heightOf(cardItem(item), item.date == today_);
 }
 
 CalendarListPage::Anchor CalendarListPage::anchorIn(const std::vector<double>& tops, double offset) {
@@ -261,7 +231,6 @@ void CalendarListPage::updateWindow() {
                                                          Clock::system());
       cards_.emplace(i, card);
       const double height = std::ceil(card->heightFor(width));
-      measured_[keyOf(entry)] = height;
       if (height != heights_[static_cast<std::size_t>(i)]) {
         heights_[static_cast<std::size_t>(i)] = height;
         if (!changedFrom || static_cast<std::size_t>(i) < *changedFrom) changedFrom = static_cast<std::size_t>(i);

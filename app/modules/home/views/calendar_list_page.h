@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/lifetime.h"
@@ -72,9 +71,8 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
   [[nodiscard]] double cardWidth() const;
   [[nodiscard]] double canvasWidth() const;
   [[nodiscard]] const ZIDeviviraListEstimate& estimate() const;
-  // The estimated or measured height of an entry at the current width.
+  // The estimated height of an entry at the current width.
   [[nodiscard]] double heightOf(const CalendarListItem& item) const;
-  [[nodiscard]] std::string keyOf(const CalendarListItem& item) const;
   [[nodiscard]] Anchor anchorAt(double offset) const { return anchorIn(tops_, offset); }
   // The entry whose top is nearest to the offset in a list of tops.
   [[nodiscard]] static Anchor anchorIn(const std::vector<double>& tops, double offset);
@@ -95,9 +93,6 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
   std::map<int, ZIDeviviraListItem*> cards_;  // by entry; owned, deleted when dropped
   std::string today_;
   mutable std::unique_ptr<ZIDeviviraListEstimate> estimate_;
-  mutable std::unordered_map<std::string, double> measured_;  // card heights by content, at measuredWidth_
-  mutable double measuredWidth_ = -1;
-  mutable std::string measuredSignature_;
   std::vector<double> basisTops_;  // tops_ as the controller measured its offsets, before cards were built
   int width_ = 0;
   bool updating_ = false;

@@ -1,7 +1,5 @@
 #include "modules/home/views/zidevivira/zi_devivira_list_estimate.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -10,7 +8,6 @@
 #include "modules/home/views/zidevivira/rules/zi_devivira_texts.h"
 #include "res/language/language_service.h"
 #include "services/calendar/usermodel/event_table.h"
-#include "utils/markdown/mark_down.h"
 #include "utils/string_util.h"
 
 namespace moravin {
@@ -54,24 +51,24 @@ ZIDeviviraListEstimate::ZIDeviviraListEstimate(const GridSettings& settings, dou
   maxLines_ = s.cellFullDisplay ? 0 : ZIDeviviraTexts::kMaxEntryLines;
 }
 
-int ZIDeviviraListEstimate::linesOf(const std::string& text, int prefixChars) const {
+int ZIDeviviraListEstimate::linesOf(std::string_view text, int prefixChars) const {
+  // By bytes, as this runs for every entry above today: an ASCII byte is a narrow
+  // character, a lead byte of three or four a wide one; continuation bytes count nothing.
   int lines = 0;
   double run = prefixChars * narrow_;
   const auto endParagraph = [&] {
     lines += std::max(1, static_cast<int>(std::ceil(run / textWidth_)));
     run = 0;
   };
-  const char* p = text.c_str();
-  const char* end = p + text.size();
-  while (p < end) {
-    const gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
-    if (c == '\n') {
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == '\n') {
       endParagraph();
-    } else {
-      run += c >= 0x2E80 ? wide_ : narrow_;
+    } else if (byte < 0x80 || (byte >= 0xC0 && byte < 0xE0)) {
+      run += narrow_;
+    } else if (byte >= 0xE0) {
+      run += wide_;
     }
-    p = g_utf8_next_char(p);
   }
   endParagraph();
   return maxLines_ > 0 ? std::min(lines, maxLines_) : lines;
@@ -86,17 +83,15 @@ double ZIDeviviraListEstimate::heightOf(const ZIDeviviraListItem::Item& item, bo
   const auto prefix = [&] {
     return s.cellShowIndex ? static_cast<int>(ZIDeviviraTexts::indexPrefix(index).size()) : 0;
   };
+  // The texts with their markup: a guess needs no parse, and the card corrects it.
   for (const std::shared_ptr<EventTable>& event : item.events) {
     if (!event) continue;
-    MarkDown line;
-    line.parse(StringUtil::trim(event->ev_content.value_or("")));
-    const int lines = linesOf(line.text, prefix() + (s.showEventIcon ? 2 : 0));
+    const int lines = linesOf(StringUtil::trim(event->ev_content.value_or("")), prefix() + (s.showEventIcon ? 2 : 0));
     list += (s.showEventIcon ? iconLine_ : line_) + (lines - 1) * line_ + 6 * sc;
     ++index;
   }
   for (const std::string& text : item.lines) {
-    const int lines = linesOf(MarkDown::buildSingleLine(text, TextSpanStyle{}).text, prefix());
-    list += lines * line_ + 6 * sc;
+    list += linesOf(text, prefix()) * line_ + 6 * sc;
     ++index;
   }
   if (index > 0) height += list + 20 * sc;

@@ -4,6 +4,8 @@
 // of today), and takes a card's own height once the card exists. UI thread.
 #pragma once
 
+#include <string_view>
+
 #include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 
@@ -19,7 +21,7 @@ class ZIDeviviraListEstimate final {
 
  private:
   // Lines an entry of this text takes in the text column (at most maxLines_ when above 0).
-  [[nodiscard]] int linesOf(const std::string& text, int prefixChars) const;
+  [[nodiscard]] int linesOf(std::string_view text, int prefixChars) const;
 
   GridSettings settings_;
   double width_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <optional>
 #include <string_view>
 
 #include "res/theme/zq_colors.h"
@@ -25,6 +26,32 @@ constexpr int kMaxYear = 9999;  // "yyyy-MM-dd" has four year digits
 std::string dateText(year_month_day d) {
   return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                      static_cast<unsigned>(d.day()));
+}
+
+std::int64_t dayNumber(year_month_day date) { return local_days{date}.time_since_epoch().count(); }
+
+// A generator's "yyyy-MM-dd"; other texts are read as the record layer reads dates.
+std::optional<year_month_day> readDate(std::string_view text) {
+  const auto digits = [&text](std::size_t at, std::size_t length) -> std::optional<int> {
+    int value = 0;
+    for (const char c : text.substr(at, length)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    const auto y = digits(0, 4);
+    const auto m = digits(5, 2);
+    const auto d = digits(8, 2);
+    if (y && m && d) {
+      const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
+      if (date.ok()) return date;
+    }
+  }
+  const auto parsed = RecordClock::parseFields(std::string(text), false);
+  if (!parsed) return std::nullopt;
+  return year_month_day{floor<days>(*parsed)};
 }
 
 // Day `day` of a month, or the month's last day when it is shorter.
@@ -184,12 +211,9 @@ std::vector<std::shared_ptr<EventTable>> CalendarListHelper::getEventsByDate(std
 }
 
 std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Input& input) {
-  // "yyyy-MM-dd" texts order as their dates.
-  std::map<std::string, CalendarListItem> byDate;
-  std::set<std::string> emptyDates;  // generated dates already found without events
-  const auto eventsOf = [&input](year_month_day date) {
-    return getEventsByDate(date, input.subUid, input.mapEvent, input.index, input.workdays, input.options);
-  };
+  // Dates are handled as day numbers: a heavy user's rules give tens of thousands of
+  // occurrence texts, most of them repeats.
+  std::map<std::int64_t, CalendarListItem> byDay;  // the day items' entries, without events yet
 
   for (const auto& item : input.localList) {
     if (!item || item->it_content.value_or("").empty()) continue;
@@ -220,10 +244,9 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
       if (end == std::string::npos) break;
       from = end + 1;
     }
-    entry.events = eventsOf(*date);
     const std::string colour = item->it_bgcolor.value_or("");
     if (!colour.empty()) entry.bgColor = ZQColors::string2BgColor(colour);
-    byDate[entry.date] = std::move(entry);
+    byDay[dayNumber(*date)] = std::move(entry);
   }
 
   Frame frame;
@@ -231,30 +254,58 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   frame.workdays = input.workdays;
   frame.holidays = input.options.holidays.get();
   frame.solar = input.options.solar;
+  std::vector<std::int64_t> generated;
   for (const auto& event : input.eventList) {
     if (!event || event->ev_content.value_or("").empty()) continue;
     for (const std::string& text : getEventDateList(*event, frame)) {
-      if (byDate.count(text) != 0 || emptyDates.count(text) != 0) continue;
-      const auto parsed = RecordClock::parseFields(text, false);
-      if (!parsed) continue;
-      auto events = eventsOf(year_month_day{floor<days>(*parsed)});
-      if (events.empty()) {
-        emptyDates.insert(text);
-        continue;
+      if (const auto date = readDate(text)) generated.push_back(dayNumber(*date));
+    }
+  }
+  std::sort(generated.begin(), generated.end());
+  generated.erase(std::unique(generated.begin(), generated.end()), generated.end());
+
+  // Every date to ask for events: the day items' and the generated ones, oldest first.
+  std::vector<std::int64_t> dates;
+  dates.reserve(byDay.size() + generated.size());
+  for (const auto& [number, entry] : byDay) dates.push_back(number);
+  const auto itemDays = static_cast<std::ptrdiff_t>(dates.size());
+  dates.insert(dates.end(), generated.begin(), generated.end());
+  std::inplace_merge(dates.begin(), dates.begin() + itemDays, dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+
+  // The events of a stretch of dates are looked up through one window over it, which
+  // leaves out the events (one-off ones above all) that lie outside the stretch.
+  constexpr std::int64_t kStretchDays = 31;
+  std::map<std::int64_t, CalendarListItem> entries;
+  std::optional<EventDateWindow> all;
+  if (!dates.empty()) all.emplace(input.mapEvent, input.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
+  for (std::size_t i = 0; i < dates.size();) {
+    const std::int64_t first = dates[i];
+    std::size_t end = i;
+    while (end < dates.size() && dates[end] < first + kStretchDays) ++end;
+    const EventDateWindow window(*all, local_days{days{first}}, local_days{days{dates[end - 1]}});
+    for (; i < end; ++i) {
+      const year_month_day date{local_days{days{dates[i]}}};
+      auto events = getEventsByDate(date, input.subUid, input.mapEvent, input.index, input.workdays, input.options,
+                                    &window);
+      if (auto item = byDay.find(dates[i]); item != byDay.end()) {
+        item->second.events = std::move(events);
+        entries.emplace(dates[i], std::move(item->second));
+      } else if (!events.empty()) {
+        CalendarListItem entry;
+        entry.date = dateText(date);
+        entry.events = std::move(events);
+        entries.emplace(dates[i], std::move(entry));
       }
-      CalendarListItem entry;
-      entry.date = text;
-      entry.events = std::move(events);
-      byDate.emplace(text, std::move(entry));
     }
   }
 
-  const std::string today = dateText(year_month_day{floor<days>(input.now)});
-  if (byDate.count(today) == 0) byDate[today].date = today;
+  const year_month_day today{floor<days>(input.now)};
+  if (entries.count(dayNumber(today)) == 0) entries[dayNumber(today)].date = dateText(today);
 
   std::vector<CalendarListItem> list;
-  list.reserve(byDate.size());
-  for (auto it = byDate.rbegin(); it != byDate.rend(); ++it) list.push_back(std::move(it->second));
+  list.reserve(entries.size());
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) list.push_back(std::move(it->second));
   return list;
 }
 

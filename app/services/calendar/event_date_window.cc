@@ -1,5 +1,6 @@
 #include "services/calendar/event_date_window.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace moravin {
@@ -16,6 +17,25 @@ EventDateWindow::EventDateWindow(const EventMap& mapEvent, const EventIndex& ind
         const auto* event = mapEvent.find(entry.id);
         if (event == nullptr || !*event) continue;
         list.filed.push_back(Filed{event, entry.firstDay, entry.lastDay});
+      }
+      if (list.filed.empty()) continue;
+      kind.byKey.emplace(list.key, kind.lists.size());
+      kind.lists.push_back(std::move(list));
+    }
+  }
+}
+
+EventDateWindow::EventDateWindow(const EventDateWindow& wider, std::chrono::local_days first,
+                                 std::chrono::local_days last)
+    : firstDay_(std::max(first.time_since_epoch().count(), wider.firstDay_)),
+      lastDay_(std::min(last.time_since_epoch().count(), wider.lastDay_)) {
+  for (std::size_t k = 0; k < EventIndex::kKindCount; ++k) {
+    Kind& kind = kinds_[k];
+    for (const List& from : wider.kinds_[k].lists) {
+      List list{from.key, {}};
+      for (const Filed& filed : from.filed) {
+        if (filed.lastDay < firstDay_ || filed.firstDay > lastDay_) continue;
+        list.filed.push_back(filed);
       }
       if (list.filed.empty()) continue;
       kind.byKey.emplace(list.key, kind.lists.size());

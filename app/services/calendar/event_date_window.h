@@ -37,6 +37,11 @@ class EventDateWindow {
   EventDateWindow(const EventMap& mapEvent, const EventIndex& index, std::chrono::local_days first,
                   std::chrono::local_days last);
 
+  // The part of `wider` that meets the stretch from `first` to `last` (which should lie
+  // within it): no event is looked up again, so a long run of stretches costs one look-up
+  // per event. Refers to the map entries `wider` refers to.
+  EventDateWindow(const EventDateWindow& wider, std::chrono::local_days first, std::chrono::local_days last);
+
   // Whether the day (days since 1970-01-01) lies in the stretch.
   [[nodiscard]] bool covers(std::int64_t dayNumber) const { return dayNumber >= firstDay_ && dayNumber <= lastDay_; }
   // The list of `key` in the cache of `kind`; none when no event of it meets the stretch.

@@ -200,6 +200,39 @@ TEST_F(CalendarListBuildTest, EventDatesGetEntriesOnlyWhereTheEventShows) {
   EXPECT_TRUE(entryOn(list, "2024-03-20")->events.empty());
 }
 
+TEST_F(CalendarListBuildTest, EveryEntryHoldsTheEventsOfItsDateAcrossMonths) {
+  // Entries over five months, so that their events are looked up stretch by stretch:
+  // each entry must hold what a query of its date alone gives, in that order.
+  add(makeEvent("daily", 1, "Walk", "2023-11-01", R"({"FREQ":"DAILY"})"));
+  add(makeEvent("weekly", 1, "Gym", "2023-12-05", R"({"FREQ":"WEEKLY"})"));
+  add(makeEvent("monthly", 1, "Rent", "2023-10-31", R"({"FREQ":"MONTHLY","BYMONTHDAY":31})"));
+  add(makeEvent("every3", 1, "Water", "2023-11-20", R"({"FREQ":"CUSTOMDAY","CUSTOMCOUNT":3})"));
+  add(makeEvent("reminder", 2, "Call", "2024-01-15", R"({"FREQ":"DAILY","COUNT":1})"));
+  for (int n = 0; n < 12; ++n) {
+    const std::string date = fmt::format("2023-{:02d}-{:02d}", 11 + n / 6, 3 + n * 4 % 26);
+    add(makeEvent(fmt::format("once{}", n), 1, fmt::format("Once {}", n), date, R"({"FREQ":"DAILY","COUNT":1})"));
+  }
+  addItem("zqcal_mdays_20230601", "long before");
+  addItem("zqcal_mdays_20240215", "winter");
+  const CalendarListHelper::Input in = input();
+  const auto list = CalendarListHelper::getCalendarListItems(in);
+  ASSERT_GT(list.size(), 100u);
+  EXPECT_NE(entryOn(list, "2023-06-01"), nullptr);
+  EXPECT_NE(entryOn(list, "2023-11-01"), nullptr);
+  for (const CalendarListItem& entry : list) {
+    const auto date = RecordClock::parseFields(entry.date, false);
+    ASSERT_TRUE(date) << entry.date;
+    const auto alone = CalendarListHelper::getEventsByDate(year_month_day{floor<days>(*date)}, in.subUid, in.mapEvent,
+                                                           in.index, in.workdays, in.options);
+    Dates want;
+    for (const auto& event : alone) want.push_back(*event->ev_unique_id);
+    Dates got;
+    for (const auto& event : entry.events) got.push_back(*event->ev_unique_id);
+    EXPECT_EQ(got, want) << entry.date;
+    if (entry.date != "2024-03-20" && entry.lines.empty()) EXPECT_FALSE(got.empty()) << entry.date;
+  }
+}
+
 TEST_F(CalendarListBuildTest, InputSharesNoRecordWithTheCaller) {
   add(makeEvent("d", 1, "Daily", "2024-03-18", R"({"FREQ":"DAILY"})"));
   addItem("zqcal_mdays_20240301", "line");

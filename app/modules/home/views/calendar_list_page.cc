@@ -174,7 +174,7 @@ const ZIDeviviraListEstimate& CalendarListPage::estimate() const {
 }
 
 double CalendarListPage::heightOf(const CalendarListItem& item) const {
-  return estimate().heightOf(cardItem(item), item.date == today_);
+  return estimate().heightOf(item.lines, item.events, item.date == today_);
 }
 
 CalendarListPage::Anchor CalendarListPage::anchorIn(const std::vector<double>& tops, double offset) {

@@ -74,7 +74,8 @@ int ZIDeviviraListEstimate::linesOf(std::string_view text, int prefixChars) cons
   return maxLines_ > 0 ? std::min(lines, maxLines_) : lines;
 }
 
-double ZIDeviviraListEstimate::heightOf(const ZIDeviviraListItem::Item& item, bool today) const {
+double ZIDeviviraListEstimate::heightOf(const std::vector<std::string>& lines,
+                                        const std::vector<std::shared_ptr<EventTable>>& events, bool today) const {
   const GridSettings& s = settings_;
   const double sc = s.scale;
   double height = (today ? todayTitleRow_ : titleRow_) + 0.5 + 20 * sc;
@@ -84,13 +85,16 @@ double ZIDeviviraListEstimate::heightOf(const ZIDeviviraListItem::Item& item, bo
     return s.cellShowIndex ? static_cast<int>(ZIDeviviraTexts::indexPrefix(index).size()) : 0;
   };
   // The texts with their markup: a guess needs no parse, and the card corrects it.
-  for (const std::shared_ptr<EventTable>& event : item.events) {
+  // Read in place: a busy date holds hundreds of events, and the guess runs for every date
+  // above today.
+  for (const std::shared_ptr<EventTable>& event : events) {
     if (!event) continue;
-    const int lines = linesOf(StringUtil::trim(event->ev_content.value_or("")), prefix() + (s.showEventIcon ? 2 : 0));
-    list += (s.showEventIcon ? iconLine_ : line_) + (lines - 1) * line_ + 6 * sc;
+    const std::string_view content = event->ev_content ? std::string_view(*event->ev_content) : std::string_view();
+    const int count = linesOf(StringUtil::trim(content), prefix() + (s.showEventIcon ? 2 : 0));
+    list += (s.showEventIcon ? iconLine_ : line_) + (count - 1) * line_ + 6 * sc;
     ++index;
   }
-  for (const std::string& text : item.lines) {
+  for (const std::string& text : lines) {
     list += linesOf(text, prefix()) * line_ + 6 * sc;
     ++index;
   }

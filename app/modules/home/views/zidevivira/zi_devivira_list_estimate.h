@@ -16,7 +16,8 @@ class ZIDeviviraListEstimate final {
   ZIDeviviraListEstimate(const GridSettings& settings, double width);
 
   // The card's height with its margins, rounded up to whole pixels as the card requests.
-  [[nodiscard]] double heightOf(const ZIDeviviraListItem::Item& item, bool today) const;
+  [[nodiscard]] double heightOf(const std::vector<std::string>& lines,
+                                const std::vector<std::shared_ptr<EventTable>>& events, bool today) const;
   [[nodiscard]] double width() const { return width_; }
 
  private:

@@ -146,11 +146,11 @@ void EditorTextField::applyStyle() {
 
 void EditorTextField::onBufferChanged() {
   if (applying_) return;
-  const std::string text = buffer_->get_text(true).raw();
+  bufferText_ = buffer_->get_text(true).raw();
   const int insert = buffer_->get_insert()->get_iter().get_offset();
   const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
   applying_ = true;
-  engine_.text().setValue(text, {bound, insert});
+  engine_.text().setValue(bufferText_, {bound, insert});
   applying_ = false;
   scheduleNormalise();
   requestCaretReveal();
@@ -186,7 +186,7 @@ void EditorTextField::onControllerChanged() {
 
 void EditorTextField::pushToBuffer() {
   const std::string& target = engine_.text().text();
-  const std::string current = buffer_->get_text(true).raw();
+  const std::string& current = bufferText_;
   applying_ = true;
   if (current != target) {
     // Only the differing middle is replaced, so marks and the input method's context
@@ -204,6 +204,7 @@ void EditorTextField::pushToBuffer() {
     auto end = buffer_->get_iter_at_offset(to);
     auto at = buffer_->erase(start, end);
     buffer_->insert(at, target.substr(head, target.size() - tail - head));
+    bufferText_ = target;
   }
   const TextSelection sel = engine_.text().selection();
   buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
@@ -223,7 +224,7 @@ Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {
 }
 
 void EditorTextField::retag() {
-  const std::vector<std::string> lines = LineEngine::splitLines(buffer_->get_text(true).raw());
+  const std::vector<std::string> lines = LineEngine::splitLines(bufferText_);
   // Only the lines that differ from the last tagging are tagged again.
   std::size_t head = 0;
   while (head < lines.size() && head < taggedLines_.size() && lines[head] == taggedLines_[head]) ++head;
@@ -471,6 +472,7 @@ void EditorTextField::measureDigits() {
   layout->get_pixel_extents(ink, logical);
   digit_ = logical.get_width();
   digitMiddle_ = ink.get_y() + ink.get_height() / 2;
+  digitHeight_ = logical.get_height();
 }
 
 void EditorTextField::scheduleGutters() {
@@ -529,9 +531,18 @@ std::optional<EditorTextField::GutterSlot> EditorTextField::slotOf(int line) con
   }
   const auto& mark = gutter_[static_cast<std::size_t>(line)];
   if (!mark) return std::nullopt;
-  auto at = buffer_->get_iter_at_line_offset(line, marks_[static_cast<std::size_t>(line)].prefix);
-  Gdk::Rectangle rect;
-  get_iter_location(at, rect);
+  // The line's first row. A line less than two rows of the face tall is one row, placed
+  // from the line heights GTK keeps; only a wrapped line is laid out again to find its
+  // first row (GTK keeps the layout of one line only, so asking every drawn line for its
+  // rows shaped each of them a second time per frame).
+  int lineY = 0;
+  int lineHeight = 0;
+  get_line_yrange(buffer_->get_iter_at_line(line), lineY, lineHeight);
+  const int above = get_pixels_above_lines();
+  Gdk::Rectangle rect(0, lineY + above, 0, lineHeight - above - get_pixels_below_lines());
+  if (digitHeight_ <= 0 || rect.get_height() >= 2 * digitHeight_) {
+    get_iter_location(buffer_->get_iter_at_line_offset(line, marks_[static_cast<std::size_t>(line)].prefix), rect);
+  }
   int x = 0;
   int y = 0;
   buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, 0, rect.get_y(), x, y);

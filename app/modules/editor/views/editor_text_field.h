@@ -127,6 +127,9 @@ class EditorTextField final : public Gtk::TextView {
   Glib::RefPtr<Gtk::TextTag> hidden_;
   Glib::RefPtr<Gtk::TextTag> strike_;
   std::map<std::uint32_t, Glib::RefPtr<Gtk::TextTag>> colorTags_;
+  // What the buffer holds, kept as it changes: the whole text is copied out of the buffer
+  // once per change, not again for every step that reads it.
+  std::string bufferText_;
   std::vector<std::string> taggedLines_;
   std::vector<LineMarks> marks_;
   std::vector<std::optional<LineEngine::GutterMark>> gutter_;  // by line, as tagged
@@ -145,6 +148,7 @@ class EditorTextField final : public Gtk::TextView {
   // The digits' width and the middle of their ink below a row's top, of the gutter font.
   int digit_ = 0;
   int digitMiddle_ = 0;
+  int digitHeight_ = 0;  // one row of the face, 0 until measured
   bool digitsMeasured_ = false;
   Pango::FontDescription gutterFont_;
   // The box just clicked plays its press pulse.

@@ -17,6 +17,7 @@
 #include "modules/home/views/editor/editor_style.h"
 #include "modules/home/views/editor/event_delete_menu.h"
 #include "res/language/language_service.h"
+#include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
@@ -289,9 +290,13 @@ void EditorEventPage::rebuild() {
   };
   startCell_ = Gtk::make_managed<EditorClickBarV>(start);
   row->pack_start(*startCell_, true, true);
-  auto* arrow = EditorStyle::icon("arrowRightH", 9.5, ThemeService::getInstance().isDarkMode()
-                                                          ? std::optional<std::string_view>("textPowerful")
-                                                          : std::nullopt);
+  // Drawn in its full 9.5 x 56.5 box (fitted into a square it became a sliver that hardly
+  // showed), in the theme's strong text colour on the dark card.
+  auto* arrow = ZQImageLoader::getImage(
+      "arrowRightH",
+      ThemeService::getInstance().isDarkMode() ? std::optional<Color>(ZQColors::getColor("textPowerful"))
+                                               : std::nullopt,
+      ImageFormat::svg, EditorStyle::px(9.5), EditorStyle::px(56.5));
   arrow->set_size_request(EditorStyle::px(9.5), EditorStyle::px(56.5));
   arrow->set_margin_start(EditorStyle::px(8));
   arrow->set_margin_end(EditorStyle::px(8));

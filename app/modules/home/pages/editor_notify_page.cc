@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <cmath>
+
 #include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/reminder_picker_dialog.h"
@@ -98,7 +100,6 @@ bool EditorNotifyPage::onNotifySet() {
   const auto selected = controller_->advanceSelection(entries);
   const double right = x + advanceBar_->get_allocated_width();
   const double left = right - kPickerWidth * scaleFactor;
-  const double topY = y - (static_cast<double>(entries.size()) * kPickerRowHeight + 60) * scaleFactor;
   auto id = std::make_shared<DialogHost::Id>(0);
   auto confirm = controller_->lifetime().wrap<const std::vector<int>&, const std::vector<ReminderAdvance>&>(
       [this](const std::vector<int>&, const std::vector<ReminderAdvance>& chosen) {
@@ -112,6 +113,15 @@ bool EditorNotifyPage::onNotifySet() {
       },
       top->get_allocated_height());
   EditorStyle::addClass(*picker_, "editor-advance-picker");
+  // The card ends at the row's top. Its height is measured rather than taken as entries x 30
+  // + 60: the custom row, the hairlines and the button row make it taller than that, and the
+  // card would cover the row that opened it.
+  const int cardBorder = static_cast<int>(std::ceil(scaleFactor));
+  picker_->show_all();
+  int minimumHeight = 0, height = 0;
+  picker_->get_preferred_height_for_width(static_cast<int>(kPickerWidth * scaleFactor) - 2 * cardBorder,
+                                          minimumHeight, height);
+  const double topY = y - height - 2 * cardBorder;
   *id = DialogUtil::showPositionDialog(picker_, std::nullopt, std::max(0.0, left), std::max(0.0, topY),
                                        kPickerWidth * scaleFactor, {},
                                        [this](std::any) { picker_ = nullptr; });

@@ -16,7 +16,6 @@ class ReminderPickerDialog;
 class EditorNotifyPage final : public EditorEventPage {
  public:
   static constexpr double kPickerWidth = 200;  // times scaleFactor
-  static constexpr double kPickerRowHeight = 30;
 
   EditorNotifyPage(EditorEventParams params, std::function<void()> close, EditorEventController::Deps deps);
 

@@ -184,6 +184,24 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   ASSERT_NE(page->advancePicker(), nullptr);
   EXPECT_EQ(page->advancePicker()->model().advances().size(), 7u);
   EXPECT_EQ(page->advancePicker()->model().selection(), (std::vector<int>{1, 6}));
+  {
+    // The picker ends above the row that opened it, and its buttons show their whole texts.
+    ReminderPickerDialog& picker = *page->advancePicker();
+    pumpUntil([&] { return picker.get_allocated_height() > 100; });
+    int px = 0, py = 0, rx = 0, ry = 0;
+    ASSERT_TRUE(picker.translate_coordinates(*picker.get_toplevel(), 0, 0, px, py));
+    ASSERT_TRUE(page->advanceBar()->translate_coordinates(*picker.get_toplevel(), 0, 0, rx, ry));
+    EXPECT_LE(py + picker.get_allocated_height(), ry);
+    EXPECT_GT(py + picker.get_allocated_height(), ry - 10) << "right above the row";
+    for (Gtk::Button* b : {&picker.list().footer().cancelButton(), &picker.list().footer().confirmButton()}) {
+      FittedLabel* label = findAll<FittedLabel>(b).front();
+      int minimum = 0, natural = 0;
+      label->get_preferred_width(minimum, natural);
+      EXPECT_GE(label->get_allocated_width(), natural - label->get_margin_start() - label->get_margin_end())
+          << label->text();
+      EXPECT_FALSE(label->fitted().ellipsize) << label->text();
+    }
+  }
   snap("editor_notify_advance_picker_en");
   // Adding the 7-days-before entry and confirming keeps the entry order.
   page->advancePicker()->tap(5);

@@ -108,6 +108,7 @@ void ColorPickerLabel::applyScale(double scale) {
   scale_ = scale;
   formats_.set_size_request(scaled(kFormatsWidth, scale), scaled(kFormatsHeight, scale));
   formats_.set_margin_end(scaled(kFormatsGap, scale));
+  formats_.setFaceScale(scale);
   for (Gtk::Box& column : columns_) {
     column.set_spacing(scaled(kLetterGap, scale));
     column.set_size_request(scaled(kColumnWidth, scale), -1);

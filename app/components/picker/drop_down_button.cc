@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "components/common/widget_place_log.h"
 #include "components/picker/flyout_layer.h"
@@ -47,6 +48,12 @@ void DropDownButton::setEntries(std::vector<std::string> entries, int selected) 
 void DropDownButton::setFaceText(std::string text) {
   faceText_ = std::move(text);
   refreshFace();
+}
+
+void DropDownButton::setFaceScale(double scale) {
+  const int size = std::max(1, static_cast<int>(std::lround(kChevronSize * scale)));
+  chevron_.set_size_request(size, size);
+  face_.set_spacing(static_cast<int>(std::lround(kChevronGap * scale)));
 }
 
 void DropDownButton::refreshFace() {

@@ -46,6 +46,10 @@ class DropDownButton final : public Gtk::Button {
   void setEntries(std::vector<std::string> entries, int selected);
   // Shows `text` on the face whatever is chosen (a stored value that is no entry).
   void setFaceText(std::string text);
+  // Draws the face's chevron and the gap before it `scale` times their size (a face shrunk
+  // with its texts to fit a narrow place).
+  void setFaceScale(double scale);
+  [[nodiscard]] const PickerMarks& chevron() const { return chevron_; }
 
   void popup();
   void popdown();
@@ -69,9 +73,11 @@ class DropDownButton final : public Gtk::Button {
   Options options_;
   std::optional<std::string> faceText_;
 
-  Gtk::Box face_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Box face_{Gtk::ORIENTATION_HORIZONTAL, kChevronGap};
   Gtk::Label faceLabel_;
-  PickerMarks chevron_{PickerMarks::Kind::chevron, 8};
+  static constexpr int kChevronSize = 8;
+  static constexpr int kChevronGap = 8;
+  PickerMarks chevron_{PickerMarks::Kind::chevron, kChevronSize};
   // The open list (managed by its layer), nullptr while closed.
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::ListBox* list_ = nullptr;

@@ -33,7 +33,7 @@ bool PickerMarks::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   switch (kind_) {
     case Kind::chevron:
       source(cr, ZQColors::getColor("subtitleText"));
-      cr->set_line_width(std::max(1.2, size / 6));
+      cr->set_line_width(std::max(1.0, size / 6));
       cr->set_line_cap(Cairo::LINE_CAP_ROUND);
       cr->move_to(cx - size * 0.4, cy - size * 0.2);
       cr->line_to(cx, cy + size * 0.2);

@@ -95,6 +95,8 @@ TEST_F(PickerWidgetTest, NumberRowScalesToFitItsWidth) {
   };
   ASSERT_TRUE(test::pumpUntil(inside)) << "scale " << label.scale();
   EXPECT_GT(label.scale(), 0.35) << "scaled to the width, not further";
+  // The format drop-down's chevron shrinks with the texts.
+  EXPECT_LT(label.formats().chevron().get_allocated_width(), large->label().formats().chevron().get_allocated_width());
   EXPECT_EQ(label.values(), (std::array<std::string, 3>{"18", "52", "86"}));
   EXPECT_DOUBLE_EQ(large->label().scale(), 1);
 }

@@ -58,6 +58,12 @@ void FittedLabel::setMinFontSize(double size) {
   queue_resize();
 }
 
+void FittedLabel::setCssColor(bool on) {
+  if (on == cssColor_) return;
+  cssColor_ = on;
+  queue_draw();
+}
+
 void FittedLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
   int w = 0, h = 0;
   layoutAt(style_.fontSize)->get_pixel_size(w, h);
@@ -92,9 +98,13 @@ bool FittedLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   int w = 0, h = 0;
   layout->get_pixel_size(w, h);
   // The label keeps its style's colour whether its button is enabled or not.
-  const Color colour = style_.color;
   Gdk::RGBA rgba;
-  rgba.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, colour.opacity());
+  if (cssColor_) {
+    rgba = get_style_context()->get_color(get_style_context()->get_state());
+  } else {
+    const Color colour = style_.color;
+    rgba.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, colour.opacity());
+  }
   cr->set_source_rgba(rgba.get_red(), rgba.get_green(), rgba.get_blue(), rgba.get_alpha());
   const double x = centred_ ? std::max(0.0, (width - w) / 2.0) : 0.0;
   cr->move_to(x, (height - h) / 2.0);

@@ -17,6 +17,10 @@ class FittedLabel final : public Gtk::Widget {
   FittedLabel(std::string text, TextStyle style, bool centred, bool shrink = true);
   // The smallest font size tried before the ellipsis (8 by default).
   void setMinFontSize(double size);
+  // Draws in the colour its style sheet gives (`color`, inherited from the widget it sits
+  // in) instead of the text style's: the label then follows its parent's state classes and
+  // every theme switch without being told.
+  void setCssColor(bool on);
 
   [[nodiscard]] const std::string& text() const { return text_; }
   void setText(std::string text);
@@ -41,6 +45,7 @@ class FittedLabel final : public Gtk::Widget {
   bool centred_;
   bool shrink_;
   double minFontSize_ = FittedText::kMinFontSize;
+  bool cssColor_ = false;
   FittedText fitted_;
 };
 

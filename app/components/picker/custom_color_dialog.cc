@@ -7,8 +7,6 @@
 #include <cmath>
 #include <memory>
 
-#include "components/button/border_button.h"
-#include "components/button/gradient_button.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/flyout_layer.h"
 #include "init/constants.h"
@@ -83,6 +81,11 @@ CustomColorDialog::CustomColorDialog(const std::string& titleKey, Color start, d
   actions->pack_start(*cancel_, false, false);
   actions->pack_end(*confirm_, false, false);
   pack_start(*actions, false, false);
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this, title, titleKey] {
+    title->set_text(LanguageService::tr(titleKey));
+    cancel_->label().setText(LanguageService::tr("cancel"));
+    confirm_->label().setText(LanguageService::tr("confirm"));
+  }));
 }
 
 DialogHost::Id CustomColorDialog::show(const std::string& titleKey, Color start, double pickerWidth,

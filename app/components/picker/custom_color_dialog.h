@@ -1,7 +1,7 @@
 // The custom colour dialog of the palettes: a titled card around a `ColorPicker`, with
 // cancel and confirm. Every drag step is stored through `onWorking` at once (without
 // rebuilding the picker); confirm closes the card, then reports the colour; cancel, a
-// click outside or Escape report nothing. UI thread.
+// click outside or Escape report nothing. Its texts follow a language switch. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -9,7 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "components/button/border_button.h"
+#include "components/button/gradient_button.h"
 #include "components/picker/color_picker.h"
+#include "framework/lifetime.h"
 #include "framework/ui/dialog_host.h"
 
 namespace moravin {
@@ -32,8 +35,9 @@ class CustomColorDialog final : public Gtk::Box {
  private:
   Color working_;
   ColorPicker* picker_ = nullptr;
-  Gtk::Button* cancel_ = nullptr;
-  Gtk::Button* confirm_ = nullptr;
+  BorderButton* cancel_ = nullptr;
+  GradientButton* confirm_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

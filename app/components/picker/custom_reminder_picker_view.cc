@@ -12,22 +12,34 @@ namespace {
 
 int scaled(double v) { return static_cast<int>(v * scaleFactor); }
 
+// Today, then 1 .. 30 days in advance.
+std::vector<std::string> dayTexts() {
+  std::vector<std::string> days{LanguageService::tr("notifyToday")};
+  for (int i = 1; i <= 30; ++i) days.push_back(LanguageService::tr("notifyAdvance", i));
+  return days;
+}
+
+// 00 .. count - 1, each followed by the unit's text.
+std::vector<std::string> numberTexts(int count, std::string_view unitKey) {
+  const std::string unit = LanguageService::tr(unitKey);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(fmt::format("{:02d}", i) + unit);
+  return out;
+}
+
 }  // namespace
 
 CustomReminderPickerView::CustomReminderPickerView(std::array<int, 3> selecteds, OnConfirm onConfirm,
                                                    std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), selecteds_(selecteds) {
-  pack_start(*Gtk::make_managed<PickerDialogHeader>(LanguageService::tr("notifyRecurrenceCustom"), scaled(46)),
+  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaled(46)),
              false, false);
-  std::vector<std::string> days{LanguageService::tr("notifyToday")};
-  for (int i = 1; i <= 30; ++i) days.push_back(LanguageService::tr("notifyAdvance", i));
-  std::vector<std::string> hours, minutes;
-  const std::string h = LanguageService::tr("pickerHour"), m = LanguageService::tr("pickerMinute");
-  for (int i = 0; i < 24; ++i) hours.push_back(fmt::format("{:02d}", i) + h);
-  for (int i = 0; i < 60; ++i) minutes.push_back(fmt::format("{:02d}", i) + m);
-  days_ = Gtk::make_managed<DropDownButton>(days, selecteds[0], DropDownButton::Options{scaled(200), scaled(36)});
-  hour_ = Gtk::make_managed<DropDownButton>(hours, selecteds[1], DropDownButton::Options{scaled(90), scaled(36)});
-  minute_ = Gtk::make_managed<DropDownButton>(minutes, selecteds[2], DropDownButton::Options{scaled(90), scaled(36)});
+  days_ = Gtk::make_managed<DropDownButton>(dayTexts(), selecteds[0],
+                                            DropDownButton::Options{scaled(200), scaled(36)});
+  hour_ = Gtk::make_managed<DropDownButton>(numberTexts(24, "pickerHour"), selecteds[1],
+                                            DropDownButton::Options{scaled(90), scaled(36)});
+  minute_ = Gtk::make_managed<DropDownButton>(numberTexts(60, "pickerMinute"), selecteds[2],
+                                              DropDownButton::Options{scaled(90), scaled(36)});
   days_->onChanged = [this](int i) { selecteds_[0] = i; };
   hour_->onChanged = [this](int i) { selecteds_[1] = i; };
   minute_->onChanged = [this](int i) { selecteds_[2] = i; };
@@ -57,6 +69,13 @@ CustomReminderPickerView::CustomReminderPickerView(std::array<int, 3> selecteds,
   footer_->set_margin_end(scaled(26));
   footer_->set_margin_top(scaled(20));
   pack_start(*footer_, false, false);
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
+}
+
+void CustomReminderPickerView::retranslate() {
+  days_->setEntries(dayTexts(), days_->selected());
+  hour_->setEntries(numberTexts(24, "pickerHour"), hour_->selected());
+  minute_->setEntries(numberTexts(60, "pickerMinute"), minute_->selected());
 }
 
 }  // namespace moravin

@@ -1,6 +1,6 @@
 // The custom reminder dialog's content: days before (today, 1 .. 30 days in advance),
 // hour and minute drop-downs and the cancel/confirm row. Only confirm reports, with the
-// three chosen values. UI thread.
+// three chosen values. Its texts follow a language switch while it is open. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -10,6 +10,7 @@
 
 #include "components/picker/drop_down_button.h"
 #include "components/picker/picker_footer.h"
+#include "framework/lifetime.h"
 
 namespace moravin {
 
@@ -24,11 +25,13 @@ class CustomReminderPickerView final : public Gtk::Box {
   [[nodiscard]] PickerFooter& footer() { return *footer_; }
 
  private:
+  void retranslate();
   std::array<int, 3> selecteds_;
   DropDownButton* days_ = nullptr;
   DropDownButton* hour_ = nullptr;
   DropDownButton* minute_ = nullptr;
   PickerFooter* footer_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -15,7 +15,7 @@ int scaled(double v) { return static_cast<int>(v * scaleFactor); }
 CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std::vector<EWeek> weeks,
                                                OnConfirm onConfirm, std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(selecteds, std::move(weeks)), onConfirm_(std::move(onConfirm)) {
-  pack_start(*Gtk::make_managed<PickerDialogHeader>(LanguageService::tr("notifyRecurrenceCustom"), scaled(46)),
+  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaled(46)),
              false, false);
   summary_.get_style_context()->add_class("textBody16");
   summary_.set_line_wrap(true);
@@ -28,11 +28,9 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
 
   std::vector<std::string> intervals;
   for (int i = 1; i <= CustomRepeatModel::kIntervals; ++i) intervals.push_back(std::to_string(i));
-  std::vector<std::string> units;
-  for (const char* key : CustomRepeatModel::kUnitKeys) units.push_back(LanguageService::tr(key));
   interval_ = Gtk::make_managed<DropDownButton>(intervals, selecteds[0],
                                                 DropDownButton::Options{scaled(80), scaled(36)});
-  unit_ = Gtk::make_managed<DropDownButton>(units, selecteds[1], DropDownButton::Options{scaled(100), scaled(36)});
+  unit_ = Gtk::make_managed<DropDownButton>(unitTexts(), selecteds[1], DropDownButton::Options{scaled(100), scaled(36)});
   interval_->onChanged = [this](int i) {
     model_.setInterval(i);
     refresh();
@@ -72,6 +70,19 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
   footer_->set_margin_end(scaled(26));
   footer_->set_valign(Gtk::ALIGN_END);
   pack_end(*footer_, false, false);
+  refresh();
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
+}
+
+std::vector<std::string> CustomRepeatPickerView::unitTexts() {
+  std::vector<std::string> units;
+  for (const char* key : CustomRepeatModel::kUnitKeys) units.push_back(LanguageService::tr(key));
+  return units;
+}
+
+void CustomRepeatPickerView::retranslate() {
+  unit_->setEntries(unitTexts(), unit_->selected());
+  if (weekPicker_) weekPicker_->retranslate();
   refresh();
 }
 

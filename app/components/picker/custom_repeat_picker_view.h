@@ -1,6 +1,7 @@
 // The custom repeat dialog's content: the summary line, the interval (1..99) and unit
 // drop-downs, the weekday chooser when the unit is weeks, and the cancel/confirm row. It
-// edits its own copies of the caller's lists; only confirm hands them over. UI thread.
+// edits its own copies of the caller's lists; only confirm hands them over. Its texts
+// follow a language switch while it is open. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -14,6 +15,7 @@
 #include "components/picker/model/custom_repeat_model.h"
 #include "components/picker/picker_footer.h"
 #include "components/picker/week_picker_view.h"
+#include "framework/lifetime.h"
 
 namespace moravin {
 
@@ -33,6 +35,8 @@ class CustomRepeatPickerView final : public Gtk::Box {
 
  private:
   void refresh();
+  void retranslate();
+  [[nodiscard]] static std::vector<std::string> unitTexts();
   CustomRepeatModel model_;
   OnConfirm onConfirm_;
   Gtk::Label summary_;
@@ -41,6 +45,7 @@ class CustomRepeatPickerView final : public Gtk::Box {
   Gtk::Box weekArea_{Gtk::ORIENTATION_VERTICAL};
   WeekPickerView* weekPicker_ = nullptr;
   PickerFooter* footer_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -51,7 +51,7 @@ NumberPickerDialog::NumberPickerDialog(std::optional<long long> initial, std::fu
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(initial), onClose_(std::move(onClose)) {
   set_size_request(-1, scaled(220));
   set_margin_top(scaled(4));
-  pack_start(*Gtk::make_managed<PickerDialogHeader>(LanguageService::tr("notifyCount"), scaled(48)), false, false);
+  pack_start(*PickerDialogHeader::translated("notifyCount", scaled(48)), false, false);
 
   auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaled(10));
   centre->set_halign(Gtk::ALIGN_CENTER);

@@ -1,6 +1,7 @@
 #include "components/picker/picker_dialog_header.h"
 
 #include "components/picker/picker_style.h"
+#include "res/language/language_service.h"
 
 namespace moravin {
 
@@ -13,6 +14,13 @@ PickerDialogHeader::PickerDialogHeader(const std::string& title, int height, con
   label_.get_style_context()->add_class(textClass);
   label_.set_ellipsize(Pango::ELLIPSIZE_END);
   pack_start(label_, true, true);
+}
+
+PickerDialogHeader* PickerDialogHeader::translated(std::string key, int height) {
+  auto* header = Gtk::make_managed<PickerDialogHeader>(LanguageService::tr(key), height);
+  header->lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect(
+      [header, key = std::move(key)] { header->label_.set_text(LanguageService::tr(key)); }));
+  return header;
 }
 
 }  // namespace moravin

@@ -19,6 +19,7 @@ ReminderPickerDialog::ReminderPickerDialog(std::vector<ReminderAdvance> advances
       windowHeight);
   pack_start(*list_, true, true);
   refresh();
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { refresh(); }));
 }
 
 void ReminderPickerDialog::warn(ReminderPickerModel::Warning w) {

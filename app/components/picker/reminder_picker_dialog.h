@@ -1,7 +1,7 @@
 // Picks one to five reminder advances of an event, with a last row that adds a custom
 // advance through the custom reminder dialog. Edits copies of the caller's advances and
 // selection; confirm closes the dialog, then reports the sorted selection and its
-// advances without repeats. UI thread.
+// advances without repeats. Its rows follow a language switch while it is open. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -12,6 +12,7 @@
 
 #include "components/picker/model/reminder_picker_model.h"
 #include "components/picker/picker_list_view.h"
+#include "framework/lifetime.h"
 
 namespace moravin {
 
@@ -34,6 +35,7 @@ class ReminderPickerDialog final : public Gtk::Box {
   // Expires with the dialog, so a custom advance confirmed after it closed is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   PickerListView* list_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -2,15 +2,19 @@
 // widgets: what reaches the caller on confirm, and that nothing does otherwise.
 #include <gtkmm/label.h>
 
+#include <cmath>
+
 #include "components/dialog/dialog_util.h"
 #include "components/picker/custom_reminder_picker_view.h"
 #include "components/picker/custom_repeat_picker_view.h"
 #include "components/picker/multi_picker_dialog.h"
 #include "components/picker/number_picker_dialog.h"
+#include "components/picker/picker_dialog_header.h"
 #include "components/picker/picker_util.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "picker_widget_fixture.h"
 #include "res/language/language_service.h"
+#include "res/theme/zq_colors.h"
 
 namespace moravin {
 namespace {
@@ -21,6 +25,18 @@ template <class T>
 T* top(DialogHost& host) {
   auto all = test::findAll<T>(host.topLayer());
   return all.empty() ? nullptr : all.front();
+}
+
+std::vector<ReminderAdvance> sixAdvances() {
+  std::vector<ReminderAdvance> out;
+  for (int i = 0; i < 6; ++i) {
+    ReminderAdvance a;
+    a.d = -i;
+    a.h = 9;
+    a.m = 0;
+    out.push_back(a);
+  }
+  return out;
 }
 
 TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
@@ -68,6 +84,98 @@ TEST_F(PickerWidgetTest, RepeatDialogConfirmHandsOverTheEditedLists) {
   ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
 }
 
+TEST_F(PickerWidgetTest, WeekdayChipsShrinkLongNamesBeforeCuttingThem) {
+  show();
+  LanguageService::getInstance().updateLanguage("en");
+  PickerUtil::showCustomRepeatPicker2([](const auto&, const auto&) {}, {0, 1}, {EWeek::MO});
+  auto* view = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->weekPicker(), nullptr);
+  FittedLabel& wednesday = view->weekPicker()->chipLabel(EWeek::WE);
+  // "Wednesday" at 12 is wider than its 60-wide chip: drawn smaller, whole, not cut.
+  ASSERT_TRUE(test::pumpUntil([&] { return wednesday.fitted().fontSize != 12; }));
+  EXPECT_LT(wednesday.fitted().fontSize, 12);
+  EXPECT_EQ(wednesday.fitted().fontSize, std::floor(wednesday.fitted().fontSize));
+  EXPECT_FALSE(wednesday.fitted().ellipsize);
+  // Narrower and narrower: the size falls in whole steps, the cut comes only at 6.
+  double last = 12;
+  for (int width = 60; width >= 4; width -= 4) {
+    SCOPED_TRACE(width);
+    const FittedText f = wednesday.fitFor(width);
+    EXPECT_LE(f.fontSize, last);
+    EXPECT_GE(f.fontSize, 6);
+    if (f.ellipsize) EXPECT_EQ(f.fontSize, 6);
+    last = f.fontSize;
+  }
+  EXPECT_TRUE(wednesday.fitFor(4).ellipsize);
+  // The name takes the chip's colour: white when chosen, the theme's "subtitleText" if not.
+  const auto colour = [](FittedLabel& l) { return l.get_style_context()->get_color(l.get_state_flags()); };
+  const Gdk::RGBA white("#FFFFFF");
+  EXPECT_EQ(colour(view->weekPicker()->chipLabel(EWeek::MO)).to_string(), white.to_string());
+  // (Style changes reach the widgets with the next frame.)
+  const auto subtitleTaken = [&] {
+    const Color subtitle = ZQColors::getColor("subtitleText");
+    const Gdk::RGBA other = colour(wednesday);
+    return std::abs(other.get_red() * 255 - subtitle.red()) <= 1 &&
+           std::abs(other.get_blue() * 255 - subtitle.blue()) <= 1;
+  };
+  EXPECT_TRUE(test::pumpUntil(subtitleTaken));
+  test::shot(*window_, "repeat_weekdays_light_en");
+  // And the dark theme's, after a switch while the dialog is open.
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+  EXPECT_TRUE(test::pumpUntil(subtitleTaken));
+  test::shot(*window_, "repeat_weekdays_dark_en");
+  LanguageService::getInstance().updateLanguage("ko");
+  test::shot(*window_, "repeat_weekdays_dark_ko");
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+  test::shot(*window_, "repeat_weekdays_light_ko");
+  LanguageService::getInstance().updateLanguage("en");
+}
+
+TEST_F(PickerWidgetTest, OpenDialogsFollowALanguageSwitch) {
+  show();
+  LanguageService& language = LanguageService::getInstance();
+  language.updateLanguage("en");
+  const auto footerTexts = [](PickerFooter& f) {
+    return std::pair{test::findAll<FittedLabel>(&f.cancelButton()).front()->text(),
+                     test::findAll<FittedLabel>(&f.confirmButton()).front()->text()};
+  };
+  const auto title = [&] { return test::findAll<PickerDialogHeader>(host_->topLayer()).front()->title(); };
+
+  PickerUtil::showCustomRepeatPicker2([](const auto&, const auto&) {}, {1, 1}, {EWeek::WE});
+  auto* repeat = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(repeat, nullptr);
+  const std::string englishTitle = title();
+  language.updateLanguage("zh_CN");
+  EXPECT_NE(title(), englishTitle);
+  EXPECT_EQ(title(), LanguageService::tr("notifyRecurrenceCustom"));
+  EXPECT_EQ(footerTexts(repeat->footer()), std::pair(LanguageService::tr("cancel"), LanguageService::tr("confirm")));
+  EXPECT_EQ(repeat->unitDropDown().faceText(), LanguageService::tr("notifyCustomWeeks"));
+  EXPECT_EQ(repeat->weekPicker()->chipLabel(EWeek::WE).text(), LanguageService::tr("calFullWeek3"));
+  EXPECT_NE(repeat->summary().find(LanguageService::tr("calSimpleWeek3")), std::string::npos) << repeat->summary();
+  test::shot(*window_, "repeat_dialog_switched_zh");
+  host_->closeTop();
+
+  // The reminder list's rows and the custom reminder dialog's lists, back to English.
+  auto id = std::make_shared<DialogHost::Id>(0);
+  auto* reminder = Gtk::make_managed<ReminderPickerDialog>(
+      sixAdvances(), std::vector<int>{0}, [](const auto&, const auto&) {}, [] {}, 0);
+  *id = DialogUtil::showPositionDialog(reminder, std::nullopt, 100, 100, 200);
+  reminder->tap(6);
+  auto* custom = top<CustomReminderPickerView>(*host_);
+  ASSERT_NE(custom, nullptr);
+  language.updateLanguage("en");
+  EXPECT_EQ(custom->daysDropDown().faceText(), "Today");
+  EXPECT_EQ(custom->hourDropDown().entries()[9], "09" + LanguageService::tr("pickerHour"));
+  EXPECT_EQ(footerTexts(custom->footer()).first, "Cancel");
+  auto* customRow = test::findAll<Gtk::Label>(reminder->list().rowWidget(6)).front();
+  EXPECT_EQ(customRow->get_text(), LanguageService::tr("notifyRecurrenceCustom"));
+  EXPECT_EQ(test::findAll<Gtk::Label>(reminder->list().rowWidget(0)).front()->get_text(),
+            sixAdvances()[0].makeText());
+}
+
 TEST_F(PickerWidgetTest, CountTypedAsDigits) {
   show();
   std::vector<long long> got;
@@ -104,18 +212,6 @@ TEST_F(PickerWidgetTest, CountPlusPassesFiveDigitsEscapeCancels) {
   test::sendKey(dialog->field(), GDK_KEY_Escape);
   ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_TRUE(got.empty());
-}
-
-std::vector<ReminderAdvance> sixAdvances() {
-  std::vector<ReminderAdvance> out;
-  for (int i = 0; i < 6; ++i) {
-    ReminderAdvance a;
-    a.d = -i;
-    a.h = 9;
-    a.m = 0;
-    out.push_back(a);
-  }
-  return out;
 }
 
 TEST_F(PickerWidgetTest, ReminderDialogLimitsAndCustomRow) {

@@ -248,7 +248,7 @@ void CalendarDataService::stageDownloaded(const std::shared_ptr<ItemTable>& item
   staged.emplace_back(stage(item, {.bHistory = true, .bMerge = true, .bUpdate = false}), item);
 }
 
-void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged) {
+void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged, HiveBox::WriteDone done) {
   // One box write for the page: a synced write per record made a first sync take minutes.
   // A record the maps no longer hold was replaced by a save of its own (or the account
   // left): writing the staged one after it would bring the older text back.
@@ -256,9 +256,16 @@ void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged) {
     const auto* held = mapSubsItem_.find(subsKey(*entry.second));
     return held == nullptr || *held != entry.second;
   });
-  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded days");
-  staged.clear();
   update();
+  if (done) {
+    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
+      logFailure(status, "a page of downloaded days");
+      done(status);
+    });
+  } else if (!staged.empty()) {
+    logFailure(box_.putAll(staged), "a page of downloaded days");
+  }
+  staged.clear();
 }
 
 std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {

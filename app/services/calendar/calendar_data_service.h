@@ -71,9 +71,10 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
   // item into the maps (merge, history, owner) and adds its box entry to `staged`,
   // writing and notifying nothing; saveStaged writes the staged entries the maps still
-  // hold in one box write, empties `staged` and notifies once.
+  // hold in one box write, empties `staged` and notifies once. With `done` the
+  // write runs on the box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<ItemTable>& item, RecordBox<ItemTable>::Entries& staged);
-  void saveStaged(RecordBox<ItemTable>::Entries& staged);
+  void saveStaged(RecordBox<ItemTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
   // The history text the item gets when saved now: {"history": [versions]}, newest first.
   [[nodiscard]] std::string updateItemLocalHistory(ItemTable& item) const;
   // Writes the item to the box only (under its own owner and sub-account, if any).

@@ -254,7 +254,7 @@ void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& ev
   staged.emplace_back(*event->ev_unique_id, event);
 }
 
-void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged) {
+void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged, HiveBox::WriteDone done) {
   // One box write for the page: a synced write per record made a first sync take minutes.
   // An event the map no longer holds was replaced by a save of its own (or the account
   // left): writing the staged one after it would bring the older version back.
@@ -262,9 +262,16 @@ void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged) {
     const auto* held = mapEvent_.find(*entry.second->ev_unique_id);
     return held == nullptr || *held != entry.second;
   });
-  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded events");
-  staged.clear();
   update();
+  if (done) {
+    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
+      logFailure(status, "a page of downloaded events");
+      done(status);
+    });
+  } else if (!staged.empty()) {
+    logFailure(box_.putAll(staged), "a page of downloaded events");
+  }
+  staged.clear();
 }
 
 void CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {

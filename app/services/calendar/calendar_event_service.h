@@ -81,9 +81,10 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
   // event into map, index and reminders and adds its box entry to `staged`, writing and
   // notifying nothing; saveStaged writes the staged entries the map still holds in one
-  // box write, empties `staged` and notifies once.
+  // box write, empties `staged` and notifies once. With `done` the write runs on the
+  // box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<EventTable>& event, RecordBox<EventTable>::Entries& staged);
-  void saveStaged(RecordBox<EventTable>::Entries& staged);
+  void saveStaged(RecordBox<EventTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
   // Soft delete: status 2, modified; the event stays in the map and the box for upload.
   void deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate = true);
   // Soft-deletes every active event of the sub-account, then notifies once.

@@ -169,7 +169,7 @@ void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note
   staged.emplace_back(*note->nt_unique_id, note);
 }
 
-void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged) {
+void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done) {
   // One box write for the page: a synced write per record made a first sync take minutes.
   // A note the map no longer holds was replaced by a save of its own (or the account
   // left): writing the staged one after it would bring the older text back.
@@ -177,9 +177,16 @@ void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged) {
     const auto* held = mapNote_.find(*entry.second->nt_unique_id);
     return held == nullptr || *held != entry.second;
   });
-  if (!staged.empty()) logFailure(box_.putAll(staged), "a page of downloaded notes");
-  staged.clear();
   update();
+  if (done) {
+    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
+      logFailure(status, "a page of downloaded notes");
+      done(status);
+    });
+  } else if (!staged.empty()) {
+    logFailure(box_.putAll(staged), "a page of downloaded notes");
+  }
+  staged.clear();
 }
 
 std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) const {

@@ -117,8 +117,12 @@ void SyncDataService::downloadPage(std::size_t page) {
         data_.stageDownloaded(item, staged_);
       },
       [this, page, asked](const ReadPage<DataDownload>&) {
-        data_.saveStaged(staged_);
-        if (countDownload(received_.size(), asked->size(), "SyncData ==> _downloadData")) downloadPage(page + 1);
+        afterPageWritten([this](WriteDone done) { data_.saveStaged(staged_, std::move(done)); },
+                         [this, page, asked] {
+                           if (countDownload(received_.size(), asked->size(), "SyncData ==> _downloadData")) {
+                             downloadPage(page + 1);
+                           }
+                         });
       });
 }
 

@@ -141,6 +141,21 @@ void SyncEngineBase::inSlices(std::uint64_t token, std::size_t count, std::funct
   (*turn)();
 }
 
+void SyncEngineBase::afterPageWritten(const std::function<void(WriteDone)>& write, std::function<void()> then) {
+  ++inFlight_;
+  const std::uint64_t token = token_;
+  write([this, alive = std::weak_ptr<char>(alive_), token, then = std::move(then)](const HiveStatus& status) {
+    if (alive.expired() || token != token_) return;  // the part ended meanwhile
+    if (status.isOk()) {
+      then();
+    } else {
+      Logger::debug(kSyncTopic, "a downloaded page was not stored: {}", status.message());
+      failPart(ESyncError::serverError);
+    }
+    endWork(token);
+  });
+}
+
 const SyncEngineBase::Json* SyncEngineBase::replyList(const Json& payload) {
   if (!payload.is_object()) return nullptr;
   const auto it = payload.find("list");

@@ -31,6 +31,7 @@
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
 #include "services/sync/sync_result.h"
+#include "storage/hive_db/hive_status.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -154,6 +155,13 @@ class SyncEngineBase {
           });
     });
   }
+  using WriteDone = std::function<void(const HiveStatus&)>;
+  // Ends a download page whose records go to the disk off the UI thread: `write(done)`
+  // starts the page's box write, and the part stays open until `done` hears of it. A
+  // failed write ends the part with serverError (the page is not counted as stored, so
+  // the timestamp stays and the next run asks again); once it is on the disk `then`
+  // goes on (the count, the next page). Call it from a page's `finish`.
+  void afterPageWritten(const std::function<void(WriteDone)>& write, std::function<void()> then);
   // Writes what the download page being taken in has staged so far; called when the part
   // is cancelled or restarted in the middle of a page.
   virtual void saveStagedPage() {}
@@ -285,6 +293,7 @@ class SyncEngineBase {
   std::vector<Glib::RefPtr<Gio::Cancellable>> requests_;
   std::vector<std::shared_ptr<void>> readers_;  // the workers reading download replies
   Lifetime slices_;                             // the turns of the page being taken in
+  std::shared_ptr<char> alive_ = std::make_shared<char>();  // box answers after the engine went see it expired
 };
 
 // An engine for the rows of `Part` (SyncIndex::DataIndexResp, EventIndexResp or

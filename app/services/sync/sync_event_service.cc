@@ -102,8 +102,11 @@ void SyncEventService::downloadPage(std::size_t page) {
         events_.stageDownloaded(event, staged_);
       },
       [this, page, asked = end - start](const ReadPage<EventDownload>& read) {
-        events_.saveStaged(staged_);
-        if (countDownload(read.entries, asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
+        const std::size_t entries = read.entries;
+        afterPageWritten([this](WriteDone done) { events_.saveStaged(staged_, std::move(done)); },
+                         [this, page, asked, entries] {
+                           if (countDownload(entries, asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
+                         });
       });
 }
 

@@ -90,8 +90,11 @@ void SyncNoteService::downloadPage(std::size_t page) {
       "api/note/download", std::move(body), &SyncNoteService::readDownload,
       [this](const NoteDownload& download) { notes_.stageDownloaded(download.toNoteTable(), staged_); },
       [this, page, asked = end - start](const ReadPage<NoteDownload>& read) {
-        notes_.saveStaged(staged_);
-        if (countDownload(read.entries, asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
+        const std::size_t entries = read.entries;
+        afterPageWritten([this](WriteDone done) { notes_.saveStaged(staged_, std::move(done)); },
+                         [this, page, asked, entries] {
+                           if (countDownload(entries, asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
+                         });
       });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace moravin {
@@ -52,6 +53,8 @@ class BinaryWriter {
   [[nodiscard]] size_t size() const { return bytes_.size(); }
   [[nodiscard]] const std::vector<uint8_t>& bytes() const { return bytes_; }
   [[nodiscard]] const uint8_t* data() const { return bytes_.data(); }
+  // Hands the bytes over, leaving the writer empty.
+  [[nodiscard]] std::vector<uint8_t> takeBytes() { return std::exchange(bytes_, {}); }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -33,6 +33,17 @@ HiveBox::HiveBox(std::string directory, std::string name, const HiveAdapter& ada
 HiveBox::~HiveBox() { close(); }
 
 void HiveBox::close() {
+  // What was queued still reaches the disk; nobody is left to hear how it went.
+  drain();
+  if (open_ && !unwritten_.empty()) {
+    // The last chance for records whose write failed.
+    const HiveStatus status = putAll({});
+    if (!status.isOk()) g_warning("box %s: records lost at close: %s", name_.c_str(), status.message().c_str());
+  }
+  writer_.reset();
+  queued_.clear();
+  answers_.clear();
+  unwritten_.clear();
   for (const auto& [key, entry] : index_) unbind(entry.value);
   index_.clear();
   superseded_ = 0;
@@ -149,9 +160,8 @@ HiveStatus HiveBox::checkBindings(const Entries& entries) const {
   return HiveStatus::success();
 }
 
-HiveStatus HiveBox::putAll(const Entries& entries) {
-  if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
-  if (entries.empty()) return HiveStatus::success();
+HiveStatus HiveBox::encode(const Entries& entries, BinaryWriter& out,
+                           std::vector<std::pair<uint64_t, uint32_t>>& placed) const {
   for (const auto& [key, value] : entries) {
     if (!value) return HiveStatus::failure("no record to store under " + key.toString());
   }
@@ -160,13 +170,10 @@ HiveStatus HiveBox::putAll(const Entries& entries) {
     g_warning("box %s: %s", name_.c_str(), status.message().c_str());
     return status;
   }
-
-  BinaryWriter batch;
-  std::vector<std::pair<uint64_t, uint32_t>> placed;  // offset and length of each frame
   placed.reserve(entries.size());
   for (const auto& [key, value] : entries) {
-    const size_t start = batch.size();
-    status = FrameCodec::append(batch, key, [&](BinaryWriter& w) {
+    const size_t start = out.size();
+    status = FrameCodec::append(out, key, [&](BinaryWriter& w) {
       w.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + adapter_.typeId()));
       adapter_.writeRecord(w, value.get());
     });
@@ -174,30 +181,137 @@ HiveStatus HiveBox::putAll(const Entries& entries) {
       g_warning("box %s: %s", name_.c_str(), status.message().c_str());
       return status;
     }
-    placed.emplace_back(file_.size() + start, static_cast<uint32_t>(batch.size() - start));
+    placed.emplace_back(start, static_cast<uint32_t>(out.size() - start));
   }
+  return HiveStatus::success();
+}
+
+HiveBox::Entries HiveBox::withUnwritten(const Entries& entries) const {
+  if (unwritten_.empty()) return entries;
+  Entries all;
+  all.reserve(unwritten_.size() + entries.size());
+  for (const HiveKey& key : unwritten_) {
+    const auto it = index_.find(key);
+    if (it != index_.end() && it->second.batch == kUnwritten) all.emplace_back(key, it->second.value);
+  }
+  all.insert(all.end(), entries.begin(), entries.end());
+  return all;
+}
+
+void HiveBox::take(const Entries& entries, const std::vector<std::pair<uint64_t, uint32_t>>& placed,
+                   uint64_t batch) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [key, value] = entries[i];
+    auto [it, inserted] = index_.try_emplace(key);
+    if (!inserted) {
+      if (it->second.value != value) unbind(it->second.value);
+      // A key carried again after a failed write replaces nothing in the file.
+      if (it->second.batch != kUnwritten) ++superseded_;
+    }
+    it->second = Entry{value, placed[i].first, placed[i].second, batch};
+    bind(value, key);
+    unwritten_.erase(key);
+  }
+}
+
+HiveStatus HiveBox::putAll(const Entries& given) {
+  if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  drain();
+  const Entries entries = withUnwritten(given);
+  if (entries.empty()) return HiveStatus::success();
+
+  BinaryWriter batch;
+  std::vector<std::pair<uint64_t, uint32_t>> placed;
+  HiveStatus status = encode(entries, batch, placed);
+  if (!status.isOk()) return status;
+  for (auto& place : placed) place.first += file_.size();
 
   status = file_.append(batch.data(), batch.size());
   if (!status.isOk()) {
     g_warning("box %s: write failed, nothing was stored: %s", name_.c_str(), status.message().c_str());
     return status;
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& [key, value] = entries[i];
-    auto [it, inserted] = index_.try_emplace(key);
-    if (!inserted) {
-      if (it->second.value != value) unbind(it->second.value);
-      ++superseded_;
-    }
-    it->second = Entry{value, placed[i].first, placed[i].second};
-    bind(value, key);
-  }
+  take(entries, placed, kOnDisk);
   compactIfNeeded();
   return HiveStatus::success();
 }
 
+void HiveBox::putAllQueued(const Entries& given, WriteDone done) {
+  auto answerNow = [&](HiveStatus status) {
+    if (done) done(status);
+  };
+  if (!open_) return answerNow(HiveStatus::failure("box " + name_ + " is not open"));
+  const Entries entries = withUnwritten(given);
+  if (entries.empty()) return answerNow(HiveStatus::success());
+
+  BinaryWriter batch;
+  std::vector<std::pair<uint64_t, uint32_t>> placed;
+  HiveStatus status = encode(entries, batch, placed);
+  if (!status.isOk()) return answerNow(std::move(status));
+
+  if (!writer_) writer_ = std::make_unique<BoxWriter>(file_, [this] { onWritten(); });
+  const uint64_t number = writer_->enqueue(batch.takeBytes());
+  take(entries, placed, number);
+  Queued& queued = queued_[number];
+  queued.keys.reserve(entries.size());
+  for (const auto& entry : entries) queued.keys.push_back(entry.first);
+  queued.done = std::move(done);
+}
+
+void HiveBox::drain() {
+  if (!writer_) return;
+  writer_->wait();
+  settleWrites();
+}
+
+void HiveBox::settleWrites() {
+  if (!writer_) return;
+  for (BoxWriter::Outcome& outcome : writer_->take()) {
+    const auto queued = queued_.find(outcome.batch);
+    if (queued == queued_.end()) continue;
+    const bool ok = outcome.status.isOk();
+    for (const HiveKey& key : queued->second.keys) {
+      const auto it = index_.find(key);
+      // Replaced or deleted since: a later frame holds the key.
+      if (it == index_.end() || it->second.batch != outcome.batch) continue;
+      if (ok) {
+        it->second.offset += outcome.start;
+        it->second.batch = kOnDisk;
+      } else {
+        it->second.batch = kUnwritten;
+        unwritten_.insert(key);
+      }
+    }
+    if (!ok) {
+      g_warning("box %s: a queued write failed, its records are kept for the next write: %s", name_.c_str(),
+                outcome.status.message().c_str());
+    }
+    if (queued->second.done) answers_.emplace_back(std::move(queued->second.done), std::move(outcome.status));
+    queued_.erase(queued);
+  }
+}
+
+void HiveBox::answerWrites() {
+  // Answered from a list of their own: an answer may queue the next write.
+  auto answers = std::exchange(answers_, {});
+  for (auto& [done, status] : answers) done(status);
+}
+
+void HiveBox::onWritten() {
+  settleWrites();
+  answerWrites();
+  // Compaction moves frames, so it waits until no batch is on its way to the file.
+  if (open_ && queued_.empty()) compactIfNeeded();
+}
+
+void HiveBox::flush() {
+  drain();
+  answerWrites();
+}
+
 HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  drain();
   std::vector<HiveKey> held;
   for (const auto& key : keys) {
     if (index_.count(key) != 0 && std::find(held.begin(), held.end(), key) == held.end()) held.push_back(key);
@@ -236,6 +350,13 @@ void HiveBox::compactIfNeeded() {
 
 HiveStatus HiveBox::compact() {
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
+  drain();
+  if (!unwritten_.empty()) {
+    // Records whose write failed have no frame to copy yet: write them first.
+    if (HiveStatus written = putAll({}); !written.isOk()) {
+      return HiveStatus::failure("Could not compact box: " + written.message());
+    }
+  }
   std::vector<Entry*> live;
   live.reserve(index_.size());
   uint64_t total = 0;

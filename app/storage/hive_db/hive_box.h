@@ -1,23 +1,30 @@
 // One record box: every live key with its record object in memory (sorted by key), backed by
 // a data file of appended frames. The objects are shared with the callers: a changed object
 // is what the box hands out, and reaches the file when it is put again. Records of an adapter
-// that binds objects (notes) stay bound to one box and key. UI thread.
+// that binds objects (notes) stay bound to one box and key. Writes may be queued to the
+// box's writer thread (putAllQueued); every other write, compaction and close first wait
+// for the queued ones, so the file holds the frames in the order they were made. UI thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "storage/hive_db/box_file.h"
+#include "storage/hive_db/box_writer.h"
 #include "storage/hive_db/hive_adapter.h"
 #include "storage/hive_db/hive_key.h"
 #include "storage/hive_db/hive_registry.h"
 #include "storage/hive_db/hive_status.h"
 
 namespace moravin {
+
+class BinaryWriter;
 
 class HiveBox {
  public:
@@ -39,7 +46,10 @@ class HiveBox {
   // cannot be read (unknown key or value type, unregistered or foreign record type, short
   // record, a field of the wrong type) fails the open and leaves the file untouched.
   [[nodiscard]] HiveStatus open();
-  // Releases the files, the lock and the objects' bindings.
+  // Waits for the queued writes to reach the disk (their `done` is not called: the
+  // box's users are going too), tries once more to write records whose write failed,
+  // then releases the files, the lock and the objects'
+  // bindings.
   void close();
   [[nodiscard]] bool isOpen() const { return open_; }
 
@@ -52,6 +62,19 @@ class HiveBox {
   // whole batch is refused when a key is too long, a record is missing or a bound object
   // would change its box or key. A failed write leaves index and file as they were.
   [[nodiscard]] HiveStatus putAll(const Entries& entries);
+
+  using WriteDone = std::function<void(const HiveStatus&)>;
+  // The same write off the UI thread: the index takes the entries at once (readers see
+  // them) and the frames are appended and flushed on the box's writer thread after the
+  // writes queued before them. `done` (may be empty) gets the outcome on a later
+  // main-loop turn, once the bytes are on the disk or the write failed. A refused batch
+  // (see putAll) is answered at once with nothing taken. A failed write's entries stay in
+  // memory and go to the file with the box's next write; until then they are not stored.
+  void putAllQueued(const Entries& entries, WriteDone done);
+  // Waits for the queued writes to reach the disk and answers their `done`.
+  void flush();
+  // Whether queued writes are not yet on the disk or not yet answered.
+  [[nodiscard]] bool hasQueuedWrites() const { return !queued_.empty(); }
   // One deletion frame per key the box holds (others are skipped; nothing to do writes
   // nothing).
   [[nodiscard]] HiveStatus deleteAll(const std::vector<HiveKey>& keys);
@@ -65,11 +88,36 @@ class HiveBox {
   [[nodiscard]] const BoxFile& file() const { return file_; }
 
  private:
+  // A queued frame's `offset` counts from the start of its batch until the batch lands.
+  static constexpr uint64_t kOnDisk = 0;
+  static constexpr uint64_t kUnwritten = UINT64_MAX;  // its batch failed
   struct Entry {
     std::shared_ptr<void> value;
     uint64_t offset = 0;
     uint32_t length = 0;
+    uint64_t batch = kOnDisk;  // else the queued batch holding the frame, or kUnwritten
   };
+  struct Queued {
+    std::vector<HiveKey> keys;
+    WriteDone done;
+  };
+
+  // Checks and encodes `entries` as frames; `placed` gets each frame's offset in `out`
+  // and its length.
+  [[nodiscard]] HiveStatus encode(const Entries& entries, BinaryWriter& out,
+                                  std::vector<std::pair<uint64_t, uint32_t>>& placed) const;
+  // `entries` after the live entries whose write failed, which go to the file again.
+  [[nodiscard]] Entries withUnwritten(const Entries& entries) const;
+  // Takes the entries into the index, each with its frame's place and batch.
+  void take(const Entries& entries, const std::vector<std::pair<uint64_t, uint32_t>>& placed, uint64_t batch);
+  // Waits for the writer to finish what is queued and settles its outcomes.
+  void drain();
+  // Gives the entries of landed batches their file offsets, marks those of failed ones
+  // unwritten and keeps their `done` to be answered.
+  void settleWrites();
+  // Called on the main loop when outcomes are waiting.
+  void onWritten();
+  void answerWrites();
 
   [[nodiscard]] HiveStatus checkBindings(const Entries& entries) const;
   void bind(const std::shared_ptr<void>& value, const HiveKey& key);
@@ -80,6 +128,10 @@ class HiveBox {
   const HiveAdapter& adapter_;
   const HiveRegistry& registry_;
   BoxFile file_;
+  std::unique_ptr<BoxWriter> writer_;  // made at the first queued write
+  std::map<uint64_t, Queued> queued_;  // by batch number
+  std::vector<std::pair<WriteDone, HiveStatus>> answers_;
+  std::set<HiveKey> unwritten_;
   std::map<HiveKey, Entry> index_;
   size_t superseded_ = 0;
   bool open_ = false;

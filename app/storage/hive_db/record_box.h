@@ -85,6 +85,19 @@ class RecordBox {
     return box_->putAll(raw);
   }
 
+  // Stores all entries in the given order with the box's writer thread doing the disk
+  // work (see HiveBox::putAllQueued); records gathered by a batch are written first.
+  void putAllQueued(const Entries& entries, HiveBox::WriteDone done) {
+    if (HiveStatus written = flushPending(); !written.isOk()) {
+      if (done) done(written);
+      return;
+    }
+    HiveBox::Entries raw;
+    raw.reserve(entries.size());
+    for (const auto& [key, record] : entries) raw.emplace_back(key, std::static_pointer_cast<void>(record));
+    box_->putAllQueued(raw, std::move(done));
+  }
+
   // Deletes the keys the box holds. Gathered records are written first, so a deleted key
   // is not brought back when the batch ends.
   [[nodiscard]] HiveStatus deleteAll(const std::vector<HiveKey>& keys) {

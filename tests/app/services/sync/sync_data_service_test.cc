@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
+#include "storage/hive_db/frame_codec.h"
+#include "support/file_size_limit.h"
 #include "sync_engine_fixture.h"
 
 namespace moravin {
@@ -297,6 +302,38 @@ TEST_F(SyncDataServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges)
                    }
                  },
                  [this] { expectConverged(); }});
+}
+
+TEST_F(SyncDataServiceTest, APageTheDiskRefusesIsNotCountedAndReachesTheDiskWithTheNextWrite) {
+  for (int n = 0; n < 301; ++n) serverDay(dayId(n), "- down " + std::to_string(n));
+  const std::filesystem::path box = home_.documentsDir() / "Moravin" / "item_table.box";
+  // The keys stored in the box file (read as a restart would).
+  auto keysOnDisk = [&box] {
+    std::ifstream in(box, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::set<std::string> keys;
+    for (const auto& frame : FrameCodec::scan(bytes.data(), bytes.size()).frames) {
+      if (!frame.deleted) keys.insert(frame.key.toString());
+    }
+    return keys;
+  };
+  const std::int64_t before = stored("last_sync_data_timestamp");
+
+  SyncResult refused;
+  {
+    test::FileSizeLimit limit(std::filesystem::file_size(box) + 1024);  // far less than a page
+    refused = runSync(ESyncType::data);
+  }
+  EXPECT_EQ(refused.error, ESyncError::serverError);
+  EXPECT_EQ(stored("last_sync_data_timestamp"), before);
+  EXPECT_EQ(downloadedKeys().size(), 1u) << "no page after one the disk refused";
+  EXPECT_TRUE(keysOnDisk().empty());
+
+  // The refused page's days stayed in memory and go to the disk with the next page.
+  EXPECT_EQ(runSync(ESyncType::data).error, ESyncError::success);
+  EXPECT_EQ(stored("last_sync_data_timestamp"), peer_->clock("ann"));
+  expectConverged();
+  EXPECT_EQ(keysOnDisk().size(), 301u);
 }
 
 TEST_F(SyncDataServiceTest, ARunEndedBySignOutWritesNothingLate) {

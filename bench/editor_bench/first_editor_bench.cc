@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/common/bench_data_context.h"
+#include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "framework/registry.h"
 #include "modules/editor/pages/editor_page.h"
@@ -80,11 +81,7 @@ class Data {
     RecordBox<EventTable>::Entries events;
     for (int n = 0; n < kEvents; ++n) events.emplace_back(*eventOf(n)->ev_unique_id, eventOf(n));
     if (!HiveDb::itemTable()->putAll(items).isOk() || !HiveDb::eventTable()->putAll(events).isOk()) std::exit(1);
-    auto& r = Registry::instance();
-    r.put(std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, context_, Clock::system()), true)
-        .initCalendarEventService();
-    r.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_, Clock::system()), true)
-        .initCalendarDataService();
+    BenchServices::put(account_, context_, true);
   }
   ~Data() {
     Registry::instance().clear();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "bench/common/heavy_user_data.h"
 #include "framework/registry.h"
@@ -80,14 +81,9 @@ class Home {
         std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
     Registry& r = Registry::instance();
     config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
-    items_ = &r.put<CalendarDataService>(std::make_unique<CalendarDataService>(
-                                             *HiveDb::itemTable(), account_, StoredCalendarDataContext::shared(),
-                                             Clock::system()),
-                                         true);
-    events_ = &r.put<CalendarEventService>(std::make_unique<CalendarEventService>(
-                                               *HiveDb::eventTable(), account_, StoredCalendarDataContext::shared(),
-                                               Clock::system()),
-                                           true);
+    const BenchServices services = BenchServices::put(account_, StoredCalendarDataContext::shared(), true, false);
+    items_ = &services.items;
+    events_ = &services.events;
     CalendarService::UserData userData;
     userData.init = [this] {
       items_->initCalendarDataService();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/common/bench_data_context.h"
+#include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "bench/common/heavy_user_data.h"
 #include "framework/registry.h"
@@ -41,13 +42,7 @@ class Data {
 
  private:
   Data() : dir_(HeavyUserData::openFilledBoxes("search-bench", HeavyUserData::Layout{})) {
-    auto& registry = Registry::instance();
-    auto& items = registry.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_,
-                                                                     Clock::system()));
-    auto& events = registry.put(std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, context_,
-                                                                       Clock::system()));
-    items.initCalendarDataService();
-    events.initCalendarEventService();
+    BenchServices::put(account_, context_, false);
   }
   ~Data() {
     Registry::instance().clear();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "framework/registry.h"
 #include "modules/home/views/calendar_grid_page.h"
@@ -58,12 +59,9 @@ class Fixture {
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
     Registry& r = Registry::instance();
     config_ = &r.put(std::make_unique<CalendarConfigService>(), true);
-    items_ = &r.put(std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_,
-                                                          StoredCalendarDataContext::shared(), Clock::system()),
-                    true);
-    events_ = &r.put(std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_,
-                                                            StoredCalendarDataContext::shared(), Clock::system()),
-                     true);
+    const BenchServices services = BenchServices::put(account_, StoredCalendarDataContext::shared(), true, false);
+    items_ = &services.items;
+    events_ = &services.events;
     CalendarService::UserData userData;
     userData.init = [this] {
       items_->initCalendarDataService();

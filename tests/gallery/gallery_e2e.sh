@@ -115,7 +115,11 @@ for variant in "light en" "dark zh_CN"; do
     sleep 0.5
     click menu-right
     sleep 0.5
-    xdotool key Down Return
+    xdotool key Down
+    sleep 0.3
+    # The item reached by the keyboard is tinted (a menu opened by the mouse shows none).
+    import -window root "$shots/menu_keys_${theme}_${lang}.png"
+    xdotool key Return
     waitlog "^menu menu-right today" || die "keyboard choice not logged ($theme $lang)"
     [ "$(grep -c '^menu ' "$log")" = 1 ] || die "Escape ran an item ($theme $lang)"
     # Near each edge the whole menu stays 8 px inside the window.

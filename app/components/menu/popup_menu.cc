@@ -7,6 +7,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include <glibmm/main.h>
 
@@ -33,10 +34,12 @@ void style(Gtk::Widget& w, const std::string& css) {
 
 // The items' pointer and focus tint, in the theme's divider colour (named colours come from
 // the theme's provider on the same screen): the desktop theme's own button hover is light
-// and would show as a white bar on the dark card.
+// and would show as a white bar on the dark card. The focused item is tinted only once the
+// keyboard is in use (the card's "popup-menu-keys"): the first item takes the focus when
+// the menu opens, and a menu opened by the mouse shows no item chosen.
 constexpr const char* kItemCss = R"css(
 button.popup-menu-item { background-image: none; background-color: transparent; }
-button.popup-menu-item:hover, button.popup-menu-item:focus { background-color: alpha(@divider, 0.35); }
+button.popup-menu-item:hover, .popup-menu-keys button.popup-menu-item:focus { background-color: alpha(@divider, 0.35); }
 )css";
 
 void ensureItemStyle() {
@@ -161,6 +164,8 @@ DialogHost::Id PopupMenu::showMenu(const RelativeRect& position, std::vector<Pop
   // Up and Down walk the items in a closed loop.
   column->signal_key_press_event().connect(
       [s](GdkEventKey* e) {
+        // Any key here (Up, Down, Tab) is the keyboard in use: the focused item shows.
+        s->card->get_style_context()->add_class("popup-menu-keys");
         if (e->keyval != GDK_KEY_Up && e->keyval != GDK_KEY_Down) return false;
         const int n = static_cast<int>(s->buttons.size());
         int current = -1;
@@ -209,6 +214,10 @@ DialogHost::Id PopupMenu::showMenu(const RelativeRect& position, std::vector<Pop
     return s->t < 1;
   });
   s->buttons.front()->grab_focus();
+  // Opened from the keyboard: the focused item shows at once.
+  if (auto* window = dynamic_cast<Gtk::Window*>(s->layer->get_toplevel()); window && window->get_focus_visible()) {
+    s->card->get_style_context()->add_class("popup-menu-keys");
+  }
   return s->id;
 }
 

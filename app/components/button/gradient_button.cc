@@ -1,6 +1,8 @@
 #include "components/button/gradient_button.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <gtkmm/box.h>
 
 #include "res/theme/zq_colors.h"
@@ -37,17 +39,22 @@ std::vector<BoxShadow> GradientButton::castShadows() const {
   return options_.shadows.value_or(BoxShadows::getNormalShadow(ZQColors::getColor("primary").withOpacity(0.15)));
 }
 
+double GradientButton::paintedShadowRadius(double width, double height) const {
+  // As the style sheet rounds the box: a radius larger than half a side is cut to it.
+  return std::min(options_.radius, std::min(width, height) / 2);
+}
+
 std::string GradientButton::css() const {
   const std::vector<Color> colours =
       options_.gradientColors.value_or(std::vector<Color>{ZQColors::getColor("primaryBegin"),
                                                           ZQColors::getColor("primaryEnd")});
   const Color disabled = options_.disabledColor.value_or(ZQColors::getColor("disableButton"));
   return fmt::format(
-      "button {{ background-image: {}; border-radius: {}; box-shadow: {}; }}\n"
+      "button {{ background-image: {}; border-radius: {}; }}\n"
       "button:disabled {{ background-image: none; background-color: {}; }}\n",
       colours.empty() ? "none" : gradient(colours, options_.begin, options_.end, options_.width,
                                           options_.height.value_or(options_.width)),
-      px(options_.radius), shadows(castShadows()), disabled.toCss());
+      px(options_.radius), disabled.toCss());
 }
 
 }  // namespace moravin

@@ -37,7 +37,8 @@ class GradientButton final : public LabelledButton<GradientButtonOptions> {
 
  protected:
   [[nodiscard]] std::string css() const override;
-
+  [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override { return castShadows(); }
+  [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
 };
 
 }  // namespace moravin

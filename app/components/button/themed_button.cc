@@ -129,7 +129,25 @@ bool ThemedButton::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   return true;
 }
 
+void ThemedButton::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Button::on_size_allocate(allocation);
+  const auto list = paintedShadows();
+  if (list.empty()) return;
+  const ShadowPainter::Reach r = ShadowPainter::reach(list);
+  const Gdk::Rectangle shadow(allocation.get_x() - static_cast<int>(std::ceil(r.left)),
+                              allocation.get_y() - static_cast<int>(std::ceil(r.top)),
+                              allocation.get_width() + static_cast<int>(std::ceil(r.left + r.right)),
+                              allocation.get_height() + static_cast<int>(std::ceil(r.top + r.bottom)));
+  Gtk::Allocation clip = get_clip();
+  clip.join(shadow);
+  set_clip(clip);
+}
+
 bool ThemedButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (const auto list = paintedShadows(); !list.empty()) {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    shadowPainter_.paint(cr, w, h, paintedShadowRadius(w, h), list);
+  }
   const bool drawn = Gtk::Button::on_draw(cr);
   if (rippleProgress_ < 0) return drawn;
   const double w = get_allocated_width();

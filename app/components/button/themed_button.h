@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/lifetime.h"
+#include "components/button/shadow_painter.h"
 #include "res/theme/box_shadows.h"
 #include "utils/color.h"
 
@@ -69,6 +70,11 @@ class ThemedButton : public Gtk::Button {
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  // Shadows the button paints itself (from cached blurred masks) under its box, whose
+  // corners are rounded by paintedShadowRadius; the button's drawing area grows to hold them.
+  [[nodiscard]] virtual std::vector<BoxShadow> paintedShadows() const { return {}; }
+  [[nodiscard]] virtual double paintedShadowRadius(double width, double height) const { return 0; }
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   // Corner radius the ripple is clipped to.
   void setRippleRadius(double radius) { rippleRadius_ = radius; }
 
@@ -89,6 +95,7 @@ class ThemedButton : public Gtk::Button {
   double rippleProgress_ = -1;  // 0..1 while a ripple runs
   gint64 rippleStart_ = 0;
   guint tick_ = 0;
+  ShadowPainter shadowPainter_;
   Lifetime lifetime_;
 };
 

@@ -58,16 +58,18 @@ void ColorPainters::paintHsvWithHue(const Cairo::RefPtr<Cairo::Context>& cr, dou
   cr->save();
   cr->rectangle(0, 0, width, height);
   cr->clip();
-  auto vertical = Cairo::LinearGradient::create(0, 0, 0, height);
-  addStop(vertical, 0, Color(0xFFFFFFFF));
-  addStop(vertical, 1, Color(0xFF000000));
-  cr->set_source(vertical);
-  cr->paint();
+  // Saturation runs left to right (white to the pure hue), value top to bottom: the hue
+  // row darkened by black of rising opacity gives hue(x) x value(y), what multiplying the
+  // two gradients gives, with the plain (and much faster) over operator.
   auto horizontal = Cairo::LinearGradient::create(0, 0, width, 0);
   addStop(horizontal, 0, Color(0xFFFFFFFF));
   addStop(horizontal, 1, hsv(color.hue, 1, 1));
-  cr->set_operator(static_cast<Cairo::Operator>(CAIRO_OPERATOR_MULTIPLY));
   cr->set_source(horizontal);
+  cr->paint();
+  auto vertical = Cairo::LinearGradient::create(0, 0, 0, height);
+  addStop(vertical, 0, Color(0x00000000));
+  addStop(vertical, 1, Color(0xFF000000));
+  cr->set_source(vertical);
   cr->paint();
   const PalettePoint centre = ColorPickerKinds::markerCentre(PaletteType::hsvWithHue, color, width, height);
   cr->set_operator(static_cast<Cairo::Operator>(CAIRO_OPERATOR_HSL_LUMINOSITY));

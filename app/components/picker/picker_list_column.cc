@@ -55,12 +55,14 @@ void PickerListColumn::setRowCount(int rowCount) {
   if (rowCount == model_.rowCount()) return;
   stopAnimation();
   model_.setRowCount(rowCount);
+  texts_.clear();
   reported_ = model_.centredIndex();
   queue_draw();
 }
 
 void PickerListColumn::setRowText(std::function<std::string(int)> rowText) {
   rowText_ = std::move(rowText);
+  texts_.clear();
   queue_draw();
 }
 
@@ -129,7 +131,17 @@ void PickerListColumn::settle() {
   if (onChanged) onChanged(index);
 }
 
-Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text) {
+const std::string& PickerListColumn::textOf(int row) {
+  if (auto it = texts_.find(row); it != texts_.end()) return it->second;
+  if (texts_.size() > kLayoutCacheMax) texts_.clear();
+  return texts_.emplace(row, rowText_ ? rowText_(row) : std::to_string(row)).first->second;
+}
+
+Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text, int width) {
+  if (width != layoutWidth_) {
+    layouts_.clear();
+    layoutWidth_ = width;
+  }
   if (auto it = layouts_.find(text); it != layouts_.end()) return it->second;
   if (layouts_.size() > kLayoutCacheMax) layouts_.clear();
   auto layout = create_pango_layout(text);
@@ -139,6 +151,8 @@ Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text)
   font.set_weight(static_cast<Pango::Weight>(style.fontWeight));
   layout->set_font_description(font);
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  layout->set_width(width * PANGO_SCALE);
+  layout->set_alignment(align_ == Align::start ? Pango::ALIGN_LEFT : Pango::ALIGN_CENTER);
   layouts_.emplace(text, layout);
   return layout;
 }
@@ -159,9 +173,7 @@ bool PickerListColumn::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (row < 0) continue;
     const WheelGeometry::Placement at = geometry_.place(slot - frac, h);
     if (!at.visible || at.scale < 0.05) continue;
-    auto layout = layoutFor(rowText_ ? rowText_(row) : std::to_string(row));
-    layout->set_width(std::max(1, w - inset - 4) * PANGO_SCALE);
-    layout->set_alignment(align_ == Align::start ? Pango::ALIGN_LEFT : Pango::ALIGN_CENTER);
+    auto layout = layoutFor(textOf(row), std::max(1, w - inset - 4));
     int lw = 0, lh = 0;
     layout->get_pixel_size(lw, lh);
     source(cr, wheel ? wheelText : row == currentRow_ ? current : other);

@@ -4,7 +4,8 @@
 // notch, a drag follows the pointer and snaps with some carry, a click on a row moves
 // there; every move is animated and reported once the column settles. With the focus,
 // Up/Down step with wrap-around (also on a column that does not loop) and Left/Right
-// move the focus to the neighbouring control. Row text layouts are cached. UI thread.
+// move the focus to the neighbouring control. Row texts and their layouts are cached (a
+// frame formats and shapes nothing it drew before). UI thread.
 #pragma once
 
 #include <gtkmm/drawingarea.h>
@@ -64,7 +65,10 @@ class PickerListColumn final : public Gtk::DrawingArea {
   void animateToPosition(double target);
   void stopAnimation();
   void settle();
-  Glib::RefPtr<Pango::Layout> layoutFor(const std::string& text);
+  // The row's text, asked of the owner once per row until the rows change.
+  const std::string& textOf(int row);
+  // A laid-out text `width` px wide; the cache is emptied when the width changes.
+  Glib::RefPtr<Pango::Layout> layoutFor(const std::string& text, int width);
 
   [[nodiscard]] int slotAt(double y) const;
 
@@ -83,7 +87,9 @@ class PickerListColumn final : public Gtk::DrawingArea {
   gint64 lastTime_ = 0;
   double velocity_ = 0;  // rows per second, positive towards later rows
   double scrollAccum_ = 0;
+  std::unordered_map<int, std::string> texts_;
   std::unordered_map<std::string, Glib::RefPtr<Pango::Layout>> layouts_;
+  int layoutWidth_ = -1;
 };
 
 }  // namespace moravin

@@ -4,21 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "components/common/rounded_path.h"
+
 namespace moravin {
 
 namespace {
 
 constexpr std::size_t kMaxMasks = 4;  // a button casts one or two shadows
-
-void roundedBox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::clamp(r, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 
 // One box-blur pass of half-width `r` over `count` samples `step` apart, through `tmp`.
 void boxPass(unsigned char* data, int count, int step, int r, std::vector<int>& tmp) {
@@ -68,7 +60,7 @@ const ShadowPainter::Mask& ShadowPainter::maskFor(double width, double height, d
   {
     auto cr = Cairo::Context::create(m.surface);
     cr->scale(scale, scale);
-    roundedBox(cr, blur, blur, width + 2 * spread, height + 2 * spread, radius + spread);
+    RoundedPath::add(cr, blur, blur, width + 2 * spread, height + 2 * spread, radius + spread);
     cr->set_source_rgba(0, 0, 0, 1);
     cr->fill();
   }

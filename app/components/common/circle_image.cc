@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "components/common/network_image_loader.h"
+#include "components/common/rounded_path.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
@@ -14,16 +15,6 @@
 namespace moravin {
 
 namespace {
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
@@ -102,7 +93,7 @@ void CircleImage::paintShadows(const Cairo::RefPtr<Cairo::Context>& cr, double c
     for (int i = 0; i < layers; ++i) {
       const double spread = layers == 1 ? 0 : s.blurRadius * (0.5 - static_cast<double>(i) / (layers - 1));
       const double grow = std::max(s.spreadRadius + spread, 0.5 - options_.radius);  // never inside out
-      roundedRect(cr, s.offsetX - grow, s.offsetY - grow, side + 2 * grow, side + 2 * grow, corner + grow);
+      RoundedPath::add(cr, s.offsetX - grow, s.offsetY - grow, side + 2 * grow, side + 2 * grow, corner + grow);
       setColor(cr, layer);
       cr->fill();
     }
@@ -115,7 +106,7 @@ bool CircleImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // Loaded pictures round by radius + 5, which on a square of 2 x radius is the circle too.
   const double corner = state_ == State::loaded ? options_.radius + 5 : options_.radius;
   if (state_ == State::loaded) paintShadows(cr, corner);
-  roundedRect(cr, 0, 0, side, side, corner);
+  RoundedPath::add(cr, 0, 0, side, side, corner);
   cr->save();
   cr->clip_preserve();
   if (state_ == State::loaded) {
@@ -137,7 +128,7 @@ bool CircleImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   cr->restore();
   if (bw > 0) {
-    roundedRect(cr, bw / 2, bw / 2, side - bw, side - bw, corner - bw / 2);
+    RoundedPath::add(cr, bw / 2, bw / 2, side - bw, side - bw, corner - bw / 2);
     setColor(cr, options_.borderColor.value_or(Color(0xFFFFFFFFu)));
     cr->set_line_width(bw);
     cr->stroke();

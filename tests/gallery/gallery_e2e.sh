@@ -31,8 +31,14 @@ click() {  # name
   [ -n "$xy" ] || { die "no place logged for $1"; return; }
   xdotool mousemove --window "$wid" $xy click 1
 }
+# Waits are for a line the gallery logs, bounded only so a real failure ends: a busy
+# machine may take seconds to answer a key.
 waitlog() {  # pattern
-  for _ in $(seq 50); do grep -q "$1" "$log" && return 0; sleep 0.1; done
+  for _ in $(seq 300); do grep -q "$1" "$log" && return 0; sleep 0.1; done
+  return 1
+}
+waitcount() {  # pattern count
+  for _ in $(seq 300); do [ "$(grep -c "$1" "$log")" = "$2" ] && return 0; sleep 0.1; done
   return 1
 }
 
@@ -56,12 +62,10 @@ for variant in "light en" "dark zh_CN"; do
     for _ in $(seq 20); do grep -q '^radio focused' "$log" && break; xdotool key Tab; sleep 0.1; done
     grep -q '^radio focused' "$log" || die "Tab never reached the radio box ($theme $lang)"
     xdotool key Return
-    for _ in $(seq 30); do [ "$(grep -c '^radio changed true' "$log")" = 2 ] && break; sleep 0.1; done
-    [ "$(grep -c '^radio changed true' "$log")" = 2 ] || die "Tab and Enter did not press the radio box ($theme $lang)"
+    waitcount '^radio changed true' 2 || die "Tab and Enter did not press the radio box ($theme $lang)"
     # The box keeps the focus through its owner's update: Enter again unticks it.
     xdotool key Return
-    for _ in $(seq 30); do [ "$(grep -c '^radio changed false' "$log")" = 2 ] && break; sleep 0.1; done
-    [ "$(grep -c '^radio changed false' "$log")" = 2 ] || die "a second Enter did not reach the radio box ($theme $lang)"
+    waitcount '^radio changed false' 2 || die "a second Enter did not reach the radio box ($theme $lang)"
     grep -q '^radio unfocused' "$log" && die "the radio box lost the focus on its update ($theme $lang)"
     stop
   fi
@@ -103,8 +107,7 @@ for variant in "light en" "dark zh_CN"; do
     xdotool key shift+F10
     sleep 0.4
     xdotool key Home Return   # paste
-    for _ in $(seq 30); do [ "$(grep -c '^changed normal \[hello\]$' "$log")" = 2 ] && break; sleep 0.1; done
-    [ "$(grep -c '^changed normal \[hello\]$' "$log")" = 2 ] || die "the context menu did not paste the cut text ($theme $lang)"
+    waitcount '^changed normal \[hello\]$' 2 || die "the context menu did not paste the cut text ($theme $lang)"
     stop
   fi
   if start menu "$theme" "$lang"; then

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/staged_page.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "services/calendar/usermodel/record_clock.h"
 #include "utils/date_util/date_time_util.h"
@@ -249,23 +250,9 @@ void CalendarDataService::stageDownloaded(const std::shared_ptr<ItemTable>& item
 }
 
 void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged, HiveBox::WriteDone done) {
-  // One box write for the page: a synced write per record made a first sync take minutes.
-  // A record the maps no longer hold was replaced by a save of its own (or the account
-  // left): writing the staged one after it would bring the older text back.
-  std::erase_if(staged, [this](const auto& entry) {
-    const auto* held = mapSubsItem_.find(subsKey(*entry.second));
-    return held == nullptr || *held != entry.second;
-  });
-  update();
-  if (done) {
-    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
-      logFailure(status, "a page of downloaded days");
-      done(status);
-    });
-  } else if (!staged.empty()) {
-    logFailure(box_.putAll(staged), "a page of downloaded days");
-  }
-  staged.clear();
+  StagedPage::save(
+      *this, box_, mapSubsItem_, [](const ItemTable& item) { return subsKey(item); },
+      staged, std::move(done), kTopic, "day items");
 }
 
 std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {

@@ -6,6 +6,7 @@
 #include "services/calendar/calendar_event_helper.h"
 #include "services/calendar/event_date_query.h"
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/staged_page.h"
 #include "services/reminder/reminder_service.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/date_time_util.h"
@@ -255,23 +256,9 @@ void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& ev
 }
 
 void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged, HiveBox::WriteDone done) {
-  // One box write for the page: a synced write per record made a first sync take minutes.
-  // An event the map no longer holds was replaced by a save of its own (or the account
-  // left): writing the staged one after it would bring the older version back.
-  std::erase_if(staged, [this](const auto& entry) {
-    const auto* held = mapEvent_.find(*entry.second->ev_unique_id);
-    return held == nullptr || *held != entry.second;
-  });
-  update();
-  if (done) {
-    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
-      logFailure(status, "a page of downloaded events");
-      done(status);
-    });
-  } else if (!staged.empty()) {
-    logFailure(box_.putAll(staged), "a page of downloaded events");
-  }
-  staged.clear();
+  StagedPage::save(
+      *this, box_, mapEvent_, [](const EventTable& event) -> const std::string& { return *event.ev_unique_id; },
+      staged, std::move(done), kTopic, "events");
 }
 
 void CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {

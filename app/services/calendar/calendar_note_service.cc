@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/staged_page.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
@@ -170,23 +171,9 @@ void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note
 }
 
 void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done) {
-  // One box write for the page: a synced write per record made a first sync take minutes.
-  // A note the map no longer holds was replaced by a save of its own (or the account
-  // left): writing the staged one after it would bring the older text back.
-  std::erase_if(staged, [this](const auto& entry) {
-    const auto* held = mapNote_.find(*entry.second->nt_unique_id);
-    return held == nullptr || *held != entry.second;
-  });
-  update();
-  if (done) {
-    box_.putAllQueued(staged, [done = std::move(done)](const HiveStatus& status) {
-      logFailure(status, "a page of downloaded notes");
-      done(status);
-    });
-  } else if (!staged.empty()) {
-    logFailure(box_.putAll(staged), "a page of downloaded notes");
-  }
-  staged.clear();
+  StagedPage::save(
+      *this, box_, mapNote_, [](const NoteTable& note) -> const std::string& { return *note.nt_unique_id; },
+      staged, std::move(done), kTopic, "notes");
 }
 
 std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) const {

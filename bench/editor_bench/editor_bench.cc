@@ -1,7 +1,8 @@
 // The day editor's keystroke and opening costs: a character, Enter, a Backspace join and
 // a completion in a 1,000-line day, each handled by the line engine and the field (tags,
-// gutters) and drawn once; and a field with 200 or 1,000 lines made, laid out and drawn.
-// Needs an X display (run under xvfb-run).
+// gutters) and drawn in the next frame (Enter and the join also with the edited line in
+// view, where the lines below it are drawn again); and a field with 200 or 1,000 lines
+// made, laid out and drawn. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
@@ -10,6 +11,7 @@
 
 #include <string>
 
+#include "bench/common/bench_frame.h"
 #include "framework/lifetime.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "modules/editor/views/editor_text_field.h"
@@ -55,7 +57,16 @@ struct Fixture {
   void settle() {
     drain();
     field->relayoutGutters();
-    window.get_window()->process_updates(true);
+    bench::drawNextFrame(window);
+  }
+  // Scrolls the column so that `line` stands in the middle of the view.
+  void showLine(int line) {
+    int y = 0;
+    int height = 0;
+    field->get_line_yrange(field->get_buffer()->get_iter_at_line(line), y, height);
+    auto adjustment = scroll.get_vadjustment();
+    adjustment->set_value(y - adjustment->get_page_size() / 2);
+    settle();
   }
   Lifetime lifetime;
   TextEditingController controller;
@@ -69,6 +80,7 @@ struct Fixture {
 
 void BM_KeystrokeCharacter(benchmark::State& state) {
   Fixture f(1000);
+  if (state.range(0) != 0) f.showLine(500);
   auto buffer = f.field->get_buffer();
   for (auto _ : state) {
     auto at = buffer->get_iter_at_line_offset(500, 40);
@@ -76,10 +88,11 @@ void BM_KeystrokeCharacter(benchmark::State& state) {
     f.settle();
   }
 }
-BENCHMARK(BM_KeystrokeCharacter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeCharacter)->ArgName("inView")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeEnterThenBackspaceJoin(benchmark::State& state) {
   Fixture f(1000);
+  if (state.range(0) != 0) f.showLine(501);
   auto buffer = f.field->get_buffer();
   for (auto _ : state) {
     auto at = buffer->get_iter_at_line_offset(501, 40);
@@ -92,7 +105,8 @@ void BM_KeystrokeEnterThenBackspaceJoin(benchmark::State& state) {
     f.settle();
   }
 }
-BENCHMARK(BM_KeystrokeEnterThenBackspaceJoin)->Unit(benchmark::kMillisecond);
+// Argument 1: the edited line in the middle of the view.
+BENCHMARK(BM_KeystrokeEnterThenBackspaceJoin)->ArgName("inView")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeTick(benchmark::State& state) {
   Fixture f(1000);

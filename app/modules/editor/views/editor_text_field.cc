@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "components/button/zq_radio_box.h"
 #include "components/common/scroll_reveal.h"
@@ -61,6 +62,9 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   set_top_margin(static_cast<int>(5 * scaleFactor));
   set_bottom_margin(static_cast<int>(5 * scaleFactor));
 
+  // Ahead of GTK's own handlers, while the iterators still point where the edit goes.
+  buffer_->signal_insert().connect(sigc::mem_fun(*this, &EditorTextField::onBufferInsert), false);
+  buffer_->signal_erase().connect(sigc::mem_fun(*this, &EditorTextField::onBufferErase), false);
   buffer_->signal_changed().connect(sigc::mem_fun(*this, &EditorTextField::onBufferChanged), true);
   buffer_->signal_mark_set().connect(sigc::mem_fun(*this, &EditorTextField::onMarkSet), true);
   lifetime_.add(engine_.text().signalChanged().connect(sigc::mem_fun(*this, &EditorTextField::onControllerChanged)));
@@ -144,9 +148,29 @@ void EditorTextField::applyStyle() {
   digitsMeasured_ = false;
 }
 
+std::size_t EditorTextField::byteAt(const Gtk::TextBuffer::iterator& at) const {
+  // The line's start, then the iterator's byte index in that line.
+  std::size_t start = 0;
+  for (int line = at.get_line(); line > 0; --line) {
+    const void* nl = std::memchr(bufferText_.data() + start, '\n', bufferText_.size() - start);
+    if (nl == nullptr) return bufferText_.size();
+    start = static_cast<std::size_t>(static_cast<const char*>(nl) - bufferText_.data()) + 1;
+  }
+  return std::min(start + static_cast<std::size_t>(at.get_line_index()), bufferText_.size());
+}
+
+void EditorTextField::onBufferInsert(const Gtk::TextBuffer::iterator& at, const Glib::ustring& text, int bytes) {
+  bufferText_.insert(byteAt(at), text.data(), static_cast<std::size_t>(bytes));
+}
+
+void EditorTextField::onBufferErase(const Gtk::TextBuffer::iterator& from, const Gtk::TextBuffer::iterator& to) {
+  const std::size_t a = byteAt(from);
+  const std::size_t b = byteAt(to);
+  bufferText_.erase(std::min(a, b), b > a ? b - a : a - b);
+}
+
 void EditorTextField::onBufferChanged() {
   if (applying_) return;
-  bufferText_ = buffer_->get_text(true).raw();
   const int insert = buffer_->get_insert()->get_iter().get_offset();
   const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
   applying_ = true;
@@ -204,7 +228,6 @@ void EditorTextField::pushToBuffer() {
     auto end = buffer_->get_iter_at_offset(to);
     auto at = buffer_->erase(start, end);
     buffer_->insert(at, target.substr(head, target.size() - tail - head));
-    bufferText_ = target;
   }
   const TextSelection sel = engine_.text().selection();
   buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
@@ -459,6 +482,7 @@ void EditorTextField::on_unrealize() {
 void EditorTextField::on_style_updated() {
   Gtk::TextView::on_style_updated();
   digitsMeasured_ = false;
+  boxKey_.clear();
   scheduleGutters();
 }
 
@@ -633,9 +657,11 @@ void EditorTextField::paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::
     if (y > bottom) break;
     if (auto slot = slotOf(it.get_line())) {
       if (which == Gtk::TEXT_WINDOW_LEFT) {
-        if (slot->hasCheck) {
-          const double scale = slot->line == pulseLine_ ? ZQRadioBox::scaleAt(pulse_) : ZQRadioBox::scaleAt(1);
-          ZQRadioBox::paint(cr, slot->checkX - wx, slot->checkY - wy, boxSize, scale, slot->checked);
+        if (slot->hasCheck && slot->line == pulseLine_) {
+          ZQRadioBox::paint(cr, slot->checkX - wx, slot->checkY - wy, boxSize, ZQRadioBox::scaleAt(pulse_),
+                            slot->checked);
+        } else if (slot->hasCheck) {
+          paintBox(cr, slot->checkX - wx, slot->checkY - wy, boxSize, slot->checked);
         }
         if (!slot->number.empty()) paintText(slot->number, style.color, leftOffset, *slot);
       } else if (!slot->delay.empty()) {
@@ -645,6 +671,32 @@ void EditorTextField::paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::
     }
     if (!it.forward_line()) break;
   }
+}
+
+void EditorTextField::paintBox(const Cairo::RefPtr<Cairo::Context>& cr, int cx, int cy, double size, bool checked) {
+  // Boxes at rest look alike: each look is drawn once and copied, as stroking a dozen
+  // circles per frame cost more than the text around them. Centres are whole pixels, so
+  // the copy matches what drawing in place gives.
+  const std::string key = fmt::format("{}|{}|{}", size, ZQColors::getColor("primary").value(),
+                                      ZQColors::getColor("subtitleText").value());
+  if (key != boxKey_) {
+    boxKey_ = key;
+    boxImages_[0].clear();
+    boxImages_[1].clear();
+  }
+  // The ticked box's shadow reaches 5 beyond its edge and 3 below it.
+  const int half = static_cast<int>(std::ceil(size / 2)) + 10;
+  auto& image = boxImages_[checked ? 1 : 0];
+  if (!image) {
+    image = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, 2 * half, 2 * half);
+    auto painter = Cairo::Context::create(image);
+    ZQRadioBox::paint(painter, half, half, size, ZQRadioBox::scaleAt(1), checked);
+  }
+  cr->save();
+  cr->set_source(image, cx - half, cy - half);
+  cr->rectangle(cx - half, cy - half, 2 * half, 2 * half);
+  cr->fill();
+  cr->restore();
 }
 
 std::optional<int> EditorTextField::checkAt(double x, double y) const {

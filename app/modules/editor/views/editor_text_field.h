@@ -93,6 +93,11 @@ class EditorTextField final : public Gtk::TextView {
   };
 
   void applyStyle();
+  // Keep `bufferText_` in step with the buffer's edits.
+  void onBufferInsert(const Gtk::TextBuffer::iterator& at, const Glib::ustring& text, int bytes);
+  void onBufferErase(const Gtk::TextBuffer::iterator& from, const Gtk::TextBuffer::iterator& to);
+  // The byte offset of `at` in `bufferText_`.
+  [[nodiscard]] std::size_t byteAt(const Gtk::TextBuffer::iterator& at) const;
   void onBufferChanged();
   void onMarkSet(const Gtk::TextBuffer::iterator& where, const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark);
   void onControllerChanged();
@@ -109,6 +114,8 @@ class EditorTextField final : public Gtk::TextView {
   // The gutter of `line` with positions in widget coordinates; none for an empty line.
   [[nodiscard]] std::optional<GutterSlot> slotOf(int line) const;
   void paintGutter(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::TextWindowType which);
+  // A check box at rest, centred on (cx, cy) of `cr`.
+  void paintBox(const Cairo::RefPtr<Cairo::Context>& cr, int cx, int cy, double size, bool checked);
   // The line whose check box is under (x, y) of the left window.
   [[nodiscard]] std::optional<int> checkAt(double x, double y) const;
   bool onPulseTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
@@ -127,8 +134,8 @@ class EditorTextField final : public Gtk::TextView {
   Glib::RefPtr<Gtk::TextTag> hidden_;
   Glib::RefPtr<Gtk::TextTag> strike_;
   std::map<std::uint32_t, Glib::RefPtr<Gtk::TextTag>> colorTags_;
-  // What the buffer holds, kept as it changes: the whole text is copied out of the buffer
-  // once per change, not again for every step that reads it.
+  // What the buffer holds, edited along with it from the insert and erase signals: a
+  // keystroke in a long day copies nothing out of the buffer.
   std::string bufferText_;
   std::vector<std::string> taggedLines_;
   std::vector<LineMarks> marks_;
@@ -151,6 +158,9 @@ class EditorTextField final : public Gtk::TextView {
   int digitHeight_ = 0;  // one row of the face, 0 until measured
   bool digitsMeasured_ = false;
   Pango::FontDescription gutterFont_;
+  // The box at rest, unticked and ticked, drawn for `boxKey_` (size and colours).
+  Cairo::RefPtr<Cairo::Surface> boxImages_[2];
+  std::string boxKey_;
   // The box just clicked plays its press pulse.
   int pulseLine_ = -1;
   sigc::signal<void()> gutterPainted_;

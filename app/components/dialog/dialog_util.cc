@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "components/dialog/bottom_sheet.h"
+#include "components/dialog/dialog_barrier.h"
 #include "components/dialog/video_dialog.h"
 #include "components/textfield/borderless_text_field.h"
 #include "framework/ui/navigator.h"
@@ -29,33 +31,6 @@ namespace moravin {
 namespace {
 
 constexpr const char* kTopic = "dialog";
-
-// A full-window layer painted in `color`; presses that reach it count as outside.
-class Barrier final : public Gtk::EventBox {
- public:
-  explicit Barrier(Rgba color) : color_(color) {
-    set_visible_window(false);
-    set_above_child(false);
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-    set_app_paintable(true);
-  }
-  std::function<void()> onOutside;
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    cr->set_source_rgba(color_.r, color_.g, color_.b, color_.a);
-    cr->paint();
-    return Gtk::EventBox::on_draw(cr);
-  }
-  bool on_button_release_event(GdkEventButton* e) override {
-    if (e->button == 1 && onOutside) onOutside();
-    return true;
-  }
-  bool on_button_press_event(GdkEventButton*) override { return true; }
-
- private:
-  Rgba color_;
-};
 
 // The card: swallows every press inside it so it never counts as outside.
 // A dialog card. Given a width or a height it is exactly that size, whatever its child
@@ -221,7 +196,7 @@ struct AlertParts {
 };
 
 DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed onClosed) {
-  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(DialogUtil::kBarrierArgb));
+  auto* barrier = Gtk::make_managed<DialogBarrier>(Rgba::fromArgb(DialogUtil::kBarrierArgb));
   auto* card = Gtk::make_managed<Card>();
   card->get_style_context()->add_class("alert-card");
   card->set_halign(Gtk::ALIGN_CENTER);
@@ -355,7 +330,7 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   DialogHost* h = host();
   if (!h) return 0;
   auto* layer = Gtk::make_managed<Gtk::Overlay>();
-  auto* barrier = Gtk::make_managed<Barrier>(barrierColor);
+  auto* barrier = Gtk::make_managed<DialogBarrier>(barrierColor);
   const int margin = static_cast<int>(30 * scaleFactor);
   const int width = static_cast<int>(options.width.value_or(Constants::commonDialogWidth()));
   const std::optional<int> height =
@@ -403,7 +378,7 @@ DialogHost::Id DialogUtil::showModalBottomSheet(Rgba barrierColor, Gtk::Widget* 
   DialogHost* h = host();
   if (!h) return 0;
   auto* layer = Gtk::make_managed<Gtk::Overlay>();
-  auto* barrier = Gtk::make_managed<Barrier>(barrierColor);
+  auto* barrier = Gtk::make_managed<DialogBarrier>(barrierColor);
   layer->add(*barrier);
   auto* sheet = Gtk::make_managed<Card>(std::nullopt, static_cast<int>(height));
   sheet->get_style_context()->add_class("sheet-card");
@@ -425,7 +400,7 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
                                               OnClosed onClosed) {
   DialogHost* h = host();
   if (!h) return 0;
-  auto* barrier = Gtk::make_managed<Barrier>(options.backgroundColor.value_or(Rgba{}));
+  auto* barrier = Gtk::make_managed<DialogBarrier>(options.backgroundColor.value_or(Rgba{}));
   auto* fixed = Gtk::make_managed<Gtk::Fixed>();
   auto* card = Gtk::make_managed<Card>(static_cast<int>(width),
                                        height ? std::optional<int>(static_cast<int>(*height)) : std::nullopt);
@@ -443,30 +418,15 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
 }
 
 DialogHost::Id DialogUtil::showVideoDialog(const std::string& assetPath, const std::string& emptyText) {
-  DialogHost* h = host();
-  if (!h) return 0;
-  auto* layer = Gtk::make_managed<Gtk::Overlay>();
-  auto* barrier = Gtk::make_managed<Barrier>(Rgba::fromArgb(kBarrierArgb));
-  layer->add(*barrier);
-  auto* sheet = Gtk::make_managed<VideoDialog>(assetPath, emptyText);
-  layer->add_overlay(*sheet);
-  // The sheet spans the window's width from 120 below its top edge to its foot, lowered
-  // by the drag in progress.
-  layer->signal_get_child_position().connect(
-      [layer, sheet](Gtk::Widget* child, Gdk::Rectangle& allocation) {
-        if (child != sheet) return false;
-        const int height = std::max(0, layer->get_allocated_height() - VideoDialog::kSheetTopGap);
-        allocation = Gdk::Rectangle(0, VideoDialog::kSheetTopGap + static_cast<int>(sheet->dragOffset()),
-                                    layer->get_allocated_width(), height);
-        return true;
-      },
-      false);
-  sheet->onDragMoved = [layer] { layer->queue_resize(); };
-  const DialogHost::Id id = h->open(layer, nullptr, "video");
-  barrier->onOutside = [id] { closeLater(id); };
-  h->setOnBack(id, barrier->onOutside);
-  sheet->onDismiss = [id] { closeLater(id); };
-  return id;
+  if (!host()) return 0;
+  BottomSheet::Options options;
+  options.barrier = Rgba::fromArgb(kBarrierArgb);
+  options.fill = "dialogBg";
+  options.cornerRadius = VideoDialog::kCornerRadius;
+  // From 120 below the window's top edge down to its foot.
+  options.topGap = VideoDialog::kSheetTopGap;
+  options.reachTopGap = true;
+  return BottomSheet::open(Gtk::make_managed<VideoDialog>(assetPath, emptyText), options, nullptr, nullptr, "video");
 }
 
 void DialogUtil::showLoading(const std::optional<std::string>& content, bool showContent) {
@@ -474,7 +434,7 @@ void DialogUtil::showLoading(const std::optional<std::string>& content, bool sho
   DialogHost* h = host();
   if (!h) return;
   loadingShown_ = true;
-  auto* barrier = Gtk::make_managed<Barrier>(Rgba{});
+  auto* barrier = Gtk::make_managed<DialogBarrier>(Rgba{});
   const int side = static_cast<int>(100 * scaleFactor);
   auto* box = Gtk::make_managed<Card>(side, side);
   box->get_style_context()->add_class("loading-box");

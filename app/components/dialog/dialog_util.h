@@ -109,9 +109,13 @@ class DialogUtil final {
   static DialogHost::Id showNumberPickerDialog(std::function<void(long long)> callback,
                                                std::optional<long long> initial);
   // The subset picker at window position (x, y), 200 wide; a click outside closes it.
-  static DialogHost::Id showMultiPickerMenu(
-      std::function<void(const std::vector<int>&, const std::vector<std::string>&)> callback,
-      std::vector<std::string> items, std::vector<int> selected, double x, double y);
+  // Fixed item texts, or a provider of them (asked again on a language switch).
+  using MultiPickerCallback = std::function<void(const std::vector<int>&, const std::vector<std::string>&)>;
+  static DialogHost::Id showMultiPickerMenu(MultiPickerCallback callback, std::vector<std::string> items,
+                                            std::vector<int> selected, double x, double y);
+  static DialogHost::Id showMultiPickerMenu(MultiPickerCallback callback,
+                                            std::function<std::vector<std::string>()> items,
+                                            std::vector<int> selected, double x, double y);
 
   // The colour palettes in centred cards over a transparent barrier that a click closes.
   // A callback's empty colour means the default; the note palette reports (background,

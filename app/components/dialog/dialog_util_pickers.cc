@@ -31,14 +31,30 @@ DialogHost::Id DialogUtil::showNumberPickerDialog(std::function<void(long long)>
   return *id;
 }
 
-DialogHost::Id DialogUtil::showMultiPickerMenu(
-    std::function<void(const std::vector<int>&, const std::vector<std::string>&)> callback,
-    std::vector<std::string> items, std::vector<int> selected, double x, double y) {
+namespace {
+
+template <typename Items>
+DialogHost::Id openMultiPickerMenu(DialogUtil::MultiPickerCallback callback, Items items, std::vector<int> selected,
+                                   double x, double y) {
   auto id = std::make_shared<DialogHost::Id>(0);
   auto* view =
       Gtk::make_managed<MultiPickerDialog>(std::move(items), std::move(selected), std::move(callback), closer(id), 0);
-  *id = showPositionDialog(view, std::nullopt, x, y, 200);
+  *id = DialogUtil::showPositionDialog(view, std::nullopt, x, y, 200);
   return *id;
+}
+
+}  // namespace
+
+DialogHost::Id DialogUtil::showMultiPickerMenu(MultiPickerCallback callback, std::vector<std::string> items,
+                                               std::vector<int> selected, double x, double y) {
+  return openMultiPickerMenu(std::move(callback), std::move(items), std::move(selected), x, y);
+}
+
+DialogHost::Id DialogUtil::showMultiPickerMenu(MultiPickerCallback callback,
+                                               std::function<std::vector<std::string>()> items,
+                                               std::vector<int> selected, double x, double y) {
+  return openMultiPickerMenu(std::move(callback), MultiPickerDialog::ItemTexts(std::move(items)),
+                             std::move(selected), x, y);
 }
 
 }  // namespace moravin

@@ -6,6 +6,7 @@
 
 #include "components/picker/picker_highlight.h"
 #include "init/constants.h"
+#include "res/language/language_service.h"
 
 namespace moravin {
 
@@ -62,6 +63,12 @@ DatePickerContentPopUp::DatePickerContentPopUp(const DateTime& start, std::funct
       PickerFooter::Options{static_cast<int>(70 * scaleFactor), static_cast<int>(24 * scaleFactor), true, s5});
   pack_start(*footer_, false, false);
   refreshCurrentRows();
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
+}
+
+void DatePickerContentPopUp::retranslate() {
+  locale_ = LanguageService::getInstance().appLocale();
+  for (auto& [field, column] : columns_) column->refreshRowTexts();
 }
 
 PickerListColumn* DatePickerContentPopUp::column(DatePickerField field) {

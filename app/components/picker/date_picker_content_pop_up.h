@@ -1,7 +1,8 @@
 // The content of the date pickers' flyout: year, month and (optionally) day columns in
 // the locale's order and widths over the highlight band, then cancel and confirm. It
 // edits its own date (time of day kept); only confirm reports, then the flyout closes.
-// UI thread.
+// A language switch while it is open re-texts the rows (month names, year and day
+// suffixes) in the new language; the columns keep their order. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -12,6 +13,7 @@
 #include "components/picker/model/date_picker_rules.h"
 #include "components/picker/picker_footer.h"
 #include "components/picker/picker_list_column.h"
+#include "framework/lifetime.h"
 #include "res/language/app_locale.h"
 
 namespace moravin {
@@ -31,11 +33,13 @@ class DatePickerContentPopUp final : public Gtk::Box {
  private:
   void apply(const DateTime& date);
   void refreshCurrentRows();
+  void retranslate();
   DateTime localDate_;
   AppLocale locale_;
   std::map<DatePickerField, PickerListColumn*> columns_;
   PickerFooter* footer_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

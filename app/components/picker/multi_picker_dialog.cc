@@ -1,10 +1,30 @@
 #include "components/picker/multi_picker_dialog.h"
 
+#include "res/language/language_service.h"
+
 namespace moravin {
+
+MultiPickerDialog::ItemTexts MultiPickerDialog::translated(std::vector<std::string> keys) {
+  return [keys = std::move(keys)] {
+    std::vector<std::string> texts;
+    texts.reserve(keys.size());
+    for (const std::string& key : keys) texts.push_back(LanguageService::tr(key));
+    return texts;
+  };
+}
 
 MultiPickerDialog::MultiPickerDialog(std::vector<std::string> items, std::vector<int> selected, OnConfirm onConfirm,
                                      std::function<void()> onClose, int windowHeight)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(std::move(items), std::move(selected)) {
+    : MultiPickerDialog(ItemTexts(), std::move(selected), std::move(onConfirm), std::move(onClose), windowHeight) {
+  model_.setItems(std::move(items));
+  refresh();
+}
+
+MultiPickerDialog::MultiPickerDialog(ItemTexts items, std::vector<int> selected, OnConfirm onConfirm,
+                                     std::function<void()> onClose, int windowHeight)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      items_(std::move(items)),
+      model_(items_ ? items_() : std::vector<std::string>{}, std::move(selected)) {
   list_ = Gtk::make_managed<PickerListView>(
       [this](int i) { tap(i); }, onClose,
       [this, onClose, onConfirm = std::move(onConfirm)] {
@@ -15,6 +35,12 @@ MultiPickerDialog::MultiPickerDialog(std::vector<std::string> items, std::vector
       windowHeight);
   pack_start(*list_, true, true);
   refresh();
+  if (items_) {
+    lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
+      model_.setItems(items_());
+      refresh();
+    }));
+  }
 }
 
 void MultiPickerDialog::tap(int index) {

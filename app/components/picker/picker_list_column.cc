@@ -66,6 +66,11 @@ void PickerListColumn::setRowText(std::function<std::string(int)> rowText) {
   queue_draw();
 }
 
+void PickerListColumn::refreshRowTexts() {
+  texts_.clear();
+  queue_draw();
+}
+
 void PickerListColumn::jumpTo(int row) {
   stopAnimation();
   model_.jumpTo(row);

@@ -42,6 +42,8 @@ class PickerListColumn final : public Gtk::DrawingArea {
   void setCurrentRow(int row);
   void setRowCount(int rowCount);
   void setRowText(std::function<std::string(int)> rowText);
+  // Asks for every row's text again (they read the language, which changed).
+  void refreshRowTexts();
 
   [[nodiscard]] int centredRow() const { return model_.centredIndex(); }
   [[nodiscard]] int rowCount() const { return model_.rowCount(); }
@@ -51,6 +53,8 @@ class PickerListColumn final : public Gtk::DrawingArea {
   // One arrow-key step (wraps at both ends).
   void step(bool forward);
   [[nodiscard]] bool animating() const { return tick_ != 0; }
+  // The row's text as drawn, asked of the owner once per row until the rows change.
+  const std::string& textOf(int row);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -65,8 +69,6 @@ class PickerListColumn final : public Gtk::DrawingArea {
   void animateToPosition(double target);
   void stopAnimation();
   void settle();
-  // The row's text, asked of the owner once per row until the rows change.
-  const std::string& textOf(int row);
   // A laid-out text `width` px wide; the cache is emptied when the width changes.
   Glib::RefPtr<Pango::Layout> layoutFor(const std::string& text, int width);
 

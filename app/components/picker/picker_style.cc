@@ -24,7 +24,6 @@ popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid 
   box-shadow: 0 4px 10px @normalShadow; }
 .moravin-picker-column:focus { box-shadow: inset 0 0 0 1px @primary; }
 .moravin-dialog-header { border-bottom: 0.5px solid @divider; }
-.moravin-sheet { background-color: @scaffoldBg; border-radius: 10px 10px 0 0; }
 .moravin-sheet-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet-footer { background-color: @dialogBg; }
 .moravin-chip { border-radius: 5px; border: 1px solid @textBorder; background-color: @cardBg; color: @subtitleText;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "components/dialog/bottom_sheet.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/custom_reminder_picker_view.h"
 #include "components/picker/custom_repeat_picker_view.h"
@@ -11,9 +12,6 @@
 #include "components/picker/picker_widget.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
-
-#include <gtkmm/eventbox.h>
-#include <gtkmm/overlay.h>
 
 namespace moravin {
 
@@ -54,8 +52,7 @@ DialogHost::Id PickerUtil::showCustomReminderPicker(ReminderConfirm onConfirm, s
 }
 
 DialogHost::Id PickerUtil::showDatePicker(DateConfirm onConfirm, const std::string& title, const DateTime& date) {
-  DialogHost* host = DialogHost::root();
-  if (!host) return 0;
+  if (!DialogHost::root()) return 0;
   // The picker and its adapter live as long as the sheet.
   struct Opening {
     DateTimePickerAdapter adapter;
@@ -71,25 +68,27 @@ DialogHost::Id PickerUtil::showDatePicker(DateConfirm onConfirm, const std::stri
   };
   auto opening = std::make_shared<Opening>(date, title, std::move(onConfirm));
   auto id = std::make_shared<DialogHost::Id>(0);
-  auto* layer = Gtk::make_managed<Gtk::Overlay>();
-  auto* barrier = Gtk::make_managed<Gtk::EventBox>();
-  barrier->set_visible_window(false);
-  barrier->add_events(Gdk::BUTTON_RELEASE_MASK);
-  barrier->signal_button_release_event().connect([id](GdkEventButton*) {
-    closer(id)();
-    return true;
-  });
-  layer->add(*barrier);
   auto* sheet = Gtk::make_managed<PickerWidget>(opening->picker, closer(id), [opening, id] {
     closer(id)();
     opening->picker.doConfirm();
   });
-  sheet->set_valign(Gtk::ALIGN_END);
-  sheet->set_margin_top(4);
-  layer->add_overlay(*sheet);
-  *id = host->open(layer, [opening](std::any) {}, "sheet");
-  // Escape does what a click above the sheet does: close, reporting nothing.
-  host->setOnBack(*id, closer(id));
+  // The suffixes are the language's: a switch while the sheet is open re-texts the rows.
+  LanguageService::getInstance().signalLocaleChanged().connect(sigc::track_obj(
+      [weak = std::weak_ptr<Opening>(opening), sheet] {
+        auto o = weak.lock();
+        if (!o) return;
+        o->adapter.setSuffixes(LanguageService::tr("pickerDay"), LanguageService::tr("pickerMonth"),
+                               LanguageService::tr("pickerYear"));
+        sheet->refreshRowTexts();
+      },
+      *sheet));
+  BottomSheet::Options options;
+  options.barrier = Rgba::fromArgb(DialogUtil::kBarrierArgb);
+  options.fill = "scaffoldBg";
+  options.cornerRadius = 10;
+  options.topGap = 4;  // its own height, but never closer than 4 to the window's top
+  // A click on the scrim, Escape or a drag down close it reporting nothing.
+  *id = BottomSheet::open(sheet, options, nullptr, [opening](std::any) {}, "sheet");
   return *id;
 }
 

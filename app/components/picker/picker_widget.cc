@@ -12,7 +12,6 @@ namespace moravin {
 
 PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::function<void()> onConfirm)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), picker_(picker) {
-  get_style_context()->add_class("moravin-sheet");
   picker_.makePicker();
   picker_.attach({[this](int i) { rebuildColumn(i); },
                   [this](int i, int row) {
@@ -59,6 +58,10 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
 }
 
 PickerWidget::~PickerWidget() { picker_.detach(); }
+
+void PickerWidget::refreshRowTexts() {
+  for (PickerListColumn* c : columns_) c->refreshRowTexts();
+}
 
 void PickerWidget::rebuildColumn(int i) {
   PickerListColumn* c = column(i);

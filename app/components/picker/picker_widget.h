@@ -20,6 +20,8 @@ class PickerWidget final : public Gtk::Box {
   ~PickerWidget() override;
   [[nodiscard]] PickerListColumn* column(int i) { return i >= 0 && i < static_cast<int>(columns_.size()) ? columns_[i] : nullptr; }
   [[nodiscard]] PickerFooter& footer() { return *footer_; }
+  // Draws every column's rows with texts asked again of the adapter.
+  void refreshRowTexts();
 
  private:
   void rebuildColumn(int i);

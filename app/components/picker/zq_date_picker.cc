@@ -48,6 +48,8 @@ ZQDatePicker::ZQDatePicker(Style style, std::optional<DateTime> selectedDate, On
   button_.signal_clicked().connect([this] { picker_->open([this] { content_ = nullptr; }); });
   pack_start(*picker_, false, false);
   refresh();
+  // The button's date reads the language (month names, "notifyNoLimit").
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { refresh(); }));
 }
 
 void ZQDatePicker::setSelectedDate(std::optional<DateTime> date) {

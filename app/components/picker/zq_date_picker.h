@@ -14,6 +14,7 @@
 
 #include "components/picker/date_picker_content_pop_up.h"
 #include "components/picker/zq_picker.h"
+#include "framework/lifetime.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -52,6 +53,7 @@ class ZQDatePicker final : public Gtk::Box {
   Gtk::Label label_;
   ZQPicker* picker_ = nullptr;
   DatePickerContentPopUp* content_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace moravin

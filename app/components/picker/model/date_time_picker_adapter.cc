@@ -18,6 +18,12 @@ DateTimePickerAdapter::DateTimePickerAdapter(std::string daySuffix, std::string 
   verificationMinMaxValue();
 }
 
+void DateTimePickerAdapter::setSuffixes(std::string daySuffix, std::string monthSuffix, std::string yearSuffix) {
+  daySuffix_ = std::move(daySuffix);
+  monthSuffix_ = std::move(monthSuffix);
+  yearSuffix_ = std::move(yearSuffix);
+}
+
 int DateTimePickerAdapter::kindIndex(Kind kind) {
   for (std::size_t i = 0; i < kLayout.size(); ++i) {
     if (kLayout[i] == kind) return static_cast<int>(i);

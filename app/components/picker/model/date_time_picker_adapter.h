@@ -23,6 +23,8 @@ class DateTimePickerAdapter final : public PickerAdapter {
   DateTimePickerAdapter(std::string daySuffix, std::string monthSuffix, DateTime value, std::string yearSuffix);
 
   [[nodiscard]] const DateTime& value() const { return value_; }
+  // New suffixes (the language changed); the rows read them from the next build on.
+  void setSuffixes(std::string daySuffix, std::string monthSuffix, std::string yearSuffix);
   [[nodiscard]] int type() const { return kType; }
   [[nodiscard]] int firstYear() const { return kYearBegin; }
   [[nodiscard]] int dayColumn() const { return dayColumn_; }

@@ -15,6 +15,8 @@ class MultiPickerModel final {
   MultiPickerModel(std::vector<std::string> items, std::vector<int> selected);
 
   [[nodiscard]] const std::vector<std::string>& items() const { return items_; }
+  // The same items in other words (the language changed); the selection stays.
+  void setItems(std::vector<std::string> items) { items_ = std::move(items); }
   [[nodiscard]] const std::vector<int>& selection() const { return selection_; }
   [[nodiscard]] bool isSelected(int index) const;
   void toggle(int index);

@@ -70,9 +70,15 @@ std::vector<std::string> CalendarSettingController::passedWeeksItems() const {
 
 std::vector<std::string> CalendarSettingController::startDayItems() const { return weekNames(); }
 
+std::vector<std::string> CalendarSettingController::weekNameKeys() {
+  std::vector<std::string> out;
+  for (int i = 1; i <= 7; ++i) out.push_back("calFullWeek" + std::to_string(i));
+  return out;
+}
+
 std::vector<std::string> CalendarSettingController::weekNames() const {
   std::vector<std::string> out;
-  for (int i = 1; i <= 7; ++i) out.push_back(LanguageService::tr("calFullWeek" + std::to_string(i)));
+  for (const std::string& key : weekNameKeys()) out.push_back(LanguageService::tr(key));
   return out;
 }
 

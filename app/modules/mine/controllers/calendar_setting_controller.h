@@ -35,6 +35,8 @@ class CalendarSettingController final : public Controller {
   [[nodiscard]] std::vector<std::string> startDayItems() const;
   // The seven full weekday names, Monday first, and the positions of the rest days.
   [[nodiscard]] std::vector<std::string> weekNames() const;
+  // The translation keys of the week names, in the order of weekNames().
+  [[nodiscard]] static std::vector<std::string> weekNameKeys();
   [[nodiscard]] std::vector<int> breakDayPositions() const;
 
   void chooseDispMonth(int index);     // 0 entire, 1 floating

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "components/dialog/dialog_util.h"
+#include "components/picker/multi_picker_dialog.h"
 #include "components/setting/setting_color_click_bar.h"
 #include "components/setting/setting_drop_bar.h"
 #include "components/setting/setting_multi_drop_bar.h"
@@ -121,7 +122,8 @@ void CalendarSettingPage::onBreakDayOfWeek(Gtk::Widget& row) {
       [this](const std::vector<int>& selected, const std::vector<std::string>&) {
         if (controller_) controller_->confirmBreakDays(selected);
       },
-      controller_->weekNames(), controller_->breakDayPositions(), right - 180 * scaleFactor, listTop);
+      MultiPickerDialog::translated(CalendarSettingController::weekNameKeys()), controller_->breakDayPositions(),
+      right - 180 * scaleFactor, listTop);
 }
 
 void CalendarSettingPage::onCalendarTextColor() {

@@ -11,7 +11,9 @@
 #include "components/picker/number_picker_dialog.h"
 #include "components/picker/picker_dialog_header.h"
 #include "components/picker/picker_util.h"
+#include "components/picker/picker_widget.h"
 #include "components/picker/reminder_picker_dialog.h"
+#include "components/picker/zq_date_picker.h"
 #include "picker_widget_fixture.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_colors.h"
@@ -174,6 +176,65 @@ TEST_F(PickerWidgetTest, OpenDialogsFollowALanguageSwitch) {
   EXPECT_EQ(customRow->get_text(), LanguageService::tr("notifyRecurrenceCustom"));
   EXPECT_EQ(test::findAll<Gtk::Label>(reminder->list().rowWidget(0)).front()->get_text(),
             sixAdvances()[0].makeText());
+}
+
+TEST_F(PickerWidgetTest, OpenPickersRetextTheirRowsOnALanguageSwitch) {
+  LanguageService& language = LanguageService::getInstance();
+  language.updateLanguage("en");
+  auto* picker = Gtk::make_managed<ZQDatePicker>(DateTime::local(2024, 3, 15, 9, 30), nullptr);
+  content_->pack_start(*picker, false, false);
+  show();
+
+  // The date flyout: month names (and the year and day rows, by the same rules) in the
+  // new language.
+  picker->button().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
+  DatePickerContentPopUp* flyout = picker->content();
+  PickerListColumn* month = flyout->column(DatePickerField::month);
+  PickerListColumn* year = flyout->column(DatePickerField::year);
+  PickerListColumn* day = flyout->column(DatePickerField::day);
+  const std::string englishMonth = month->textOf(2);
+  const std::string englishButton = picker->buttonText();
+  language.updateLanguage("zh_CN");
+  const AppLocale& zh = language.appLocale();
+  EXPECT_EQ(month->textOf(2), DatePickerRules::monthText(2024, 3, zh));
+  EXPECT_NE(month->textOf(2), englishMonth);
+  EXPECT_EQ(year->textOf(124), DatePickerRules::yearText(2024, zh));
+  EXPECT_EQ(day->textOf(14), DatePickerRules::dayText(flyout->localDate(), 15, zh));
+  EXPECT_NE(picker->buttonText(), englishButton) << "the button's date follows too";
+  test::shot(*window_, "date_flyout_switched_zh");
+  host_->closeTop();
+
+  // The date sheet: English rows are plain numbers, Chinese ones carry the suffixes.
+  language.updateLanguage("en");
+  PickerUtil::showDatePicker(nullptr, "Date", DateTime::local(2024, 1, 31));
+  PickerWidget* sheet = test::findAll<PickerWidget>(host_->topLayer()).front();
+  EXPECT_EQ(sheet->column(0)->textOf(124), "2024");
+  EXPECT_EQ(sheet->column(2)->textOf(30), "31");
+  language.updateLanguage("zh_CN");
+  ASSERT_FALSE(LanguageService::tr("pickerYear").empty());
+  EXPECT_EQ(sheet->column(0)->textOf(124), "2024" + LanguageService::tr("pickerYear"));
+  EXPECT_EQ(sheet->column(1)->textOf(0), "1" + LanguageService::tr("pickerMonth"));
+  EXPECT_EQ(sheet->column(2)->textOf(30), "31" + LanguageService::tr("pickerDay"));
+  test::shot(*window_, "wheel_sheet_switched_zh");
+  host_->closeTop();
+
+  // The subset picker given translation keys: rows and the confirmed texts follow.
+  language.updateLanguage("en");
+  std::optional<std::vector<std::string>> texts;
+  DialogUtil::showMultiPickerMenu([&](const auto&, const auto& t) { texts = t; },
+                                  MultiPickerDialog::translated({"calFullWeek1", "calFullWeek2"}), {1}, 50, 20);
+  auto* multi = top<MultiPickerDialog>(*host_);
+  ASSERT_NE(multi, nullptr);
+  const auto rowText = [&](int i) { return test::findAll<Gtk::Label>(multi->list().rowWidget(i)).front()->get_text(); };
+  EXPECT_EQ(rowText(0), "Monday");
+  language.updateLanguage("zh_CN");
+  EXPECT_EQ(rowText(0), LanguageService::tr("calFullWeek1"));
+  EXPECT_NE(rowText(0), "Monday");
+  multi->list().footer().confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return texts.has_value(); }));
+  EXPECT_EQ(*texts, std::vector<std::string>{LanguageService::tr("calFullWeek2")});
+  language.updateLanguage("en");
 }
 
 TEST_F(PickerWidgetTest, CountTypedAsDigits) {

@@ -6,8 +6,11 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <any>
 #include <filesystem>
+#include <optional>
 
+#include "components/dialog/bottom_sheet.h"
 #include "components/dialog/dialog_util.h"
 #include "components/dialog/video_dialog.h"
 #include "components/textfield/borderless_text_field.h"
@@ -168,6 +171,64 @@ TEST_F(ToolkitDialogTest, InputDialogLimitsTypingToTwelveCharacters) {
   EXPECT_EQ(host_->count(), 0u);
 }
 
+// The sheet layer the date and video sheets share: it starts below the window with square
+// corners, slides in to its place with the corners rounded, and every way of closing it
+// from outside tells the opener once and hands no result.
+TEST_F(ToolkitDialogTest, SheetSlidesInAndClosesFromOutsideWithoutAResult) {
+  enum class Way { scrim, escape, drag };
+  struct Case {
+    Way way;
+    int contentHeight;
+    Gdk::Rectangle place;  // in the 800 x 600 window once slid in
+  };
+  const Case cases[] = {
+      {Way::scrim, 200, {0, 400, 800, 200}},
+      {Way::escape, 1000, {0, 4, 800, 596}},  // never closer than its gap to the top
+      {Way::drag, 200, {0, 400, 800, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.way));
+    auto* content = Gtk::make_managed<Gtk::Box>();
+    content->set_size_request(-1, c.contentHeight);
+    int dismissed = 0;
+    std::optional<bool> hadResult;
+    BottomSheet::Options options;
+    options.barrier = Rgba::fromArgb(DialogUtil::kBarrierArgb);
+    options.cornerRadius = 10;
+    options.topGap = 4;
+    const auto id = BottomSheet::open(
+        content, options, [&] { ++dismissed; }, [&](std::any result) { hadResult = result.has_value(); });
+    auto* sheet = findAll<BottomSheet>(host_->topLayer()).front();
+    EXPECT_EQ(sheet->cornerRadius(), 0);
+    EXPECT_EQ(sheet->placeIn(800, 600).get_y(), 600) << "it starts below the window";
+    showWindow();
+    ASSERT_TRUE(test::pumpUntil([&] { return sheet->settled(); }));
+    EXPECT_EQ(sheet->cornerRadius(), 10);
+    test::pumpPending();
+    int x = -1, y = -1;
+    ASSERT_TRUE(sheet->translate_coordinates(*host_->topLayer(), 0, 0, x, y));
+    EXPECT_EQ(Gdk::Rectangle(x, y, sheet->get_allocated_width(), sheet->get_allocated_height()), c.place);
+    switch (c.way) {
+      case Way::scrim:
+        tapBarrier(host_->topLayer());
+        break;
+      case Way::escape:
+        EXPECT_TRUE(host_->handleBack());
+        break;
+      case Way::drag:
+        pointer(*sheet, GDK_BUTTON_PRESS, 300);
+        pointer(*sheet, GDK_MOTION_NOTIFY, 400);
+        pointer(*sheet, GDK_BUTTON_RELEASE, 400);
+        break;
+    }
+    host_->handleBack();  // a second close before the first is done tells nobody again
+    test::pumpPending();
+    EXPECT_FALSE(host_->isOpen(id));
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(hadResult, std::optional<bool>(false));
+  }
+}
+
 // A ten-frame VP8 video made for the test; empty when this machine cannot encode one.
 std::filesystem::path makeTinyVideo(const std::filesystem::path& file) {
   if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) return {};
@@ -207,6 +268,13 @@ class VideoSheetTest : public ToolkitDialogTest {
     auto sheets = findAll<VideoDialog>(host_->topLayer());
     return sheets.empty() ? nullptr : sheets[0];
   }
+  // The sheet around the video, once it has slid in.
+  BottomSheet* frame() {
+    auto frames = findAll<BottomSheet>(host_->topLayer());
+    if (frames.empty()) return nullptr;
+    EXPECT_TRUE(test::pumpUntil([&] { return frames[0]->settled(); }));
+    return frames[0];
+  }
   test::TempHome home_;
 };
 
@@ -225,6 +293,7 @@ TEST_F(VideoSheetTest, SheetSizesAndPlaysMutedAndLoopingUntilClosed) {
     showWindow();
     VideoDialog* s = sheet();
     ASSERT_NE(s, nullptr);
+    ASSERT_NE(frame(), nullptr);
     int x = -1, y = -1;
     ASSERT_TRUE(s->translate_coordinates(*host_->topLayer(), 0, 0, x, y));
     EXPECT_EQ(Gdk::Rectangle(x, y, s->get_allocated_width(), s->get_allocated_height()),
@@ -275,7 +344,7 @@ TEST_F(VideoSheetTest, SheetSizesAndPlaysMutedAndLoopingUntilClosed) {
 TEST_F(VideoSheetTest, DraggingTheSheetDownClosesItAShortDragDoesNot) {
   const auto id = DialogUtil::showVideoDialog("assets/videos_ios/missing.webm");
   showWindow();
-  VideoDialog* s = sheet();
+  BottomSheet* s = frame();
   ASSERT_NE(s, nullptr);
   pointer(*s, GDK_BUTTON_PRESS, 300);
   pointer(*s, GDK_MOTION_NOTIFY, 340);

@@ -6,10 +6,15 @@ set -uo pipefail
 program=$1
 seed=$2
 shots=$3
+# The clock library itself rather than the faketime wrapper: the wrapper runs the program as
+# a child it does not stop when killed, and a program left running takes the keyboard
+# focus from the runs that follow.
+faketime_lib=$4
 mkdir -p "$shots"
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-for tool in faketime dunst dbus-monitor; do
+[ -r "$faketime_lib" ] || { echo "FAIL: libfaketime missing (scripts/install-deps)"; exit 1; }
+for tool in dunst dbus-monitor; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps)"; exit 1; }
 done
 
@@ -29,8 +34,8 @@ daemon=$!
 
 log=$home/app.log
 HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DOCUMENTS_DIR=$home/Documents \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
-  faketime -f "@2026-03-10 08:59:57" "$program" >"$log" 2>&1 &
+  LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 08:59:57" FAKETIME_DONT_FAKE_MONOTONIC=1 G_MESSAGES_DEBUG=moravin \
+  "$program" >"$log" 2>&1 &
 pid=$!
 
 # The bubble comes a few seconds in (also when the start took longer than that: a late

@@ -84,6 +84,27 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   }
   // The layout constants once the root has its first frame (the main page repeats it).
   Glib::signal_idle().connect_once([] { Constants::initializeConstants(); });
+  logDrawnFrames();
+}
+
+void MyApp::logDrawnFrames() {
+  // "window drawn <w> <h>" (debug level) once the released content has gone out to the
+  // display at a size it was not drawn at before: the first real frame, and the first one
+  // after each resize. End-to-end runs take their screenshots after it, not after a
+  // guessed pause. Nothing is connected while debug messages are off.
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  frame_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        const int width = get_allocated_width();
+        const int height = get_allocated_height();
+        if (frame_.get_opacity() < 1 || (width == drawnWidth_ && height == drawnHeight_)) return false;
+        drawnWidth_ = width;
+        drawnHeight_ = height;
+        // On a later loop turn: the frame is then painted and sent to the display.
+        Glib::signal_idle().connect_once([width, height] { g_debug("window drawn %d %d", width, height); });
+        return false;
+      },
+      true);
 }
 
 void MyApp::onWindowEvent(const std::string& eventName) {

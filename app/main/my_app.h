@@ -42,6 +42,11 @@ class MyApp final : public Gtk::Overlay, public WindowListener {
   std::unique_ptr<DialogHost> dialogs_;
   std::unique_ptr<ThemeCssBridge> themeCss_;
   bool closeDialogOpen_ = false;
+  // The size the content was last logged drawn at (see logDrawnFrames).
+  int drawnWidth_ = 0;
+  int drawnHeight_ = 0;
+
+  void logDrawnFrames();
 };
 
 }  // namespace moravin

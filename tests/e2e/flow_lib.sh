@@ -21,11 +21,39 @@ make_home() {
   log=$home/app.log
 }
 
+# Waits for a line matching `pattern` (grep -E) after line `from` of the log. Bounded only
+# so that a real failure ends: a busy machine may take seconds to answer.
+logged_since() {  # from pattern
+  for _ in $(seq 300); do
+    tail -n +"$(($1 + 1))" "$log" | grep -qE "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the program's "window drawn" line (at width and height "w h" when given) after
+# line `from` of the log: the content has then gone out to the display, so a screenshot
+# shows it.
+drawn() {  # from [w h]
+  logged_since "$1" "window drawn ${2:-[0-9]+ [0-9]+}\$" && return 0
+  die "the window was never drawn${2:+ at $2}"
+  return 1
+}
+
+# Resizes the window and waits until its content was drawn at the new size.
+resize() {  # width height
+  local from
+  from=$(wc -l <"$log")
+  xdotool windowsize "$wid" "$1" "$2"
+  drawn "$from" "$1 $2"
+}
+
 # Starts the program in `home`, logging to `log` (appended to, so a restarted program's
 # lines count on from the earlier ones), with the given NAME=value pairs added to its
-# environment (a later pair wins over the defaults here), and waits for its main window
-# and, when `ready` (a grep -E pattern) is not empty, for a line this start logged that
-# matches it. Sets `pid` and `wid`; after `die` returns 1 when either does not come.
+# environment (a later pair wins over the defaults here), and waits for its main window,
+# its first drawn frame and, when `ready` (a grep -E pattern) is not empty, for a line this
+# start logged that matches it. Sets `pid` and `wid`; after `die` returns 1 when one of them
+# does not come.
 start_app() {  # ready [NAME=value...]
   local ready=$1 from
   shift
@@ -36,11 +64,9 @@ start_app() {  # ready [NAME=value...]
   pid=$!
   wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
   [ -n "$wid" ] || { die "no window"; kill "$pid" 2>/dev/null; return 1; }
+  drawn "$from" || return 1
   [ -n "$ready" ] || return 0
-  for _ in $(seq 100); do
-    tail -n +"$((from + 1))" "$log" | grep -qE "$ready" && return 0
-    sleep 0.1
-  done
+  logged_since "$from" "$ready" && return 0
   die "the program never logged: $ready"
   return 1
 }

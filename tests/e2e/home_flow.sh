@@ -24,8 +24,7 @@ start() {  # home run-name -> sets pid, wid, log
   log=$home/app-$2.log
   start_app 'home grid offset|home title ' LANG=C.UTF-8 \
     LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-06 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || return 1
-  xdotool windowsize "$wid" 1200 900
-  sleep 1
+  resize 1200 900
 }
 shot() { import -window root "$shots/$1.png"; }
 mark() { wc -l <"$log"; }

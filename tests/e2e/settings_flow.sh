@@ -17,8 +17,7 @@ start() {  # home run -> sets pid, wid, log
   local home=$1
   log=$home/app-$2.log
   start_app 'route (/|/login)$' LANG=C.UTF-8 || return 1
-  xdotool windowsize "$wid" 1400 1160
-  sleep 1
+  resize 1400 1160
 }
 shot() { import -window root "$shots/$1.png"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.

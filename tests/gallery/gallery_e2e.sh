@@ -21,8 +21,8 @@ start() {  # page theme lang -> pid wid log
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name 'gallery' | head -n1)
   [ -n "$wid" ] || { die "no gallery window for $1"; return 1; }
-  for _ in $(seq 100); do grep -q "^pos " "$log" && break; sleep 0.1; done
-  sleep 0.3
+  # Laid out, then drawn: the first screenshot shows the page.
+  for _ in $(seq 300); do grep -q "^pos " "$log" && grep -q "^drawn " "$log" && break; sleep 0.1; done
 }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"; }
 place() { grep "^pos $1 " "$log" | tail -n1 | cut -d' ' -f3,4; }
@@ -42,6 +42,11 @@ waitcount() {  # pattern count
   return 1
 }
 
+waitmore() {  # pattern count: waits for more lines than count
+  for _ in $(seq 300); do [ "$(grep -c "$1" "$log")" -gt "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+
 for variant in "light en" "dark zh_CN"; do
   set -- $variant
   theme=$1 lang=$2
@@ -58,8 +63,15 @@ for variant in "light en" "dark zh_CN"; do
     waitlog "^radio changed true" || die "radio box did not report true"
     click radio
     waitlog "^radio changed false" || die "radio box did not report false after its update"
-    # Tab walks the buttons (a click leaves the focus where it was) until the radio box has it.
-    for _ in $(seq 20); do grep -q '^radio focused' "$log" && break; xdotool key Tab; sleep 0.1; done
+    # Tab walks the buttons (a click leaves the focus where it was) until the radio box has
+    # it, one key per answered focus move: keys sent faster than a busy program answers
+    # would walk past the box.
+    for _ in $(seq 20); do
+      grep -q '^radio focused' "$log" && break
+      moves=$(grep -c '^focus ' "$log")
+      xdotool key Tab
+      waitmore '^focus ' "$moves" || break
+    done
     grep -q '^radio focused' "$log" || die "Tab never reached the radio box ($theme $lang)"
     xdotool key Return
     waitcount '^radio changed true' 2 || die "Tab and Enter did not press the radio box ($theme $lang)"

@@ -2,6 +2,7 @@
 // Runs under a temporary HOME set by the calling script. Set up as the application's
 // start-up does: the key-value store, theme and language services, the theme and shell
 // style sheets, the dialog host with the toast layer above it, and the back key.
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
@@ -71,6 +72,24 @@ int main(int argc, char** argv) {
   Gtk::Widget* content = found->second();
   root.add(*content);
   window.signal_hide().connect([] { Gtk::Main::quit(); });
+  // One line per focus move (after the widget's own focus-in handler ran), so a script
+  // walking by Tab sends the next key only once the last one has been answered.
+  window.signal_set_focus().connect(
+      [](Gtk::Widget* focus) { gallery::logf("focus {}", focus ? G_OBJECT_TYPE_NAME(focus->gobj()) : "none"); },
+      true);
+  // "drawn <width> <height>" once a frame at a new window size has gone out to the display
+  // (on the loop turn after it was painted): scripts take their first screenshot after it.
+  int drawnWidth = 0, drawnHeight = 0;
+  window.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        const int width = window.get_width(), height = window.get_height();
+        if (width == drawnWidth && height == drawnHeight) return false;
+        drawnWidth = width;
+        drawnHeight = height;
+        Glib::signal_idle().connect_once([width, height] { gallery::logf("drawn {} {}", width, height); });
+        return false;
+      },
+      true);
   window.show_all();
   gallery::logf("gallery page {} theme {} lang {}", page, theme, lang);
   Gtk::Main::run();

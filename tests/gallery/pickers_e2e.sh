@@ -23,8 +23,8 @@ start() {  # page theme lang -> pid wid log
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name 'gallery' | head -n1)
   [ -n "$wid" ] || { die "no gallery window for $1"; return 1; }
-  for _ in $(seq 100); do grep -q "^pos " "$log" && break; sleep 0.1; done
-  sleep 0.3
+  # Laid out, then drawn: the first screenshot shows the page.
+  for _ in $(seq 300); do grep -q "^pos " "$log" && grep -q "^drawn " "$log" && break; sleep 0.1; done
 }
 stop() { cp "$log" "$shots/gallery-$page-$tag.log" 2>/dev/null; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"; }
 shot() { import -window root "$shots/$1.png"; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "utils/logger.h"
@@ -152,15 +153,9 @@ bool ThemedButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (rippleProgress_ < 0) return drawn;
   const double w = get_allocated_width();
   const double h = get_allocated_height();
-  const double r = std::min(rippleRadius_, std::min(w, h) / 2);
   cr->save();
   // The ripple stays inside the button's rounded shape.
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  RoundedPath::add(cr, 0, 0, w, h, rippleRadius_);
   cr->clip();
   const double reach = std::hypot(std::max(rippleX_, w - rippleX_), std::max(rippleY_, h - rippleY_));
   cr->arc(rippleX_, rippleY_, reach * rippleProgress_, 0, 2 * M_PI);

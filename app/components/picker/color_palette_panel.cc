@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "components/picker/model/color_palettes.h"
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
@@ -73,14 +74,9 @@ void ColorPalettePanel::setReference(std::size_t palette, std::optional<Color> r
 bool ColorPalettePanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width();
   const double h = get_allocated_height();
-  const double r = std::min(15 * scaleFactor, std::min(w, h) / 2);
   const Color c = ColorPalettes::panelColor(ZQColors::getColor("primary"), ZQColors::getColor("gray_200"));
   cr->begin_new_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  RoundedPath::add(cr, 0, 0, w, h, 15 * scaleFactor);
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
   cr->fill();
   return Gtk::EventBox::on_draw(cr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "components/picker/color_painters.h"
 
 namespace moravin {
@@ -35,13 +36,7 @@ bool ColorPickerSlider::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->save();
   cr->translate(inset, 0.4 * h);
   // Fully rounded ends: the radius is capped at half the track's height.
-  const double r = std::min(50.0, trackH / 2);
-  cr->begin_new_sub_path();
-  cr->arc(trackW - r, r, r, -M_PI / 2, 0);
-  cr->arc(trackW - r, trackH - r, r, 0, M_PI / 2);
-  cr->arc(r, trackH - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  RoundedPath::add(cr, 0, 0, trackW, trackH, std::min(50.0, trackH / 2));
   cr->clip();
   ColorPainters::paintTrack(cr, kind_, trackW, trackH, color_);
   cr->restore();

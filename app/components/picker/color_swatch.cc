@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "components/picker/picker_style.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_colors.h"
@@ -52,12 +53,7 @@ bool ColorSwatch::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       cr->arc(x + side / 2, y + side / 2, side / 2, 0, 2 * M_PI);
       return;
     }
-    const double r = std::min(options_.radius, side / 2);
-    cr->arc(x + side - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + side - r, y + side - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + side - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    RoundedPath::add(cr, x, y, side, side, options_.radius);
   };
   const std::optional<Color> fill =
       options_.fillKey.empty() ? options_.fill : std::optional<Color>(ZQColors::getColor(options_.fillKey));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "init/constants.h"
 #include "res/theme/zq_text_styles.h"
 
@@ -24,13 +25,8 @@ class Swatch final : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
-    const double r = std::min(5 * scaleFactor, std::min(w, h) / 2);
     cr->begin_new_path();
-    cr->arc(w - r, r, r, -M_PI / 2, 0);
-    cr->arc(w - r, h - r, r, 0, M_PI / 2);
-    cr->arc(r, h - r, r, M_PI / 2, M_PI);
-    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    RoundedPath::add(cr, 0, 0, w, h, 5 * scaleFactor);
     cr->set_source_rgba(color_.red() / 255.0, color_.green() / 255.0, color_.blue() / 255.0, color_.opacity());
     cr->fill();
     return true;

@@ -175,7 +175,8 @@ void BM_AgendaUiThreadCopy(benchmark::State& state) {
 BENCHMARK(BM_AgendaUiThreadCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pager's neighbour slot taking the next page (cached beforehand, as the pager asks
-// the cache after each move), then laid out and drawn once.
+// the cache after each move), then laid out and drawn once by the window, as on screen:
+// the window's own draw to its (X server) surface, nothing drawn a second time.
 void BM_FlipToCachedNeighbour(benchmark::State& state) {
   Home& home = Home::get();
   if (!home.ok()) {
@@ -192,21 +193,29 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
   window.add(*page);
   window.show_all();
   drain();
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, page->get_allocated_width(),
-                                             page->get_allocated_height());
+  int draws = 0;
+  sigc::connection counting = page->table().signal_draw().connect(
+      [&draws](const Cairo::RefPtr<Cairo::Context>&) {
+        ++draws;
+        return false;
+      },
+      false);
   int offset = 0;
   for (auto _ : state) {
     offset = 1 - offset;
+    const int before = draws;
     page->setMonthOffset(offset);
+    // The frame: the new table laid out and painted by the window's expose.
+    while (draws == before) Gtk::Main::iteration(true);
     drain();
     if (page->grid() == nullptr) {
       state.SkipWithError("the page shows no table");
       break;
     }
-    auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(GTK_WIDGET(page->gobj()), cr->cobj());
     benchmark::DoNotOptimize(page->grid()->height());
   }
+  state.counters["drawsPerFlip"] = benchmark::Counter(static_cast<double>(draws), benchmark::Counter::kAvgIterations);
+  counting.disconnect();
   window.remove();
   delete page;
   drain();

@@ -278,7 +278,10 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   constexpr std::int64_t kStretchDays = 31;
   std::map<std::int64_t, CalendarListItem> entries;
   std::optional<EventDateWindow> all;
-  if (!dates.empty()) all.emplace(input.mapEvent, input.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
+  if (!dates.empty()) {
+    all.emplace(input.mapEvent, input.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
+    all->rankTexts();
+  }
   for (std::size_t i = 0; i < dates.size();) {
     const std::int64_t first = dates[i];
     std::size_t end = i;

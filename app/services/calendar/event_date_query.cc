@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "services/calendar/event_text_order.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/e_week.h"
-#include "storage/hive_db/hive_key.h"
 #include "utils/date_util/date_time_util.h"
 #include "utils/date_util/workday_tables.h"
 
@@ -20,7 +20,12 @@ namespace moravin {
 namespace {
 
 using namespace std::chrono;
-using Candidates = std::vector<const std::shared_ptr<EventTable>*>;
+// A candidate event, with its text rank when it came through a window (-1 otherwise).
+struct Candidate {
+  const std::shared_ptr<EventTable>* event = nullptr;
+  std::int32_t textRank = -1;
+};
+using Candidates = std::vector<Candidate>;
 
 // The interval of a custom cache key; none unless the whole key is a number of at least 1.
 std::optional<int64_t> customInterval(std::string_view key) {
@@ -108,35 +113,9 @@ bool isCustomYearEvent(local_days day, local_days start, int64_t n) {
 // One group of events with the key it is sorted by, computed once before sorting.
 struct Keyed {
   const std::shared_ptr<EventTable>* event = nullptr;
-  const std::string* text = nullptr;  // normal events and countdowns: the text of the line
-  bool astral = false;                // the text holds a character beyond U+FFFF
-  uint64_t prefix = 0;                // its first 8 bytes, big-endian, zero-padded
-  int64_t minutes = 0;                // reminders: the reminder time of day
+  EventTextOrder::Key text;  // normal events and countdowns without a rank: the line
+  int64_t order = 0;         // reminders: the reminder time of day; ranked texts: the rank
 };
-
-// Texts compare by UTF-16 code units. Between texts of the basic plane that is the byte
-// order of their UTF-8 (a plain memcmp); only a character beyond U+FFFF, a surrogate
-// pair in UTF-16, can order differently.
-// Unequal prefixes order two such texts as their bytes do; equal ones leave it to the rest.
-bool textBefore(const Keyed& a, const Keyed& b) {
-  if (!a.astral && !b.astral) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return *a.text < *b.text;
-  }
-  return compareUtf16(*a.text, *b.text) < 0;
-}
-
-uint64_t bytePrefix(const std::string& text) {
-  uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-  }
-  return prefix;
-}
-
-bool hasAstral(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
-}
 
 int64_t reminderMinutes(const EventTable& event) {
   if (!event.reminder) return 0;
@@ -183,24 +162,26 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   auto windowEvent = [dayNumber](const EventDateWindow::Filed& filed) -> const std::shared_ptr<EventTable>* {
     return dayNumber < filed.firstDay || dayNumber > filed.lastDay ? nullptr : filed.event;
   };
+  // Through a ranked window every normal event and countdown comes with its text's rank.
+  const bool ranked = window != nullptr && window->ranked();
   // Calls `visit` with each event of the list of `key` whose span holds the date.
   auto forEachOfList = [&](EventIndex::Kind kind, std::string_view key, const auto& visit) {
     if (window != nullptr) {
       const auto* list = window->find(kind, key);
       if (list == nullptr) return;
       for (const EventDateWindow::Filed& filed : *list) {
-        if (const auto* event = windowEvent(filed)) visit(event);
+        if (const auto* event = windowEvent(filed)) visit(Candidate{event, filed.textRank});
       }
       return;
     }
     const auto* list = index.cache(kind).find(key);
     if (list == nullptr) return;
     for (const EventIndex::Entry& entry : *list) {
-      if (const auto* event = eventOf(entry)) visit(event);
+      if (const auto* event = eventOf(entry)) visit(Candidate{event});
     }
   };
   auto appendList = [&](EventIndex::Kind kind, std::string_view key) {
-    forEachOfList(kind, key, [&](const std::shared_ptr<EventTable>* event) { candidates.push_back(event); });
+    forEachOfList(kind, key, [&](const Candidate& candidate) { candidates.push_back(candidate); });
   };
   // Each id of every list whose key is an interval of at least 1, when `test` holds.
   auto appendCustom = [&](EventIndex::Kind kind, const auto& test) {
@@ -210,7 +191,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
         if (!n) continue;
         for (const EventDateWindow::Filed& filed : list.filed) {
           const auto* event = windowEvent(filed);
-          if (event != nullptr && test(**event, *n)) candidates.push_back(event);
+          if (event != nullptr && test(**event, *n)) candidates.push_back(Candidate{event, filed.textRank});
         }
       }
       return;
@@ -220,7 +201,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       if (!n) continue;
       for (const EventIndex::Entry& entry : list) {
         const auto* event = eventOf(entry);
-        if (event != nullptr && test(**event, *n)) candidates.push_back(event);
+        if (event != nullptr && test(**event, *n)) candidates.push_back(Candidate{event});
       }
     }
   };
@@ -239,8 +220,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     }
   };
   auto ebbinghausStep = [&] {
-    const auto review = [&](const std::shared_ptr<EventTable>* event) {
-      if (isEbbinghausDay(day, startDay(**event))) candidates.push_back(event);
+    const auto review = [&](const Candidate& candidate) {
+      if (isEbbinghausDay(day, startDay(**candidate.event))) candidates.push_back(candidate);
     };
     forEachOfList(EventIndex::Kind::ebbinghaus, EventIndex::kEbbinghausKey, review);
   };
@@ -295,8 +276,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   keys.reserve(candidates.size());  // no reallocation: the groups and texts point into it
   // Groups in output order: reminders, normal, countdowns, then the completed ones.
   std::array<std::vector<const Keyed*>, 6> groups;
-  for (const auto* entry : candidates) {
-    const EventTable& event = **entry;
+  for (const Candidate& candidate : candidates) {
+    const EventTable& event = **candidate.event;
     if (!event.u_id || *event.u_id != subUid) continue;
     if (!event.ev_content || event.ev_content->empty()) continue;
     if (atMidnight < event.startDate(/*force=*/false)) continue;
@@ -316,15 +297,15 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     }
     if (rules.completeSort && listed(event.info.completeDates(), occurrence)) group += 3;
     Keyed& keyed = keys.emplace_back();
-    keyed.event = entry;
+    keyed.event = candidate.event;
     if (type == 2) {
-      keyed.minutes = reminderMinutes(event);
+      keyed.order = reminderMinutes(event);
+    } else if (ranked) {
+      keyed.order = candidate.textRank;
     } else {
       // Kept on the record: grid pages ask for the same events day after day, and reading
       // the line is most of a query's work otherwise.
-      keyed.text = &event.lineText();
-      keyed.astral = hasAstral(*keyed.text);
-      keyed.prefix = bytePrefix(*keyed.text);
+      keyed.text = EventTextOrder::keyOf(event.lineText());
     }
     groups[group].push_back(&keyed);
   }
@@ -333,11 +314,12 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   result.reserve(keys.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     auto& members = groups[g];
-    if (g % 3 == 0) {
+    if (g % 3 == 0 || ranked) {
       std::stable_sort(members.begin(), members.end(),
-                       [](const Keyed* a, const Keyed* b) { return a->minutes < b->minutes; });
+                       [](const Keyed* a, const Keyed* b) { return a->order < b->order; });
     } else {
-      std::stable_sort(members.begin(), members.end(), [](const Keyed* a, const Keyed* b) { return textBefore(*a, *b); });
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Keyed* a, const Keyed* b) { return EventTextOrder::before(a->text, b->text); });
     }
     for (const Keyed* keyed : members) result.push_back(*keyed->event);
   }

@@ -1,7 +1,10 @@
 #include "services/calendar/event_date_window.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+
+#include "services/calendar/event_text_order.h"
 
 namespace moravin {
 
@@ -25,10 +28,42 @@ EventDateWindow::EventDateWindow(const EventMap& mapEvent, const EventIndex& ind
   }
 }
 
+void EventDateWindow::rankTexts() {
+  ranked_ = true;
+  // Events filed under several keys (weekly ones on several weekdays) are ranked once.
+  std::unordered_map<const EventTable*, std::int32_t> rankOf;
+  std::vector<std::pair<const EventTable*, EventTextOrder::Key>> texts;
+  for (Kind& kind : kinds_) {
+    for (List& list : kind.lists) {
+      for (Filed& filed : list.filed) {
+        const EventTable& event = **filed.event;
+        const std::int64_t type = event.ev_type.value_or(0);
+        if (type != 1 && type != 3) continue;
+        if (rankOf.emplace(&event, -1).second) texts.emplace_back(&event, EventTextOrder::keyOf(event.lineText()));
+      }
+    }
+  }
+  std::sort(texts.begin(), texts.end(),
+            [](const auto& a, const auto& b) { return EventTextOrder::before(a.second, b.second); });
+  std::int32_t rank = -1;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i == 0 || EventTextOrder::before(texts[i - 1].second, texts[i].second)) ++rank;
+    rankOf[texts[i].first] = rank;
+  }
+  for (Kind& kind : kinds_) {
+    for (List& list : kind.lists) {
+      for (Filed& filed : list.filed) {
+        if (const auto it = rankOf.find(filed.event->get()); it != rankOf.end()) filed.textRank = it->second;
+      }
+    }
+  }
+}
+
 EventDateWindow::EventDateWindow(const EventDateWindow& wider, std::chrono::local_days first,
                                  std::chrono::local_days last)
     : firstDay_(std::max(first.time_since_epoch().count(), wider.firstDay_)),
-      lastDay_(std::min(last.time_since_epoch().count(), wider.lastDay_)) {
+      lastDay_(std::min(last.time_since_epoch().count(), wider.lastDay_)),
+      ranked_(wider.ranked_) {
   for (std::size_t k = 0; k < EventIndex::kKindCount; ++k) {
     Kind& kind = kinds_[k];
     for (const List& from : wider.kinds_[k].lists) {

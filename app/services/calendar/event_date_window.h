@@ -26,6 +26,9 @@ class EventDateWindow {
     const std::shared_ptr<EventTable>* event = nullptr;  // the map's own entry, never empty
     std::int32_t firstDay = 0;
     std::int32_t lastDay = EventIndex::kOpenEnd;
+    // Normal events and countdowns in a ranked window: the place of the event's line
+    // among the lines of all the window's events (equal lines, equal places); -1 else.
+    std::int32_t textRank = -1;
   };
   // The part of one list of the index that meets the stretch, in the list's order.
   struct List {
@@ -41,6 +44,13 @@ class EventDateWindow {
   // within it): no event is looked up again, so a long run of stretches costs one look-up
   // per event. Refers to the map entries `wider` refers to.
   EventDateWindow(const EventDateWindow& wider, std::chrono::local_days first, std::chrono::local_days last);
+
+  // Ranks the lines of the normal events and countdowns, so that the events of each date
+  // sort by an integer instead of by their texts: worth its one sort of every line over a
+  // long run of dates (the agenda's), not over a page. Windows narrowed from this one
+  // keep the ranks.
+  void rankTexts();
+  [[nodiscard]] bool ranked() const { return ranked_; }
 
   // Whether the day (days since 1970-01-01) lies in the stretch.
   [[nodiscard]] bool covers(std::int64_t dayNumber) const { return dayNumber >= firstDay_ && dayNumber <= lastDay_; }
@@ -60,6 +70,7 @@ class EventDateWindow {
   std::array<Kind, EventIndex::kKindCount> kinds_;
   std::int64_t firstDay_ = 0;
   std::int64_t lastDay_ = -1;
+  bool ranked_ = false;
 };
 
 }  // namespace moravin

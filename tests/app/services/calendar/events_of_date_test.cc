@@ -240,8 +240,8 @@ TEST_F(EventsOfDateTest, WorkerQueriesADetachedCopy) {
   EXPECT_EQ(onUi[59], (std::vector<std::string>{"w3"}));  // Thursday 29 February
 }
 
-// A window made for a stretch gives every date the same events in the same order as the
-// index, inside the stretch, at its edges and outside it.
+// A window made for a stretch, plain or ranked and narrowed, gives every date the same
+// events in the same order as the index, inside the stretch, at its edges and outside it.
 TEST_F(EventsOfDateTest, WindowOfAStretchMatchesTheIndex) {
   struct Filed {
     const char* start;
@@ -261,24 +261,39 @@ TEST_F(EventsOfDateTest, WindowOfAStretchMatchesTheIndex) {
       {"2024-03-04", R"({"FREQ":"CUSTOMWEEK","CUSTOMCOUNT":2,"BYWEEK":"MO,TH"})"},
       {"2024-02-01", R"({"FREQ":"CUSTOMDAY","CUSTOMCOUNT":3})"},
   };
+  // Equal texts in pairs, so that the order among equal keys is compared as well; texts
+  // alike in their first bytes; a character beyond U+FFFF, which sorts before U+FFFD by
+  // UTF-16 units though its UTF-8 bytes are greater.
+  const char* texts[] = {"text 0", "text 1", "a long shared start 1", "a long shared start 0",
+                         "\xF0\x9F\x98\x80 smile", "\xEF\xBF\xBD mark", "text 1"};
   int n = 0;
   for (const Filed& f : filed) {
     ++n;
-    // Equal texts in pairs, so that the order among equal keys is compared as well.
-    events_->updateAndSaveEvent(makeEvent("w" + std::to_string(n), 1 + n % 3, "text " + std::to_string(n / 2),
+    events_->updateAndSaveEvent(makeEvent("w" + std::to_string(n), 1 + n % 3, texts[(n / 2) % std::size(texts)],
                                           f.start, f.rule));
+  }
+  // And all of them on every date, as normal events and as countdowns.
+  for (std::size_t i = 0; i < 2 * std::size(texts); ++i) {
+    events_->updateAndSaveEvent(makeEvent("d" + std::to_string(i), 1 + 2 * static_cast<int>(i % 2),
+                                          texts[i / 2], "2024-02-01", R"({"FREQ":"DAILY"})"));
   }
   const auto options = CalendarListHelper::Options::capture(context_);
   const EventDateWindow window(events_->mapEvent(), events_->eventIndex(), local_days{ymd(2024, 3, 1)},
                                local_days{ymd(2024, 3, 31)});
+  EventDateWindow ranked(events_->mapEvent(), events_->eventIndex(), local_days{ymd(2024, 2, 1)},
+                         local_days{ymd(2024, 4, 30)});
+  ranked.rankTexts();
+  const EventDateWindow narrowed(ranked, local_days{ymd(2024, 3, 1)}, local_days{ymd(2024, 3, 31)});
   for (local_days d = local_days{ymd(2024, 2, 25)}; d <= local_days{ymd(2024, 4, 5)}; d += days{1}) {
     const year_month_day date{d};
     SCOPED_TRACE(RecordStamp::dayText(date));
     const auto viaIndex = CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
                                                               {1, 2, 3, 4, 5}, options);
-    EXPECT_EQ(CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
-                                                  {1, 2, 3, 4, 5}, options, &window),
-              viaIndex);
+    for (const EventDateWindow* through : {&window, &narrowed}) {
+      EXPECT_EQ(CalendarListHelper::getEventsByDate(date, 0, events_->mapEvent(), events_->eventIndex(),
+                                                    {1, 2, 3, 4, 5}, options, through),
+                viaIndex);
+    }
     if (date == ymd(2024, 3, 1) || date == ymd(2024, 3, 31)) EXPECT_GE(viaIndex.size(), 2u);
   }
 }

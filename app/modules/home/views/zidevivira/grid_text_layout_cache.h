@@ -1,11 +1,11 @@
-// The text layouts of one month-grid table, shared by the cells that show the same text
-// in the same way (a repeating event on many days, a lunar day that comes back, one day
-// number in two months): each such text is shaped and broken into lines once, then
-// measured and drawn by every cell that has it. Keyed by everything that lays out or
-// colours the text. Owned by the table; the layouts are immutable and shared with the
-// cells, which keep theirs when the cache forgets. Bounded, for a table laid out at many
-// widths while its window is resized: when full it forgets the layouts no cell holds,
-// and everything if all are held. UI thread.
+// The text layouts of a month-grid page, shared by the cells that show the same text in
+// the same way (a repeating event on many days and pages, a lunar day that comes back,
+// one day number in two months): each such text is shaped and broken into lines once,
+// then measured and drawn by every cell that has it. Keyed by everything that lays out or
+// colours the text. Held by the tables one page shows one after another; the layouts are
+// immutable and shared with the cells, which keep theirs when the cache forgets. Bounded,
+// for tables laid out at many widths or pages: when full it forgets the layouts no cell
+// holds, and everything if all are held. UI thread.
 #pragma once
 
 #include <memory>

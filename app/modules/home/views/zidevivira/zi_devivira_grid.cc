@@ -17,16 +17,18 @@ namespace {
 constexpr double kLineWidth = 0.5;
 }  // namespace
 
-ZIDeviviraGrid::ZIDeviviraGrid(int rows, int columns, GridSettings settings)
+ZIDeviviraGrid::ZIDeviviraGrid(int rows, int columns, GridSettings settings,
+                               std::shared_ptr<GridTextLayoutCache> layouts)
     : rows_(std::clamp(rows, 0, kMaxRows)),
       columns_(std::clamp(columns, 0, kMaxColumns)),
       settings_(std::move(settings)),
+      layouts_(layouts ? std::move(layouts) : std::make_shared<GridTextLayoutCache>()),
       slots_(static_cast<std::size_t>(rows_ * columns_)) {}
 
 void ZIDeviviraGrid::setCell(int row, int column, std::unique_ptr<ZIDeviviraCell> cell,
                              std::vector<ZIDeviviraRowHeights::Entry> entries) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
-  if (cell) cell->shareLayouts(&layouts_);
+  if (cell) cell->shareLayouts(layouts_.get());
   slots_[static_cast<std::size_t>(row * columns_ + column)] = Slot{std::move(cell), std::move(entries)};
 }
 

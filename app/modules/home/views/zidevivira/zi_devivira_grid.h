@@ -1,7 +1,7 @@
 // The day table of one month-grid page without its widget: the cells by row and column,
 // the row heights (measured from the cells' entries by the automatic-size rule, or split
 // evenly by the fixed rule), drawing with the table lines, hit testing, and the weekday
-// band above it. Owns its cells and the text layouts they share. UI thread.
+// band above it. Owns its cells and holds the text layouts they share. UI thread.
 #pragma once
 
 #include <cairo.h>
@@ -35,8 +35,11 @@ class ZIDeviviraGrid final {
     bool breakDay = false;
   };
 
-  // Counts outside 0..kMaxRows / 0..kMaxColumns are clamped.
-  ZIDeviviraGrid(int rows, int columns, GridSettings settings);
+  // Counts outside 0..kMaxRows / 0..kMaxColumns are clamped. `layouts`: text layouts
+  // shared with the tables this page showed before (a repeating event's line looks the
+  // same on every page); none: the table keeps its own.
+  ZIDeviviraGrid(int rows, int columns, GridSettings settings,
+                 std::shared_ptr<GridTextLayoutCache> layouts = nullptr);
   ZIDeviviraGrid(const ZIDeviviraGrid&) = delete;
   ZIDeviviraGrid& operator=(const ZIDeviviraGrid&) = delete;
 
@@ -84,7 +87,7 @@ class ZIDeviviraGrid final {
   int rows_;
   int columns_;
   GridSettings settings_;
-  GridTextLayoutCache layouts_;  // before the cells, which point at it
+  std::shared_ptr<GridTextLayoutCache> layouts_;  // before the cells, which point at it
   std::vector<Slot> slots_;      // rows x columns, row by row
   std::map<int, double> rowHeights_;
 };

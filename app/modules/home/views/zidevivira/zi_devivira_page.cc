@@ -113,7 +113,13 @@ void ZIDeviviraPage::onPageReady() {
 void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
   const int rows = page ? page->rowCount : 0;
   const int columns = page ? page->columnCount : 0;
-  grid_ = std::make_unique<ZIDeviviraGrid>(rows, columns, settings_);
+  if (grid_) {
+    // The old table (a busy page holds thousands of entries) is freed after the new one
+    // is on screen.
+    std::shared_ptr<ZIDeviviraGrid> old = std::move(grid_);
+    lifetime_.idle([old] {});
+  }
+  grid_ = std::make_unique<ZIDeviviraGrid>(rows, columns, settings_, layouts_);
   weekNames_ = weekNamesOf(page ? grid_->columns() : 7);
   if (!page) return;
 
@@ -159,18 +165,20 @@ void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
       in.languageCode = language;
       std::vector<std::string> eventTexts;
       if (const auto* list = events.find(key)) {
+        in.events.reserve(list->size());
+        eventTexts.reserve(list->size());
         for (const std::shared_ptr<EventTable>& event : *list) {
           if (!event) continue;
           ZIDeviviraCell::Event e;
           e.content = event->ev_content.value_or("");
           e.type = static_cast<int>(event->ev_type.value_or(1));
-          e.subscribed = !event->ev_subs.value_or("").empty();
+          e.subscribed = event->ev_subs && !event->ev_subs->empty();
           e.completed = event->info.isCompleteDate(key);
           eventTexts.push_back(e.content);
           in.events.push_back(std::move(e));
         }
       }
-      auto entries = ZIDeviviraRowHeights::cellEntries(eventTexts, in.content, settings_.cellShowIndex,
+      auto entries = ZIDeviviraRowHeights::cellEntries(std::move(eventTexts), in.content, settings_.cellShowIndex,
                                                        settings_.showEventIcon);
       grid_->setCell(r, c, std::make_unique<ZIDeviviraCell>(std::move(in), settings_), std::move(entries));
     }

@@ -60,6 +60,8 @@ class ZIDeviviraPage final : public Gtk::Box {
   Gtk::DrawingArea header_;
   Gtk::ScrolledWindow scroller_;
   Gtk::DrawingArea table_;
+  // Text layouts shared by the tables this page shows one after another.
+  std::shared_ptr<GridTextLayoutCache> layouts_ = std::make_shared<GridTextLayoutCache>();
   std::unique_ptr<ZIDeviviraGrid> grid_;
   std::vector<ZIDeviviraGrid::WeekName> weekNames_;
   GridSettings settings_;

@@ -8,7 +8,7 @@
 
 namespace moravin {
 
-std::vector<ZIDeviviraRowHeights::Entry> ZIDeviviraRowHeights::cellEntries(const std::vector<std::string>& eventTexts,
+std::vector<ZIDeviviraRowHeights::Entry> ZIDeviviraRowHeights::cellEntries(std::vector<std::string> eventTexts,
                                                                            const std::string& content, bool showIndex,
                                                                            bool showEventIcon) {
   const std::vector<std::string> lines = ZIDeviviraTexts::splitLines(content);
@@ -19,7 +19,7 @@ std::vector<ZIDeviviraRowHeights::Entry> ZIDeviviraRowHeights::cellEntries(const
   }
   entries.reserve(eventTexts.size() + lines.size());
   int index = 0;
-  for (const std::string& text : eventTexts) entries.push_back(Entry{text, index++, showEventIcon, showIndex});
+  for (std::string& text : eventTexts) entries.push_back(Entry{std::move(text), index++, showEventIcon, showIndex});
   for (const std::string& line : lines) entries.push_back(Entry{line, index++, false, showIndex});
   return entries;
 }

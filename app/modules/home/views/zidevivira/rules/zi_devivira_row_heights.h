@@ -29,8 +29,8 @@ class ZIDeviviraRowHeights final {
 
   // The entries of a day: its events (their stored text, "" when absent), then every line
   // of the day's text. A day with neither counts one blank line without a number.
-  [[nodiscard]] static std::vector<Entry> cellEntries(const std::vector<std::string>& eventTexts,
-                                                      const std::string& content, bool showIndex, bool showEventIcon);
+  [[nodiscard]] static std::vector<Entry> cellEntries(std::vector<std::string> eventTexts, const std::string& content,
+                                                      bool showIndex, bool showEventIcon);
 
   // Natural cell height: the caption band ((calendarTextSize + 3) x 2 + 6), the entries and
   // 1 of bottom room, the fixed parts multiplied by `scale`.

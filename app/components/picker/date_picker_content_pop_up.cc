@@ -12,15 +12,38 @@ namespace moravin {
 
 DatePickerContentPopUp::DatePickerContentPopUp(const DateTime& start, std::function<void(const DateTime&)> onConfirm,
                                                std::function<void()> close, bool showDay, const AppLocale& locale)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), localDate_(start), locale_(locale) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), localDate_(start), locale_(locale), showDay_(showDay) {
   auto* area = Gtk::make_managed<Gtk::Overlay>();
   area->add(*Gtk::make_managed<PickerHighlight>());
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  const auto order = DatePickerRules::getDateOrderFromLocale(locale);
-  const auto flex = DatePickerRules::getDateFlexFromLocale(locale);
+  row_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  buildColumns();
+  area->add_overlay(*row_);
+  pack_start(*area, true, true);
+  pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
+  const int s5 = static_cast<int>(5 * scaleFactor);
+  footer_ = Gtk::make_managed<PickerFooter>(
+      close,
+      [this, close, onConfirm = std::move(onConfirm)] {
+        if (onConfirm) onConfirm(localDate_);  // reported first, then the flyout closes
+        if (close) close();
+      },
+      PickerFooter::Options{static_cast<int>(70 * scaleFactor), static_cast<int>(24 * scaleFactor), true, s5});
+  pack_start(*footer_, false, false);
+  refreshCurrentRows();
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
+}
+
+std::vector<std::pair<DatePickerField, int>> DatePickerContentPopUp::layout() const {
+  return DatePickerRules::columns(DatePickerRules::getDateOrderFromLocale(locale_),
+                                  DatePickerRules::getDateFlexFromLocale(locale_), showDay_);
+}
+
+void DatePickerContentPopUp::buildColumns() {
+  for (Gtk::Widget* child : row_->get_children()) row_->remove(*child);  // managed: destroyed
+  columns_.clear();
   bool first = true;
-  for (const auto& [field, share] : DatePickerRules::columns(order, flex, showDay)) {
-    if (!first) row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
+  for (const auto& [field, share] : layout()) {
+    if (!first) row_->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
     first = false;
     PickerListColumn* column = nullptr;
     switch (field) {
@@ -47,28 +70,28 @@ DatePickerContentPopUp::DatePickerContentPopUp(const DateTime& start, std::funct
     }
     // Widths in proportion to the flex: a request per share, all expanding alike.
     column->set_size_request(40 * share, -1);
-    row->pack_start(*column, true, true);
+    row_->pack_start(*column, true, true);
     columns_[field] = column;
   }
-  area->add_overlay(*row);
-  pack_start(*area, true, true);
-  pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
-  const int s5 = static_cast<int>(5 * scaleFactor);
-  footer_ = Gtk::make_managed<PickerFooter>(
-      close,
-      [this, close, onConfirm = std::move(onConfirm)] {
-        if (onConfirm) onConfirm(localDate_);  // reported first, then the flyout closes
-        if (close) close();
-      },
-      PickerFooter::Options{static_cast<int>(70 * scaleFactor), static_cast<int>(24 * scaleFactor), true, s5});
-  pack_start(*footer_, false, false);
-  refreshCurrentRows();
-  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
+  row_->show_all();
 }
 
 void DatePickerContentPopUp::retranslate() {
+  const auto before = layout();
   locale_ = LanguageService::getInstance().appLocale();
-  for (auto& [field, column] : columns_) column->refreshRowTexts();
+  if (layout() == before) {
+    for (auto& [field, column] : columns_) column->refreshRowTexts();
+    return;
+  }
+  // The new language orders the columns otherwise: they are laid out again on the same
+  // date, and a column that had the keyboard hands it to the new first one.
+  bool focused = false;
+  for (auto& [field, column] : columns_) focused = focused || column->is_focus();
+  buildColumns();
+  refreshCurrentRows();
+  if (focused) {
+    if (auto* first = dynamic_cast<PickerListColumn*>(row_->get_children().front())) first->grab_focus();
+  }
 }
 
 PickerListColumn* DatePickerContentPopUp::column(DatePickerField field) {

@@ -1,14 +1,16 @@
 // The content of the date pickers' flyout: year, month and (optionally) day columns in
 // the locale's order and widths over the highlight band, then cancel and confirm. It
 // edits its own date (time of day kept); only confirm reports, then the flyout closes.
-// A language switch while it is open re-texts the rows (month names, year and day
-// suffixes) in the new language; the columns keep their order. UI thread.
+// A language switch while it is open shows the rows (month names, year and day texts) in
+// the new language, the columns in its order. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "components/picker/model/date_picker_rules.h"
 #include "components/picker/picker_footer.h"
@@ -34,8 +36,14 @@ class DatePickerContentPopUp final : public Gtk::Box {
   void apply(const DateTime& date);
   void refreshCurrentRows();
   void retranslate();
+  // The shown fields left to right with their flex, in the current language.
+  [[nodiscard]] std::vector<std::pair<DatePickerField, int>> layout() const;
+  // (Re)builds the columns in `row_` for the current language and date.
+  void buildColumns();
   DateTime localDate_;
   AppLocale locale_;
+  bool showDay_;
+  Gtk::Box* row_ = nullptr;
   std::map<DatePickerField, PickerListColumn*> columns_;
   PickerFooter* footer_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

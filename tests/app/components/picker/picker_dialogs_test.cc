@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "components/dialog/dialog_util.h"
 #include "components/picker/custom_reminder_picker_view.h"
@@ -178,31 +179,45 @@ TEST_F(PickerWidgetTest, OpenDialogsFollowALanguageSwitch) {
             sixAdvances()[0].makeText());
 }
 
-TEST_F(PickerWidgetTest, OpenPickersRetextTheirRowsOnALanguageSwitch) {
+TEST_F(PickerWidgetTest, OpenPickersFollowALanguageSwitch) {
   LanguageService& language = LanguageService::getInstance();
   language.updateLanguage("en");
   auto* picker = Gtk::make_managed<ZQDatePicker>(DateTime::local(2024, 3, 15, 9, 30), nullptr);
   content_->pack_start(*picker, false, false);
   show();
 
-  // The date flyout: month names (and the year and day rows, by the same rules) in the
-  // new language.
+  // The date flyout: the rows in the new language (month names, the year and day texts by
+  // the same rules) and the columns in its order (English puts the day first, Chinese and
+  // Korean the year), on the same date; the keyboard stays in the first column.
   picker->button().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
   DatePickerContentPopUp* flyout = picker->content();
-  PickerListColumn* month = flyout->column(DatePickerField::month);
-  PickerListColumn* year = flyout->column(DatePickerField::year);
-  PickerListColumn* day = flyout->column(DatePickerField::day);
-  const std::string englishMonth = month->textOf(2);
+  ASSERT_TRUE(test::pumpUntil([&] { return flyout->column(DatePickerField::day)->is_focus(); }));
+  const std::string englishMonth = flyout->column(DatePickerField::month)->textOf(2);
   const std::string englishButton = picker->buttonText();
-  language.updateLanguage("zh_CN");
-  const AppLocale& zh = language.appLocale();
-  EXPECT_EQ(month->textOf(2), DatePickerRules::monthText(2024, 3, zh));
-  EXPECT_NE(month->textOf(2), englishMonth);
-  EXPECT_EQ(year->textOf(124), DatePickerRules::yearText(2024, zh));
-  EXPECT_EQ(day->textOf(14), DatePickerRules::dayText(flyout->localDate(), 15, zh));
-  EXPECT_NE(picker->buttonText(), englishButton) << "the button's date follows too";
-  test::shot(*window_, "date_flyout_switched_zh");
+  const auto left = [&](DatePickerField field) {
+    int x = 0, y = 0;
+    flyout->column(field)->translate_coordinates(*flyout, 0, 0, x, y);
+    return x;
+  };
+  for (const char* lang : {"zh_CN", "ko"}) {
+    SCOPED_TRACE(lang);
+    language.updateLanguage(lang);
+    const AppLocale& locale = language.appLocale();
+    PickerListColumn* month = flyout->column(DatePickerField::month);
+    PickerListColumn* year = flyout->column(DatePickerField::year);
+    PickerListColumn* day = flyout->column(DatePickerField::day);
+    ASSERT_TRUE(month && year && day);
+    EXPECT_EQ(month->textOf(2), DatePickerRules::monthText(2024, 3, locale));
+    EXPECT_NE(month->textOf(2), englishMonth);
+    EXPECT_EQ(year->textOf(124), DatePickerRules::yearText(2024, locale));
+    EXPECT_EQ(day->textOf(14), DatePickerRules::dayText(flyout->localDate(), 15, locale));
+    EXPECT_EQ(std::tuple(year->centredRow(), month->centredRow(), day->centredRow()), std::tuple(124, 2, 14));
+    EXPECT_TRUE(year->is_focus());
+    ASSERT_TRUE(test::pumpUntil([&] { return day->get_allocated_width() > 1 && left(DatePickerField::year) < left(DatePickerField::day); }));
+    EXPECT_NE(picker->buttonText(), englishButton) << "the button's date follows too";
+    test::shot(*window_, std::string("date_flyout_switched_") + lang);
+  }
   host_->closeTop();
 
   // The date sheet: English rows are plain numbers, Chinese ones carry the suffixes.

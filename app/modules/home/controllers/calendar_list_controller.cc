@@ -129,7 +129,9 @@ void CalendarListController::reloadData(bool resetPage, std::function<void()> do
 }
 
 void CalendarListController::sortItems(bool sortDown, bool jump2Top, bool resetPage) {
-  sortedItems = allItems;
+  sortedItems.clear();
+  sortedItems.reserve(allItems.size());
+  for (const CalendarListItem& item : allItems) sortedItems.push_back(&item);
   if (!sortDown) std::reverse(sortedItems.begin(), sortedItems.end());
   pullRefresh(false, resetPage);
   if (jump2Top && view_ != nullptr) view_->jumpToOffset(0);
@@ -145,6 +147,7 @@ void CalendarListController::pullRefresh(bool delay, bool resetPage) {
 
 void CalendarListController::page2Shown(bool resetPage) {
   todayOffset = 0;
+  shownHeights.clear();
   if (sortedItems.empty()) {
     shownItems.clear();
     loadStatus = LoadStatus::empty;
@@ -153,12 +156,13 @@ void CalendarListController::page2Shown(bool resetPage) {
   }
   const std::string today = sources_.today();
   for (std::size_t i = 0; i < sortedItems.size(); ++i) {
-    if (sortedItems[i].date == today) {
+    if (sortedItems[i]->date == today) {
       todayIndex = static_cast<int>(i);
       todayOffset -= 10 * scale_;
       break;
     }
-    todayOffset += heightOf(sortedItems[i]);
+    shownHeights.push_back(heightOf(*sortedItems[i]));
+    todayOffset += shownHeights.back();
   }
   if (resetPage) page = todayIndex / kPageSize + 1;
   const std::size_t wanted = static_cast<std::size_t>(page) * kPageSize;
@@ -169,6 +173,7 @@ void CalendarListController::page2Shown(bool resetPage) {
     footer = Footer::idle;
     ++page;
   }
+  measureShown();
   loadStatus = LoadStatus::success;
   update();
 }
@@ -187,7 +192,14 @@ void CalendarListController::loadMore(bool delay) {
     footer = Footer::completed;
     ++page;
   }
+  measureShown();
   update();
+}
+
+void CalendarListController::measureShown() {
+  if (shownHeights.size() > shownItems.size()) shownHeights.resize(shownItems.size());
+  shownHeights.reserve(shownItems.size());
+  for (std::size_t i = shownHeights.size(); i < shownItems.size(); ++i) shownHeights.push_back(heightOf(*shownItems[i]));
 }
 
 void CalendarListController::sroll2Today() {

@@ -58,8 +58,13 @@ class CalendarListController final : public Controller, public Registered<Calend
   void setScale(double scale) { scale_ = scale; }
 
   std::vector<CalendarListItem> allItems;
-  std::vector<CalendarListItem> sortedItems;
-  std::vector<CalendarListItem> shownItems;
+  // allItems in the order shown, and the part of it shown: pointers into allItems (a busy
+  // agenda's entries hold hundreds of records each), valid until the next build is taken.
+  std::vector<const CalendarListItem*> sortedItems;
+  std::vector<const CalendarListItem*> shownItems;
+  // The estimated height of each of shownItems, measured once per paging step (today's
+  // offset sums those above today); the list places its entries by them.
+  std::vector<double> shownHeights;
   Rx<LoadStatus> loadStatus{LoadStatus::holding};
   int page = 1;
   double todayOffset = 0;
@@ -87,6 +92,8 @@ class CalendarListController final : public Controller, public Registered<Calend
 
  private:
   void page2Shown(bool resetPage);
+  // shownHeights for the shownItems of now, keeping those measured already.
+  void measureShown();
   void scheduleReload();
   [[nodiscard]] double heightOf(const CalendarListItem& item) const;
 

@@ -109,7 +109,7 @@ void CalendarListPage::rebuild() {
   spinner_.stop();
   if (status == Status::empty) {
     clearCards();
-    entries_.clear();
+    dates_.clear();
     heights_.clear();
     tops_.clear();
     basisTops_.clear();
@@ -119,29 +119,39 @@ void CalendarListPage::rebuild() {
   }
   // A reload after a change keeps the entry at the top of the view where it was.
   std::optional<std::pair<std::string, double>> kept;
-  if (!entries_.empty()) {
+  if (!dates_.empty()) {
     const Anchor at = anchorAt(scroller_.get_vadjustment()->get_value());
-    kept.emplace(entries_[static_cast<std::size_t>(at.index)].date, at.within);
+    kept.emplace(dates_[std::min(static_cast<std::size_t>(at.index), dates_.size() - 1)], at.within);
   }
   clearCards();
-  estimate_.reset();
-  today_ = RecordStamp::dayText(Clock::system().now().ymd());
-  entries_ = controller_->shownItems;
-  // The heights the controller just measured today's offset with, so that its offsets
-  // and these places agree.
-  heights_.clear();
-  heights_.reserve(entries_.size());
-  for (const CalendarListItem& entry : entries_) heights_.push_back(heightOf(entry));
+  const std::vector<const CalendarListItem*>& entries = this->entries();
+  dates_.clear();
+  dates_.reserve(entries.size());
+  for (const CalendarListItem* entry : entries) dates_.push_back(entry->date);
+  // The heights the controller measured today's offset with, so that its offsets and these
+  // places agree; measured again only when the guess would now differ.
+  auto fresh = std::make_unique<ZIDeviviraListEstimate>(GridSettings::read(), cardWidth());
+  const bool sameGuess = estimate_ && estimate_->sameAs(*fresh);
+  estimate_ = std::move(fresh);
+  const std::string today = RecordStamp::dayText(Clock::system().now().ymd());
+  const bool sameToday = today == today_;
+  today_ = today;
+  if (sameGuess && sameToday && controller_->shownHeights.size() == entries.size()) {
+    heights_ = controller_->shownHeights;
+  } else {
+    heights_.clear();
+    heights_.reserve(entries.size());
+    for (const CalendarListItem* entry : entries) heights_.push_back(heightOf(*entry));
+  }
   recomputeTops(0);
   basisTops_ = tops_;
   states_.set_visible_child("list");
-  g_debug("home list: %zu cards, first %s", entries_.size(), entries_.empty() ? "-" : entries_.front().date.c_str());
+  g_debug("home list: %zu cards, first %s", dates_.size(), dates_.empty() ? "-" : dates_.front().c_str());
 
   double value = scroller_.get_vadjustment()->get_value();
   if (kept) {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const CalendarListItem& e) { return e.date == kept->first; });
-    if (found != entries_.end()) value = offsetOf({static_cast<int>(found - entries_.begin()), kept->second});
+    const auto found = std::find(dates_.begin(), dates_.end(), kept->first);
+    if (found != dates_.end()) value = offsetOf({static_cast<int>(found - dates_.begin()), kept->second});
   }
   canvas_.set_size(static_cast<guint>(std::max(1.0, canvasWidth())), static_cast<guint>(std::ceil(extent())));
   setValue(value);
@@ -202,7 +212,8 @@ void CalendarListPage::setValue(double value) {
 }
 
 void CalendarListPage::updateWindow() {
-  if (updating_ || entries_.empty()) return;
+  // Until the page took the controller's entries (rebuild), the heights are of the last.
+  if (updating_ || dates_.empty() || heights_.size() != entries().size()) return;
   updating_ = true;
   auto adjustment = scroller_.get_vadjustment();
   const double view = std::max(1.0, adjustment->get_page_size() > 0 ? adjustment->get_page_size()
@@ -225,7 +236,7 @@ void CalendarListPage::updateWindow() {
     std::optional<std::size_t> changedFrom;
     for (int i = first; i <= last; ++i) {
       if (cards_.contains(i)) continue;
-      const CalendarListItem& entry = entries_[static_cast<std::size_t>(i)];
+      const CalendarListItem& entry = *entries()[static_cast<std::size_t>(i)];
       const std::string date = entry.date;
       auto* card = Gtk::make_managed<ZIDeviviraListItem>(cardItem(entry), [this, date] { openDate(date); },
                                                          Clock::system());
@@ -269,7 +280,7 @@ void CalendarListPage::onCanvasResized(Gtk::Allocation& allocation) {
   width_ = allocation.get_width();
   // The cards' heights follow the width: place them again once this allocation is done.
   lifetime_.idle([this] {
-    if (!entries_.empty()) rebuild();
+    if (!dates_.empty()) rebuild();
   });
 }
 

@@ -87,7 +87,10 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
   Gtk::Label empty_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Layout canvas_;
-  std::vector<CalendarListItem> entries_;  // what the cards show, as the controller last gave it
+  // What the cards show is the controller's shownItems (not copied: a busy agenda's
+  // entries hold hundreds of records each); their dates as the page last took them.
+  [[nodiscard]] const std::vector<const CalendarListItem*>& entries() const { return controller_->shownItems; }
+  std::vector<std::string> dates_;
   std::vector<double> heights_;            // per entry: measured when its card was built, else estimated
   std::vector<double> tops_;               // per entry, and the end
   std::map<int, ZIDeviviraListItem*> cards_;  // by entry; owned, deleted when dropped

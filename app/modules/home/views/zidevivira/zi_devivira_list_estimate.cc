@@ -51,6 +51,15 @@ ZIDeviviraListEstimate::ZIDeviviraListEstimate(const GridSettings& settings, dou
   maxLines_ = s.cellFullDisplay ? 0 : ZIDeviviraTexts::kMaxEntryLines;
 }
 
+bool ZIDeviviraListEstimate::sameAs(const ZIDeviviraListEstimate& other) const {
+  const GridSettings& a = settings_;
+  const GridSettings& b = other.settings_;
+  return a.scale == b.scale && a.cellShowIndex == b.cellShowIndex && a.showEventIcon == b.showEventIcon &&
+         titleRow_ == other.titleRow_ && todayTitleRow_ == other.todayTitleRow_ && line_ == other.line_ &&
+         iconLine_ == other.iconLine_ && narrow_ == other.narrow_ && wide_ == other.wide_ &&
+         textWidth_ == other.textWidth_ && maxLines_ == other.maxLines_;
+}
+
 int ZIDeviviraListEstimate::linesOf(std::string_view text, int prefixChars) const {
   // By bytes, as this runs for every entry above today: an ASCII byte is a narrow
   // character, a lead byte of three or four a wide one; continuation bytes count nothing.

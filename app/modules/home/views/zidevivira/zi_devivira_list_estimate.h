@@ -19,6 +19,8 @@ class ZIDeviviraListEstimate final {
   [[nodiscard]] double heightOf(const std::vector<std::string>& lines,
                                 const std::vector<std::shared_ptr<EventTable>>& events, bool today) const;
   [[nodiscard]] double width() const { return width_; }
+  // Whether this guess gives every entry the height `other` gives it.
+  [[nodiscard]] bool sameAs(const ZIDeviviraListEstimate& other) const;
 
  private:
   // Lines an entry of this text takes in the text column (at most maxLines_ when above 0).

@@ -93,7 +93,7 @@ TEST_F(CalendarListControllerTest, ReloadAfterAChangeKeepsTheCounterAndSortFlips
   EXPECT_EQ(list.shownItems.size(), 80u);  // one page more than before
   EXPECT_EQ(list.page, 5);
   list.sortItems(false, /*jump2Top=*/true);
-  EXPECT_EQ(list.sortedItems.front().date, list.allItems.back().date);
+  EXPECT_EQ(list.sortedItems.front()->date, list.allItems.back().date);
   EXPECT_EQ(list.todayIndex, 54);
   EXPECT_EQ(list.page, 4);
 }

@@ -436,7 +436,7 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
       ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
       settle(500'000);  // the slide to today
       ASSERT_FALSE(CalendarListController::to().shownItems.empty());
-      EXPECT_EQ(CalendarListController::to().shownItems.front().date, todayKey);
+      EXPECT_EQ(CalendarListController::to().shownItems.front()->date, todayKey);
       test::pumpPending();
       EXPECT_NE(findNamed(page.titleRow(), "home-sort"), nullptr);
       EXPECT_NE(findNamed(page.titleRow(), "home-today"), nullptr);
@@ -444,9 +444,9 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
 
       // Sort: oldest first, from the top.
       home().toggleListSort();
-      EXPECT_EQ(CalendarListController::to().shownItems.back().date, todayKey);
+      EXPECT_EQ(CalendarListController::to().shownItems.back()->date, todayKey);
       home().toggleListSort();
-      EXPECT_EQ(CalendarListController::to().shownItems.front().date, todayKey);
+      EXPECT_EQ(CalendarListController::to().shownItems.front()->date, todayKey);
 
       // A card opens the day editor as a card over the list.
       list.openDate(todayKey);
@@ -530,7 +530,7 @@ TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
   const auto topEntry = [&] {
     int i = 0;
     while (list.topOf(i + 1) <= adjustment->get_value()) ++i;
-    return std::pair{controller.shownItems[static_cast<std::size_t>(i)].date, adjustment->get_value() - list.topOf(i)};
+    return std::pair{controller.shownItems[static_cast<std::size_t>(i)]->date, adjustment->get_value() - list.topOf(i)};
   };
   // The bottom: one page more, the view stays on what it showed.
   adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
@@ -547,7 +547,7 @@ TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
   controller.reloadData(false);
   ASSERT_TRUE(test::pumpUntil([&] { return controller.buildsTaken() > builds; }));
   settle();  // the new cards laid out
-  EXPECT_EQ(controller.shownItems.front().date, entries->front().date);
+  EXPECT_EQ(controller.shownItems.front()->date, entries->front().date);
   const auto after = topEntry();
   EXPECT_EQ(after.first, kept.first);
   EXPECT_NEAR(after.second, kept.second, 1);

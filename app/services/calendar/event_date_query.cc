@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "services/calendar/event_text_order.h"
@@ -115,6 +116,8 @@ struct Keyed {
   const std::shared_ptr<EventTable>* event = nullptr;
   EventTextOrder::Key text;  // normal events and countdowns without a rank: the line
   int64_t order = 0;         // reminders: the reminder time of day; ranked texts: the rank
+  std::uint32_t group = 0;   // 0..5, see run()
+  std::uint32_t seq = 0;     // the place it was found in
 };
 
 int64_t reminderMinutes(const EventTable& event) {
@@ -143,7 +146,10 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   const std::string seasonKey = monthDayKey(static_cast<int>(month % 3), static_cast<int>(dom));
   const std::string yearKey = monthDayKey(static_cast<int>(month), static_cast<int>(dom));
 
-  Candidates candidates;
+  // Scratch kept by the thread: a long run of dates (the agenda's) reuses it instead of
+  // allocating for each date.
+  thread_local Candidates candidates;
+  candidates.clear();
   auto lookUp = [&mapEvent](const std::string& id) -> const std::shared_ptr<EventTable>* {
     const auto* found = mapEvent.find(id);
     return found != nullptr && *found ? found : nullptr;
@@ -270,12 +276,9 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     return isCustomYearEvent(day, startDay(event), static_cast<int>(n));
   });
 
-  // The sort keys are computed once per event; the groups hold pointers to them, so the
-  // sort moves pointers rather than texts.
-  std::vector<Keyed> keys;
-  keys.reserve(candidates.size());  // no reallocation: the groups and texts point into it
-  // Groups in output order: reminders, normal, countdowns, then the completed ones.
-  std::array<std::vector<const Keyed*>, 6> groups;
+  // The sort keys are computed once per event.
+  thread_local std::vector<Keyed> keys;
+  keys.clear();
   for (const Candidate& candidate : candidates) {
     const EventTable& event = **candidate.event;
     if (!event.u_id || *event.u_id != subUid) continue;
@@ -298,6 +301,8 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (rules.completeSort && listed(event.info.completeDates(), occurrence)) group += 3;
     Keyed& keyed = keys.emplace_back();
     keyed.event = candidate.event;
+    keyed.group = static_cast<std::uint32_t>(group);
+    keyed.seq = static_cast<std::uint32_t>(keys.size() - 1);
     if (type == 2) {
       keyed.order = reminderMinutes(event);
     } else if (ranked) {
@@ -307,22 +312,26 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       // the line is most of a query's work otherwise.
       keyed.text = EventTextOrder::keyOf(event.lineText());
     }
-    groups[group].push_back(&keyed);
   }
 
+  // Groups in output order: reminders, normal, countdowns, then the completed ones; within
+  // a group by time of day or by text, equal keys in the order they were found.
+  if (ranked) {
+    // Every key an integer: with the place found as the last key the order is total, and
+    // a plain sort needs no buffer.
+    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+      return std::tie(a.group, a.order, a.seq) < std::tie(b.group, b.order, b.seq);
+    });
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.group != b.group) return a.group < b.group;
+      if (a.group % 3 == 0) return a.order < b.order;
+      return EventTextOrder::before(a.text, b.text);
+    });
+  }
   std::vector<std::shared_ptr<EventTable>> result;
   result.reserve(keys.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    auto& members = groups[g];
-    if (g % 3 == 0 || ranked) {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Keyed* a, const Keyed* b) { return a->order < b->order; });
-    } else {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Keyed* a, const Keyed* b) { return EventTextOrder::before(a->text, b->text); });
-    }
-    for (const Keyed* keyed : members) result.push_back(*keyed->event);
-  }
+  for (const Keyed& keyed : keys) result.push_back(*keyed.event);
   return result;
 }
 

@@ -80,15 +80,20 @@ LineEngine::LineEngine(TextEditingController& text, Lifetime& lifetime, Hooks ho
 }
 
 std::vector<std::string> LineEngine::splitLines(std::string_view text) {
-  std::vector<std::string> lines;
+  const std::vector<std::string_view> views = splitLineViews(text);
+  return {views.begin(), views.end()};
+}
+
+std::vector<std::string_view> LineEngine::splitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+      lines.push_back(text.substr(start));
       return lines;
     }
-    lines.emplace_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -117,24 +122,28 @@ int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
 }
 
 void LineEngine::onTextChanged() {
-  const std::string n = normaliseChanged(text_.text());
-  normalLines_ = splitLines(n);
-  if (n == text_.text()) {
+  std::string n = normaliseChanged(text_.text());
+  const bool unchanged = n == text_.text();
+  normalText_ = std::move(n);
+  hasNormal_ = true;
+  if (unchanged) {
     dealContentTextChanged();
     update_.emit();
   } else {
-    replaceAll(n);
+    replaceAll(normalText_);
   }
 }
 
 std::string LineEngine::normaliseChanged(const std::string& text) const {
-  if (normalLines_.empty()) return normalise(text, *env_);
-  const std::vector<std::string> lines = splitLines(text);
-  const std::size_t limit = std::min(lines.size(), normalLines_.size());
+  if (!hasNormal_) return normalise(text, *env_);
+  // Views, not copies: a keystroke in a long day compares its lines without allocating each.
+  const std::vector<std::string_view> lines = splitLineViews(text);
+  const std::vector<std::string_view> normal = splitLineViews(normalText_);
+  const std::size_t limit = std::min(lines.size(), normal.size());
   std::size_t head = 0;
-  while (head < limit && lines[head] == normalLines_[head]) ++head;
+  while (head < limit && lines[head] == normal[head]) ++head;
   std::size_t tail = 0;
-  while (tail < limit - head && lines[lines.size() - 1 - tail] == normalLines_[normalLines_.size() - 1 - tail]) ++tail;
+  while (tail < limit - head && lines[lines.size() - 1 - tail] == normal[normal.size() - 1 - tail]) ++tail;
   if (head + tail == lines.size()) return text;
   std::string middle;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
@@ -159,7 +168,7 @@ void LineEngine::replaceAll(const std::string& n) {
   const std::string t = text_.text();
   const int c = text_.selection().start();
   const auto m = textLines_.size();
-  const auto k = splitLines(n).size();
+  const auto k = static_cast<std::size_t>(std::count(n.begin(), n.end(), '\n')) + 1;
   const int nLength = chars(n);
   int cursor = c;
   if (k > m) {
@@ -190,9 +199,44 @@ void LineEngine::replaceAll(const std::string& n) {
 }
 
 void LineEngine::dealContentTextChanged() {
-  textLines_ = splitLines(text_.text());
-  textLinesIndex_ = lineStarts(textLines_);
   layoutValid_ = false;
+  const std::vector<std::string_view> lines = splitLineViews(text_.text());
+  if (textLines_.empty()) {
+    textLines_.assign(lines.begin(), lines.end());
+    textLinesIndex_ = lineStarts(textLines_);
+    return;
+  }
+  // Only the lines between the unchanged head and tail are copied and counted again; the
+  // tail's start offsets move by what the middle gained or lost.
+  const std::size_t limit = std::min(lines.size(), textLines_.size());
+  std::size_t head = 0;
+  while (head < limit && lines[head] == textLines_[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < limit - head && lines[lines.size() - 1 - tail] == textLines_[textLines_.size() - 1 - tail]) ++tail;
+  const std::size_t oldCount = textLines_.size();
+  // Where the line after the head started, and where the tail started, before the change.
+  const int headEnd = head < oldCount ? textLinesIndex_[head]
+                                      : textLinesIndex_.back() + chars(textLines_.back()) + 1;
+  const int oldTailStart = tail > 0 ? textLinesIndex_[oldCount - tail] : headEnd;
+  std::vector<int> middleStarts;
+  middleStarts.reserve(lines.size() - head - tail);
+  int at = headEnd;
+  for (std::size_t i = head; i < lines.size() - tail; ++i) {
+    middleStarts.push_back(at);
+    at += chars(lines[i]) + 1;
+  }
+  const int shift = at - oldTailStart;
+  for (std::size_t i = oldCount - tail; i < oldCount; ++i) textLinesIndex_[i] += shift;
+  const auto oldMiddle = static_cast<std::ptrdiff_t>(oldCount - head - tail);
+  textLines_.erase(textLines_.begin() + static_cast<std::ptrdiff_t>(head),
+                   textLines_.begin() + static_cast<std::ptrdiff_t>(head) + oldMiddle);
+  textLines_.insert(textLines_.begin() + static_cast<std::ptrdiff_t>(head),
+                    lines.begin() + static_cast<std::ptrdiff_t>(head),
+                    lines.end() - static_cast<std::ptrdiff_t>(tail));
+  textLinesIndex_.erase(textLinesIndex_.begin() + static_cast<std::ptrdiff_t>(head),
+                        textLinesIndex_.begin() + static_cast<std::ptrdiff_t>(head) + oldMiddle);
+  textLinesIndex_.insert(textLinesIndex_.begin() + static_cast<std::ptrdiff_t>(head), middleStarts.begin(),
+                         middleStarts.end());
 }
 
 void LineEngine::setLayoutSource(std::function<Layout()> source) {

@@ -73,7 +73,7 @@ class LineEngine final {
   void onTextChanged();
   // Sets the normalised text `n` and places the caret by the change in line count.
   void replaceAll(const std::string& n);
-  // Re-reads lines and their start offsets from the text.
+  // Re-reads lines and their start offsets from the text (only the changed lines).
   void dealContentTextChanged();
   // Where the rows come from. They are read only when asked for: walking every row of a
   // long text on each keystroke would cost more than the keystroke.
@@ -109,6 +109,8 @@ class LineEngine final {
   [[nodiscard]] static std::string normalise(std::string_view text, const MarkDownEnv& env = MarkDownEnv::global());
   // The lines of a text split at "\n" (the empty text has one empty line).
   [[nodiscard]] static std::vector<std::string> splitLines(std::string_view text);
+  // The same as views into `text`.
+  [[nodiscard]] static std::vector<std::string_view> splitLineViews(std::string_view text);
   // A line without the Unicode blanks around it, as buildFormat trims it (blank: dropped).
   [[nodiscard]] static std::string_view trimLine(std::string_view line);
   // The markup in front of a line's text, in characters.
@@ -145,7 +147,9 @@ class LineEngine final {
 
   std::vector<std::string> textLines_;
   std::vector<int> textLinesIndex_;
-  std::vector<std::string> normalLines_;  // the lines of the last normalised text
+  // The last normalised text; none before the first normalisation.
+  std::string normalText_;
+  bool hasNormal_ = false;
   std::function<Layout()> layoutSource_;
   // Read from the source on demand.
   mutable bool layoutValid_ = false;

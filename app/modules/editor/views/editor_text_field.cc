@@ -247,8 +247,9 @@ Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {
 }
 
 void EditorTextField::retag() {
-  const std::vector<std::string> lines = LineEngine::splitLines(bufferText_);
-  // Only the lines that differ from the last tagging are tagged again.
+  const std::vector<std::string_view> lines = LineEngine::splitLineViews(bufferText_);
+  // Only the lines that differ from the last tagging are tagged again; the others keep
+  // their tags, marks and gutter marks where they stand.
   std::size_t head = 0;
   while (head < lines.size() && head < taggedLines_.size() && lines[head] == taggedLines_[head]) ++head;
   std::size_t tail = 0;
@@ -256,24 +257,34 @@ void EditorTextField::retag() {
          lines[lines.size() - 1 - tail] == taggedLines_[taggedLines_.size() - 1 - tail]) {
     ++tail;
   }
-  std::vector<LineMarks> marks(lines.size());
-  std::vector<std::optional<LineEngine::GutterMark>> gutter(lines.size());
-  for (std::size_t i = 0; i < head; ++i) {
-    marks[i] = marks_[i];
-    gutter[i] = std::move(gutter_[i]);
+  if (marks_.size() != taggedLines_.size() || gutter_.size() != taggedLines_.size()) {
+    head = 0;
+    tail = 0;
   }
-  for (std::size_t i = 0; i < tail; ++i) {
-    marks[lines.size() - 1 - i] = marks_[taggedLines_.size() - 1 - i];
-    gutter[lines.size() - 1 - i] = std::move(gutter_[taggedLines_.size() - 1 - i]);
+  const auto first = static_cast<std::ptrdiff_t>(head);
+  const auto oldMiddle = static_cast<std::ptrdiff_t>(taggedLines_.size() - head - tail);
+  const auto newMiddle = static_cast<std::ptrdiff_t>(lines.size() - head - tail);
+  auto splice = [&](auto& v, auto value) {
+    v.resize(taggedLines_.size());
+    v.erase(v.begin() + first, v.begin() + first + oldMiddle);
+    v.insert(v.begin() + first, static_cast<std::size_t>(newMiddle), value);
+  };
+  splice(marks_, LineMarks{});
+  splice(gutter_, std::optional<LineEngine::GutterMark>{});
+  taggedLines_.erase(taggedLines_.begin() + first, taggedLines_.begin() + first + oldMiddle);
+  taggedLines_.insert(taggedLines_.begin() + first, lines.begin() + first, lines.begin() + first + newMiddle);
+  // A line's gutter mark carries its index: the tail's moved.
+  for (std::size_t i = lines.size() - tail; i < lines.size(); ++i) {
+    if (gutter_[i]) gutter_[i]->line = static_cast<int>(i);
   }
   const ZQSpecialTextSpanBuilder builder;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
-    const std::string& line = lines[i];
+    const std::string& line = taggedLines_[i];
     auto start = buffer_->get_iter_at_line(static_cast<int>(i));
     auto end = start;
     if (!end.ends_line()) end.forward_to_line_end();
     buffer_->remove_all_tags(start, end);
-    gutter[i] = LineEngine::gutterMarkOf(static_cast<int>(i), line, engine_.env());
+    gutter_[i] = LineEngine::gutterMarkOf(static_cast<int>(i), line, engine_.env());
     if (line.empty()) continue;
     // The span builder decides what is hidden markup and how the text looks.
     const std::vector<SpanPiece> pieces = builder.build(line, TextSpanStyle{});
@@ -300,11 +311,8 @@ void EditorTextField::retag() {
     }
     // A line of markup alone is hidden whole; its caret room is its start.
     if (leading) m.close = 0;
-    marks[i] = m;
+    marks_[i] = m;
   }
-  taggedLines_ = lines;
-  marks_ = std::move(marks);
-  gutter_ = std::move(gutter);
 }
 
 void EditorTextField::onMarkSet(const Gtk::TextBuffer::iterator&, const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark) {

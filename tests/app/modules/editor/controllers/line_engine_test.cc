@@ -123,6 +123,39 @@ TEST_F(LineEngineTest, NormalisingTheChangedLinesEqualsNormalisingAll) {
   }
 }
 
+// The scan keeps the lines around an edit and moves the offsets after it: after any run of
+// edits it must equal a scan of the whole text, in characters.
+TEST_F(LineEngineTest, TheLineScanAfterEachEditEqualsAFullScan) {
+  const string milk = "买牛奶 🥛";
+  const string texts[] = {
+      "a\nb\nc",
+      "a\n" + milk + "\nc",            // a wider middle line
+      "a\n" + milk + "\nx\ny\nc",      // lines inserted after it
+      "x\ny\nc",                       // the first two lines gone
+      "x\ny\ny\ny\nc",                 // repeated lines: which copy changed is ambiguous
+      "x\ny\nc",
+      "e\u0301x\ny\nc",                // a combining mark in the first line
+      "e\u0301x\ny\nc\n",              // an empty last line
+      "",                              // everything cleared
+      "\n\n" + milk,                   // from empty
+      "\n" + milk,
+      kRed + kId1 + milk + kEnd + "\n" + milk,
+  };
+  for (const string& text : texts) {
+    SCOPED_TRACE(text);
+    show(text, 0);
+    const std::vector<string> lines = LineEngine::splitLines(text);
+    std::vector<int> starts;
+    int at = 0;
+    for (const string& line : lines) {
+      starts.push_back(at);
+      at += chars(line) + 1;
+    }
+    EXPECT_EQ(engine.textLines(), lines);
+    EXPECT_EQ(engine.textLinesIndex(), starts);
+  }
+}
+
 TEST_F(LineEngineTest, TypingThatNeedsNoRepairOnlyRescans) {
   show("a", 1);
   int updates = 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/common/bench_data_context.h"
+#include "bench/common/bench_frame.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "framework/registry.h"
@@ -103,7 +104,7 @@ struct Page {
     window.add(*page);
     window.show_all();
     drain();
-    window.get_window()->process_updates(true);
+    bench::drawNextFrame(window);
   }
   ~Page() {
     // Leaving saves; an unchanged day writes nothing.
@@ -139,7 +140,7 @@ void BM_FirstEditorKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     buffer->insert_interactive_at_cursor("x");
     drain();
-    page.window.get_window()->process_updates(true);
+    bench::drawNextFrame(page.window);
   }
 }
 BENCHMARK(BM_FirstEditorKeystroke)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "components/button/zq_radio_box.h"
 #include "framework/text_editing_controller.h"
@@ -17,6 +18,8 @@ namespace moravin {
 namespace {
 
 constexpr double kAnimationUs = 400'000;
+// Rows starting this far from the top (units) are laid out before the first frame.
+constexpr int kExactHeight = 1600;
 
 int px(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
@@ -42,6 +45,7 @@ LineText::LineText(LineTextField& field) : field_(field) {
 }
 
 LineText::~LineText() {
+  exactIdle_.disconnect();
   // The field is the page's, not the rows'.
   field_.setMoving(true);
   placeField(false);
@@ -72,6 +76,7 @@ void LineText::setOptions(Options options) {
 }
 
 void LineText::forgetLayouts() {
+  lineHeight_ = 0;
   for (Row& row : rows_) {
     row.layout.reset();
     row.numberLayout.reset();
@@ -123,7 +128,7 @@ const Glib::RefPtr<Pango::Layout>& LineText::layoutOf(const Row& row, int width)
   return row.layout;
 }
 
-int LineText::rowHeight(const Row& row, int width) const {
+int LineText::rowHeight(const Row& row, int width, bool exact) const {
   const int extra = extraSpace(options_.textStyle);
   int height = 0;
   if (row.hostsField && field_.get_parent() == this) {
@@ -132,6 +137,8 @@ int LineText::rowHeight(const Row& row, int width) const {
     field_.get_preferred_width(minimum, natural);
     field_.get_preferred_height_for_width(std::max(1, width - textLeft(row) - 3), minimum, natural);
     height = natural;
+  } else if (!exact && !(row.layout && row.layoutWidth == std::max(1, width - textLeft(row) - 3))) {
+    return estimateHeight(row, width);
   } else {
     height = layoutOf(row, width)->get_pixel_logical_extents().get_height() + 2 * extra;
   }
@@ -141,10 +148,33 @@ int LineText::rowHeight(const Row& row, int width) const {
   return height;
 }
 
-int LineText::measure(int width) const {
+int LineText::estimateHeight(const Row& row, int width) const {
+  if (lineHeight_ <= 0) {
+    // One row of text in the rows' face, and the widest a character of it may be.
+    auto sample = const_cast<LineText*>(this)->create_pango_layout("");
+    sample->set_markup(spanOpen(ContentLine::Look{}) + "0</span>");
+    lineHeight_ = sample->get_pixel_logical_extents().get_height();
+    digitWidth_ = sample->get_pixel_logical_extents().get_width();
+  }
+  // Wide characters (CJK, emoji) take about the font's size; a row wraps once its text
+  // needs more than the room beside the box and the number.
+  const double size = options_.textStyle.fontSize * ThemeCss::textScale();
+  int left = px(options_.todoMode ? 32 : 8);
+  if (options_.showIndex && !row.number.empty()) left += static_cast<int>(row.number.size()) * digitWidth_ + px(2);
+  const double room = std::max(1, width - left - 3);
+  const double needed = TextEditingController::charCount(row.look.text) * size;
+  const int lines = std::max(1, static_cast<int>(std::ceil(needed / room)));
+  return lines * lineHeight_ + 2 * extraSpace(options_.textStyle);
+}
+
+int LineText::measure(int width, bool exactAll) const {
+  // The rows a first frame may show are laid out; the others take an estimate until an
+  // idle turn after that frame lays them out (a day of hundreds of lines would otherwise
+  // shape every line before the page first shows).
+  const int exactUntil = exactAll ? std::numeric_limits<int>::max() : px(kExactHeight);
   int top = 0;
   for (const Row& row : rows_) {
-    const int full = rowHeight(row, width);
+    const int full = rowHeight(row, width, top < exactUntil);
     row.top = top;
     row.height = row.reveal >= 1 ? full : static_cast<int>(std::lround(full * easeOut(row.reveal)));
     row.full = full;
@@ -172,7 +202,20 @@ void LineText::get_preferred_height_vfunc(int& minimum, int& natural) const {
   int least = 0;
   int unused = 0;
   get_preferred_width_vfunc(least, unused);
-  minimum = natural = measure(std::max(get_allocated_width(), least));
+  const int width = std::max(get_allocated_width(), least);
+  // Asked before any width is known: laying every row out at the least width would shape
+  // each of them for a width nobody shows.
+  const bool allocated = get_allocated_width() > least;
+  minimum = natural = allocated ? measure(width) : measureEstimated(width);
+}
+
+int LineText::measureEstimated(int width) const {
+  int top = 0;
+  for (const Row& row : rows_) {
+    const int full = estimateHeight(row, width);
+    top += row.reveal >= 1 ? full : static_cast<int>(std::lround(full * easeOut(row.reveal)));
+  }
+  return top;
 }
 
 void LineText::on_size_allocate(Gtk::Allocation& allocation) {
@@ -183,12 +226,39 @@ void LineText::on_size_allocate(Gtk::Allocation& allocation) {
   }
   const int width = allocation.get_width();
   measure(width);
+  scheduleExactHeights();
   if (fieldRow_ < 0 || field_.get_parent() != this) return;
   const Row& row = rows_[static_cast<std::size_t>(fieldRow_)];
   const int left = textLeft(row);
   // The sliding row shows the bottom of its content, as the rows' text does.
   Gtk::Allocation place(left, row.top - (row.full - row.height), std::max(1, width - left - 3), row.full);
   field_.size_allocate(place);
+}
+
+void LineText::scheduleExactHeights() {
+  if (exactIdle_.connected()) return;
+  const int width = get_allocated_width();
+  const bool estimated = std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) {
+    return !row.hostsField && !(row.layout && row.layoutWidth == std::max(1, width - textLeft(row) - 3));
+  });
+  if (!estimated) return;
+  // After the frame: the rows below the first screen get their real heights.
+  exactIdle_ = Glib::signal_idle().connect(
+      [this] {
+        const int width = get_allocated_width();
+        std::vector<int> before;
+        before.reserve(rows_.size());
+        for (const Row& row : rows_) before.push_back(row.full);
+        measure(width, true);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+          if (rows_[i].full != before[i]) {
+            queue_resize();
+            break;
+          }
+        }
+        return false;
+      },
+      Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 int LineText::rowAt(double y) const {
@@ -244,6 +314,8 @@ bool LineText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!row.hostsField || field_.get_parent() != this) {
       cr->move_to(place->textX, top + extra);
       layoutOf(row, width)->show_in_cairo_context(cr);
+      // A row shown before its real height was known (scrolled to at once) is sized again.
+      if (rowHeight(row, width, true) != row.full) const_cast<LineText*>(this)->queue_resize();
     }
     cr->restore();
   }

@@ -98,9 +98,16 @@ class LineText final : public Gtk::Fixed {
     mutable int full = 0;
   };
 
-  // The rows' heights at `width`; the field row takes the field's own height.
-  int measure(int width) const;
-  int rowHeight(const Row& row, int width) const;
+  // The rows' heights at `width`; the field row takes the field's own height. Rows below
+  // the first screen are estimated unless `exactAll` (or already laid out at `width`).
+  int measure(int width, bool exactAll = false) const;
+  // Every row estimated, nothing laid out.
+  int measureEstimated(int width) const;
+  int rowHeight(const Row& row, int width, bool exact) const;
+  // A row's height from its character count and one row of the face.
+  int estimateHeight(const Row& row, int width) const;
+  // Lays out the estimated rows on an idle turn and sizes the rows again if one differed.
+  void scheduleExactHeights();
   [[nodiscard]] int textLeft(const Row& row) const;
   const Glib::RefPtr<Pango::Layout>& layoutOf(const Row& row, int width) const;
   const Glib::RefPtr<Pango::Layout>& numberLayoutOf(const Row& row) const;
@@ -113,6 +120,9 @@ class LineText final : public Gtk::Fixed {
 
   LineTextField& field_;
   Options options_;
+  mutable int lineHeight_ = 0;  // one row of the face; 0 until measured
+  mutable int digitWidth_ = 0;
+  sigc::connection exactIdle_;
   std::string optionsKey_;
   std::vector<Row> rows_;
   int fieldRow_ = -1;

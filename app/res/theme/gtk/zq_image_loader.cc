@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "res/theme/theme_service.h"
 #include "utils/logger.h"
@@ -14,6 +16,8 @@ namespace moravin {
 namespace {
 
 constexpr int kMaxSide = 4096;  // a larger asked size is a mistake; clamp rather than allocate
+// Distinct pictures kept for image widgets: icons in a few sizes and colours per theme.
+constexpr std::size_t kMaxShared = 256;
 
 bool isSvg(std::string_view path) { return path.size() > 4 && path.substr(path.size() - 4) == ".svg"; }
 
@@ -105,7 +109,18 @@ Gtk::Image* ZQImageLoader::getImage(std::string_view key, std::optional<Color> c
                                     int height) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   const std::string path = ZQImages::getImgPath(key, format);
-  if (const auto pixbuf = render(path, width, height, color)) image->set(pixbuf);
+  // Image widgets of one picture share its drawing: a page builds its bars and lists from
+  // a handful of icons, and reading and drawing the file for each widget cost more than
+  // the widgets. An image widget never changes the pixels it shows.
+  using Key = std::tuple<std::string, int, int, std::optional<std::uint32_t>>;
+  static std::map<Key, Glib::RefPtr<Gdk::Pixbuf>> shared;
+  Key at{ZQImages::resolve(path).string(), width, height, color ? std::optional(color->value()) : std::nullopt};
+  auto found = shared.find(at);
+  if (found == shared.end()) {
+    if (shared.size() >= kMaxShared) shared.clear();
+    found = shared.emplace(std::move(at), render(path, width, height, color)).first;
+  }
+  if (found->second) image->set(found->second);
   // A picture is decoration: keep it out of the focus chain and the accessibility tree.
   image->set_can_focus(false);
   if (auto accessible = image->get_accessible()) accessible->set_role(static_cast<Atk::Role>(ATK_ROLE_REDUNDANT_OBJECT));

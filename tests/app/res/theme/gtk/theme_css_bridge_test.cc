@@ -256,6 +256,36 @@ TEST_F(ThemeCssBridgeTest, EveryPictureLoadsAndTints) {
   delete none;
 }
 
+// Image widgets of one picture share its drawing: a widget asked in another colour or size
+// must still get its own.
+TEST_F(ThemeCssBridgeTest, ImageWidgetsGetTheirOwnColourAndSize) {
+  auto firstColour = [](Gtk::Image* image) -> std::uint32_t {
+    const auto pixbuf = image->get_pixbuf();
+    const guint8* px = pixbuf->get_pixels();
+    for (int y = 0; y < pixbuf->get_height(); ++y) {
+      for (int x = 0; x < pixbuf->get_width(); ++x) {
+        const guint8* p = px + y * pixbuf->get_rowstride() + x * 4;
+        if (p[3] != 0) return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+    }
+    return 0;
+  };
+  const struct {
+    Color color;
+    int side;
+    std::uint32_t want;
+  } cases[] = {{Color(0xFFFF0000), 20, 0xFF0000}, {Color(0xFF00FF00), 20, 0x00FF00},
+               {Color(0xFFFF0000), 20, 0xFF0000}, {Color(0xFFFF0000), 32, 0xFF0000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    Gtk::Image* image = ZQImageLoader::getImage("iconvSetting", c.color, ImageFormat::svg, c.side, c.side);
+    ASSERT_TRUE(image->get_pixbuf());
+    EXPECT_EQ(image->get_pixbuf()->get_width(), c.side);
+    EXPECT_EQ(firstColour(image), c.want);
+    delete image;
+  }
+}
+
 // The selected side-bar pictures are drawn tinted in "primary": what should stay visible
 // inside a filled shape must be cut out of it (transparent), not drawn in white, or the
 // tint fills it in. The notes picture has three text lines inside its card.

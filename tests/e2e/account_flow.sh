@@ -20,21 +20,21 @@ ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
 
 mark() { wc -l <"$log"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
-await() {
-  for _ in $(seq 100); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
-  return 1
-}
+await() { logged_since "$2" "$1"; }
 key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
 # Waits until the fake cloud has seen one request of path $1 more than $2.
-await_one_more() {
-  for _ in $(seq 100); do [ "$(count "$1")" = $(($2 + 1)) ] && return 0; sleep 0.1; done
-  return 1
-}
+await_one_more() { eventually counted "$1" $(($2 + 1)); }
 stored_account() {  # member of the stored account -> its value
   python3 -I -c 'import json,sys
 d = json.load(open(sys.argv[1]))
 a = json.loads(d.get("currnet_account") or "{}")
 print(a.get(sys.argv[2], ""))' "$app/Documents/Moravin/MoravinStorage.gs" "$1"
+}
+# Whether member $1 of the stored account is $2 ("?" for any non-empty value). The store is
+# written on a later loop turn than the change: callers wait for it with `eventually`.
+stored_is() {
+  local value; value=$(stored_account "$1")
+  if [ "$2" = "?" ]; then [ -n "$value" ]; else [ "$value" = "$2" ]; fi
 }
 
 run() {  # language theme tag nickname
@@ -68,7 +68,7 @@ run() {  # language theme tag nickname
   await 'route /accountset$' "$m" || { die "$tag: the avatar did not open the account tab"; return; }
   await 'setting row 9 at' "$m" || die "$tag: the account tab laid out no sign-out button"
   sleep 0.6
-  [ "$(stored_account u_mid)" != "" ] || die "$tag: no account stored after signing in"
+  eventually stored_is u_mid "?" || die "$tag: no account stored after signing in"
   import -window root "$shots/${tag}_account_tab.png"
 
   # Nickname: rows 0-4 are the first card, 5 the avatar, 6 the nickname, 7 the password.
@@ -86,9 +86,8 @@ run() {  # language theme tag nickname
   click_place "account submit"
   await_one_more api/users/account/change/nickname "$before" || die "$tag: the nickname was not sent"
   await 'dialog [0-9]+ closed' "$m" || die "$tag: the nickname card stayed open"
-  sleep 0.6   # the store is written on the next loop turn
-  [ "$(stored_account u_nickname)" = "$nickname" ] || die "$tag: stored nickname is '$(stored_account u_nickname)'"
-  [ "$(stored_account u_fullname)" = "$nickname" ] || die "$tag: the full name did not follow the nickname"
+  eventually stored_is u_nickname "$nickname" || die "$tag: stored nickname is '$(stored_account u_nickname)'"
+  eventually stored_is u_fullname "$nickname" || die "$tag: the full name did not follow the nickname"
   import -window root "$shots/${tag}_nickname_changed.png"
 
   before=$(count api/user/online)
@@ -115,8 +114,8 @@ run() {  # language theme tag nickname
   await_one_more api/users/account/logout "$before" || die "$tag: the service was not told of the sign-out"
   sleep 0.8
   import -window root "$shots/${tag}_signed_out.png"
-  [ "$(stored_account email)" = "ann@example.com" ] || die "$tag: the e-mail was not kept"
-  [ "$(stored_account cookie)" = "" ] || die "$tag: a cookie stayed in the store"
+  eventually stored_is cookie "" || die "$tag: a cookie stayed in the store"
+  stored_is email "ann@example.com" || die "$tag: the e-mail was not kept"
   tail -n +"$((m + 1))" "$log" | grep -E 'route /' | grep -vqE 'route /login$' &&
     die "$tag: a route other than /login followed the sign-out"
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null

@@ -35,6 +35,7 @@ put event '{"e_cid":"event-20240315-120000000-0","s_account_id":0,"e_contents":"
 index=api/sync/v2/index/data,event,note
 
 held() { ctl GET "control/held?path=$index"; }
+held_one() { [ "$(held)" = '{"count":1}' ]; }
 
 run() {  # name language theme banner
   name=$1
@@ -52,8 +53,7 @@ run() {  # name language theme banner
   ctl POST "control/fault?path=$index&hold=1&times=1" >/dev/null
   click_place 'cloud sync button'
   await 'cloud sync button: syncing'
-  for _ in $(seq 100); do [ "$(held)" = '{"count":1}' ] && break; sleep 0.1; done
-  [ "$(held)" = '{"count":1}' ] || die "the click sent no index query"
+  eventually held_one || die "the click sent no index query"
   shot "${name}_syncing"
   ctl POST "control/release?path=$index" >/dev/null
   await 'cloud sync button: idle'

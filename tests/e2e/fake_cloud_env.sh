@@ -2,7 +2,7 @@
 # start_fake_cloud RUNNER: makes a temporary $home, starts the runner there and waits for
 # its base URL in $base (the runner's pid in $runner_pid); exits the script when it does
 # not come up. ctl METHOD PATH [BODY] drives the runner's control side; count PATH reads
-# how many requests reached PATH.
+# how many requests reached PATH, counted PATH N says whether that is N.
 start_fake_cloud() {
   home=$(mktemp -d)
   "$1" "$home/base_url" >"$home/runner.log" 2>&1 &
@@ -13,3 +13,4 @@ start_fake_cloud() {
 }
 ctl() { curl -sf -X "$1" "$base$2" ${3:+--data-binary "$3"}; }
 count() { ctl GET "control/requests?path=$1" | sed -n 's/^{"count":\([0-9]*\).*/\1/p'; }
+counted() { [ "$(count "$1")" = "$2" ]; }

@@ -21,15 +21,20 @@ make_home() {
   log=$home/app.log
 }
 
-# Waits for a line matching `pattern` (grep -E) after line `from` of the log. Bounded only
-# so that a real failure ends: a busy machine may take seconds to answer.
-logged_since() {  # from pattern
+# Runs `command...` until it succeeds. Bounded only so that a real failure ends: a busy
+# machine may take seconds to answer.
+eventually() {  # command...
   for _ in $(seq 300); do
-    tail -n +"$(($1 + 1))" "$log" | grep -qE "$2" && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
+
+# Whether the log holds a line matching `pattern` (grep -E) after line `from`.
+logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -qE "$2"; }
+# Waits for such a line.
+logged_since() { eventually logged_after "$@"; }
 
 # Waits for the program's "window drawn" line (at width and height "w h" when given) after
 # line `from` of the log: the content has then gone out to the display, so a screenshot
@@ -74,13 +79,12 @@ start_app() {  # ready [NAME=value...]
 # start_app without a ready line; the flow ends when no window comes.
 launch() { start_app '' "$@" || exit 1; }
 
+# Whether the log holds at least `count` lines matching `pattern`.
+logged_times() { [ "$(grep -cE "$1" "$log")" -ge "$2" ]; }
 # Waits until the log holds `count` lines matching `pattern` (default 1).
 await() {
   local pattern=$1 count=${2:-1}
-  for _ in $(seq 100); do
-    [ "$(grep -cE "$pattern" "$log")" -ge "$count" ] && return 0
-    sleep 0.1
-  done
+  eventually logged_times "$pattern" "$count" && return 0
   die "never logged: $pattern (x$count)"
   return 1
 }

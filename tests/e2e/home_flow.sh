@@ -29,10 +29,7 @@ start() {  # home run-name -> sets pid, wid, log
 shot() { import -window root "$shots/$1.png"; }
 mark() { wc -l <"$log"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
-await() {
-  for _ in $(seq 80); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
-  return 1
-}
+await() { logged_since "$2" "$1"; }
 key() { xdotool key --window "$wid" "$@"; }
 # Runs "$2..." and checks that the pager settles on offset $1 and the title reads $3.
 expect_page() {
@@ -90,8 +87,7 @@ if start "$home" en; then
 
   m=$(mark)
   click_place home-sort
-  await 'home list: [0-9]+ cards' "$m" || die "sort did not reload the list"
-  sleep 0.3
+  await 'home list: [0-9]+ cards, first 2024-03-05$' "$m" || die "sort did not put the older day first"
   first=$(grep -oE 'home list: [0-9]+ cards, first .*$' "$log" | tail -1 | awk '{print $NF}')
   [ "$first" = 2024-03-05 ] && say "ok: sort puts the older day first" || die "sort left $first first"
   m=$(mark)

@@ -59,7 +59,7 @@ if start "$app"; then
   key ctrl+a
   type_into "wrong-pw"
   key Return
-  for _ in $(seq 50); do [ "$(count api/email/app/login)" = 1 ] && break; sleep 0.1; done
+  eventually counted api/email/app/login 1 || die "the sign-in was not sent"
   sleep 0.8
   shot login_wrong_password
   grep -q 'route /$' "$log" && die "a wrong password signed in"
@@ -67,8 +67,7 @@ if start "$app"; then
   key ctrl+a
   type_into "$password"
   key Return
-  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
-  grep -q 'route /$' "$log" || die "the right password did not lead to /"
+  eventually logged_after 0 'route /$' || die "the right password did not lead to /"
   sleep 0.8
   shot login_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
@@ -97,8 +96,7 @@ if start "$app"; then
   geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
   width=${geo%x*}; height=${geo#*x}
   xdotool mousemove --window "$wid" $((width / 2)) $((height / 2 + 250)) click 1   # the Google button
-  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
-  grep -q 'route /$' "$log" || die "the browser sign-in did not lead to /"
+  eventually logged_after 0 'route /$' || die "the browser sign-in did not lead to /"
   grep -q 'api/google/oauth/login?lang=usa&cid=' "$app/opened" 2>/dev/null || die "the browser got no Google sign-in page"
   [ "$(count api/google/app/login)" = 1 ] || die "the code was not exchanged exactly once"
   sleep 0.8
@@ -126,8 +124,7 @@ if start "$app"; then
   xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1; sleep 0.3   # e-mail
   type_into "neo@example.com"
   xdotool mousemove --window "$wid" $((cx + 113)) $((cy - 176)) click 1      # get the code
-  for _ in $(seq 50); do [ "$(count api/email/app/register/code)" = 1 ] && break; sleep 0.1; done
-  [ "$(count api/email/app/register/code)" = 1 ] || die "no code was asked for"
+  eventually counted api/email/app/register/code 1 || die "no code was asked for"
   sleep 0.8
   shot regist_countdown
   xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1; sleep 0.3
@@ -137,11 +134,10 @@ if start "$app"; then
   xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1; sleep 0.3
   type_into "$newpw"
   key Return                                                                    # the last field submits
-  for _ in $(seq 50); do [ "$(count api/email/app/register)" = 1 ] && break; sleep 0.1; done
-  [ "$(count api/email/app/register)" = 1 ] || die "the registration was not sent"
+  eventually counted api/email/app/register 1 || die "the registration was not sent"
+  eventually logged_after 0 'regist done' || die "the registration did not succeed"
   sleep 0.8
   shot regist_done
-  grep -q 'regist done' "$log" || die "the registration did not succeed"
   grep -q 'route /$' "$log" && die "registering signed in"
 
   focus_email
@@ -150,8 +146,7 @@ if start "$app"; then
   key Tab
   type_into "$newpw"
   key Return
-  for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
-  grep -q 'route /$' "$log" || die "the new account did not sign in"
+  eventually logged_after 0 'route /$' || die "the new account did not sign in"
   sleep 0.8
   shot login_zh_dark_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null

@@ -79,10 +79,10 @@ stores=$(grep -c 'note note_[0-9-]* stored' "$log")
 
 # 4. Long press, the cross, confirm: "No Note".
 read -r _ _ _ x y _ _ cx2 cy2 <<<"$(lastCard)"
+# Held until the press has turned into edit mode, however long a busy machine takes.
 xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
-sleep 1.2
-xdotool mouseup 1
 await 'cards in edit mode'
+xdotool mouseup 1
 shot notes_e2e_edit_mode
 click "$cx2" "$cy2"
 await 'alert actions at' 2

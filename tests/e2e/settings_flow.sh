@@ -21,10 +21,7 @@ start() {  # home run -> sets pid, wid, log
 }
 shot() { import -window root "$shots/$1.png"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
-await() {
-  for _ in $(seq 60); do tail -n +"$(($2 + 1))" "$log" | grep -qE "$1" && return 0; sleep 0.1; done
-  return 1
-}
+await() { logged_since "$2" "$1"; }
 mark() { wc -l <"$log"; }
 item() {  # pane item $1, waits for its route $2
   local m; m=$(mark)

@@ -22,6 +22,7 @@ start() {  # home -> sets pid, wid, log
 }
 shot() { import -window root "$shots/$1.png"; }
 running() { kill -0 "$pid" 2>/dev/null; }
+stopped() { ! running; }
 
 # 1. A local record made without an account: the main window.
 home=$(mktemp -d)
@@ -49,7 +50,7 @@ if start "$home"; then
   shot shell_after_cancel
   click $((width - 23)) 15
   confirm
-  for _ in $(seq 50); do running || break; sleep 0.1; done
+  eventually stopped
   if running; then die "Confirm did not end the program"; kill "$pid"; else wait "$pid"; say "ok: Confirm ended with status $?"; fi
 fi
 rm -rf "$home"

@@ -16,7 +16,7 @@ die() { echo "FAIL: $*"; fail=1; }
 start() {  # page theme lang -> pid wid log
   home=$(mktemp -d)
   log=$home/gallery.log
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config G_MESSAGES_DEBUG=moravin \
     "$gallery" --page "$1" --theme "$2" --lang "$3" >"$log" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name 'gallery' | head -n1)
@@ -42,9 +42,37 @@ waitcount() {  # pattern count
   return 1
 }
 
-waitmore() {  # pattern count: waits for more lines than count
-  for _ in $(seq 300); do [ "$(grep -c "$1" "$log")" -gt "$2" ] && return 0; sleep 0.1; done
+waitmore() {  # pattern count: waits for more lines than count (grep -E)
+  for _ in $(seq 300); do [ "$(grep -cE "$1" "$log")" -gt "$2" ] && return 0; sleep 0.1; done
   return 1
+}
+# Runs "$@" and waits for one more line matching the pattern than there was before.
+after() {  # pattern command...
+  local pattern=$1 n
+  shift
+  n=$(grep -cE "$pattern" "$log")
+  "$@"
+  waitmore "$pattern" "$n"
+}
+# The gallery's visible windows: a popup menu of the toolkit adds its own.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# Opens the focused field's context menu by Shift+F10 once the last one has gone, and waits
+# until it shows: keys sent before would go to the field.
+context_menu() {  # the window count with no menu open
+  for _ in $(seq 300); do [ "$(windows)" -le "$1" ] && break; sleep 0.1; done
+  xdotool key shift+F10
+  for _ in $(seq 300); do [ "$(windows)" -gt "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+# Clicks menu button $1 and waits until each of its items has been laid out again.
+open_menu() {  # name
+  local key counts=() i=0
+  for key in search today note; do counts+=("$(grep -c "^pos $1-$key " "$log")"); done
+  click "$1"
+  for key in search today note; do
+    waitmore "^pos $1-$key " "${counts[i]}" || return 1
+    i=$((i + 1))
+  done
 }
 
 for variant in "light en" "dark zh_CN"; do
@@ -85,7 +113,7 @@ for variant in "light en" "dark zh_CN"; do
     click email
     xdotool type --delay 30 'ab中文cd@x.y'
     waitlog "^changed email \[abcd@x.y\]$" || die "e-mail field kept ideographs or lost letters ($theme $lang)"
-    grep -q '中' "$log" && die "an ideograph reached the e-mail text"
+    grep '^changed email' "$log" | grep -q '中' && die "an ideograph reached the e-mail text"
     click email-clear
     waitlog "^changed email \[\]$" || die "clear button did not empty the e-mail field"
     click pwd
@@ -107,29 +135,25 @@ for variant in "light en" "dark zh_CN"; do
     click normal
     xdotool type --delay 30 'hello'
     waitlog "^changed normal \[hello\]$" || die "normal field not typed"
-    xdotool key shift+F10
+    plain=$(windows)
+    context_menu "$plain" || die "Shift+F10 opened no context menu ($theme $lang)"
     sleep 0.5
     import -window root "$shots/context_menu_${theme}_${lang}.png"
     xdotool key Home Return   # the only entry: select all
-    sleep 0.3
-    xdotool key shift+F10
-    sleep 0.4
+    context_menu "$plain" || die "Shift+F10 opened no second context menu ($theme $lang)"
     xdotool key Home Return   # cut
     waitlog "^changed normal \[\]$" || die "the keyboard's context menu did not cut the selected text ($theme $lang)"
-    xdotool key shift+F10
-    sleep 0.4
+    context_menu "$plain" || die "Shift+F10 opened no third context menu ($theme $lang)"
     xdotool key Home Return   # paste
     waitcount '^changed normal \[hello\]$' 2 || die "the context menu did not paste the cut text ($theme $lang)"
     stop
   fi
   if start menu "$theme" "$lang"; then
-    click menu-right
+    open_menu menu-right || die "menu-right opened no menu ($theme $lang)"
     sleep 0.5
     import -window root "$shots/menu_${theme}_${lang}.png"
-    xdotool key Escape
-    sleep 0.5
-    click menu-right
-    sleep 0.5
+    after 'dialog [0-9]+ closed' xdotool key Escape || die "Escape did not close the menu ($theme $lang)"
+    open_menu menu-right || die "menu-right did not open again ($theme $lang)"
     xdotool key Down
     sleep 0.3
     # The item reached by the keyboard is tinted (a menu opened by the mouse shows none).
@@ -140,9 +164,7 @@ for variant in "light en" "dark zh_CN"; do
     # Near each edge the whole menu stays 8 px inside the window.
     read -r width height <<<"$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')"
     for b in menu-left menu-right menu-bottom; do
-      click "$b"
-      waitlog "^pos $b-note " || { die "$b opened no menu"; continue; }
-      sleep 0.5
+      open_menu "$b" || { die "$b opened no menu"; continue; }
       [ "$b" = menu-bottom ] && import -window root "$shots/menu_bottom_${theme}_${lang}.png"
       for key in search today note; do
         read -r cx cy w h <<<"$(grep "^pos $b-$key " "$log" | tail -n1 | cut -d' ' -f3-6)"
@@ -150,8 +172,7 @@ for variant in "light en" "dark zh_CN"; do
           [ $((cy - h / 2)) -ge 8 ] && [ $((cy + h / 2)) -le $((height - 8)) ]; } ||
           die "$b: item $key at $cx,$cy ${w}x$h leaves the ${width}x$height window ($theme $lang)"
       done
-      xdotool key Escape
-      sleep 0.5
+      after 'dialog [0-9]+ closed' xdotool key Escape || die "Escape did not close the $b menu ($theme $lang)"
     done
     stop
   fi

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
@@ -65,14 +66,8 @@ bool SettingBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double r = std::min(10 * scaleFactor, h / 2);
   const bool top = shape_ == SettingShape::top || shape_ == SettingShape::single;
   const bool bottom = shape_ == SettingShape::bottom || shape_ == SettingShape::single;
-  const double tr = top ? r : 0;
-  const double br = bottom ? r : 0;
   cr->begin_new_path();
-  cr->arc(w - tr, tr, tr, -M_PI / 2, 0);
-  cr->arc(w - br, h - br, br, 0, M_PI / 2);
-  cr->arc(br, h - br, br, M_PI / 2, M_PI);
-  cr->arc(tr, tr, tr, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  RoundedPath::add(cr, 0, 0, w, h, top ? r : 0, bottom ? r : 0);
   const Color c = ZQColors::getColor("cardBg");
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
   cr->fill();

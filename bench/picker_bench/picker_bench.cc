@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "components/dialog/bottom_sheet.h"
 #include "components/picker/color_picker_area.h"
 #include "components/picker/date_picker_content_pop_up.h"
 #include "components/picker/model/date_time_picker_adapter.h"
@@ -100,14 +101,24 @@ void BM_DateSheetFrameMidScroll(benchmark::State& state) {
   DateTimePickerAdapter adapter("", "", kStart, "");
   Picker picker(adapter, "Cancel", "Confirm", nullptr, nullptr, "Date");
   Gtk::OffscreenWindow window;
+  // In the sheet layer it opens in (rounded fill, content cut to its shape), slid in.
+  BottomSheet::Options options;
+  options.fill = "scaffoldBg";
+  auto* layer = Gtk::make_managed<BottomSheet>(options, nullptr);
   auto* sheet = Gtk::make_managed<PickerWidget>(picker, nullptr, nullptr);
   sheet->set_size_request(800, 300);
-  window.add(*sheet);
+  layer->add(*sheet);
+  window.add(*layer);
   window.show_all();
   drain();
+  const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (!layer->settled() && g_get_monotonic_time() < until) {
+    Gtk::Main::iteration(false);
+    g_usleep(1000);
+  }
   for (int i = 0; sheet->column(i) != nullptr; ++i) holdHalfway(*sheet->column(i));
   const int scale = static_cast<int>(state.range(0));
-  for (auto _ : state) frame(*sheet, scale);
+  for (auto _ : state) frame(*layer, scale);
 }
 BENCHMARK(BM_DateSheetFrameMidScroll)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "res/theme/zq_colors.h"
 
 namespace moravin {
@@ -18,11 +20,18 @@ BorderButton::BorderButton(Options options) : LabelledButton(std::move(options))
 
 std::string BorderButton::css() const {
   return fmt::format(
-      "button {{ border: 1px solid {}; border-radius: {}; padding: 2px 8px; background-color: {}; box-shadow: {}; }}\n"
+      "button {{ border: 1px solid {}; border-radius: {}; padding: 2px 8px; background-color: {}; }}\n"
       "button:disabled {{ background-color: {}; }}\n",
       ZQColors::getColor("primary").toCss(), px(options_.height),
-      options_.backgroundColor.value_or(Color(0)).toCss(), shadows(options_.shadows.value_or(std::vector<BoxShadow>{})),
-      ZQColors::getColor("disable").toCss());
+      options_.backgroundColor.value_or(Color(0)).toCss(), ZQColors::getColor("disable").toCss());
+}
+
+std::vector<BoxShadow> BorderButton::paintedShadows() const {
+  return options_.shadows.value_or(std::vector<BoxShadow>{});
+}
+
+double BorderButton::paintedShadowRadius(double width, double height) const {
+  return std::min(options_.height, std::min(width, height) / 2);
 }
 
 }  // namespace moravin

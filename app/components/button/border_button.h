@@ -26,6 +26,8 @@ class BorderButton final : public LabelledButton<BorderButtonOptions> {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
+  [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
 
 };
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
 
@@ -25,8 +27,14 @@ std::string BorderGradientButton::css() const {
                                      BoxAlignment::centerLeft(), BoxAlignment::centerRight(), options_.width,
                                      options_.height);
   return fmt::format(
-      "button, button:disabled {{ background-image: {}; border: {} solid {}; border-radius: {}; box-shadow: {}; }}\n",
-      image, px(1.8 * scaleFactor), options_.borderColor.toCss(), px(50 * scaleFactor), shadows(options_.shadows));
+      "button, button:disabled {{ background-image: {}; border: {} solid {}; border-radius: {}; }}\n",
+      image, px(1.8 * scaleFactor), options_.borderColor.toCss(), px(50 * scaleFactor));
+}
+
+std::vector<BoxShadow> BorderGradientButton::paintedShadows() const { return options_.shadows; }
+
+double BorderGradientButton::paintedShadowRadius(double width, double height) const {
+  return std::min(50 * scaleFactor, std::min(width, height) / 2);
 }
 
 }  // namespace moravin

@@ -24,6 +24,8 @@ class BorderGradientButton final : public LabelledButton<BorderGradientButtonOpt
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
+  [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
 
 };
 

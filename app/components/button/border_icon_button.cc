@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "res/theme/zq_colors.h"
 
 namespace moravin {
@@ -23,13 +25,20 @@ std::string BorderIconButton::css() const {
       options_.fill.value_or(std::vector<Color>{ZQColors::getColor("primaryBegin"), ZQColors::getColor("primaryEnd")});
   const double side = 2 * options_.radius;
   const std::string image = gradient(fill, BoxAlignment::topRight(), BoxAlignment::bottomLeft(), side, side);
-  const std::string shadow = shadows(BoxShadows::getNormalShadow(ZQColors::getColor("primary").withOpacity(0.5), 0, 2, 3));
   // Without an action the button looks the same: the disabled state keeps every paint.
   return fmt::format(
       "button, button:disabled {{ border: {} solid {}; border-radius: {}; background-color: {};"
-      " background-image: {}; box-shadow: {}; }}\n",
+      " background-image: {}; }}\n",
       px(options_.borderWidth.value_or(2)), options_.borderColor.toCss(), px(options_.radius),
-      options_.backgroundColor.value_or(Color(0)).toCss(), image, shadow);
+      options_.backgroundColor.value_or(Color(0)).toCss(), image);
+}
+
+std::vector<BoxShadow> BorderIconButton::paintedShadows() const {
+  return BoxShadows::getNormalShadow(ZQColors::getColor("primary").withOpacity(0.5), 0, 2, 3);
+}
+
+double BorderIconButton::paintedShadowRadius(double width, double height) const {
+  return std::min(options_.radius, std::min(width, height) / 2);
 }
 
 }  // namespace moravin

@@ -29,6 +29,8 @@ class BorderIconButton final : public ThemedButton {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
+  [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
 
  private:
   Options options_;

@@ -38,9 +38,15 @@ std::string FloatingAddButton::css() const {
   const std::string image = gradient({ZQColors::getColor("primaryBegin").withOpacity(0.6),
                                       ZQColors::getColor("primaryEnd")},
                                      BoxAlignment::topLeft(), BoxAlignment::bottomRight(), side, side);
-  return fmt::format("button, button:disabled {{ background-image: {}; border-radius: {}; box-shadow: {}; }}\n",
-                     image, px(radius_),
-                     shadows(BoxShadows::getNormalShadow(ZQColors::getColor("primary").withOpacity(0.4))));
+  return fmt::format("button, button:disabled {{ background-image: {}; border-radius: {}; }}\n", image, px(radius_));
+}
+
+std::vector<BoxShadow> FloatingAddButton::paintedShadows() const {
+  return BoxShadows::getNormalShadow(ZQColors::getColor("primary").withOpacity(0.4));
+}
+
+double FloatingAddButton::paintedShadowRadius(double width, double height) const {
+  return std::min(radius_, std::min(width, height) / 2);
 }
 
 }  // namespace moravin

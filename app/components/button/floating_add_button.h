@@ -23,6 +23,8 @@ class FloatingAddButton final : public ThemedButton {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
+  [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
   void themeChanged() override;
 
  private:

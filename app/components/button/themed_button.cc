@@ -94,18 +94,6 @@ std::string ThemedButton::gradient(const std::vector<Color>& colours, BoxAlignme
   return out + ")";
 }
 
-std::string ThemedButton::shadows(const std::vector<BoxShadow>& list) {
-  if (list.empty()) return "none";
-  std::string out;
-  for (const BoxShadow& s : list) {
-    if (!out.empty()) out += ", ";
-    // CSS blur is the full length of the fade, as the box shadow's blur radius is.
-    out += fmt::format("{} {} {} {} {}", px(s.offsetX), px(s.offsetY), px(s.blurRadius), px(s.spreadRadius),
-                       s.color.toCss());
-  }
-  return out;
-}
-
 bool ThemedButton::on_button_press_event(GdkEventButton* e) {
   if (ripple_ && e->button == 1 && enabled()) {
     rippleX_ = e->x;

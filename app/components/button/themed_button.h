@@ -51,7 +51,6 @@ class ThemedButton : public Gtk::Button {
   // "linear-gradient(<angle>deg, a, b, ...)" from `begin` to `end` over a width x height box.
   [[nodiscard]] static std::string gradient(const std::vector<Color>& colours, BoxAlignment begin, BoxAlignment end,
                                             double width, double height);
-  [[nodiscard]] static std::string shadows(const std::vector<BoxShadow>& list);
 
  protected:
   // `ripple`: draw the ripple of a press (round buttons).

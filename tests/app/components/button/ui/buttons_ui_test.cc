@@ -7,7 +7,12 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "components/button/border_button.h"
+#include "components/button/border_gradient_button.h"
+#include "components/button/border_icon_button.h"
 #include "components/button/border_text_button.h"
 #include "components/button/floating_add_button.h"
 #include "components/button/gradient_button.h"
@@ -112,6 +117,52 @@ TEST_F(ButtonsTest, GradientButtonShadowsAndDisabledColour) {
   EXPECT_NE(disabled.styleSheet().find("button:disabled { background-image: none; background-color: #123456"),
             std::string::npos)
       << disabled.styleSheet();
+}
+
+// The buttons that cast a shadow paint it themselves from a kept mask (their style sheet
+// has none, which GTK would blur again on every frame): the shadow still shows below them.
+TEST_F(ButtonsTest, ShadowedButtonsPaintTheirShadowBelowTheirBox) {
+  const std::vector<BoxShadow> strong{{Color(0xFF000000), 0, 4, 6, 0}};
+  struct Case {
+    const char* name;
+    std::function<ThemedButton*()> make;
+  };
+  const Case cases[] = {
+      {"floating add", [] { return Gtk::make_managed<FloatingAddButton>(23, "page", [] {}); }},
+      {"border icon", [] { return Gtk::make_managed<BorderIconButton>(BorderIconButtonOptions{.radius = 20}); }},
+      {"border gradient",
+       [&] {
+         return Gtk::make_managed<BorderGradientButton>(
+             BorderGradientButtonOptions{.text = "Save", .width = 62, .height = 26, .shadows = strong});
+       }},
+      {"border", [&] { return Gtk::make_managed<BorderButton>(BorderButtonOptions{.text = "Cancel", .width = 80, .height = 30, .shadows = strong}); }},
+  };
+  box_.set_orientation(Gtk::ORIENTATION_VERTICAL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Gtk::Widget* child : box_.get_children()) box_.remove(*child);
+    ThemedButton* button = c.make();
+    button->set_halign(Gtk::ALIGN_CENTER);
+    button->set_valign(Gtk::ALIGN_START);
+    button->set_margin_top(20);
+    box_.pack_start(*button, false, false);
+    showAll();
+    ASSERT_TRUE(test::pumpUntil([&] { return button->get_allocated_height() > 1; }));
+    const std::string sheet = button->styleSheet();
+    EXPECT_EQ(sheet.find("box-shadow"), sheet.rfind("box-shadow")) << "only the reset to none: " << sheet;
+    // Drawn off-screen: other tests' windows on a shared display may cover this one.
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, window_.get_allocated_width(),
+                                               window_.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(window_.gobj()), cr->cobj());
+    surface->flush();
+    int x = 0, y = 0;
+    button->translate_coordinates(window_, button->get_allocated_width() / 2, button->get_allocated_height(), x, y);
+    const auto at = [&](int px, int py) {
+      return reinterpret_cast<const std::uint32_t*>(surface->get_data() + py * surface->get_stride())[px] & 0xFFFFFFu;
+    };
+    EXPECT_NE(at(x, y + 2), at(x, y + 60)) << "no shadow right below the button";
+  }
 }
 
 TEST_F(ButtonsTest, FixedBoxWithFittedLabelAndPillBorder) {

@@ -61,6 +61,8 @@ class Home {
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] const std::string& why() const { return why_; }
   CalendarService& calendar() { return *calendar_; }
+  CalendarDataService& items() { return *items_; }
+  CalendarEventService& events() { return *events_; }
 
  private:
   Home() {
@@ -155,15 +157,32 @@ void BM_AgendaReloadToCardsLaidOut(benchmark::State& state) {
 }
 BENCHMARK(BM_AgendaReloadToCardsLaidOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// reloadData's own time: what the UI thread spends before the worker takes over.
+// reloadData's own time: what the UI thread spends before the worker takes over. With
+// argument 1 an event and a day item are edited and saved before each reload (untimed),
+// as when the reload follows a save; with 0 nothing changed since the last reload.
 void BM_AgendaUiThreadCopy(benchmark::State& state) {
   Home& home = Home::get();
   if (!home.ok()) {
     state.SkipWithError(home.why().c_str());
     return;
   }
+  const bool save = state.range(0) != 0;
+  const std::shared_ptr<EventTable> event = home.events().getAllEvents().front();
+  const std::shared_ptr<ItemTable> item = home.items().getAllItems().front();
+  const std::string eventText = event->ev_content.value_or("");
+  const std::string itemText = item->it_content.value_or("");
   CalendarListController controller;
+  int round = 0;
   for (auto _ : state) {
+    if (save) {
+      state.PauseTiming();
+      event->ev_content = eventText + std::to_string(round % 2);
+      home.events().updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
+      item->it_content = itemText + std::to_string(round % 2);
+      home.items().updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+      ++round;
+      state.ResumeTiming();
+    }
     bool taken = false;
     controller.reloadData(true, [&taken] { taken = true; });
     state.PauseTiming();
@@ -172,7 +191,8 @@ void BM_AgendaUiThreadCopy(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AgendaUiThreadCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count: each round waits (untimed) for the whole build on the worker.
+BENCHMARK(BM_AgendaUiThreadCopy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pager's neighbour slot taking the next page (cached beforehand, as the pager asks
 // the cache after each move), then laid out and drawn once by the window, as on screen:

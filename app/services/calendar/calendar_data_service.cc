@@ -93,6 +93,7 @@ std::optional<int> CalendarDataService::idYear(std::string_view uniqueId) {
 void CalendarDataService::initCalendarDataService() {
   mapItem_.clear();
   mapSubsItem_.clear();
+  copies_.changedAll();
   _loadAllDataFromDb();
   update();
 }
@@ -100,6 +101,7 @@ void CalendarDataService::initCalendarDataService() {
 void CalendarDataService::uninitCalendarDataService() {
   mapItem_.clear();
   mapSubsItem_.clear();
+  copies_.changedAll();
   update();
 }
 
@@ -198,6 +200,13 @@ std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllItems() const
   return items;
 }
 
+std::shared_ptr<const std::vector<std::shared_ptr<ItemTable>>> CalendarDataService::snapshotItems() {
+  if (snapshot_ && copies_.current()) return snapshot_;
+  snapshot_ = std::make_shared<const std::vector<std::shared_ptr<ItemTable>>>(
+      copies_.renew(mapItem_, [](const ItemTable& item) { return std::make_shared<ItemTable>(item); }));
+  return snapshot_;
+}
+
 std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllSubsItems() const {
   std::vector<std::shared_ptr<ItemTable>> items;
   items.reserve(mapSubsItem_.size());
@@ -232,7 +241,10 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
     item->u_mid = account_.syncUMid();
     key = ownedKey(*item, *item->u_mid);
   }
-  if (uidOf(*item) == account_.currentSubAccount()) mapItem_.put(id, item);
+  if (uidOf(*item) == account_.currentSubAccount()) {
+    mapItem_.put(id, item);
+    copies_.changed(id);
+  }
   mapSubsItem_.put(subsKey(*item), item);
   return key;
 }
@@ -289,6 +301,7 @@ std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {
 
 void CalendarDataService::transformItem(const std::shared_ptr<ItemTable>& item) {
   if (!item || isEmpty(item->it_unique_id)) return;
+  copies_.changed(*item->it_unique_id);  // when it is the current sub-account's, changed in place
   if (!isEmpty(item->u_mid)) {
     logFailure(box_.put(ownedKey(*item, *item->u_mid), item), *item->it_unique_id);
   } else {
@@ -298,6 +311,7 @@ void CalendarDataService::transformItem(const std::shared_ptr<ItemTable>& item) 
 
 void CalendarDataService::reloadSubAccount() {
   mapItem_.clear();
+  copies_.changedAll();
   if (account_.isSignedIn()) {
     const std::string owner = account_.syncUMid();
     const int64_t current = account_.currentSubAccount();

@@ -17,6 +17,7 @@
 #include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/insertion_map.h"
+#include "services/calendar/record_copies.h"
 #include "services/calendar/usermodel/item_table.h"
 #include "storage/hive_db/record_box.h"
 #include "utils/date_util/clock.h"
@@ -61,6 +62,12 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   // The current sub-account's items / every sub-account's items, in map order.
   [[nodiscard]] std::vector<std::shared_ptr<ItemTable>> getAllItems() const;
   [[nodiscard]] std::vector<std::shared_ptr<ItemTable>> getAllSubsItems() const;
+  // What the agenda worker reads: the current sub-account's items in getAllItems() order,
+  // as read-only copies of them as they were when last saved through this service (or
+  // loaded). Only items saved since the last snapshot are copied again; the rest and,
+  // when nothing was saved, the whole snapshot are the ones handed out before. Never
+  // changed once handed out.
+  [[nodiscard]] std::shared_ptr<const std::vector<std::shared_ptr<ItemTable>>> snapshotItems();
 
   // Merge, history, box, maps, notify. The caller sets it_mdate, it_mtime and u_id.
   // Nothing happens for an empty unique id. False when the box did not take the record
@@ -126,6 +133,8 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   const Clock& clock_;
   ItemMap mapItem_;
   ItemMap mapSubsItem_;
+  RecordCopies<ItemTable> copies_;  // of mapItem_'s records, for snapshotItems()
+  std::shared_ptr<const std::vector<std::shared_ptr<ItemTable>>> snapshot_;  // the last one made
   std::string lastAutoDelayDate_;
 };
 

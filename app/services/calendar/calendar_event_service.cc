@@ -48,6 +48,7 @@ ReminderService* CalendarEventService::reminders() const {
 void CalendarEventService::initCalendarEventService() {
   mapEvent_.clear();
   index_.clear();
+  copies_.changedAll();
   _loadAllEventsFromDb();
   update();
 }
@@ -55,6 +56,7 @@ void CalendarEventService::initCalendarEventService() {
 void CalendarEventService::uninitCalendarEventService() {
   mapEvent_.clear();
   index_.clear();
+  copies_.changedAll();
   // The schedule holds the reminders of the account that signed out; none of them may
   // fire for the next user of this desktop.
   if (ReminderService* scheduler = reminders()) scheduler->cancelAllReminders();
@@ -227,6 +229,7 @@ void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>&
 void CalendarEventService::stage(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   const std::string& id = *event->ev_unique_id;
   mapEvent_.put(id, event);
+  copies_.changed(id);
 
   index_.deleteEventKey(id);
   if (event->ev_status == kActive) index_.addEventKey(*event);
@@ -277,6 +280,22 @@ void CalendarEventService::deleteEventsBySubAccount(int64_t subAccount) {
     updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
   }
   update();
+}
+
+std::shared_ptr<const EventSnapshot> CalendarEventService::snapshot() {
+  if (snapshot_ && copies_.current()) return snapshot_;
+  const auto& copies = copies_.renew(mapEvent_, &EventSnapshot::readOnlyCopy);
+  auto next = std::make_shared<EventSnapshot>();
+  next->eventList.reserve(copies.size());
+  auto copy = copies.begin();
+  for (const auto& [id, event] : mapEvent_) {
+    next->mapEvent.put(id, *copy);
+    if (*copy && (*copy)->ev_status == kActive) next->eventList.push_back(*copy);
+    ++copy;
+  }
+  next->index = index_;
+  snapshot_ = std::move(next);
+  return snapshot_;
 }
 
 std::shared_ptr<EventTable> CalendarEventService::getSysDataByHash(std::string_view id) const {

@@ -18,6 +18,8 @@
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/event_date_query.h"
 #include "services/calendar/event_index.h"
+#include "services/calendar/event_snapshot.h"
+#include "services/calendar/record_copies.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "storage/hive_db/record_box.h"
 #include "utils/date_util/clock.h"
@@ -99,9 +101,16 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   [[nodiscard]] bool isUnsyncDataExist() const;
   [[nodiscard]] bool isUnauthDataExist() const;
 
-  // The maps the month grid and the agenda list read (the grid directly, the agenda a copy).
+  // The maps the month grid reads.
   [[nodiscard]] const EventMap& mapEvent() const { return mapEvent_; }
   [[nodiscard]] const EventIndex& eventIndex() const { return index_; }
+
+  // What the agenda worker reads: the loaded events as they were when last saved through
+  // this service (or loaded), with the index. Only records saved since the last snapshot
+  // are copied again; the rest and, when nothing was saved, the whole snapshot are the
+  // ones handed out before. A record changed in place reaches it when it is saved, as
+  // it reaches the box.
+  [[nodiscard]] std::shared_ptr<const EventSnapshot> snapshot();
 
   // Gathers this service's box writes into one write until the batch ends, for a caller
   // saving many records in one go.
@@ -124,6 +133,8 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   ReminderService* reminders_ = nullptr;
   EventMap mapEvent_;
   EventIndex index_;
+  RecordCopies<EventTable> copies_;                // of mapEvent_'s records, for snapshot()
+  std::shared_ptr<const EventSnapshot> snapshot_;  // the last one made
 };
 
 }  // namespace moravin

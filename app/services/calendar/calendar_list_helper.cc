@@ -164,19 +164,23 @@ CalendarListHelper::Input CalendarListHelper::Input::detach(
     std::vector<int> workdays, Options options, LocalDateTime now) {
   Input input;
   input.subUid = subUid;
-  input.localList.reserve(items.size());
+  auto localList = std::make_shared<Items>();
+  localList->reserve(items.size());
   for (const auto& item : items) {
-    if (item) input.localList.push_back(std::make_shared<ItemTable>(*item));
+    if (item) localList->push_back(std::make_shared<ItemTable>(*item));
   }
-  input.mapEvent = detachedCopy(mapEvent);
-  input.eventList.reserve(events.size());
+  input.localList = std::move(localList);
+  auto copies = std::make_shared<EventSnapshot>();
+  copies->mapEvent = detachedCopy(mapEvent);
+  copies->eventList.reserve(events.size());
   for (const auto& event : events) {
     if (!event) continue;
     const std::shared_ptr<EventTable>* copied =
-        event->ev_unique_id ? input.mapEvent.find(*event->ev_unique_id) : nullptr;
-    input.eventList.push_back(copied && *copied ? *copied : std::make_shared<EventTable>(*event));
+        event->ev_unique_id ? copies->mapEvent.find(*event->ev_unique_id) : nullptr;
+    copies->eventList.push_back(copied && *copied ? *copied : EventSnapshot::readOnlyCopy(*event));
   }
-  input.index = index;
+  copies->index = index;
+  input.events = std::move(copies);
   input.workdays = std::move(workdays);
   input.options = std::move(options);
   input.now = now;
@@ -186,7 +190,7 @@ CalendarListHelper::Input CalendarListHelper::Input::detach(
 EventMap CalendarListHelper::detachedCopy(const EventMap& mapEvent) {
   EventMap copy;
   for (const auto& [key, event] : mapEvent) {
-    copy.put(key, event ? std::make_shared<EventTable>(*event) : nullptr);
+    copy.put(key, event ? EventSnapshot::readOnlyCopy(*event) : nullptr);
   }
   return copy;
 }
@@ -213,9 +217,13 @@ std::vector<std::shared_ptr<EventTable>> CalendarListHelper::getEventsByDate(std
 std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Input& input) {
   // Dates are handled as day numbers: a heavy user's rules give tens of thousands of
   // occurrence texts, most of them repeats.
+  static const Input::Items kNoItems;
+  static const EventSnapshot kNoEvents;
+  const Input::Items& items = input.localList ? *input.localList : kNoItems;
+  const EventSnapshot& snapshot = input.events ? *input.events : kNoEvents;
   std::map<std::int64_t, CalendarListItem> byDay;  // the day items' entries, without events yet
 
-  for (const auto& item : input.localList) {
+  for (const auto& item : items) {
     if (!item || item->it_content.value_or("").empty()) continue;
     const std::string id = item->it_unique_id.value_or("");
     std::optional<year_month_day> date;
@@ -255,7 +263,7 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   frame.holidays = input.options.holidays.get();
   frame.solar = input.options.solar;
   std::vector<std::int64_t> generated;
-  for (const auto& event : input.eventList) {
+  for (const auto& event : snapshot.eventList) {
     if (!event || event->ev_content.value_or("").empty()) continue;
     for (const std::string& text : getEventDateList(*event, frame)) {
       if (const auto date = readDate(text)) generated.push_back(dayNumber(*date));
@@ -279,7 +287,7 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   std::map<std::int64_t, CalendarListItem> entries;
   std::optional<EventDateWindow> all;
   if (!dates.empty()) {
-    all.emplace(input.mapEvent, input.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
+    all.emplace(snapshot.mapEvent, snapshot.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
     all->rankTexts();
   }
   for (std::size_t i = 0; i < dates.size();) {
@@ -289,7 +297,7 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
     const EventDateWindow window(*all, local_days{days{first}}, local_days{days{dates[end - 1]}});
     for (; i < end; ++i) {
       const year_month_day date{local_days{days{dates[i]}}};
-      auto events = getEventsByDate(date, input.subUid, input.mapEvent, input.index, input.workdays, input.options,
+      auto events = getEventsByDate(date, input.subUid, snapshot.mapEvent, snapshot.index, input.workdays, input.options,
                                     &window);
       if (auto item = byDay.find(dates[i]); item != byDay.end()) {
         item->second.events = std::move(events);

@@ -14,6 +14,7 @@
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/event_date_window.h"
 #include "services/calendar/event_index.h"
+#include "services/calendar/event_snapshot.h"
 #include "services/calendar/model/calendar_list_item.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
@@ -40,20 +41,20 @@ class CalendarListHelper {
     [[nodiscard]] static Options capture(const CalendarDataContext& context);
   };
 
-  // Everything the agenda list is built from. Owns its records: made by detach() on the
-  // UI thread, then read by one worker only.
+  // Everything the agenda list is built from. The records are read-only copies shared
+  // with no record the UI thread changes (the services' snapshots, or made by detach());
+  // any number of workers may read them at once. None stands for no records.
   struct Input {
-    std::int64_t subUid = 0;                                // the current sub-account
-    std::vector<std::shared_ptr<ItemTable>> localList;      // its day items
-    std::vector<std::shared_ptr<EventTable>> eventList;     // the active events (records of mapEvent)
-    EventMap mapEvent;                                      // every loaded event by unique id
-    EventIndex index;                                       // the fourteen occurrence caches
-    std::vector<int> workdays;                              // weekday numbers 1..7 that are work days
+    using Items = std::vector<std::shared_ptr<ItemTable>>;
+    std::int64_t subUid = 0;                        // the current sub-account
+    std::shared_ptr<const Items> localList;         // its day items
+    std::shared_ptr<const EventSnapshot> events;    // every loaded event, the active ones, the index
+    std::vector<int> workdays;                      // weekday numbers 1..7 that are work days
     Options options;
     LocalDateTime now{};
 
     // A copy sharing no record with the caller's: day items and events are copied, and
-    // eventList points into the copied map (an event missing there is copied on its own).
+    // the active list points into the copied map (an event missing there is copied on its own).
     [[nodiscard]] static Input detach(std::int64_t subUid, const std::vector<std::shared_ptr<ItemTable>>& items,
                                       const std::vector<std::shared_ptr<EventTable>>& events,
                                       const EventMap& mapEvent, const EventIndex& index, std::vector<int> workdays,
@@ -79,7 +80,8 @@ class CalendarListHelper {
 
   // A copy of the events for another thread. A plain copy of the map would share the
   // records, whose line-text and start-date memos a query fills in, so the worker and the
-  // UI thread would write the same records; this one owns copies of them.
+  // UI thread would write the same records; this one owns copies of them, their memos
+  // filled (EventSnapshot::readOnlyCopy).
   [[nodiscard]] static EventMap detachedCopy(const EventMap& mapEvent);
 
   // The events of `date` in sub-account `subUid`, ordered as the event service orders

@@ -46,16 +46,18 @@ CalendarListHelper::Input servicesInput() {
     return solar->toYmd();
   };
   SubAccountService* subs = SubAccountService::maybe();
-  const CalendarDataService* data = CalendarDataService::maybe();
-  const CalendarEventService* events = CalendarEventService::maybe();
+  CalendarDataService* data = CalendarDataService::maybe();
+  CalendarEventService* events = CalendarEventService::maybe();
   const CalendarConfigService* config = CalendarConfigService::maybe();
-  static const EventMap kNoEvents;
-  static const EventIndex kNoIndex;
-  return CalendarListHelper::Input::detach(
-      subs ? subs->currentSubAccount() : 0, data ? data->getAllItems() : std::vector<std::shared_ptr<ItemTable>>{},
-      events ? events->getAllEvents() : std::vector<std::shared_ptr<EventTable>>{},
-      events ? events->mapEvent() : kNoEvents, events ? events->eventIndex() : kNoIndex,
-      config ? config->getWorkdays() : std::vector<int>{1, 2, 3, 4, 5}, std::move(options), RecordClock::now());
+  CalendarListHelper::Input input;
+  input.subUid = subs ? subs->currentSubAccount() : 0;
+  // The services' snapshots: read-only copies, renewed only where records were saved.
+  if (data) input.localList = data->snapshotItems();
+  if (events) input.events = events->snapshot();
+  input.workdays = config ? config->getWorkdays() : std::vector<int>{1, 2, 3, 4, 5};
+  input.options = std::move(options);
+  input.now = RecordClock::now();
+  return input;
 }
 
 CalendarListController::Sources withDefaults(CalendarListController::Sources sources) {

@@ -1,6 +1,7 @@
 // One date of the agenda list: the date, its day item's colour and lines, and the events
-// that show on it. Plain value; made on the agenda worker and handed to the UI thread,
-// which then owns the event records (copies, shared with nothing else).
+// that show on it. Plain value; made on the agenda worker and handed to the UI thread.
+// The event records are read-only copies (the event service's snapshot), which other
+// workers may be reading: read them, never change them.
 #pragma once
 
 #include <memory>

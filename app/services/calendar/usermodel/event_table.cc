@@ -173,7 +173,14 @@ std::shared_ptr<EventTable> EventTable::fromLocalJson(const nlohmann::ordered_js
 }
 
 LocalDateTime EventTable::startDate(bool force) const {
-  if (startDateCache_ && !force) return *startDateCache_;
+  const std::string_view text = ev_start_date ? std::string_view(*ev_start_date) : std::string_view();
+  if (startDateCache_ && !force && startDateSource_ == text) return *startDateCache_;
+  startDateCache_ = readStartDate();
+  startDateSource_ = std::string(text);
+  return *startDateCache_;
+}
+
+LocalDateTime EventTable::readStartDate() const {
   std::optional<LocalDateTime> start;
   if (ev_start_date && !ev_start_date->empty()) {
     std::string text = RecordText::replaceAll(*ev_start_date, "T", " ");
@@ -181,8 +188,7 @@ LocalDateTime EventTable::startDate(bool force) const {
     start = RecordClock::parseFields(text, /*withTime=*/false);
     if (!start) g_warning("event %s: unreadable start date", RecordText::show(ev_unique_id).c_str());
   }
-  startDateCache_ = start ? *start : RecordClock::now();
-  return *startDateCache_;
+  return start ? *start : RecordClock::now();
 }
 
 std::vector<EWeek> EventTable::selectWeeks() const {
@@ -199,7 +205,8 @@ std::vector<EWeek> EventTable::selectWeeks() const {
     return weeks;
   }
   using namespace std::chrono;
-  const unsigned wd = weekday{floor<days>(startDate())}.c_encoding();  // 0 Sunday
+  // Read without touching the memo: workers share read-only copies and call this.
+  const unsigned wd = weekday{floor<days>(readStartDate())}.c_encoding();  // 0 Sunday
   weeks.push_back(weekday2Eweek(wd == 0 ? 7 : wd));
   return weeks;
 }

@@ -1,7 +1,7 @@
 // A stored event, reminder or countdown with its repeat rule, reminder times and extras.
 // Plain mutable record, shared by reference (std::shared_ptr) between the event service and
 // its record box; assigning ev_recurrence, ev_reminder or ev_info re-parses the derived
-// members at once. UI thread (workers get copies).
+// members at once. UI thread; workers read copies whose memos are filled (EventSnapshot).
 #pragma once
 
 #include <cstdint>
@@ -77,7 +77,8 @@ class EventTable {
   [[nodiscard]] static std::shared_ptr<EventTable> fromLocalJson(const nlohmann::ordered_json& map);
 
   // The start date at local midnight (time and zone of ev_start_date ignored), or now when
-  // ev_start_date is empty. Cached: force false returns the cached value when there is one.
+  // ev_start_date is empty. Kept with the text it was read from: force false returns the
+  // kept value while ev_start_date is unchanged (a moved event is read again).
   LocalDateTime startDate(bool force = true) const;
 
   // The weekdays of the rule's BYWEEK, or the start date's weekday alone when that is empty.
@@ -105,10 +106,14 @@ class EventTable {
   static void setRestDayLookup(RepeatEnd::RestDayLookup lookup);
 
  private:
+  // ev_start_date read afresh; the memo is left alone.
+  [[nodiscard]] LocalDateTime readStartDate() const;
+
   std::optional<std::string> ev_recurrence_;
   std::optional<std::string> ev_reminder_;
   std::optional<std::string> ev_info_;
   mutable std::optional<LocalDateTime> startDateCache_;
+  mutable std::string startDateSource_;  // the ev_start_date startDateCache_ was read from
   mutable std::optional<std::string> lineTextSource_;  // the ev_content lineTextCache_ was read from
   mutable std::string lineTextCache_;
 };

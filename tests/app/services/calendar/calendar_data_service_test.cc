@@ -117,6 +117,38 @@ TEST_F(CalendarDataServiceTest, ClaimIntoADayTheOwnerAlreadyHasKeepsBothTexts) {
   EXPECT_NE(stored->it_content.value_or("").find("written offline"), std::string::npos);
 }
 
+// The agenda worker's snapshot of the current sub-account's items: a save renews that
+// item's copy in the next snapshot only; a sub-account switch renews them all.
+TEST_F(CalendarDataServiceTest, SnapshotKeepsWhatWasSavedAndRenewsOnlyTheSavedItems) {
+  account_.signIn("u1");
+  auto monday = makeItem("zqcal_mdays_20240311", "run");
+  items_->updateAndSaveItem(monday);
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240312", "read"));
+  const auto first = items_->snapshotItems();
+  const auto contents = [](const std::vector<std::shared_ptr<ItemTable>>& items) {
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(item->it_content.value_or(""));
+    return texts;
+  };
+  ASSERT_EQ(contents(*first), (std::vector<std::string>{"run", "read"}));
+  EXPECT_NE((*first)[0], monday);
+  EXPECT_EQ(items_->snapshotItems(), first);
+
+  monday->it_content = "swim";  // in place: reaches the snapshot when saved
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240312", "in two", 2));  // another sub-account
+  EXPECT_EQ(items_->snapshotItems(), first);
+  items_->updateAndSaveItem(monday);
+  const auto second = items_->snapshotItems();
+  EXPECT_EQ(contents(*first), (std::vector<std::string>{"run", "read"}));
+  EXPECT_EQ(contents(*second), (std::vector<std::string>{"swim", "read"}));
+  EXPECT_EQ((*second)[1], (*first)[1]);
+
+  account_.current = 2;
+  items_->reloadSubAccount();
+  EXPECT_EQ(contents(*items_->snapshotItems()), std::vector<std::string>{"in two"});
+  EXPECT_EQ(contents(*second), (std::vector<std::string>{"swim", "read"}));
+}
+
 TEST_F(CalendarDataServiceTest, SaveOfAnotherSubAccountUpdatesItsMapAndBoxOnly) {
   account_.signIn("u1");
   int updates = 0;

@@ -134,15 +134,72 @@ TEST_F(CalendarEventServiceTest, SaveMovesTheIdToItsNewKeyAndDeletedEventsLeaveT
   EXPECT_TRUE(events_->isUnsyncDataExist());
 }
 
-TEST_F(CalendarEventServiceTest, MovedOneOffEventShowsOnItsNewDateOnly) {
-  auto e = makeEvent("event-m", 1, "Meeting", "2024-03-05", R"({"FREQ":"DAILY","COUNT":1})");
-  events_->updateAndSaveEvent(e);
-  // The editor moves it: new start date, rule assigned again (its end follows), saved.
-  e->ev_start_date = "2024-03-09T00:00:00.000+0800";
-  e->set_ev_recurrence(rule(R"({"FREQ":"DAILY","COUNT":1})"));
-  events_->updateAndSaveEvent(e);
-  EXPECT_TRUE(events_->getEventsByDate(ymd(2024, 3, 5)).empty());
-  EXPECT_EQ(idsOf(events_->getEventsByDate(ymd(2024, 3, 9))), std::vector<std::string>{"event-m"});
+// The agenda worker's snapshot holds copies of the records as they were saved: a save
+// renews that record's copy in the next snapshot and leaves every snapshot handed out
+// before, and the other records' copies, as they were.
+TEST_F(CalendarEventServiceTest, SnapshotKeepsWhatWasSavedAndRenewsOnlyTheSavedRecords) {
+  auto gym = makeEvent("event-g", 1, "Gym", "2024-03-04", R"({"FREQ":"WEEKLY","BYWEEK":"MO"})");
+  auto rent = makeEvent("event-r", 1, "Rent", "2024-03-05", R"({"FREQ":"MONTHLY","BYMONTHDAY":5})");
+  events_->updateAndSaveEvent(gym);
+  events_->updateAndSaveEvent(rent);
+  const auto first = events_->snapshot();
+  const auto copyOf = [](const EventSnapshot& s, const std::string& id) { return *s.mapEvent.find(id); };
+  ASSERT_EQ(idsOf(first->eventList), (std::vector<std::string>{"event-g", "event-r"}));
+  EXPECT_NE(copyOf(*first, "event-g"), gym);  // a copy, never the record the UI thread edits
+  EXPECT_EQ(copyOf(*first, "event-g")->ev_content, "Gym");
+  EXPECT_EQ(events_->snapshot(), first);  // nothing saved: the same snapshot again
+
+  gym->ev_content = "Swim";  // changed in place, not saved yet
+  EXPECT_EQ(copyOf(*events_->snapshot(), "event-g")->ev_content, "Gym");
+  gym->ev_start_date = "2024-03-06T00:00:00.000+0800";
+  gym->set_ev_recurrence(rule(R"({"FREQ":"WEEKLY","BYWEEK":"WE"})"));
+  events_->updateAndSaveEvent(gym);
+  const auto second = events_->snapshot();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(copyOf(*first, "event-g")->ev_content, "Gym");
+  EXPECT_EQ(copyOf(*second, "event-g")->ev_content, "Swim");
+  EXPECT_NE(copyOf(*second, "event-g"), gym);
+  EXPECT_EQ(copyOf(*second, "event-r"), copyOf(*first, "event-r"));  // not saved: shared
+  // Each snapshot's index files its own version of the record.
+  EXPECT_EQ(placesOf(first->index, "event-g"), std::vector<std::string>{place(Kind::week, "MO")});
+  EXPECT_EQ(placesOf(second->index, "event-g"), std::vector<std::string>{place(Kind::week, "WE")});
+
+  events_->deleteEvent(rent);
+  const auto created = events_->createNewEvent(false, "Dentist", 1, "", rule(R"({"FREQ":"DAILY","COUNT":1})"), "",
+                                               DateTime::local(2024, 3, 21));
+  const auto third = events_->snapshot();
+  EXPECT_EQ(idsOf(third->eventList), (std::vector<std::string>{"event-g", *created->ev_unique_id}));
+  EXPECT_EQ(copyOf(*third, "event-r")->ev_status, 2);
+  EXPECT_EQ(idsOf(second->eventList), (std::vector<std::string>{"event-g", "event-r"}));
+  EXPECT_EQ(second->mapEvent.find(*created->ev_unique_id), nullptr);
+
+  // Reloaded from the box, every record is new: so is every copy.
+  events_->initCalendarEventService();
+  const auto reloaded = events_->snapshot();
+  EXPECT_EQ(reloaded->mapEvent.size(), 3u);
+  EXPECT_NE(copyOf(*reloaded, "event-g"), copyOf(*third, "event-g"));
+  EXPECT_EQ(copyOf(*reloaded, "event-g")->ev_content, "Swim");
+  events_->uninitCalendarEventService();
+  EXPECT_TRUE(events_->snapshot()->mapEvent.empty());
+  EXPECT_EQ(third->mapEvent.size(), 3u);
+}
+
+TEST_F(CalendarEventServiceTest, MovedEventShowsFromItsNewStartOnly) {
+  // Counted rules re-read the start for their end; endless ones must read it too.
+  const char* rules[] = {R"({"FREQ":"DAILY","COUNT":1})", R"({"FREQ":"DAILY"})"};
+  for (const char* r : rules) {
+    SCOPED_TRACE(r);
+    auto e = makeEvent(std::string("event-") + r, 1, "Meeting", "2024-03-05", r);
+    events_->updateAndSaveEvent(e);
+    EXPECT_EQ(idsOf(events_->getEventsByDate(ymd(2024, 3, 5))), std::vector<std::string>{*e->ev_unique_id});
+    // The editor moves it: new start date, rule assigned again, saved.
+    e->ev_start_date = "2024-03-09T00:00:00.000+0800";
+    e->set_ev_recurrence(rule(r));
+    events_->updateAndSaveEvent(e);
+    EXPECT_TRUE(events_->getEventsByDate(ymd(2024, 3, 5)).empty());
+    EXPECT_EQ(idsOf(events_->getEventsByDate(ymd(2024, 3, 9))), std::vector<std::string>{*e->ev_unique_id});
+    events_->deleteEvent(e);
+  }
 }
 
 TEST_F(CalendarEventServiceTest, EmptyUniqueIdWritesNothingAndNotifiesNobody) {

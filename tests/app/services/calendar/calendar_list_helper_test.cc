@@ -222,8 +222,9 @@ TEST_F(CalendarListBuildTest, EveryEntryHoldsTheEventsOfItsDateAcrossMonths) {
   for (const CalendarListItem& entry : list) {
     const auto date = RecordClock::parseFields(entry.date, false);
     ASSERT_TRUE(date) << entry.date;
-    const auto alone = CalendarListHelper::getEventsByDate(year_month_day{floor<days>(*date)}, in.subUid, in.mapEvent,
-                                                           in.index, in.workdays, in.options);
+    const auto alone = CalendarListHelper::getEventsByDate(year_month_day{floor<days>(*date)}, in.subUid,
+                                                           in.events->mapEvent, in.events->index, in.workdays,
+                                                           in.options);
     Dates want;
     for (const auto& event : alone) want.push_back(*event->ev_unique_id);
     Dates got;
@@ -237,11 +238,11 @@ TEST_F(CalendarListBuildTest, InputSharesNoRecordWithTheCaller) {
   add(makeEvent("d", 1, "Daily", "2024-03-18", R"({"FREQ":"DAILY"})"));
   addItem("zqcal_mdays_20240301", "line");
   const CalendarListHelper::Input copy = input();
-  ASSERT_EQ(copy.eventList.size(), 1u);
-  EXPECT_NE(copy.eventList[0].get(), events_[0].get());
-  EXPECT_EQ(copy.eventList[0].get(), copy.mapEvent.find("d")->get());
-  ASSERT_EQ(copy.localList.size(), 1u);
-  EXPECT_NE(copy.localList[0].get(), items_[0].get());
+  ASSERT_EQ(copy.events->eventList.size(), 1u);
+  EXPECT_NE(copy.events->eventList[0].get(), events_[0].get());
+  EXPECT_EQ(copy.events->eventList[0].get(), copy.events->mapEvent.find("d")->get());
+  ASSERT_EQ(copy.localList->size(), 1u);
+  EXPECT_NE((*copy.localList)[0].get(), items_[0].get());
   const auto list = CalendarListHelper::getCalendarListItems(copy);
   for (const auto& entry : list) {
     for (const auto& event : entry.events) EXPECT_NE(event.get(), events_[0].get());

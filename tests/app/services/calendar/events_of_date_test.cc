@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +239,79 @@ TEST_F(EventsOfDateTest, WorkerQueriesADetachedCopy) {
   EXPECT_EQ(onWorker, onUi);
   EXPECT_EQ(onUi[ 4], (std::vector<std::string>{"w1"}));  // Friday 5 January
   EXPECT_EQ(onUi[59], (std::vector<std::string>{"w3"}));  // Thursday 29 February
+}
+
+// Two agenda builds read the services' snapshots on their own threads while the UI thread
+// edits, saves and deletes the records and takes newer snapshots: each build gives the
+// list of the snapshot it was handed (as a build afterwards does), with none of the edits;
+// the next snapshot has them.
+TEST_F(EventsOfDateTest, WorkersBuildFromSnapshotsWhileTheRecordsChange) {
+  const char* rules[] = {R"({"FREQ":"DAILY","COUNT":1})", R"({"FREQ":"WEEKLY"})", R"({"FREQ":"MONTHLY"})",
+                         R"({"FREQ":"EBBINGHAUS"})"};
+  for (int i = 0; i < 80; ++i) {
+    const year_month_day day{local_days{ymd(2024, 1, 1)} + days{i}};
+    events_->updateAndSaveEvent(makeEvent("e" + std::to_string(i), 1, "event " + std::to_string(i),
+                                          RecordStamp::dayText(day), rules[i % 4]));
+  }
+  items_->updateAndSaveItem(std::make_shared<ItemTable>([] {
+    ItemTable item;
+    item.it_unique_id = "zqcal_mdays_20240305";
+    item.it_content = "line";
+    item.u_id = 0;
+    return item;
+  }()));
+  const auto inputNow = [this] {
+    CalendarListHelper::Input input;
+    input.localList = items_->snapshotItems();
+    input.events = events_->snapshot();
+    input.workdays = {1, 2, 3, 4, 5};
+    input.options.holidays = std::make_shared<WorkdayTables>();
+    input.now = LocalDateTime{local_days{ymd(2024, 3, 20)}} + hours{10};
+    return input;
+  };
+  const auto summary = [](const std::vector<CalendarListItem>& list) {
+    std::vector<std::string> rows;
+    for (const auto& entry : list) {
+      std::string row = entry.date + ":";
+      for (const auto& line : entry.lines) row += " " + line;
+      for (const auto& event : entry.events) row += " " + event->ev_content.value_or("");
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+
+  const CalendarListHelper::Input handed = inputNow();
+  std::vector<CalendarListItem> first;
+  std::vector<CalendarListItem> second;
+  std::thread one([&] { first = CalendarListHelper::getCalendarListItems(handed); });
+  std::thread two([&] { second = CalendarListHelper::getCalendarListItems(handed); });
+  for (const auto& event : events_->getAllEvents()) {
+    event->ev_content = "edited";
+    event->ev_start_date = "2024-02-01T00:00:00.000+0800";
+    event->set_ev_recurrence(rule(R"({"FREQ":"DAILY"})"));
+    events_->updateAndSaveEvent(event);
+    (void)event->lineText();
+    (void)events_->snapshot();
+  }
+  events_->deleteEvent(events_->getEventByUniqueId("e0"));
+  const auto item = items_->getItemByDate("2024-03-05");
+  item->it_content = "edited";
+  items_->updateAndSaveItem(item);
+  (void)items_->snapshotItems();
+  one.join();
+  two.join();
+
+  const std::vector<std::string> alone = summary(CalendarListHelper::getCalendarListItems(handed));
+  EXPECT_EQ(summary(first), alone);
+  EXPECT_EQ(summary(second), alone);
+  ASSERT_GT(alone.size(), 40u);
+  for (const std::string& row : alone) EXPECT_EQ(row.find("edited"), std::string::npos) << row;
+  const std::vector<std::string> next = summary(CalendarListHelper::getCalendarListItems(inputNow()));
+  ASSERT_FALSE(next.empty());
+  const auto edited = std::find_if(next.begin(), next.end(),
+                                   [](const std::string& row) { return row.starts_with("2024-03-05: edited"); });
+  ASSERT_NE(edited, next.end());
+  EXPECT_EQ(std::count(edited->begin(), edited->end(), ' '), 1 + 79);  // the line and every event but e0
 }
 
 // A window made for a stretch, plain or ranked and narrowed, gives every date the same

@@ -244,7 +244,7 @@ TEST_F(EventTableTest, StartDateIsLocalMidnightOrNow) {
     const test::ScopedTimeZone newYork("America/New_York");
     EXPECT_EQ(e.startDate(), at(2024, 3, 5));  // the zone of the text plays no part
     e.ev_start_date = "2024-03-31T00:00:00.000-0500";
-    EXPECT_EQ(e.startDate(false), at(2024, 3, 5));  // cached
+    EXPECT_EQ(e.startDate(false), at(2024, 3, 31));  // the kept value follows the text
     EXPECT_EQ(e.startDate(), at(2024, 3, 31));
   }
   e.ev_start_date = "";

@@ -1,5 +1,7 @@
 # Moravin: `make run` sets up and starts the program; `make test` sets up and runs
-# every test (plain build, then the unit tests again under ASan + UBSan).
+# every test on the plain build; `make check` also runs the unit tests again under
+# ASan + UBSan (a second full build, so it is kept out of `make test` to hold a
+# two-core CI run well inside its time).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -7,7 +9,7 @@ CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_TYPE ?= Release
 XRUN       := xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session --
 
-.PHONY: all deps configure build run test test-unit test-asan bench clean
+.PHONY: all deps configure build run test test-unit test-asan check bench clean
 
 all: build
 
@@ -27,6 +29,8 @@ run: build
 
 test: build
 	cd $(BUILD) && NO_AT_BRIDGE=1 GDK_BACKEND=x11 $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+check: test
 	$(MAKE) test-asan
 
 test-unit: build

@@ -1,8 +1,9 @@
 // The day editor's keystroke and opening costs: a character, Enter, a Backspace join and
 // a completion in a 1,000-line day, each handled by the line engine and the field (tags,
-// gutters) and drawn in the next frame (Enter and the join also with the edited line in
-// view, where the lines below it are drawn again); and a field with 200 or 1,000 lines
-// made, laid out and drawn. Needs an X display (run under xvfb-run).
+// gutters) and drawn in every frame it makes the program draw (counted as "frames" per
+// keystroke; Enter and the join also with the edited line in view, where the lines below
+// it are drawn again); and a field with 200 or 1,000 lines made, laid out and drawn.
+// Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
@@ -11,7 +12,7 @@
 
 #include <string>
 
-#include "bench/common/bench_frame.h"
+#include "support/frames.h"
 #include "framework/lifetime.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "modules/editor/views/editor_text_field.h"
@@ -53,11 +54,24 @@ struct Fixture {
     window.show_all();
     drain();
   }
-  // One edit of the buffer as a key would make it, then everything up to the next frame.
+  // Everything up to the next frame.
   void settle() {
     drain();
-    field->relayoutGutters();
-    bench::drawNextFrame(window);
+    test::drawNextFrame(window);
+  }
+  // One edit of the buffer as a typed key makes it, after a pause as between a person's
+  // keys, handled and drawn in all the frames it asks for.
+  template <class Edit>
+  void keystroke(benchmark::State& state, Edit edit) {
+    state.PauseTiming();
+    g_usleep(test::kPauseBetweenKeysUs);
+    state.ResumeTiming();
+    edit();
+    frames += test::drawFramesOfChange(window);
+    ++keys;
+  }
+  void report(benchmark::State& state) const {
+    state.counters["frames"] = benchmark::Counter(keys > 0 ? static_cast<double>(frames) / keys : 0);
   }
   // Scrolls the column so that `line` stands in the middle of the view.
   void showLine(int line) {
@@ -76,6 +90,8 @@ struct Fixture {
   Gtk::ScrolledWindow scroll;
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   EditorTextField* field = nullptr;
+  long frames = 0;  // drawn for `keys` keystrokes
+  long keys = 0;
 };
 
 void BM_KeystrokeCharacter(benchmark::State& state) {
@@ -83,10 +99,9 @@ void BM_KeystrokeCharacter(benchmark::State& state) {
   if (state.range(0) != 0) f.showLine(500);
   auto buffer = f.field->get_buffer();
   for (auto _ : state) {
-    auto at = buffer->get_iter_at_line_offset(500, 40);
-    buffer->insert(at, "x");
-    f.settle();
+    f.keystroke(state, [&] { buffer->insert(buffer->get_iter_at_line_offset(500, 40), "x"); });
   }
+  f.report(state);
 }
 BENCHMARK(BM_KeystrokeCharacter)->ArgName("inView")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -95,15 +110,17 @@ void BM_KeystrokeEnterThenBackspaceJoin(benchmark::State& state) {
   if (state.range(0) != 0) f.showLine(501);
   auto buffer = f.field->get_buffer();
   for (auto _ : state) {
-    auto at = buffer->get_iter_at_line_offset(501, 40);
-    buffer->insert(at, "\n");  // Enter splits the line
-    f.settle();
-    auto start = buffer->get_iter_at_line(502);
-    auto before = start;
-    before.backward_char();
-    buffer->erase(before, start);  // Backspace at the new line's start joins it back
-    f.settle();
+    // Enter splits the line.
+    f.keystroke(state, [&] { buffer->insert(buffer->get_iter_at_line_offset(501, 40), "\n"); });
+    // Backspace at the new line's start joins it back.
+    f.keystroke(state, [&] {
+      auto start = buffer->get_iter_at_line(502);
+      auto before = start;
+      before.backward_char();
+      buffer->erase(before, start);
+    });
   }
+  f.report(state);
 }
 // Argument 1: the edited line in the middle of the view.
 BENCHMARK(BM_KeystrokeEnterThenBackspaceJoin)->ArgName("inView")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -112,10 +129,10 @@ void BM_KeystrokeTick(benchmark::State& state) {
   Fixture f(1000);
   bool flag = true;
   for (auto _ : state) {
-    f.engine.toggleComplete(600, flag);
+    f.keystroke(state, [&] { f.engine.toggleComplete(600, flag); });
     flag = !flag;
-    f.settle();
   }
+  f.report(state);
 }
 BENCHMARK(BM_KeystrokeTick)->Unit(benchmark::kMillisecond);
 

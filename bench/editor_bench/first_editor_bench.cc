@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/common/bench_data_context.h"
-#include "bench/common/bench_frame.h"
+#include "support/frames.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "framework/registry.h"
@@ -104,7 +104,7 @@ struct Page {
     window.add(*page);
     window.show_all();
     drain();
-    bench::drawNextFrame(window);
+    test::drawNextFrame(window);
   }
   ~Page() {
     // Leaving saves; an unchanged day writes nothing.
@@ -140,7 +140,7 @@ void BM_FirstEditorKeystroke(benchmark::State& state) {
   for (auto _ : state) {
     buffer->insert_interactive_at_cursor("x");
     drain();
-    bench::drawNextFrame(page.window);
+    test::drawNextFrame(page.window);
   }
 }
 BENCHMARK(BM_FirstEditorKeystroke)->Unit(benchmark::kMillisecond);

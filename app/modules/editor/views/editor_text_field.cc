@@ -199,7 +199,9 @@ void EditorTextField::normalise() {
   engine_.onTextChanged();
   retag();
   keepCaretOutOfMarkup();
-  scheduleGutters();
+  // In the same turn as the text's own invalidation, so the keystroke's one frame draws
+  // the new numbers and boxes too (the gutters read their rows' places when painted).
+  relayoutGutters();
   options_.onChanged();
 }
 
@@ -233,7 +235,7 @@ void EditorTextField::pushToBuffer() {
   buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
   applying_ = false;
   retag();
-  scheduleGutters();
+  relayoutGutters();
 }
 
 Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {

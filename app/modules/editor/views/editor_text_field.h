@@ -64,8 +64,8 @@ class EditorTextField final : public Gtk::TextView {
 
   // Re-reads options that depend on settings and theme.
   void setOptions(Options options);
-  // Sizes the gutters for the current lines and repaints them (normally done on an idle
-  // after the text's layout).
+  // Sizes the gutters for the current lines and repaints them (done with each change of
+  // the text; after a change of options, style or width on an idle).
   void relayoutGutters();
   // The gutters of every line as they are painted.
   [[nodiscard]] std::vector<GutterSlot> gutterSlots() const;

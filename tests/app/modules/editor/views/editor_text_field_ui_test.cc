@@ -10,14 +10,17 @@
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "res/theme/zq_colors.h"
+#include "support/frames.h"
 #include "support/main_loop.h"
 
 namespace moravin {
@@ -64,8 +67,13 @@ class EditorTextFieldTest : public ::testing::Test {
     test::pumpPending();
     field->relayoutGutters();
   }
-  // A key press and release to the focused field, with modifiers.
+  // A key press and release to the focused field, with modifiers, then the field settled.
   void key(guint keyval, guint state = 0) {
+    sendKey(keyval, state);
+    settle();
+  }
+  // The key only: nothing of what it set off has run yet.
+  void sendKey(guint keyval, guint state = 0) {
     GdkWindow* win = window.get_window()->gobj();
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
       GdkEvent* ev = gdk_event_new(type);
@@ -85,7 +93,6 @@ class EditorTextFieldTest : public ::testing::Test {
       gtk_widget_event(GTK_WIDGET(window.gobj()), ev);
       gdk_event_free(ev);
     }
-    settle();
   }
   // The colour on screen at (x, y) of the field, once its gutter was painted again.
   Color pixelAt(int x, int y) {
@@ -222,6 +229,59 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
   // Beside a box (on its number) nothing is ticked.
   clickGutter(field->leftInset() - 2, slotOfLine(40).checkY);
   EXPECT_EQ(completed().size(), 11u);
+}
+
+// A typed character, Enter, a Backspace join and a tick (as the bar's complete button
+// makes it) each cost the window one frame: the gutters' numbers and boxes are laid out
+// with the text and drawn in that frame, as a later full repaint draws them.
+TEST_F(EditorTextFieldTest, EachKeystrokeIsDrawnInOneFrameWithItsGutters) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 1 ? "[+]" : "") + "line " + std::to_string(i);
+  build(text, 2, true, true);
+  // A blinking caret asks for frames of its own.
+  auto settings = Gtk::Settings::get_default();
+  const bool blink = settings->property_gtk_cursor_blink();
+  settings->property_gtk_cursor_blink() = false;
+  placeCaret(static_cast<int>(std::string("line 0").size()));
+  // The left gutter as the display shows it.
+  auto gutterPixels = [&] {
+    gdk_display_sync(window.get_display()->gobj());
+    int x = 0;
+    int y = 0;
+    field->translate_coordinates(window, 0, 0, x, y);
+    const int height = std::min(field->get_allocated_height(), window.get_allocated_height() - y);
+    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), x, y, field->leftInset(), height);
+    return std::string(reinterpret_cast<const char*>(pixbuf->get_pixels()),
+                       static_cast<std::size_t>(pixbuf->get_rowstride()) * pixbuf->get_height());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* number2;  // the number of the third numbered line afterwards (two events above)
+  };
+  const Case cases[] = {
+      {"character", [&] { sendKey(GDK_KEY_x); }, "5."},
+      {"Enter", [&] { sendKey(GDK_KEY_Return); }, "6."},
+      {"Backspace join", [&] { sendKey(GDK_KEY_BackSpace); }, "5."},
+      {"tick", [&] { engine.toggleComplete(0, true); }, "5."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As between a person's keys: the frame clock is not holding the next frame back.
+    g_usleep(test::kPauseBetweenKeysUs);
+    c.change();
+    EXPECT_EQ(test::drawFramesOfChange(window), 1);
+    const auto slots = field->gutterSlots();
+    ASSERT_GE(slots.size(), 3u);
+    EXPECT_EQ(slots[2].number, c.number2);
+    const std::string drawn = gutterPixels();
+    window.get_window()->invalidate(true);
+    test::drawNextFrame(window);
+    EXPECT_TRUE(drawn == gutterPixels()) << "the keystroke's frame drew other gutters than a full repaint";
+  }
+  const std::string first = LineEngine::splitLines(controller.text())[0];
+  EXPECT_TRUE(first.starts_with("[+]") && first.ends_with("line 0x")) << first;
+  settings->property_gtk_cursor_blink() = blink;
 }
 
 // The field grows in a box under a scroller: keys that move the caret and typing past the

@@ -15,16 +15,32 @@ shots=$2
 fixture=$3
 faketime_lib=$4
 wm_delete=$5
+# Every click and screenshot waits for what it needs (a settled route, a drawn card, a
+# log line, a polled pixel) instead of a fixed pause.
+click_pause=0 shot_pause=0
 source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 export TZ=Asia/Shanghai
-start() { launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1; }
+# Started on the fake day; returns once the grid's route has come to rest (drawn).
+start() {
+  local from
+  from=$(cat "$log" 2>/dev/null | wc -l)
+  launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+  settled "$from" / || exit 1
+}
 start
 
 # How dark today's cell is below its date (0 black .. 1 white): its lines darken it.
 cellMean() { import -window "$wid" -crop 150x60+415+290 -colorspace gray -format '%[fx:mean]' info:; }
 # How dark the open card's text area is.
 fieldMean() { import -window "$wid" -crop 300x100+440+320 -colorspace gray -format '%[fx:mean]' info:; }
+# Whether `$1` (a mean read now by command $2) is below `$3` by more than `$4`; the value
+# read stays in `seen` for the failure message. Polled with `eventually`: a redraw after a
+# save or an opened card comes a frame or more later.
+darker() {  # probe mean margin
+  seen=$($1)
+  awk -v b="$2" -v a="$seen" -v m="$3" 'BEGIN { exit !(a < b - m) }'
+}
 # A field of the day as last written, JSON-escaped: every record of the day keeps its
 # versions as JSON, the newest being what was written.
 latest() {
@@ -46,8 +62,6 @@ tool() {
     awk '{ print $6 + int($8 / 2), $7 + int($9 / 2) }'
 }
 
-await 'route /$'
-sleep 0.5
 # March 2026 in the 1280 x 800 window: Tuesday the 10th is the third column of the
 # second week; the card opens on the cell, its first line's box 43, 92 from the cell's corner.
 cellX=495; cellY=330
@@ -55,9 +69,9 @@ boxX=452; boxY=340
 before=$(cellMean)
 shot day_edit_e2e_grid_empty
 
+m=$(mark)
 click "$cellX" "$cellY"
-await 'dialog [0-9]* opened: position'
-sleep 0.4
+dialog_drawn "$m" position
 empty=$(fieldMean)
 xdotool type --delay 40 "milk"
 xdotool key Return
@@ -66,6 +80,9 @@ xdotool key Return
 xdotool type --delay 40 "bread"
 xdotool key Return
 xdotool type --delay 40 "eggs"
+# The field logs nothing when typed lines are laid out: the pause lets the box of "milk"
+# appear before it is clicked.
+sleep 0.4
 shot day_edit_e2e_typed
 click "$boxX" "$boxY"   # the box of "milk"
 shot day_edit_e2e_ticked
@@ -77,26 +94,27 @@ shot day_edit_e2e_grid
 line='\[id:[0-9]{13}\]\[tsp:[0-9]+\]'
 stored | grep -qE "^${line}bread\\\\n${line}eggs\\\\n\[\+\]${line}milk$" ||
   die "stored text is not the three lines with milk ticked last: $(stored)"
-after=$(cellMean)
-awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b - 0.02) }' ||
-  die "today's cell shows no lines (mean $before before, $after after)"
+eventually darker cellMean "$before" 0.02 ||
+  die "today's cell shows no lines (mean $before before, $seen after)"
 
 # Opened again, the card shows them: its text area is darker than the empty one was.
+m=$(mark)
 click "$cellX" "$cellY"
-await 'dialog [0-9]* opened: position' 2
+dialog_drawn "$m" position
+eventually darker fieldMean "$empty" 0.005 ||
+  die "the reopened card shows no lines (mean $empty empty, $seen now)"
 shot day_edit_e2e_reopened
-shown=$(fieldMean)
-awk -v e="$empty" -v s="$shown" 'BEGIN { exit !(s < e - 0.005) }' ||
-  die "the reopened card shows no lines (mean $empty empty, $shown now)"
 click 150 700
 await 'dialog [0-9]* closed: position' 2
 stored | grep -q 'bread' || die "the reopened day lost its text: $(stored)"
 
 # The palette's pale yellow square (the palette is centred in the window) colours the day.
+m=$(mark)
 click "$cellX" "$cellY"
-await 'dialog [0-9]* opened: position' 3
+dialog_drawn "$m" position
+m=$(mark)
 click $(tool editor-color)
-await 'dialog [0-9]* opened: common'
+dialog_drawn "$m" common
 click 464 425
 await 'dialog [0-9]* closed: common'
 click 150 700
@@ -105,8 +123,9 @@ shot day_edit_e2e_coloured
 [ -n "$(storedBg)" ] || die "the day was not coloured"
 
 # The history lists the coloured version first; the one before it comes back, colourless.
+m=$(mark)
 click "$cellX" "$cellY"
-await 'dialog [0-9]* opened: position' 4
+dialog_drawn "$m" position
 click $(tool editor-history)
 await 'history version 1 at'
 shot day_edit_e2e_history
@@ -122,30 +141,30 @@ stored | grep -q 'bread' || die "the restored version lost the lines: $(stored)"
 
 # A new line ticked by Ctrl+Enter, then the window manager's close with the card open:
 # confirmed, the program saves the card and ends.
+m=$(mark)
 click "$cellX" "$cellY"
-await 'dialog [0-9]* opened: position' 5
+dialog_drawn "$m" position
 xdotool key Return
 xdotool type --delay 40 "tea"
 xdotool key ctrl+Return
 "$wm_delete" "$wid"
 await 'alert actions at' 2
 confirm
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && die "the confirmed close did not end the program"
+eventually gone || die "the confirmed close did not end the program"
 stored | grep -qE "\[\+\]${line}tea" || die "the closed card's ticked line was not saved: $(stored)"
 
 # Dark and Chinese (the week starts on Monday: the 10th is the second cell of the third
 # row): the day is there; a line saved by a click outside survives a SIGKILL right after.
 printf '{"current_language":"zh_CN","theme_mode":"dark"}' >"$home/Documents/Moravin/MoravinStorage.gs"
 start
-await 'route /$' 2
-sleep 0.5
 shot day_edit_e2e_dark_zh_grid
+m=$(mark)
 click 320 400
-await 'dialog [0-9]* opened: position' 6
+dialog_drawn "$m" position
 shot day_edit_e2e_dark_zh_card
 xdotool key Return
 xdotool type --delay 40 "cake"
+sleep 0.4   # a screenshot of the typed line: its layout is not logged
 shot day_edit_e2e_dark_zh_typed
 closed=$(grep -cE 'dialog [0-9]* closed: position' "$log")
 click 150 700
@@ -153,7 +172,6 @@ await 'dialog [0-9]* closed: position' $((closed + 1))
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 start
-await 'route /$' 3
 # Each start sets the fake clock back to the same morning: the save must still be the
 # newest version of the day's history.
 stored | grep -qE "${line}cake" || die "the line saved before the SIGKILL is not the newest version: $(stored)"

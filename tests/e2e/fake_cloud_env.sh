@@ -7,7 +7,7 @@ start_fake_cloud() {
   home=$(mktemp -d)
   "$1" "$home/base_url" >"$home/runner.log" 2>&1 &
   runner_pid=$!
-  for _ in $(seq 100); do [ -s "$home/base_url" ] && break; sleep 0.05; done
+  for _ in $(seq 400); do [ -s "$home/base_url" ] && break; sleep 0.05; done   # 20 s: a busy machine starts it slowly
   base=$(cat "$home/base_url" 2>/dev/null)
   [ -n "$base" ] || { echo "FAIL: the fake cloud did not start"; kill "$runner_pid"; exit 1; }
 }

@@ -36,6 +36,25 @@ logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -qE "$2"; }
 # Waits for such a line.
 logged_since() { eventually logged_after "$@"; }
 
+# The log's line count: a mark for logged_since / settled / dialog_drawn.
+mark() { wc -l <"$log"; }
+
+# Waits until the root navigator's route `route` (a grep -E pattern) came to rest after
+# line `from`: the page's slide has ended, so its controls lie where they take clicks.
+settled() {  # from route
+  logged_since "$1" "navigator root: $2 settled\$" && return 0
+  die "the route $2 never settled"
+  return 1
+}
+
+# Waits until a dialog layer tagged `tag` opened after line `from` was first drawn: its
+# pixels can be read and it takes clicks.
+dialog_drawn() {  # from tag
+  logged_since "$1" "dialog [0-9]+ drawn: $2\$" && return 0
+  die "no $2 dialog was drawn"
+  return 1
+}
+
 # Waits for the program's "window drawn" line (at width and height "w h" when given) after
 # line `from` of the log: the content has then gone out to the display, so a screenshot
 # shows it.
@@ -89,8 +108,12 @@ await() {
   return 1
 }
 
-shot() { sleep 0.4; import -window root "$shots/$1.png"; }
-# Clicks a window point, then lets the program answer for `click_pause` seconds.
+# A screenshot after `shot_pause` seconds; a flow that waits for the frame it shows (a
+# settled route, a drawn dialog, a polled pixel) sets shot_pause=0 before sourcing.
+shot_pause=${shot_pause:-0.4}
+shot() { sleep "$shot_pause"; import -window root "$shots/$1.png"; }
+# Clicks a window point, then lets the program answer for `click_pause` seconds (a flow
+# that waits for each click's answer sets click_pause=0 before sourcing).
 click_pause=${click_pause:-0.5}
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep "$click_pause"; }
 
@@ -110,6 +133,9 @@ confirm() {
   read -r _ _ _ ax ay aw <<<"$row"
   click $((ax + 3 * aw / 4)) "$ay"
 }
+
+# Whether the program has ended; `eventually gone` waits for it (e.g. a confirmed close).
+gone() { ! kill -0 "$pid" 2>/dev/null; }
 
 # Ends the flow: no critical message may be in the log; stops the program.
 finish() {

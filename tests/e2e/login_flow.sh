@@ -21,16 +21,21 @@ ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
 start() {  # home -> pid, wid, log
   local home=$1
   log=$home/app.log
-  start_app 'route (/|/login)$' MORAVIN_SERVICE_BASE_URL="$base" G_MESSAGES_DEBUG=all || return 1
-  sleep 0.8
+  start_app 'navigator root: (/|/login) settled$' MORAVIN_SERVICE_BASE_URL="$base" G_MESSAGES_DEBUG=all
 }
 shot() { import -window root "$shots/$1.png"; }
 type_into() {  # text: the field with the focus gets it
   xdotool type --delay 15 "$1"
 }
-key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+# Keys and clicks reach the program in the order they were sent: nothing to wait for
+# between them, only for what they make the program do.
+key() { xdotool key --window "$wid" "$@"; }
 focus_email() {  # the e-mail field is the first focusable child of the card
-  xdotool mousemove --window "$wid" "$ex" "$ey" click 1; sleep 0.3
+  xdotool mousemove --window "$wid" "$ex" "$ey" click 1
+}
+# Waits until the request of the loading layer opened after line `from` was answered.
+answered() {  # from what
+  logged_since "$1" 'dialog [0-9]+ closed: loading$' || die "$2 was never answered"
 }
 
 app=$home/app1
@@ -47,10 +52,9 @@ if start "$app"; then
   key Tab
   type_into "$password"
   key Return
-  sleep 0.5
+  logged_since 0 'emailLogin not sent: emailInvalid' || die "no invalid-address warning"
   shot login_malformed
   [ "$(count api/email/app/login)" = 0 ] || die "a malformed address was sent"
-  grep -q 'emailLogin not sent: emailInvalid' "$log" || die "no invalid-address warning"
 
   focus_email
   key ctrl+a
@@ -58,17 +62,17 @@ if start "$app"; then
   key Tab
   key ctrl+a
   type_into "wrong-pw"
+  m=$(mark)
   key Return
   eventually counted api/email/app/login 1 || die "the sign-in was not sent"
-  sleep 0.8
+  answered "$m" "the wrong password's sign-in"
   shot login_wrong_password
   grep -q 'route /$' "$log" && die "a wrong password signed in"
 
   key ctrl+a
   type_into "$password"
   key Return
-  eventually logged_after 0 'route /$' || die "the right password did not lead to /"
-  sleep 0.8
+  settled 0 / || die "the right password did not lead to /"
   shot login_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   grep -rqF "$password" "$app" && die "the password reached the log or a file of the test HOME"
@@ -99,7 +103,7 @@ if start "$app"; then
   eventually logged_after 0 'route /$' || die "the browser sign-in did not lead to /"
   grep -q 'api/google/oauth/login?lang=usa&cid=' "$app/opened" 2>/dev/null || die "the browser got no Google sign-in page"
   [ "$(count api/google/app/login)" = 1 ] || die "the code was not exchanged exactly once"
-  sleep 0.8
+  settled 0 /
   shot login_browser_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   [ $fail -ne 0 ] && { echo "--- app log"; grep -E 'login|ws\]|WARN|route' "$log" | tail -n 40; }
@@ -118,25 +122,28 @@ if start "$app"; then
   geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
   width=${geo%x*}; height=${geo#*x}
   cx=$((width / 2)); cy=$((height / 2))
+  m=$(mark)
   xdotool mousemove --window "$wid" $((cx + 48)) $((cy + 123)) click 1   # "注册账号"
-  sleep 0.8
+  dialog_drawn "$m" common
   shot regist_zh_dark
-  xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1; sleep 0.3   # e-mail
+  xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1   # e-mail
   type_into "neo@example.com"
+  m=$(mark)
   xdotool mousemove --window "$wid" $((cx + 113)) $((cy - 176)) click 1      # get the code
   eventually counted api/email/app/register/code 1 || die "no code was asked for"
-  sleep 0.8
+  answered "$m" "the code request"
   shot regist_countdown
-  xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1; sleep 0.3
+  xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1
   type_into "$code"
-  xdotool mousemove --window "$wid" "$cx" $((cy - 111)) click 1; sleep 0.3
+  xdotool mousemove --window "$wid" "$cx" $((cy - 111)) click 1
   type_into "Neo"
-  xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1; sleep 0.3
+  xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1
   type_into "$newpw"
+  m=$(mark)
   key Return                                                                    # the last field submits
   eventually counted api/email/app/register 1 || die "the registration was not sent"
   eventually logged_after 0 'regist done' || die "the registration did not succeed"
-  sleep 0.8
+  logged_since "$m" 'dialog [0-9]+ closed: common$' || die "the registration form stayed open"
   shot regist_done
   grep -q 'route /$' "$log" && die "registering signed in"
 
@@ -146,8 +153,7 @@ if start "$app"; then
   key Tab
   type_into "$newpw"
   key Return
-  eventually logged_after 0 'route /$' || die "the new account did not sign in"
-  sleep 0.8
+  settled 0 / || die "the new account did not sign in"
   shot login_zh_dark_signed_in
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   grep -rqF "$newpw" "$app" && die "the new password reached the log or a file of the test HOME"

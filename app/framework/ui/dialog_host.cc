@@ -1,12 +1,30 @@
 #include "framework/ui/dialog_host.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
+
+#include <memory>
 
 namespace moravin {
 
 namespace {
 DialogHost* gRoot = nullptr;
+
+// "dialog <id> drawn: <tag>" (debug level) on the loop turn after the layer's first frame
+// was painted: end-to-end runs read its pixels or send it keys then, not after a guessed
+// pause. Nothing is connected while debug messages are off.
+void logFirstFrame(Gtk::Widget& layer, DialogHost::Id id, const std::string& tag) {
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  auto once = std::make_shared<sigc::connection>();
+  *once = layer.signal_draw().connect(
+      [once, id, tag](const Cairo::RefPtr<Cairo::Context>&) {
+        once->disconnect();
+        Glib::signal_idle().connect_once([id, tag] { g_debug("dialog %u drawn: %s", id, tag.c_str()); });
+        return false;
+      },
+      true);
 }
+}  // namespace
 
 DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
 
@@ -25,6 +43,7 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->show_all();
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
+  logFirstFrame(*layer, id, tag);
   layers_.push_back({id, layer, std::move(onClosed), std::move(tag)});
   return id;
 }

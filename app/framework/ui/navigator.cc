@@ -14,6 +14,15 @@ std::map<std::string, Navigator*>& navigators() {
   return all;
 }
 constexpr unsigned kTransitionMs = 250;
+
+// "navigator <id>: <route> settled" (debug level) on the loop turn after a route change
+// has come to rest: its page then lies where it will take clicks and has been painted.
+// End-to-end runs wait for it instead of guessing how long a slide takes.
+void logSettled(const std::string& id, const std::string& route) {
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  Glib::signal_idle().connect_once(
+      [id, route] { g_debug("navigator %s: %s settled", id.c_str(), route.c_str()); });
+}
 }  // namespace
 
 Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::move(id)) {
@@ -21,6 +30,9 @@ Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::mo
   set_hhomogeneous(false);
   set_vhomogeneous(false);
   navigators()[id_] = this;
+  property_transition_running().signal_changed().connect([this] {
+    if (!get_transition_running() && !entries_.empty()) logSettled(id_, entries_.back().name);
+  });
 }
 
 Navigator::~Navigator() {
@@ -102,7 +114,10 @@ void Navigator::show(const Entry& entry, RouteTransition transition, bool backwa
       break;
   }
   set_transition_duration(kTransitionMs);
+  // A slide that starts here, or one cut short by this change, logs its end itself.
+  const bool wasRunning = get_transition_running();
   set_visible_child(entry.child);
+  if (!wasRunning && !get_transition_running()) logSettled(id_, entry.name);
   g_debug("navigator %s: route %s", id_.c_str(), entry.name.c_str());
   routeChanged_.emit(entry.name);
 }

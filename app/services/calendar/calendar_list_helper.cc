@@ -289,6 +289,7 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   if (!dates.empty()) {
     all.emplace(snapshot.mapEvent, snapshot.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
     all->rankTexts();
+    all->readFacts();
   }
   for (std::size_t i = 0; i < dates.size();) {
     const std::int64_t first = dates[i];

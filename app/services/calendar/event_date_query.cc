@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
 
+#include "services/calendar/event_facts.h"
 #include "services/calendar/event_text_order.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/e_week.h"
@@ -21,10 +23,12 @@ namespace moravin {
 namespace {
 
 using namespace std::chrono;
-// A candidate event, with its text rank when it came through a window (-1 otherwise).
+// A candidate event, with its text rank when it came through a ranked window (-1
+// otherwise) and its facts when the window read them.
 struct Candidate {
   const std::shared_ptr<EventTable>* event = nullptr;
   std::int32_t textRank = -1;
+  const EventFacts* facts = nullptr;
 };
 using Candidates = std::vector<Candidate>;
 
@@ -41,6 +45,10 @@ bool listed(const std::vector<std::string>& dates, std::string_view date) {
 }
 
 local_days startDay(const EventTable& event) { return floor<days>(event.startDate(/*force=*/false)); }
+
+local_days startDay(const Candidate& candidate) {
+  return candidate.facts != nullptr ? candidate.facts->startDay : startDay(**candidate.event);
+}
 
 // A civil date as a DateTime at 00:00 UTC (see run()).
 DateTime civil(year_month_day date) {
@@ -120,11 +128,6 @@ struct Keyed {
   std::uint32_t seq = 0;     // the place it was found in
 };
 
-int64_t reminderMinutes(const EventTable& event) {
-  if (!event.reminder) return 0;
-  return event.reminder->h.value_or(0) * 60 + event.reminder->m.value_or(0);
-}
-
 }  // namespace
 
 std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date, int64_t subUid,
@@ -137,7 +140,13 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   // The work-day, month-end, review-day and custom tests read calendar fields only, so the
   // dates are handed over as UTC values: the same fields, without a time-zone look-up each.
   const DateTime dayStart = civil(date);
-  const std::string occurrence = RecordStamp::compactDay(date);
+  // The occurrence's text, for the events that list removed or completed occurrences.
+  std::optional<std::string> occurrence;
+  auto isListed = [&](const std::vector<std::string>& dates) {
+    if (dates.empty()) return false;
+    if (!occurrence) occurrence = RecordStamp::compactDay(date);
+    return listed(dates, *occurrence);
+  };
   const unsigned dom = static_cast<unsigned>(date.day());
   const unsigned month = static_cast<unsigned>(date.month());
   const std::string weekKey(weekCode(weekday2Eweek(weekday{day}.iso_encoding())));
@@ -176,7 +185,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       const auto* list = window->find(kind, key);
       if (list == nullptr) return;
       for (const EventDateWindow::Filed& filed : *list) {
-        if (const auto* event = windowEvent(filed)) visit(Candidate{event, filed.textRank});
+        if (const auto* event = windowEvent(filed)) visit(Candidate{event, filed.textRank, window->factsOf(filed)});
       }
       return;
     }
@@ -197,7 +206,9 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
         if (!n) continue;
         for (const EventDateWindow::Filed& filed : list.filed) {
           const auto* event = windowEvent(filed);
-          if (event != nullptr && test(**event, *n)) candidates.push_back(Candidate{event, filed.textRank});
+          if (event == nullptr) continue;
+          const Candidate candidate{event, filed.textRank, window->factsOf(filed)};
+          if (test(candidate, *n)) candidates.push_back(candidate);
         }
       }
       return;
@@ -207,7 +218,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       if (!n) continue;
       for (const EventIndex::Entry& entry : list) {
         const auto* event = eventOf(entry);
-        if (event != nullptr && test(**event, *n)) candidates.push_back(Candidate{event});
+        if (event != nullptr && test(Candidate{event}, *n)) candidates.push_back(Candidate{event});
       }
     }
   };
@@ -227,7 +238,7 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   };
   auto ebbinghausStep = [&] {
     const auto review = [&](const Candidate& candidate) {
-      if (isEbbinghausDay(day, startDay(**candidate.event))) candidates.push_back(candidate);
+      if (isEbbinghausDay(day, startDay(candidate))) candidates.push_back(candidate);
     };
     forEachOfList(EventIndex::Kind::ebbinghaus, EventIndex::kEbbinghausKey, review);
   };
@@ -252,15 +263,16 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     ebbinghausStep();
     lunarStep();
   }
-  appendCustom(EventIndex::Kind::customDay, [&](const EventTable& event, int64_t n) {
-    const local_days start = startDay(event);
+  appendCustom(EventIndex::Kind::customDay, [&](const Candidate& candidate, int64_t n) {
+    const local_days start = startDay(candidate);
     return day >= start && (day - start).count() % n == 0;
   });
-  appendCustom(EventIndex::Kind::customWeek, [&](const EventTable& event, int64_t n) {
-    const local_days start = startDay(event);
+  appendCustom(EventIndex::Kind::customWeek, [&](const Candidate& candidate, int64_t n) {
+    const EventTable& event = **candidate.event;
+    const local_days start = startDay(candidate);
     if (day < start) return false;
     // Weeks begin on Monday here, whatever the calendar's first weekday.
-    auto inStep = [&] { return (mondayOf(day) - mondayOf(startDay(event))).count() % (n * 7) == 0; };
+    auto inStep = [&] { return (mondayOf(day) - mondayOf(startDay(candidate))).count() % (n * 7) == 0; };
     // With weekdays written in the rule both tests only read, so the cheaper one goes
     // first; without, the weekday list reads the start date afresh, so it stays first.
     const bool weekdaysWritten = event.rule && event.rule->BYWEEK && !event.rule->BYWEEK->empty();
@@ -269,11 +281,11 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     if (!selectsWeek(event, code)) return false;
     return inStep();
   });
-  appendCustom(EventIndex::Kind::customMonth, [&](const EventTable& event, int64_t n) {
-    return isCustomMonthEvent(day, startDay(event), static_cast<int>(n));
+  appendCustom(EventIndex::Kind::customMonth, [&](const Candidate& candidate, int64_t n) {
+    return isCustomMonthEvent(day, startDay(candidate), static_cast<int>(n));
   });
-  appendCustom(EventIndex::Kind::customYear, [&](const EventTable& event, int64_t n) {
-    return isCustomYearEvent(day, startDay(event), static_cast<int>(n));
+  appendCustom(EventIndex::Kind::customYear, [&](const Candidate& candidate, int64_t n) {
+    return isCustomYearEvent(day, startDay(candidate), static_cast<int>(n));
   });
 
   // The sort keys are computed once per event.
@@ -281,13 +293,17 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   keys.clear();
   for (const Candidate& candidate : candidates) {
     const EventTable& event = **candidate.event;
-    if (!event.u_id || *event.u_id != subUid) continue;
-    if (!event.ev_content || event.ev_content->empty()) continue;
-    if (atMidnight < event.startDate(/*force=*/false)) continue;
-    if (listed(event.info.deleteDates(), occurrence)) continue;
-    if (event.occurrenceEnd && !(atMidnight < *event.occurrenceEnd) && floor<days>(*event.occurrenceEnd) != day) continue;
+    // Facts read before, or the record's fields, read in this order as far as needed.
+    const EventFacts* kept = candidate.facts;
+    const std::optional<int64_t>& uid = kept != nullptr ? kept->uid : event.u_id;
+    if (!uid || *uid != subUid) continue;
+    if (kept != nullptr ? !kept->hasContent : (!event.ev_content || event.ev_content->empty())) continue;
+    if (atMidnight < (kept != nullptr ? kept->start : event.startDate(/*force=*/false))) continue;
+    if ((kept == nullptr || kept->hasDeleteDates) && isListed(event.info.deleteDates())) continue;
+    const std::optional<LocalDateTime>& end = kept != nullptr ? kept->occurrenceEnd : event.occurrenceEnd;
+    if (end && !(atMidnight < *end) && floor<days>(*end) != day) continue;
 
-    const int64_t type = event.ev_type.value_or(0);
+    const int64_t type = kept != nullptr ? kept->type : event.ev_type.value_or(0);
     std::size_t group = 0;
     if (type == 2) {
       group = 0;
@@ -298,13 +314,15 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
     } else {
       continue;
     }
-    if (rules.completeSort && listed(event.info.completeDates(), occurrence)) group += 3;
+    if (rules.completeSort && (kept == nullptr || kept->hasCompleteDates) && isListed(event.info.completeDates())) {
+      group += 3;
+    }
     Keyed& keyed = keys.emplace_back();
     keyed.event = candidate.event;
     keyed.group = static_cast<std::uint32_t>(group);
     keyed.seq = static_cast<std::uint32_t>(keys.size() - 1);
     if (type == 2) {
-      keyed.order = reminderMinutes(event);
+      keyed.order = kept != nullptr ? kept->reminderMinutes : EventFacts::reminderMinutesOf(event);
     } else if (ranked) {
       keyed.order = candidate.textRank;
     } else {
@@ -316,9 +334,31 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
 
   // Groups in output order: reminders, normal, countdowns, then the completed ones; within
   // a group by time of day or by text, equal keys in the order they were found.
+  std::vector<std::shared_ptr<EventTable>> result;
+  result.reserve(keys.size());
+  // Every key an integer: with the place found as the last key the order is total. When
+  // they fit (group 3 bits, order 31, place 30), one word each is sorted instead of the
+  // keyed entries: a date of the agenda sorts hundreds of events.
+  constexpr int kPlaceBits = 30;
+  constexpr int kOrderBits = 31;
+  const auto packs = [&] {
+    if (keys.size() >= (std::size_t{1} << kPlaceBits)) return false;
+    return std::all_of(keys.begin(), keys.end(),
+                       [](const Keyed& k) { return k.order >= 0 && k.order < (int64_t{1} << kOrderBits); });
+  };
+  if (ranked && packs()) {
+    thread_local std::vector<std::uint64_t> packed;
+    packed.clear();
+    for (const Keyed& k : keys) {
+      packed.push_back(std::uint64_t{k.group} << (kOrderBits + kPlaceBits) |
+                       static_cast<std::uint64_t>(k.order) << kPlaceBits | k.seq);
+    }
+    std::sort(packed.begin(), packed.end());
+    constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+    for (const std::uint64_t word : packed) result.push_back(*keys[word & kPlaceMask].event);
+    return result;
+  }
   if (ranked) {
-    // Every key an integer: with the place found as the last key the order is total, and
-    // a plain sort needs no buffer.
     std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
       return std::tie(a.group, a.order, a.seq) < std::tie(b.group, b.order, b.seq);
     });
@@ -329,8 +369,6 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
       return EventTextOrder::before(a.text, b.text);
     });
   }
-  std::vector<std::shared_ptr<EventTable>> result;
-  result.reserve(keys.size());
   for (const Keyed& keyed : keys) result.push_back(*keyed.event);
   return result;
 }

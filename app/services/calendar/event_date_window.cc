@@ -59,11 +59,28 @@ void EventDateWindow::rankTexts() {
   }
 }
 
+void EventDateWindow::readFacts() {
+  auto facts = std::make_shared<std::vector<EventFacts>>();
+  std::unordered_map<const EventTable*, std::int32_t> placeOf;
+  for (Kind& kind : kinds_) {
+    for (List& list : kind.lists) {
+      for (Filed& filed : list.filed) {
+        const EventTable& event = **filed.event;
+        const auto [it, added] = placeOf.emplace(&event, static_cast<std::int32_t>(facts->size()));
+        if (added) facts->push_back(EventFacts::of(event));
+        filed.facts = it->second;
+      }
+    }
+  }
+  facts_ = std::move(facts);
+}
+
 EventDateWindow::EventDateWindow(const EventDateWindow& wider, std::chrono::local_days first,
                                  std::chrono::local_days last)
     : firstDay_(std::max(first.time_since_epoch().count(), wider.firstDay_)),
       lastDay_(std::min(last.time_since_epoch().count(), wider.lastDay_)),
-      ranked_(wider.ranked_) {
+      ranked_(wider.ranked_),
+      facts_(wider.facts_) {
   for (std::size_t k = 0; k < EventIndex::kKindCount; ++k) {
     Kind& kind = kinds_[k];
     for (const List& from : wider.kinds_[k].lists) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/calendar/event_facts.h"
 #include "services/calendar/event_index.h"
 #include "services/calendar/usermodel/event_table.h"
 
@@ -29,6 +30,8 @@ class EventDateWindow {
     // Normal events and countdowns in a ranked window: the place of the event's line
     // among the lines of all the window's events (equal lines, equal places); -1 else.
     std::int32_t textRank = -1;
+    // After readFacts(): the place of the event's facts in facts(); -1 else.
+    std::int32_t facts = -1;
   };
   // The part of one list of the index that meets the stretch, in the list's order.
   struct List {
@@ -52,6 +55,14 @@ class EventDateWindow {
   void rankTexts();
   [[nodiscard]] bool ranked() const { return ranked_; }
 
+  // Reads the date-filter facts of every event once, for the same long runs of dates.
+  // Windows narrowed from this one share them.
+  void readFacts();
+  // The facts of a filed event of this window; none before readFacts().
+  [[nodiscard]] const EventFacts* factsOf(const Filed& filed) const {
+    return filed.facts >= 0 && facts_ ? &(*facts_)[static_cast<std::size_t>(filed.facts)] : nullptr;
+  }
+
   // Whether the day (days since 1970-01-01) lies in the stretch.
   [[nodiscard]] bool covers(std::int64_t dayNumber) const { return dayNumber >= firstDay_ && dayNumber <= lastDay_; }
   // The list of `key` in the cache of `kind`; none when no event of it meets the stretch.
@@ -71,6 +82,7 @@ class EventDateWindow {
   std::int64_t firstDay_ = 0;
   std::int64_t lastDay_ = -1;
   bool ranked_ = false;
+  std::shared_ptr<const std::vector<EventFacts>> facts_;
 };
 
 }  // namespace moravin

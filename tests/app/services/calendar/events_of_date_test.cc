@@ -372,5 +372,65 @@ TEST_F(EventsOfDateTest, WindowOfAStretchMatchesTheIndex) {
   }
 }
 
+// A window that read its events' facts once filters and orders as the records themselves
+// do: sub-accounts, empty texts, removed and completed occurrences, ends, a start without
+// a date, reminder times (one beyond what a packed sort key holds) and the custom kinds.
+TEST_F(EventsOfDateTest, WindowWithReadFactsFiltersAsTheRecords) {
+  const char* daily = R"({"FREQ":"DAILY"})";
+  std::vector<std::shared_ptr<EventTable>> events;
+  auto add = [&](std::shared_ptr<EventTable> e) {
+    events.push_back(e);
+    return e;
+  };
+  add(makeEvent("space0", 1, "Space 0", "2024-03-01", daily));
+  add(makeEvent("space2", 1, "Space 2", "2024-03-01", daily, 2));
+  add(makeEvent("empty", 1, "", "2024-03-01", daily));
+  add(makeEvent("no-space", 1, "Nowhere", "2024-03-01", daily))->u_id.reset();
+  add(makeEvent("removed", 3, "Removed", "2024-03-01", daily))->set_ev_info(R"({"DELDATE":"20240305,20240312"})");
+  add(makeEvent("ticked", 1, "Ticked", "2024-03-01", daily))->set_ev_info(R"({"CMPEDATE":"20240306"})");
+  add(makeEvent("ticked2", 2, "Ticked reminder", "2024-03-01", daily, 2))->set_ev_info(R"({"CMPEDATE":"20240310"})");
+  add(makeEvent("ends", 1, "Ends", "2024-03-02", R"({"FREQ":"DAILY","UNTIL":"20240309T235959"})"));
+  add(makeEvent("counted", 3, "Counted", "2024-03-03", R"({"FREQ":"MONTHLASTDAYLY","COUNT":2})"));
+  add(makeEvent("undated", 1, "Undated", "2024-03-01", daily))->ev_start_date = "";
+  for (int n = 0; n < 4; ++n) {
+    add(makeEvent("r" + std::to_string(n), 2, "Reminder", "2024-03-01", daily, n % 2 == 0 ? 0 : 2))
+        ->set_ev_reminder(R"({"h":)" + std::to_string(8 - n % 2) + R"(,"m":)" + std::to_string(n * 10) +
+                          R"(,"list":null})");
+  }
+  add(makeEvent("r-far", 2, "Far reminder", "2024-03-01", daily))->set_ev_reminder(R"({"h":99999999,"m":0,"list":null})");
+  add(makeEvent("ebb", 1, "Review", "2024-03-02", R"({"FREQ":"EBBINGHAUS"})", 2));
+  add(makeEvent("cday", 3, "Every 3", "2024-03-04", R"({"FREQ":"CUSTOMDAY","CUSTOMCOUNT":3})"));
+  add(makeEvent("cweek", 1, "Two-weekly", "2024-03-05", R"({"FREQ":"CUSTOMWEEK","CUSTOMCOUNT":2,"BYWEEK":"TU,SA"})"));
+  add(makeEvent("cmonth", 1, "Two-monthly", "2024-01-08", R"({"FREQ":"CUSTOMMONTH","CUSTOMCOUNT":2})", 2));
+  events_->updateAndSaveEvents(events);
+
+  auto options = CalendarListHelper::Options::capture(context_);
+  EventDateWindow kept(events_->mapEvent(), events_->eventIndex(), local_days{ymd(2024, 2, 1)},
+                       local_days{ymd(2024, 4, 30)});
+  kept.rankTexts();
+  kept.readFacts();
+  const EventDateWindow narrowed(kept, local_days{ymd(2024, 3, 1)}, local_days{ymd(2024, 3, 31)});
+  std::size_t shown = 0;
+  for (const bool completeSort : {true, false}) {
+    options.completeSort = completeSort;
+    for (const std::int64_t space : {0, 2}) {
+      for (local_days d = local_days{ymd(2024, 2, 28)}; d <= local_days{ymd(2024, 4, 2)}; d += days{1}) {
+        const year_month_day date{d};
+        SCOPED_TRACE(RecordStamp::dayText(date) + " space " + std::to_string(space) +
+                     (completeSort ? " ticked last" : ""));
+        const auto viaIndex = CalendarListHelper::getEventsByDate(date, space, events_->mapEvent(),
+                                                                  events_->eventIndex(), {1, 2, 3, 4, 5}, options);
+        for (const EventDateWindow* through : {static_cast<const EventDateWindow*>(&kept), &narrowed}) {
+          EXPECT_EQ(CalendarListHelper::getEventsByDate(date, space, events_->mapEvent(), events_->eventIndex(),
+                                                        {1, 2, 3, 4, 5}, options, through),
+                    viaIndex);
+        }
+        shown += viaIndex.size();
+      }
+    }
+  }
+  EXPECT_GT(shown, 400u);
+}
+
 }  // namespace
 }  // namespace moravin::test

@@ -44,7 +44,8 @@ function(moravin_add_test)
 endfunction()
 
 # moravin_add_bench(NAME <name> LIBS <libs...>): a Google Benchmark program from
-# the .cc files of the calling directory.
+# the .cc files of the calling directory. No test runs them, so they are built only
+# by the "benches" target (`make bench`), not by the default build `make test` runs.
 function(moravin_add_bench)
   cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT benchmark_FOUND)
@@ -53,12 +54,15 @@ function(moravin_add_bench)
   if(NOT B_SOURCES)
     file(GLOB B_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   endif()
-  add_executable(${B_NAME} ${B_SOURCES})
+  add_executable(${B_NAME} EXCLUDE_FROM_ALL ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks
     INSTALL_RPATH "${MORAVIN_LIB_DIR}")
   target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set_property(GLOBAL APPEND PROPERTY MORAVIN_BENCHES ${B_NAME})
+  if(NOT TARGET benches)
+    add_custom_target(benches)
+  endif()
+  add_dependencies(benches ${B_NAME})
 endfunction()
 
 # moravin_test_fixed_day(<test> <YYYY-MM-DD>): runs a ctest test with the wall clock

@@ -24,7 +24,8 @@ constexpr double kWidth = 1100;
 constexpr double kHeight = 720;
 constexpr int kSurfaceHeight = 2400;
 
-ZIDeviviraCell::Input dayInput(int row, int column, bool distinct) {
+// The cell's input; `events` gets its events, which the row measurement reads too.
+ZIDeviviraCell::Input dayInput(int row, int column, bool distinct, std::vector<ZIDeviviraCell::Event>& events) {
   const int day = row * kColumns + column + 1;
   const std::string own = distinct ? fmt::format(" #{}", day) : "";
   ZIDeviviraCell::Input in;
@@ -35,8 +36,9 @@ ZIDeviviraCell::Input dayInput(int row, int column, bool distinct) {
   in.alternateType = day % 7 == 0 ? 2 : 1;
   in.holidayType = day % 9 == 0 ? 1 : 0;
   in.bgColor = day % 5 == 0 ? "C0E0FF" : "";
-  in.events = {{"<font color=\"#E53935\">周会 10:00" + own + "</font>", 2, false, false},
-               {"项目评审与排期讨论" + own, 1, false, day % 2 == 0}};
+  events = {{"<font color=\"#E53935\">周会 10:00" + own + "</font>", 2, false, false},
+            {"项目评审与排期讨论" + own, 1, false, day % 2 == 0}};
+  in.events = ZIDeviviraCell::Events::of(events);
   in.content = "[+][id:0307101010123]买牛奶" + own + "\n" +
                "<font color=\"#1E88E5\">[id:0307101010124]给客户回电话" + own + "</font>\n" +
                "写周报 Weekly report draft" + own + "\n" + "健身 45 分钟" + own;
@@ -49,9 +51,10 @@ std::unique_ptr<ZIDeviviraGrid> buildPage(const GridSettings& settings, bool dis
   auto grid = std::make_unique<ZIDeviviraGrid>(kRows, kColumns, settings);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      ZIDeviviraCell::Input in = dayInput(r, c, distinct);
+      std::vector<ZIDeviviraCell::Event> events;
+      ZIDeviviraCell::Input in = dayInput(r, c, distinct, events);
       std::vector<std::string> eventTexts;
-      for (const auto& e : in.events) eventTexts.push_back(e.content);
+      for (const auto& e : events) eventTexts.push_back(e.content);
       auto entries =
           ZIDeviviraRowHeights::cellEntries(eventTexts, in.content, settings.cellShowIndex, settings.showEventIcon);
       grid->setCell(r, c, std::make_unique<ZIDeviviraCell>(std::move(in), settings), std::move(entries));

@@ -3,7 +3,9 @@
 //   (the copy on the UI thread, the build on the worker, the sort and the cards);
 // - the UI-thread part of that alone (the detached copy and the hand-over to the worker);
 // - a flip of the month grid to a neighbour page already in the page cache: the page
-//   widget takes the offset, loads the page's day items and events, lays out and draws.
+//   widget takes the offset, loads the page's day items and events, lays out and draws;
+//   paging on through two years and back, as a user does, not between two pages only
+//   (whatever the page keeps from one month to the next must earn its keep on new ones).
 // Today is 2024-03-20 for the records' services and the list. Needs an X display (run
 // under xvfb-run).
 #include <benchmark/benchmark.h>
@@ -203,7 +205,10 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
     state.SkipWithError(home.why().c_str());
     return;
   }
-  if (!home.calendar().initPageCacheOffset({0, 1})) {
+  constexpr int kPages = 24;
+  std::vector<int> offsets(kPages);
+  for (int i = 0; i < kPages; ++i) offsets[static_cast<std::size_t>(i)] = i;
+  if (!home.calendar().initPageCacheOffset(offsets)) {
     state.SkipWithError("pages not cached");
     return;
   }
@@ -221,8 +226,10 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
       },
       false);
   int offset = 0;
+  int step = 1;
   for (auto _ : state) {
-    offset = 1 - offset;
+    if (offset + step < 0 || offset + step >= kPages) step = -step;
+    offset += step;
     const int before = draws;
     page->setMonthOffset(offset);
     // The frame: the new table laid out and painted by the window's expose.

@@ -1,6 +1,7 @@
 #include "services/calendar/calendar_event_service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "services/calendar/calendar_event_helper.h"
@@ -41,6 +42,11 @@ CalendarEventService::CalendarEventService(RecordBox<EventTable>& box, const Cal
                                            const CalendarDataContext& context, const Clock& clock)
     : box_(box), account_(account), context_(context), clock_(clock) {}
 
+std::uint64_t CalendarEventService::nextRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 ReminderService* CalendarEventService::reminders() const {
   return reminders_ != nullptr ? reminders_ : ReminderService::maybe();
 }
@@ -50,6 +56,7 @@ void CalendarEventService::initCalendarEventService() {
   index_.clear();
   copies_.changedAll();
   _loadAllEventsFromDb();
+  revision_ = nextRevision();
   update();
 }
 
@@ -57,6 +64,7 @@ void CalendarEventService::uninitCalendarEventService() {
   mapEvent_.clear();
   index_.clear();
   copies_.changedAll();
+  revision_ = nextRevision();
   // The schedule holds the reminders of the account that signed out; none of them may
   // fire for the next user of this desktop.
   if (ReminderService* scheduler = reminders()) scheduler->cancelAllReminders();
@@ -230,6 +238,7 @@ void CalendarEventService::stage(const std::shared_ptr<EventTable>& event, SaveO
   const std::string& id = *event->ev_unique_id;
   mapEvent_.put(id, event);
   copies_.changed(id);
+  revision_ = nextRevision();
 
   index_.deleteEventKey(id);
   if (event->ev_status == kActive) index_.addEventKey(*event);

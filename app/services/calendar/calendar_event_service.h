@@ -104,6 +104,10 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   // The maps the month grid reads.
   [[nodiscard]] const EventMap& mapEvent() const { return mapEvent_; }
   [[nodiscard]] const EventIndex& eventIndex() const { return index_; }
+  // Changes whenever the map or the index does (a load, a sign-out, a save), to a number
+  // no other state of any service object had: a look-up over them kept with it can tell
+  // whether it still stands.
+  [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
   // What the agenda worker reads: the loaded events as they were when last saved through
   // this service (or loaded), with the index. Only records saved since the last snapshot
@@ -125,6 +129,7 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   [[nodiscard]] std::vector<std::shared_ptr<EventTable>> byNextOccurrence(std::int64_t type,
                                                                           bool onlySubAccount) const;
   [[nodiscard]] std::string newUniqueId(const DateTime& date, bool lunar) const;
+  [[nodiscard]] static std::uint64_t nextRevision();
 
   RecordBox<EventTable>& box_;
   const CalendarAccount& account_;
@@ -135,6 +140,7 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   EventIndex index_;
   RecordCopies<EventTable> copies_;                // of mapEvent_'s records, for snapshot()
   std::shared_ptr<const EventSnapshot> snapshot_;  // the last one made
+  std::uint64_t revision_ = nextRevision();
 };
 
 }  // namespace moravin

@@ -53,7 +53,11 @@ CalendarGridHelper::PageEvents CalendarGridHelper::getPageCacheEvents(const Even
     dates.emplace_back(key, ymd);
   });
   std::optional<EventDateWindow> window;
-  if (first) window.emplace(*input.mapEvent, *input.index, *first, *last);
+  if (first && input.windows != nullptr) {
+    window.emplace(input.windows->window(*input.mapEvent, *input.index, input.revision, *first, *last));
+  } else if (first) {
+    window.emplace(*input.mapEvent, *input.index, *first, *last);
+  }
   for (const auto& [key, ymd] : dates) {
     if (events.contains(key)) continue;
     if (!ymd) {

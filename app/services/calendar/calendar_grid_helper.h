@@ -12,6 +12,7 @@
 #include "services/calendar/calendar_list_helper.h"
 #include "services/calendar/calendar_page_cache.h"
 #include "services/calendar/event_index.h"
+#include "services/calendar/event_window_cache.h"
 #include "services/calendar/insertion_map.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
@@ -32,6 +33,10 @@ class CalendarGridHelper final {
     std::vector<int> workdays;               // CalendarConfigService::getWorkdays()
     CalendarListHelper::Options options;     // complete-sort flag, holiday lists, lunar look-up
     std::shared_ptr<const CalendarPageCache> pageCache;
+    // When set, the page's events are looked up through it, with the maps' revision
+    // (CalendarEventService::revision()); the caller keeps it for the next page.
+    EventWindowCache* windows = nullptr;
+    std::uint64_t revision = 0;
   };
 
   CalendarGridHelper() = delete;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,31 @@ std::unordered_map<std::string, Glib::RefPtr<Gdk::Pixbuf>>& cache() {
   static std::unordered_map<std::string, Glib::RefPtr<Gdk::Pixbuf>> c;
   return c;
 }
+
+struct SurfaceUnref {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+// A picture as Cairo paints it, converted once: a page paints the same few icons hundreds
+// of times, and every conversion copies and premultiplies the whole picture. The picture
+// is held, so that its address is not reused while its entry stands.
+struct Painted {
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  std::unique_ptr<cairo_surface_t, SurfaceUnref> surface;
+};
+std::unordered_map<const GdkPixbuf*, Painted>& painted() {
+  static std::unordered_map<const GdkPixbuf*, Painted> p;
+  return p;
+}
+
+cairo_surface_t* surfaceOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  auto& p = painted();
+  if (auto it = p.find(picture->gobj()); it != p.end()) return it->second.surface.get();
+  if (p.size() >= GridIcons::kMaxEntries) p.clear();
+  Painted entry{picture, std::unique_ptr<cairo_surface_t, SurfaceUnref>(
+                             gdk_cairo_surface_create_from_pixbuf(picture->gobj(), 1, nullptr))};
+  return p.emplace(picture->gobj(), std::move(entry)).first->second.surface.get();
+}
+
 }  // namespace
 
 Glib::RefPtr<Gdk::Pixbuf> GridIcons::get(std::string_view key, bool svg, int width, int height,
@@ -36,7 +62,7 @@ Glib::RefPtr<Gdk::Pixbuf> GridIcons::get(std::string_view key, bool svg, int wid
 void GridIcons::paint(cairo_t* cr, const Glib::RefPtr<Gdk::Pixbuf>& picture, double x, double y, double opacity) {
   if (!picture) return;
   cairo_save(cr);
-  gdk_cairo_set_source_pixbuf(cr, picture->gobj(), x, y);
+  cairo_set_source_surface(cr, surfaceOf(picture), x, y);
   if (opacity >= 1) {
     cairo_paint(cr);
   } else {
@@ -45,6 +71,9 @@ void GridIcons::paint(cairo_t* cr, const Glib::RefPtr<Gdk::Pixbuf>& picture, dou
   cairo_restore(cr);
 }
 
-void GridIcons::clear() { cache().clear(); }
+void GridIcons::clear() {
+  cache().clear();
+  painted().clear();
+}
 
 }  // namespace moravin

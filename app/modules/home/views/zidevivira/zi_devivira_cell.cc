@@ -36,6 +36,13 @@ GridTextLayout::Icon iconSlot(const GridSettings& s) { return {iconSide(s) + 1 *
 
 }  // namespace
 
+ZIDeviviraCell::Events ZIDeviviraCell::Events::of(std::vector<Event> events) {
+  const std::size_t count = events.size();
+  return Events{count, [list = std::make_shared<const std::vector<Event>>(std::move(events))](std::size_t i) {
+                  return (*list)[i];
+                }};
+}
+
 ZIDeviviraCell::ZIDeviviraCell(Input input, const GridSettings& settings)
     : input_(std::move(input)), settings_(settings) {
   const bool noDate = input_.dateKey.empty() || input_.dateKey == "0000-00-00";
@@ -54,7 +61,7 @@ void ZIDeviviraCell::buildEntries() {
   cellText_ = dayColor_ ? readableOn(s.cellTextColor, ZIDeviviraColors::entryGround(s.palette, *dayColor_))
                         : s.cellTextColor;
   lines_ = ZIDeviviraTexts::splitLines(input_.content);
-  entries_.resize(input_.events.size() + lines_.size());
+  entries_.resize(input_.events.count + lines_.size());
 }
 
 const ZIDeviviraCell::EntryView& ZIDeviviraCell::entryView(std::size_t i) {
@@ -65,8 +72,8 @@ const ZIDeviviraCell::EntryView& ZIDeviviraCell::entryView(std::size_t i) {
   const Color cellText = cellText_;
   const int index = static_cast<int>(i);
   EntryView view;
-  if (i < input_.events.size()) {
-    const Event& event = input_.events[i];
+  if (i < input_.events.count) {
+    const Event event = input_.events.at(i);
     MarkDown line;
     line.parse(StringUtil::trim(event.content));
     const std::optional<Color> markupColor = line.color ? std::optional<Color>(Color(*line.color)) : std::nullopt;
@@ -84,7 +91,7 @@ const ZIDeviviraCell::EntryView& ZIDeviviraCell::entryView(std::size_t i) {
     view.runs.push_back(run(line.text));
   } else {
     const TextSpanStyle base{.color = cellText.value()};
-    const TextSpan span = MarkDown::buildSingleLine(lines_[i - input_.events.size()], base);
+    const TextSpan span = MarkDown::buildSingleLine(lines_[i - input_.events.count], base);
     view.textColor = span.style.color ? Color(*span.style.color) : cellText;
     if (s.cellShowIndex) view.runs.push_back(spanRun(span, cellText, ZIDeviviraTexts::indexPrefix(index)));
     view.runs.push_back(spanRun(span, cellText, span.text));

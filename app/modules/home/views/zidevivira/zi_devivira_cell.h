@@ -1,13 +1,15 @@
 // One day of the month grid, drawn with Cairo inside the box its page gives it: the day
 // number with today's badge, the second line (lunar day, week number, solar term or
 // festivals), the rest-day or working-day badge, then the day's events and the lines of
-// its text. Built from plain values (the page converts its model), immutable except for
-// the text layouts it keeps for the last width it was drawn at, which it takes from its
-// table's shared layouts when it is given them. UI thread.
+// its text. Built from plain values (the page converts its model; each event when its
+// entry is first drawn), immutable except for the text layouts it keeps for the last
+// width it was drawn at, which it takes from its table's shared layouts when it is given
+// them. UI thread.
 #pragma once
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,15 @@ class ZIDeviviraCell final {
     bool subscribed = false;  // from a subscribed calendar
     bool completed = false;  // completed on this cell's date
   };
+  // The day's events, each read when its entry is first drawn: a busy day holds hundreds,
+  // of which its cell shows a few dozen.
+  struct Events {
+    std::size_t count = 0;
+    std::function<Event(std::size_t)> at;  // for 0 <= i < count
+
+    // A list at hand.
+    [[nodiscard]] static Events of(std::vector<Event> events);
+  };
   struct Input {
     std::string dateKey;     // "yyyy-MM-dd"; "" or "0000-00-00": nothing to show
     int cellType = 0;        // ECellType number
@@ -38,7 +49,7 @@ class ZIDeviviraCell final {
     int holidayType = 0;     // 1 rest day, 2 adjusted working day
     std::string bgColor;     // stored blue-green-red hex, "" for none
     std::string content;     // the day's lines (markup)
-    std::vector<Event> events;
+    Events events;
     bool isCurrentMonth = true;
     std::string languageCode;  // only "usa" changes anything
   };

@@ -39,6 +39,13 @@ std::vector<ZIDeviviraGrid::WeekName> weekNamesOf(int columns) {
   return names;
 }
 
+// Shared by every page: the pager's pages are neighbours, whose events a kept wider
+// window already holds.
+EventWindowCache& pageWindows() {
+  static EventWindowCache windows;
+  return windows;
+}
+
 }  // namespace
 
 ZIDeviviraPage::ZIDeviviraPage(int monthOffset, std::optional<double> headerHeight)
@@ -138,9 +145,13 @@ void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
     input.workdays = config ? config->getWorkdays() : std::vector<int>{1, 2, 3, 4, 5};
     input.options = CalendarListHelper::Options::capture(StoredCalendarDataContext::shared());
     input.pageCache = std::shared_ptr<const CalendarPageCache>(page, [](const CalendarPageCache*) {});
+    input.windows = &pageWindows();
+    input.revision = eventService->revision();
     events = CalendarGridHelper::getPageCacheEvents(input);
   }
 
+  for (auto& [key, list] : events) std::erase(list, nullptr);
+  const auto shownEvents = std::make_shared<const CalendarGridHelper::PageEvents>(std::move(events));
   const std::string language = LanguageService::getInstance().getZQLanguageCode();
   for (int r = 0; r < grid_->rows(); ++r) {
     for (int c = 0; c < grid_->columns(); ++c) {
@@ -164,18 +175,22 @@ void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
       in.isCurrentMonth = ZIDeviviraHelper::isCurrentMonth(monthOffset_, cell->nMonth);
       in.languageCode = language;
       std::vector<std::string> eventTexts;
-      if (const auto* list = events.find(key)) {
-        in.events.reserve(list->size());
-        eventTexts.reserve(list->size());
-        for (const std::shared_ptr<EventTable>& event : *list) {
-          if (!event) continue;
+      if (const auto* list = shownEvents->find(key)) {
+        in.events.count = list->size();
+        // The page's events stay with the cells that read them.
+        in.events.at = [shownEvents, list, key](std::size_t i) {
+          const EventTable& event = *(*list)[i];
           ZIDeviviraCell::Event e;
-          e.content = event->ev_content.value_or("");
-          e.type = static_cast<int>(event->ev_type.value_or(1));
-          e.subscribed = event->ev_subs && !event->ev_subs->empty();
-          e.completed = event->info.isCompleteDate(key);
-          eventTexts.push_back(e.content);
-          in.events.push_back(std::move(e));
+          e.content = event.ev_content.value_or("");
+          e.type = static_cast<int>(event.ev_type.value_or(1));
+          e.subscribed = event.ev_subs && !event.ev_subs->empty();
+          e.completed = event.info.isCompleteDate(key);
+          return e;
+        };
+        // Only full display measures an entry by its text.
+        eventTexts.resize(list->size());
+        if (settings_.cellFullDisplay) {
+          for (std::size_t i = 0; i < list->size(); ++i) eventTexts[i] = (*list)[i]->ev_content.value_or("");
         }
       }
       auto entries = ZIDeviviraRowHeights::cellEntries(std::move(eventTexts), in.content, settings_.cellShowIndex,

@@ -95,7 +95,7 @@ TEST(GridTextLayoutCache, CellsOfATableShareTheirTexts) {
                                  .caption = "7",
                                  .lunarText = "初五",
                                  .content = "买牛奶\n写周报",
-                                 .events = {{"周会", 2, false, false}},
+                                 .events = ZIDeviviraCell::Events::of({{"周会", 2, false, false}}),
                                  .languageCode = "chs"};
   };
   GridTextLayoutCache cache;

@@ -53,8 +53,8 @@ DialogHost::Id BottomSheet::open(Gtk::Widget* content, Options options, std::fun
   auto* scrim = Gtk::make_managed<DialogBarrier>(options.barrier);
   layer->add(*scrim);
   auto id = std::make_shared<DialogHost::Id>(0);
-  auto dismiss = [id, onDismissed = std::move(onDismissed)] {
-    if (*id == 0) return;
+  auto dismiss = [id, dismissible = options.dismissible, onDismissed = std::move(onDismissed)] {
+    if (*id == 0 || !dismissible) return;
     if (onDismissed) onDismissed();
     closeLater(*id);
     *id = 0;  // a second click or key before the close reports nothing again
@@ -80,7 +80,9 @@ DialogHost::Id BottomSheet::open(Gtk::Widget* content, Options options, std::fun
 Gdk::Rectangle BottomSheet::placeIn(int layerWidth, int layerHeight) const {
   const int room = std::max(0, layerHeight - options_.topGap);
   int height = room;
-  if (!options_.reachTopGap) {
+  if (options_.height) {
+    height = std::clamp(*options_.height, 0, room);
+  } else if (!options_.reachTopGap) {
     int minimum = 0, natural = 0;
     get_preferred_height_for_width(layerWidth, minimum, natural);
     height = std::min(room, std::max(minimum, natural));
@@ -129,7 +131,7 @@ bool BottomSheet::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool BottomSheet::on_button_press_event(GdkEventButton* event) {
-  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+  if (options_.dismissible && event->button == 1 && event->type == GDK_BUTTON_PRESS) {
     dragging_ = true;
     dragStartY_ = event->y_root;
   }

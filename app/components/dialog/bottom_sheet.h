@@ -1,14 +1,16 @@
 // A sheet rising from the window's foot over a scrim (the date wheel sheet, the video
-// sheet): as wide as the window, its two top corners rounded, filled with a theme colour
-// read at draw time. It slides up when it opens while its corners round off from square.
-// A click on the scrim, Escape, or a drag of the sheet far enough down closes it, telling
-// the opener through `onDismissed`; a shorter drag springs back. Presses on the sheet
-// never reach what lies below it. UI thread.
+// sheet, the event editors' sheet): as wide as the window, its two top corners rounded,
+// filled with a theme colour read at draw time. It slides up when it opens while its
+// corners round off from square. A click on the scrim, Escape, or a drag of the sheet far
+// enough down closes it, telling the opener through `onDismissed`; a shorter drag springs
+// back. A sheet that is not dismissible stays put through all of these: only its opener
+// closes it. Presses on the sheet never reach what lies below it. UI thread.
 #pragma once
 
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "components/dialog/dialog_util.h"
@@ -28,6 +30,8 @@ class BottomSheet final : public Gtk::EventBox {
     double cornerRadius = 10;           // of the two top corners, once open
     int topGap = 0;                     // the sheet never rises higher below the window's top
     bool reachTopGap = false;           // true: exactly as high as that; false: its content's height
+    std::optional<int> height;          // exactly this high (as far as the gap allows), whatever its content asks
+    bool dismissible = true;            // false: the scrim, Escape and a drag leave it open
   };
 
   // Opens `content` (managed) in a sheet layer. `onDismissed` runs when the user closes

@@ -375,24 +375,12 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
 
 DialogHost::Id DialogUtil::showModalBottomSheet(Rgba barrierColor, Gtk::Widget* child, double height,
                                                 bool dismissible, OnClosed onClosed) {
-  DialogHost* h = host();
-  if (!h) return 0;
-  auto* layer = Gtk::make_managed<Gtk::Overlay>();
-  auto* barrier = Gtk::make_managed<DialogBarrier>(barrierColor);
-  layer->add(*barrier);
-  auto* sheet = Gtk::make_managed<Card>(std::nullopt, static_cast<int>(height));
-  sheet->get_style_context()->add_class("sheet-card");
-  sheet->set_halign(Gtk::ALIGN_FILL);
-  sheet->set_valign(Gtk::ALIGN_END);
-  if (child) sheet->add(*child);
-  layer->add_overlay(*sheet);
-  const DialogHost::Id id = h->open(layer, std::move(onClosed), "sheet");
-  auto outside = [id, dismissible] {
-    if (dismissible) closeLater(id);
-  };
-  barrier->onOutside = outside;
-  h->setOnBack(id, outside);
-  return id;
+  if (!host()) return 0;
+  BottomSheet::Options options;
+  options.barrier = barrierColor;
+  options.height = static_cast<int>(height);
+  options.dismissible = dismissible;
+  return BottomSheet::open(child, options, nullptr, std::move(onClosed), "sheet");
 }
 
 DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<double> height, double left,

@@ -83,9 +83,9 @@ class DialogUtil final {
   static DialogHost::Id showCommonDialog(Rgba barrierColor, Gtk::Widget* child, CommonOptions options = {},
                                          OnClosed onClosed = nullptr);
 
-  // A sheet across the window's full width standing on its foot, `height` high (clamped to
-  // the window), over the barrier. With `dismissible` off a click outside and the back key
-  // leave it open; the content closes it.
+  // The sheet layer (`BottomSheet`) across the window's full width, sliding up to stand on
+  // its foot, `height` high (clamped to the window), over the barrier. With `dismissible`
+  // off a click outside, the back key and a drag leave it open; the content closes it.
   static DialogHost::Id showModalBottomSheet(Rgba barrierColor, Gtk::Widget* child, double height,
                                              bool dismissible = false, OnClosed onClosed = nullptr);
 

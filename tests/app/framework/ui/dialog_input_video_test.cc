@@ -1,4 +1,4 @@
-// The text input dialog and the video sheet of the dialog toolkit, on real widgets.
+// The text input dialog and the sheets of the dialog toolkit, on real widgets.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -225,6 +225,52 @@ TEST_F(ToolkitDialogTest, SheetSlidesInAndClosesFromOutsideWithoutAResult) {
     test::pumpPending();
     EXPECT_FALSE(host_->isOpen(id));
     EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(hadResult, std::optional<bool>(false));
+  }
+}
+
+// The event editors' sheet: exactly as high as asked (less in a lower window), it slides in
+// as the others do; not dismissible, it stays where it is through a click on the scrim,
+// Escape and a drag, and closes when its content closes it. Dismissible, the scrim closes it.
+TEST_F(ToolkitDialogTest, AFixedHeightSheetClosesFromOutsideOnlyWhenDismissible) {
+  for (const bool dismissible : {false, true}) {
+    SCOPED_TRACE(dismissible);
+    auto* content = Gtk::make_managed<Gtk::Box>();
+    content->set_size_request(-1, 100);
+    std::optional<bool> hadResult;
+    const auto id = DialogUtil::showModalBottomSheet(Rgba::fromArgb(0x30000000), content, 580, dismissible,
+                                                     [&](std::any result) { hadResult = result.has_value(); });
+    auto* sheet = findAll<BottomSheet>(host_->topLayer()).front();
+    EXPECT_EQ(sheet->placeIn(800, 500), Gdk::Rectangle(0, 500, 800, 500)) << "a lower window: as high as it";
+    showWindow();
+    ASSERT_TRUE(test::pumpUntil([&] { return sheet->settled(); }));
+    EXPECT_EQ(sheet->cornerRadius(), 10);
+    auto place = [&] {
+      test::pumpPending();
+      int x = -1, y = -1;
+      sheet->translate_coordinates(*host_->topLayer(), 0, 0, x, y);
+      return Gdk::Rectangle(x, y, sheet->get_allocated_width(), sheet->get_allocated_height());
+    };
+    EXPECT_EQ(place(), Gdk::Rectangle(0, 20, 800, 580));
+    tapBarrier(host_->topLayer());
+    test::pumpPending();
+    EXPECT_EQ(host_->isOpen(id), !dismissible);
+    if (dismissible) {
+      EXPECT_EQ(hadResult, std::optional<bool>(false));
+      continue;
+    }
+    EXPECT_TRUE(host_->handleBack());
+    pointer(*sheet, GDK_BUTTON_PRESS, 100);
+    pointer(*sheet, GDK_MOTION_NOTIFY, 500);
+    EXPECT_EQ(sheet->dragOffset(), 0) << "it does not follow the pointer";
+    pointer(*sheet, GDK_BUTTON_RELEASE, 500);
+    test::pumpPending();
+    EXPECT_TRUE(host_->isOpen(id));
+    EXPECT_EQ(place(), Gdk::Rectangle(0, 20, 800, 580));
+    EXPECT_FALSE(hadResult.has_value());
+    DialogUtil::close(id);
+    test::pumpPending();
+    EXPECT_FALSE(host_->isOpen(id));
     EXPECT_EQ(hadResult, std::optional<bool>(false));
   }
 }

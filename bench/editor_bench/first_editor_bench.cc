@@ -1,7 +1,8 @@
-// The first day editor (rows under one line field): opening its page on a day of 200 or
-// 1,000 lines under 10 events, up to the first frame drawn, and a character typed into
-// the focused row of a 1,000-line day, handled and drawn. Real data services over record
-// boxes in a temporary folder. Needs an X display (run under xvfb-run).
+// The first day editor (rows under one line field): opening its page in a shown window on
+// a day of 200 or 1,000 lines under 10 events, up to the first frame drawn, and a
+// character typed into the focused row of a 1,000-line day, handled and drawn. Real data
+// services over record boxes in a temporary folder. Needs an X display (run under
+// xvfb-run).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <gtkmm/main.h>
@@ -96,13 +97,22 @@ class Data {
   BenchDataContext context_;
 };
 
-// The page in a window of the card's size, shown and drawn once.
+// A window of the card's size on screen, into which the page opens as the program opens
+// it: into a window already shown (the navigator pushes it there). A page shown together
+// with a new window gives its line field a first allocation in which GTK drops the size
+// the field asks for as it lays out its text, which leaves the field's row too short.
 struct Page {
   Page() {
     window.set_default_size(400, 600);
+    window.show_all();
+    drain();
+    test::drawNextFrame(window);
+  }
+  // The page added, shown and drawn once.
+  void open() {
     page = Gtk::make_managed<EditorPage>(kDate, [] {});
     window.add(*page);
-    window.show_all();
+    page->show();
     drain();
     test::drawNextFrame(window);
   }
@@ -118,9 +128,15 @@ struct Page {
 void BM_FirstEditorOpen(benchmark::State& state) {
   Data data(static_cast<int>(state.range(0)));
   // Fonts, icons and style sheets are read by the first page; a later opening finds them.
-  { Page warm; }
+  {
+    Page warm;
+    warm.open();
+  }
   for (auto _ : state) {
+    state.PauseTiming();
     auto page = std::make_unique<Page>();
+    state.ResumeTiming();
+    page->open();
     state.PauseTiming();
     if (page->page->rows().rowViews().size() != static_cast<std::size_t>(state.range(0))) {
       state.SkipWithError("the page did not show every line");
@@ -134,6 +150,7 @@ BENCHMARK(BM_FirstEditorOpen)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond
 void BM_FirstEditorKeystroke(benchmark::State& state) {
   Data data(1000);
   Page page;
+  page.open();
   page.page->controller().focusNode().requestFocus();
   drain();
   auto buffer = page.page->field().get_buffer();

@@ -30,30 +30,6 @@ std::string dateText(year_month_day d) {
 
 std::int64_t dayNumber(year_month_day date) { return local_days{date}.time_since_epoch().count(); }
 
-// A generator's "yyyy-MM-dd"; other texts are read as the record layer reads dates.
-std::optional<year_month_day> readDate(std::string_view text) {
-  const auto digits = [&text](std::size_t at, std::size_t length) -> std::optional<int> {
-    int value = 0;
-    for (const char c : text.substr(at, length)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    return value;
-  };
-  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    const auto y = digits(0, 4);
-    const auto m = digits(5, 2);
-    const auto d = digits(8, 2);
-    if (y && m && d) {
-      const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
-      if (date.ok()) return date;
-    }
-  }
-  const auto parsed = RecordClock::parseFields(std::string(text), false);
-  if (!parsed) return std::nullopt;
-  return year_month_day{floor<days>(*parsed)};
-}
-
 // Day `day` of a month, or the month's last day when it is shorter.
 year_month_day clampedDay(year_month ym, unsigned day) {
   const unsigned last = static_cast<unsigned>(year_month_day_last{ym.year(), month_day_last{ym.month()}}.day());
@@ -88,10 +64,10 @@ Span spanOf(const EventTable& event, LocalDateTime now) {
 // The common walk: candidate k (0, 1, ...) until three accepted dates lie ahead, the end
 // is passed, the candidates run out or the bound is reached.
 template <class Candidate, class Accept>
-std::vector<std::string> walk(const EventTable& event, const CalendarListHelper::Frame& frame, Candidate candidate,
+CalendarListHelper::Days walk(const EventTable& event, const CalendarListHelper::Frame& frame, Candidate candidate,
                               Accept accept) {
   const Span span = spanOf(event, frame.now);
-  std::vector<std::string> dates;
+  CalendarListHelper::Days dates;
   int counted = 0;
   for (long k = 0; counted < CalendarListHelper::kLookAhead && k < CalendarListHelper::kMaxCandidates; ++k) {
     const std::optional<year_month_day> next = candidate(span.start, k);
@@ -100,7 +76,7 @@ std::vector<std::string> walk(const EventTable& event, const CalendarListHelper:
     if (day < span.start) continue;
     if (span.end && day > *span.end) break;
     if (!accept(day)) continue;
-    dates.push_back(dateText(*next));
+    dates.push_back(day);
     if (local_days{day.time_since_epoch()} >= span.firstCounted) ++counted;
   }
   return dates;
@@ -126,7 +102,7 @@ unsigned byMonth(const EventTable& event, year_month_day start) {
 // Yearly and quarterly rules: day b of the months m with m = c (mod `period`), the first on
 // or after the start, then one every `period` months, each counted from the first so that
 // a day shortened in one month is whole again in the next.
-std::vector<std::string> monthDayWalk(const EventTable& event, const CalendarListHelper::Frame& frame,
+CalendarListHelper::Days monthDayWalk(const EventTable& event, const CalendarListHelper::Frame& frame,
                                       unsigned period) {
   return walk(
       event, frame,
@@ -265,9 +241,7 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   std::vector<std::int64_t> generated;
   for (const auto& event : snapshot.eventList) {
     if (!event || event->ev_content.value_or("").empty()) continue;
-    for (const std::string& text : getEventDateList(*event, frame)) {
-      if (const auto date = readDate(text)) generated.push_back(dayNumber(*date));
-    }
+    for (const sys_days day : getEventDays(*event, frame)) generated.push_back(day.time_since_epoch().count());
   }
   std::sort(generated.begin(), generated.end());
   generated.erase(std::unique(generated.begin(), generated.end()), generated.end());
@@ -282,10 +256,15 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
 
   // The events of a stretch of dates are looked up through one window over it, which
-  // leaves out the events (one-off ones above all) that lie outside the stretch.
+  // leaves out the events (one-off ones above all) that lie outside the stretch. Each
+  // stretch is cut from a window of a year of dates, itself cut from the window over all
+  // dates, so that the thousands of events of the whole are walked once a year, not once
+  // a stretch.
   constexpr std::int64_t kStretchDays = 31;
+  constexpr std::int64_t kYearDays = 12 * kStretchDays;
   std::map<std::int64_t, CalendarListItem> entries;
   std::optional<EventDateWindow> all;
+  std::optional<EventDateWindow> year;
   if (!dates.empty()) {
     all.emplace(snapshot.mapEvent, snapshot.index, local_days{days{dates.front()}}, local_days{days{dates.back()}});
     all->rankTexts();
@@ -295,7 +274,10 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
     const std::int64_t first = dates[i];
     std::size_t end = i;
     while (end < dates.size() && dates[end] < first + kStretchDays) ++end;
-    const EventDateWindow window(*all, local_days{days{first}}, local_days{days{dates[end - 1]}});
+    if (!year || !year->covers(first) || !year->covers(dates[end - 1])) {
+      year.emplace(*all, local_days{days{first}}, local_days{days{first + kYearDays - 1}});
+    }
+    const EventDateWindow window(*year, local_days{days{first}}, local_days{days{dates[end - 1]}});
     for (; i < end; ++i) {
       const year_month_day date{local_days{days{dates[i]}}};
       auto events = getEventsByDate(date, input.subUid, snapshot.mapEvent, snapshot.index, input.workdays, input.options,
@@ -322,6 +304,12 @@ std::vector<CalendarListItem> CalendarListHelper::getCalendarListItems(const Inp
 }
 
 std::vector<std::string> CalendarListHelper::getEventDateList(const EventTable& event, const Frame& frame) {
+  std::vector<std::string> texts;
+  for (const sys_days day : getEventDays(event, frame)) texts.push_back(dateText(year_month_day{day}));
+  return texts;
+}
+
+CalendarListHelper::Days CalendarListHelper::getEventDays(const EventTable& event, const Frame& frame) {
   if (!event.rule) return {};
   const RRULE& rule = *event.rule;
   if (!rule.LUNARFREQ.value_or("").empty()) return getEventDatesLunarYearly(event, frame);
@@ -343,16 +331,16 @@ std::vector<std::string> CalendarListHelper::getEventDateList(const EventTable& 
   return {};
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesNone(const EventTable& event) {
-  return {dateText(year_month_day{floor<days>(event.startDate(false))})};
+CalendarListHelper::Days CalendarListHelper::getEventDatesNone(const EventTable& event) {
+  return {sys_days{floor<days>(event.startDate(false)).time_since_epoch()}};
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesDaily(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesDaily(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame, [](sys_days s, long k) { return std::optional<year_month_day>(s + days{k}); }, kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesWorkday(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesWorkday(const EventTable& event, const Frame& frame) {
   // Without a single work day no date is ever accepted.
   if (frame.workdays.empty()) return {};
   return walk(
@@ -363,18 +351,18 @@ std::vector<std::string> CalendarListHelper::getEventDatesWorkday(const EventTab
       });
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesWeekly(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesWeekly(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame, [](sys_days s, long k) { return std::optional<year_month_day>(s + days{7 * k}); }, kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesMonthly(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesMonthly(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame, [](sys_days s, long k) { return std::optional<year_month_day>(addMonths(year_month_day{s}, k)); },
       kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesMonthLastDay(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesMonthLastDay(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame,
       [](sys_days s, long k) {
@@ -385,26 +373,26 @@ std::vector<std::string> CalendarListHelper::getEventDatesMonthLastDay(const Eve
       kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesSeasonly(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesSeasonly(const EventTable& event, const Frame& frame) {
   return monthDayWalk(event, frame, 3);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesYearly(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesYearly(const EventTable& event, const Frame& frame) {
   return monthDayWalk(event, frame, 12);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesCustomDay(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesCustomDay(const EventTable& event, const Frame& frame) {
   const long n = intervalOf(event);
   return walk(
       event, frame, [n](sys_days s, long k) { return std::optional<year_month_day>(s + days{k * n}); }, kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesCustomWeek(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesCustomWeek(const EventTable& event, const Frame& frame) {
   const long n = intervalOf(event);
   std::vector<unsigned> weekdays;
   for (EWeek w : event.selectWeeks()) weekdays.push_back(static_cast<unsigned>(w));
   const Span span = spanOf(event, frame.now);
-  std::vector<std::string> dates;
+  Days dates;
   int counted = 0;
   // The end and the look-ahead count apply to the anchor (one a week); every accepted day
   // of an anchor's week is listed.
@@ -417,14 +405,14 @@ std::vector<std::string> CalendarListHelper::getEventDatesCustomWeek(const Event
       const sys_days day = monday + days{i};
       if (day < span.start) continue;
       if (std::find(weekdays.begin(), weekdays.end(), weekdayNumber(day)) == weekdays.end()) continue;
-      dates.push_back(dateText(year_month_day{day}));
+      dates.push_back(day);
     }
     if (local_days{anchor.time_since_epoch()} >= span.firstCounted) ++counted;
   }
   return dates;
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesCustomMonth(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesCustomMonth(const EventTable& event, const Frame& frame) {
   const long n = intervalOf(event);
   return walk(
       event, frame,
@@ -432,7 +420,7 @@ std::vector<std::string> CalendarListHelper::getEventDatesCustomMonth(const Even
       kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesCustomYear(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesCustomYear(const EventTable& event, const Frame& frame) {
   const long n = intervalOf(event);
   return walk(
       event, frame,
@@ -440,19 +428,21 @@ std::vector<std::string> CalendarListHelper::getEventDatesCustomYear(const Event
       kAlways);
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesLegalWorkday(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesLegalWorkday(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame, [](sys_days s, long k) { return std::optional<year_month_day>(s + days{k}); },
       [&frame](sys_days d) {
         const year_month_day ymd{d};
-        const DateTime date = DateTime::local(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                                              static_cast<unsigned>(ymd.day()));
+        // The test reads calendar fields only: a UTC value has the same ones without a
+        // time-zone look-up per day.
+        const DateTime date = DateTime::utc(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                                            static_cast<unsigned>(ymd.day()));
         if (frame.holidays == nullptr) return weekdayNumber(d) <= 5;
         return DateTimeUtil::isLegalWorkday(date, *frame.holidays);
       });
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesEbbinghaus(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesEbbinghaus(const EventTable& event, const Frame& frame) {
   return walk(
       event, frame, [](sys_days s, long k) { return std::optional<year_month_day>(s + days{k}); },
       [start = spanOf(event, frame.now).start](sys_days d) {
@@ -460,13 +450,13 @@ std::vector<std::string> CalendarListHelper::getEventDatesEbbinghaus(const Event
       });
 }
 
-std::vector<std::string> CalendarListHelper::getEventDatesLunarYearly(const EventTable& event, const Frame& frame) {
+CalendarListHelper::Days CalendarListHelper::getEventDatesLunarYearly(const EventTable& event, const Frame& frame) {
   if (!frame.solar) return {};
   const Span span = spanOf(event, frame.now);
   const year_month_day start{span.start};
   const int c = event.rule && event.rule->BYMONTH ? static_cast<int>(*event.rule->BYMONTH) : 1;
   const int b = event.rule && event.rule->BYMONTHDAY ? static_cast<int>(*event.rule->BYMONTHDAY) : 1;
-  std::vector<std::string> dates;
+  Days dates;
   int counted = 0;
   // Lunar years one after the other, from the one before the start's solar year (its
   // months can fall early in that solar year), so that a lunar date late in its year
@@ -481,7 +471,7 @@ std::vector<std::string> CalendarListHelper::getEventDatesLunarYearly(const Even
     const sys_days day{*solar};
     if (day < span.start) continue;
     if (span.end && day > *span.end) break;
-    dates.push_back(dateText(*solar));
+    dates.push_back(day);
     if (local_days{day.time_since_epoch()} >= span.firstCounted) ++counted;
   }
   return dates;

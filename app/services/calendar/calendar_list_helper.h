@@ -99,30 +99,36 @@ class CalendarListHelper {
   // skipped and logged.
   [[nodiscard]] static std::vector<CalendarListItem> getCalendarListItems(const Input& input);
 
+  // Occurrence dates, oldest first. The generators work on day numbers; texts are made
+  // only where they are shown or compared.
+  using Days = std::vector<std::chrono::sys_days>;
+
   // The occurrence dates ("yyyy-MM-dd", oldest first) of one event from its start up to
   // its end or the third one whose 00:00 is not before now; none without a rule or for
   // an unknown FREQ. Month and year steps count from the first date each time (31 January
   // monthly: 29 February, 31 March, 30 April).
   [[nodiscard]] static std::vector<std::string> getEventDateList(const EventTable& event, const Frame& frame);
+  // The same dates as days.
+  [[nodiscard]] static Days getEventDays(const EventTable& event, const Frame& frame);
 
-  [[nodiscard]] static std::vector<std::string> getEventDatesNone(const EventTable& event);
-  [[nodiscard]] static std::vector<std::string> getEventDatesDaily(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesWorkday(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesWeekly(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesMonthly(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesMonthLastDay(const EventTable& event,
+  [[nodiscard]] static Days getEventDatesNone(const EventTable& event);
+  [[nodiscard]] static Days getEventDatesDaily(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesWorkday(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesWeekly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesMonthly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesMonthLastDay(const EventTable& event,
                                                                          const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesSeasonly(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesYearly(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesCustomDay(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesCustomWeek(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesCustomMonth(const EventTable& event,
+  [[nodiscard]] static Days getEventDatesSeasonly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesYearly(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesCustomDay(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesCustomWeek(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesCustomMonth(const EventTable& event,
                                                                         const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesCustomYear(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesLegalWorkday(const EventTable& event,
+  [[nodiscard]] static Days getEventDatesCustomYear(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesLegalWorkday(const EventTable& event,
                                                                          const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesEbbinghaus(const EventTable& event, const Frame& frame);
-  [[nodiscard]] static std::vector<std::string> getEventDatesLunarYearly(const EventTable& event,
+  [[nodiscard]] static Days getEventDatesEbbinghaus(const EventTable& event, const Frame& frame);
+  [[nodiscard]] static Days getEventDatesLunarYearly(const EventTable& event,
                                                                         const Frame& frame);
 };
 

@@ -224,6 +224,12 @@ std::vector<std::shared_ptr<EventTable>> EventDateQuery::run(year_month_day date
   };
   auto lunarStep = [&] {
     if (!rules.lunar) return;
+    // The conversion is the dear part: skip it where no lunar event is filed (a window
+    // leaves out those whose span misses its stretch).
+    if (window != nullptr ? window->lists(EventIndex::Kind::lunarYear).empty()
+                          : index.cache(EventIndex::Kind::lunarYear).empty()) {
+      return;
+    }
     const auto lunar = rules.lunar(date);
     if (!lunar) return;
     // The leap flag takes no part: a leap month matches its regular month's events.

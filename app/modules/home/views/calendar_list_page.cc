@@ -132,6 +132,7 @@ void CalendarListPage::rebuild() {
   // places agree; measured again only when the guess would now differ.
   auto fresh = std::make_unique<ZIDeviviraListEstimate>(GridSettings::read(), cardWidth());
   const bool sameGuess = estimate_ && estimate_->sameAs(*fresh);
+  if (sameGuess) fresh->keepCountsOf(*estimate_);
   estimate_ = std::move(fresh);
   const std::string today = RecordStamp::dayText(Clock::system().now().ymd());
   const bool sameToday = today == today_;

@@ -83,6 +83,21 @@ int ZIDeviviraListEstimate::linesOf(std::string_view text, int prefixChars) cons
   return maxLines_ > 0 ? std::min(lines, maxLines_) : lines;
 }
 
+void ZIDeviviraListEstimate::keepCountsOf(ZIDeviviraListEstimate& older) {
+  eventLines_ = std::move(older.eventLines_);
+  older.eventLines_.clear();
+  std::erase_if(eventLines_, [](const auto& entry) { return entry.second.event.use_count() == 1; });
+}
+
+int ZIDeviviraListEstimate::eventLines(const std::shared_ptr<EventTable>& event, int prefixChars) const {
+  const auto [it, added] = eventLines_.try_emplace(EventKey{event.get(), prefixChars});
+  if (added) {
+    const std::string_view content = event->ev_content ? std::string_view(*event->ev_content) : std::string_view();
+    it->second = Counted{event, linesOf(StringUtil::trim(content), prefixChars)};
+  }
+  return it->second.lines;
+}
+
 double ZIDeviviraListEstimate::heightOf(const std::vector<std::string>& lines,
                                         const std::vector<std::shared_ptr<EventTable>>& events, bool today) const {
   const GridSettings& s = settings_;
@@ -98,8 +113,7 @@ double ZIDeviviraListEstimate::heightOf(const std::vector<std::string>& lines,
   // above today.
   for (const std::shared_ptr<EventTable>& event : events) {
     if (!event) continue;
-    const std::string_view content = event->ev_content ? std::string_view(*event->ev_content) : std::string_view();
-    const int count = linesOf(StringUtil::trim(content), prefix() + (s.showEventIcon ? 2 : 0));
+    const int count = eventLines(event, prefix() + (s.showEventIcon ? 2 : 0));
     list += (s.showEventIcon ? iconLine_ : line_) + (count - 1) * line_ + 6 * sc;
     ++index;
   }

@@ -4,7 +4,10 @@
 // of today), and takes a card's own height once the card exists. UI thread.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
@@ -21,10 +24,33 @@ class ZIDeviviraListEstimate final {
   [[nodiscard]] double width() const { return width_; }
   // Whether this guess gives every entry the height `other` gives it.
   [[nodiscard]] bool sameAs(const ZIDeviviraListEstimate& other) const;
+  // Takes over what `older` (sameAs this) counted of the events' texts, except for the
+  // events that nothing but it holds any more (replaced or deleted since).
+  void keepCountsOf(ZIDeviviraListEstimate& older);
 
  private:
   // Lines an entry of this text takes in the text column (at most maxLines_ when above 0).
   [[nodiscard]] int linesOf(std::string_view text, int prefixChars) const;
+  // linesOf the event's text, read once per event and prefix: the same events show on
+  // date after date (every open daily rule on every card), and the guess runs for every
+  // date above today.
+  [[nodiscard]] int eventLines(const std::shared_ptr<EventTable>& event, int prefixChars) const;
+
+  struct EventKey {
+    const EventTable* event;
+    int prefixChars;
+    bool operator==(const EventKey&) const = default;
+  };
+  struct EventKeyHash {
+    std::size_t operator()(const EventKey& key) const {
+      return std::hash<const void*>()(key.event) ^ (static_cast<std::size_t>(key.prefixChars) << 1);
+    }
+  };
+  struct Counted {
+    std::shared_ptr<const EventTable> event;  // held: no other record takes its address meanwhile
+    int lines = 0;
+  };
+  mutable std::unordered_map<EventKey, Counted, EventKeyHash> eventLines_;
 
   GridSettings settings_;
   double width_;

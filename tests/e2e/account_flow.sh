@@ -11,7 +11,9 @@ runner=$2
 shots=$3/account
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-click_pause=0.4
+# Every click waits for its answer (a settled route, a drawn layer, a request, a stored
+# value) instead of a fixed pause.
+click_pause=0
 source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
@@ -21,7 +23,10 @@ ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
 mark() { wc -l <"$log"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
 await() { logged_since "$2" "$1"; }
-key() { xdotool key --window "$wid" "$@"; sleep 0.3; }
+# Keys and clicks reach the program in the order they were sent.
+key() { xdotool key --window "$wid" "$@"; }
+# Waits for a layer opened after line $1 to be drawn.
+layer_drawn() { await 'dialog [0-9]+ drawn: ' "$1"; }
 # Waits until the fake cloud has seen one request of path $1 more than $2.
 await_one_more() { eventually counted "$1" $(($2 + 1)); }
 stored_account() {  # member of the stored account -> its value
@@ -47,7 +52,7 @@ run() {  # language theme tag nickname
   local home=$app
   start_app "" MORAVIN_SERVICE_BASE_URL="$base" G_MESSAGES_DEBUG=all LANG=C.UTF-8 || return
   await 'route /login$' 0 || { die "$tag: without an account the sign-in page did not open"; return; }
-  sleep 0.8
+  settled 0 /login || return
   local geo width height m
   geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
   width=${geo%x*}; height=${geo#*x}
@@ -60,14 +65,14 @@ run() {  # language theme tag nickname
   m=$(mark)
   key Return
   await 'route /$' "$m" || { die "$tag: signing in did not lead to /"; return; }
-  sleep 0.8
+  settled "$m" / || return
   import -window root "$shots/${tag}_signed_in.png"
 
   m=$(mark)
   click_place "side bar avatar"
   await 'route /accountset$' "$m" || { die "$tag: the avatar did not open the account tab"; return; }
   await 'setting row 9 at' "$m" || die "$tag: the account tab laid out no sign-out button"
-  sleep 0.6
+  settled "$m" /accountset || return
   eventually stored_is u_mid "?" || die "$tag: no account stored after signing in"
   import -window root "$shots/${tag}_account_tab.png"
 
@@ -75,11 +80,11 @@ run() {  # language theme tag nickname
   m=$(mark)
   click_place "setting row 6"
   await 'account submit at' "$m" || { die "$tag: the nickname card did not open"; return; }
-  sleep 0.4
+  layer_drawn "$m" || { die "$tag: the nickname card was never drawn"; return; }
   click_place "account field 0"
   key ctrl+a
   xdotool type --delay 15 "  $nickname  "
-  sleep 0.3
+  sleep 0.3   # for the screenshot only: typed text is not logged
   import -window root "$shots/${tag}_nickname_card.png"
   m=$(mark)
   before=$(count api/users/account/change/nickname)
@@ -93,7 +98,7 @@ run() {  # language theme tag nickname
   before=$(count api/user/online)
   click_place "setting row 4"
   await_one_more api/user/online "$before" || die "$tag: the devices list was not asked for"
-  sleep 0.8
+  sleep 0.8   # for the screenshot only: the list's fill is not logged
   import -window root "$shots/${tag}_devices.png"
   m=$(mark)
   click_place "account dialog close"   # a click outside (or Escape) keeps the card open
@@ -103,7 +108,7 @@ run() {  # language theme tag nickname
   m=$(mark)
   click_place "setting row 9"
   await 'alert actions at' "$m" || { die "$tag: signing out asked nothing"; return; }
-  sleep 0.4
+  layer_drawn "$m"
   import -window root "$shots/${tag}_logout_alert.png"
   read -r ax ay aw <<<"$(tail -n +"$((m + 1))" "$log" | grep -oE 'alert actions at [0-9-]+ [0-9-]+ [0-9]+$' |
     tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+$')"
@@ -112,7 +117,7 @@ run() {  # language theme tag nickname
   click $((ax + aw * 3 / 4)) "$ay"
   await 'route /login$' "$m" || die "$tag: signing out did not lead to /login"
   await_one_more api/users/account/logout "$before" || die "$tag: the service was not told of the sign-out"
-  sleep 0.8
+  settled "$m" /login
   import -window root "$shots/${tag}_signed_out.png"
   eventually stored_is cookie "" || die "$tag: a cookie stayed in the store"
   stored_is email "ann@example.com" || die "$tag: the e-mail was not kept"

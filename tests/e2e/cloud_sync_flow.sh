@@ -47,7 +47,7 @@ run() {  # name language theme banner
   start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" \
     LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || return
   await 'cloud sync button at'
-  sleep 0.5
+  sleep 0.5   # a negative check: nothing is logged while no days come
   grep -aq "Buy oat milk" "$home/Documents/Moravin/item_table.box" 2>/dev/null && die "the days came before the click"
 
   ctl POST "control/fault?path=$index&hold=1&times=1" >/dev/null

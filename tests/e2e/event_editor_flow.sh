@@ -24,6 +24,9 @@ faketime_lib=$4
 tables=$(dirname "$0")/../../app/res/language/tables
 # Each step needs the one before it: the first failure ends the run.
 die() { say "FAIL: $*"; import -window root "$shots/event_editor_e2e_failed.png"; exit 1; }
+# Every click and screenshot waits for what it needs (a settled route, a drawn or shown
+# layer, a log line, a polled pixel) instead of a fixed pause.
+click_pause=0 shot_pause=0
 source "$(dirname "$0")/flow_lib.sh"
 export TZ=Asia/Shanghai
 
@@ -54,11 +57,44 @@ cellMean() {  # column row
 }
 cellX() { echo $((149 + $1 * 174)); }
 cellY() { echo $((221 + ($1 - 1) * 138)); }
-changed() {  # before after what
-  awk -v b="$1" -v a="$2" 'BEGIN { d = a - b; exit !(d > 0.01 || d < -0.01) }' || die "$3 (mean $1 before, $2 now)"
+# Whether a cell (column row) now differs from / matches its brightness `before`; the value
+# read stays in `seen`.
+differs() {  # before column row
+  seen=$(cellMean "$2" "$3")
+  awk -v b="$1" -v a="$seen" 'BEGIN { d = a - b; exit !(d > 0.01 || d < -0.01) }'
 }
-same() {  # before after what
-  awk -v b="$1" -v a="$2" 'BEGIN { d = a - b; exit !(d < 0.005 && d > -0.005) }' || die "$3 (mean $1 before, $2 now)"
+alike() {  # before column row
+  seen=$(cellMean "$2" "$3")
+  awk -v b="$1" -v a="$seen" 'BEGIN { d = a - b; exit !(d < 0.005 && d > -0.005) }'
+}
+# The grid is drawn again a frame or more after a save: a cell that the save changes is
+# polled until it shows the change ...
+changed() {  # before column row what
+  eventually differs "$1" "$2" "$3" || die "$4 (mean $1 before, $seen now)"
+}
+same() {  # before column row what
+  eventually alike "$1" "$2" "$3" || die "$4 (mean $1 before, $seen now)"
+}
+# ... and one it must leave as it was is read once, after such a polled one.
+still_changed() {  # before column row what
+  differs "$1" "$2" "$3" || die "$4 (mean $1 before, $seen now)"
+}
+still_same() {  # before column row what
+  alike "$1" "$2" "$3" || die "$4 (mean $1 before, $seen now)"
+}
+# Clicks a cell and waits for the day card drawn on it.
+open_day() {  # column row
+  local m
+  m=$(mark)
+  click "$(cellX "$1")" "$(cellY "$2")"
+  dialog_drawn "$m" position
+}
+# Clicks the logged place of `what` and waits for the editor (a common layer) drawn.
+open_editor() {  # what [how many placements to await first]
+  local m
+  m=$(mark)
+  clickOn "$@"
+  dialog_drawn "$m" common
 }
 
 # A fresh HOME in the given language and theme, the program started on it.
@@ -71,8 +107,7 @@ start() {  # language theme
     >"$data/MoravinStorage.gs"
   chmod 600 "$data/MoravinStorage.gs"
   launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-  await 'route /$'
-  sleep 0.5
+  settled 0 / || die "the grid never came to rest ($tag)"
   wed2=$(cellMean 3 2); wed3=$(cellMean 3 3); wed4=$(cellMean 3 4); wed5=$(cellMean 3 5)
   fri4=$(cellMean 5 4)
   shot "event_editor_e2e_grid_empty_$tag"
@@ -85,14 +120,10 @@ stop() {
 
 # 1. Wednesday 4 March (first week): a line, the repeat tool, the event editor.
 weekly() {
-  click "$(cellX 3)" "$(cellY 1)"
-  await 'dialog [0-9]+ opened: position'
-  sleep 0.3
+  open_day 3 1
   xdotool type --delay 40 "swim"
-  clickOn 'day editor tool editor-event'
+  open_editor 'day editor tool editor-event'
   await 'event editor of kind 1 for  on 2026-03-04'
-  await 'dialog [0-9]+ opened: common'
-  await 'event editor save at '
   shot "event_editor_e2e_event_$tag"
   clickOn 'event editor save'
   await 'dialog [0-9]+ closed: common'
@@ -104,36 +135,38 @@ weekly() {
   grep -a -o '"it_content":"[^"]*' "$data/item_table.box" | grep -q swim &&
     die "the line stayed in the day: $(grep -a -o '"it_content":"[^"]*swim' "$data/item_table.box" | tail -n1)"
   for w in 2:"$wed2" 3:"$wed3" 4:"$wed4" 5:"$wed5"; do
-    changed "${w#*:}" "$(cellMean 3 "${w%%:*}")" "Wednesday of week ${w%%:*} shows no event"
+    changed "${w#*:}" 3 "${w%%:*}" "Wednesday of week ${w%%:*} shows no event"
   done
 }
 
 # 2. Thursday 26 March (its daily repeat stays off the Wednesdays used below): a line,
 #    the reminder tool, a daily repeat, an end before the start, the advance picker.
 reminder() {
-  click "$(cellX 4)" "$(cellY 4)"
-  await 'dialog [0-9]+ opened: position' 2
-  sleep 0.3
+  open_day 4 4
   xdotool type --delay 40 "call"
-  clickOn 'day editor tool editor-reminder'
+  open_editor 'day editor tool editor-reminder'
   await 'event editor of kind 2 for  on 2026-03-26'
+  local m
+  m=$(mark)
   clickOn 'event editor repeat'
-  await 'dialog [0-9]+ opened: menu'
+  dialog_drawn "$m" menu
   shot "event_editor_e2e_repeat_menu_$tag"
+  m=$(mark)
   xdotool key Down Return   # the second entry: daily
   await 'dialog [0-9]+ closed: menu'
-  sleep 0.3
+  # The end date's row is laid out again for the daily repeat.
+  logged_since "$m" 'event editor end date at ' || die "the end date was not laid out for the daily repeat"
   # The end's flyout starts at today, 10 March: confirming it sets an end before the start.
-  local flyouts; flyouts=$(grep -c 'picker confirm at ' "$log")
+  m=$(mark)
   clickOn 'event editor end date'
-  await 'picker confirm at ' $((flyouts + 1))
-  sleep 0.3
+  logged_since "$m" 'dialog [0-9]+ shown: flyout$' || die "the end date's flyout never showed"
   shot "event_editor_e2e_end_flyout_$tag"
-  clickOn 'picker confirm' $((flyouts + 1))
+  click_place 'picker confirm'
   awaitToast notifyEndDateError
   shot "event_editor_e2e_end_repaired_$tag"
+  m=$(mark)
   clickOn 'event editor advances'
-  await 'dialog [0-9]+ opened: position' 3
+  dialog_drawn "$m" position
   shot "event_editor_e2e_advances_$tag"
   xdotool key Escape
   await 'dialog [0-9]+ closed: position' 2
@@ -146,16 +179,14 @@ reminder() {
   written '{"RRULE":{"FREQ":"DAILY","LUNAR:FREQ":null,"UNTIL":"20260326T235959"}}' \
     "the reminder is not daily until its start day"
   written '{"h":9,"m":15,"list":[{"d":0,"h":9,"m":15}]}' "the reminder is not at 09:15"
-  same "$fri4" "$(cellMean 5 4)" "the Friday after the reminder's end shows it"
+  still_same "$fri4" 5 4 "the Friday after the reminder's end shows it"
   shot "event_editor_e2e_reminder_$tag"
 }
 
 # 3. A countdown from an empty line: the empty title is refused, then a birthday.
 countdown() {
-  click "$(cellX 1)" "$(cellY 4)"
-  await 'dialog [0-9]+ opened: position' 4
-  sleep 0.3
-  clickOn 'day editor tool editor-countdown'
+  open_day 1 4
+  open_editor 'day editor tool editor-countdown'
   await 'event editor of kind 3 for  on 2026-03-23'
   clickOn 'event editor save'
   awaitToast notifyHint
@@ -163,12 +194,15 @@ countdown() {
   [ "$(closed common)" -eq 2 ] || die "the countdown editor closed on an empty title"
   clickOn 'event editor title'
   xdotool type --delay 40 "mum"
+  local m
+  m=$(mark)
   clickOn 'event editor kind'
-  await 'dialog [0-9]+ opened: menu' 2
+  dialog_drawn "$m" menu
   shot "event_editor_e2e_kind_menu_$tag"
+  m=$(mark)
   xdotool key Down Return   # Birthday
   await 'dialog [0-9]+ closed: menu' 2
-  sleep 0.3
+  logged_since "$m" 'event editor repeat at ' || die "the countdown editor was not laid out again for its kind"
   shot "event_editor_e2e_countdown_$tag"
   clickOn 'event editor save'
   await 'dialog [0-9]+ closed: common' 3
@@ -181,23 +215,20 @@ countdown() {
 
 # 4. The weekly event from a later Wednesday's card, deleted through the delete menu.
 deleteFrom() {  # row of the Wednesday, entry of the delete menu (keys down), how many times
-  local n=$3 seen
+  local n=$3 seen m
   seen=$(grep -c 'day event 1 at ' "$log")
-  click "$(cellX 3)" "$(cellY "$1")"
-  await 'dialog [0-9]+ opened: position' $((n + 4))
-  clickOn 'day event 1' $((seen + 1))
-  await 'dialog [0-9]+ opened: common' $((n + 3))
+  open_day 3 "$1"
+  open_editor 'day event 1' $((seen + 1))
+  m=$(mark)
   clickOn 'event editor delete'
-  await 'dialog [0-9]+ opened: menu' $((n + 2))
+  dialog_drawn "$m" menu
   [ "$n" -eq 1 ] && shot "event_editor_e2e_delete_menu_$tag"
   local keys=()
   for _ in $(seq "$2"); do keys+=(Down); done
   xdotool key "${keys[@]}" Return
   await 'dialog [0-9]+ closed: common' $((n + 3))
-  sleep 0.3
   xdotool key Escape   # the day card, as a click outside
   await 'dialog [0-9]+ closed: position' $((n + 4))
-  sleep 0.3
 }
 
 start en light
@@ -207,17 +238,17 @@ countdown
 # That day only (18 March), then the future from 25 March, then all of it.
 wedMarked4=$(cellMean 3 4)
 deleteFrom 3 0 1
-same "$wed3" "$(cellMean 3 3)" "18 March still shows the event after deleting that day"
-same "$wedMarked4" "$(cellMean 3 4)" "25 March lost the event with 18 March"
+same "$wed3" 3 3 "18 March still shows the event after deleting that day"
+still_same "$wedMarked4" 3 4 "25 March lost the event with 18 March"
 written '"DELDATE":"20260318"' "deleting 18 March left no deleted date"
 shot event_editor_e2e_deleted_one_en_light
 deleteFrom 4 1 2
-same "$wed4" "$(cellMean 3 4)" "25 March still shows the event after deleting the future"
-changed "$wed2" "$(cellMean 3 2)" "11 March lost the event with the future"
+same "$wed4" 3 4 "25 March still shows the event after deleting the future"
+still_changed "$wed2" 3 2 "11 March lost the event with the future"
 written '"UNTIL":"20260325T235959"' "deleting the future did not end the rule"
 shot event_editor_e2e_deleted_future_en_light
 deleteFrom 2 2 3
-same "$wed2" "$(cellMean 3 2)" "11 March still shows the event after deleting all"
+same "$wed2" 3 2 "11 March still shows the event after deleting all"
 shot event_editor_e2e_deleted_all_en_light
 stop
 
@@ -227,8 +258,8 @@ for theme in light dark; do
   reminder
   countdown
   deleteFrom 2 2 1
-  same "$wed2" "$(cellMean 3 2)" "11 March still shows the event after deleting all ($tag)"
-  same "$wed5" "$(cellMean 3 5)" "1 April still shows the event after deleting all ($tag)"
+  same "$wed2" 3 2 "11 March still shows the event after deleting all ($tag)"
+  same "$wed5" 3 5 "1 April still shows the event after deleting all ($tag)"
   shot "event_editor_e2e_deleted_all_$tag"
   stop
 done

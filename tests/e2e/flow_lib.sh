@@ -39,10 +39,10 @@ logged_since() { eventually logged_after "$@"; }
 # The log's line count: a mark for logged_since / settled / dialog_drawn.
 mark() { wc -l <"$log"; }
 
-# Waits until the root navigator's route `route` (a grep -E pattern) came to rest after
-# line `from`: the page's slide has ended, so its controls lie where they take clicks.
+# Waits until a navigator's route `route` (a grep -E pattern) came to rest after line
+# `from`: the page's slide has ended, so its controls lie where they take clicks.
 settled() {  # from route
-  logged_since "$1" "navigator root: $2 settled\$" && return 0
+  logged_since "$1" "navigator [^ ]+: $2 settled\$" && return 0
   die "the route $2 never settled"
   return 1
 }

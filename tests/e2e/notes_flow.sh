@@ -15,8 +15,7 @@ launch
 
 lastCard() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
 
-await 'route /$'
-sleep 0.5
+settled 0 /
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)); cy=$((h / 2))
 

@@ -15,7 +15,7 @@ die() { echo "FAIL: $*"; fail=1; }
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
 wait_count() {  # path minimum
-  for _ in $(seq 150); do [ "$(count "$1")" -ge "$2" ] 2>/dev/null && return 0; sleep 0.1; done
+  for _ in $(seq 300); do [ "$(count "$1")" -ge "$2" ] 2>/dev/null && return 0; sleep 0.1; done
   return 1
 }
 
@@ -29,18 +29,17 @@ HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DO
 pid=$!
 
 wait_count ws 1 || die "the notification socket did not open"
-for _ in $(seq 100); do grep -q 'route /$' "$log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q 'route /$' "$log" && break; sleep 0.1; done
 grep -q 'route /$' "$log" || die "signed in, the main window did not open"
-for _ in $(seq 100); do grep -q 'connectStatus = connected' "$log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q 'connectStatus = connected' "$log" && break; sleep 0.1; done
 
 before=$(count api/user/info)
 [ "$(ctl POST control/ws/send '{"type":"groupinfo","data":"x"}')" = '{"sent":1}' ] || die "no open socket to push to"
 wait_count api/user/info $((before + 1)) || die "groupinfo \"x\" brought no user-information request"
 
 ctl POST control/ws/send '{"type":"relogin"}' >/dev/null
-for _ in $(seq 100); do grep -q 'route /login$' "$log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q 'navigator root: /login settled$' "$log" && break; sleep 0.1; done
 grep -q 'route /login$' "$log" || die "relogin did not lead to /login"
-sleep 0.5
 import -window root "$shots/ws_relogin_login.png"
 grep -q "$cookie" "$log" && die "the cookie reached the log"
 

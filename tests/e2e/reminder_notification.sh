@@ -44,7 +44,7 @@ for _ in $(seq 300); do grep -q 'string "Moravin"' "$monitor_log" && break; slee
 grep -q 'string "Moravin"' "$monitor_log" || die "no Notify with the title Moravin"
 # The line's colour and commands are gone; "&" comes escaped only to a daemon that reads markup.
 grep -qE 'string "Water the plants (&|&amp;) ferns"' "$monitor_log" || die "the body is not the plain text"
-sleep 0.5
+sleep 0.5   # for the screenshot only: the bubble's drawing is not logged
 import -window root "$shots/reminder_bubble.png"
 [ "$(grep -c 'member=Notify' "$monitor_log")" -eq 1 ] || die "the reminder rang more than once"
 

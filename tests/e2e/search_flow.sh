@@ -40,7 +40,7 @@ run() {  # name language theme query expected-counts [walk]
   start_app 'route /$' LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 ||
     return
   await 'home menu at'
-  sleep 0.5
+  settled 0 / || return
 
   click_place 'home menu'
   await 'home menu item 0 at'
@@ -80,7 +80,7 @@ run() {  # name language theme query expected-counts [walk]
       shot "${name}_event_editor"
       closed=$(count 'dialog [0-9]+ closed')
       xdotool key Escape   # as a click outside: the editor stays
-      sleep 0.3
+      sleep 0.3   # a negative check: nothing is logged when the editor stays
       [ "$(count 'dialog [0-9]+ closed')" -eq "$closed" ] || die "Escape closed the event editor"
       local W H
       read -r W H < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')

@@ -17,8 +17,7 @@ start() {  # home -> sets pid, wid, log
   local home=$1
   log=$home/app.log
   # After the splash has decided.
-  start_app 'route (/|/login)$' || return 1
-  sleep 0.5
+  start_app 'navigator root: (/|/login) settled$'
 }
 shot() { import -window root "$shots/$1.png"; }
 running() { kill -0 "$pid" 2>/dev/null; }
@@ -61,8 +60,8 @@ if start "$home"; then
   grep -q 'route /login$' "$log" || die "without records the sign-in window did not open"
   shot shell_login
   "$wm_delete" "$wid"
-  sleep 0.6
-  grep -q 'dialog [0-9]* opened: alert' "$log" || die "a close request on /login did not ask"
+  logged_since 0 'dialog [0-9]+ opened: alert$' || die "a close request on /login did not ask"
+  dialog_drawn 0 alert
   running || die "a close request on /login ended the program"
   shot shell_login_confirm_close
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null

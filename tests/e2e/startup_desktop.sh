@@ -30,7 +30,7 @@ run() {  # -> pid, wid, log, home
     G_MESSAGES_DEBUG=moravin "$program" >"$log" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
-  for _ in $(seq 150); do grep -qE "route (/|/login)$" "$log" && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -qE "route (/|/login)$" "$log" && break; sleep 0.1; done
 }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"; }
 
@@ -47,7 +47,7 @@ import -window root "$shots/startup_scale_125.png"
   timeout 20 "$program" >/dev/null 2>&1)
 status=$?
 [ "$status" -eq 0 ] || die "the second start ended with $status"
-sleep 0.5
+for _ in $(seq 300); do grep -q 'a later start: bringing the window to the front' "$log" && break; sleep 0.1; done
 grep -q 'a later start: bringing the window to the front' "$log" || die "the first instance did not come forward"
 kill -0 "$pid" 2>/dev/null || die "the first instance ended"
 stop

@@ -41,35 +41,41 @@ CONF
      LD_PRELOAD=$3 FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 exec "$1"' \
     _ "$program" "${4:+$seed}" "$faketime_lib" "$home/app.pid" >"$log" 2>&1 &
   session=$!
-  for _ in $(seq 200); do grep -q 'route /importsyscal' "$log" && break; sleep 0.1; done
-  grep -q 'route /importsyscal' "$log" || die "$3: the import page did not open"
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
-  sleep 1
+  # Bounded waits for a line of the log (300 x 0.1 s: a busy machine answers slowly).
+  logged() { for _ in $(seq 300); do grep -qE "$1" "$log" && return 0; sleep 0.1; done; return 1; }
+  logged 'route /importsyscal' || die "$3: the import page did not open"
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Moravin$' | head -n1)
+  logged 'navigator root: /importsyscal settled$' || die "$3: the import page never came to rest"
   import -window root "$shots/syscal_$3.png"
-  click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.8; }
+  click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
   asks() { grep -c 'syncSysCalendar$' "$log"; }
+  asked() { for _ in $(seq 300); do [ "$(asks)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
+  # The n-th line matching a pattern.
+  logged_times() { for _ in $(seq 300); do [ "$(grep -cE "$1" "$log")" -ge "$2" ] && return 0; sleep 0.1; done; return 1; }
   imported() {  # waits for the n-th toast of the three imported events
-    for _ in $(seq 150); do [ "$(grep -c "shown success: $toast" "$log")" -ge "$1" ] && return 0; sleep 0.1; done
+    for _ in $(seq 300); do [ "$(grep -c "shown success: $toast" "$log")" -ge "$1" ] && return 0; sleep 0.1; done
     die "$name: no toast '$toast' (x$1)"
   }
   if [ -n "${4:-}" ]; then
     click 1230 150   # the switch: on, and an import is asked for
-    [ "$(asks)" -eq 1 ] || die "$3: turning the switch on asked for no import"
+    asked 1 && [ "$(asks)" -eq 1 ] || die "$3: turning the switch on asked for no import"
     imported 1
     import -window root "$shots/syscal_${3}_imported.png"
     click 653 757    # the import button: the alert
-    grep -q 'opened: alert' "$log" || die "$3: the import button opened no alert"
+    logged 'opened: alert' || die "$3: the import button opened no alert"
+    logged_times 'dialog [0-9]+ drawn: alert$' 1
     import -window root "$shots/syscal_${3}_alert.png"
     click 483 447    # Cancel
+    logged_times 'dialog [0-9]+ closed: alert$' 1 || die "$3: Cancel did not close the alert"
     [ "$(asks)" -eq 1 ] || die "$3: Cancel asked for an import"
     click 653 757
+    logged_times 'dialog [0-9]+ drawn: alert$' 2 || die "$3: the import button opened no second alert"
     click 797 447    # Import: again, the same three, nothing doubled
-    [ "$(asks)" -eq 2 ] || die "$3: confirming asked for no import"
+    asked 2 && [ "$(asks)" -eq 2 ] || die "$3: confirming asked for no import"
     imported 2
     grep -q 'events from [0-9]* calendars' "$log" || die "$3: the desktop's calendar store was not read"
     click 26 28      # back to the home grid
-    for _ in $(seq 50); do grep -q 'route /$' "$log" && break; sleep 0.1; done
-    sleep 1
+    logged 'navigator root: / settled$'   # for the screenshot: the grid has come to rest
     import -window root "$shots/syscal_${3}_grid.png"
   fi
   kill "$(cat "$home/app.pid" 2>/dev/null)" 2>/dev/null

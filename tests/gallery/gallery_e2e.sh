@@ -85,7 +85,10 @@ for variant in "light en" "dark zh_CN"; do
       waitlog "^tap $b\$" || die "$b ($theme $lang) logged no tap"
     done
     for b in gradient-disabled border-disabled border-text-disabled; do click "$b"; done
-    sleep 0.3
+    # Clicks are answered in the order sent: once an enabled button's later click was
+    # answered, the disabled ones' clicks have been handled.
+    click back
+    waitcount '^tap back$' 2 || die "back logged no second tap ($theme $lang)"
     grep -q "^tap .*-disabled" "$log" && die "a disabled button reacted ($theme $lang)"
     click radio
     waitlog "^radio changed true" || die "radio box did not report true"
@@ -126,10 +129,12 @@ for variant in "light en" "dark zh_CN"; do
     waitlog "^changed code \[123456\]$" || die "code field took more than six digits or a letter"
     click get-code
     waitlog "^get code asked" || die "get-code press not passed on"
-    sleep 0.6
+    sleep 0.3   # for the screenshot only: the countdown's first frame is not logged
     import -window root "$shots/fields_${theme}_${lang}.png"
     click get-code  # counting: no second request
-    sleep 0.3
+    # Answered in order: once the eye's later click was, the press while counting was too.
+    click pwd-eye
+    waitlog "^pwd shown false" || die "the eye did not hide the password again"
     [ "$(grep -c '^get code asked' "$log")" = 1 ] || die "a press while counting asked again"
     # The context menu by keyboard (the clipboard starts empty): select all, cut, paste.
     click normal
@@ -137,7 +142,7 @@ for variant in "light en" "dark zh_CN"; do
     waitlog "^changed normal \[hello\]$" || die "normal field not typed"
     plain=$(windows)
     context_menu "$plain" || die "Shift+F10 opened no context menu ($theme $lang)"
-    sleep 0.5
+    sleep 0.3   # for the screenshot only: the toolkit's menu logs nothing when painted
     import -window root "$shots/context_menu_${theme}_${lang}.png"
     xdotool key Home Return   # the only entry: select all
     context_menu "$plain" || die "Shift+F10 opened no second context menu ($theme $lang)"
@@ -149,13 +154,14 @@ for variant in "light en" "dark zh_CN"; do
     stop
   fi
   if start menu "$theme" "$lang"; then
+    m=$(wc -l <"$log")
     open_menu menu-right || die "menu-right opened no menu ($theme $lang)"
-    sleep 0.5
+    for _ in $(seq 300); do tail -n +"$((m + 1))" "$log" | grep -qE 'dialog [0-9]+ drawn: ' && break; sleep 0.1; done
     import -window root "$shots/menu_${theme}_${lang}.png"
     after 'dialog [0-9]+ closed' xdotool key Escape || die "Escape did not close the menu ($theme $lang)"
     open_menu menu-right || die "menu-right did not open again ($theme $lang)"
     xdotool key Down
-    sleep 0.3
+    sleep 0.3   # for the screenshot only: the tint is not logged
     # The item reached by the keyboard is tinted (a menu opened by the mouse shows none).
     import -window root "$shots/menu_keys_${theme}_${lang}.png"
     xdotool key Return
@@ -178,7 +184,7 @@ for variant in "light en" "dark zh_CN"; do
   fi
   if start views "$theme" "$lang"; then
     waitlog "picture not loaded" || die "the refused avatar was not reported ($theme $lang)"
-    sleep 0.3
+    sleep 0.3   # for the screenshot only: the avatar's fallback frame is not logged
     import -window root "$shots/views_${theme}_${lang}.png"
     stop
   fi

@@ -112,6 +112,8 @@ bool BottomSheet::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   shown_ = 1.0;
   radius_ = options_.cornerRadius;
   tick_ = 0;
+  // Slid in and drawn: end-to-end runs scroll or click into it from here (debug level).
+  Glib::signal_idle().connect_once([] { g_debug("bottom sheet shown"); });
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "utils/logger.h"
 
@@ -81,7 +82,8 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
   };
   // Placed once the layer knows its size and where the anchor lies in it.
   auto last = std::make_shared<std::optional<Box>>();
-  barrier->signal_size_allocate().connect([barrier, fixed, content, &anchor, place, last](Gtk::Allocation& a) {
+  barrier->signal_size_allocate().connect([barrier, fixed, content, &anchor, place, last, id,
+                                           shown = std::string(tag ? tag : "")](Gtk::Allocation& a) {
     int ax = 0, ay = 0;
     const bool ok = anchor.translate_coordinates(*barrier, 0, 0, ax, ay);
     if (!ok) return;
@@ -102,10 +104,13 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
         *content));
     if (!first) return;
     const gint64 start = g_get_monotonic_time();
-    content->add_tick_callback([content, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    content->add_tick_callback([content, start, id, shown](const Glib::RefPtr<Gdk::FrameClock>& clock) {
       const double t = std::clamp((clock->get_frame_time() - start) / 1000.0 / kFadeMs, 0.0, 1.0);
       content->set_opacity(t);
-      return t < 1.0;
+      if (t < 1.0) return true;
+      // Placed and faded in: end-to-end runs click into it or read it then (debug level).
+      Glib::signal_idle().connect_once([id, shown] { g_debug("dialog %u shown: %s", id, shown.c_str()); });
+      return false;
     });
   });
   barrier->show_all();

@@ -133,6 +133,8 @@ void PickerListColumn::settle() {
   const int index = model_.centredIndex();
   if (index == reported_) return;
   reported_ = index;
+  // End-to-end runs confirm a picker only after its columns came to rest (debug level).
+  g_debug("picker column settled on %d", index);
   if (onChanged) onChanged(index);
 }
 

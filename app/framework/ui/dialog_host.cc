@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <memory>
 
@@ -17,9 +18,14 @@ void logFirstFrame(Gtk::Widget& layer, DialogHost::Id id, const std::string& tag
   if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
   auto once = std::make_shared<sigc::connection>();
   *once = layer.signal_draw().connect(
-      [once, id, tag](const Cairo::RefPtr<Cairo::Context>&) {
+      [&layer, once, id, tag](const Cairo::RefPtr<Cairo::Context>&) {
         once->disconnect();
-        Glib::signal_idle().connect_once([id, tag] { g_debug("dialog %u drawn: %s", id, tag.c_str()); });
+        // Not for a layer closed (hidden, then destroyed) before the idle came.
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [&layer, id, tag] {
+              if (layer.get_visible()) g_debug("dialog %u drawn: %s", id, tag.c_str());
+            },
+            layer));
         return false;
       },
       true);

@@ -12,7 +12,9 @@ shots=$2/home
 fixture=$3
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-click_pause=0.3
+# Every click waits for its answer (a logged page, title, layer or layout) instead of a
+# fixed pause.
+click_pause=0
 source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place
 # The clock library itself rather than the faketime wrapper, so the window's process is ours.
 faketime_lib=$4
@@ -38,7 +40,6 @@ expect_page() {
   "$@"
   await "home grid offset $offset\$" "$m" || { die "$what: no move to offset $offset"; return 1; }
   await "home title $title\$" "$m" || die "$what: the title is not $title"
-  sleep 0.4
   say "ok: $what"
 }
 
@@ -64,10 +65,9 @@ if start "$home" en; then
   # The title's month picker: the first column (months) one down, then confirm.
   m=$(mark)
   click_place home-title
-  await 'picker confirm at' "$m" || die "the title opened no picker"
-  sleep 0.5
+  await 'dialog [0-9]+ shown: flyout$' "$m" || die "the title opened no picker"
   key Down
-  sleep 0.5
+  await 'picker column settled on ' "$m" || die "Down did not move the title picker's months"
   shot home_e2e_title_picker_en_light
   expect_page 1 "Apr 2024" "a month picked in the title" click_place "picker confirm"
 
@@ -75,14 +75,14 @@ if start "$home" en; then
   m=$(mark)
   click_place "home menu"
   await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open"
-  sleep 0.5
+  await 'dialog [0-9]+ drawn: menu$' "$m"
   shot home_e2e_menu_en_light
   m=$(mark)
   key Down Down Return
   await 'home list: 2 cards, first 2024-03-06$' "$m" && say "ok: the list shows today's card on top" ||
     die "the list did not show today's card on top"
   await 'home title Mar 6, 2024$' "$m" || die "the list's title is not today"
-  sleep 1
+  await 'home-list at ' "$m"   # laid out
   shot home_e2e_list_en_light
 
   m=$(mark)
@@ -94,7 +94,7 @@ if start "$home" en; then
   click_place home-sort
   await 'home list: 2 cards, first 2024-03-06$' "$m" && say "ok: sort again puts today first" ||
     die "the second sort did not put today first"
-  sleep 1
+  await 'home-sort at ' "$m"   # the sorted list laid out: its top card takes the click
 
   # The top card opens the day editor over the list.
   read -r lx ly lw lh <<<"$(place home-list)"
@@ -102,18 +102,17 @@ if start "$home" en; then
   click $((lx + lw / 2)) $((ly + 30))
   await 'home list opens 2024-03-06$' "$m" && say "ok: today's card opens its day" || die "the top card opened nothing"
   await 'dialog [0-9]+ opened' "$m" || die "no editor card opened"
-  sleep 0.8
+  await 'dialog [0-9]+ drawn: ' "$m"
   shot home_e2e_list_editor_en_light
   m=$(mark)
   key Escape
   await 'dialog [0-9]+ closed' "$m" || die "Escape did not close the editor card"
-  sleep 0.5
 
   # Back to the month grid by the menu.
   m=$(mark)
   click_place "home menu"
   await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open in the list"
-  sleep 0.5
+  await 'dialog [0-9]+ drawn: menu$' "$m"
   m=$(mark)
   key Down Down Return
   await 'home title Mar 2024$' "$m" && say "ok: the menu switches back to the grid" || die "no way back to the grid"
@@ -132,12 +131,12 @@ if start "$home" zh; then
   m=$(mark)
   click_place "home menu"
   await 'dialog [0-9]+ opened: menu' "$m" || die "the menu did not open (Chinese)"
-  sleep 0.5
+  await 'dialog [0-9]+ drawn: menu$' "$m"
   shot home_e2e_menu_zh_dark
   m=$(mark)
   key Down Down Return
   await 'home list: 2 cards, first 2024-03-06$' "$m" || die "the Chinese list did not show today's card on top"
-  sleep 1
+  await 'home-list at ' "$m"   # laid out
   shot home_e2e_list_zh_dark
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 fi

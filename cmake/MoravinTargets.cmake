@@ -12,6 +12,11 @@ function(moravin_add_test)
   if(NOT _all EQUAL -1)
     list(REMOVE_ITEM T_LIBS app_all)
     list(APPEND T_LIBS ${MORAVIN_APP_LIBS})
+  elseif(MORAVIN_UNITY_BUILD)
+    # A unity batch object holds several sources of a library, so a test that needs one
+    # of them also needs what the others call: the rest of the application libraries
+    # follow the named ones (the linker still takes only the objects it must).
+    list(APPEND T_LIBS ${MORAVIN_APP_LIBS})
   endif()
   if(NOT T_NAME)
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -11,6 +11,9 @@ shots=$2/settings
 fixture=$3
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
+# Every click waits for its answer (a settled route, a shown or closed list, a stored value)
+# instead of a fixed pause.
+click_pause=0
 source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place, confirm
 
 start() {  # home run -> sets pid, wid, log
@@ -27,32 +30,37 @@ item() {  # pane item $1, waits for its route $2
   local m; m=$(mark)
   click_place "settings item $1"
   await "navigator 2: route $2\$" "$m" || die "item $1 did not show $2"
-  sleep 0.4
+  settled "$m" "$2"
 }
+# Waits until the drop-down list opened after line $1 is placed and faded in.
+list_shown() { await 'dialog [0-9]+ shown: dropdown$' "$1"; }
+# Waits until the drop-down list opened after line $1 has closed.
+list_closed() { await 'dialog [0-9]+ closed: dropdown$' "$1" || die "the list did not close"; }
 choose() {  # drop-down of row $1, entry $2
   local m; m=$(mark)
   click_place "setting row $1" 30
   await "dropdown entry $2 at" "$m" || { die "row $1 opened no list"; return 1; }
-  sleep 0.3
+  list_shown "$m" || { die "row $1's list never showed"; return 1; }
   click_place "dropdown entry $2"
-  sleep 0.6
+  list_closed "$m"
 }
 choose_by_keys() {  # drop-down of row $1, $2 steps down from the current entry, Enter
   local m; m=$(mark)
   click_place "setting row $1" 30
   await "dropdown entry 0 at" "$m" || { die "row $1 opened no list"; return 1; }
-  sleep 0.3
+  list_shown "$m" || { die "row $1's list never showed"; return 1; }
   for _ in $(seq "$2"); do xdotool key --window "$wid" Down; done
   xdotool key --window "$wid" Return
-  sleep 0.6
+  list_closed "$m"
 }
 stored() {  # key -> its stored JSON value
   python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(json.dumps(d.get(sys.argv[2])))' \
     "$home/Documents/Moravin/MoravinStorage.gs" "$1"
 }
+# The store is written a loop turn or more after the change: polled.
+stored_is() { got=$(stored "$1"); [ "$got" = "$2" ]; }
 expect() {  # key value-as-json what
-  local got; got=$(stored "$1")
-  [ "$got" = "$2" ] && say "ok: $3" || die "$3: $1 is $got, not $2"
+  eventually stored_is "$1" "$2" && say "ok: $3" || die "$3: $1 is $got, not $2"
 }
 
 home=$(mktemp -d)
@@ -67,7 +75,7 @@ if start "$home" first; then
   click 30 $((height - 42))   # the side bar's settings button
   await 'navigator 2: route /accountset$' "$m" && say "ok: the settings button opens the account page" ||
     die "the settings button did not open the account page"
-  sleep 0.5
+  settled "$m" /accountset
   shot settings_account
 
   # Calendar (Chinese rows): 0 months, 1 rows, 5 text size, 9 lunar, 15 first weekday.
@@ -75,7 +83,9 @@ if start "$home" first; then
   choose 0 1                 # floating months
   choose 1 5                 # 6 rows
   choose 15 6                # Sunday
+  m=$(mark)
   click_place "setting row 9" 30   # lunar off
+  await 'setting row 9 at' "$m"    # laid out again with the switch off
   choose_by_keys 5 5         # 15 -> 20
   shot settings_calendar_zh_light
   expect calendar_disp_month 1 "floating months stored"
@@ -90,11 +100,13 @@ if start "$home" first; then
   shot settings_cell_zh_light
 
   item 1 /theme
-  click_place "setting row 2"      # dark
-  sleep 0.8
+  m=$(mark)
+  click_place "setting row 2"      # dark: the page is built again in the new theme
+  await 'navigator 2: route /theme$' "$m" && settled "$m" /theme
   p=$(place "setting row 3"); read -r x y w h <<<"$p"
+  m=$(mark)
   click $((x + w * 3 / 8)) $((y + 30))   # Pink: first row, second of four
-  sleep 0.8
+  await 'navigator 2: route /theme$' "$m" && settled "$m" /theme
   expect theme_mode '"dark"' "dark mode stored"
   expect theme_color_mode 2 "Pink stored"
   shot settings_theme_zh_dark
@@ -103,6 +115,7 @@ if start "$home" first; then
   m=$(mark)
   choose 0 1                 # English
   await 'navigator 2: route /otherset$' "$m" || die "the language switch did not rebuild the dialog"
+  settled "$m" /otherset
   expect current_language '"en"' "English stored"
   expect calendar_start_day_of_week 7 "English keeps Sunday"
   shot settings_other_en_dark
@@ -120,14 +133,13 @@ if start "$home" first; then
   m=$(mark)
   click_place "settings close"
   await 'dialog [0-9]+ closed: common' "$m" || die "the dialog's close button did not close it"
-  sleep 0.6
   width=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
   shot settings_home_after
   m=$(mark)
   click $((width - 23)) 15
   await 'alert actions at' "$m" || die "close did not ask"
   confirm
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  eventually gone
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 fi
 

@@ -25,9 +25,10 @@ inline void drawNextFrame(Gtk::Window& window) {
                                             static_cast<Wait*>(w)->painted = true;
                                           }),
                                           &wait);
-  // A frozen clock (an unmapped window) paints nothing: give up after a second.
+  // A frozen clock (an unmapped window) paints nothing: give up, but only long after
+  // any frame of a busy machine would have been painted.
   const guint limit = g_timeout_add(
-      1000,
+      10'000,
       +[](gpointer w) -> gboolean {
         static_cast<Wait*>(w)->timedOut = true;
         return G_SOURCE_REMOVE;

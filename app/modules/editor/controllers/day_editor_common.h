@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "modules/editor/controllers/editor_controller2.h"
+#include "modules/editor/controllers/day_editor_controller.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
 

@@ -49,7 +49,9 @@ int chars(std::string_view text) { return TextEditingController::charCount(text)
 }  // namespace
 
 EditorController::EditorController(std::string date, Deps deps)
-    : requestedDate_(std::move(date)), deps_(std::move(deps)) {}
+    : DayEditorController(std::move(date), std::move(deps), true) {
+  fontSize_ = 16;
+}
 
 void EditorController::saveOpenEditor() {
   if (auto* editor = Registry::instance().find<EditorController>()) editor->saveData();
@@ -79,12 +81,8 @@ void EditorController::onFocusChanged(bool focused) {
   if (!focused) update();
 }
 
-void EditorController::readDayEvents() { dayEvents_ = DayEditorCommon::eventsOf(editorDate_); }
-
 void EditorController::parseParams(const std::string& date) {
-  editorDate_ = date;
-  if (editorDate_.empty() && deps_.routeDate) editorDate_ = deps_.routeDate();
-  if (!DayEditorCommon::parseDay(editorDate_)) editorDate_ = DayEditorCommon::today();
+  resolveDate(date);
   readDayEvents();
   auto* data = CalendarDataService::maybe();
   itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
@@ -96,13 +94,6 @@ void EditorController::parseParams(const std::string& date) {
   if (config != nullptr && config->cellAutoFocus() && !readonly()) {
     lifetime().timeout(kFocusDelayMs, [this] { focus_.requestFocus(); });
   }
-}
-
-void EditorController::changeDate(const std::string& date) {
-  // The open text of the shown date is kept before another is loaded.
-  if (!saveData()) return;
-  parseParams(date);
-  update();
 }
 
 void EditorController::generateContentLines() {
@@ -291,12 +282,6 @@ void EditorController::toggleSelectColor(std::optional<std::uint32_t> color) {
   update();
 }
 
-void EditorController::toggleBgColor(std::optional<std::uint32_t> color) {
-  if (refuseReadonly()) return;
-  bgColor_ = color;
-  update();
-}
-
 void EditorController::onEventButton(EEventType kind) {
   if (refuseReadonly()) return;
   if (!deps_.openEventEditor) return;
@@ -312,33 +297,6 @@ void EditorController::onEventButton(EEventType kind) {
   deps_.openEventEditor(std::move(request));
 }
 
-void EditorController::history() {
-  if (refuseReadonly()) return;
-  if (!deps_.openHistory) return;
-  // Saved first, so the history lists the open text and a restore replaces it.
-  if (!saveData()) return;
-  deps_.openHistory(itemTable_ ? itemTable_->it_unique_id.value_or("") : std::string(),
-                    lifetime().wrap<>([this] {
-                      parseParams(editorDate_);
-                      update();
-                    }));
-}
-
-void EditorController::onTapEvent(const std::shared_ptr<EventTable>& event) {
-  if (refuseReadonly()) return;
-  if (!event || !deps_.openEventEditor) return;
-  DayEventEditorRequest request = DayEditorCommon::editRequest(
-      *event, editorDate_,
-      [this] {
-        readDayEvents();
-        return dayEvents_;
-      },
-      [this] { update(); });
-  request.onDone = lifetime().wrap<const std::string&>(std::move(request.onDone));
-  request.bottomSheet = true;
-  deps_.openEventEditor(std::move(request));
-}
-
 void EditorController::toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag) {
   if (readonly()) {
     warnReadonly();
@@ -347,10 +305,6 @@ void EditorController::toggleEventComplete(const std::shared_ptr<EventTable>& ev
   }
   DayEditorCommon::toggleEventComplete(event, editorDate_, flag);
   update();
-}
-
-bool EditorController::isEventCompleted(const EventTable& event) const {
-  return event.info.isCompleteDate(editorDate_);
 }
 
 std::string EditorController::gatherContentLines() {
@@ -384,11 +338,6 @@ std::string EditorController::gatherContentLines() {
     line.tsp = md.tsp;
   }
   return std::string(StringUtil::trim(out));
-}
-
-bool EditorController::isEventUpdated() const {
-  return std::any_of(dayEvents_.begin(), dayEvents_.end(),
-                     [](const auto& event) { return event->ev_mtime.value_or(false); });
 }
 
 bool EditorController::saveData() {

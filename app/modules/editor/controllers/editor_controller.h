@@ -19,19 +19,15 @@
 #include "framework/registry.h"
 #include "framework/text_editing_controller.h"
 #include "modules/editor/controllers/content_line.h"
-#include "modules/editor/controllers/editor_controller2.h"
-#include "modules/editor/controllers/editor_save.h"
-#include "modules/editor/controllers/line_editor_controller.h"
+#include "modules/editor/controllers/day_editor_controller.h"
 #include "services/calendar/usermodel/e_event_type.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
 
 namespace moravin {
 
-class EditorController final : public LineEditorController, public Registered<EditorController> {
+class EditorController final : public DayEditorController, public Registered<EditorController> {
  public:
-  using Deps = EditorController2::Deps;
-
   // In front of the focused row's text in the field.
   static constexpr const char* kPrefix = "\u200B";
   // The rows animate this long after a split, a join or a completion sort.
@@ -45,9 +41,6 @@ class EditorController final : public LineEditorController, public Registered<Ed
 
   // Loads the date (else the route's, else today) and builds its rows.
   void parseParams(const std::string& date = {});
-  // Another date from the title's picker: the open text is saved first; a failed save
-  // keeps the shown date.
-  void changeDate(const std::string& date);
   // The rows of `contentText`, the field on the last row.
   void generateContentLines();
 
@@ -67,40 +60,25 @@ class EditorController final : public LineEditorController, public Registered<Ed
   // The first row that looks like `look`; -1 when there is none.
   [[nodiscard]] int findLastFocusedLine(const ContentLine::Look& look) const;
   void toggleSelectColor(std::optional<std::uint32_t> color);
-  // Colour of the day; none stands for the theme's card colour.
-  void toggleBgColor(std::optional<std::uint32_t> color);
   void onEventButton(EEventType kind);
-  void history();
-  void onTapEvent(const std::shared_ptr<EventTable>& event);
   void toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag);
-  [[nodiscard]] bool isEventCompleted(const EventTable& event) const;
 
   // The rows as the day's stored text.
   [[nodiscard]] std::string gatherContentLines();
-  [[nodiscard]] bool isEventUpdated() const;
-  // Writes the day when its text or background changed. False only when the write
-  // failed: the page stays open with the text (the toast was shown).
-  bool saveData();
+  bool saveData() override;
 
-  [[nodiscard]] const std::string& editorDate() const { return editorDate_; }
-  [[nodiscard]] const std::shared_ptr<ItemTable>& itemTable() const { return itemTable_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& dayEvents() const { return dayEvents_; }
   [[nodiscard]] const std::vector<ContentLine>& lines() const { return lines_; }
   [[nodiscard]] int focusIndex() const { return focusIndex_; }
   [[nodiscard]] bool isEditing() const { return isEditing_; }
   [[nodiscard]] bool lineReady() const { return lineReady_; }
-  [[nodiscard]] std::optional<std::uint32_t> bgColor() const { return bgColor_; }
-  [[nodiscard]] const std::string& contentText() const { return contentText_; }
-  [[nodiscard]] int fontSize() const { return fontSize_; }
   [[nodiscard]] TextEditingController& field() { return field_; }
-  [[nodiscard]] FocusNode& focusNode() { return focus_; }
 
  protected:
   void onInit() override;
   void onClose() override;
 
  private:
-  void readDayEvents();
+  void load(const std::string& date) override { parseParams(date); }
   void onSettingsChanged() override;
   void onFocusChanged(bool focused);
   // Puts `text` behind the prefix into the field with the caret at `caret` (counted
@@ -110,23 +88,13 @@ class EditorController final : public LineEditorController, public Registered<Ed
   void settle();
   [[nodiscard]] ContentLine* focused();
 
-  std::string requestedDate_;
-  Deps deps_;
-  std::string editorDate_;
-  std::shared_ptr<ItemTable> itemTable_;
-  std::vector<std::shared_ptr<EventTable>> dayEvents_;
-  std::optional<std::uint32_t> bgColor_;
-  std::string contentText_;
-  int fontSize_ = 16;
   std::vector<ContentLine> lines_;
   int focusIndex_ = 0;
   bool isEditing_ = true;
   bool lineReady_ = true;
   TextEditingController field_;
-  FocusNode focus_;
   bool settingField_ = false;
   sigc::connection settleTimer_;
-  EditorSave save_;
 };
 
 }  // namespace moravin

@@ -25,8 +25,7 @@ std::string storedText(const ItemTable& item) { return DayEditorCommon::storedTe
 }  // namespace
 
 EditorController2::EditorController2(std::string date, Deps deps)
-    : requestedDate_(std::move(date)),
-      deps_(std::move(deps)),
+    : DayEditorController(std::move(date), std::move(deps), false),
       engine_(content_, lifetime(), engineHooks(false)) {
   engine_.signalUpdate().connect([this] { update(); });
 }
@@ -49,8 +48,6 @@ std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) 
   return DayEditorCommon::storedBg(item);
 }
 
-void EditorController2::readDayEvents() { dayEvents_ = DayEditorCommon::eventsOf(editorDate_); }
-
 void EditorController2::rememberLoaded() {
   loadedStored_ = itemTable_ ? storedText(*itemTable_) : std::string();
   loadedBg_ = itemTable_ ? storedBg(*itemTable_) : std::nullopt;
@@ -58,9 +55,7 @@ void EditorController2::rememberLoaded() {
 }
 
 void EditorController2::parseParams(const std::string& date, bool merge) {
-  editorDate_ = date;
-  if (editorDate_.empty() && deps_.routeDate) editorDate_ = deps_.routeDate();
-  if (editorDate_.empty() || !DayEditorCommon::parseDay(editorDate_)) editorDate_ = DayEditorCommon::today();
+  resolveDate(date);
   readDayEvents();
   auto* data = CalendarDataService::maybe();
   itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
@@ -84,12 +79,6 @@ void EditorController2::parseParams(const std::string& date, bool merge) {
   engine_.dealContentTextChanged();
 }
 
-void EditorController2::changeDate(const std::string& date) {
-  if (!saveData()) return;
-  parseParams(date);
-  update();
-}
-
 void EditorController2::onDataChanged() {
   readDayEvents();
   auto* data = CalendarDataService::maybe();
@@ -104,13 +93,6 @@ void EditorController2::onSettingsChanged() {
   if (auto* config = CalendarConfigService::maybe()) fontSize_ = config->cellTextSize() + 1;
   // The open text stays: only its look follows the settings.
   update();
-}
-
-bool EditorController2::isEventUpdated() const {
-  for (const auto& event : dayEvents_) {
-    if (event->ev_mtime.value_or(false)) return true;
-  }
-  return false;
 }
 
 bool EditorController2::saveData() {
@@ -135,12 +117,6 @@ bool EditorController2::saveData() {
   itemTable_ = std::move(written);
   save_.stored();
   return true;
-}
-
-void EditorController2::toggleBgColor(std::optional<std::uint32_t> color) {
-  if (refuseReadonly()) return;
-  bgColor_ = color;
-  update();
 }
 
 void EditorController2::onEventButton(EEventType kind) {
@@ -181,36 +157,6 @@ void EditorController2::onEventButton(EEventType kind) {
     update();
   });
   deps_.openEventEditor(std::move(request));
-}
-
-void EditorController2::history() {
-  if (refuseReadonly()) return;
-  if (!deps_.openHistory) return;
-  // The open text is saved first so that the history lists it and a restore replaces it.
-  if (!saveData()) return;
-  deps_.openHistory(itemTable_ ? itemTable_->it_unique_id.value_or("") : std::string(),
-                    lifetime().wrap<>([this] {
-                      parseParams(editorDate_);
-                      update();
-                    }));
-}
-
-void EditorController2::onTapEvent(const std::shared_ptr<EventTable>& event) {
-  if (refuseReadonly()) return;
-  if (!event || !deps_.openEventEditor) return;
-  DayEventEditorRequest request = DayEditorCommon::editRequest(
-      *event, editorDate_,
-      [this] {
-        readDayEvents();
-        return dayEvents_;
-      },
-      [this] { update(); });
-  request.onDone = lifetime().wrap<const std::string&>(std::move(request.onDone));
-  deps_.openEventEditor(std::move(request));
-}
-
-bool EditorController2::isEventCompleted(const EventTable& event) const {
-  return event.info.isCompleteDate(editorDate_);
 }
 
 void EditorController2::toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag) {

@@ -1,5 +1,7 @@
 #include "services/channel/channel_util.h"
 
+#include <glib.h>
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -80,8 +82,12 @@ std::unique_ptr<State>& state() {
   return s;
 }
 
-// Runs the queued walks while `busy`; a long value pauses it until the worker answers.
+// Runs the queued walks while `busy`; a long value pauses it until the worker answers,
+// and a stretch that used up its slice of time pauses it until an idle turn, after the
+// input and frames that waited meanwhile.
 void runWalks(State& s) {
+  const gint64 sliceEnd = g_get_monotonic_time() + static_cast<gint64>(s.hooks.walkSliceMs.value_or(ChannelUtil::kWalkSliceMs)) * 1000;
+  bool progressed = false;  // every stretch takes at least one entry
   while (!s.walks.empty()) {
     Walk& walk = *s.walks.front();
     // What this stretch saves reaches the boxes in one write per box when it ends (also
@@ -91,7 +97,13 @@ void runWalks(State& s) {
     if (auto* items = CalendarDataService::maybe()) itemWrites.emplace(items->writeBatch());
     if (auto* events = CalendarEventService::maybe()) eventWrites.emplace(events->writeBatch());
     while (!walk.stopped && walk.next < walk.entries.size()) {
+      if (progressed && g_get_monotonic_time() >= sliceEnd) {
+        // The stretch's writes reach the boxes as it ends, here as at the walk's end.
+        s.lifetime.idle([] { runWalks(*state()); });
+        return;
+      }
       const auto& [key, value] = walk.entries[walk.next++];
+      progressed = true;
       if (value.isString() && value.asString().size() > ChannelUtil::kWorkerDecodeChars) {
         ++s.backgroundDecodes;
         s.worker.run(value.asString(), s.lifetime.wrap<Decoded>([key = key](Decoded decoded) {

@@ -30,6 +30,10 @@ class ChannelUtil final {
   static constexpr unsigned kFinishTransformDelayMs = 300;
   static constexpr unsigned kFinishSyncDelayMs = 200;
   static constexpr unsigned kNoGrantedToastMs = 5000;
+  // How long one stretch of a hand-over or an import may hold the main loop before the
+  // rest waits for a later turn (input and frames go first): ten thousand imported
+  // events in one walk froze the window for over a second.
+  static constexpr unsigned kWalkSliceMs = 20;
 
   // What the handler reaches beyond the data services; unset members get the running
   // application's (the calendar service, the account service, the root navigator).
@@ -37,6 +41,9 @@ class ChannelUtil final {
     std::function<void()> reloadUserData;             // reload day items, events, notes
     std::function<void()> updateUserInfo;             // refresh the signed-in account
     std::function<void(const std::string&)> replaceRoute;
+    // The longest stretch of a walk, milliseconds (none: kWalkSliceMs); 0 takes one
+    // entry per main-loop turn.
+    std::optional<unsigned> walkSliceMs;
   };
 
   // Installs the handler on the channel of `messenger`. Called once by start-up, before

@@ -1,6 +1,10 @@
 #include "services/channel/channel_util.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "channel_fixture.h"
 
@@ -144,6 +148,76 @@ TEST_F(ChannelUtilTest, FinishSyncImportsCountsFailuresAndAnswersWithToastAndSyn
   waitFor([] { return ToastUtil::currentKind() == "success"; });
   EXPECT_EQ(ToastUtil::currentText(), "Successfully import 2 data");
   EXPECT_EQ(sync_->requests.size(), 1u);
+}
+
+// An import walks its batch in stretches of limited time. Taken one entry per main-loop
+// turn, the batch stores what one stretch stores: every line of a busy day in order, every
+// series; and the loop turns (drawing, input) while the batch is half stored.
+TEST_F(ChannelUtilTest, AnImportInSlicesStoresWhatOneWalkStoresWhileTheLoopTurns) {
+  constexpr int kOneOff = 30;
+  constexpr int kSeries = 5;
+  // 2024-03-21 and 2024-03-22, 09:30 in Shanghai (the tests' zone).
+  constexpr std::int64_t kDay1 = 1710984600000;
+  constexpr std::int64_t kDay2 = kDay1 + 86'400'000;
+  auto batchOn = [&](char tag, std::int64_t start) {
+    Value::Map batch;
+    for (int n = 0; n < kOneOff + kSeries; ++n) {
+      const bool series = n >= kOneOff;
+      batch.emplace(fmt::format("{:02d}", n),
+                    json({{"hashCode", fmt::format("{}{:02d}", tag, n)},
+                          {"title", fmt::format("Meeting {}", n)},
+                          {"start", start + n * 60'000},
+                          {"rRule", series ? "FREQ=WEEKLY;BYDAY=TH" : "null"}}));
+    }
+    return batch;
+  };
+  struct Run {
+    const char* name;
+    unsigned sliceMs;
+    char tag;
+    std::int64_t start;
+    const char* item;
+  };
+  const Run kRuns[] = {{"one walk", 60'000, 'a', kDay1, "zqcal_mdays_20240321"},
+                       {"an entry per turn", 0, 'b', kDay2, "zqcal_mdays_20240322"}};
+  std::vector<std::string> texts;
+  for (const Run& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    ChannelUtil::Hooks hooks;
+    hooks.walkSliceMs = run.sliceMs;
+    ChannelUtil::initChannelUtil(messenger_, hooks);
+    ToastUtil::init(nullptr);
+    host_->call("finishSyncSysCalendar", batchOn(run.tag, run.start));
+    auto storedLines = [&] {
+      const std::string text = itemText(run.item);
+      int lines = 0;
+      for (std::size_t at = text.find("Meeting"); at != std::string::npos; at = text.find("Meeting", at + 1)) ++lines;
+      return lines;
+    };
+    bool sawHalf = false;
+    waitFor([&] {
+      const int lines = storedLines();
+      sawHalf = sawHalf || (lines > 0 && lines < kOneOff);
+      return ToastUtil::currentKind() == "success";
+    });
+    EXPECT_EQ(ToastUtil::currentText(), fmt::format("Successfully import {} data", kOneOff + kSeries));
+    EXPECT_EQ(sawHalf, run.sliceMs == 0);
+    for (int n = kOneOff; n < kOneOff + kSeries; ++n) {
+      EXPECT_NE(events_->getSysDataByHash(fmt::format("{}{:02d}", run.tag, n)), nullptr) << n;
+    }
+    // The day's text without the run's own hash letter and the lines' random ids.
+    std::string text = itemText(run.item);
+    for (std::size_t at = text.find(std::string("[aid:") + run.tag); at != std::string::npos;
+         at = text.find(std::string("[aid:") + run.tag, at)) {
+      text.erase(at + 5, 1);
+    }
+    for (std::size_t at = text.find("[id:"); at != std::string::npos; at = text.find("[id:", at)) {
+      text.erase(at, text.find(']', at) + 1 - at);
+    }
+    EXPECT_EQ(storedLines(), kOneOff);
+    texts.push_back(text);
+  }
+  EXPECT_EQ(texts[0], texts[1]);
 }
 
 TEST_F(ChannelUtilTest, EmptyBatchesOfBothForms) {

@@ -1,0 +1,241 @@
+// The day editor's card as a tap on a day opens it in the running program: the card shown
+// over a window already on screen, from the tap to the first frame drawn through the
+// window's frame clock; and its save by closing (the Back key, as a tap outside), after a
+// character was typed, until the card is gone. Big days: 1,000 short lines, 10,000 short
+// lines, one line of 20,000 and one of 200,000 characters. "maxTurnMs" is the longest
+// main-loop turn (time between two polls of the main context) of the timed part, what a
+// user meets as a frozen window. Needs an X display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/common/bench_data_context.h"
+#include "bench/common/bench_services.h"
+#include "bench/common/bench_signed_out_account.h"
+#include "bench/common/turn_meter.h"
+#include "framework/registry.h"
+#include "framework/ui/dialog_host.h"
+#include "main/screen_binding.h"
+#include "modules/editor/pages/editor_page2.h"
+#include "modules/editor/views/editor_text_field.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
+#include "res/theme/zq_images.h"
+#include "services/calendar/usermodel/hive_db.h"
+#include "storage/shared_pref/shared_pref.h"
+#include "support/frames.h"
+#include "support/temp_home.h"
+
+namespace moravin {
+namespace {
+
+constexpr const char* kDate = "2024-03-20";
+constexpr const char* kItemId = "zqcal_mdays_20240320";
+
+enum Shape : int { kLines1000 = 0, kLines10000 = 1, kLine20k = 2, kLine200k = 3 };
+
+const char* nameOf(int shape) {
+  static const char* kNames[] = {"1000 lines", "10000 lines", "one line of 20000 chars", "one line of 200000 chars"};
+  return kNames[shape];
+}
+
+std::string manyLines(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    if (i != 0) text += '\n';
+    text += i % 3 == 0 ? fmt::format("<font color=\"#FF0000\">[id:0320100{:06d}][tsp:1710900000]买牛奶 line {}</font>", i, i)
+                       : fmt::format("[id:0320101{:06d}][tsp:1710900000]line {}", i, i);
+  }
+  return text;
+}
+
+// Words and CJK runs, as a pasted article is, `chars` characters in one line.
+std::string oneLine(int chars) {
+  std::string text = "[id:0320100000001][tsp:1710900000]";
+  static const char* kWords[] = {"planning ", "the ", "week ", "买牛奶 ", "meeting ", "notes, ", "and ", "日程 "};
+  int count = 0;
+  for (int n = 0; count < chars; ++n) {
+    const std::string word = kWords[n % 8];
+    text += word;
+    count += static_cast<int>(g_utf8_strlen(word.c_str(), -1));
+  }
+  return text;
+}
+
+std::string dayText(int shape) {
+  switch (shape) {
+    case kLines1000: return manyLines(1000);
+    case kLines10000: return manyLines(10'000);
+    case kLine20k: return oneLine(20'000);
+    default: return oneLine(200'000);
+  }
+}
+
+void drain() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// The stores, the services, the theme and the screens' hooks as the program has them,
+// with one day of the shape's text; a window of the program's size on screen with the
+// root dialog host in which the card opens.
+class Program {
+ public:
+  explicit Program(int shape) {
+    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ::setenv("TZ", "Asia/Shanghai", 1);
+    ::tzset();
+    std::string error;
+    if (!SharedPref::initAt(home_.documentsDir(), error) || !HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk()) {
+      std::fprintf(stderr, "stores: %s\n", error.c_str());
+      std::exit(1);
+    }
+    auto item = std::make_shared<ItemTable>();
+    item->it_unique_id = kItemId;
+    item->it_content = dayText(shape);
+    item->u_id = 0;
+    item->it_mdate = "2024-03-20T01:05:07.042000Z";
+    item->it_mtime = false;
+    if (!HiveDb::itemTable()->putAll({{kItemId, item}}).isOk()) std::exit(1);
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    BenchServices::put(account_, context_, true);
+    ScreenBinding::dependencies();
+    window_.set_default_size(1100, 760);
+    window_.add(overlay_);
+    host_ = std::make_unique<DialogHost>(overlay_);
+    DialogHost::setRoot(host_.get());
+    window_.show_all();
+    drain();
+    test::drawNextFrame(window_);
+  }
+  ~Program() {
+    while (host_->closeTop()) {
+    }
+    drain();
+    DialogHost::setRoot(nullptr);
+    Registry::instance().clear();
+    HiveDb::close();
+    SharedPref::resetForTest();
+  }
+  // The tap on the day: the card made, shown and drawn once.
+  void open() {
+    ZIDeviviraEditorEntry::showCard(kDate);
+    drain();
+    test::drawNextFrame(window_);
+  }
+  // The Back key, which saves and closes as a tap outside the card does; until it is gone.
+  bool close() {
+    host_->handleBack();
+    for (int turn = 0; host_->count() > 0 && turn < 100'000; ++turn) Gtk::Main::iteration(true);
+    drain();
+    return host_->count() == 0;
+  }
+  // The card's editor; nullptr while no card is open.
+  EditorPage2* page() { return findPage(); }
+  [[nodiscard]] std::string stored() const {
+    auto item = HiveDb::itemTable()->get(kItemId);
+    return item ? item->it_content.value_or("") : "";
+  }
+  Gtk::Window& window() { return window_; }
+
+ private:
+  EditorPage2* findPage() {
+    Gtk::Widget* top = host_->topLayer();
+    return top != nullptr ? find(*top) : nullptr;
+  }
+  static EditorPage2* find(Gtk::Widget& w) {
+    if (auto* page = dynamic_cast<EditorPage2*>(&w)) return page;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+      for (Gtk::Widget* child : c->get_children()) {
+        if (EditorPage2* page = find(*child)) return page;
+      }
+    }
+    return nullptr;
+  }
+
+  test::TempHome home_;
+  BenchSignedOutAccount account_;
+  BenchDataContext context_;
+  std::unique_ptr<ThemeCssBridge> css_;
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+  std::unique_ptr<DialogHost> host_;
+};
+
+void BM_DayCardOpen(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  state.SetLabel(nameOf(shape));
+  Program program(shape);
+  // Fonts, icons and style sheets are read by the first card; a later one finds them.
+  program.open();
+  program.close();
+  TurnMeter meter;
+  double longest = 0;
+  for (auto _ : state) {
+    meter.arm();
+    program.open();
+    longest = std::max(longest, meter.disarm());
+    state.PauseTiming();
+    if (program.page() == nullptr) state.SkipWithError("no day editor in the card");
+    program.close();
+    state.ResumeTiming();
+  }
+  state.counters["maxTurnMs"] = longest;
+}
+BENCHMARK(BM_DayCardOpen)
+    ->ArgName("shape")
+    ->DenseRange(kLines1000, kLine200k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_DayCardSaveByClosing(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  state.SetLabel(nameOf(shape));
+  Program program(shape);
+  TurnMeter meter;
+  double longest = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    program.open();
+    EditorPage2* page = program.page();
+    if (page == nullptr) {
+      state.SkipWithError("no day editor in the card");
+      break;
+    }
+    // A character typed at the end of the text, handled and drawn: the save writes.
+    auto buffer = page->field().get_buffer();
+    buffer->insert(buffer->end(), round++ % 2 == 0 ? "x" : "y");
+    drain();
+    test::drawNextFrame(program.window());
+    const std::string before = program.stored();
+    meter.arm();
+    state.ResumeTiming();
+    const bool closed = program.close();
+    state.PauseTiming();
+    longest = std::max(longest, meter.disarm());
+    if (!closed || program.stored() == before) state.SkipWithError("the card did not save and close");
+    state.ResumeTiming();
+  }
+  state.counters["maxTurnMs"] = longest;
+}
+BENCHMARK(BM_DayCardSaveByClosing)
+    ->ArgName("shape")
+    ->DenseRange(kLines1000, kLine200k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+}  // namespace
+}  // namespace moravin

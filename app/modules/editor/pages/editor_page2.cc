@@ -71,6 +71,7 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
   install(std::make_unique<EditorController2>(std::move(date), std::move(deps)));
 
   EditorTextField::Options fieldOptions;
+  fieldOptions.expectedWidth = fieldWidth();
   field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->focusNode(), fieldOptions);
   LineEventList::Options eventOptions;
   events_ = Gtk::make_managed<LineEventList>(eventOptions);
@@ -90,6 +91,8 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
 }
 
 EditorPage2::~EditorPage2() { release(); }
+
+int EditorPage2::fieldWidth() { return contentWidthIn(EditorController2::kCardSize); }
 
 void EditorPage2::forgetLook(bool themeChanged) {
   if (themeChanged) fieldKey_.clear();
@@ -199,6 +202,7 @@ void EditorPage2::refresh() {
     fieldOptions.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
     fieldOptions.todoMode = todo;
     fieldOptions.showIndex = index;
+    fieldOptions.expectedWidth = fieldWidth();
     field_->setOptions(fieldOptions);
   }
 

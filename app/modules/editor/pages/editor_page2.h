@@ -44,6 +44,8 @@ class EditorPage2 final : public EditorPageBase<EditorController2> {
   void buildChrome() override;
   void refresh() override;
   void forgetLook(bool themeChanged) override;
+  // The field's width in the day card.
+  [[nodiscard]] static int fieldWidth();
   void styleCard();
   void openColors();
   void saveAndClose();

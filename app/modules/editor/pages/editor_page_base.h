@@ -40,6 +40,10 @@ class EditorPageBase : public Gtk::Box {
   [[nodiscard]] C& controller() { return *controller_; }
 
  protected:
+  // The card's margin beside the page's edges and the content's inside the card, in
+  // units (times scaleFactor).
+  static constexpr int kCardInset = 20;
+  static constexpr int kContentInset = 8;
   // Space above the scrolled content and above the card, in units (times scaleFactor).
   struct CardLayout {
     const char* name;
@@ -63,8 +67,8 @@ class EditorPageBase : public Gtk::Box {
   // fixed at the card's top, if any), the bottom bar.
   void layoutCard(const CardLayout& layout, Gtk::Widget* header = nullptr, Gtk::Widget* strip = nullptr) {
     if (header != nullptr) pack_start(*header, Gtk::PACK_SHRINK);
-    content_.set_margin_start(px(8));
-    content_.set_margin_end(px(8));
+    content_.set_margin_start(px(kContentInset));
+    content_.set_margin_end(px(kContentInset));
     content_.set_margin_top(px(layout.contentTop));
     content_.set_margin_bottom(px(20));
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -77,8 +81,8 @@ class EditorPageBase : public Gtk::Box {
       card_.add(scroll_);
     }
     card_.set_name(layout.name);
-    card_.set_margin_start(px(20));
-    card_.set_margin_end(px(20));
+    card_.set_margin_start(px(kCardInset));
+    card_.set_margin_end(px(kCardInset));
     card_.set_margin_top(px(layout.cardTop));
     card_.set_margin_bottom(px(15));
     card_.set_vexpand(true);
@@ -162,6 +166,8 @@ class EditorPageBase : public Gtk::Box {
   }
 
   static int px(double v) { return static_cast<int>(v * scaleFactor); }
+  // The content's width when the page is `side` wide (times scaleFactor).
+  static int contentWidthIn(double side) { return px(side) - 2 * (px(kCardInset) + px(kContentInset)); }
 
   // The style of a day's lines: the body text at `fontSize`, rows twice its height, in a
   // colour that reads on the day's colour `bg`, when it has one.

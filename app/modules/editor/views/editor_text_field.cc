@@ -106,6 +106,19 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   pushToBuffer();
 }
 
+void EditorTextField::assumeExpectedWidth() {
+  if (options_.expectedWidth <= 0 || lastWidth_ >= 0) return;
+  // GTK's own allocation of the text only (this field's would tell the engine of a new
+  // width); the real one follows once the field is placed, and at this width it finds
+  // the text laid out already.
+  set_visible(true);
+  int minimum = 0;
+  int natural = 0;
+  get_preferred_width(minimum, natural);
+  Gtk::Allocation allocation(0, 0, std::max(options_.expectedWidth, minimum), 1);
+  Gtk::TextView::on_size_allocate(allocation);
+}
+
 EditorTextField::~EditorTextField() {
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
@@ -118,6 +131,7 @@ void EditorTextField::setOptions(Options options) {
   taggedLines_.clear();
   retag();
   scheduleGutters();
+  assumeExpectedWidth();
 }
 
 void EditorTextField::applyStyle() {
@@ -231,11 +245,15 @@ void EditorTextField::pushToBuffer() {
     auto at = buffer_->erase(start, end);
     buffer_->insert(at, target.substr(head, target.size() - tail - head));
   }
+  // Tagged before the caret is placed: placing it lays out the caret's line (GTK asks
+  // where the caret shows), and tagging after would throw that layout away, which for a
+  // long line costs as much as the whole opening.
+  retag();
+  relayoutGutters();
+  assumeExpectedWidth();
   const TextSelection sel = engine_.text().selection();
   buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
   applying_ = false;
-  retag();
-  relayoutGutters();
 }
 
 Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {
@@ -279,13 +297,17 @@ void EditorTextField::retag() {
   for (std::size_t i = lines.size() - tail; i < lines.size(); ++i) {
     if (gutter_[i]) gutter_[i]->line = static_cast<int>(i);
   }
+  if (head < lines.size() - tail) {
+    // Once over the whole changed stretch: per line, GTK looks for the next tag toggle
+    // up to the end of the text, which over a freshly loaded 10,000-line day took seconds.
+    auto end = buffer_->get_iter_at_line(static_cast<int>(lines.size() - tail - 1));
+    if (!end.ends_line()) end.forward_to_line_end();
+    buffer_->remove_all_tags(buffer_->get_iter_at_line(static_cast<int>(head)), end);
+  }
   const ZQSpecialTextSpanBuilder builder;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
     const std::string& line = taggedLines_[i];
     auto start = buffer_->get_iter_at_line(static_cast<int>(i));
-    auto end = start;
-    if (!end.ends_line()) end.forward_to_line_end();
-    buffer_->remove_all_tags(start, end);
     gutter_[i] = LineEngine::gutterMarkOf(static_cast<int>(i), line, engine_.env());
     if (line.empty()) continue;
     // The span builder decides what is hidden markup and how the text looks.

@@ -43,6 +43,11 @@ class EditorTextField final : public Gtk::TextView {
     // Kept between the caret's row and the edges of the enclosing scrolled view when the
     // caret is scrolled into view (room for what the view draws over its edges).
     int caretMargin = 0;
+    // The width the field will most likely be given, 0 when unknown. Until its first
+    // allocation GTK lays the text out one character wide, which for a long line means
+    // thousands of rows laid out over and over (minutes for a line of 200,000 characters)
+    // whenever the caret's place is asked for; with this width it is laid out as shown.
+    int expectedWidth = 0;
   };
 
   // What a gutter shows for one line, for tests and the benchmark.
@@ -93,6 +98,8 @@ class EditorTextField final : public Gtk::TextView {
   };
 
   void applyStyle();
+  // Lays the text out at options_.expectedWidth until the field has its own width.
+  void assumeExpectedWidth();
   // Keep `bufferText_` in step with the buffer's edits.
   void onBufferInsert(const Gtk::TextBuffer::iterator& at, const Glib::ustring& text, int bytes);
   void onBufferErase(const Gtk::TextBuffer::iterator& from, const Gtk::TextBuffer::iterator& to);

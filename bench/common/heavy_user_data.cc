@@ -78,19 +78,25 @@ std::shared_ptr<ItemTable> HeavyUserData::itemOf(int n, const Layout& layout) {
 }
 
 std::string HeavyUserData::openFilledBoxes(std::string_view folderPrefix, const Layout& layout) {
+  std::vector<std::shared_ptr<EventTable>> events;
+  for (int n = 0; n < kEvents; ++n) events.push_back(eventOf(n, layout));
+  std::vector<std::shared_ptr<ItemTable>> items;
+  for (int n = 0; n < kItems; ++n) items.push_back(itemOf(n, layout));
+  return openBoxesWith(folderPrefix, events, items);
+}
+
+std::string HeavyUserData::openBoxesWith(std::string_view folderPrefix,
+                                         const std::vector<std::shared_ptr<EventTable>>& events,
+                                         const std::vector<std::shared_ptr<ItemTable>>& items) {
   std::string folder = makeFolder(folderPrefix);
   if (!HiveDb::open(folder).isOk()) std::abort();
-  RecordBox<EventTable>::Entries events;
-  for (int n = 0; n < kEvents; ++n) {
-    auto e = eventOf(n, layout);
-    events.emplace_back(*e->ev_unique_id, e);
+  RecordBox<EventTable>::Entries eventEntries;
+  for (const auto& e : events) eventEntries.emplace_back(*e->ev_unique_id, e);
+  RecordBox<ItemTable>::Entries itemEntries;
+  for (const auto& item : items) itemEntries.emplace_back(*item->it_unique_id, item);
+  if (!HiveDb::eventTable()->putAll(eventEntries).isOk() || !HiveDb::itemTable()->putAll(itemEntries).isOk()) {
+    std::abort();
   }
-  RecordBox<ItemTable>::Entries items;
-  for (int n = 0; n < kItems; ++n) {
-    auto item = itemOf(n, layout);
-    items.emplace_back(*item->it_unique_id, item);
-  }
-  if (!HiveDb::eventTable()->putAll(events).isOk() || !HiveDb::itemTable()->putAll(items).isOk()) std::abort();
   return folder;
 }
 

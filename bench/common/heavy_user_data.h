@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
@@ -45,6 +46,10 @@ class HeavyUserData final {
   // every event and item into them. A benchmark without its data measures nothing, so
   // any failure ends the program. The folder, for closeBoxes.
   [[nodiscard]] static std::string openFilledBoxes(std::string_view folderPrefix, const Layout& layout);
+  // The same with the given records instead (another data shape).
+  [[nodiscard]] static std::string openBoxesWith(std::string_view folderPrefix,
+                                                 const std::vector<std::shared_ptr<EventTable>>& events,
+                                                 const std::vector<std::shared_ptr<ItemTable>>& items);
   // Closes the record boxes and removes the folder.
   static void closeBoxes(const std::string& folder);
 };

@@ -6,8 +6,9 @@
 //   widget takes the offset, loads the page's day items and events, lays out and draws;
 //   paging on through two years and back, as a user does, not between two pages only
 //   (whatever the page keeps from one month to the next must earn its keep on new ones).
-// Today is 2024-03-20 for the records' services and the list. Needs an X display (run
-// under xvfb-run).
+// Today is 2024-03-20 for the records' services and the list. With --heavy-month the
+// records are those of a user with full working days instead (HeavyMonthData: about 30
+// lines on each weekday of the months flipped through). Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
+#include "bench/common/heavy_month_data.h"
 #include "bench/common/heavy_user_data.h"
 #include "framework/registry.h"
 #include "modules/home/controllers/calendar_list_controller.h"
@@ -48,6 +51,11 @@ namespace moravin {
 namespace {
 
 using namespace std::chrono;
+
+// Which records the process runs over (--heavy-month).
+bool gHeavyMonth = false;
+
+const char* dataName() { return gHeavyMonth ? "heavy month" : "heavy user"; }
 
 void drain() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -76,7 +84,11 @@ class Home {
       why_ = "settings: " + error;
       return;
     }
-    dir_ = HeavyUserData::openFilledBoxes("home-bench", HeavyUserData::Layout{});
+    // The pages flipped run from the engine's current month on (the system's today).
+    const year_month_day today{floor<days>(system_clock::now())};
+    const local_days thisMonth{today.year() / today.month() / 1};
+    dir_ = gHeavyMonth ? HeavyUserData::openBoxesWith("home-bench", HeavyMonthData::events(thisMonth), {})
+                       : HeavyUserData::openFilledBoxes("home-bench", HeavyUserData::Layout{});
     ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
@@ -101,7 +113,7 @@ class Home {
       why_ = "engine: " + error;
       return;
     }
-    ok_ = !items_->getAllItems().empty() && !events_->getAllEvents().empty();
+    ok_ = (gHeavyMonth || !items_->getAllItems().empty()) && !events_->getAllEvents().empty();
     if (!ok_) why_ = "no records loaded";
   }
 
@@ -168,6 +180,10 @@ void BM_AgendaUiThreadCopy(benchmark::State& state) {
     state.SkipWithError(home.why().c_str());
     return;
   }
+  if (home.items().getAllItems().empty()) {
+    state.SkipWithError("these records hold no day item");
+    return;
+  }
   const bool save = state.range(0) != 0;
   const std::shared_ptr<EventTable> event = home.events().getAllEvents().front();
   const std::shared_ptr<ItemTable> item = home.items().getAllItems().front();
@@ -212,6 +228,7 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
     state.SkipWithError("pages not cached");
     return;
   }
+  state.SetLabel(dataName());
   Gtk::OffscreenWindow window;
   window.set_default_size(1100, 760);
   auto* page = Gtk::make_managed<ZIDeviviraPage>(0, 30.0);
@@ -254,6 +271,13 @@ BENCHMARK(BM_FlipToCachedNeighbour)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--heavy-month") continue;
+    moravin::gHeavyMonth = true;
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
   Gtk::Main::init_gtkmm_internals();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -128,7 +128,8 @@ EditorTextField::~EditorTextField() {
 void EditorTextField::setOptions(Options options) {
   options_ = std::move(options);
   applyStyle();
-  taggedLines_.clear();
+  // The tags and gutter marks follow the text alone, not the options: the lines keep
+  // theirs (tagging a long day again cost as much as loading it).
   retag();
   scheduleGutters();
   assumeExpectedWidth();

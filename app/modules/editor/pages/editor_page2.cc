@@ -70,9 +70,10 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
   };
   install(std::make_unique<EditorController2>(std::move(date), std::move(deps)));
 
-  EditorTextField::Options fieldOptions;
-  fieldOptions.expectedWidth = fieldWidth();
-  field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->focusNode(), fieldOptions);
+  // Made with the look the first refresh gives it, so that refresh finds nothing to
+  // change and the text is laid out once.
+  fieldKey_ = fieldKey();
+  field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->focusNode(), fieldOptions());
   LineEventList::Options eventOptions;
   events_ = Gtk::make_managed<LineEventList>(eventOptions);
   content_.pack_start(*events_, Gtk::PACK_SHRINK);
@@ -93,6 +94,33 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
 EditorPage2::~EditorPage2() { release(); }
 
 int EditorPage2::fieldWidth() { return contentWidthIn(EditorController2::kCardSize); }
+
+bool EditorPage2::todoMode() {
+  auto* config = CalendarConfigService::maybe();
+  return config == nullptr || config->cellTodoMode();
+}
+
+bool EditorPage2::showIndex() {
+  auto* config = CalendarConfigService::maybe();
+  return config != nullptr && config->cellShowIndex();
+}
+
+std::string EditorPage2::fieldKey() const {
+  const TextStyle style = dayTextStyle(controller_->fontSize(), controller_->bgColor());
+  return fmt::format("{}|{}|{}|{}|{}|{}", controller_->fontSize(), todoMode(), showIndex(), controller_->readonly(),
+                     controller_->dayEvents().size(), style.color.value());
+}
+
+EditorTextField::Options EditorPage2::fieldOptions() {
+  EditorTextField::Options options;
+  options.textStyle = dayTextStyle(controller_->fontSize(), controller_->bgColor());
+  options.eventCount = [this] { return controller_ ? static_cast<int>(controller_->dayEvents().size()) : 0; };
+  options.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
+  options.todoMode = todoMode();
+  options.showIndex = showIndex();
+  options.expectedWidth = fieldWidth();
+  return options;
+}
 
 void EditorPage2::forgetLook(bool themeChanged) {
   if (themeChanged) fieldKey_.clear();
@@ -186,27 +214,17 @@ void EditorPage2::styleCard() {
 
 void EditorPage2::refresh() {
   if (controller_ == nullptr) return;
-  auto* config = CalendarConfigService::maybe();
-  const bool todo = config == nullptr || config->cellTodoMode();
-  const bool index = config != nullptr && config->cellShowIndex();
+  const bool todo = todoMode();
+  const bool index = showIndex();
   const TextStyle style = dayTextStyle(controller_->fontSize(), controller_->bgColor());
   // An update follows every keystroke: only what changed is rebuilt.
-  const std::string fieldKey = fmt::format("{}|{}|{}|{}|{}|{}", controller_->fontSize(), todo, index,
-                                           controller_->readonly(), controller_->dayEvents().size(),
-                                           style.color.value());
-  if (fieldKey != fieldKey_) {
-    fieldKey_ = fieldKey;
-    EditorTextField::Options fieldOptions;
-    fieldOptions.textStyle = style;
-    fieldOptions.eventCount = [this] { return controller_ ? static_cast<int>(controller_->dayEvents().size()) : 0; };
-    fieldOptions.readonly = [this] { return controller_ == nullptr || controller_->readonly(); };
-    fieldOptions.todoMode = todo;
-    fieldOptions.showIndex = index;
-    fieldOptions.expectedWidth = fieldWidth();
-    field_->setOptions(fieldOptions);
+  const std::string key = fieldKey();
+  if (key != fieldKey_) {
+    fieldKey_ = key;
+    field_->setOptions(fieldOptions());
   }
 
-  showDayEvents(*events_, fieldKey, style, todo, index);
+  showDayEvents(*events_, key, style, todo, index);
 
   if (picker_ != nullptr) picker_->setSelectedDate(dateOf(controller_->editorDate()));
   const TextStyle sub = ZQTextStyles::textSubtitle12();

@@ -13,10 +13,10 @@
 
 #include "modules/editor/controllers/editor_controller2.h"
 #include "modules/editor/pages/editor_page_base.h"
+#include "modules/editor/views/editor_text_field.h"
 
 namespace moravin {
 
-class EditorTextField;
 class LineEventList;
 class ZQDatePicker;
 
@@ -46,6 +46,12 @@ class EditorPage2 final : public EditorPageBase<EditorController2> {
   void forgetLook(bool themeChanged) override;
   // The field's width in the day card.
   [[nodiscard]] static int fieldWidth();
+  // The settings' check boxes and line numbers.
+  [[nodiscard]] static bool todoMode();
+  [[nodiscard]] static bool showIndex();
+  // The field's look: what makes it and what tells that it changed.
+  [[nodiscard]] EditorTextField::Options fieldOptions();
+  [[nodiscard]] std::string fieldKey() const;
   void styleCard();
   void openColors();
   void saveAndClose();

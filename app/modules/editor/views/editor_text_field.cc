@@ -144,18 +144,25 @@ void EditorTextField::applyStyle() {
   set_pixels_above_lines(std::max(extra, 0));
   set_pixels_below_lines(std::max(extra, 0));
   set_pixels_inside_wrap(std::max(extra, 0) * 2);
-  auto provider = Gtk::CssProvider::create();
   const std::string css = fmt::format(
       "#editor-text-field, #editor-text-field text, #editor-text-field border {{ background-color: transparent; color: {}; "
       "font-family: \"{}\"; font-size: {:g}px; font-weight: {}; caret-color: {}; }}\n"
       "#editor-text-field text selection {{ background-color: {}; }}\n",
       style.color.toCss(), style.fontFamily, size, style.fontWeight, ZQColors::getColor("primary").toCss(),
       ZQColors::getColor("primary").withOpacity(0.3).toCss());
-  try {
-    provider->load_from_data(css);
-    get_style_context()->add_provider(provider, kFieldCssPriority);
-  } catch (const Glib::Error& e) {
-    Logger::warning("editor", "field style rejected: {}", e.what().raw());
+  // One sheet for the field, loaded again only when it changed: a new style lays out the
+  // whole text again.
+  if (css != cssText_) {
+    cssText_ = css;
+    if (!css_) {
+      css_ = Gtk::CssProvider::create();
+      get_style_context()->add_provider(css_, kFieldCssPriority);
+    }
+    try {
+      css_->load_from_data(css);
+    } catch (const Glib::Error& e) {
+      Logger::warning("editor", "field style rejected: {}", e.what().raw());
+    }
   }
   set_editable(!options_.readonly());
   set_cursor_visible(!options_.readonly());

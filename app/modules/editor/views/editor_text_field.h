@@ -12,6 +12,7 @@
 // caret's row shows. UI thread.
 #pragma once
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
 
 #include <functional>
@@ -138,6 +139,8 @@ class EditorTextField final : public Gtk::TextView {
   FocusNode& focus_;
   Options options_;
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
+  Glib::RefPtr<Gtk::CssProvider> css_;
+  std::string cssText_;  // what css_ holds
   Glib::RefPtr<Gtk::TextTag> hidden_;
   Glib::RefPtr<Gtk::TextTag> strike_;
   std::map<std::uint32_t, Glib::RefPtr<Gtk::TextTag>> colorTags_;

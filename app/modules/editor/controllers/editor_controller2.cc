@@ -48,8 +48,8 @@ std::optional<std::uint32_t> EditorController2::storedBg(const ItemTable& item) 
   return DayEditorCommon::storedBg(item);
 }
 
-void EditorController2::rememberLoaded() {
-  loadedStored_ = itemTable_ ? storedText(*itemTable_) : std::string();
+void EditorController2::rememberLoaded(std::string stored) {
+  loadedStored_ = std::move(stored);
   loadedBg_ = itemTable_ ? storedBg(*itemTable_) : std::nullopt;
   save_.rememberAccount();
 }
@@ -59,7 +59,9 @@ void EditorController2::parseParams(const std::string& date, bool merge) {
   readDayEvents();
   auto* data = CalendarDataService::maybe();
   itemTable_ = data != nullptr ? data->getItemByDate(editorDate_) : std::make_shared<ItemTable>();
-  contentText_ = LineEngine::buildFormat(storedText(*itemTable_), std::nullopt, engine_.env());
+  // Read once: un-escaping a long day's stored text costs tens of milliseconds.
+  std::string stored = storedText(*itemTable_);
+  contentText_ = LineEngine::buildFormat(stored, std::nullopt, engine_.env());
   if (merge) {
     // The open text is formatted against what was loaded, so lines edited since carry
     // the current time and win over the stored ones; a trailing empty line would force
@@ -75,7 +77,7 @@ void EditorController2::parseParams(const std::string& date, bool merge) {
     bgColor_ = storedBg(*itemTable_);
     save_.reset();
   }
-  rememberLoaded();
+  rememberLoaded(std::move(stored));
   engine_.dealContentTextChanged();
 }
 

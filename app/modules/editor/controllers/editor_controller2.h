@@ -57,8 +57,9 @@ class EditorController2 final : public DayEditorController, public Registered<Ed
   void load(const std::string& date) override { parseParams(date); }
   void onDataChanged();
   void onSettingsChanged() override;
-  // Takes the stored record as the loaded state that later notifications compare with.
-  void rememberLoaded();
+  // Takes the stored record (`stored`: its text) as the loaded state that later
+  // notifications compare with.
+  void rememberLoaded(std::string stored);
   [[nodiscard]] static std::optional<std::uint32_t> storedBg(const ItemTable& item);
 
   TextEditingController content_;

@@ -11,7 +11,6 @@
 #include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/sysmodel/sys_event.h"
-#include "services/calendar/sysmodel/sys_event_ios.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {

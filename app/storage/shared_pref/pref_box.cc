@@ -40,6 +40,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 // The JSON object in `text`, or nothing when the text is not one (syntax, encoding or a
 // top-level value that is not an object).
 std::optional<PrefBox::Json> decodeObject(const std::string& text) {
+  // The parser stops at a NUL byte as at the end of the text: what follows it would be
+  // dropped unseen, so such a text is not taken as it stands (see mendedText).
+  if (text.find('\0') != std::string::npos) return std::nullopt;
   PrefBox::Json json = PrefBox::Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;

@@ -1,5 +1,6 @@
 #include "utils/markdown/mark_down.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -339,11 +340,13 @@ bool holdsStrayStart(std::string_view line) {
   return false;
 }
 
-// A start tag of the font element: "<font" followed by ">" or a blank (so "<fontconfig>"
-// is a typed word, not a tag).
+// A start tag of the font element: "<font" followed by what ends an element's name (">",
+// "/", white space, ...), so "<fontconfig>" or "<fonts>" is a typed word, not the tag.
 bool startsFontTag(std::string_view rest) {
-  return rest.starts_with(kFontStart) && rest.size() > kFontStart.size() &&
-         (rest[kFontStart.size()] == '>' || rest[kFontStart.size()] == ' ');
+  if (!rest.starts_with(kFontStart) || rest.size() == kFontStart.size()) return false;
+  const auto next = static_cast<unsigned char>(rest[kFontStart.size()]);
+  const bool nameChar = std::isalnum(next) || next == '_' || next == '-' || next == '.' || next == ':' || next >= 0x80;
+  return !nameChar;
 }
 
 // Removes every font start tag (through the first ">" after it); a tag without ">" after

@@ -1,6 +1,7 @@
 // Small text edits shared by parsers and formatters across the application: replacing
-// or removing every occurrence of a text, trimming white space, repairing UTF-8. Header only, so that any
-// library can use it without linking another. Pure; any thread.
+// or removing every occurrence of a text, trimming white space, repairing UTF-8. Header
+// only (the UTF-8 repair uses GLib, which every application library links already), so
+// that any library can use it without linking another. Pure; any thread.
 #pragma once
 
 #include <glib.h>

@@ -47,13 +47,9 @@ void ScreenBinding::dependencies() {
   main.requestHolidays = [] { HolidayService::to().requestHolidays(); };
   main.onMainReady = [](void* context) { AppInit::onMainReady(context); };
   main.getCloudConfig = [] { LaunchService::to().getCloudConfig(); };
-  main.logout = [] { AuthService::to().logout(); };
   main.openWs = [] { WsService::to().openWs(); };
   main.closeWs = [] { WsService::to().closeWs(); };
   main.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
-  main.offAllTo = [](const std::string& route) {
-    if (Navigator* nav = Navigator::root()) nav->offAll(route);
-  };
 
   // The month grid and the agenda list open the day editor in their cards.
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {

@@ -1,7 +1,10 @@
 // Small text edits shared by parsers and formatters across the application: replacing
-// or removing every occurrence of a text, trimming white space. Header only, so that any
-// library can use it without linking another. Pure; any thread.
+// or removing every occurrence of a text, trimming white space, repairing UTF-8. Header
+// only (the UTF-8 repair uses GLib, which every application library links already), so
+// that any library can use it without linking another. Pure; any thread.
 #pragma once
+
+#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +44,20 @@ class StringUtil final {
     const auto begin = std::find_if(s.begin(), s.end(), notSpace);
     const auto end = std::find_if(s.rbegin(), s.rend(), notSpace).base();
     return begin < end ? std::string_view(&*begin, static_cast<std::size_t>(end - begin)) : std::string_view();
+  }
+
+  // NUL bytes count as invalid, as in GLib.
+  [[nodiscard]] static bool isValidUtf8(std::string_view s) {
+    return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+  }
+  // The text with every byte sequence that is not UTF-8 (and every NUL) replaced by U+FFFD;
+  // the rest unchanged.
+  [[nodiscard]] static std::string validUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
   }
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "init/constants.h"
+#include "utils/log_redact.h"
 #include "utils/logger.h"
 #include "utils/text_fit.h"
 
@@ -77,11 +78,13 @@ void present(const std::function<Gtk::Widget*()>& build, const std::string& text
   Current& c = current();
   c.text = text;
   c.kind = kind;
+  // A toast may quote outside text, such as an address that could not be opened with the
+  // browser sign-in's client key in it: the log gets it masked like every other line.
   if (!c.host) {
-    Logger::info(kTopic, "{}: {}", kind, text);
+    Logger::info(kTopic, "{}: {}", kind, LogRedact::text(text));
     return;
   }
-  Logger::debug(kTopic, "shown {}: {}", kind, text);  // for scripts (debug level only)
+  Logger::debug(kTopic, "shown {}: {}", kind, LogRedact::text(text));  // for scripts (debug level only)
   Gtk::Widget* widget = build();
   widget->show_all();
   widget->set_opacity(0);

@@ -73,6 +73,15 @@ bool DialogHost::closeTop(std::any result) {
   return close(layers_.back().id, std::move(result));
 }
 
+std::size_t DialogHost::closeAll() {
+  // A callback that opens a layer each time it is closed must not keep this going forever.
+  constexpr std::size_t kMaxOpenedWhileClosing = 16;
+  const std::size_t limit = layers_.size() + kMaxOpenedWhileClosing;
+  std::size_t closed = 0;
+  while (closed < limit && closeTop()) ++closed;
+  return closed;
+}
+
 void DialogHost::setOnBack(Id id, std::function<void()> onBack) {
   for (auto& l : layers_) {
     if (l.id == id) l.onBack = std::move(onBack);

@@ -36,6 +36,9 @@ class DialogHost final {
   bool close(Id id, std::any result = {});
   // Closes the topmost layer, whatever it is; false when none is open.
   bool closeTop(std::any result = {});
+  // Closes every layer, topmost first, also one that a closing layer's callback opens
+  // (bounded); answers how many were closed.
+  std::size_t closeAll();
 
   // What the back key (Escape) does to layer `id` while it is on top: usually what a
   // click outside it does, or the dialog's cancel. Without one the back key closes it.

@@ -1,8 +1,8 @@
 #include "services/auth/account_net_binding.h"
 
-#include "framework/ui/navigator.h"
 #include "net/account_hooks.h"
 #include "services/auth/auth_service.h"
+#include "services/auth/sign_out_route.h"
 
 namespace moravin {
 
@@ -22,10 +22,7 @@ void AccountNetBinding::install() {
     const AuthService* auth = AuthService::maybe();
     return auth != nullptr ? auth->syncCookie() : std::nullopt;
   };
-  hooks.signOut = [] {
-    if (AuthService* auth = AuthService::maybe()) auth->logout();
-    if (Navigator* root = Navigator::root()) root->offAll("/login");
-  };
+  hooks.signOut = [] { SignOutRoute::signOut(); };
   hooks.generation = []() -> std::uint64_t {
     const AuthService* auth = AuthService::maybe();
     return auth != nullptr ? auth->generation().value() : 0;

@@ -1,8 +1,12 @@
 #include "services/calendar/sys_calendar_helper.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
+#include <string_view>
 
 #include "framework/registry.h"
 #include "services/calendar/auth_calendar_account.h"
@@ -40,6 +44,7 @@ struct Record {
   bool alarm = false;
   std::optional<std::string> rule;
   std::int64_t until = 0;  // identifier form: milliseconds, 0 when none
+  std::optional<std::string> zone;  // the zone the rule counts its days in
 };
 
 Record recordOf(const SysEvent& e) {
@@ -50,6 +55,7 @@ Record recordOf(const SysEvent& e) {
   r.startMs = e.start.value_or(0);
   r.alarm = e.hasAlarm.value_or(0) == 1;
   r.rule = e.rRule;
+  r.zone = e.eventTimeZone;
   return r;
 }
 
@@ -62,6 +68,7 @@ Record recordOf(const SysEventIOS& e) {
   r.alarm = e.hasAlarms.value_or(0) == 1;
   r.rule = e.recurrence;
   r.until = e.until.value_or(0);
+  r.zone = e.startTimeZone;
   return r;
 }
 
@@ -86,15 +93,67 @@ bool isDateOnly(const std::string& until) {
 }
 
 // A one-line title: a day item holds one entry per line, so line breaks become blanks.
+// Quoted, so that nothing of the desktop's text is read as line markup.
 std::string oneLineTitle(const std::optional<std::string>& title) {
   std::string text = title.value_or("");
   StringUtil::replaceAll(text, "\r\n", " ");
   std::replace(text.begin(), text.end(), '\r', ' ');
   std::replace(text.begin(), text.end(), '\n', ' ');
-  return std::string(StringUtil::trim(text));
+  return MarkDown::quoteOutsideText(StringUtil::trim(text));
+}
+
+// Days from the start's date in the event's own zone to its date here; 0 when the zone is
+// unknown (its days are then taken as local ones). 20:00 on a Monday in New York is 02:00
+// on Tuesday in Berlin: +1. Zones lie at most 26 hours apart, so the result is -2 to 2.
+int localDayShift(std::int64_t startMs, const std::optional<std::string>& zone, const DateTime& localStart) {
+  if (!zone || zone->empty()) return 0;
+  GTimeZone* tz = g_time_zone_new_identifier(zone->c_str());
+  if (tz == nullptr) return 0;
+  // Whole seconds, rounded down also before 1970.
+  const std::int64_t seconds = startMs / 1000 - (startMs % 1000 < 0 ? 1 : 0);
+  GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
+  GDateTime* there = utc != nullptr ? g_date_time_to_timezone(utc, tz) : nullptr;
+  int shift = 0;
+  if (there != nullptr) {
+    using namespace std::chrono;
+    const sys_days thereDay{year{g_date_time_get_year(there)} / g_date_time_get_month(there) /
+                            g_date_time_get_day_of_month(there)};
+    const sys_days hereDay{year{localStart.year()} / localStart.month() / localStart.day()};
+    shift = static_cast<int>((hereDay - thereDay).count());
+    g_date_time_unref(there);
+  }
+  if (utc != nullptr) g_date_time_unref(utc);
+  g_time_zone_unref(tz);
+  return shift;
+}
+
+constexpr std::array<std::string_view, 7> kWeekdayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+// "MO,WE" with every weekday moved by `shift` days; an ordinal before a code ("2TU") is
+// kept, a piece that is no weekday is kept as it is.
+std::string shiftWeekdays(std::string_view list, int shift) {
+  std::string out;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    std::string piece(list.substr(0, comma));
+    if (piece.size() >= 2) {
+      const std::string_view code = std::string_view(piece).substr(piece.size() - 2);
+      const auto found = std::find(kWeekdayCodes.begin(), kWeekdayCodes.end(), code);
+      if (found != kWeekdayCodes.end()) {
+        const int at = static_cast<int>(found - kWeekdayCodes.begin());
+        piece.replace(piece.size() - 2, 2, kWeekdayCodes[static_cast<std::size_t>(((at + shift) % 7 + 7) % 7)]);
+      }
+    }
+    out += piece;
+    if (comma == std::string_view::npos) break;
+    out += ',';
+    list.remove_prefix(comma + 1);
+  }
+  return out;
 }
 
 std::optional<std::string> makeRecurrenceOf(const Record& record, const DateTime& start, std::string* error) {
+  const int shift = localDayShift(record.startMs, record.zone, start);
   RRULE out;
   if (SysCalendarHelper::isNoRepeat(record.rule)) {
     out.FREQ = "DAILY";
@@ -115,10 +174,16 @@ std::optional<std::string> makeRecurrenceOf(const Record& record, const DateTime
       const bool plain = !custom && rule.BYDAY && rule.BYDAY->size() == 2;
       out.FREQ = plain ? "WEEKLY" : "CUSTOMWEEK";
       if (!plain) out.CUSTOMCOUNT = interval;
-      out.BYWEEK = rule.BYDAY;
+      if (rule.BYDAY) out.BYWEEK = shiftWeekdays(*rule.BYDAY, shift);
     } else if (freq == "MONTHLY") {
       out.FREQ = custom ? "CUSTOMMONTH" : "MONTHLY";
       out.BYMONTHDAY = rule.BYMONTHDAY;
+      if (out.BYMONTHDAY && shift != 0) {
+        // A day moved past the month's edge (the 31st to a 32nd, the 1st to a 0th) has no
+        // number here: the start's own day stands for it.
+        const std::int64_t moved = *out.BYMONTHDAY + shift;
+        out.BYMONTHDAY = moved >= 1 && moved <= 31 ? moved : static_cast<std::int64_t>(start.day());
+      }
     } else if (freq == "YEARLY") {
       out.FREQ = custom ? "CUSTOMYEAR" : "YEARLY";
       // The start names the day; the rule's own BYMONTH/BYMONTHDAY are not read.
@@ -157,12 +222,14 @@ std::string makeInfoOf(const Record& record) {
   return JsonFields::dump(info.toJson());
 }
 
-std::optional<bool> insertNoRepeat(const Record& record, const SysCalendarHelper::Target& target,
-                                   std::string* error) {
+using Imported = SysCalendarHelper::Imported;
+
+std::optional<Imported> insertNoRepeat(const Record& record, const SysCalendarHelper::Target& target,
+                                       std::string* error) {
   const std::optional<DateTime> start = localTime(record.startMs, error);
   if (!start) return std::nullopt;
   const std::string title = oneLineTitle(record.title);
-  if (title.empty()) return false;
+  if (title.empty()) return Imported::skipped;
 
   const std::shared_ptr<ItemTable> item = target.items.getItemByDate(RecordStamp::dayText(*start));
   const std::string old = item->it_content.value_or("");
@@ -193,32 +260,35 @@ std::optional<bool> insertNoRepeat(const Record& record, const SysCalendarHelper
   }
   text.resize(text.find_last_not_of(" \t\r\n\f\v") + 1);
   if (target.context.cellCompleteSort()) text = MarkDown::sortCompleteText(text);
-  if (text == old) return false;
+  if (text == old) return Imported::unchanged;
 
   item->it_content = text;
   item->u_id = target.account.currentSubAccount();
   item->it_mdate = RecordStamp::utcText(target.clock.now());
   item->it_mtime = true;
   target.items.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
-  return true;
+  return Imported::saved;
 }
 
-std::optional<bool> saveRepeating(const Record& record, const SysCalendarHelper::Target& target,
-                                  std::string* error) {
+std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHelper::Target& target,
+                                      std::string* error) {
   const std::optional<DateTime> start = localTime(record.startMs, error);
   if (!start) return std::nullopt;
+  // An event without a title would be stored invisible (and synced): left out, as a
+  // one-off event is.
+  const std::string title = MarkDown::quoteOutsideText(StringUtil::trim(record.title.value_or("")));
+  if (title.empty()) return Imported::skipped;
   const std::optional<std::string> rule = makeRecurrenceOf(record, *start, error);
   if (!rule) return std::nullopt;
   const std::string reminder = makeReminderOf(record);
   const std::string info = makeInfoOf(record);
   const std::int64_t kind = record.alarm ? kReminderType : kNormalType;
-  const std::string title = record.title.value_or("");
 
   const std::shared_ptr<EventTable> stored =
       record.id.empty() ? nullptr : target.events.getSysDataByHash(record.id);
   if (!stored) {
     target.events.createNewEvent(false, title, kind, info, *rule, reminder, *start, /*bUpdate=*/false);
-    return true;
+    return Imported::saved;
   }
 
   EventTable storedForm;  // the rule as the event keeps it ("LUNAR:FREQ")
@@ -231,7 +301,7 @@ std::optional<bool> saveRepeating(const Record& record, const SysCalendarHelper:
                          (kind != kReminderType || stored->ev_reminder().value_or("") == reminder) &&
                          stored->ev_info().value_or("") == info && stored->ev_type.value_or(0) == kind && sameDay;
   // Unchanged in the desktop's calendar: left alone, also when deleted here.
-  if (unchanged) return false;
+  if (unchanged) return Imported::unchanged;
 
   stored->ev_mdate = RecordStamp::utcText(target.clock.now());
   stored->ev_mtime = true;
@@ -244,7 +314,7 @@ std::optional<bool> saveRepeating(const Record& record, const SysCalendarHelper:
   stored->ev_status = 1;
   if (kind == kReminderType) stored->set_ev_reminder(reminder);
   target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false});
-  return true;
+  return Imported::saved;
 }
 
 }  // namespace
@@ -258,22 +328,22 @@ bool SysCalendarHelper::isNoRepeat(const std::optional<std::string>& rule) {
   return !rule || rule->empty() || *rule == "null";
 }
 
-std::optional<bool> SysCalendarHelper::insertNoRepeatEvent(const SysEvent& event, const Target& target,
+std::optional<SysCalendarHelper::Imported> SysCalendarHelper::insertNoRepeatEvent(const SysEvent& event, const Target& target,
                                                            std::string* error) {
   return insertNoRepeat(recordOf(event), target, error);
 }
 
-std::optional<bool> SysCalendarHelper::insertNoRepeatEventIOS(const SysEventIOS& event, const Target& target,
+std::optional<SysCalendarHelper::Imported> SysCalendarHelper::insertNoRepeatEventIOS(const SysEventIOS& event, const Target& target,
                                                               std::string* error) {
   return insertNoRepeat(recordOf(event), target, error);
 }
 
-std::optional<bool> SysCalendarHelper::saveSysCalendar(const SysEvent& event, const Target& target,
+std::optional<SysCalendarHelper::Imported> SysCalendarHelper::saveSysCalendar(const SysEvent& event, const Target& target,
                                                        std::string* error) {
   return saveRepeating(recordOf(event), target, error);
 }
 
-std::optional<bool> SysCalendarHelper::saveSysCalendarIOS(const SysEventIOS& event, const Target& target,
+std::optional<SysCalendarHelper::Imported> SysCalendarHelper::saveSysCalendarIOS(const SysEventIOS& event, const Target& target,
                                                           std::string* error) {
   return saveRepeating(recordOf(event), target, error);
 }

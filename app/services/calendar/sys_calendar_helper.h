@@ -11,7 +11,6 @@
 #include "services/calendar/calendar_account.h"
 #include "services/calendar/calendar_data_context.h"
 #include "services/calendar/sysmodel/sys_event.h"
-#include "services/calendar/sysmodel/sys_event_ios.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -34,20 +33,28 @@ class SysCalendarHelper final {
     [[nodiscard]] static Target registered();
   };
 
-  // The imports answer true when they changed and saved something, false when nothing
-  // needed to change, and nullopt (with `error`) when the record cannot be imported: a
-  // start outside the range of dates or a rule number that is not one. Saves do not
-  // notify the views: the caller notifies once after a batch.
-  static std::optional<bool> insertNoRepeatEvent(const SysEvent& event, const Target& target,
+  // What an import did with one record.
+  enum class Imported {
+    saved,      // changed and saved
+    unchanged,  // already stored as it is
+    skipped,    // nothing to show (no title): not stored
+  };
+  // The imports answer nullopt (with `error`) when the record cannot be imported: a start
+  // outside the range of dates or a rule number that is not one. A title is stored quoted
+  // (MarkDown::quoteOutsideText): the desktop's text is never read as line markup. Saves
+  // do not notify the views: the caller notifies once after a batch.
+  static std::optional<Imported> insertNoRepeatEvent(const SysEvent& event, const Target& target,
+                                                     std::string* error = nullptr);
+  static std::optional<Imported> insertNoRepeatEventIOS(const SysEventIOS& event, const Target& target,
+                                                        std::string* error = nullptr);
+  static std::optional<Imported> saveSysCalendar(const SysEvent& event, const Target& target,
                                                  std::string* error = nullptr);
-  static std::optional<bool> insertNoRepeatEventIOS(const SysEventIOS& event, const Target& target,
+  static std::optional<Imported> saveSysCalendarIOS(const SysEventIOS& event, const Target& target,
                                                     std::string* error = nullptr);
-  static std::optional<bool> saveSysCalendar(const SysEvent& event, const Target& target,
-                                             std::string* error = nullptr);
-  static std::optional<bool> saveSysCalendarIOS(const SysEventIOS& event, const Target& target,
-                                                std::string* error = nullptr);
 
-  // The repeat rule as the JSON text of a Recurrence; nullopt for an unreadable rule.
+  // The repeat rule as the JSON text of a Recurrence; nullopt for an unreadable rule. The
+  // rule's weekdays and month day are counted in the event's own zone (eventTimeZone,
+  // startTimeZone) and are moved with the start to the days they fall on here.
   [[nodiscard]] static std::optional<std::string> makeRecurrence(const SysEvent& event, std::string* error = nullptr);
   [[nodiscard]] static std::optional<std::string> makeRecurrenceIOS(const SysEventIOS& event,
                                                                     std::string* error = nullptr);

@@ -260,14 +260,21 @@ void finishTransform(MethodCall& call) {
 
 enum class Form { numeric, identifier };
 
-// Imports one decoded record; false when it cannot be read or imported.
-bool importRecord(Form form, const Decoded& decoded, bool& changed, std::string& error) {
+struct ImportTally {
+  std::size_t received = 0;
+  std::size_t failed = 0;
+  std::size_t stored = 0;  // saved now or stored as it is already; not the skipped ones
+  bool changed = false;
+};
+
+// Imports one decoded record into the tally; false when it cannot be read or imported.
+bool importRecord(Form form, const Decoded& decoded, ImportTally& tally, std::string& error) {
   if (!decoded.map) {
     error = decoded.error;
     return false;
   }
   const SysCalendarHelper::Target target = SysCalendarHelper::Target::registered();
-  std::optional<bool> result;
+  std::optional<SysCalendarHelper::Imported> result;
   if (form == Form::numeric) {
     const std::optional<SysEvent> event = SysEvent::fromJson(*decoded.map, &error);
     if (!event) return false;
@@ -281,25 +288,21 @@ bool importRecord(Form form, const Decoded& decoded, bool& changed, std::string&
                  : SysCalendarHelper::saveSysCalendarIOS(*event, target, &error);
   }
   if (!result) return false;
-  changed = changed || *result;
+  if (*result == SysCalendarHelper::Imported::saved) tally.changed = true;
+  if (*result != SysCalendarHelper::Imported::skipped) ++tally.stored;
   return true;
 }
 
-struct ImportTally {
-  std::size_t received = 0;
-  std::size_t failed = 0;
-  bool changed = false;
-};
-
 void reportImport(Form form, const ImportTally& tally) {
   if (tally.changed) CalendarEventService::to().update();
-  const std::size_t imported = tally.received - tally.failed;
+  // Only what was stored counts: an event left out (no title) is no import.
+  const std::size_t imported = tally.stored;
   SyncService& sync = SyncService::to();
   if (form == Form::identifier) sync.needSync(ESyncType::dataEvent, false);
   if (tally.received == 0) return;
   if (imported > 0) sync.needSync(ESyncType::dataEvent, false);
   if (tally.failed == 0) {
-    ToastUtil::success(LanguageService::tr("syncSysCalendarSucceed", static_cast<long long>(tally.received)));
+    ToastUtil::success(LanguageService::tr("syncSysCalendarSucceed", static_cast<long long>(imported)));
   } else {
     ToastUtil::waring(LanguageService::tr("syncSysCalendarFailed", static_cast<long long>(imported),
                                           static_cast<long long>(tally.failed)));
@@ -317,7 +320,7 @@ void finishSync(MethodCall& call, Form form) {
     walk->entries = std::move(entries);
     walk->each = [form, tally, walk = walk.get()](const std::string&, const Decoded& decoded) {
       std::string error;
-      if (!importRecord(form, decoded, tally->changed, error)) {
+      if (!importRecord(form, decoded, *tally, error)) {
         // One bad record does not cost the others: it is counted and the batch goes on.
         ++tally->failed;
         Logger::warning(kTopic, "system event {} of {} not imported: {}", walk->next, walk->entries.size(), error);

@@ -251,15 +251,18 @@ void ReminderScheduler::showNotification(const EventTable& event) {
   line.parse(StringUtil::trim(event.ev_content.value_or("")), /*appendDelay=*/false);
   ReminderNotification n;
   const std::string uniqueId = event.ev_unique_id.value_or("");
-  n.id = CalendarEventHelper::uniqueId2Int(uniqueId);
-  // An id that is not in the usual form still gets a bubble of its own.
-  if (n.id == 0) n.id = static_cast<std::int64_t>(std::hash<std::string>{}(uniqueId));
+  n.id = notificationKey(uniqueId);
   n.title = deps_.title ? deps_.title() : "Moravin";
   n.body = line.text;
   n.iconPath = deps_.iconPath;
   n.timeoutMs = 15000;
   Logger::info("reminder", "showNotification {}", uniqueId);
   if (notifier_) notifier_->show(n);
+}
+
+std::int64_t ReminderScheduler::notificationKey(const std::string& uniqueId) {
+  const auto next = static_cast<std::int64_t>(notificationKeys_.size()) + 1;
+  return notificationKeys_.try_emplace(uniqueId, next).first->second;
 }
 
 std::vector<ReminderScheduler::Planned> ReminderScheduler::planned() const {

@@ -73,8 +73,12 @@ class ReminderScheduler final : public ReminderService {
   void cancelReminder(const std::string& uniqueId);
   // Rings what is due now; the timer calls it every second.
   void tick();
-  // Shows the event's notification.
+  // Shows the event's notification under the event's own notification key.
   void showNotification(const EventTable& event);
+  // The notification key of a unique id: the same for one id during the whole run, never
+  // the same for two ids (ids made within one second differ only in their milliseconds,
+  // so no key is derived from the id's text). Counts from 1.
+  [[nodiscard]] std::int64_t notificationKey(const std::string& uniqueId);
 
   struct Planned {
     std::string uniqueId;
@@ -115,6 +119,7 @@ class ReminderScheduler final : public ReminderService {
   bool handledDirty_ = false;
   std::chrono::local_days planDay_{};
   std::string zone_;
+  std::unordered_map<std::string, std::int64_t> notificationKeys_;  // unique id -> key, for the run
 };
 
 }  // namespace moravin

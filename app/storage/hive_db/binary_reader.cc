@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "storage/hive_db/binary_writer.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
@@ -85,11 +86,9 @@ bool BinaryReader::readValue(Value& out, std::string& error) {
       uint32_t count = 0;
       std::string text;
       if (!readUint32(count) || !readBytes(count, text)) break;
-      if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      if (!StringUtil::isValidUtf8(text)) {
         g_warning("record box: a text that is not valid UTF-8 was repaired");
-        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-        text = valid;
-        g_free(valid);
+        text = StringUtil::validUtf8(text);
       }
       out = std::move(text);
       return true;

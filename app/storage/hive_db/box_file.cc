@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "utils/damaged_copy.h"
 #include "utils/file_sync.h"
 
 namespace moravin {
@@ -51,15 +52,6 @@ bool syncDirectory(const std::string& directory) { return FileSync::syncDirector
 std::string parentOf(const std::string& directory) {
   std::unique_ptr<gchar, decltype(&g_free)> parent(g_path_get_dirname(directory.c_str()), &g_free);
   return parent.get();
-}
-
-std::string timeStamp() {
-  const time_t now = ::time(nullptr);
-  struct tm tm {};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
 }
 
 }  // namespace
@@ -146,40 +138,11 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
 
 HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
   // The damaged tail may still hold the user's data; keep all of it before cutting.
-  const std::string stamp = timeStamp();
-  copyPath = dataPath_ + ".damaged-" + stamp;
-  constexpr int kMaxNameTries = 100;  // two recoveries within one second
-  for (int i = 1; exists(copyPath) && i < kMaxNameTries; ++i) {
-    copyPath = dataPath_ + ".damaged-" + stamp + "-" + std::to_string(i);
+  const DamagedCopy::Result copy = DamagedCopy::keep(dataPath_, dataFd_);
+  copyPath = copy.path;
+  if (!copy.kept) {
+    return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, copy.error));
   }
-  const int copyFd = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (copyFd < 0) return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, errno));
-  std::vector<uint8_t> buffer(1 << 16);
-  uint64_t offset = 0;
-  int err = 0;
-  bool ok = true;
-  while (ok) {
-    const ssize_t n = ::pread(dataFd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    ok = writeAll(copyFd, buffer.data(), static_cast<size_t>(n), offset, err);
-    offset += static_cast<uint64_t>(n);
-  }
-  if (ok && !FileSync::fullSync(copyFd)) {
-    err = errno;
-    ok = false;
-  }
-  ::close(copyFd);
-  if (!ok) {
-    ::unlink(copyPath.c_str());
-    return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, err));
-  }
-  syncDirectory(directory_);
   if (::ftruncate(dataFd_, static_cast<off_t>(end)) != 0) {
     return HiveStatus::failure(errnoText("cannot cut the damaged tail of " + dataPath_, errno));
   }

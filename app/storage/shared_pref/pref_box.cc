@@ -1,6 +1,7 @@
 #include "storage/shared_pref/pref_box.h"
-#include "utils/string_util.h"
+#include "utils/damaged_copy.h"
 #include "utils/file_sync.h"
+#include "utils/string_util.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,9 +40,100 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 // The JSON object in `text`, or nothing when the text is not one (syntax, encoding or a
 // top-level value that is not an object).
 std::optional<PrefBox::Json> decodeObject(const std::string& text) {
+  // The parser stops at a NUL byte as at the end of the text: what follows it would be
+  // dropped unseen, so such a text is not taken as it stands (see mendedText).
+  if (text.find('\0') != std::string::npos) return std::nullopt;
   PrefBox::Json json = PrefBox::Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;
+}
+
+// The text mended of what a torn write or a bad byte leaves in an otherwise whole file:
+// NUL padding after the end (a write that extended the file but never filled it) is cut,
+// and bytes that are not UTF-8 (inside a text, the only place JSON allows them) become
+// U+FFFD, as the record boxes do with their texts.
+std::string mendedText(std::string_view text) {
+  const std::size_t end = text.find_last_not_of('\0');
+  return StringUtil::validUtf8(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+// The object of `text` after mending; nothing when the text needed no mending (decodeObject
+// has judged it already) or is still not an object.
+std::optional<PrefBox::Json> decodeMended(const std::string& text) {
+  const std::string mended = mendedText(text);
+  if (mended == text) return std::nullopt;
+  return decodeObject(mended);
+}
+
+// Reads the members of a top-level object up to where the text breaks off or goes wrong:
+// every member whose value was read whole is kept, a member cut inside its value is not.
+class MemberSalvage {
+ public:
+  using Json = PrefBox::Json;
+  explicit MemberSalvage(Json& out) : out_(out), dom_(out, /*allow_exceptions=*/false) {}
+
+  bool null() { return settled(dom_.null()); }
+  bool boolean(bool v) { return settled(dom_.boolean(v)); }
+  bool number_integer(Json::number_integer_t v) { return settled(dom_.number_integer(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return settled(dom_.number_unsigned(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return settled(dom_.number_float(v, s)); }
+  bool string(Json::string_t& v) { return settled(dom_.string(v)); }
+  bool binary(Json::binary_t& v) { return settled(dom_.binary(v)); }
+  bool start_object(std::size_t n) {
+    ++depth_;
+    return dom_.start_object(n);
+  }
+  bool end_object() {
+    --depth_;
+    return settled(dom_.end_object());
+  }
+  bool start_array(std::size_t n) {
+    if (depth_ == 0) return false;  // the store is an object; an array holds nothing of it
+    ++depth_;
+    return dom_.start_array(n);
+  }
+  bool end_array() {
+    --depth_;
+    return settled(dom_.end_array());
+  }
+  bool key(Json::string_t& k) {
+    if (depth_ == 1) open_ = k;
+    return dom_.key(k);
+  }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+  // Drops the member whose value the text broke off in.
+  void finish() {
+    if (open_ && out_.is_object()) out_.erase(*open_);
+  }
+
+ private:
+  bool settled(bool ok) {
+    if (depth_ == 1) open_.reset();  // a top-level member's value is whole
+    return ok;
+  }
+  Json& out_;
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  int depth_ = 0;
+  std::optional<std::string> open_;  // the top-level member being read
+};
+
+// The members read whole from a damaged object text; nothing when none could be.
+std::optional<PrefBox::Json> salvageMembers(const std::string& text) {
+  PrefBox::Json out;
+  try {
+    MemberSalvage sax(out);
+    PrefBox::Json::sax_parse(mendedText(text), &sax);
+    sax.finish();
+  } catch (const std::exception& e) {
+    g_warning("key-value store: reading what is left of a damaged file failed: %s", e.what());
+    return std::nullopt;
+  }
+  if (!out.is_object() || out.empty()) return std::nullopt;
+  return out;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -143,7 +236,7 @@ bool PrefBox::open(const std::filesystem::path& dir, const std::string& name, st
   }
 
   const std::filesystem::path main = dir / (name + ".gs");
-  std::filesystem::path backup = dir / (name + ".bak");
+  const std::filesystem::path backup = dir / (name + ".bak");
   // Left behind by a save that was interrupted before its rename; never the real data.
   ::unlink((main.string() + ".tmp").c_str());
   ::unlink((backup.string() + ".tmp").c_str());
@@ -160,7 +253,8 @@ bool PrefBox::open(const std::filesystem::path& dir, const std::string& name, st
     if (!backupText) return std::nullopt;
     const std::string trimmed(StringUtil::trim(*backupText));
     if (trimmed.empty()) return std::nullopt;
-    return decodeObject(trimmed);
+    if (std::optional<Json> json = decodeObject(trimmed)) return json;
+    return decodeMended(trimmed);
   };
 
   bool needSave = true;
@@ -180,17 +274,63 @@ bool PrefBox::open(const std::filesystem::path& dir, const std::string& name, st
     openState_ = OpenState::loaded;
     // A crash between the two renames of a save leaves an older backup; refresh it.
     needSave = !backupText || *backupText != *mainText;
+  } else if (std::optional<Json> mended = decodeMended(*mainText)) {
+    // The newest state, whole: it wins over the backup of an earlier save.
+    data_ = std::move(*mended);
+    openState_ = OpenState::repaired;
   } else if (std::optional<Json> restored = fromBackup()) {
     data_ = std::move(*restored);
     openState_ = OpenState::restoredFromBackup;
+  } else if (std::optional<Json> salvaged = salvageMembers(*mainText)) {
+    data_ = std::move(*salvaged);
+    openState_ = OpenState::salvaged;
   } else {
     data_ = Json::object();
     openState_ = OpenState::resetToEmpty;
   }
-  if (openState_ == OpenState::restoredFromBackup) {
-    g_warning("key-value store %s was damaged; restored from its backup", main.c_str());
-  } else if (openState_ == OpenState::resetToEmpty) {
-    g_warning("key-value store %s and its backup were damaged; starting empty", main.c_str());
+
+  // Whatever could not be taken as it stood is kept before it is rewritten: the main file
+  // unless it loaded, and a damaged backup that held something else (while the main file
+  // loads, the backup is only an older copy of it).
+  const auto damagedBackup = [&] {
+    if (!backupText || StringUtil::trim(*backupText).empty() || fromBackup()) return false;
+    return openState_ != OpenState::loaded && (!mainText || *backupText != *mainText);
+  };
+  std::vector<std::filesystem::path> toKeep;
+  if (mainText && !mainText->empty() && openState_ != OpenState::loaded) toKeep.push_back(main);
+  if (damagedBackup()) toKeep.push_back(backup);
+  for (const std::filesystem::path& damaged : toKeep) {
+    const int fd = ::open(damaged.c_str(), O_RDONLY | O_CLOEXEC);
+    const DamagedCopy::Result copy = fd >= 0 ? DamagedCopy::keep(damaged.string(), fd) : DamagedCopy::Result{};
+    if (fd >= 0) ::close(fd);
+    if (!copy.kept) {
+      errno = fd < 0 ? errno : copy.error;
+      error = errnoText("cannot keep a copy of the damaged store", copy.path.empty() ? damaged
+                                                                                   : std::filesystem::path(copy.path));
+      data_ = Json::object();
+      return false;
+    }
+    g_warning("key-value store: the damaged file %s is kept as %s", damaged.c_str(), copy.path.c_str());
+    damagedCopies_.emplace_back(copy.path);
+  }
+
+  switch (openState_) {
+    case OpenState::repaired:
+      g_warning("key-value store %s was damaged; mended and taken whole", main.c_str());
+      break;
+    case OpenState::restoredFromBackup:
+      g_warning("key-value store %s was damaged; restored from its backup", main.c_str());
+      break;
+    case OpenState::salvaged:
+      g_warning("key-value store %s and its backup were damaged; %zu readable settings kept", main.c_str(),
+                data_.size());
+      break;
+    case OpenState::resetToEmpty:
+      g_warning("key-value store %s and its backup were damaged; starting empty", main.c_str());
+      break;
+    case OpenState::fresh:
+    case OpenState::loaded:
+      break;
   }
 
   mainPath_ = main;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "framework/subscription.h"
 #include "framework/worker.h"
@@ -29,8 +30,11 @@ class PrefBox final {
   using Json = nlohmann::ordered_json;
   using Listener = std::function<void(const Json& value)>;  // null when the key was removed
 
-  // How open() found the files; for the start-up log and tests.
-  enum class OpenState { fresh, loaded, restoredFromBackup, resetToEmpty };
+  // How open() found the files; for the start-up log and tests. repaired: the main file
+  // was taken after mending what kept it from being read whole (NUL padding after the
+  // object, bytes that are not UTF-8 inside its texts); salvaged: neither file could be
+  // read whole, and the members read before the main file breaks off were kept.
+  enum class OpenState { fresh, loaded, repaired, restoredFromBackup, salvaged, resetToEmpty };
 
   PrefBox();
   PrefBox(const PrefBox&) = delete;
@@ -39,13 +43,18 @@ class PrefBox final {
 
   // Opens "<dir>/<name>.gs", creating `dir` (0700) when missing. A missing or empty main
   // file is a first start unless the backup holds an object; a main file that is not a
-  // JSON object is restored from the backup, else from {}. The repaired state is saved at
-  // once. False (with `error`) when the directory or files cannot be created or written.
+  // JSON object is mended when it can be (see OpenState), else restored from the backup,
+  // else from the members that could be read, else from {}. Before a file that could not
+  // be taken as it stood is rewritten, its bytes are kept as "<file>.damaged-<stamp>".
+  // The repaired state is saved at once. False (with `error`) when the directory or files
+  // cannot be created or written, or a damaged file cannot be kept (nothing is rewritten).
   [[nodiscard]] bool open(const std::filesystem::path& dir, const std::string& name, std::string& error);
   [[nodiscard]] bool isOpen() const { return !mainPath_.empty(); }
   [[nodiscard]] OpenState openState() const { return openState_; }
   [[nodiscard]] const std::filesystem::path& mainPath() const { return mainPath_; }
   [[nodiscard]] std::filesystem::path backupPath() const;
+  // The copies of damaged files that open() kept.
+  [[nodiscard]] const std::vector<std::filesystem::path>& damagedCopies() const { return damagedCopies_; }
 
   // The raw value, or nullptr when absent.
   [[nodiscard]] const Json* read(const std::string& key) const;
@@ -102,6 +111,7 @@ class PrefBox final {
   Json data_ = Json::object();
   std::filesystem::path mainPath_;
   OpenState openState_ = OpenState::fresh;
+  std::vector<std::filesystem::path> damagedCopies_;
   bool savePending_ = false;
   std::uint64_t saveCount_ = 0;
   std::shared_ptr<ListenerSet> listeners_;

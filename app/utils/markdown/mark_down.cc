@@ -1,5 +1,6 @@
 #include "utils/markdown/mark_down.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -64,18 +65,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     value = -value;
   }
   return value;
-}
-
-// While `prefix` occurs: remove from its first occurrence through the first `close`
-// after it; an occurrence without `close` after it ends the step.
-void removeThrough(std::string& text, std::string_view prefix, char close) {
-  std::size_t pos = text.find(prefix);
-  while (pos != std::string::npos) {
-    const std::size_t end = text.find(close, pos + prefix.size());
-    if (end == std::string::npos) return;
-    text.erase(pos, end - pos + 1);
-    pos = text.find(prefix, pos >= prefix.size() ? pos - (prefix.size() - 1) : 0);
-  }
 }
 
 // Calls fn(line, isLast) for each line; a line ends at every "\n" and at every "\r".
@@ -338,7 +327,7 @@ namespace {
 
 // What the clean-up removes starts with one of these; a text holding none of them (most
 // texts, also those with other brackets) is left as it is without a pass.
-constexpr std::string_view kStrayStarts[] = {kFontStart, "</font>", "[+]", "[delay", "[id", "[tsp", "[aid", "[iid"};
+constexpr std::string_view kStrayStarts[] = {kFontStart, "</font>", "[+]", "[delay:", "[id:", "[tsp:", "[aid:", "[iid:"};
 
 bool holdsStrayStart(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -351,9 +340,57 @@ bool holdsStrayStart(std::string_view line) {
   return false;
 }
 
+// A start tag of the font element: "<font" followed by what ends an element's name (">",
+// "/", white space, ...), so "<fontconfig>" or "<fonts>" is a typed word, not the tag.
+bool startsFontTag(std::string_view rest) {
+  if (!rest.starts_with(kFontStart) || rest.size() == kFontStart.size()) return false;
+  const auto next = static_cast<unsigned char>(rest[kFontStart.size()]);
+  const bool nameChar = std::isalnum(next) || next == '_' || next == '-' || next == '.' || next == ':' || next >= 0x80;
+  return !nameChar;
+}
+
+// Removes every font start tag (through the first ">" after it); a tag without ">" after
+// it ends the step.
+void removeFontTags(std::string& text) {
+  for (std::size_t pos = text.find(kFontStart); pos != std::string::npos; pos = text.find(kFontStart, pos)) {
+    if (!startsFontTag(std::string_view(text).substr(pos))) {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = text.find('>', pos);
+    if (end == std::string::npos) return;
+    text.erase(pos, end - pos + 1);
+    pos = pos >= kFontStart.size() ? pos - (kFontStart.size() - 1) : 0;  // a removal may join a new one
+  }
+}
+
+// Removes every command ("[" + what MarkDown::_isCommandValid takes + "]") wherever it
+// stands, the same commands that the scan of a line's start reads; other bracketed text,
+// such as "[idea]" or "[tsp]", is the user's.
+void removeCommands(std::string& text) {
+  std::size_t pos = text.find('[');
+  while (pos != std::string::npos) {
+    const std::size_t close = text.find(']', pos + 1);
+    if (close == std::string::npos) return;
+    const std::string_view inside = std::string_view(text).substr(pos + 1, close - pos - 1);
+    if (inside.find('[') == std::string_view::npos && MarkDown::_isCommandValid(inside)) {
+      text.erase(pos, close - pos + 1);
+      // A removal may bring a "[" before it next to a "]" after it: look again from the
+      // previous "[".
+      const std::size_t before = pos == 0 ? std::string::npos : text.rfind('[', pos - 1);
+      pos = before == std::string::npos ? text.find('[', pos) : before;
+    } else {
+      pos = text.find('[', pos + 1);
+    }
+  }
+}
+
 }  // namespace
 
 void MarkDown::removeStrayMarkup(std::string& line) {
+  // Only the markup's own tokens are taken out: a font tag, "</font>" and the commands,
+  // each written whole ("[+]", "[tsp:" ... "]"). A bracketed word is the user's text and
+  // stays, also when it begins like a command ("[idea]", "[tsp]").
   // The steps run in order and then again while a pass removed something: a removal can
   // join the pieces of markup that an earlier step looked for ("<fo</font>nt>"), and such
   // markup left in the text would be read as markup once the line is written back. Each
@@ -361,13 +398,36 @@ void MarkDown::removeStrayMarkup(std::string& line) {
   std::size_t before = line.size() + 1;
   while (line.size() < before && holdsStrayStart(line)) {
     before = line.size();
-    removeThrough(line, kFontStart, '>');
+    removeFontTags(line);
     StringUtil::removeEvery(line, "</font>");
-    StringUtil::removeEvery(line, "[+]");
-    for (const std::string_view prefix : {"[delay", "[id", "[tsp", "[aid", "[iid"}) {
-      removeThrough(line, prefix, ']');
+    removeCommands(line);
+  }
+}
+
+std::string MarkDown::quoteOutsideText(std::string_view text) {
+  // U+2060 WORD JOINER: invisible, and unlike U+200B not removed by the line editors, so
+  // the text stays as it shows when it is edited later.
+  constexpr std::string_view kJoiner = "\u2060";
+  std::string out;
+  out.reserve(text.size());
+  // A lone "]" at the start of a text reads as the end of the commands before it.
+  if (text.starts_with(']')) out.append(kJoiner);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out += c;
+    const std::string_view rest = text.substr(i);
+    if (c == '<' && (rest.starts_with(kFontStart) || rest.starts_with("</font>"))) {
+      out.append(kJoiner);
+    } else if (c == '[') {
+      const std::size_t close = rest.find(']');
+      const std::string_view inside = close == std::string_view::npos ? rest.substr(1) : rest.substr(1, close - 1);
+      // Whatever the command scan or the clean-up would read as a command is broken up.
+      if (close != std::string_view::npos && _isCommandValid(inside)) {
+        out.append(kJoiner);
+      }
     }
   }
+  return out;
 }
 
 std::string MarkDown::getAppendDate() const {

@@ -59,6 +59,10 @@ class MarkDown final {
 
   // Un-escapes a written font line (text beginning with "<font"); other text unchanged.
   [[nodiscard]] static std::string translateXml(std::string_view text);
+  // Outside text (a title from the desktop's calendar) made safe to stand as a line's text:
+  // what reading the line would take as markup (a font tag, "</font>", a bracketed
+  // command) is broken up by an invisible U+2060, so the text reads back as it shows.
+  [[nodiscard]] static std::string quoteOutsideText(std::string_view text);
   // Now in whole seconds since 1970 UTC.
   [[nodiscard]] static std::int64_t makeTimestamp(const MarkDownEnv& env = MarkDownEnv::global());
 

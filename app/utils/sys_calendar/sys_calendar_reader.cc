@@ -71,6 +71,24 @@ std::optional<std::int64_t> millisOf(ICalTime* time, ICalProperty* property, con
                      i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time));
 }
 
+// The name of the zone a DTSTART's day is counted in (the repeat rule's weekdays and month
+// days are those of that zone); none for a date or a floating time, which are local.
+std::optional<std::string> zoneNameOf(ICalTime* time, ICalProperty* property, const ZoneLookup& zones) {
+  if (time == nullptr || i_cal_time_is_null_time(time) || i_cal_time_is_date(time)) return std::nullopt;
+  if (i_cal_time_is_utc(time)) return "UTC";
+  if (property == nullptr) return std::nullopt;
+  Ref<ICalParameter> tzid(i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER));
+  if (!tzid) return std::nullopt;
+  ICalTimezone* zone = zones(i_cal_parameter_get_tzid(tzid.get()));
+  if (zone == nullptr) return std::nullopt;
+  // The location ("America/New_York") is what other programs know a zone by; a calendar's
+  // own zone may have only its TZID.
+  const char* location = i_cal_timezone_get_location(zone);
+  if (location != nullptr && *location != '\0') return std::string(location);
+  const char* id = i_cal_timezone_get_tzid(zone);
+  return id != nullptr && *id != '\0' ? std::optional<std::string>(id) : std::nullopt;
+}
+
 std::optional<SysCalendarReader::Event> recordOfComponent(ICalComponent* event, std::string_view calendarUid,
                                                           const ZoneLookup& zones) {
   if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT) return std::nullopt;
@@ -101,6 +119,7 @@ std::optional<SysCalendarReader::Event> recordOfComponent(ICalComponent* event, 
   out.record["end"] = end;
   out.record["allDay"] = allDay ? 1 : 0;
   out.record["hasAlarm"] = alarm ? 1 : 0;
+  if (const auto zone = zoneNameOf(startTime.get(), startProperty.get(), zones)) out.record["eventTimeZone"] = *zone;
   Ref<ICalProperty> rule(i_cal_component_get_first_property(event, I_CAL_RRULE_PROPERTY));
   if (rule) {
     Ref<ICalRecurrence> recurrence(i_cal_property_get_rrule(rule.get()));

@@ -1,6 +1,7 @@
 // Reads the events of every enabled calendar of the desktop's calendar store (Evolution
 // Data Server) into records of the numeric-id form: "hashCode", "title", "start", "end"
-// (milliseconds), "allDay", "hasAlarm" and "rRule". Modified single occurrences and
+// (milliseconds), "allDay", "hasAlarm", "rRule" and, for a start in a known zone,
+// "eventTimeZone". Modified single occurrences and
 // cancelled events are left out. read() blocks: run it on a worker thread.
 #pragma once
 

@@ -66,8 +66,7 @@ void MainController::onUserSignedOut() {
 void MainController::onWsEvent(const std::string& state, const std::string& data) {
   const Hooks& h = hooks();
   auto signOut = [] {
-    if (hooks().logout) hooks().logout();
-    if (hooks().offAllTo) hooks().offAllTo("/login");
+    if (hooks().signOut) hooks().signOut();
   };
   if (state == "connect") {
     if (data == "true") sendStatInfo();

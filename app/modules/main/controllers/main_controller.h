@@ -9,6 +9,7 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "services/auth/sign_out_route.h"
 
 namespace moravin {
 
@@ -19,9 +20,9 @@ class MainController final : public Controller, public Registered<MainController
   struct Hooks {
     std::function<void()> openWs;
     std::function<void()> closeWs;
-    std::function<void()> logout;
+    // Signs out and shows the sign-in page with every dialog closed (SignOutRoute).
+    std::function<void()> signOut = &SignOutRoute::signOut;
     std::function<void()> updateUserInfo;
-    std::function<void(const std::string& route)> offAllTo;
     std::function<void()> sendInstallStat;
     std::function<void()> sendStartStat;
     std::function<void()> requestHolidays;

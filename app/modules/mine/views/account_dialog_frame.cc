@@ -12,6 +12,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_text_styles.h"
+#include "services/auth/sign_out_route.h"
 
 namespace moravin {
 
@@ -67,12 +68,7 @@ void AccountDialogFrame::closeDialog() {
   }
 }
 
-void AccountDialogFrame::toLogin() {
-  if (DialogHost* host = DialogHost::root()) {
-    for (std::size_t guard = host->count(); guard > 0 && host->count() > 0; --guard) host->closeTop();
-  }
-  if (Navigator* root = Navigator::root()) root->offAll("/login");
-}
+void AccountDialogFrame::toLogin() { SignOutRoute::toLogin(); }
 
 AccountPageController::Ui AccountDialogFrame::pageUi() {
   AccountPageController::Ui ui;

@@ -20,9 +20,8 @@ struct Recorder {
     auto rec = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
     h.openWs = rec("openWs");
     h.closeWs = rec("closeWs");
-    h.logout = rec("logout");
+    h.signOut = rec("signOut");
     h.updateUserInfo = rec("updateUserInfo");
-    h.offAllTo = [this](const std::string& r) { calls.push_back("offAll " + r); };
     h.sendInstallStat = rec("install");
     h.sendStartStat = rec("start");
     h.requestHolidays = rec("holidays");
@@ -48,15 +47,15 @@ TEST(MainController, GroupChangesSignOutAtOnceReloginAfterDelay) {
   MainController::hooks() = r.hooks();
   MainController c;
   c.onWsEvent("groupinfo", "addingroup");
-  EXPECT_EQ(r.calls, (std::vector<std::string>{"logout", "offAll /login"}));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"signOut"}));
   r.calls.clear();
   c.onWsEvent("groupinfo", "namechanged");
   EXPECT_EQ(r.calls, (std::vector<std::string>{"updateUserInfo"}));
   r.calls.clear();
   c.onWsEvent("relogin", "");
   EXPECT_TRUE(r.calls.empty()) << "relogin waits 500 ms";
-  EXPECT_TRUE(test::pumpUntil([&] { return r.calls.size() == 2; }, 200000));
-  EXPECT_EQ(r.calls, (std::vector<std::string>{"logout", "offAll /login"}));
+  EXPECT_TRUE(test::pumpUntil([&] { return !r.calls.empty(); }, 200000));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"signOut"}));
 }
 
 TEST(MainController, SignInOpensAndSignOutClosesTheSocket) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "data_services_fixture.h"
@@ -14,6 +16,10 @@
 
 namespace moravin::test {
 namespace {
+
+constexpr auto kSaved = SysCalendarHelper::Imported::saved;
+constexpr auto kUnchanged = SysCalendarHelper::Imported::unchanged;
+constexpr auto kSkipped = SysCalendarHelper::Imported::skipped;
 
 std::int64_t localMillis(int y, int m, int d, int h = 0, int mi = 0) {
   return DateTime::local(y, m, d, h, mi).millisecondsSinceEpoch();
@@ -52,12 +58,12 @@ TEST_F(SysCalendarHelperTest, OneOffEventsKeepOneLineEachAndRetitleOnlyTheirOwn)
   item->it_mtime = false;
   items_->updateAndSaveItem(item);
 
-  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "  Standup  ", start), target()), true);
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "  Standup  ", start), target()), kSaved);
   const std::string once = dayText("2024-03-21");
-  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "Standup", start), target()), false);
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "Standup", start), target()), kUnchanged);
   EXPECT_EQ(dayText("2024-03-21"), once) << "the same event again changes nothing";
 
-  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "Standup\r\nin room 4", start), target()), true);
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", "Standup\r\nin room 4", start), target()), kSaved);
   std::vector<MarkDown> lines;
   std::istringstream in(dayText("2024-03-21"));
   for (std::string line; std::getline(in, line);) {
@@ -77,14 +83,14 @@ TEST_F(SysCalendarHelperTest, OneOffEventsKeepOneLineEachAndRetitleOnlyTheirOwn)
 TEST_F(SysCalendarHelperTest, OneOffOnANewDayOrWithABlankTitle) {
   account_.current = 3;
   const std::int64_t start = localMillis(2024, 4, 2, 23, 59);
-  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h2", " \t ", start), target()), false);
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h2", " \t ", start), target()), kSkipped);
   EXPECT_EQ(items_->getItemByUniqueId("zqcal_mdays_20240402"), nullptr);
 
   SysEventIOS e;
   e.eventIdentifier = "E-7";
   e.title = "Dentist";
   e.startDate = start;
-  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEventIOS(e, target()), true);
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEventIOS(e, target()), kSaved);
   auto item = items_->getItemByUniqueId("zqcal_mdays_20240402");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->u_id, 3);
@@ -169,7 +175,7 @@ TEST_F(SysCalendarHelperTest, RuleTable) {
 TEST_F(SysCalendarHelperTest, RepeatingEventsAreFoundAgainByTheirId) {
   const std::int64_t start = localMillis(2024, 3, 21, 9, 30);
   const SysEvent weekly = repeating("r:1]", "Gym", start, "FREQ=WEEKLY;BYDAY=TH");
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), true);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), kSaved);
   auto event = events_->getSysDataByHash("r:1]");
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->info.SYSHASH, "aid:r:1]");
@@ -177,13 +183,13 @@ TEST_F(SysCalendarHelperTest, RepeatingEventsAreFoundAgainByTheirId) {
   EXPECT_EQ(event->rule->FREQ, "WEEKLY");
   EXPECT_EQ(events_->getAllEvents().size(), 1u);
 
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), false);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), kUnchanged);
   events_->deleteEvent(event);
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), false) << "unchanged: stays deleted";
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(weekly, target()), kUnchanged) << "unchanged: stays deleted";
   EXPECT_EQ(event->ev_status, 2);
 
   const SysEvent moved = repeating("r:1]", "Gym", localMillis(2024, 3, 22, 9, 30), "FREQ=WEEKLY;BYDAY=FR");
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(moved, target()), true);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(moved, target()), kSaved);
   EXPECT_EQ(event->ev_status, 1) << "changed there: back here";
   EXPECT_EQ(event->rule->BYWEEK, "FR");
   EXPECT_TRUE(event->ev_start_date->starts_with("2024-03-22T00:00:00.000"));
@@ -194,13 +200,132 @@ TEST_F(SysCalendarHelperTest, AnEventWithAnAlarmRemindsAtItsStartTime) {
   SysEvent e = repeating("a1", "Pills", localMillis(2024, 3, 21, 9, 30), "FREQ=DAILY");
   e.hasAlarm = 1;
   EXPECT_EQ(SysCalendarHelper::makeReminder(e), "P0DT9H30M0S");
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(e, target()), true);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(e, target()), kSaved);
   auto event = events_->getSysDataByHash("a1");
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->ev_type, 2);
   EXPECT_EQ(event->ev_reminder(), "P0DT9H30M0S");
   EXPECT_EQ(reminders_.scheduled.count(*event->ev_unique_id), 1u);
-  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(e, target()), false);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(e, target()), kUnchanged);
+}
+
+// The instant of a wall time in a zone `offsetHours` east of UTC.
+std::int64_t zonedMillis(int y, unsigned m, unsigned d, int h, int offsetHours) {
+  using namespace std::chrono;
+  const sys_days midnight{year{y} / month{m} / day{d}};
+  return duration_cast<milliseconds>(midnight.time_since_epoch() + hours(h - offsetHours)).count();
+}
+
+// A rule's weekdays and month day are those of the event's own zone; here they are moved
+// with the start to the local days they fall on.
+TEST_F(SysCalendarHelperTest, RuleDaysMoveWithTheStartIntoTheLocalZone) {
+  ScopedTimeZone berlin("Europe/Berlin");
+  struct Case {
+    const char* name;
+    const char* zone;
+    std::int64_t start;
+    const char* rule;
+    RRULE want;
+    const char* startDay;  // the local day of the start, which the stored event begins on
+  };
+  auto weekly = [](const char* days) {
+    RRULE r = rrule(std::string(days).size() == 2 ? "WEEKLY" : "CUSTOMWEEK");
+    r.BYWEEK = days;
+    if (!r.FREQ || *r.FREQ == "CUSTOMWEEK") r.CUSTOMCOUNT = 1;
+    return r;
+  };
+  auto monthly = [](std::int64_t day) {
+    RRULE r = rrule("MONTHLY");
+    r.BYMONTHDAY = day;
+    return r;
+  };
+  const Case cases[] = {
+      // Monday 2026-03-02 20:00 in New York is Tuesday 02:00 in Berlin.
+      {"weekly, a day later here", "America/New_York", zonedMillis(2026, 3, 2, 20, -5), "FREQ=WEEKLY;BYDAY=MO",
+       weekly("TU"), "2026-03-03"},
+      {"several weekdays, across the week's end", "America/New_York", zonedMillis(2026, 3, 2, 20, -5),
+       "FREQ=WEEKLY;BYDAY=MO,SA", weekly("TU,SU"), "2026-03-03"},
+      // Monday 07:00 in Tokyo is Sunday 23:00 in Berlin.
+      {"weekly, a day earlier here", "Asia/Tokyo", zonedMillis(2026, 3, 2, 7, 9), "FREQ=WEEKLY;BYDAY=MO",
+       weekly("SU"), "2026-03-01"},
+      {"monthly on the 15th", "America/New_York", zonedMillis(2026, 1, 15, 20, -5), "FREQ=MONTHLY;BYMONTHDAY=15",
+       monthly(16), "2026-01-16"},
+      {"monthly on the 31st: no 32nd, the start's day", "America/New_York", zonedMillis(2026, 1, 31, 20, -5),
+       "FREQ=MONTHLY;BYMONTHDAY=31", monthly(1), "2026-02-01"},
+      {"same day in both zones", "America/New_York", zonedMillis(2026, 3, 2, 12, -5), "FREQ=WEEKLY;BYDAY=MO",
+       weekly("MO"), "2026-03-02"},
+      {"the local zone itself", "Europe/Berlin", zonedMillis(2026, 3, 2, 20, 1), "FREQ=WEEKLY;BYDAY=MO",
+       weekly("MO"), "2026-03-02"},
+      {"an unknown zone: the days as they are", "Nowhere/Atlantis", zonedMillis(2026, 3, 2, 20, -5),
+       "FREQ=WEEKLY;BYDAY=MO", weekly("MO"), "2026-03-03"},
+  };
+  for (const Case& c : cases) {
+    for (const bool identifier : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (identifier ? " (identifier form)" : ""));
+      std::optional<std::string> text;
+      if (identifier) {
+        SysEventIOS e;
+        e.startDate = c.start;
+        e.startTimeZone = c.zone;
+        e.recurrence = c.rule;
+        text = SysCalendarHelper::makeRecurrenceIOS(e);
+      } else {
+        SysEvent e = repeating("z", "t", c.start, c.rule);
+        e.eventTimeZone = c.zone;
+        text = SysCalendarHelper::makeRecurrence(e);
+      }
+      ASSERT_TRUE(text.has_value());
+      const auto recurrence = Recurrence::fromJson(*JsonFields::parse(*text));
+      ASSERT_TRUE(recurrence && recurrence->rule);
+      EXPECT_EQ(*recurrence->rule, c.want) << *text;
+    }
+    SysEvent e = repeating(std::string("z-") + c.name, "Call", c.start, c.rule);
+    e.eventTimeZone = c.zone;
+    ASSERT_EQ(SysCalendarHelper::saveSysCalendar(e, target()), kSaved);
+    const auto stored = events_->getSysDataByHash(std::string("z-") + c.name);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->ev_start_date->starts_with(c.startDay)) << *stored->ev_start_date;
+  }
+}
+
+// A title from the desktop is text, never line markup: it shows as it was written, with
+// no colour, tick or foreign id; a repeating event without a title is left out.
+TEST_F(SysCalendarHelperTest, TitlesAreQuotedAndUntitledRepeatingEventsLeftOut) {
+  context_.completeSort = false;
+  const std::string title = "<font color=\"#FF0000\">[+]fake</font> [aid:zzz]";
+  const auto visible = [](std::string text) {
+    for (std::size_t at = text.find("\u2060"); at != std::string::npos; at = text.find("\u2060")) text.erase(at, 3);
+    return text;
+  };
+  const std::int64_t start = localMillis(2024, 3, 21, 9, 30);
+  ASSERT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", title, start), target()), kSaved);
+  MarkDown line;
+  line.parse(dayText("2024-03-21"));
+  EXPECT_EQ(visible(line.text), title);
+  EXPECT_FALSE(line.completed);
+  EXPECT_EQ(line.color, std::nullopt);
+  EXPECT_EQ(line.aid, "h1");
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("h1", title, start), target()), kUnchanged);
+
+  ASSERT_EQ(SysCalendarHelper::saveSysCalendar(repeating("r1", title, start, "FREQ=DAILY"), target()), kSaved);
+  const auto event = events_->getSysDataByHash("r1");
+  ASSERT_NE(event, nullptr);
+  MarkDown content;
+  content.parse(event->ev_content.value_or(""));
+  EXPECT_EQ(visible(content.text), title);
+  EXPECT_FALSE(content.completed);
+  EXPECT_EQ(content.color, std::nullopt);
+  EXPECT_EQ(content.aid, std::nullopt);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(repeating("r1", title, start, "FREQ=DAILY"), target()), kUnchanged);
+
+  const std::size_t before = events_->getAllEvents(true).size();
+  for (const std::optional<std::string>& blank : {std::optional<std::string>(), std::optional<std::string>(" \n ")}) {
+    SysEvent untitled = repeating("r2", "", start, "FREQ=WEEKLY;BYDAY=TH");
+    untitled.title = blank;
+    EXPECT_EQ(SysCalendarHelper::saveSysCalendar(untitled, target()), kSkipped);
+  }
+  EXPECT_EQ(events_->getSysDataByHash("r2"), nullptr);
+  EXPECT_EQ(events_->getAllEvents(true).size(), before);
 }
 
 }  // namespace

@@ -141,13 +141,21 @@ TEST_F(ChannelUtilTest, FinishSyncImportsCountsFailuresAndAnswersWithToastAndSyn
   EXPECT_EQ(sync_->requests, (std::vector<test::FakeSyncService::Request>{{ESyncType::dataEvent, false}}));
   EXPECT_FALSE(test::CapturedLog::contains("Standup")) << "records stay out of the log";
 
-  // The same batch without the bad record: nothing changes, the success toast counts all.
+  // The same batch without the bad record but with two events without a title, which are
+  // left out: nothing changes, the success toast counts what is stored.
   ToastUtil::init(nullptr);
   sync_->requests.clear();
-  host_->call("finishSyncSysCalendar", Value::Map{{"1", batch.at("1")}, {"3", batch.at("3")}});
+  const std::size_t eventsBefore = events_->getAllEvents(true).size();
+  host_->call("finishSyncSysCalendar",
+              Value::Map{{"1", batch.at("1")},
+                         {"3", batch.at("3")},
+                         {"4", json({{"hashCode", "h4"}, {"title", "  "}, {"start", kStart}, {"rRule", "null"}})},
+                         {"5", json({{"hashCode", "h5"}, {"start", kStart}, {"rRule", "FREQ=DAILY"}})}});
   waitFor([] { return ToastUtil::currentKind() == "success"; });
   EXPECT_EQ(ToastUtil::currentText(), "Successfully import 2 data");
   EXPECT_EQ(sync_->requests.size(), 1u);
+  EXPECT_EQ(events_->getSysDataByHash("h5"), nullptr) << "a repeating event without a title is left out";
+  EXPECT_EQ(events_->getAllEvents(true).size(), eventsBefore);
 }
 
 // An import walks its batch in stretches of limited time. Taken one entry per main-loop

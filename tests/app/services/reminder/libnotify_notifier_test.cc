@@ -1,14 +1,17 @@
 // Real libnotify against the fake daemon on a private bus: what reaches the daemon, the
-// replaced bubble, the escaped body, a hung daemon and one that starts late.
+// replaced bubble, the escaped body, a hung daemon and one that starts late; and the
+// reminder scheduler ringing two events at once through it.
 #include "services/reminder/libnotify_notifier.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "fakes/fake_notification_daemon.h"
+#include "reminder_fixture.h"
 
 namespace moravin {
 namespace {
@@ -108,6 +111,32 @@ TEST_F(LibnotifyNotifierTest, ADaemonThatStartsLateGetsTheNextReminder) {
   EXPECT_EQ(notifier.waitForDone(2, kWait).shown, 1);
   ASSERT_EQ(daemon.calls().size(), 1u);
   EXPECT_EQ(daemon.calls()[0].body, "now someone does");
+}
+
+// Imported events are made within one second, so their ids differ only in the
+// milliseconds: two of them at 09:00 are two bubbles, neither replacing the other.
+class SchedulerOnTheDaemon : public test::ReminderFixture {};
+
+TEST_F(SchedulerOnTheDaemon, TwoEventsAtTheSameMinuteGiveTwoBubbles) {
+  FakeNotificationDaemon daemon(FakeNotificationDaemon::privateBus(), FakeNotificationDaemon::Mode::answer);
+  ASSERT_TRUE(daemon.owned());
+  auto notifier = std::make_shared<LibnotifyNotifier>("Moravin");
+  desktopNotifier_ = notifier;
+  put("event-20260311-070000-123-0", "2026-03-11", test::kOnce, 9, 0, {{0, 9, 0}}, "Standup");
+  put("event-20260311-070000-456-0", "2026-03-11", test::kOnce, 9, 0, {{0, 9, 0}}, "Review");
+  start();
+  load();
+  clock_.set(test::localAt(2026, 3, 11, 9));
+  scheduler_->tick();
+  ASSERT_EQ(notifier->waitForDone(2, kWait).shown, 2);
+  const auto calls = daemon.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  std::vector<std::string> bodies{calls[0].body, calls[1].body};
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"Review", "Standup"}));
+  EXPECT_EQ(calls[0].replacesId, 0u);
+  EXPECT_EQ(calls[1].replacesId, 0u);
+  EXPECT_NE(calls[0].id, calls[1].id);
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ class ReminderFixture : public ::testing::Test {
     deps.iconPath = "/icons/app_login_logo.png";
     deps.startTimer = false;
     notifier_ = std::make_shared<RecordingNotifier>();
-    scheduler_ = std::make_unique<ReminderScheduler>(clock_, notifier_, std::move(deps));
+    scheduler_ = std::make_unique<ReminderScheduler>(
+        clock_, desktopNotifier_ ? desktopNotifier_ : std::shared_ptr<ReminderNotifier>(notifier_), std::move(deps));
   }
   // As the event service does at load: every reminder queued, the schedule emptied, dealt.
   void load() {
@@ -125,6 +126,8 @@ class ReminderFixture : public ::testing::Test {
   std::map<std::string, std::shared_ptr<EventTable>> events_;
   std::optional<std::int64_t> stored_;
   std::shared_ptr<RecordingNotifier> notifier_;
+  // Set before start(): the scheduler shows through it instead of the recorder.
+  std::shared_ptr<ReminderNotifier> desktopNotifier_;
   std::unique_ptr<ReminderScheduler> scheduler_;
 };
 

@@ -184,8 +184,26 @@ TEST_F(ReminderSchedulerTest, NotificationCarriesTitlePlainBodyIconAndOneIdPerEv
   EXPECT_EQ(n.body, "Buy milk");
   EXPECT_EQ(n.iconPath, "/icons/app_login_logo.png");
   EXPECT_EQ(n.timeoutMs, 15000);
-  EXPECT_EQ(n.id, CalendarEventHelper::uniqueId2Int(id));
+  EXPECT_NE(n.id, 0);
   EXPECT_EQ(notifier_->shown[1].id, n.id);
+}
+
+// Events imported together are made within one second: their ids differ only in the
+// milliseconds, and each still rings in a notification of its own.
+TEST_F(ReminderSchedulerTest, IdsDifferingOnlyInMillisecondsKeepTheirOwnNotifications) {
+  const std::string a = "event-20260301-083000-123-0";
+  const std::string b = "event-20260301-083000-456-0";
+  const std::string odd = "imported";  // not in the usual form
+  put(a, "2026-03-11", kOnce, 9, 0, {{0, 9, 0}}, "Standup");
+  put(b, "2026-03-11", kOnce, 9, 0, {{0, 9, 0}}, "Review");
+  put(odd, "2026-03-11", kOnce, 9, 0, {{0, 9, 0}}, "Lunch");
+  start();
+  load();
+  ASSERT_EQ(tickAt(localAt(2026, 3, 11, 9)).size(), 3u);
+  const auto& shown = notifier_->shown;
+  EXPECT_NE(shown[0].id, shown[1].id);
+  EXPECT_NE(shown[0].id, shown[2].id);
+  EXPECT_NE(shown[1].id, shown[2].id);
 }
 
 // Daylight saving: 09:00 stays 09:00, a moment in the skipped hour rings after the skip, one

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,38 +77,72 @@ TEST_F(SharedPrefTest, FirstStartWritesEmptyObjectToBothFilesPrivately) {
 
 struct Damage {
   const char* name;
-  const char* main;     // nullptr: no main file
-  const char* backup;   // nullptr: no backup file
+  std::optional<std::string> main;    // nullopt: no main file
+  std::optional<std::string> backup;  // nullopt: no backup file
   PrefBox::OpenState state;
-  const char* expected;  // the object in effect and in the main file afterwards
+  std::string expected;  // the object in effect and in the main file afterwards
+  // Which files are kept byte for byte as "<file>.damaged-<stamp>" before the rewrite.
+  bool mainKept;
+  bool backupKept;
 };
+
+using S = PrefBox::OpenState;
+const std::string kAccount = R"({"currnet_account":"{\"u_mid\":\"u-1\",\"login_type\":1}","theme_mode":"dark")";
 
 const Damage kDamage[] = {
     {"main invalid, backup good", "{\"theme_mode\":", "{\"theme_mode\":\"dark\",\"theme_color_mode\":3}",
-     PrefBox::OpenState::restoredFromBackup, "{\"theme_mode\":\"dark\",\"theme_color_mode\":3}"},
-    {"main not an object", "[1,2,3]", " {\"current_language\":\"ko\"}\n", PrefBox::OpenState::restoredFromBackup,
-     "{\"current_language\":\"ko\"}"},
-    {"main bad UTF-8", "{\"a\":\"\xff\xfe\"}", "{\"a\":\"ok\"}", PrefBox::OpenState::restoredFromBackup,
-     "{\"a\":\"ok\"}"},
-    {"both invalid", "{{", "nope", PrefBox::OpenState::resetToEmpty, "{}"},
-    {"main invalid, backup blank", "garbage", "  \n", PrefBox::OpenState::resetToEmpty, "{}"},
-    {"main invalid, no backup", "garbage", nullptr, PrefBox::OpenState::resetToEmpty, "{}"},
-    {"main lost, backup survives", nullptr, "{\"theme_color_mode\":5}", PrefBox::OpenState::restoredFromBackup,
-     "{\"theme_color_mode\":5}"},
-    {"main emptied, backup survives", "", "{\"theme_color_mode\":6}", PrefBox::OpenState::restoredFromBackup,
-     "{\"theme_color_mode\":6}"},
-    {"main good, backup stale", "{\"theme_mode\":\"light\"}", "{\"theme_mode\":\"dark\"}",
-     PrefBox::OpenState::loaded, "{\"theme_mode\":\"light\"}"},
+     S::restoredFromBackup, "{\"theme_mode\":\"dark\",\"theme_color_mode\":3}", true, false},
+    {"main not an object", "[1,2,3]", " {\"current_language\":\"ko\"}\n", S::restoredFromBackup,
+     "{\"current_language\":\"ko\"}", true, false},
+    {"both invalid", "{{", "nope", S::resetToEmpty, "{}", true, true},
+    {"main invalid, backup blank", "garbage", "  \n", S::resetToEmpty, "{}", true, false},
+    {"main invalid, no backup", "garbage", std::nullopt, S::resetToEmpty, "{}", true, false},
+    {"main lost, backup survives", std::nullopt, "{\"theme_color_mode\":5}", S::restoredFromBackup,
+     "{\"theme_color_mode\":5}", false, false},
+    {"main emptied, backup survives", "", "{\"theme_color_mode\":6}", S::restoredFromBackup,
+     "{\"theme_color_mode\":6}", false, false},
+    {"main lost, backup damaged", std::nullopt, "{\"theme_color_mode\":", S::fresh, "{}", false, true},
+    {"main good, backup stale", "{\"theme_mode\":\"light\"}", "{\"theme_mode\":\"dark\"}", S::loaded,
+     "{\"theme_mode\":\"light\"}", false, false},
+    {"main good, backup damaged", "{\"theme_mode\":\"light\"}", "{\"theme", S::loaded,
+     "{\"theme_mode\":\"light\"}", false, false},
+    // The main file damaged and no good backup: the account and the settings survive.
+    {"cut inside a value", kAccount + R"(,"theme_color_mode":7,"current_language":"k)", "{\"x", S::salvaged,
+     kAccount + R"(,"theme_color_mode":7})", true, true},
+    {"cut inside a nested value", R"({"theme_mode":"dark","widget":{"a":1,"b":)", std::nullopt, S::salvaged,
+     R"({"theme_mode":"dark"})", true, false},
+    {"an array", R"([{"theme_mode":"dark"}])", std::nullopt, S::resetToEmpty, "{}", true, false},
+    {"object then NUL padding", kAccount + "}" + std::string(4096, '\0'), std::nullopt, S::repaired,
+     kAccount + "}", true, false},
+    {"object, line break, NUL padding", kAccount + "}\n" + std::string(7, '\0'), "{}", S::repaired,
+     kAccount + "}", true, false},
+    {"two invalid UTF-8 bytes in a text", "{\"theme_mode\":\"dark\",\"nickname\":\"Ann \xff\xfe\"}",
+     "{\"a\":\"older\"}", S::repaired, R"({"theme_mode":"dark","nickname":"Ann \ufffd\ufffd"})", true, false},
+    {"invalid UTF-8 and NUL padding, backup damaged", std::string("{\"n\":\"\xc3(\"}") + std::string(3, '\0'), "[",
+     S::repaired, R"({"n":"\ufffd("})", true, true},
 };
 
-TEST_F(SharedPrefTest, DamagedFilesAreRepairedOnOpen) {
+// The copies of `file` kept beside it, with their bytes.
+std::vector<std::string> keptCopies(const fs::path& file) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(file.filename().string() + ".damaged-")) {
+      EXPECT_EQ(modeOf(entry.path()), 0600u) << name;
+      out.push_back(slurp(entry.path()));
+    }
+  }
+  return out;
+}
+
+TEST_F(SharedPrefTest, DamagedFilesAreKeptThenRepairedOnOpen) {
   for (const Damage& c : kDamage) {
     SCOPED_TRACE(c.name);
     SharedPref::resetForTest();
     fs::remove_all(dir());
     fs::create_directories(dir());
-    if (c.main != nullptr) spit(mainFile(), c.main);
-    if (c.backup != nullptr) spit(backupFile(), c.backup);
+    if (c.main) spit(mainFile(), *c.main);
+    if (c.backup) spit(backupFile(), *c.backup);
     spit(dir() / "MoravinStorage.gs.tmp", "{\"half\":");  // an interrupted save's leftover
 
     open();
@@ -117,6 +152,11 @@ TEST_F(SharedPrefTest, DamagedFilesAreRepairedOnOpen) {
     EXPECT_EQ(Json::parse(slurp(mainFile())), expected);
     EXPECT_EQ(slurp(backupFile()), slurp(mainFile()));
     EXPECT_FALSE(fs::exists(dir() / "MoravinStorage.gs.tmp"));
+
+    EXPECT_EQ(keptCopies(mainFile()), c.mainKept ? std::vector<std::string>{*c.main} : std::vector<std::string>{});
+    EXPECT_EQ(keptCopies(backupFile()),
+              c.backupKept ? std::vector<std::string>{*c.backup} : std::vector<std::string>{});
+    EXPECT_EQ(SharedPref::box().damagedCopies().size(), (c.mainKept ? 1u : 0u) + (c.backupKept ? 1u : 0u));
   }
 }
 

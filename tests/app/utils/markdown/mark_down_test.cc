@@ -64,7 +64,7 @@ TEST_P(MarkDownZoned, ParseTable) {
       {"completed", "[+]buy milk", {.text = "buy milk", .completed = true}},
       {"blank before the commands", " [+]buy milk", {.text = " buy milk"}},
       {"unknown command stops the scan", "[+][note]buy milk", {.text = "[note]buy milk", .completed = true}},
-      {"bracketed words that look like commands", "see [idea] and [tsp]", {.text = "see  and "}},
+      {"bracketed words that look like commands", "see [idea] and [tsp]", {.text = "see [idea] and [tsp]"}},
       {"brackets and angles that are no markup stay", "a [x] < b [note] c>", {.text = "a [x] < b [note] c>"}},
       {"stray markup inside the text", "buy [+] milk</font>", {.text = "buy  milk"}},
       {"stray markup joined by a removal goes too", "a<fo</font>nt color=x>b", {.text = "ab"}},
@@ -116,7 +116,7 @@ TEST_P(MarkDownZoned, ParseTable) {
       {"cookie not an integer keeps the colour", "<font color=\"#FF0000\" cookie=\"x\">[+]red</font>",
        {.text = "red", .color = 0xFFFF0000u}},
       {"unreadable start tag: markup stripped, nothing read", "<font color=#FF0000>[+]red</font>", {.text = "red"}},
-      {"another element name", "<fonts>x</fonts>", {.text = "x</fonts>"}},
+      {"another element name", "<fonts>x</fonts>", {.text = "<fonts>x</fonts>"}},
       {"character reference to a line break stays", "<font color=\"#FF0000\">a&#10;b</font>",
        {.text = "a&#10;b", .color = 0xFFFF0000u}},
   };
@@ -314,6 +314,78 @@ TEST_P(MarkDownZoned, TypedTextSurvivesWriteTranslateAndParse) {
     // A second save and reopen changes nothing.
     EXPECT_EQ(MarkDown::translateXml(MarkDown::translateXml(stored)), MarkDown::translateXml(stored));
   }
+}
+
+// Bracketed words and angle-bracket words that only look like markup are the user's text:
+// typed into a plain or a ticked, coloured line they are stored and read back as typed.
+TEST_P(MarkDownZoned, TypedTextThatLooksLikeMarkupSurvives) {
+  const char* kTyped[] = {
+      "see [idea] and [tsp] here",  // the words that vanished
+      "[idea] first",
+      "[tsp]",
+      "[aid] [iid] [delay] [id] [identity]",
+      "[+ ] and [ +] and [++]",
+      "x[]y [] [",
+      "[note] [todo]",
+      "use <fontconfig> here",
+      "<fonts> are nice",
+      "a </fonts> b",
+      "[ids:1] [tspx:2]",
+  };
+  for (const char* typed : kTyped) {
+    for (const bool dressed : {false, true}) {
+      SCOPED_TRACE(std::string(typed) + (dressed ? " (ticked, red, with id)" : " (plain)"));
+      MarkDown line(t_.env);
+      line.text = typed;
+      if (dressed) {
+        line.completed = true;
+        line.color = 0xFFFF0000u;
+        line.id = "0312150405123";
+        line.tsp = 1710227045;
+      }
+      const std::string stored = line.make(MarkDown::MakeOptions{.genId = false});
+      MarkDown reopened(t_.env);
+      reopened.parse(MarkDown::translateXml(stored), /*appendDelay=*/false);
+      EXPECT_EQ(reopened.text, typed) << stored;
+      EXPECT_EQ(reopened.completed, dressed);
+      EXPECT_EQ(reopened.id, dressed ? std::optional<std::string>("0312150405123") : std::nullopt);
+    }
+  }
+}
+
+// Outside text quoted before it becomes a line reads back as it shows: its markup-like
+// pieces are no markup of the line (no colour, tick or hidden id), and nothing is lost.
+TEST_P(MarkDownZoned, QuotedOutsideTextReadsBackAsItShows) {
+  const std::string kJoiner = "\u2060";
+  const auto visible = [&](std::string text) {
+    for (std::size_t at = text.find(kJoiner); at != std::string::npos; at = text.find(kJoiner)) text.erase(at, 3);
+    return text;
+  };
+  const char* kTitles[] = {
+      "<font color=\"#FF0000\">[+]fake</font> [aid:zzz]",
+      "[+]done already",
+      "[id:0312150405123][tsp:1]x",
+      "]",
+      "[iid:A:B] review </font>",
+      "Team [sync] at <b>noon</b>",
+  };
+  for (const char* title : kTitles) {
+    SCOPED_TRACE(title);
+    const std::string quoted = MarkDown::quoteOutsideText(title);
+    EXPECT_EQ(visible(quoted), title);
+    MarkDown line(t_.env);
+    line.text = quoted;
+    line.aid = "h1";
+    const std::string stored = line.make(MarkDown::MakeOptions{.genId = false});
+    MarkDown read(t_.env);
+    read.parse(stored);
+    EXPECT_EQ(read.text, quoted) << stored;
+    EXPECT_FALSE(read.completed);
+    EXPECT_EQ(read.color, std::nullopt);
+    EXPECT_EQ(read.id, std::nullopt);
+    EXPECT_EQ(read.aid, "h1");
+  }
+  EXPECT_EQ(MarkDown::quoteOutsideText("Plain [idea] title"), "Plain [idea] title");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, MarkDownZoned, ::testing::Values("Europe/Berlin", "Asia/Shanghai"));

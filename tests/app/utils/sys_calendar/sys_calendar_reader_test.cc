@@ -27,16 +27,17 @@ TEST(SysCalendarReader, StartsAndEndsResolveTheirZones) {
     std::int64_t start;
     std::int64_t end;
     int allDay;
+    const char* zone;  // the start's zone, nullptr for a local start
   };
   const Case cases[] = {
       {"all day: local midnight", "DTSTART;VALUE=DATE:20240322\r\nDTEND;VALUE=DATE:20240323\r\n",
-       local(2024, 3, 22), local(2024, 3, 23), 1},
+       local(2024, 3, 22), local(2024, 3, 23), 1, nullptr},
       {"utc", "DTSTART:20240321T013000Z\r\nDTEND:20240321T023000Z\r\n", local(2024, 3, 21, 9, 30),
-       local(2024, 3, 21, 10, 30), 0},
+       local(2024, 3, 21, 10, 30), 0, "UTC"},
       {"named zone", "DTSTART;TZID=Europe/Berlin:20240401T100000\r\n", local(2024, 4, 1, 16), local(2024, 4, 1, 16),
-       0},
+       0, "Europe/Berlin"},
       {"floating: local", "DTSTART:20240321T093000\r\nDTEND:20240321T100000\r\n", local(2024, 3, 21, 9, 30),
-       local(2024, 3, 21, 10), 0},
+       local(2024, 3, 21, 10), 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,6 +49,11 @@ TEST(SysCalendarReader, StartsAndEndsResolveTheirZones) {
     EXPECT_EQ(event->record["title"], "Title");
     EXPECT_EQ(event->record["hasAlarm"], 0);
     EXPECT_FALSE(event->record.contains("rRule"));
+    if (c.zone) {
+      EXPECT_EQ(event->record.value("eventTimeZone", ""), c.zone);
+    } else {
+      EXPECT_FALSE(event->record.contains("eventTimeZone"));
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Toasts on a real overlay: they fade in when they appear and fade out before they go.
+// Toasts on a real overlay: they fade in when they appear and fade out before they go, and
+// their log lines keep secrets masked.
 #include "utils/toast_util.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "fakes/captured_log.h"
+#include "net/url_global.h"
 #include "support/main_loop.h"
+#include "utils/launch_url.h"
 
 namespace moravin {
 namespace {
@@ -75,6 +79,30 @@ TEST_F(ToastUi, ANewToastReplacesAFadingOne) {
   EXPECT_EQ(overlay_.get_children().size(), 2u) << "the page and one toast";
   test::pumpUntil([] { return ToastUtil::currentWidget() && ToastUtil::currentWidget()->get_opacity() == 1.0; });
   EXPECT_EQ(ToastUtil::currentKind(), "success");
+}
+
+// No browser opens the sign-in page: the toast shows the address, but the log lines of
+// that toast (with and without a window to show it in) hold its client key masked.
+TEST_F(ToastUi, TheFailedSignInAddressIsLoggedWithItsClientKeyMasked) {
+  test::CapturedLog::install();
+  const std::string cid = "cid7c1e5b0d9a";
+  const std::string url = UrlGlobal::getGoogleLoginWebPageUrl(cid);
+  ASSERT_NE(url.find(cid), std::string::npos);
+  const auto noBrowser = [](const std::string&, std::string& error) {
+    error = "no application handles this address";
+    return false;
+  };
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "on the window" : "before the window");
+    ToastUtil::init(shown ? &overlay_ : nullptr);
+    test::CapturedLog::clear();
+    EXPECT_FALSE(launchURL(url, [](const std::string& m) { ToastUtil::error(m); }, noBrowser));
+    if (shown) {
+      EXPECT_NE(ToastUtil::currentText().find(cid), std::string::npos) << "the window shows it whole";
+    }
+    EXPECT_TRUE(test::CapturedLog::contains("toast")) << test::CapturedLog::all();
+    EXPECT_FALSE(test::CapturedLog::contains(cid)) << test::CapturedLog::all();
+  }
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
       {"deleting every visible character empties the line, caret at its start", "a\n" + red + "x" + kEnd,
        "a\n" + red + kEnd, 2 + chars(red), "a\n", 2},
       {"pasted CR LF and lone CR become one line end each", "", "a\r\nb\rc", 7, "a\nb\nc", 5},
+      {"bracketed words typed into a line stay, caret where it was", "", "see [idea] and [tsp] here", 25,
+       "see [idea] and [tsp] here", 25},
       {"a paste that normalisation shortens below the caret clamps it", "x",
        "x[+]" + kId1 + "\n" + kId2 + "\n" + kId2, 60, "x\n\n", 3},
   };

@@ -1,7 +1,8 @@
 // The account tab and its cards on real widgets against the fake cloud, in English with
 // the light theme and in Chinese with the dark one: what each shows, the nickname change
 // seen in the tab, the password row without an e-mail binding, the sign-out through its
-// alert, the side bar's avatar. Screens are written as PNGs into MORAVIN_SCREENSHOT_DIR
+// alert, the side bar's avatar; and the sign-outs that come from outside (a -1002 reply,
+// the socket's "relogin", a group change), which close every dialog as the own one does. Screens are written as PNGs into MORAVIN_SCREENSHOT_DIR
 // (or <build>/screenshots/account).
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -13,9 +14,12 @@
 
 #include "components/button/fitted_label.h"
 #include "components/common/circle_image.h"
+#include "components/dialog/dialog_util.h"
 #include "components/setting/setting_click_bar.h"
 #include "fakes/cloud_fixture.h"
 #include "framework/ui/dialog_host.h"
+#include "framework/ui/navigator.h"
+#include "modules/main/controllers/main_controller.h"
 #include "main/shell_style.h"
 #include "modules/mine/controllers/account_setting_controller.h"
 #include "modules/mine/pages/account_dialogs.h"
@@ -300,6 +304,61 @@ TEST_F(AccountScreens, LogoutThroughItsAlertSignsOutAndClosesEverything) {
   EXPECT_EQ(host_->count(), 0u) << "the cards close with the sign-out";
   EXPECT_EQ(auth_->currentAccount()->email, "ann@example.com");
   EXPECT_EQ(cloud_.requestCount("api/users/account/logout"), 1u);
+}
+
+// A sign-out that the user did not ask for ends where the account tab's own Logout ends:
+// the settings dialog, the account card on it and the loading overlay close, and the
+// sign-in page shows. One row per cause.
+TEST_F(AccountScreens, ForcedSignOutClosesEveryDialogOverTheSignInPage) {
+  auto* navigator = Gtk::make_managed<Navigator>(
+      "root", std::vector<RouteDef>{
+                  {"/", [] { return Gtk::make_managed<Gtk::Label>("calendar"); }, nullptr, RouteTransition::none},
+                  {"/login", [] { return Gtk::make_managed<Gtk::Label>("sign-in page"); }, nullptr,
+                   RouteTransition::none}});
+  overlay_.add(*navigator);
+  navigator->offAll("/");
+  window_.show_all();
+  MainController::hooks() = {};  // as the program wires it
+  const Account account = *auth_->currentAccount();
+  cloud_.reply("GET", "api/user/info", FakeReply::envelope());
+
+  struct Cause {
+    const char* name;
+    std::function<void(MainController&)> happen;
+  };
+  const Cause causes[] = {
+      {"a -1002 reply",
+       [this](MainController&) {
+         test::Fault invalid;
+         invalid.tokenInvalid = true;
+         cloud_.fault("api/user/info", invalid, 1);
+         auth_->updateUserInfo();
+       }},
+      {"the socket's relogin", [](MainController& c) { c.onWsEvent("relogin", ""); }},
+      {"added to a group", [](MainController& c) { c.onWsEvent("groupinfo", "addingroup"); }},
+      {"removed from a group", [](MainController& c) { c.onWsEvent("groupinfo", "delfromgroup"); }},
+  };
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE(cause.name);
+    auth_->setCurrentAccount(account);
+    navigator->offAll("/");
+    DialogCommonOptions options;
+    options.width = 600;
+    DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb),
+                                 Gtk::make_managed<SettingPage>("/accountset"), options);
+    AccountDialogs::openAccountSecurity();
+    DialogUtil::showLoading(std::nullopt, false);
+    settle();
+    ASSERT_EQ(host_->count(), 3u);
+    if (&cause == &causes[0]) capture("forced_signout_before");
+
+    MainController controller;
+    cause.happen(controller);
+    ASSERT_TRUE(test::pumpUntil([&] { return !auth_->isSignedIn() && navigator->current() == "/login"; }))
+        << "signed in: " << auth_->isSignedIn() << ", route " << navigator->current();
+    EXPECT_EQ(host_->count(), 0u) << "no dialog stays over the sign-in page";
+    if (&cause == &causes[0]) capture("forced_signout_after");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "embedder/view.h"
 #include "framework/registry.h"
 #include "framework/ui/back_key.h"
+#include "framework/ui/focus_frames.h"
 #include "init/app_init.h"
 #include "main/default_app.h"
 #include "main/my_app.h"
@@ -150,7 +151,11 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       // The theme paints the window's own background.
       if (Gtk::Widget* top = view->get_toplevel()) top->get_style_context()->add_class("moravin");
       // Escape and the Back key reach the dialogs and the pages' edit modes.
-      if (auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel())) moravin::BackKey::install(*window);
+      if (auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel())) {
+        moravin::BackKey::install(*window);
+        // A click leaves no focus frame; the keyboard brings it back.
+        moravin::FocusFrames::install(*window);
+      }
     });
   });
   return 0;

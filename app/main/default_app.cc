@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,16 +50,29 @@ DefaultApp::Steps& DefaultApp::steps() {
   return s;
 }
 
-DefaultApp::WindowSizes DefaultApp::windowSizes(double scale) {
-  return {1280 * scale, 800 * scale, 1024 * scale, 768 * scale};
+DefaultApp::WindowSizes DefaultApp::windowSizes(double scale, std::optional<ScreenRect> workArea) {
+  WindowSizes sizes{1280 * scale, 800 * scale, 1024 * scale, 768 * scale};
+  if (workArea && workArea->width > 0 && workArea->height > 0) {
+    const double w = workArea->width;
+    const double h = workArea->height;
+    sizes = {std::min(sizes.width, w), std::min(sizes.height, h), std::min(sizes.minWidth, w),
+             std::min(sizes.minHeight, h)};
+  }
+  return sizes;
 }
 
-WindowOptions DefaultApp::windowOptions(double scale) {
-  const WindowSizes sizes = windowSizes(scale);
+WindowOptions DefaultApp::windowOptions(double scale, std::optional<ScreenRect> workArea) {
+  const WindowSizes sizes = windowSizes(scale, workArea);
   WindowOptions options;
   options.width = sizes.width;
   options.height = sizes.height;
   options.center = false;
+  if (workArea && workArea->width > 0 && workArea->height > 0) {
+    // Inside the work area, whatever the desktop would choose: a window that opens across
+    // a panel or off the screen's edge cannot be reached to move it back.
+    options.position = ScreenRect{workArea->x + static_cast<int>((workArea->width - sizes.width) / 2),
+                                  workArea->y + static_cast<int>((workArea->height - sizes.height) / 2), 0, 0};
+  }
   options.backgroundColor = ZQColors::getColor("scaffoldBg");
   options.skipTaskbar = false;
   options.titleBarHidden = true;
@@ -116,18 +130,26 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
     m->sendNow("moravin/window_effects", "initialize", {}, [](const embedder::MethodResponse&) {});
   }
 
+  WindowManager::instance().ensureInitialized();
+  showWindow(scaleFactor);
+  if (ready) ready();
+}
+
+void DefaultApp::showWindow(double scale) {
   WindowManager& wm = WindowManager::instance();
-  wm.ensureInitialized();
-  const WindowSizes sizes = windowSizes(scaleFactor);
-  const WindowOptions options = windowOptions(scaleFactor);
-  wm.waitUntilReadyToShow(&options, [sizes] {
+  const std::optional<ScreenRect> workArea = wm.workArea();
+  const WindowSizes sizes = windowSizes(scale, workArea);
+  const WindowOptions options = windowOptions(scale, workArea);
+  wm.waitUntilReadyToShow(&options, [sizes, workArea] {
     WindowManager& w = WindowManager::instance();
     w.setMinimumSize(sizes.minWidth, sizes.minHeight);
+    // Never taller or wider than the screen by itself (a relayout once grew it past the
+    // screen's lower edge); the desktop's maximise still fills the work area.
+    if (workArea) w.setMaximumSize(workArea->width, workArea->height);
     w.show();
     w.focus();
     w.setPreventClose(true);
   });
-  if (ready) ready();
 }
 
 void DefaultApp::cmdProcessor(const std::vector<std::string>& arguments) {

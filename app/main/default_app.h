@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,20 @@ class DefaultApp final {
   // A later start's argument list: an empty list brings the window to the front.
   static void cmdProcessor(const std::vector<std::string>& arguments);
 
-  // Window size and minimum size for a scale factor (logical px).
+  // Window size and minimum size for a scale factor (logical px): 1280 x 800 and
+  // 1024 x 768 times the scale, each cut to `workArea` where it would not fit (a window
+  // or a minimum larger than the screen hides its own caption and lower edge).
   struct WindowSizes {
     double width, height, minWidth, minHeight;
   };
-  [[nodiscard]] static WindowSizes windowSizes(double scale);
-  // The options the window is shown with: the size for `scale`, not centred, the
-  // current theme's "scaffoldBg" behind everything, in the task bar, no system title bar.
-  [[nodiscard]] static WindowOptions windowOptions(double scale);
+  [[nodiscard]] static WindowSizes windowSizes(double scale, std::optional<ScreenRect> workArea = std::nullopt);
+  // The options the window is shown with: the size for `scale` within `workArea`, placed
+  // inside the work area (centred in it), the current theme's "scaffoldBg" behind
+  // everything, in the task bar, no system title bar.
+  [[nodiscard]] static WindowOptions windowOptions(double scale, std::optional<ScreenRect> workArea = std::nullopt);
+  // Applies the options for `scale` on the monitor the window opens on, then sets the
+  // minimum size, shows and focuses the window and intercepts its close request.
+  static void showWindow(double scale);
 
  private:
   static void afterQueries(std::function<void()> ready);

@@ -75,7 +75,7 @@ bool isLaunchableUrl(std::string_view url) {
   return ok;
 }
 
-bool launchURL(const std::string& url, const std::function<void(const std::string& message)>& onFailure,
+bool launchURL(const std::string& url, const std::function<void(const std::string& url)>& onFailure,
                const UrlOpener& opener, GtkWindow* parent) {
   std::string error;
   bool opened = false;
@@ -88,7 +88,7 @@ bool launchURL(const std::string& url, const std::function<void(const std::strin
   }
   if (opened) return true;
   Logger::warning("launch", "cannot open {}: {}", printable(LogRedact::text(url)), error);
-  if (onFailure) onFailure(std::string(kLaunchUrlFailurePrefix) + url);
+  if (onFailure) onFailure(url);
   return false;
 }
 

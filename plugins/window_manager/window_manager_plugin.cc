@@ -109,6 +109,39 @@ class WindowManager {
       }
       w->set_size_request(width > 0 ? width : -1, height > 0 ? height : -1);
       call.respond(MethodResponse::success());
+    } else if (m == "getWorkArea") {
+      // The work area (without panels and docks) of the monitor the window is on, in the
+      // toolkit's logical pixels; null when the display has no monitor.
+      GdkMonitor* monitor = monitorOf(*w);
+      if (monitor == nullptr) {
+        call.respond(MethodResponse::success(Value()));
+        return;
+      }
+      GdkRectangle work{};
+      gdk_monitor_get_workarea(monitor, &work);
+      call.respond(MethodResponse::success(
+          Value::Map{{"x", work.x}, {"y", work.y}, {"width", work.width}, {"height", work.height}}));
+    } else if (m == "setPosition") {
+      int x = 0, y = 0;
+      if (!readPosition(a, x, y)) {
+        call.respond(MethodResponse::error("bad_arguments", "x and y must be numbers within +-32767"));
+        return;
+      }
+      w->move(x, y);
+      call.respond(MethodResponse::success());
+    } else if (m == "setMaximumSize") {
+      // Zero or less: no limit. The toolkit keeps a window within it whatever its content
+      // asks for later; the desktop's maximise still fills the monitor.
+      int width = 0, height = 0;
+      if (!readSize(a, width, height)) {
+        call.respond(MethodResponse::error("bad_arguments", "width and height must be numbers up to 32767"));
+        return;
+      }
+      GdkGeometry geometry{};
+      geometry.max_width = width > 0 ? width : G_MAXSHORT;
+      geometry.max_height = height > 0 ? height : G_MAXSHORT;
+      w->set_geometry_hints(*w, geometry, Gdk::HINT_MAX_SIZE);
+      call.respond(MethodResponse::success());
     } else if (m == "center") {
       w->set_position(Gtk::WIN_POS_CENTER_ALWAYS);
       w->set_position(Gtk::WIN_POS_NONE);
@@ -191,6 +224,30 @@ class WindowManager {
       return true;
     };
     return read(args["width"], width) && read(args["height"], height);
+  }
+
+  // Reads {"x", "y"}: the window's top-left corner on the screen, logical pixels.
+  static bool readPosition(const Value& args, int& x, int& y) {
+    auto read = [](const Value& v, int& out) {
+      if (v.type() != Value::Type::integer && v.type() != Value::Type::real) return false;
+      const double d = v.asDouble();
+      if (!std::isfinite(d) || std::abs(d) > kMaxWindowDimension) return false;
+      out = static_cast<int>(d);
+      return true;
+    };
+    return read(args["x"], x) && read(args["y"], y);
+  }
+
+  // The monitor showing (most of) the window; before the window has a place, the primary
+  // monitor, else the first.
+  static GdkMonitor* monitorOf(Gtk::Window& w) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || gdk_display_get_n_monitors(display) == 0) return nullptr;
+    if (auto gw = w.get_window()) {
+      if (GdkMonitor* m = gdk_display_get_monitor_at_window(display, gw->gobj())) return m;
+    }
+    if (GdkMonitor* m = gdk_display_get_primary_monitor(display)) return m;
+    return gdk_display_get_monitor(display, 0);
   }
 
   void emit(const char* name) {

@@ -71,4 +71,53 @@ inline int drawFramesOfChange(Gtk::Window& window) {
 // Longer than the frame clock's pacing interval (one frame at 60 Hz).
 constexpr gulong kPauseBetweenKeysUs = 25'000;
 
+// What the window's frame clock did over a stretch of frame periods.
+struct FrameCount {
+  int updates = 0;  // frame-clock ticks (an animation or tick callback kept it running)
+  int paints = 0;   // frames painted
+  int periods = 0;  // frame periods (60 Hz) the main loop ran through
+};
+
+// Runs the main loop for `periods` frame periods (a frame's time each, 60 Hz) and counts the
+// frame clock's ticks and paints meanwhile; with `untilQuiet`, ends early once
+// `quietPeriods` periods in a row passed without either (whatever came before them is
+// still counted), or after `periods` periods. An idle window's clock does nothing at all.
+inline FrameCount countFrames(Gtk::Window& window, int periods, int quietPeriods = 0) {
+  FrameCount count;
+  GdkWindow* gdk = window.get_window() ? window.get_window()->gobj() : nullptr;
+  GdkFrameClock* clock = gdk != nullptr ? gdk_window_get_frame_clock(gdk) : nullptr;
+  if (clock == nullptr) return count;
+  struct State {
+    FrameCount* count;
+    int quiet = 0;
+  } state{&count};
+  const gulong update = g_signal_connect(clock, "update", G_CALLBACK(+[](GdkFrameClock*, gpointer s) {
+                                           auto* st = static_cast<State*>(s);
+                                           ++st->count->updates;
+                                           st->quiet = 0;
+                                         }),
+                                         &state);
+  const gulong paint = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer s) {
+                                          auto* st = static_cast<State*>(s);
+                                          ++st->count->paints;
+                                          st->quiet = 0;
+                                        }),
+                                        &state);
+  // One wake-up per frame period: the loop turns even when nothing else is due.
+  const guint ticker = g_timeout_add(
+      16,
+      +[](gpointer s) -> gboolean {
+        auto* st = static_cast<State*>(s);
+        ++st->count->periods;
+        ++st->quiet;
+        return G_SOURCE_CONTINUE;
+      },
+      &state);
+  while (count.periods < periods && (quietPeriods == 0 || state.quiet < quietPeriods)) Gtk::Main::iteration(true);
+  g_source_remove(ticker);
+  g_signal_handler_disconnect(clock, update);
+  g_signal_handler_disconnect(clock, paint);
+  return count;
+}
+
 }  // namespace moravin::test

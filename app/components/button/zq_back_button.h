@@ -20,6 +20,7 @@ class ZQBackButton final : public ThemedButton {
     closeIcon_ = true;
     queue_draw();
   }
+  [[nodiscard]] bool showsCloseIcon() const { return closeIcon_; }
 
  protected:
   [[nodiscard]] std::string css() const override;

@@ -13,7 +13,13 @@
 
 namespace moravin {
 
-FirstRefresh::FirstRefresh() {
+FirstRefresh::FirstRefresh()
+    : tick_(dots_, [this](gint64 frameTimeUs) {
+        if (start_ == 0) start_ = frameTimeUs;
+        elapsedMs_ = (frameTimeUs - start_) / 1000.0;
+        dots_.queue_draw();
+        return true;
+      }) {
   get_style_context()->add_class("first-refresh");
   dots_.set_size_request(60, 60);
   dots_.set_halign(Gtk::ALIGN_CENTER);
@@ -25,30 +31,14 @@ FirstRefresh::FirstRefresh() {
   group().pack_start(dots_, false, false);
   group().pack_start(label_, false, false);
   follow([this] { label_.set_text(LanguageService::tr("loading")); });
+  // The dots turn only while the view is on screen, from the first dot each time it shows.
+  dots_.signal_map().connect([this] { start_ = 0; });
+  tick_.start();
 }
 
 int FirstRefresh::litDot(double elapsedMs) {
   const double phase = std::fmod(std::max(0.0, elapsedMs), kCycleMs) / kCycleMs;
   return static_cast<int>(phase * kDots) % kDots;
-}
-
-void FirstRefresh::on_map() {
-  EmptyStateView::on_map();
-  if (tick_ != 0) return;
-  start_ = 0;
-  tick_ = dots_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    if (start_ == 0) start_ = clock->get_frame_time();
-    elapsedMs_ = (clock->get_frame_time() - start_) / 1000.0;
-    dots_.queue_draw();
-    return true;
-  });
-}
-
-void FirstRefresh::on_unmap() {
-  // Hidden: no frames spent on a spinner no one sees.
-  if (tick_ != 0) dots_.remove_tick_callback(tick_);
-  tick_ = 0;
-  EmptyStateView::on_unmap();
 }
 
 bool FirstRefresh::drawDots(const Cairo::RefPtr<Cairo::Context>& cr) {

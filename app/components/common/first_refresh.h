@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 
 #include "components/common/empty_state_view.h"
+#include "framework/ui/mapped_tick.h"
 
 namespace moravin {
 
@@ -16,23 +17,19 @@ class FirstRefresh final : public EmptyStateView {
   static constexpr int kDots = 8;
 
   FirstRefresh();
-  [[nodiscard]] bool spinning() const { return tick_ != 0; }
+  [[nodiscard]] bool spinning() const { return tick_.ticking(); }
   [[nodiscard]] Gtk::Label& label() { return label_; }
   // The dot lit at `elapsedMs` into the animation.
   [[nodiscard]] static int litDot(double elapsedMs);
-
- protected:
-  void on_map() override;
-  void on_unmap() override;
 
  private:
   bool drawDots(const Cairo::RefPtr<Cairo::Context>& cr);
 
   Gtk::DrawingArea dots_;
   Gtk::Label label_;
-  guint tick_ = 0;
   gint64 start_ = 0;
   double elapsedMs_ = 0;
+  MappedTick tick_;
 };
 
 }  // namespace moravin

@@ -8,7 +8,9 @@
 namespace moravin {
 
 bool OtherUtil::launchURL(const std::string& url) {
-  return moravin::launchURL(url, [](const std::string& message) { ToastUtil::error(message); });
+  return moravin::launchURL(url, [](const std::string& failed) {
+    ToastUtil::error(LanguageService::tr("cannotOpenLink", failed));
+  });
 }
 
 KeyboardActionsConfig OtherUtil::keyboardActions(std::vector<std::function<void()>> unfocus) {

@@ -29,7 +29,7 @@ class OtherUtil final {
  public:
   OtherUtil() = delete;
 
-  // Opens the address, or shows the error toast with the fixed text and the address.
+  // Opens the address, or shows the error toast "cannotOpenLink" with the address.
   static bool launchURL(const std::string& url);
 
   // The bar for `nodes` (focus handles with unfocus()), one item per node in order.

@@ -540,6 +540,8 @@ const Entry kEntries[] = {
     {"userAgreementSubContent5_1", {"", "5.1 我们会尽力保证服务稳定可靠，但不对因网络故障、设备故障或不可抗力造成的数据延迟或丢失承担责任。建议您定期检查重要内容是否已完成同步。", "", ""}},
     {"userAgreementSubTitle6", {"", "六、协议的变更与终止", "", ""}},
     {"userAgreementSubContent6_1", {"", "6.1 我们可能会根据需要更新本协议，更新后的协议将在软件中公布；如您不同意更新后的内容，可以停止使用并注销账号。您注销账号后，本协议随之终止。", "", ""}},
+    {"cannotOpenLink", {"This link cannot be opened: %s", "暂不能处理这条链接:%s", "暫不能處理這條連結:%s", "이 링크를 열 수 없습니다: %s"}},
+    {"cacheLog", {"Cache log", "缓存日志", "快取日誌", "캐시 로그"}},
 };
 
 const std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -33,7 +33,9 @@ AutoUpgradeService::AutoUpgradeService(Options options) : options_(std::move(opt
   }
   if (!options_.errorToast) options_.errorToast = [](const std::string& message) { ToastUtil::error(message); };
   if (!options_.openUrl) {
-    options_.openUrl = [toast = options_.errorToast](const std::string& url) { launchURL(url, toast); };
+    options_.openUrl = [toast = options_.errorToast](const std::string& url) {
+      launchURL(url, [&toast](const std::string& failed) { toast(LanguageService::tr("cannotOpenLink", failed)); });
+    };
   }
 }
 

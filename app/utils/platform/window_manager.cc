@@ -5,6 +5,7 @@
 
 #include "embedder/method_channel.h"
 #include "utils/platform/app_host.h"
+#include "utils/platform/platform_call.h"
 
 namespace moravin {
 
@@ -58,6 +59,7 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions* options, std::func
     call("restore");
     if (options) {
       if (options->width > 0 && options->height > 0) setSize(options->width, options->height);
+      if (options->position) setPosition(options->position->x, options->position->y);
       if (options->center) call("center");
       if (options->backgroundColor) setBackgroundColor(*options->backgroundColor);
       setSkipTaskbar(options->skipTaskbar);
@@ -79,6 +81,28 @@ void WindowManager::setSize(double width, double height) { call("setSize", {{"wi
 void WindowManager::setMinimumSize(double width, double height) {
   call("setMinimumSize", {{"width", width}, {"height", height}});
 }
+void WindowManager::setMaximumSize(double width, double height) {
+  call("setMaximumSize", {{"width", width}, {"height", height}});
+}
+void WindowManager::setPosition(double x, double y) { call("setPosition", {{"x", x}, {"y", y}}); }
+
+std::optional<ScreenRect> WindowManager::workArea() {
+  hookEvents();
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "getWorkArea");
+  if (!answer || answer->isNull()) return std::nullopt;
+  const embedder::Value& a = *answer;
+  for (const char* key : {"x", "y", "width", "height"}) {
+    if (a[key].type() != embedder::Value::Type::integer) {
+      PlatformCall::logUnexpected(kChannel, "getWorkArea", "not a rectangle");
+      return std::nullopt;
+    }
+  }
+  ScreenRect r{static_cast<int>(a["x"].asInt()), static_cast<int>(a["y"].asInt()),
+               static_cast<int>(a["width"].asInt()), static_cast<int>(a["height"].asInt())};
+  if (r.width <= 0 || r.height <= 0) return std::nullopt;
+  return r;
+}
+
 void WindowManager::setBackgroundColor(Color color) {
   call("setBackgroundColor", {{"backgroundColor", static_cast<std::int64_t>(color.value())}});
 }

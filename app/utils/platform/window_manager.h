@@ -11,6 +11,7 @@
 
 #include "embedder/value.h"
 #include "utils/color.h"
+#include "utils/platform/screen_info.h"
 
 namespace moravin {
 
@@ -29,6 +30,8 @@ struct WindowOptions {
   std::optional<Color> backgroundColor;  // none: the window keeps the toolkit's colour
   bool skipTaskbar = false;              // false: the window is shown in the task bar
   bool titleBarHidden = true;
+  // Top-left corner on the screen (logical px); none: where the desktop puts it.
+  std::optional<ScreenRect> position;  // only x and y are read
 };
 
 class WindowManager final {
@@ -51,6 +54,12 @@ class WindowManager final {
   [[nodiscard]] bool isMinimized();
   void setSize(double width, double height);
   void setMinimumSize(double width, double height);
+  // The largest size the window takes by itself (zero: none).
+  void setMaximumSize(double width, double height);
+  void setPosition(double x, double y);
+  // The work area (without panels and docks) of the monitor the window is on, else the
+  // primary one; none without a host or a monitor.
+  [[nodiscard]] std::optional<ScreenRect> workArea();
   void setBackgroundColor(Color color);
   void setSkipTaskbar(bool skip);
   void setPreventClose(bool prevent);

@@ -46,7 +46,7 @@ TEST(LaunchUrl, OnlyHttpAndHttpsReachTheOpener) {
     EXPECT_EQ(opened.size(), u.launchable ? 1u : 0u);
     if (!u.launchable) {
       ASSERT_EQ(toasts.size(), 1u);
-      EXPECT_EQ(toasts[0], std::string("暂不能处理这条链接:") + u.url);
+      EXPECT_EQ(toasts[0], u.url) << "the caller words the toast in the interface's language";
     }
   }
 }
@@ -60,7 +60,7 @@ TEST(LaunchUrl, OpenerFailureShowsTheToast) {
         return false;
       });
   EXPECT_FALSE(ok);
-  EXPECT_EQ(toast, "暂不能处理这条链接:https://example.com");
+  EXPECT_EQ(toast, "https://example.com");
 }
 
 }  // namespace

@@ -275,6 +275,94 @@ TEST_F(WindowManagerPluginTest, StartUpOptionsAreAppliedInOrderBeforeTheContinua
   EXPECT_EQ(calls[6].second["isSkipTaskbar"].asBool(true), false);                 // shown in the task bar
 }
 
+TEST_F(WindowManagerPluginTest, StartUpSizeMinimumAndPlaceStayInsideTheWorkArea) {
+  // The work area the plug-in reports (logical px, as the toolkit counts them) and the
+  // desktop's scale; what the start-up then asks of the window.
+  struct Case {
+    const char* name;
+    ScreenRect workArea;
+    double scale;
+    double width, height, minWidth, minHeight;
+  };
+  const Case kCases[] = {
+      {"large screen keeps the sizes", {0, 0, 2560, 1400}, 1.0, 1280, 800, 1024, 768},
+      {"scaled sizes that fit", {0, 0, 2560, 1400}, 1.25, 1600, 1000, 1280, 960},
+      {"1366 x 768 laptop under a top panel", {0, 27, 1366, 741}, 1.0, 1280, 741, 1024, 741},
+      {"1920 x 1080 at GDK_SCALE=2", {0, 0, 960, 540}, 1.0, 960, 540, 960, 540},
+      {"netbook 1024 x 600, panel on the left", {48, 0, 976, 600}, 1.0, 976, 600, 976, 600},
+      {"desktop scale 2 on 1920 x 1080", {0, 0, 1920, 1050}, 2.0, 1920, 1050, 1920, 1050},
+      {"second monitor right of the first", {1920, 0, 1280, 1024}, 1.0, 1280, 800, 1024, 768},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, Value>> calls;
+    auto recorder = embedder::MethodChannel::create(host_->view->messenger(), kWindowManagerChannel);
+    recorder->setHandler([&](embedder::MethodCall& m) {
+      calls.emplace_back(m.name(), m.args());
+      if (m.name() == "getWorkArea") {
+        m.respond(MethodResponse::success(Value::Map{{"x", c.workArea.x},
+                                                     {"y", c.workArea.y},
+                                                     {"width", c.workArea.width},
+                                                     {"height", c.workArea.height}}));
+      } else {
+        m.respond(MethodResponse::success());
+      }
+    });
+    DefaultApp::showWindow(c.scale);
+    recorder->setHandler(nullptr);
+
+    auto find = [&](const char* name) -> const Value* {
+      for (const auto& [n, args] : calls) {
+        if (n == name) return &args;
+      }
+      return nullptr;
+    };
+    const Value* size = find("setSize");
+    const Value* minimum = find("setMinimumSize");
+    const Value* place = find("setPosition");
+    const Value* maximum = find("setMaximumSize");
+    ASSERT_NE(maximum, nullptr) << "the window is kept from growing past the work area";
+    EXPECT_EQ((*maximum)["width"].asDouble(), c.workArea.width);
+    EXPECT_EQ((*maximum)["height"].asDouble(), c.workArea.height);
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(minimum, nullptr);
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ((*size)["width"].asDouble(), c.width);
+    EXPECT_EQ((*size)["height"].asDouble(), c.height);
+    EXPECT_EQ((*minimum)["width"].asDouble(), c.minWidth);
+    EXPECT_EQ((*minimum)["height"].asDouble(), c.minHeight);
+    const ScreenRect& work = c.workArea;
+    for (const Value* v : {size, minimum}) {
+      EXPECT_LE((*v)["width"].asDouble(), work.width);
+      EXPECT_LE((*v)["height"].asDouble(), work.height);
+    }
+    const double x = (*place)["x"].asDouble(), y = (*place)["y"].asDouble();
+    EXPECT_GE(x, work.x);
+    EXPECT_GE(y, work.y);
+    EXPECT_LE(x + c.width, work.x + work.width);
+    EXPECT_LE(y + c.height, work.y + work.height);
+  }
+}
+
+TEST_F(WindowManagerPluginTest, WorkAreaIsTheWindowsMonitorsAndPositionsAreChecked) {
+  registerPlugin();
+  const std::optional<ScreenRect> work = WindowManager::instance().workArea();
+  ASSERT_TRUE(work.has_value());
+  GdkRectangle expected{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &expected);
+  EXPECT_EQ(work->width, expected.width);
+  EXPECT_EQ(work->height, expected.height);
+
+  for (const Value& bad : {Value(Value::Map{{"x", std::nan("")}, {"y", 0.0}}),
+                           Value(Value::Map{{"x", 0.0}, {"y", 1e9}}), Value(Value::Map{{"x", "1"}, {"y", 0}}),
+                           Value()}) {
+    const MethodResponse r = call("setPosition", bad);
+    EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
+    EXPECT_EQ(r.errorCode(), "bad_arguments");
+  }
+  EXPECT_EQ(call("setPosition", Value::Map{{"x", int64_t{10}}, {"y", 20.0}}).kind(), MethodResponse::Kind::success);
+}
+
 TEST_F(WindowManagerPluginTest, BringingForwardWithoutOptionsKeepsColourAndTaskbar) {
   std::vector<std::string> names;
   auto recorder = embedder::MethodChannel::create(host_->view->messenger(), kWindowManagerChannel);

@@ -22,6 +22,7 @@
 #include "res/theme/zq_text_styles.h"
 #include "services/calendar/calendar_config_service.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 #include "utils/markdown/mark_down.h"
 
 namespace moravin {
@@ -63,7 +64,12 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, px(6));
   auto* text = Gtk::make_managed<Gtk::Label>();
   const TextSpan span = MarkDown::buildTextSpan(content, TextSpanStyle{textColor.value()});
-  text->set_markup(fmt::format("<span font=\"{} {:g}px\">{}</span>", ThemeService::kFontFamily, size, markup(span)));
+  // The label's line limit counts per paragraph, so a version of many short lines would
+  // show them all: its lines are joined into one paragraph by line separators, which the
+  // limit then counts together with the wrapped ones.
+  std::string body = markup(span);
+  StringUtil::replaceAll(body, "\n", "\u2028");
+  text->set_markup(fmt::format("<span font=\"{} {:g}px\">{}</span>", ThemeService::kFontFamily, size, body));
   text->set_xalign(0);
   text->set_line_wrap(true);
   text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);

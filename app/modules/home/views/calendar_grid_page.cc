@@ -100,6 +100,17 @@ void CalendarGridPage::on_size_allocate(Gtk::Allocation& allocation) {
   }
 }
 
+bool CalendarGridPage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // The neighbouring pages lie beside this one, outside its area: their drawing is cut
+  // at its edges, or their weekday band and row lines land on the side bar.
+  cr->save();
+  cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  cr->clip();
+  const bool handled = Gtk::Fixed::on_draw(cr);
+  cr->restore();
+  return handled;
+}
+
 void CalendarGridPage::prepare(bool neighboursNow) {
   neighbourLifetime_.clear();
   const int count = controller_->getPageCount();

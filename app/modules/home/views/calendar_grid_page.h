@@ -54,6 +54,7 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   bool on_scroll_event(GdkEventScroll* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   struct Animation {

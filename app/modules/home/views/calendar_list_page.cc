@@ -43,6 +43,12 @@ CalendarListPage::CalendarListPage()
 
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
+  // The spinner turns only while it is on screen: a started spinner keeps the frame clock
+  // running on every frame, even behind the month grid.
+  spinner_.signal_map().connect([this] {
+    if (loading_) spinner_.start();
+  });
+  spinner_.signal_unmap().connect([this] { spinner_.stop(); });
   empty_.set_halign(Gtk::ALIGN_CENTER);
   empty_.set_valign(Gtk::ALIGN_CENTER);
   empty_.get_style_context()->add_class("loading-empty");
@@ -101,8 +107,9 @@ void CalendarListPage::clearCards() {
 void CalendarListPage::rebuild() {
   using Status = CalendarListController::LoadStatus;
   const Status status = controller_->loadStatus();
-  if (status == Status::loading || status == Status::holding) {
-    spinner_.start();
+  loading_ = status == Status::loading || status == Status::holding;
+  if (loading_) {
+    if (spinner_.get_mapped()) spinner_.start();
     states_.set_visible_child("loading");
     return;
   }

@@ -84,6 +84,7 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
   CalendarListController* controller_;  // registry-owned; checked on destruction
   Gtk::Stack states_;
   Gtk::Spinner spinner_;
+  bool loading_ = false;  // the list waits for its first build
   Gtk::Label empty_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Layout canvas_;

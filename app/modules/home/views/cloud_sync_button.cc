@@ -74,7 +74,13 @@ CloudSyncState::Port CloudSyncButton::appPort() {
 }
 
 CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::Port port)
-    : state_(std::make_unique<CloudSyncState>(std::move(port))), onPress_(std::move(onPress)) {
+    : state_(std::make_unique<CloudSyncState>(std::move(port))),
+      onPress_(std::move(onPress)),
+      turn_(spinner_, [this](gint64 frameTimeUs) {
+        angle_ = std::fmod(frameTimeUs / 1000.0 / kTurnMs, 1.0) * 2 * M_PI;
+        spinner_.queue_draw();
+        return true;
+      }) {
   set_name("home-cloud");
   set_size_request(s(48), s(48));
   auto* outline = cloudImage("iconvCloudBorder", 24);
@@ -117,9 +123,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   refresh();
 }
 
-CloudSyncButton::~CloudSyncButton() {
-  if (tickId_ != 0) spinner_.remove_tick_callback(tickId_);
-}
+CloudSyncButton::~CloudSyncButton() = default;
 
 void CloudSyncButton::refresh() {
   button_.set_image(*cloudImage(state_->image(), 24));
@@ -127,21 +131,13 @@ void CloudSyncButton::refresh() {
   if (state_->isSyncing() != spinner_.get_visible()) {
     Logger::debug("home", "cloud sync button: {}", state_->isSyncing() ? "syncing" : "idle");
   }
+  // The arrow turns only while a sync runs and the button is on screen.
   if (state_->isSyncing()) {
     spinner_.show();
-    if (tickId_ == 0) {
-      tickId_ = spinner_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        angle_ = std::fmod(clock->get_frame_time() / 1000.0 / kTurnMs, 1.0) * 2 * M_PI;
-        spinner_.queue_draw();
-        return true;
-      });
-    }
+    turn_.start();
   } else {
     spinner_.hide();
-    if (tickId_ != 0) {
-      spinner_.remove_tick_callback(tickId_);
-      tickId_ = 0;
-    }
+    turn_.stop();
   }
 }
 

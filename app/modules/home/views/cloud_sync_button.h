@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "framework/lifetime.h"
+#include "framework/ui/mapped_tick.h"
 #include "framework/subscription.h"
 #include "modules/home/controllers/cloud_sync_state.h"
 
@@ -50,8 +51,8 @@ class CloudSyncButton final : public Gtk::Overlay {
   Gtk::Button button_;
   Gtk::DrawingArea spinner_;
   Glib::RefPtr<Gdk::Pixbuf> spinnerImage_;
-  guint tickId_ = 0;
   double angle_ = 0;
+  MappedTick turn_;  // the arrow's turning, while syncing and on screen
   Lifetime lifetime_;
 };
 

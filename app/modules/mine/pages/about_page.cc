@@ -190,7 +190,7 @@ void AboutPage::tapVersion() {
 void AboutPage::showPageCache() {
   if (controller_ == nullptr) return;
   const std::string json = controller_->pageCacheText();
-  showCopyAlert("缓存日志", json, jsonView(json));
+  showCopyAlert(LanguageService::tr("cacheLog"), json, jsonView(json));
 }
 
 void AboutPage::jump2Agreement() { showLegal<UserAgreementPage>(); }

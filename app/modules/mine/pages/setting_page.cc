@@ -135,7 +135,10 @@ SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   bar->set_size_request(-1, s(40));
   bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
+  // A cross, not the back chevron: it closes the dialog, it does not go back a page.
   auto* close = Gtk::make_managed<ZQBackButton>([] { DialogUtil::closeTop(); });
+  close->showCloseIcon();
+  close->set_name("settings-close");
   close->set_margin_start(s(5));
   close->set_margin_end(s(5));
   close->set_valign(Gtk::ALIGN_CENTER);

@@ -13,6 +13,7 @@ namespace moravin {
 
 namespace {
 int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
+constexpr double kMinReadableFontSize = 10;
 }  // namespace
 
 OnlineDeviceItem::OnlineDeviceItem(const OnlineDevice& device, std::function<void()> onOffline)
@@ -29,11 +30,13 @@ OnlineDeviceItem::OnlineDeviceItem(const OnlineDevice& device, std::function<voi
   auto* name = Gtk::make_managed<FittedLabel>(device.pcname, ZQTextStyles::textNormalMid_Powerful14(), false);
   name->set_name("online-device-name");
   auto* os = Gtk::make_managed<FittedLabel>(device.os, ZQTextStyles::textNormalMid_Mid14(), false);
+  auto* ip = Gtk::make_managed<FittedLabel>(device.clientip, ZQTextStyles::textNormalSmall_Weak12(), false);
+  // A long name shrinks only while it stays readable, then is cut with an ellipsis.
+  for (FittedLabel* label : {name, os, ip}) label->setMinFontSize(kMinReadableFontSize);
   line->pack_start(*name, true, true);
   line->pack_start(*os, true, true);
   left->pack_start(*line, false, false);
-  left->pack_start(*Gtk::make_managed<FittedLabel>(device.clientip, ZQTextStyles::textNormalSmall_Weak12(), false),
-                   false, false);
+  left->pack_start(*ip, false, false);
   pack_start(*left, true, true);
   GradientButtonOptions options;
   options.text = LanguageService::tr("offline");

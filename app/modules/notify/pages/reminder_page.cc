@@ -116,10 +116,7 @@ ReminderPage::ReminderPage() : controller_(ReminderController::to()) {
   add_overlay(close_);
 
   // The ring pulses while the page is shown.
-  ring_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    ring_.queue_draw();
-    return true;
-  });
+  pulse_.start();
   lifetime_.add(controller_.now().signalChanged().connect([this](const DateTime&) { showTime(); }));
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { restyle(); }));
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { restyle(); }));

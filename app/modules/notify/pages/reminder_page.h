@@ -9,6 +9,7 @@
 #include <gtkmm/overlay.h>
 
 #include "framework/lifetime.h"
+#include "framework/ui/mapped_tick.h"
 #include "modules/notify/controllers/reminder_controller.h"
 
 namespace moravin {
@@ -39,6 +40,10 @@ class ReminderPage final : public Gtk::Overlay {
   Gtk::Label date_;
   Gtk::Label content_;
   Gtk::DrawingArea ring_;
+  MappedTick pulse_{ring_, [this](gint64) {
+                      ring_.queue_draw();
+                      return true;
+                    }};
   Gtk::Button close_;
   Lifetime lifetime_;
 };

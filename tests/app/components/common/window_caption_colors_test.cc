@@ -2,7 +2,15 @@
 // figures (window sizes and options, failed-request text) that the shell derives.
 #include "components/common/window_caption_colors.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/common/other_util.h"
+#include "res/language/language_service.h"
 
 #include "main/default_app.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -79,6 +87,58 @@ TEST(ToastUtil, NewToastReplacesTheOldWithoutAHost) {
   ToastUtil::success("second");
   EXPECT_EQ(ToastUtil::currentText(), "second");
   EXPECT_EQ(ToastUtil::currentKind(), "success");
+}
+
+// Which scripts a text uses: Han (Chinese) and Hangul (Korean) code points.
+struct Scripts {
+  bool han = false;
+  bool hangul = false;
+};
+Scripts scriptsOf(const std::string& text) {
+  Scripts found;
+  const gchar* p = text.c_str();
+  if (!g_utf8_validate(p, -1, nullptr)) return found;
+  for (; *p != '\0'; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    found.han = found.han || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF);
+    found.hangul = found.hangul || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF);
+  }
+  return found;
+}
+
+TEST(ToastUtil, EveryLanguageShowsItsToastsInItsOwnScript) {
+  struct Language {
+    const char* key;
+    bool han;     // may use Han characters
+    bool hangul;  // may use Hangul
+  };
+  const Language kLanguages[] = {{"en", false, false}, {"zh_CN", true, false}, {"zh_TW", true, false},
+                                 {"ko", false, true}};
+  // The toasts that need no screen to show: an address the desktop is not given, and
+  // the report of a failed request.
+  const std::vector<std::function<void()>> kToasts = {
+      [] { OtherUtil::launchURL("mailto:ann@example.com"); },
+      [] { ToastUtil::requestError(LanguageService::tr("emailLogin"), 1003, ""); },
+  };
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.key);
+    LanguageService::getInstance().updateLanguage(language.key);
+    for (std::size_t i = 0; i < kToasts.size(); ++i) {
+      kToasts[i]();
+      const std::string text = ToastUtil::currentText();
+      SCOPED_TRACE(text);
+      ASSERT_FALSE(text.empty()) << "toast " << i;
+      const Scripts scripts = scriptsOf(text);
+      EXPECT_TRUE(language.han || !scripts.han);
+      EXPECT_TRUE(language.hangul || !scripts.hangul);
+    }
+    // The address stands in the toast, after the language's own words.
+    OtherUtil::launchURL("mailto:ann@example.com");
+    EXPECT_NE(ToastUtil::currentText().find("mailto:ann@example.com"), std::string::npos);
+    EXPECT_NE(ToastUtil::currentText().rfind("mailto:", 0), 0u) << "worded, not the bare address";
+  }
+  LanguageService::getInstance().updateLanguage("en");
+  SharedPref::resetForTest();
 }
 
 }  // namespace

@@ -160,12 +160,22 @@ const GridTextLayout& ZIDeviviraCell::entryLayout(std::size_t i) {
   if (!slot) {
     const GridSettings& s = settings_;
     const bool usa = input_.languageCode == "usa";
+    // A limited entry ends its last line in "…", as the festival names do, instead of
+    // being cut mid-letter at the cell's edge.
+    const int maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa);
     const GridTextLayout::Box box{.width = entryTextWidth(laid_.width, s.scale),
-                                  .wrap = !(usa && !s.cellFullDisplay),
-                                  .maxLines = ZIDeviviraTexts::entryMaxLines(s.cellFullDisplay, usa)};
+                                  .wrap = true,
+                                  .maxLines = maxLines,
+                                  .ellipsize = maxLines > 0};
     slot = makeLayout(entryView(i).runs, GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale), box, iconSlot(s));
   }
   return *slot;
+}
+
+bool ZIDeviviraCell::entryShortened(std::size_t i, double width) {
+  if (blank_ || i >= entries_.size()) return false;
+  layOut(width);
+  return entryLayout(i).ellipsized();
 }
 
 ZIDeviviraCell::CaptionMetrics ZIDeviviraCell::captionMetrics(double width) {

@@ -84,6 +84,8 @@ class ZIDeviviraCell final {
   // (6 scaled), in entry order; the row measurement takes these with full display on, so
   // the layouts it makes are the ones drawn. Empty for a cell without entries.
   [[nodiscard]] std::vector<double> entryHeights(double width);
+  // Whether entry `i` (in entry order) is shortened with "…" in a cell `width` wide.
+  [[nodiscard]] bool entryShortened(std::size_t i, double width);
 
   // Height of one entry as the row measurement counts it: the entry laid out in the text
   // width of a cell `cellWidth` wide, plus its box (6 scaled). Without full display every

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/dialog/dialog_util.h"
 #include "components/picker/zq_date_picker.h"
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
@@ -28,6 +29,7 @@
 #include "modules/home/views/home_menu.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "modules/mine/pages/setting_page.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/theme_css_bridge.h"
@@ -43,12 +45,14 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/find_named.h"
+#include "support/frames.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_home.h"
 #include "support/window_test.h"
 #include "utils/date_util/clock.h"
 #include "utils/date_util/e_calendar_week.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -455,6 +459,52 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
       config_->viewMode(EViewMode::grid);
     }
   }
+}
+
+// An idle window sleeps: once the agenda list, search, a sync banner and the settings
+// dialog were each opened and closed and the window settled, its frame clock neither ticks
+// nor paints over the next two seconds' worth of frame periods (a running tick callback or
+// spinner left behind would tick on every one of them).
+TEST_F(HomeScreens, AnIdleWindowRunsNoFrames) {
+  // Settled: a second without a frame, within half a minute; then two seconds' worth of
+  // frame periods without a tick or a paint.
+  const auto expectIdle = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const test::FrameCount settling = test::countFrames(window_, 30 * 60, 60);
+    ASSERT_LT(settling.periods, 30 * 60) << "still drawing after 30 s: " << settling.updates << " ticks, "
+                                         << settling.paints << " paints";
+    const test::FrameCount idle = test::countFrames(window_, 120);
+    EXPECT_EQ(idle.updates, 0) << "frame-clock ticks while nothing moves";
+    EXPECT_EQ(idle.paints, 0) << "frames painted while nothing changes";
+  };
+  HomePage& page = show();
+  ToastUtil::init(&overlay_);
+  expectIdle("the month grid as it opens, its agenda list never shown");
+
+  home().switchViewMode();
+  ASSERT_TRUE(test::pumpUntil([&] { return page.listPage().shownState() == "list"; }));
+  settle(500'000);
+  home().switchViewMode();
+  ASSERT_TRUE(test::pumpUntil([&] { return home().isGrid(); }));
+
+  page.onSearch();
+  settle(300'000);
+  DialogHost::root()->closeTop();
+
+  ToastUtil::syncSuccess("Synced", 40);
+  ASSERT_NE(ToastUtil::currentWidget(), nullptr);
+  const auto bannerGone = [] { return ToastUtil::currentWidget() == nullptr; };
+  ASSERT_TRUE(test::pumpUntil(bannerGone, 1'000'000));
+
+  DialogCommonOptions options;
+  options.width = 600;
+  const DialogHost::Id settings = DialogUtil::showCommonDialog(
+      Rgba::fromArgb(DialogUtil::kBarrierArgb), Gtk::make_managed<SettingPage>("/calendarset"), options);
+  settle(300'000);
+  DialogHost::root()->close(settings);
+
+  expectIdle("after the list, search, a banner and the settings");
+  ToastUtil::init(nullptr);
 }
 
 // The agenda makes cards only around what is shown, however deep today lies, while the

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -230,6 +231,24 @@ TEST_F(AccountScreens, TabAndEveryCardInBothLooks) {
         EXPECT_NE(named("bind-row-3"), nullptr) << "Google is bound";
       }
       capture(std::string("account_") + card.name + "_" + look.name);
+      if (std::string(card.name) == "online_device") {
+        // Every device name stays readable: it shrinks to 10 at the least, then is cut.
+        int names = 0;
+        bool cut = false;
+        std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& w) {
+          if (auto* label = dynamic_cast<FittedLabel*>(&w); label && w.get_name() == "online-device-name") {
+            ++names;
+            EXPECT_GE(label->fitted().fontSize, 10) << label->text();
+            cut = cut || label->fitted().ellipsize;
+          }
+          if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : c->get_children()) visit(*child);
+          }
+        };
+        visit(overlay_);
+        EXPECT_EQ(names, 2);
+        EXPECT_TRUE(cut) << "the long name ends in an ellipsis";
+      }
       host_->closeTop();
       test::pumpPending();
       EXPECT_EQ(named(card.page), nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../components/picker/picker_widget_fixture.h"
+#include "components/button/zq_back_button.h"
 #include "components/dialog/dialog_util.h"
 #include "components/setting/setting_drop_bar.h"
 #include "components/setting/setting_switch_bar.h"
@@ -24,6 +25,7 @@
 #include "res/theme/theme_mode.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/fake_orlenta.h"
+#include "support/find_named.h"
 
 namespace moravin {
 namespace {
@@ -146,6 +148,10 @@ TEST_F(SettingsPagesTest, EveryPageBuildsInBothModesAndThreeLanguages) {
         const auto id = DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), dialog, o);
         Gtk::Widget* shown = dialog->navigator().get_visible_child();
         ASSERT_NE(shown, nullptr);
+        // The dialog's one close control is a cross (a chevron reads as "back a page").
+        auto* close = dynamic_cast<ZQBackButton*>(test::findNamed(*dialog, "settings-close"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->showsCloseIcon());
         EXPECT_TRUE(test::pumpUntil([&] { return shown->get_allocated_width() > 300; }));
         std::string name = route.substr(1);
         test::shot(*window_, "settings_" + name + "_" + mode + "_" + language);

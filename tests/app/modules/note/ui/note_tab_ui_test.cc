@@ -229,7 +229,10 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   LanguageService::getInstance().updateLanguage("ko");
   note("note_k1", "장보기", "[+]우유\n계란\n<font color=\"#E53935\">빵</font>", "2024-03-19T08:00:00.000000Z");
   note("note_k2", "", "회의 메모 한 줄", "2024-03-18T08:00:00.000000Z", R"({"bgColor":"E0F0FF","textColor":"402000"})");
-  note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리", "2024-03-17T08:00:00.000000Z");
+  // Twelve short lines: its history card shows eight of them.
+  std::string twelve;
+  for (int i = 1; i <= 12; ++i) twelve += std::to_string(i) + "일 운동\n";
+  note("note_k3", "주간 계획", twelve, "2024-03-17T08:00:00.000000Z");
   // A second save keeps the first as a version for the history.
   note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리\n목요일 산책", "2024-03-17T09:00:00.000000Z");
   auto& page = show();
@@ -265,6 +268,14 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
     return !pages.empty() && pages[0]->controller().status() == ApiCallStatus::success;
   }));
   EXPECT_EQ(findAll<NoteHistoryPage>(host_->topLayer())[0]->controller().versions().size(), 2u);
+  // A card holds at most eight lines in all, however many lines the version has.
+  bool cut = false;
+  for (auto* label : findAll<Gtk::Label>(findAll<NoteHistoryPage>(host_->topLayer())[0])) {
+    if (label->get_text().find("일 운동") == std::string::npos) continue;
+    EXPECT_LE(label->get_layout()->get_line_count(), 8) << label->get_text();
+    cut = cut || label->get_layout()->is_ellipsized();
+  }
+  EXPECT_TRUE(cut) << "the twelve-line version ends in an ellipsis";
   snap("note_history_light_ko");
 
   ThemeService::getInstance().changeTheme(EThemeMode::dark);

@@ -159,5 +159,35 @@ TEST(ZIDeviviraCell, DayNumbersAreNeverCut) {
   }
 }
 
+// An entry too long for its cell ends in "…" wherever its lines are limited (one line in
+// English, a few in the other languages), as festival names do; a short one and one shown
+// in full are never shortened.
+TEST(ZIDeviviraCell, LimitedEntriesEndInAnEllipsis) {
+  struct Case {
+    const char* name;
+    const char* language;
+    bool fullDisplay;
+    std::string title;
+    bool shortened;
+  };
+  const std::string longTitle = "Weekly team meeting with the design group about the spring release";
+  const Case kCases[] = {
+      {"English, one line", "usa", false, longTitle, true},
+      {"Chinese, a few lines", "chs", false, longTitle + " " + longTitle + " " + longTitle, true},
+      {"short title", "usa", false, "Gym", false},
+      {"full display", "usa", true, longTitle, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GridSettings s = GridSettings::defaults(false);
+    s.cellFullDisplay = c.fullDisplay;
+    ZIDeviviraCell::Input in = day("2024-03-07");
+    in.languageCode = c.language;
+    in.events = ZIDeviviraCell::Events::of({ZIDeviviraCell::Event{.content = c.title}});
+    ZIDeviviraCell cell(in, s);
+    EXPECT_EQ(cell.entryShortened(0, 110), c.shortened);
+  }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -240,6 +240,8 @@ class GridScreens : public test::WindowTest {
     event(t, "<font color=\"#1E88E5\">站会</font>", 2, weekly(t));
     event(4, "Dentist", 2, R"({"FREQ":"DAILY","COUNT":1})");
     event(28, "年终考试", 3, R"({"FREQ":"DAILY","COUNT":1})");
+    // Longer than a cell: ends in an ellipsis where its lines are limited.
+    event(12, "Weekly team meeting with the design group", 1, R"({"FREQ":"DAILY","COUNT":1})");
     // Completed on one occurrence only: struck through on that date alone.
     event(8, "Weekly review", 1, weekly(8), fmt::format(R"({{"CMPEDATE":"{}"}})",
                                                                      dayKey(dayOfMonth(seededDay(15))).erase(4, 1).erase(6, 1)));

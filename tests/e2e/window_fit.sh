@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The main window at its smallest on the real program: shown at 1024 x 768 (its minimum),
+# the month pager's neighbouring pages are not drawn over the side bar, neither at first
+# nor after a page turn and the Home key's slide back. Needs an X display.
+set -uo pipefail
+program=$1
+shots=$2/window
+fixture=$3
+source "$(dirname "$0")/flow_lib.sh"   # make_home, launch, resize, drawn, die, finish
+
+make_home "$fixture"
+launch
+resize 1024 768
+
+# The side bar's left edge (x 2-7: the avatar and the tab pictures stand further in) is
+# light from the top to the bottom in the light theme; the neighbouring page's weekday
+# names, drawn across it, are grey.
+sidebar_plain() {
+  import -window "$wid" "$shots/$1.png"
+  local darkest
+  darkest=$(convert "$shots/$1.png" -crop 6x700+2+40 +repage -colorspace gray -format '%[fx:int(255*minima)]' info:)
+  [ "$darkest" -ge 200 ] || die "$1: the pager drew over the side bar (a pixel of grey $darkest at its edge)"
+}
+
+sidebar_plain window_fit_1024
+m=$(mark)
+xdotool key --window "$wid" Page_Down
+logged_since "$m" "home grid offset 1" || die "Page Down did not turn the page"
+m=$(mark)
+xdotool key --window "$wid" Home
+logged_since "$m" "home grid offset 0" || die "Home did not come back to today"
+drawn "$m" || true  # a window that changed size draws itself again; a slide alone does not log
+sleep 0.5  # the slide's last frames
+sidebar_plain window_fit_1024_home
+finish window_fit

@@ -263,9 +263,43 @@ Reply AccountProtocol::userInfo(const Request& r, const std::string& p) {
   return Reply::envelope(Json::object());
 }
 
+std::optional<std::string> AccountProtocol::hashOf(const std::string& password) const {
+  if (password.empty()) return std::string();  // matches nothing
+  return PasswordHash::hash(password, options_.cost);
+}
+
+bool AccountProtocol::setPassword(const std::string& email, const std::string& password) {
+  const auto hash = hashOf(password);
+  if (!hash) return false;
+  std::lock_guard lock(store_.mutex());
+  ServiceStore::Transaction transaction(store_);
+  const auto row = store_.accountByEmail(email);
+  return transaction.ok() && row && store_.setPasswordHash(row->mid, *hash) && transaction.commit();
+}
+
+std::optional<ServiceStore::AccountRow> AccountProtocol::account(const std::string& email) {
+  std::lock_guard lock(store_.mutex());
+  return store_.accountByEmail(email);
+}
+
+bool AccountProtocol::passwordMatches(const std::string& email, const std::string& password) {
+  const auto row = account(email);
+  return row && PasswordHash::verify(row->passwordHash, password);
+}
+
+Reply AccountProtocol::signIn(const std::string& mid) {
+  std::optional<ServiceStore::AccountRow> row;
+  {
+    std::lock_guard lock(store_.mutex());
+    row = store_.accountByMid(mid);
+  }
+  if (!row) return tokenInvalid();
+  return signedIn(*row);
+}
+
 std::optional<std::string> AccountProtocol::addAccount(const std::string& email, const std::string& password,
                                                        const std::string& mid) {
-  const auto hash = PasswordHash::hash(password, options_.cost);
+  const auto hash = hashOf(password);
   if (!hash) return std::nullopt;
   std::lock_guard lock(store_.mutex());
   ServiceStore::Transaction transaction(store_);

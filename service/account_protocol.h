@@ -49,9 +49,15 @@ class AccountProtocol final {
   [[nodiscard]] std::optional<Reply> handle(const Request& request);
 
   // An e-mail account made directly (tests, seeding): its id, or nothing when the
-  // address is taken or the store failed.
+  // address is taken or the store failed. An empty password makes an account that no
+  // password signs in to (one made by a browser sign-in).
   std::optional<std::string> addAccount(const std::string& email, const std::string& password,
                                         const std::string& mid = "");
+  bool setPassword(const std::string& email, const std::string& password);
+  [[nodiscard]] std::optional<ServiceStore::AccountRow> account(const std::string& email);
+  [[nodiscard]] bool passwordMatches(const std::string& email, const std::string& password);
+  // Opens a session for the account and answers as a successful sign-in does.
+  [[nodiscard]] Reply signIn(const std::string& mid);
   // Opens a session for the account with this exact cookie header.
   bool addSession(const std::string& cookie, const std::string& mid);
   // The account a cookie header speaks for.
@@ -63,6 +69,7 @@ class AccountProtocol final {
   Reply reset(const Json& body);
   Reply login(const Json& body);
   Reply signedIn(const ServiceStore::AccountRow& account);
+  [[nodiscard]] std::optional<std::string> hashOf(const std::string& password) const;
   Reply userInfo(const Request& r, const std::string& path);
 
   ServiceStore& store_;

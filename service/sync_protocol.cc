@@ -224,7 +224,8 @@ Reply SyncProtocol::answer(const Request& request, const Body& body) {
   return reply;
 }
 
-bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time) {
+bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
+                         bool keepGivenId) {
   ServiceStore::RecordRow row;
   row.uniqueId = text(record, idKey(kind));
   row.sub = integer(record, "s_account_id");
@@ -239,7 +240,7 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
     case RecordKind::note: {
       const char* serverKey = kind == RecordKind::event ? "e_mid" : "s_id";
       row.key = row.uniqueId;
-      std::string serverId = text(record, serverKey);
+      std::string serverId = keepGivenId ? text(record, serverKey) : std::string();
       if (serverId.empty()) {
         if (const auto kept = store_.record(mid, kind, row.key)) serverId = kept->serverId;
       }
@@ -352,7 +353,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       record["e_reminder_v2"] = record["e_reminder"];
       record.erase("e_reminder");
     }
-    if (!store(mid, kind, record, *time)) {
+    if (!store(mid, kind, record, *time, false)) {
       return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
     }
     const std::string id = text(record, idKey(kind));
@@ -432,7 +433,7 @@ std::optional<std::int64_t> SyncProtocol::put(const std::string& mid, RecordKind
     std::lock_guard lock(store_.mutex());
     ServiceStore::Transaction transaction(store_);
     time = transaction.ok() ? store_.tick(mid) : std::nullopt;
-    if (!time || !store(mid, kind, record, *time) || !transaction.commit()) return std::nullopt;
+    if (!time || !store(mid, kind, record, *time, true) || !transaction.commit()) return std::nullopt;
     hook = hook_;
   }
   if (hook) hook(mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), *time, "");
@@ -445,7 +446,7 @@ bool SyncProtocol::putMany(const std::string& mid, RecordKind kind, const std::v
   if (!transaction.ok()) return false;
   for (Json record : records) {
     const auto time = store_.tick(mid);
-    if (!time || !store(mid, kind, record, *time)) return false;
+    if (!time || !store(mid, kind, record, *time, true)) return false;
   }
   return transaction.commit();
 }

@@ -80,8 +80,10 @@ class SyncProtocol final {
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
 
   Reply answer(const Request& request, const Body& body);
-  // Stores one record of `kind` at time `time`; the ids it was given go into `record`.
-  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time);
+  // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
+  // client's upload names no server id of its own (`keepGivenId` false): the stored one,
+  // or a new one, is used.
+  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId);
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);

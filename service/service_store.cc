@@ -271,7 +271,7 @@ std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& m
 std::optional<ServiceStore::RecordRow> ServiceStore::recordByServerId(const std::string& mid, RecordKind kind,
                                                                       const std::string& serverId) {
   Statement s(db_, (std::string("SELECT ") + kRecordColumns +
-                    " FROM records WHERE mid = ? AND kind = ? AND server_id = ? ORDER BY key LIMIT 1")
+                    " FROM records WHERE mid = ? AND kind = ? AND server_id = ? LIMIT 1")
                        .c_str());
   if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, serverId).step() != SQLITE_ROW) {
     return std::nullopt;

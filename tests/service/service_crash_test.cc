@@ -4,11 +4,9 @@
 // included. After each kill a restarted service must hold every upload it acknowledged,
 // as it was sent. The schedule comes from a fixed seed, so a failure repeats.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,20 +23,19 @@
 
 #include "service/account_protocol.h"
 #include "service/service_store.h"
+#include "support/service_process.h"
 #include "support/temp_home.h"
-
-extern char** environ;
 
 namespace moravin::service {
 namespace {
+
+using test::ServiceProcess;
 
 using Json = nlohmann::ordered_json;
 
 constexpr int kRounds = 16;
 constexpr int kMaxAcksBeforeKill = 12;
 constexpr int kMaxKillDelayMicros = 20'000;
-// Guards against a hung service only; a healthy one starts and answers far sooner.
-constexpr auto kStartBound = std::chrono::seconds(30);
 
 struct HttpReply {
   int status = 0;  // 0: no answer (refused, reset, cut short)
@@ -88,50 +85,6 @@ HttpReply http(int port, const std::string& method, const std::string& path, con
   reply.body = in.substr(end + 4, length);
   return reply;
 }
-
-class ServiceProcess final {
- public:
-  explicit ServiceProcess(const std::string& dataDir) : urlFile_(dataDir + "/url") {
-    ::unlink(urlFile_.c_str());
-    const std::string program = std::string(MORAVIN_BINARY_DIR) + "/bin/moravin-service";
-    const std::string log = dataDir + "/service.log";
-    std::vector<std::string> args = {program, "--data", dataDir, "--port", "0", "--url-file", urlFile_};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ServiceProcess(const ServiceProcess&) = delete;
-  ServiceProcess& operator=(const ServiceProcess&) = delete;
-  ~ServiceProcess() { kill(); }
-
-  // The port once it listens; 0 when it ended or did not come up in time.
-  int waitPort() {
-    const auto until = std::chrono::steady_clock::now() + kStartBound;
-    while (std::chrono::steady_clock::now() < until && pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
-      std::ifstream in(urlFile_);
-      std::string url;
-      if (std::getline(in, url) && !url.empty()) return std::stoi(url.substr(url.rfind(':') + 1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-  }
-  [[nodiscard]] pid_t pid() const { return pid_; }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string urlFile_;
-  pid_t pid_ = -1;
-};
 
 std::string record(int n) {
   return Json{{"sUniqueID", "crash_" + std::to_string(n)}, {"sContent", "line " + std::to_string(n)}}.dump();

@@ -6,7 +6,8 @@
 # from the day card reach the service. The service is then stopped, and a second program
 # with a HOME of its own (a second device) starts it again through the same script, signs
 # in to the same account and holds both after the sync its cloud button starts. A line typed on the second
-# program reaches the first by the notification push, with nothing pressed there.
+# program reaches the first by the notification push, with nothing pressed there. Last,
+# run-local finds the running service and starts no other.
 # Screenshots go to the given folder. Needs an X display and a session bus.
 set -uo pipefail
 runlocal=$1
@@ -154,4 +155,7 @@ for l in "$work"/a/app.log "$work"/b/app.log; do
   grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$l" && die "critical messages in $l"
 done
 grep -rqF "$password" "$work/a" "$work/b" && die "the password reached a file of a device's HOME"
+# Another start finds the running service and keeps it.
+bash "$runlocal" --service | grep -q 'using the service already listening' || die "run-local did not reuse the service"
+[ "$(grep -c 'listening on' "$slog")" = 2 ] || die "a second service was started"
 echo "local service flow ok"

@@ -20,7 +20,31 @@ std::optional<std::string> Request::queryValue(const std::string& name) const {
   return std::nullopt;
 }
 
-nlohmann::ordered_json Request::json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
+nlohmann::ordered_json Request::json() const { return parseJson(body); }
+
+nlohmann::ordered_json parseJson(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return nlohmann::ordered_json::value_t::discarded;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return nlohmann::ordered_json::parse(text, nullptr, false);
+}
 
 Reply Reply::envelope(const nlohmann::ordered_json& vdata, int result, std::int64_t errorid,
                       const std::string& errordesc) {

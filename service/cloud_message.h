@@ -29,6 +29,12 @@ struct Request {
   [[nodiscard]] nlohmann::ordered_json json() const;
 };
 
+// Arrays and objects nested deeper than this are refused: writing such a value out again
+// recurses once per level, and a client's text must not decide the service's stack depth.
+constexpr int kMaxJsonDepth = 64;
+// `text` as JSON; a discarded value when it is not JSON or nests deeper than kMaxJsonDepth.
+[[nodiscard]] nlohmann::ordered_json parseJson(const std::string& text);
+
 struct Reply {
   int status = 200;
   std::string contentType = "application/json";

@@ -91,10 +91,10 @@ void ServiceServer::onSocket(SoupServer*, SoupServerMessage* msg, const char*, S
                              gpointer self) {
   auto* server = static_cast<ServiceServer*>(self);
   const Request request = requestOf(msg, "/ws");
-  const std::string cookie = request.header("cookie").value_or("");
   const bool relay = request.queryValue("ac").value_or("") == "login";
-  const std::string mid = relay ? "" : server->service_.accounts().accountOf(cookie).value_or("");
-  server->peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid, relay ? "" : cookie});
+  const std::string mid =
+      relay ? "" : server->service_.accounts().accountOf(request.header("cookie").value_or("")).value_or("");
+  server->peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid});
   g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer self) {
                      static_cast<ServiceServer*>(self)->forget(c);
                    }),

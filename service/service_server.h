@@ -36,7 +36,6 @@ class ServiceServer final {
   struct Peer {
     SoupWebsocketConnection* connection;  // own reference
     std::string mid;                      // empty for a sign-in relay
-    std::string cookie;
   };
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
   static void onSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection,

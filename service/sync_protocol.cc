@@ -139,6 +139,7 @@ const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
         {"GET", "api/sync/server/info"},       {"POST", "api/data/v2/download"},  {"POST", "api/data/v1/upload"},
         {"POST", "api/event/v1/download"},     {"POST", "api/event/v1/upload"},   {"POST", "api/note/download"},
         {"POST", "api/note/upload"},           {"POST", "api/note/delhistory"},   {"GET", "api/users/config"},
+        {"POST", "api/data/v1/delhistory"},
         {"PUT", "api/users/config/task_auto_delay/true"}, {"PUT", "api/users/config/task_auto_delay/false"}};
     for (const char* w : {"data", "event", "note", "data,event", "data,note", "event,note", "data,event,note"}) {
       r.emplace_back("POST", std::string(kIndexPrefix) + w);
@@ -189,9 +190,10 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
       });
     }
   }
-  if (p == "api/note/delhistory") {
-    return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
-      return deleteNoteHistory(mid, body);
+  if (p == "api/note/delhistory" || p == "api/data/v1/delhistory") {
+    const RecordKind kind = p == "api/note/delhistory" ? RecordKind::note : RecordKind::data;
+    return answer(r, [this, kind](const std::string& mid, const Json& body, std::vector<Change>&) {
+      return deleteHistory(kind, mid, body);
     });
   }
   if (p == "api/users/config") {
@@ -339,7 +341,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   if (!texts) return {std::nullopt, badRequest(why)};
   std::vector<Json> records;
   for (const std::string& t : *texts) {
-    Json record = Json::parse(t, nullptr, false);
+    Json record = parseJson(t);
     if (!validRecord(kind, record, why)) return {std::nullopt, badRequest(why)};
     records.push_back(std::move(record));
   }
@@ -385,15 +387,18 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   return {Json{{"count", list.size()}, {"timestamp", *time}, {"list", std::move(list)}}, {}};
 }
 
-SyncProtocol::Outcome SyncProtocol::deleteNoteHistory(const std::string& mid, const Json& body) {
+SyncProtocol::Outcome SyncProtocol::deleteHistory(RecordKind kind, const std::string& mid, const Json& body) {
   std::string why;
-  const auto ids = page(body, "sid", why);
-  if (!ids) return {std::nullopt, badRequest(why)};
+  // Notes by server id ("sid"); day items by unique id ("jid") of one sub-account.
+  const auto ids = page(body, kind == RecordKind::note ? "sid" : "jid", why);
+  if (!ids || !optionalCount(body, "s_account_id", why)) return {std::nullopt, badRequest(why)};
   ServiceStore::Transaction transaction(store_);
   bool ok = transaction.ok();
-  for (const std::string& sid : *ids) {
-    if (const auto row = store_.recordByServerId(mid, RecordKind::note, sid)) {
-      ok = ok && store_.dropHistory(mid, RecordKind::note, row->key);
+  for (const std::string& id : *ids) {
+    if (kind == RecordKind::note) {
+      if (const auto row = store_.recordByServerId(mid, kind, id)) ok = ok && store_.dropHistory(mid, kind, row->key);
+    } else {
+      ok = ok && store_.dropHistory(mid, kind, dayKey(id, integer(body, "s_account_id")));
     }
   }
   if (!ok || !transaction.commit()) {

@@ -1,6 +1,6 @@
 // The sync side of the cloud service: the server number, the index, the downloads and
-// uploads of day items, events and notes (every version kept), note history deletion and
-// the configuration values. Each account has an integer clock that every change moves
+// uploads of day items, events and notes (every version kept), the deletion of a day's or
+// a note's kept versions and the configuration values. Each account has an integer clock that every change moves
 // on by one: it is the server time of the change, the index's timestamp and the cursor
 // clients keep. A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
@@ -88,7 +88,7 @@ class SyncProtocol final {
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
   Outcome upload(RecordKind kind, const std::string& mid, const Json& body, std::vector<Change>& changes);
-  Outcome deleteNoteHistory(const std::string& mid, const Json& body);
+  Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
 

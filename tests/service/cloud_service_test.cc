@@ -87,6 +87,11 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
   const Case cases[] = {
       {"not JSON", "POST", upload, "sid=ann", "{x", 400, 400},
       {"a list, not an object", "POST", index, "sid=ann", "[1]", 400, 400},
+      {"nested 100000 deep", "POST", index, "sid=ann", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       400, 400},
+      {"a record nested 100000 deep", "POST", upload, "sid=ann",
+       Json{{"jdata", {R"({"sUniqueID":"deep","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}}}.dump(),
+       400, 400},
       {"records not a list", "POST", upload, "sid=ann", R"({"jdata":"x"})", 400, 400},
       {"a record that is no text", "POST", upload, "sid=ann", R"({"jdata":[1]})", 400, 400},
       {"a record that is no JSON", "POST", upload, "sid=ann", R"({"jdata":["{"]})", 400, 400},
@@ -160,6 +165,23 @@ TEST_F(CloudServiceTest, AnotherAccountsCookieNeverReachesItsRecords) {
   EXPECT_EQ(service_->sync().current("ann", RecordKind::note, "n-1")["title"], "ann's");
   EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "n-1").size(), 1u);
   EXPECT_EQ(service_->sync().current("bob", RecordKind::data, "zqcal_mdays_20240102")["sContent"], "bob's");
+}
+
+TEST_F(CloudServiceTest, EveryVersionIsKeptUntilTheHistoryIsDeleted) {
+  for (const char* content : {"first", "second"}) {
+    post("api/data/v1/upload", Json{{"jdata", {Json{{"sUniqueID", "d1"}, {"s_account_id", 2}, {"sContent", content}}.dump()}}}.dump());
+  }
+  auto versions = [this](const std::string& cookie) {
+    const Json reply = post("api/data/v2/download", R"({"jid":["d1-2"],"history":2})", cookie);
+    return reply["vdata"]["list"].empty() ? Json::array() : reply["vdata"]["list"][0]["cd_data_full"]["list"];
+  };
+  ASSERT_EQ(versions("sid=ann").size(), 2u);
+  EXPECT_EQ(versions("sid=ann")[0]["sContent"], "first");
+  post("api/data/v1/delhistory", R"({"jid":["d1"],"s_account_id":2})", "sid=bob");  // not his
+  EXPECT_EQ(versions("sid=ann").size(), 2u);
+  EXPECT_EQ(post("api/data/v1/delhistory", R"({"jid":["d1"],"s_account_id":2})")["result"], 1);
+  ASSERT_EQ(versions("sid=ann").size(), 1u);
+  EXPECT_EQ(versions("sid=ann")[0]["sContent"], "second");
 }
 
 TEST(CloudServiceAccounts, RegistrationSignInAndSignOutWithHashedPasswordsAndMailedCodes) {

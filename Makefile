@@ -1,4 +1,6 @@
-# Moravin: `make run` sets up and starts the program; `make test` sets up and runs
+# Moravin: `make run` sets up, starts the local cloud service (or reuses a running one)
+# and the program pointed at it; `make run-second` starts a second device (its own
+# HOME) against the same service; `make stop-service` stops it. `make test` sets up and runs
 # every test on the plain build; `make check` also runs the unit tests again under
 # ASan + UBSan (a second full build, so it is kept out of `make test` to hold a
 # two-core CI run well inside its time).
@@ -9,7 +11,7 @@ CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_TYPE ?= Release
 XRUN       := xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session --
 
-.PHONY: all deps configure build run test test-unit test-asan check bench clean
+.PHONY: all deps configure build run run-second stop-service test test-unit test-asan check bench clean
 
 all: build
 
@@ -25,7 +27,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/moravin
+	BUILD=$(BUILD) bash scripts/run-local
+
+run-second: build
+	BUILD=$(BUILD) bash scripts/run-local --second-device
+
+stop-service:
+	BUILD=$(BUILD) bash scripts/run-local --stop
 
 test: build
 	cd $(BUILD) && NO_AT_BRIDGE=1 GDK_BACKEND=x11 $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -3,7 +3,9 @@
 // worker, it is large), read as index records and handed to engines that only count
 // rows. BM_HeavyUserFirstSync: the three real engines fill empty record boxes from the
 // peer, with the longest main-loop turn meanwhile (a 1-ms timer's worst lateness).
-// BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side.
+// BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side. The
+// *LocalService variants run the same two against the local service program
+// (build/bin/moravin-service, SQLite on disk) instead of the in-process peer.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <giomm/init.h>
@@ -24,7 +26,10 @@
 #include "services/sync/sync_engine.h"
 #include "services/sync/sync_index_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "service/service_store.h"
+#include "service/sync_protocol.h"
 #include "support/main_loop.h"
+#include "support/service_process.h"
 #include "support/temp_home.h"
 #include "bench/common/bench_data_context.h"
 #include "bench/common/heavy_user_data.h"
@@ -38,6 +43,7 @@
 #include "services/sync/sync_note_service.h"
 #include "utils/date_util/clock.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -134,17 +140,18 @@ class BenchAccount final : public CalendarAccount {
   [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
 };
 
-// The heavy user's records on the peer, as another device uploaded them.
-void seedPeer(test::FakeSyncPeer& peer) {
+// The heavy user's records, as another device uploaded them: day items, events, notes.
+std::array<std::vector<nlohmann::ordered_json>, 3> heavyRecords() {
+  std::array<std::vector<nlohmann::ordered_json>, 3> out;
   const auto layout = HeavyUserData::Layout{};
   for (int n = 0; n < HeavyUserData::kItems; ++n) {
-    peer.putDayItem("heavy", nlohmann::ordered_json::parse(SyncDataService::uploadText(*HeavyUserData::itemOf(n, layout), "other")));
+    out[0].push_back(nlohmann::ordered_json::parse(SyncDataService::uploadText(*HeavyUserData::itemOf(n, layout), "other")));
   }
   for (int n = 0; n < HeavyUserData::kEvents; ++n) {
     auto record = nlohmann::ordered_json::parse(SyncEventService::uploadText(*HeavyUserData::eventOf(n, layout)));
     record["e_reminder_v2"] = record["e_reminder"];
     record.erase("e_reminder");
-    peer.putEvent("heavy", record);
+    out[1].push_back(std::move(record));
   }
   for (int n = 0; n < kNotes; ++n) {
     NoteTable note;
@@ -154,7 +161,36 @@ void seedPeer(test::FakeSyncPeer& peer) {
     note.nt_status = 1;
     note.nt_type = 1;
     note.nt_mdate = "2024-03-12T01:05:07.042000Z";
-    peer.putNote("heavy", nlohmann::ordered_json::parse(SyncNoteService::uploadText(note)));
+    out[2].push_back(nlohmann::ordered_json::parse(SyncNoteService::uploadText(note)));
+  }
+  return out;
+}
+
+void seedPeer(test::FakeSyncPeer& peer) {
+  const auto records = heavyRecords();
+  for (const auto& r : records[0]) peer.putDayItem("heavy", r);
+  for (const auto& r : records[1]) peer.putEvent("heavy", r);
+  for (const auto& r : records[2]) peer.putNote("heavy", r);
+}
+
+// The same records in the local service's database under `dataDir`, with the session.
+void seedService(const std::filesystem::path& dataDir) {
+  std::filesystem::create_directories(dataDir);
+  std::string error;
+  auto store = service::ServiceStore::open((dataDir / "service.db").string(), error);
+  if (!store) {
+    std::fprintf(stderr, "service store: %s\n", error.c_str());
+    std::abort();
+  }
+  {
+    std::lock_guard lock(store->mutex());
+    if (!store->ensureAccount("heavy") || !store->addSession("sid=heavy", "heavy")) std::abort();
+  }
+  service::SyncProtocol sync(*store);
+  const auto records = heavyRecords();
+  const service::RecordKind kinds[] = {service::RecordKind::data, service::RecordKind::event, service::RecordKind::note};
+  for (int k = 0; k < 3; ++k) {
+    if (!sync.putMany("heavy", kinds[k], records[k])) std::abort();
   }
 }
 
@@ -243,14 +279,28 @@ class TurnWatch final {
 
 // A process-wide set-up for the two sync benchmarks: store, account, peer, index.
 struct SyncWorld {
-  SyncWorld() {
+  // Against the in-process peer, or the service program (`localService`).
+  explicit SyncWorld(bool localService = false) {
     Gio::init();
     std::string error;
     if (!SharedPref::initAt(home.documentsDir(), error)) std::abort();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/moravin-no-bus", 1);
-    base.emplace(cloud.baseUrl());
-    peer.addAccount("sid=heavy", "heavy");
-    seedPeer(peer);
+    if (localService) {
+      const auto data = home.home() / "service";
+      seedService(data);
+      service.emplace(data.string());
+      if (service->waitPort() == 0) {
+        std::fprintf(stderr, "the local service did not start\n");
+        std::abort();
+      }
+      base.emplace(service->baseUrl());
+    } else {
+      cloud.emplace();
+      peer.emplace(*cloud);
+      base.emplace(cloud->baseUrl());
+      peer->addAccount("sid=heavy", "heavy");
+      seedPeer(*peer);
+    }
     auto& auth = Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
     AccountNetBinding::install();
     Account a;
@@ -275,9 +325,10 @@ struct SyncWorld {
   }
 
   test::TempHome home;
-  test::FakeCloud cloud;
+  std::optional<test::FakeCloud> cloud;
+  std::optional<test::FakeSyncPeer> peer;
+  std::optional<test::ServiceProcess> service;
   std::optional<test::ScopedServiceBase> base;
-  test::FakeSyncPeer peer{cloud};
   SecretStore secrets;
   Event bus;
   SyncIndexService* index = nullptr;
@@ -290,8 +341,8 @@ void resetTimestamps() {
   }
 }
 
-void BM_HeavyUserFirstSync(benchmark::State& state) {
-  SyncWorld world;
+void BM_HeavyUserFirstSync(benchmark::State& state, bool localService) {
+  SyncWorld world(localService);
   double longest = 0;
   double longestCpu = 0;
   std::int64_t moved = 0;
@@ -319,10 +370,11 @@ void BM_HeavyUserFirstSync(benchmark::State& state) {
   state.counters["longest_turn_ms"] = longest;
   state.counters["longest_turn_cpu_ms"] = longestCpu;
 }
-BENCHMARK(BM_HeavyUserFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_HeavyUserUnchangedSync(benchmark::State& state) {
-  SyncWorld world;
+void BM_HeavyUserUnchangedSync(benchmark::State& state, bool localService) {
+  SyncWorld world(localService);
   resetTimestamps();
   Device device(world.home.documentsDir() / "unchanged");
   world.index->setEngines(device.dataEngine.get(), device.eventEngine.get(), device.noteEngine.get());
@@ -339,7 +391,8 @@ void BM_HeavyUserUnchangedSync(benchmark::State& state) {
   }
   world.index->setEngines(nullptr, nullptr, nullptr);
 }
-BENCHMARK(BM_HeavyUserUnchangedSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace moravin

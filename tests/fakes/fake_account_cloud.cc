@@ -4,25 +4,17 @@
 #include <glib.h>
 
 #include <random>
+#include <stdexcept>
+
+#include "service/password_hash.h"
 
 namespace moravin::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-FakeReply failure(std::int64_t errorid, const std::string& errordesc) {
-  return FakeReply::envelope(nullptr, 0, errorid, errordesc);
-}
-
 std::string text(const Json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
-}
-
-std::string base64(const std::string& plain) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
-  std::string out(encoded);
-  g_free(encoded);
-  return out;
 }
 
 }  // namespace
@@ -37,97 +29,42 @@ void FakeAccountCloud::serve(const std::string& method, const std::string& path,
 }
 
 FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
-  // Verification codes: registration only for a new address, reset only for a known one.
-  for (const auto& [path, purpose] : {std::pair{"api/email/app/register/code", "regist"},
-                                      std::pair{"api/email/app/retrievepwd/code", "reset"}}) {
-    serve("GET", path, [this, purpose = std::string(purpose)](const FakeRequest& r) {
-      const std::string email = r.queryValue("email").value_or("");
-      std::lock_guard lock(mutex_);
-      const bool known = users_.count(email) > 0;
-      if (purpose == "regist" && known) return failure(10001, "the address is registered already");
-      if (purpose == "reset" && !known) return failure(10002, "no account with this address");
-      codes_[{purpose, email}] = true;
-      return FakeReply::envelope(Json::object());
+  std::string error;
+  store_ = service::ServiceStore::open(":memory:", error);
+  if (!store_) throw std::runtime_error("the fake account cloud's store: " + error);
+  service::AccountProtocol::Options options;
+  options.cost = service::PasswordHash::Cost::minimal;
+  options.makeCode = [] { return std::string(kCode); };
+  options.makeCookie = [](const std::string& uMid) { return cookieOf(uMid); };
+  options.notificationHost = [&cloud] { return cloud.baseUrl(); };
+  protocol_ = std::make_unique<service::AccountProtocol>(*store_, std::move(options));
+
+  // The service's routes, the sign-in replies with the group membership the test set.
+  for (const auto& [method, path] : service::AccountProtocol::routes()) {
+    if (path == "api/wechat/oauth/login" || path == "api/google/app/login" || path == "api/contantus") continue;
+    const bool login = path == "api/email/app/login";
+    const bool info = path == "api/user/info";
+    serve(method, path, [this, login, info](const FakeRequest& r) {
+      FakeReply reply = protocol_->handle(r).value_or(FakeReply::failure(404, "no such endpoint", 404));
+      return login || info ? withGroup(std::move(reply), info) : reply;
     });
   }
-  serve("POST", "api/email/app/register", [this](const FakeRequest& r) {
-    const Json body = r.json();
-    const std::string email = text(body, "email");
-    std::lock_guard lock(mutex_);
-    if (!codes_.count({"regist", email}) || text(body, "verifycode") != kCode) return failure(10003, "wrong code");
-    if (users_.count(email)) return failure(10001, "the address is registered already");
-    User& user = users_[email];
-    user.email = email;
-    user.password = text(body, "password");
-    user.nickname = text(body, "nickname");
-    user.uMid = "mid-" + std::to_string(nextMid_++);
-    codes_.erase({"regist", email});
-    return FakeReply::envelope(Json::object());
-  });
-  serve("POST", "api/email/app/retrievepwd", [this](const FakeRequest& r) {
-    const Json body = r.json();
-    const std::string email = text(body, "username");
-    std::lock_guard lock(mutex_);
-    if (!codes_.count({"reset", email}) || text(body, "verifycode") != kCode) return failure(10003, "wrong code");
-    if (text(body, "newpassword") != text(body, "newpassword2")) return failure(10004, "passwords differ");
-    users_[email].password = text(body, "newpassword");
-    codes_.erase({"reset", email});
-    return FakeReply::envelope(Json::object());
-  });
-  serve("POST", "api/email/app/login", [this](const FakeRequest& r) {
-    const Json body = r.json();
-    std::lock_guard lock(mutex_);
-    const auto it = users_.find(text(body, "username"));
-    if (it == users_.end() || it->second.password != text(body, "password")) {
-      return failure(10005, "wrong address or password");
-    }
-    return signedIn(it->second);
-  });
+  // The browser sign-in's exchange: a code the relay delivered signs in once.
   for (const auto& [path, member] : {std::pair{"api/wechat/oauth/login", "code"},
                                      std::pair{"api/google/app/login", "idtoken"}}) {
     serve("POST", path, [this, member = std::string(member)](const FakeRequest& r) {
-      std::lock_guard lock(mutex_);
-      const auto it = relayCodes_.find(text(r.json(), member.c_str()));
-      if (it == relayCodes_.end()) return failure(10006, "unknown or used code");
-      const std::string email = it->second;
-      relayCodes_.erase(it);  // one exchange per code
-      return signedIn(users_.at(email));
+      std::string email;
+      {
+        std::lock_guard lock(mutex_);
+        const auto it = relayCodes_.find(text(r.json(), member.c_str()));
+        if (it == relayCodes_.end()) return FakeReply::failure(10006, "unknown or used code");
+        email = it->second;
+        relayCodes_.erase(it);  // one exchange per code
+      }
+      const auto row = protocol_->account(email);
+      return withGroup(row ? protocol_->signIn(row->mid) : FakeReply::failure(10006, "unknown account"), false);
     });
   }
-  serve("GET", "api/user/info", [this](const FakeRequest& r) {
-    std::lock_guard lock(mutex_);
-    const User* user = byCookie(r.header("cookie").value_or(""));
-    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
-    return FakeReply::envelope(
-        {{"info", {{"u_mid", user->uMid}, {"u_nickname", user->nickname}, {"user_type", user->userType}}}});
-  });
-  // The account pages: bound methods (the e-mail), nickname, the devices signed in (this
-  // one) and the sign-out, each for a signed-in cookie.
-  auto signedInUser = [this](const FakeRequest& r) { return byCookie(r.header("cookie").value_or("")); };
-  serve("GET", "api/users/account/info", [this, signedInUser](const FakeRequest& r) {
-    std::lock_guard lock(mutex_);
-    const User* user = signedInUser(r);
-    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
-    return FakeReply::envelope({{"users", Json::array({{{"id", 1}, {"type", 1}, {"login_id", user->email}}})}});
-  });
-  serve("POST", "api/users/account/change/nickname", [this, signedInUser](const FakeRequest& r) {
-    std::lock_guard lock(mutex_);
-    const User* user = signedInUser(r);
-    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
-    users_[user->email].nickname = text(r.json(), "nickname");
-    return FakeReply::envelope(Json::object());
-  });
-  serve("GET", "api/user/online", [this, signedInUser](const FakeRequest& r) {
-    std::lock_guard lock(mutex_);
-    const User* user = signedInUser(r);
-    if (user == nullptr) return FakeReply::envelope(nullptr, 0, -1002, "token invalid");
-    return FakeReply::envelope(Json::array({{{"pcname", "This desk"},
-                                             {"uuid", user->uMid},
-                                             {"os", "Debian GNU/Linux"},
-                                             {"clientip", "127.0.0.1"},
-                                             {"serverip", "s1"}}}));
-  });
-  serve("GET", "api/users/account/logout", [](const FakeRequest&) { return FakeReply::envelope(Json::object()); });
   serve("GET", "api/contantus", [this](const FakeRequest&) {
     std::lock_guard lock(mutex_);
     Json record = {{"qqwindow", ""}, {"qqwindowkey", ""}, {"qqmacos", ""}, {"qqmacoskey", ""}};
@@ -135,10 +72,9 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
     return FakeReply::envelope(record);
   });
   serve("GET", "api/wechat/gongzhonghao/app/qrcode", [this](const FakeRequest& r) {
-    std::lock_guard lock(mutex_);
-    const User* user = byCookie(r.header("cookie").value_or(""));
-    if (user == nullptr) return FakeReply::text("unknown cookie", "text/plain", 403);
-    return FakeReply::text(qrPng(user->uMid), "image/png");
+    const auto uMid = protocol_->accountOf(r.header("cookie").value_or(""));
+    if (!uMid) return FakeReply::text("unknown cookie", "text/plain", 403);
+    return FakeReply::text(qrPng(*uMid), "image/png");
   });
   // A relay is ready as soon as it opens: the service answers with its key.
   cloud_.onWsOpen([](const std::vector<std::pair<std::string, std::string>>& query) -> std::string {
@@ -153,27 +89,77 @@ FakeAccountCloud::FakeAccountCloud(FakeCloud& cloud) : cloud_(cloud) {
   });
 }
 
+FakeReply FakeAccountCloud::withGroup(FakeReply reply, bool info) const {
+  Json envelope = Json::parse(reply.body, nullptr, false);
+  if (!envelope.is_object() || !envelope.contains("vdata") || !envelope["vdata"].is_object()) return reply;
+  Json& payload = info ? envelope["vdata"]["info"] : envelope["vdata"];
+  if (!payload.is_object()) return reply;
+  std::lock_guard lock(mutex_);
+  const auto it = groups_.find(text(payload, "u_mid"));
+  const Group group = it != groups_.end() ? it->second : Group{};
+  payload["user_type"] = group.userType;
+  if (!info) {
+    payload["group_id"] = group.groupId;
+    payload["group_admin"] = group.groupAdmin;
+  }
+  FakeReply out = FakeReply::json(envelope);
+  out.status = reply.status;
+  return out;
+}
+
 FakeAccountCloud::User FakeAccountCloud::addAccount(const std::string& email, const std::string& password,
                                                     const std::string& uMid) {
+  std::optional<std::string> mid;
+  if (protocol_->account(email)) {
+    (void)protocol_->setPassword(email, password);
+  } else {
+    mid = protocol_->addAccount(email, password, uMid);
+  }
+  const auto row = protocol_->account(email);
+  if (!row) throw std::runtime_error("the fake account cloud could not add " + email);
+  (void)protocol_->addSession(cookieOf(row->mid), row->mid);
   std::lock_guard lock(mutex_);
-  User& user = users_[email];
-  user.email = email;
-  user.password = password;
-  if (!uMid.empty()) user.uMid = uMid;
-  if (user.uMid.empty()) user.uMid = "mid-" + std::to_string(nextMid_++);
-  return user;
+  return *userOf(*row);
 }
 
 void FakeAccountCloud::editAccount(const std::string& email, const std::function<void(User&)>& edit) {
-  std::lock_guard lock(mutex_);
-  if (auto it = users_.find(email); it != users_.end()) edit(it->second);
+  const auto row = protocol_->account(email);
+  if (!row) return;
+  User user;
+  {
+    std::lock_guard lock(mutex_);
+    user = *userOf(*row);
+    edit(user);
+    groups_[row->mid] = Group{user.userType, user.groupId, user.groupAdmin};
+  }
+  if (user.nickname != row->nickname) {
+    std::lock_guard lock(store_->mutex());
+    (void)store_->setNickname(row->mid, user.nickname);
+  }
 }
 
 std::optional<FakeAccountCloud::User> FakeAccountCloud::account(const std::string& email) const {
+  const auto row = protocol_->account(email);
+  if (!row) return std::nullopt;
   std::lock_guard lock(mutex_);
-  const auto it = users_.find(email);
-  if (it == users_.end()) return std::nullopt;
-  return it->second;
+  return userOf(*row);
+}
+
+std::optional<FakeAccountCloud::User> FakeAccountCloud::userOf(const service::ServiceStore::AccountRow& row) const {
+  User user;
+  user.email = row.email;
+  user.nickname = row.nickname;
+  user.uMid = row.mid;
+  if (const auto it = groups_.find(row.mid); it != groups_.end()) {
+    user.userType = it->second.userType;
+    user.groupId = it->second.groupId;
+    user.groupAdmin = it->second.groupAdmin;
+  }
+  return user;
+}
+
+bool FakeAccountCloud::passwordIs(const std::string& email, const std::string& password) const {
+  return protocol_->passwordMatches(email, password);
 }
 
 void FakeAccountCloud::setContactEmail(std::optional<std::string> email) {
@@ -214,14 +200,10 @@ std::string FakeAccountCloud::cookieOf(const std::string& uMid) { return "sid=" 
 
 std::string FakeAccountCloud::issueRelayLogin(const std::string& cid, const std::string& type,
                                               const std::string& email, std::size_t* sent) {
+  if (!protocol_->account(email)) (void)protocol_->addAccount(email, "");
   std::string code;
   {
     std::lock_guard lock(mutex_);
-    if (!users_.count(email)) {
-      User& user = users_[email];
-      user.email = email;
-      user.uMid = "mid-" + std::to_string(nextMid_++);
-    }
     std::random_device random;
     code = "code-" + std::to_string(random());
     relayCodes_[code] = email;
@@ -230,28 +212,6 @@ std::string FakeAccountCloud::issueRelayLogin(const std::string& cid, const std:
       cloud_.wsSend(Json{{"type", "login"}, {"data", {{"type", type}, {"code", code}}}}.dump(), "cid", cid);
   if (sent != nullptr) *sent = count;
   return code;
-}
-
-FakeReply FakeAccountCloud::signedIn(const User& user) const {
-  Json account = {{"u_mid", user.uMid},
-                  {"u_name", user.email},
-                  {"u_fullname", user.email},
-                  {"u_nickname", user.nickname},
-                  {"u_type", 1},
-                  {"u_avatar", ""},
-                  {"cookie", base64(cookieOf(user.uMid))},
-                  {"notification_host", cloud_.baseUrl()},
-                  {"group_id", user.groupId},
-                  {"group_admin", user.groupAdmin},
-                  {"user_type", user.userType}};
-  return FakeReply::envelope(account);
-}
-
-const FakeAccountCloud::User* FakeAccountCloud::byCookie(const std::string& cookie) const {
-  for (const auto& [email, user] : users_) {
-    if (cookieOf(user.uMid) == cookie) return &user;
-  }
-  return nullptr;
 }
 
 }  // namespace moravin::test

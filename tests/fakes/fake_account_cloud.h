@@ -1,12 +1,14 @@
-// The account side of the fake cloud, with state: e-mail accounts with passwords,
-// verification codes (a code is valid only after it was asked for, for that address and
-// purpose), registration, password-checked sign-in, password reset, the browser sign-in
-// over the relay (a relay socket is greeted with loginready; issueRelayLogin() sends
-// the login notice whose code the WeChat or Google exchange then accepts once), and the
-// user information of a signed-in cookie, the contact record and the WeChat reminder QR
-// code (a PNG of its own for every account, refused without a known cookie). Installs its
-// endpoints on a FakeCloud; the
-// handlers run on the cloud's thread, the accessors on any thread.
+// The account side of the fake cloud: the service's own account protocol
+// (service/account_protocol.h) over a private in-memory store, with what tests need
+// besides: every code it "mails" is kCode, the cookie of a session is cookieOf(uMid)
+// (an account added here has that session already), the group membership of an account
+// is set by the test and shown in its sign-in and user information, the browser sign-in
+// over the relay works (a relay socket is greeted with loginready; issueRelayLogin()
+// sends the login notice whose code the WeChat or Google exchange then accepts once),
+// the contact record's address can be changed and the WeChat reminder QR code is served
+// (a PNG of its own for every account, refused without a known cookie). Installs its
+// endpoints on a FakeCloud; the handlers run on the cloud's thread, the accessors on any
+// thread.
 //
 //   test::FakeCloud cloud;
 //   test::FakeAccountCloud accounts(cloud);
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "fakes/fake_cloud.h"
+#include "service/account_protocol.h"
+#include "service/service_store.h"
 
 namespace moravin::test {
 
@@ -36,7 +41,6 @@ class FakeAccountCloud final {
 
   struct User {
     std::string email;
-    std::string password;
     std::string nickname;
     std::string uMid;
     std::string userType;  // "sub_share" for a member of a shared group
@@ -56,6 +60,8 @@ class FakeAccountCloud final {
   // Changes a stored account (no-op for an unknown address).
   void editAccount(const std::string& email, const std::function<void(User&)>& edit);
   [[nodiscard]] std::optional<User> account(const std::string& email) const;
+  // Whether `password` signs in to the account of `email`.
+  [[nodiscard]] bool passwordIs(const std::string& email, const std::string& password) const;
   // The cookie the fake hands out at sign-in for `email` (plain, not Base64).
   [[nodiscard]] static std::string cookieOf(const std::string& uMid);
 
@@ -72,19 +78,27 @@ class FakeAccountCloud final {
 
  private:
   using Json = nlohmann::ordered_json;
-  FakeReply signedIn(const User& user) const;  // caller holds mutex_
-  [[nodiscard]] const User* byCookie(const std::string& cookie) const;  // caller holds mutex_
+  // What the service does not keep: the group membership, by uMid.
+  struct Group {
+    std::string userType;
+    std::string groupId;
+    bool groupAdmin = false;
+  };
+  // The reply with the group membership of `uMid` written into its payload ("info"
+  // holds it for the user information).
+  [[nodiscard]] FakeReply withGroup(FakeReply reply, bool info) const;
+  [[nodiscard]] std::optional<User> userOf(const service::ServiceStore::AccountRow& row) const;  // caller holds mutex_
 
   // Registers a handler on the cloud and remembers it for the destructor.
   void serve(const std::string& method, const std::string& path, FakeCloud::Handler handler);
 
   FakeCloud& cloud_;
   std::vector<std::pair<std::string, std::string>> served_;  // (method, path)
+  std::unique_ptr<service::ServiceStore> store_;
+  std::unique_ptr<service::AccountProtocol> protocol_;
   mutable std::mutex mutex_;
-  std::map<std::string, User> users_;                      // by e-mail
-  std::map<std::pair<std::string, std::string>, bool> codes_;  // (purpose, e-mail) asked for
-  std::map<std::string, std::string> relayCodes_;          // code -> e-mail
-  int nextMid_ = 1;
+  std::map<std::string, Group> groups_;            // by uMid
+  std::map<std::string, std::string> relayCodes_;  // code -> e-mail
   std::optional<std::string> contactEmail_ = std::string(kContactEmail);
 };
 

@@ -13,85 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "service/soup_bridge.h"
+
 namespace moravin::test {
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string unescape(std::string text) {
-  std::replace(text.begin(), text.end(), '+', ' ');
-  gchar* raw = g_uri_unescape_string(text.c_str(), nullptr);
-  std::string out = raw != nullptr ? raw : text;
-  g_free(raw);
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> parseQuery(const char* query) {
-  std::vector<std::pair<std::string, std::string>> out;
-  if (query == nullptr) return out;
-  const std::string text(query);
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    const std::size_t amp = text.find('&', pos);
-    const std::string piece = text.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-    if (!piece.empty()) {
-      const std::size_t eq = piece.find('=');
-      out.emplace_back(unescape(piece.substr(0, eq)), eq == std::string::npos ? "" : unescape(piece.substr(eq + 1)));
-    }
-    if (amp == std::string::npos) break;
-    pos = amp + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::string> FakeRequest::header(const std::string& name) const {
-  const auto it = headers.find(lower(name));
-  if (it == headers.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<std::string> FakeRequest::queryValue(const std::string& name) const {
-  for (const auto& [key, value] : query) {
-    if (key == name) return value;
-  }
-  return std::nullopt;
-}
-
-nlohmann::ordered_json FakeRequest::json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
-
-FakeReply FakeReply::envelope(const nlohmann::ordered_json& vdata, int result, std::int64_t errorid,
-                              const std::string& errordesc) {
-  nlohmann::ordered_json e = {{"result", result}, {"errorid", errorid}, {"errordesc", errordesc}};
-  if (!vdata.is_null()) e["vdata"] = vdata;
-  return json(e);
-}
-
-FakeReply FakeReply::json(const nlohmann::ordered_json& value) {
-  FakeReply r;
-  r.body = value.dump();
-  return r;
-}
-
-FakeReply FakeReply::text(std::string body, std::string contentType, int status) {
-  FakeReply r;
-  r.status = status;
-  r.contentType = std::move(contentType);
-  r.body = std::move(body);
-  return r;
-}
-
-FakeReply FakeReply::redirect(int status, const std::string& location) {
-  FakeReply r = envelope("moved");
-  r.status = status;
-  r.headers.emplace_back("Location", location);
-  return r;
-}
-
 struct FakeCloud::Impl {
   struct FaultEntry {
     Fault fault;
@@ -215,17 +139,7 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
   g_main_context_unref(context);
 }
 
-void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) {
-  soup_server_message_set_status(msg, static_cast<guint>(reply.status), nullptr);
-  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-  for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
-                                   reply.body.size());
-  // A chunked answer is sent as its body grows: the server ends it only once told the body is whole.
-  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CHUNKED) {
-    soup_message_body_complete(soup_server_message_get_response_body(msg));
-  }
-}
+void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) { service::respond(msg, reply); }
 
 void FakeCloud::Impl::dropConnection(SoupServerMessage* msg) {
   GIOStream* stream = soup_server_message_steal_connection(msg);
@@ -252,34 +166,7 @@ gboolean FakeCloud::Impl::release(gpointer data) {
 
 void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  FakeRequest request;
-  request.method = soup_server_message_get_method(msg);
-  request.rawPath = path != nullptr ? path : "";
-  if (!request.rawPath.empty() && request.rawPath.front() == '/') request.rawPath.erase(0, 1);
-  if (char* decoded = g_uri_unescape_string(request.rawPath.c_str(), nullptr); decoded != nullptr) {
-    request.path = decoded;
-    g_free(decoded);
-  } else {
-    request.path = request.rawPath;  // not valid percent-encoding: kept as it came
-  }
-  request.query = parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)));
-  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
-  soup_message_headers_foreach(
-      headers,
-      [](const char* name, const char* value, gpointer out) {
-        auto& map = *static_cast<std::map<std::string, std::string>*>(out);
-        std::string& slot = map[lower(name)];
-        slot = slot.empty() ? value : slot + ", " + value;
-      },
-      &request.headers);
-  const char* contentType = soup_message_headers_get_content_type(headers, nullptr);
-  request.contentType = contentType != nullptr ? contentType : "";
-  SoupMessageBody* body = soup_server_message_get_request_body(msg);
-  GBytes* bytes = soup_message_body_flatten(body);
-  gsize size = 0;
-  const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  request.body.assign(raw != nullptr ? raw : "", size);
-  g_bytes_unref(bytes);
+  FakeRequest request = service::requestOf(msg, path);
 
   std::optional<Fault> fault;
   Handler handler;
@@ -404,7 +291,7 @@ void FakeCloud::Impl::wsOpened(SoupServer*, SoupServerMessage* msg, const char*,
                                gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   impl->peers.push_back(WsPeer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)),
-                               parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)))});
+                               service::parseQuery(g_uri_get_query(soup_server_message_get_uri(msg)))});
   std::function<std::string(const std::vector<std::pair<std::string, std::string>>&)> greeting;
   {
     std::lock_guard lock(impl->mutex);

@@ -27,38 +27,13 @@
 #include <utility>
 #include <vector>
 
+#include "service/cloud_message.h"
+
 namespace moravin::test {
 
-struct FakeRequest {
-  std::string method;
-  std::string path;  // decoded, without the leading "/", e.g. "api/user/info"
-  std::string rawPath;  // the same as it came, still percent-encoded: shows what is one segment
-  std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
-  std::map<std::string, std::string> headers;               // names in lower case
-  std::string contentType;
-  std::string body;
-
-  [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
-  [[nodiscard]] std::optional<std::string> queryValue(const std::string& name) const;
-  // The body as JSON (discarded value when it is not).
-  [[nodiscard]] nlohmann::ordered_json json() const;
-};
-
-struct FakeReply {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // added to the answer's headers
-
-  // {"result": result, "errorid": errorid, "errordesc": errordesc[, "vdata": vdata]};
-  // vdata is left out when null.
-  [[nodiscard]] static FakeReply envelope(const nlohmann::ordered_json& vdata = nullptr, int result = 1,
-                                          std::int64_t errorid = 0, const std::string& errordesc = "");
-  [[nodiscard]] static FakeReply json(const nlohmann::ordered_json& value);
-  [[nodiscard]] static FakeReply text(std::string body, std::string contentType = "text/plain", int status = 200);
-  // A redirect (301, 302, 303, 307, 308) to `location`, with a JSON envelope as its body.
-  [[nodiscard]] static FakeReply redirect(int status, const std::string& location);
-};
+// The service's own request and reply types: handlers of the service library plug in as they are.
+using FakeRequest = service::Request;
+using FakeReply = service::Reply;
 
 struct Fault {
   std::optional<int> status;  // answer with this status (and an empty JSON body)

@@ -1,9 +1,7 @@
-// The cloud's sync side as a peer for tests, on top of a FakeCloud: per account a store
-// of day items, events and notes with every version kept, the configuration values, and
-// an integer clock that every change advances. It answers the server-number, index,
-// download, upload, configuration and note-history deletion requests as the service does (written from the
-// protocol, not from the client's records), so two clients can sync through it. A
-// request whose cookie names no account gets the invalid-sign-in envelope (-1002).
+// The cloud's sync side as a peer for tests, on top of a FakeCloud: the service's own sync
+// protocol (service/sync_protocol.h) over a private in-memory store, so two clients sync
+// through it exactly as through the local service. A request whose cookie names no
+// account gets the invalid-sign-in envelope (-1002).
 // Faults per request come from FakeCloud::fault (status, non-JSON, delay, drop before or
 // after the server applied the request, hold until released, the n-th request); count
 // skew of a reply's "list" is set here. State is locked: tests read and seed it from

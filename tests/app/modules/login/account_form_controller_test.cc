@@ -144,7 +144,7 @@ TEST_F(AccountFormTest, RegistrationFromCodeToAccountSignsNobodyIn) {
   EXPECT_EQ(loadings_, 2);
   EXPECT_EQ(dismissals_, 2);
   ASSERT_TRUE(accounts_.account("new@example.com"));
-  EXPECT_EQ(accounts_.account("new@example.com")->password, "Pw-new-55");
+  EXPECT_TRUE(accounts_.passwordIs("new@example.com", "Pw-new-55"));
   EXPECT_FALSE(auth_->isSignedIn()) << "registering does not sign in";
 
   Registry::instance().remove<RegistController>(true);
@@ -171,7 +171,7 @@ TEST_F(AccountFormTest, ResetComparesTrimmedPasswordsAndSetsTheNewOne) {
       << "members in order, trimmed, no lang";
   EXPECT_EQ(ToastUtil::currentText(), "Modify Success");
   EXPECT_EQ(closes_, 1);
-  EXPECT_EQ(accounts_.account("ann@example.com")->password, "Pw-reset-9");
+  EXPECT_TRUE(accounts_.passwordIs("ann@example.com", "Pw-reset-9"));
   Registry::instance().remove<ForgetPwdController>(true);
   EXPECT_FALSE(test::CapturedLog::contains("Pw-reset-9"));
 }

@@ -1,0 +1,79 @@
+// The account side of the cloud service: e-mail registration and password reset with a
+// mailed code (a code is valid once, for its address and purpose, for 30 minutes),
+// password sign-in that opens a session (a random cookie; the sign-out ends it), the
+// user and account information of a session, the nickname and password changes, the
+// devices list and the contact record. Passwords are kept only as salted slow hashes.
+// The sign-in routes that need the maker's web pages (WeChat, Google, Apple, the
+// browser's sign-in page) answer "not available". Thread-safe like SyncProtocol.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "service/cloud_message.h"
+#include "service/password_hash.h"
+#include "service/service_store.h"
+
+namespace moravin::service {
+
+class AccountProtocol final {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  struct Options {
+    PasswordHash::Cost cost = PasswordHash::Cost::interactive;
+    // A new code to mail (six random digits by default).
+    std::function<std::string()> makeCode;
+    // "Sends" a code: the service writes it to its log; nothing by default.
+    std::function<void(const std::string& purpose, const std::string& email, const std::string& code)> mailCode;
+    // A new session cookie for the account ("sid=" + 128 random bits by default).
+    std::function<std::string(const std::string& mid)> makeCookie;
+    // The base URL clients open the notification socket on.
+    std::function<std::string()> notificationHost;
+    // Seconds since the epoch.
+    std::function<std::int64_t()> now;
+  };
+
+  static constexpr std::int64_t kCodeLifetime = 30 * 60;
+  static constexpr std::size_t kMaxPassword = 1024;
+
+  AccountProtocol(ServiceStore& store, Options options);
+  AccountProtocol(const AccountProtocol&) = delete;
+  AccountProtocol& operator=(const AccountProtocol&) = delete;
+
+  [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
+  [[nodiscard]] std::optional<Reply> handle(const Request& request);
+
+  // An e-mail account made directly (tests, seeding): its id, or nothing when the
+  // address is taken or the store failed. An empty password makes an account that no
+  // password signs in to (one made by a browser sign-in).
+  std::optional<std::string> addAccount(const std::string& email, const std::string& password,
+                                        const std::string& mid = "");
+  bool setPassword(const std::string& email, const std::string& password);
+  [[nodiscard]] std::optional<ServiceStore::AccountRow> account(const std::string& email);
+  [[nodiscard]] bool passwordMatches(const std::string& email, const std::string& password);
+  // Opens a session for the account and answers as a successful sign-in does.
+  [[nodiscard]] Reply signIn(const std::string& mid);
+  // Opens a session for the account with this exact cookie header.
+  bool addSession(const std::string& cookie, const std::string& mid);
+  // The account a cookie header speaks for.
+  [[nodiscard]] std::optional<std::string> accountOf(const std::string& cookie);
+
+ private:
+  Reply registrationCode(const Request& r, bool reset);
+  Reply registration(const Json& body);
+  Reply reset(const Json& body);
+  Reply login(const Json& body);
+  Reply signedIn(const ServiceStore::AccountRow& account);
+  [[nodiscard]] std::optional<std::string> hashOf(const std::string& password) const;
+  Reply userInfo(const Request& r, const std::string& path);
+
+  ServiceStore& store_;
+  Options options_;
+};
+
+}  // namespace moravin::service

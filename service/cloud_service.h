@@ -1,0 +1,39 @@
+// The whole request side of the cloud service over one store: the account and sync
+// protocols, and the answers to everything else a client may send (a body over the cap,
+// a path no protocol knows), each in the service's error envelope. handle() never
+// throws.
+//
+//   auto store = ServiceStore::open(path, error);
+//   CloudService service(*store, options);
+//   Reply reply = service.handle(request);
+#pragma once
+
+#include <memory>
+
+#include "service/account_protocol.h"
+#include "service/cloud_message.h"
+#include "service/service_store.h"
+#include "service/sync_protocol.h"
+
+namespace moravin::service {
+
+class CloudService final {
+ public:
+  // The largest request body taken (16 MiB): more than 300 records of any kind.
+  static constexpr std::size_t kMaxBody = 16u << 20;
+
+  CloudService(ServiceStore& store, AccountProtocol::Options options);
+  CloudService(const CloudService&) = delete;
+  CloudService& operator=(const CloudService&) = delete;
+
+  [[nodiscard]] Reply handle(const Request& request);
+
+  [[nodiscard]] AccountProtocol& accounts() { return accounts_; }
+  [[nodiscard]] SyncProtocol& sync() { return sync_; }
+
+ private:
+  AccountProtocol accounts_;
+  SyncProtocol sync_;
+};
+
+}  // namespace moravin::service

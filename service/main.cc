@@ -1,0 +1,103 @@
+// moravin-service: the cloud service the program signs in to and syncs with, for one
+// machine. Serves every host role on one loopback port and keeps its data in one SQLite
+// database. The codes a real service would mail are written to standard error, and
+// nowhere else.
+//
+//   moravin-service [--data DIR] [--port N] [--url-file FILE]
+//     --data      the data folder (default $XDG_DATA_HOME/org.moravin.Moravin/service)
+//     --port      the port on 127.0.0.1 (default 8765; 0: one the system picks)
+//     --url-file  where to write the base URL once it listens (written whole, by rename)
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "service/cloud_service.h"
+#include "service/service_server.h"
+#include "service/service_store.h"
+
+namespace {
+
+constexpr int kDefaultPort = 8765;
+
+int fail(const std::string& message) {
+  g_printerr("moravin-service: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::umask(077);  // accounts and records: readable by this user only
+  std::string dataDir = std::string(g_get_user_data_dir()) + "/org.moravin.Moravin/service";
+  int port = kDefaultPort;
+  std::string urlFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--data" && hasValue) {
+      dataDir = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 0 || value > 65535) return fail("--port takes a number from 0 to 65535");
+      port = static_cast<int>(value);
+    } else if (arg == "--url-file" && hasValue) {
+      urlFile = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: moravin-service [--data DIR] [--port N] [--url-file FILE]\n");
+      return 2;
+    }
+  }
+
+  if (g_mkdir_with_parents(dataDir.c_str(), 0700) != 0) return fail("cannot make the data folder " + dataDir);
+  // One service per data folder: a second one would hand out the same clocks twice.
+  const std::string lockPath = dataDir + "/service.lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    return fail("another service uses " + dataDir + " (or its lock cannot be taken)");
+  }
+  std::string error;
+  auto store = moravin::service::ServiceStore::open(dataDir + "/service.db", error);
+  if (!store) return fail("cannot open " + dataDir + "/service.db: " + error);
+
+  moravin::service::ServiceServer* serverRef = nullptr;
+  moravin::service::AccountProtocol::Options options;
+  options.mailCode = [](const std::string& purpose, const std::string& email, const std::string& code) {
+    g_printerr("moravin-service: %s code for %s: %s\n", purpose == "reset" ? "password reset" : "registration",
+               email.c_str(), code.c_str());
+  };
+  options.notificationHost = [&serverRef] { return serverRef != nullptr ? serverRef->baseUrl() : std::string(); };
+  moravin::service::CloudService service(*store, std::move(options));
+  moravin::service::ServiceServer server(service);
+  serverRef = &server;
+  if (!server.listen(port, error)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error);
+  if (!urlFile.empty()) {
+    {
+      std::ofstream out(urlFile + ".tmp");
+      out << server.baseUrl() << "\n";
+    }
+    if (std::rename((urlFile + ".tmp").c_str(), urlFile.c_str()) != 0) return fail("cannot write " + urlFile);
+  }
+  g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer data) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  g_printerr("moravin-service: stopped\n");
+  return 0;
+}

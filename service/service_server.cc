@@ -1,0 +1,136 @@
+#include "service/service_server.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "service/soup_bridge.h"
+
+namespace moravin::service {
+
+ServiceServer::ServiceServer(CloudService& service) : service_(service) {
+  server_ = soup_server_new("server-header", "moravin-service", "raw-paths", TRUE, nullptr);
+  g_signal_connect(server_, "request-started", G_CALLBACK(&ServiceServer::onStarted), this);
+  soup_server_add_handler(server_, nullptr, &ServiceServer::onRequest, this, nullptr);
+  // The plain handler of "/ws" runs first: an upgrade without a session is refused there.
+  soup_server_add_handler(server_, "/ws", &ServiceServer::onRequest, this, nullptr);
+  soup_server_add_websocket_handler(server_, "/ws", nullptr, nullptr, &ServiceServer::onSocket, this, nullptr);
+  service_.sync().onChange([this](const std::string& mid, const std::string& kind, std::int64_t time,
+                                  const std::string&) {
+    push(mid, nlohmann::ordered_json{{kind, std::to_string(time)}}.dump());
+  });
+}
+
+ServiceServer::~ServiceServer() {
+  service_.sync().onChange(nullptr);
+  for (Peer& peer : peers_) {
+    g_signal_handlers_disconnect_by_data(peer.connection, this);
+    if (soup_websocket_connection_get_state(peer.connection) == SOUP_WEBSOCKET_STATE_OPEN) {
+      soup_websocket_connection_close(peer.connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+    }
+    g_object_unref(peer.connection);
+  }
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+bool ServiceServer::listen(int port, std::string& error) {
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+  g_object_unref(loopback);
+  GError* failure = nullptr;
+  const bool ok = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &failure);
+  g_object_unref(address);
+  if (!ok) {
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  port_ = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return true;
+}
+
+std::string ServiceServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+// A body declared larger than the cap is refused before it is read.
+void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
+  g_signal_connect(msg, "got-headers", G_CALLBACK(+[](SoupServerMessage* msg, gpointer) {
+                     SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+                     const goffset length = soup_message_headers_get_content_length(headers);
+                     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+                         length > static_cast<goffset>(CloudService::kMaxBody)) {
+                       respond(msg, Reply::failure(errorid::kTooLarge, "the body is too large", 413));
+                       // The rest of the body is not read: the connection ends after the answer.
+                       soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                                                    "close");
+                     }
+                   }),
+                   nullptr);
+}
+
+void ServiceServer::onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
+  auto* server = static_cast<ServiceServer*>(self);
+  if (soup_server_message_get_status(msg) != 0) return;  // refused while its headers came
+  Request request = requestOf(msg, path);
+  if (request.path == "ws") {
+    // A notification socket needs a session; a sign-in relay needs its key.
+    const bool relay = request.queryValue("ac").value_or("") == "login";
+    if (relay ? request.queryValue("cid").value_or("").empty()
+              : !server->service_.accounts().accountOf(request.header("cookie").value_or(""))) {
+      respond(msg, Reply::failure(errorid::kTokenInvalid, "token invalid", 401));
+    }
+    return;  // no status set: the upgrade goes on
+  }
+  Reply reply = server->service_.handle(request);
+  g_printerr("moravin-service: %s %s %d\n", request.method.c_str(), request.path.c_str(), reply.status);
+  respond(msg, reply);
+}
+
+void ServiceServer::onSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection,
+                             gpointer self) {
+  auto* server = static_cast<ServiceServer*>(self);
+  const Request request = requestOf(msg, "/ws");
+  const bool relay = request.queryValue("ac").value_or("") == "login";
+  const std::string mid =
+      relay ? "" : server->service_.accounts().accountOf(request.header("cookie").value_or("")).value_or("");
+  server->peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid});
+  g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer self) {
+                     static_cast<ServiceServer*>(self)->forget(c);
+                   }),
+                   server);
+  if (relay) {
+    soup_websocket_connection_send_text(
+        connection,
+        nlohmann::ordered_json{{"type", "loginready"}, {"data", request.queryValue("cid").value_or("")}}.dump().c_str());
+  }
+  g_printerr("moravin-service: %s socket opened\n", relay ? "sign-in relay" : "notification");
+}
+
+void ServiceServer::forget(SoupWebsocketConnection* connection) {
+  const auto it = std::find_if(peers_.begin(), peers_.end(), [connection](const Peer& p) { return p.connection == connection; });
+  if (it == peers_.end()) return;
+  g_signal_handlers_disconnect_by_data(connection, this);
+  peers_.erase(it);
+  // Called from the connection's own "closed" signal: let go of it on a later turn.
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      connection);
+}
+
+std::size_t ServiceServer::push(const std::string& mid, const std::string& text) {
+  std::size_t sent = 0;
+  for (const Peer& peer : peers_) {
+    if (peer.mid != mid || peer.mid.empty()) continue;
+    if (soup_websocket_connection_get_state(peer.connection) != SOUP_WEBSOCKET_STATE_OPEN) continue;
+    soup_websocket_connection_send_text(peer.connection, text.c_str());
+    ++sent;
+  }
+  if (sent > 0) g_printerr("moravin-service: pushed %s to %zu socket(s)\n", text.c_str(), sent);
+  return sent;
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,52 @@
+// The cloud service on the network: a libsoup server on 127.0.0.1 only that hands every
+// request to a CloudService, and the "/ws" WebSocket side. A notification socket (its
+// upgrade carries a session cookie) gets a frame {"<kind>": "<time>"} ("sync", "event",
+// "note" or "config") after each change of its account, the device that made the change
+// too: that one finds the time no newer than its own and leaves it, and two devices of
+// one desktop may share a session cookie through the desktop keyring, so the cookie
+// cannot tell them apart. A sign-in relay ("?ac=login&cid=...") is greeted with
+// loginready. Runs on the main context that is the thread default when it is made.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <string>
+#include <vector>
+
+#include "service/cloud_service.h"
+
+namespace moravin::service {
+
+class ServiceServer final {
+ public:
+  explicit ServiceServer(CloudService& service);
+  ServiceServer(const ServiceServer&) = delete;
+  ServiceServer& operator=(const ServiceServer&) = delete;
+  ~ServiceServer();
+
+  // Listens on 127.0.0.1:`port` (0: a port the system picks); false with `error` set when it cannot.
+  bool listen(int port, std::string& error);
+  // "http://127.0.0.1:<port>/" once listening.
+  [[nodiscard]] std::string baseUrl() const;
+
+  // Sends `text` to the open notification sockets of `mid`; returns how many got it.
+  std::size_t push(const std::string& mid, const std::string& text);
+
+ private:
+  struct Peer {
+    SoupWebsocketConnection* connection;  // own reference
+    std::string mid;                      // empty for a sign-in relay
+  };
+  static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
+  static void onSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection,
+                       gpointer self);
+  static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer self);
+  void forget(SoupWebsocketConnection* connection);
+
+  CloudService& service_;
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+  std::vector<Peer> peers_;
+};
+
+}  // namespace moravin::service

@@ -1,0 +1,341 @@
+#include "service/service_store.h"
+
+#include <sqlite3.h>
+
+
+namespace moravin::service {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts(
+  mid TEXT PRIMARY KEY, email TEXT UNIQUE, pwhash TEXT NOT NULL DEFAULT '', nickname TEXT NOT NULL DEFAULT '',
+  clock INTEGER NOT NULL DEFAULT 0, next_id INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sessions(cookie TEXT PRIMARY KEY, mid TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS codes(purpose TEXT NOT NULL, email TEXT NOT NULL, code TEXT NOT NULL,
+  expires INTEGER NOT NULL, PRIMARY KEY(purpose, email));
+CREATE TABLE IF NOT EXISTS records(
+  mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, uid TEXT NOT NULL, server_id TEXT NOT NULL,
+  sub INTEGER NOT NULL, time INTEGER NOT NULL, cdate TEXT NOT NULL, body TEXT NOT NULL,
+  PRIMARY KEY(mid, kind, key));
+CREATE INDEX IF NOT EXISTS records_by_time ON records(mid, kind, time);
+CREATE INDEX IF NOT EXISTS records_by_server_id ON records(mid, kind, server_id);
+CREATE TABLE IF NOT EXISTS versions(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS versions_by_key ON versions(mid, kind, key, seq);
+CREATE TABLE IF NOT EXISTS configs(mid TEXT NOT NULL, key TEXT NOT NULL, time INTEGER NOT NULL,
+  value TEXT NOT NULL, PRIMARY KEY(mid, key));
+)sql";
+
+// One prepared statement, reset and unbound when it goes.
+class Statement final {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  [[nodiscard]] bool ok() const { return stmt_ != nullptr; }
+  Statement& bind(int i, const std::string& text) {
+    if (stmt_ != nullptr) sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bind(int i, std::int64_t value) {
+    if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, i, value);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  bool run() { return step() == SQLITE_DONE; }
+  [[nodiscard]] std::string text(int column) const {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return chars != nullptr ? std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                            : std::string();
+  }
+  [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+ServiceStore::Json parsed(const std::string& text) {
+  ServiceStore::Json json = ServiceStore::Json::parse(text, nullptr, false);
+  return json.is_discarded() ? ServiceStore::Json(nullptr) : json;
+}
+
+std::string dumped(const ServiceStore::Json& json) {
+  return json.dump(-1, ' ', false, ServiceStore::Json::error_handler_t::replace);
+}
+
+constexpr const char* kRecordColumns = "key, uid, server_id, sub, time, cdate, body";
+
+ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
+  ServiceStore::RecordRow row;
+  row.key = s.text(0);
+  row.uniqueId = s.text(1);
+  row.serverId = s.text(2);
+  row.sub = s.integer(3);
+  row.time = s.integer(4);
+  row.cdate = s.text(5);
+  if (withBody) row.body = parsed(s.text(6));
+  return row;
+}
+
+}  // namespace
+
+const char* recordKindWord(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::data: return "data";
+    case RecordKind::event: return "event";
+    case RecordKind::note: return "note";
+  }
+  return "data";
+}
+
+std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<ServiceStore> store(new ServiceStore(db));
+  sqlite3_busy_timeout(db, 5000);
+  // WAL with a full sync at every commit: a committed transaction survives a killed
+  // process and a lost machine alike.
+  if (path != ":memory:" && !store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;")) {
+    error = sqlite3_errmsg(db);
+    return nullptr;
+  }
+  if (!store->exec(kSchema)) {
+    error = sqlite3_errmsg(db);
+    return nullptr;
+  }
+  return store;
+}
+
+ServiceStore::~ServiceStore() { sqlite3_close(db_); }
+
+bool ServiceStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+ServiceStore::Transaction::Transaction(ServiceStore& store) : store_(store) {
+  open_ = store_.exec("BEGIN IMMEDIATE");
+}
+
+ServiceStore::Transaction::~Transaction() {
+  if (open_) store_.exec("ROLLBACK");
+}
+
+bool ServiceStore::Transaction::commit() {
+  if (!open_) return false;
+  if (!store_.exec("COMMIT")) return false;  // still open: the destructor rolls back
+  open_ = false;
+  return true;
+}
+
+std::optional<ServiceStore::AccountRow> ServiceStore::accountByEmail(const std::string& email) {
+  Statement s(db_, "SELECT mid, email, pwhash, nickname FROM accounts WHERE email = ?");
+  if (s.bind(1, email).step() != SQLITE_ROW) return std::nullopt;
+  return AccountRow{s.text(0), s.text(1), s.text(2), s.text(3)};
+}
+
+std::optional<ServiceStore::AccountRow> ServiceStore::accountByMid(const std::string& mid) {
+  Statement s(db_, "SELECT mid, IFNULL(email, ''), pwhash, nickname FROM accounts WHERE mid = ?");
+  if (s.bind(1, mid).step() != SQLITE_ROW) return std::nullopt;
+  return AccountRow{s.text(0), s.text(1), s.text(2), s.text(3)};
+}
+
+std::optional<std::string> ServiceStore::createAccount(const std::string& email, const std::string& passwordHash,
+                                                       const std::string& nickname, const std::string& mid) {
+  std::string id = mid;
+  if (id.empty()) {
+    Statement n(db_, "SELECT COUNT(*) FROM accounts");
+    if (n.step() != SQLITE_ROW) return std::nullopt;
+    // The count plus one, moved on past any id taken by a named account.
+    for (std::int64_t k = n.integer(0) + 1;; ++k) {
+      id = "mid-" + std::to_string(k);
+      if (!accountByMid(id)) break;
+    }
+  }
+  Statement s(db_, "INSERT INTO accounts(mid, email, pwhash, nickname) VALUES(?, ?, ?, ?)");
+  if (!s.bind(1, id).bind(2, email).bind(3, passwordHash).bind(4, nickname).run()) return std::nullopt;
+  return id;
+}
+
+bool ServiceStore::ensureAccount(const std::string& mid) {
+  return Statement(db_, "INSERT OR IGNORE INTO accounts(mid, email) VALUES(?, NULL)").bind(1, mid).run();
+}
+
+bool ServiceStore::setPasswordHash(const std::string& mid, const std::string& hash) {
+  return Statement(db_, "UPDATE accounts SET pwhash = ? WHERE mid = ?").bind(1, hash).bind(2, mid).run();
+}
+
+bool ServiceStore::setNickname(const std::string& mid, const std::string& nickname) {
+  return Statement(db_, "UPDATE accounts SET nickname = ? WHERE mid = ?").bind(1, nickname).bind(2, mid).run();
+}
+
+bool ServiceStore::addSession(const std::string& cookie, const std::string& mid) {
+  return Statement(db_, "INSERT OR REPLACE INTO sessions(cookie, mid, created) VALUES(?, ?, strftime('%s','now'))")
+      .bind(1, cookie)
+      .bind(2, mid)
+      .run();
+}
+
+std::optional<std::string> ServiceStore::sessionAccount(const std::string& cookie) {
+  Statement s(db_, "SELECT mid FROM sessions WHERE cookie = ?");
+  if (s.bind(1, cookie).step() != SQLITE_ROW) return std::nullopt;
+  return s.text(0);
+}
+
+bool ServiceStore::dropSession(const std::string& cookie) {
+  return Statement(db_, "DELETE FROM sessions WHERE cookie = ?").bind(1, cookie).run();
+}
+
+bool ServiceStore::putCode(const std::string& purpose, const std::string& email, const std::string& code,
+                           std::int64_t expires) {
+  return Statement(db_, "INSERT OR REPLACE INTO codes(purpose, email, code, expires) VALUES(?, ?, ?, ?)")
+      .bind(1, purpose)
+      .bind(2, email)
+      .bind(3, code)
+      .bind(4, expires)
+      .run();
+}
+
+bool ServiceStore::hasCode(const std::string& purpose, const std::string& email, std::int64_t now) {
+  Statement s(db_, "SELECT 1 FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
+  return s.bind(1, purpose).bind(2, email).bind(3, now).step() == SQLITE_ROW;
+}
+
+bool ServiceStore::takeCode(const std::string& purpose, const std::string& email, const std::string& code,
+                            std::int64_t now) {
+  Statement s(db_, "SELECT code FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
+  if (s.bind(1, purpose).bind(2, email).bind(3, now).step() != SQLITE_ROW || s.text(0) != code) return false;
+  return Statement(db_, "DELETE FROM codes WHERE purpose = ? AND email = ?").bind(1, purpose).bind(2, email).run();
+}
+
+std::int64_t ServiceStore::clock(const std::string& mid) {
+  Statement s(db_, "SELECT clock FROM accounts WHERE mid = ?");
+  return s.bind(1, mid).step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+std::optional<std::int64_t> ServiceStore::tick(const std::string& mid) {
+  if (!ensureAccount(mid)) return std::nullopt;
+  if (!Statement(db_, "UPDATE accounts SET clock = clock + 1 WHERE mid = ?").bind(1, mid).run()) return std::nullopt;
+  return clock(mid);
+}
+
+std::optional<std::int64_t> ServiceStore::nextId(const std::string& mid) {
+  if (!Statement(db_, "UPDATE accounts SET next_id = next_id + 1 WHERE mid = ?").bind(1, mid).run()) {
+    return std::nullopt;
+  }
+  Statement s(db_, "SELECT next_id FROM accounts WHERE mid = ?");
+  if (s.bind(1, mid).step() != SQLITE_ROW) return std::nullopt;
+  return s.integer(0);
+}
+
+bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const RecordRow& row) {
+  const std::string body = dumped(row.body);
+  const auto k = static_cast<std::int64_t>(kind);
+  return Statement(db_,
+                   "INSERT OR REPLACE INTO records(mid, kind, key, uid, server_id, sub, time, cdate, body) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+             .bind(1, mid)
+             .bind(2, k)
+             .bind(3, row.key)
+             .bind(4, row.uniqueId)
+             .bind(5, row.serverId)
+             .bind(6, row.sub)
+             .bind(7, row.time)
+             .bind(8, row.cdate)
+             .bind(9, body)
+             .run() &&
+         Statement(db_, "INSERT INTO versions(mid, kind, key, body) VALUES(?, ?, ?, ?)")
+             .bind(1, mid)
+             .bind(2, k)
+             .bind(3, row.key)
+             .bind(4, body)
+             .run();
+}
+
+std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& mid, RecordKind kind,
+                                                            const std::string& key) {
+  Statement s(db_, (std::string("SELECT ") + kRecordColumns + " FROM records WHERE mid = ? AND kind = ? AND key = ?")
+                       .c_str());
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
+  return rowOf(s);
+}
+
+std::optional<ServiceStore::RecordRow> ServiceStore::recordByServerId(const std::string& mid, RecordKind kind,
+                                                                      const std::string& serverId) {
+  Statement s(db_, (std::string("SELECT ") + kRecordColumns +
+                    " FROM records WHERE mid = ? AND kind = ? AND server_id = ? LIMIT 1")
+                       .c_str());
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, serverId).step() != SQLITE_ROW) {
+    return std::nullopt;
+  }
+  return rowOf(s);
+}
+
+std::vector<ServiceStore::Json> ServiceStore::versions(const std::string& mid, RecordKind kind,
+                                                       const std::string& key) {
+  std::vector<Json> out;
+  Statement s(db_, "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? ORDER BY seq");
+  s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key);
+  while (s.step() == SQLITE_ROW) out.push_back(parsed(s.text(0)));
+  return out;
+}
+
+bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {
+  return Statement(db_,
+                   "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq < "
+                   "(SELECT MAX(seq) FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3)")
+      .bind(1, mid)
+      .bind(2, static_cast<std::int64_t>(kind))
+      .bind(3, key)
+      .run();
+}
+
+std::vector<ServiceStore::RecordRow> ServiceStore::rowsSince(const std::string& mid, RecordKind kind,
+                                                             std::int64_t since,
+                                                             const std::optional<std::set<std::int64_t>>& subs) {
+  std::vector<RecordRow> out;
+  Statement s(db_, (std::string("SELECT ") + kRecordColumns +
+                    " FROM records WHERE mid = ? AND kind = ? AND time > ? ORDER BY uid, sub")
+                       .c_str());
+  s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, since);
+  while (s.step() == SQLITE_ROW) {
+    RecordRow row = rowOf(s, false);
+    if (subs && subs->count(row.sub) == 0) continue;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::size_t ServiceStore::count(const std::string& mid, RecordKind kind) {
+  Statement s(db_, "SELECT COUNT(*) FROM records WHERE mid = ? AND kind = ?");
+  return s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).step() == SQLITE_ROW
+             ? static_cast<std::size_t>(s.integer(0))
+             : 0;
+}
+
+bool ServiceStore::putConfig(const std::string& mid, const std::string& key, std::int64_t time, const Json& value) {
+  return Statement(db_, "INSERT OR REPLACE INTO configs(mid, key, time, value) VALUES(?, ?, ?, ?)")
+      .bind(1, mid)
+      .bind(2, key)
+      .bind(3, time)
+      .bind(4, dumped(value))
+      .run();
+}
+
+std::vector<std::tuple<std::string, std::int64_t, ServiceStore::Json>> ServiceStore::configs(const std::string& mid) {
+  std::vector<std::tuple<std::string, std::int64_t, Json>> out;
+  Statement s(db_, "SELECT key, time, value FROM configs WHERE mid = ? ORDER BY key");
+  s.bind(1, mid);
+  while (s.step() == SQLITE_ROW) out.emplace_back(s.text(0), s.integer(1), parsed(s.text(2)));
+  return out;
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,127 @@
+// The service's storage: one SQLite database (WAL, full sync) holding accounts, sessions,
+// codes, every version of every record and the configuration values. A write is durable
+// when its transaction's commit() returned true: the service answers only after that,
+// so a killed process never loses a write it acknowledged. ":memory:" opens a private
+// database (the test fakes). Not thread-safe: callers hold mutex() around every use.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace moravin::service {
+
+// The record kinds of the sync side; the text is the word of the index paths.
+enum class RecordKind : int { data = 0, event = 1, note = 2 };
+[[nodiscard]] const char* recordKindWord(RecordKind kind);
+
+class ServiceStore final {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  struct AccountRow {
+    std::string mid;
+    std::string email;
+    std::string passwordHash;
+    std::string nickname;
+  };
+
+  // A stored record: its key (the day item's "unique-sub", else the client id), the id the
+  // server gave it, its sub-account, its server time and its current body.
+  struct RecordRow {
+    std::string key;
+    std::string uniqueId;
+    std::string serverId;
+    std::int64_t sub = 0;
+    std::int64_t time = 0;
+    std::string cdate;
+    Json body;
+  };
+
+  // Opens (creating when missing) the database at `path`; nullptr with `error` set when it
+  // cannot be opened or its schema cannot be made.
+  [[nodiscard]] static std::unique_ptr<ServiceStore> open(const std::string& path, std::string& error);
+  ServiceStore(const ServiceStore&) = delete;
+  ServiceStore& operator=(const ServiceStore&) = delete;
+  ~ServiceStore();
+
+  [[nodiscard]] std::mutex& mutex() { return mutex_; }
+
+  // One write transaction (BEGIN IMMEDIATE); rolled back unless commit() succeeded.
+  class Transaction final {
+   public:
+    explicit Transaction(ServiceStore& store);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    [[nodiscard]] bool ok() const { return open_; }
+    [[nodiscard]] bool commit();
+
+   private:
+    ServiceStore& store_;
+    bool open_ = false;
+  };
+
+  // Accounts. createAccount gives the new account the id "mid-<n>" unless `mid` is given.
+  [[nodiscard]] std::optional<AccountRow> accountByEmail(const std::string& email);
+  [[nodiscard]] std::optional<AccountRow> accountByMid(const std::string& mid);
+  [[nodiscard]] std::optional<std::string> createAccount(const std::string& email, const std::string& passwordHash,
+                                                         const std::string& nickname, const std::string& mid = "");
+  bool ensureAccount(const std::string& mid);
+  bool setPasswordHash(const std::string& mid, const std::string& hash);
+  bool setNickname(const std::string& mid, const std::string& nickname);
+
+  // Sessions: a cookie header speaks for one account until it is dropped.
+  bool addSession(const std::string& cookie, const std::string& mid);
+  [[nodiscard]] std::optional<std::string> sessionAccount(const std::string& cookie);
+  bool dropSession(const std::string& cookie);
+
+  // Codes sent by mail for a purpose ("regist", "reset") and address; takeCode consumes a
+  // matching one that has not expired (seconds since the epoch).
+  bool putCode(const std::string& purpose, const std::string& email, const std::string& code, std::int64_t expires);
+  [[nodiscard]] bool hasCode(const std::string& purpose, const std::string& email, std::int64_t now);
+  [[nodiscard]] bool takeCode(const std::string& purpose, const std::string& email, const std::string& code,
+                              std::int64_t now);
+
+  // The account's clock: every change moves it on by one; tick() returns the new time.
+  [[nodiscard]] std::int64_t clock(const std::string& mid);
+  [[nodiscard]] std::optional<std::int64_t> tick(const std::string& mid);
+  // A new server id for the account ("em<n>", "sn<n>").
+  [[nodiscard]] std::optional<std::int64_t> nextId(const std::string& mid);
+
+  // Records: the current one (and its versions, oldest first) by key or by server id.
+  bool putRecord(const std::string& mid, RecordKind kind, const RecordRow& row);
+  [[nodiscard]] std::optional<RecordRow> record(const std::string& mid, RecordKind kind, const std::string& key);
+  [[nodiscard]] std::optional<RecordRow> recordByServerId(const std::string& mid, RecordKind kind,
+                                                          const std::string& serverId);
+  [[nodiscard]] std::vector<Json> versions(const std::string& mid, RecordKind kind, const std::string& key);
+  // Keeps only the current version of the record.
+  bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
+  // The rows newer than `since`, ordered by unique id and sub-account; only the given
+  // sub-accounts when `subs` is set. Bodies are left empty (the index needs none).
+  [[nodiscard]] std::vector<RecordRow> rowsSince(const std::string& mid, RecordKind kind, std::int64_t since,
+                                                 const std::optional<std::set<std::int64_t>>& subs);
+  [[nodiscard]] std::size_t count(const std::string& mid, RecordKind kind);
+
+  // Configuration values: key -> (time, value).
+  bool putConfig(const std::string& mid, const std::string& key, std::int64_t time, const Json& value);
+  [[nodiscard]] std::vector<std::tuple<std::string, std::int64_t, Json>> configs(const std::string& mid);
+
+ private:
+  explicit ServiceStore(sqlite3* db) : db_(db) {}
+  bool exec(const char* sql);
+
+  sqlite3* db_;
+  std::mutex mutex_;
+};
+
+}  // namespace moravin::service

@@ -1,0 +1,495 @@
+#include "service/sync_protocol.h"
+
+#include <charconv>
+#include <map>
+#include <set>
+
+namespace moravin::service {
+namespace {
+
+using Json = SyncProtocol::Json;
+
+constexpr const char* kIndexPrefix = "api/sync/v2/index/";
+constexpr const char* kConfigPrefix = "api/users/config/";
+
+Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }
+
+std::int64_t integer(const Json& object, const char* key) {
+  if (!object.is_object()) return 0;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string text(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::int64_t> decimal(const std::string& text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// A member that must be absent or a whole number >= 0 (a timestamp, a flag).
+bool optionalCount(const Json& body, const char* key, std::string& why) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return true;
+  if ((it->is_number_integer() && it->get<std::int64_t>() >= 0) || it->is_number_unsigned()) {
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) return true;
+  }
+  why = std::string("\"") + key + "\" is not a whole number from 0";
+  return false;
+}
+
+// The texts of a member that lists at most a page of ids or JSON texts.
+std::optional<std::vector<std::string>> page(const Json& body, const char* key, std::string& why) {
+  std::vector<std::string> out;
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return out;
+  if (!it->is_array()) {
+    why = std::string("\"") + key + "\" is not a list";
+    return std::nullopt;
+  }
+  if (it->size() > SyncProtocol::kMaxPage) {
+    why = std::string("\"") + key + "\" names more than " + std::to_string(SyncProtocol::kMaxPage) + " records";
+    return std::nullopt;
+  }
+  for (const auto& entry : *it) {
+    if (!entry.is_string()) {
+      why = std::string("\"") + key + "\" holds something else than texts";
+      return std::nullopt;
+    }
+    out.push_back(entry.get<std::string>());
+  }
+  return out;
+}
+
+// The sub-accounts a group member asks for ("1,2"); absent means all.
+std::optional<std::optional<std::set<std::int64_t>>> subFilter(const Json& body, std::string& why) {
+  const auto it = body.find("s_account_id");
+  if (it == body.end() || it->is_null()) return std::optional<std::set<std::int64_t>>();
+  if (!it->is_string()) {
+    why = "\"s_account_id\" is not a text";
+    return std::nullopt;
+  }
+  std::set<std::int64_t> ids;
+  const std::string list = it->get<std::string>();
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    const std::size_t comma = list.find(',', pos);
+    const std::string part = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (!part.empty()) {
+      const auto id = decimal(part);
+      if (!id || *id < 0) {
+        why = "\"s_account_id\" is not a list of sub-account numbers";
+        return std::nullopt;
+      }
+      ids.insert(*id);
+    }
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return std::optional<std::set<std::int64_t>>(std::move(ids));
+}
+
+const char* idKey(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::data: return "sUniqueID";
+    case RecordKind::event: return "e_cid";
+    case RecordKind::note: return "c_id";
+  }
+  return "";
+}
+
+std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqueId + "-" + std::to_string(sub); }
+
+// What a client's record must be before it is stored: an object with its id, a whole
+// sub-account number when it names one.
+bool validRecord(RecordKind kind, const Json& record, std::string& why) {
+  if (!record.is_object()) {
+    why = "a record is not a JSON object";
+    return false;
+  }
+  const std::string id = text(record, idKey(kind));
+  if (id.empty() || id.size() > SyncProtocol::kMaxKey) {
+    why = std::string("a record has no usable \"") + idKey(kind) + "\"";
+    return false;
+  }
+  if (record.contains("s_account_id") && !record["s_account_id"].is_null()) {
+    const Json& sub = record["s_account_id"];
+    if (!sub.is_number_integer() || sub.get<std::int64_t>() < 0) {
+      why = "a record's \"s_account_id\" is not a whole number from 0";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno) : store_(store), srvno_(srvno) {}
+
+const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
+  static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
+    std::vector<std::pair<std::string, std::string>> r = {
+        {"GET", "api/sync/server/info"},       {"POST", "api/data/v2/download"},  {"POST", "api/data/v1/upload"},
+        {"POST", "api/event/v1/download"},     {"POST", "api/event/v1/upload"},   {"POST", "api/note/download"},
+        {"POST", "api/note/upload"},           {"POST", "api/note/delhistory"},   {"GET", "api/users/config"},
+        {"POST", "api/data/v1/delhistory"},
+        {"PUT", "api/users/config/task_auto_delay/true"}, {"PUT", "api/users/config/task_auto_delay/false"}};
+    for (const char* w : {"data", "event", "note", "data,event", "data,note", "event,note", "data,event,note"}) {
+      r.emplace_back("POST", std::string(kIndexPrefix) + w);
+    }
+    return r;
+  }();
+  return kRoutes;
+}
+
+void SyncProtocol::onChange(ChangeHook hook) {
+  std::lock_guard lock(store_.mutex());
+  hook_ = std::move(hook);
+}
+
+std::optional<Reply> SyncProtocol::handle(const Request& r) {
+  const std::string& p = r.path;
+  bool known = false;
+  for (const auto& [method, path] : routes()) known = known || (method == r.method && path == p);
+  if (!known) return std::nullopt;
+  if (p == "api/sync/server/info") {
+    return answer(r, [this](const std::string&, const Json&, std::vector<Change>&) {
+      return Outcome{Json{{"srvno", srvno_}}, {}};
+    });
+  }
+  if (p.rfind(kIndexPrefix, 0) == 0) {
+    const std::string kinds = p.substr(std::string(kIndexPrefix).size());
+    return answer(r, [this, kinds](const std::string& mid, const Json& body, std::vector<Change>&) {
+      return index(kinds, mid, body);
+    });
+  }
+  const std::pair<const char*, RecordKind> downloads[] = {{"api/data/v2/download", RecordKind::data},
+                                                          {"api/event/v1/download", RecordKind::event},
+                                                          {"api/note/download", RecordKind::note}};
+  for (const auto& [path, kind] : downloads) {
+    if (p == path) {
+      return answer(r, [this, kind = kind](const std::string& mid, const Json& body, std::vector<Change>&) {
+        return download(kind, mid, body);
+      });
+    }
+  }
+  const std::pair<const char*, RecordKind> uploads[] = {{"api/data/v1/upload", RecordKind::data},
+                                                        {"api/event/v1/upload", RecordKind::event},
+                                                        {"api/note/upload", RecordKind::note}};
+  for (const auto& [path, kind] : uploads) {
+    if (p == path) {
+      return answer(r, [this, kind = kind](const std::string& mid, const Json& body, std::vector<Change>& changes) {
+        return upload(kind, mid, body, changes);
+      });
+    }
+  }
+  if (p == "api/note/delhistory" || p == "api/data/v1/delhistory") {
+    const RecordKind kind = p == "api/note/delhistory" ? RecordKind::note : RecordKind::data;
+    return answer(r, [this, kind](const std::string& mid, const Json& body, std::vector<Change>&) {
+      return deleteHistory(kind, mid, body);
+    });
+  }
+  if (p == "api/users/config") {
+    return answer(r, [this](const std::string& mid, const Json&, std::vector<Change>&) { return configList(mid); });
+  }
+  return answer(r, [this, p](const std::string& mid, const Json&, std::vector<Change>& changes) {
+    return configWrite(p, mid, changes);
+  });
+}
+
+Reply SyncProtocol::answer(const Request& request, const Body& body) {
+  std::vector<Change> changes;
+  Reply reply;
+  ChangeHook hook;
+  const std::string cookie = request.header("cookie").value_or("");
+  {
+    std::lock_guard lock(store_.mutex());
+    const std::optional<std::string> mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+    if (!mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+    const Json requestBody = request.body.empty() ? Json::object() : request.json();
+    if (requestBody.is_discarded() || !requestBody.is_object()) return badRequest("the body is not a JSON object");
+    Outcome outcome = body(*mid, requestBody, changes);
+    if (!outcome.payload) return outcome.reply;
+    reply = Reply::envelope(*outcome.payload);
+    hook = hook_;
+  }
+  if (hook) {
+    for (const Change& c : changes) hook(c.mid, c.kind, c.time, cookie);
+  }
+  return reply;
+}
+
+bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
+                         bool keepGivenId) {
+  ServiceStore::RecordRow row;
+  row.uniqueId = text(record, idKey(kind));
+  row.sub = integer(record, "s_account_id");
+  row.time = time;
+  switch (kind) {
+    case RecordKind::data:
+      record["nSTime"] = time;
+      row.key = dayKey(row.uniqueId, row.sub);
+      row.cdate = text(record, "sCDate");
+      break;
+    case RecordKind::event:
+    case RecordKind::note: {
+      const char* serverKey = kind == RecordKind::event ? "e_mid" : "s_id";
+      row.key = row.uniqueId;
+      std::string serverId = keepGivenId ? text(record, serverKey) : std::string();
+      if (serverId.empty()) {
+        if (const auto kept = store_.record(mid, kind, row.key)) serverId = kept->serverId;
+      }
+      if (serverId.empty()) {
+        const auto id = store_.nextId(mid);
+        if (!id) return false;
+        serverId = (kind == RecordKind::event ? "em" : "sn") + std::to_string(*id);
+      }
+      record[serverKey] = serverId;
+      record[kind == RecordKind::event ? "e_last_time" : "last_time"] = time;
+      row.serverId = serverId;
+      break;
+    }
+  }
+  row.body = record;
+  return store_.putRecord(mid, kind, row);
+}
+
+SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::string& mid, const Json& body) {
+  std::string why;
+  const auto subs = subFilter(body, why);
+  for (const char* key : {"data_timestamp", "event_timestamp", "note_timestamp"}) {
+    if (!optionalCount(body, key, why)) return {std::nullopt, badRequest(why)};
+  }
+  if (!subs) return {std::nullopt, badRequest(why)};
+  const std::int64_t clock = store_.clock(mid);
+  Json out = Json::object();
+  out["timestamp"] = clock;
+  const std::tuple<const char*, const char*, RecordKind> parts[] = {{"data", "data_timestamp", RecordKind::data},
+                                                                     {"event", "event_timestamp", RecordKind::event},
+                                                                     {"note", "note_timestamp", RecordKind::note}};
+  for (const auto& [word, tsKey, kind] : parts) {
+    if (kinds.find(word) == std::string::npos) continue;
+    Json list = Json::array();
+    for (const ServiceStore::RecordRow& row : store_.rowsSince(mid, kind, integer(body, tsKey), *subs)) {
+      switch (kind) {
+        case RecordKind::data:
+          list.push_back({{"cd_unique_id", row.uniqueId},
+                          {"cd_cdate", row.cdate},
+                          {"cd_mdtoken", row.time},
+                          {"s_account_id", row.sub}});
+          break;
+        case RecordKind::event:
+          list.push_back({{"e_cid", row.uniqueId}, {"e_mid", row.serverId}, {"e_last_time", row.time}});
+          break;
+        case RecordKind::note:
+          list.push_back({{"c_id", row.uniqueId},
+                          {"s_id", row.serverId},
+                          {"last_time", row.time},
+                          {"s_account_id", row.sub}});
+          break;
+      }
+    }
+    out[word] = Json{{"count", list.size()}, {"timestamp", clock}, {"list", std::move(list)}};
+  }
+  return {out, {}};
+}
+
+SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string& mid, const Json& body) {
+  std::string why;
+  const char* idsKey = kind == RecordKind::data ? "jid" : kind == RecordKind::event ? "emid" : "sid";
+  const auto ids = page(body, idsKey, why);
+  if (!ids || !optionalCount(body, "history", why)) return {std::nullopt, badRequest(why)};
+  Json list = Json::array();
+  for (const std::string& id : *ids) {
+    if (id.size() > kMaxKey) return {std::nullopt, badRequest("an id is too long")};
+    std::optional<ServiceStore::RecordRow> row;
+    if (kind == RecordKind::data) {
+      // "unique-sub": the sub-account after the last dash.
+      const auto dash = id.rfind('-');
+      const auto sub = dash == std::string::npos ? std::nullopt : decimal(id.substr(dash + 1));
+      if (!sub || *sub < 0) return {std::nullopt, badRequest("a day item's id is not \"unique-sub\"")};
+      row = store_.record(mid, kind, dayKey(id.substr(0, dash), *sub));
+    } else {
+      row = store_.recordByServerId(mid, kind, id);
+    }
+    if (!row) continue;
+    const std::int64_t history = integer(body, "history");
+    if (kind == RecordKind::data && history == 2) {
+      list.push_back({{"cd_data_full", {{"list", store_.versions(mid, kind, row->key)}}}});
+    } else if (kind == RecordKind::data) {
+      list.push_back({{"cd_data_curr", {{"json_data", row->body}}}});
+    } else if (kind == RecordKind::note && history == 1) {
+      list.push_back({{"data_full", store_.versions(mid, kind, row->key)}});
+    } else {
+      list.push_back(row->body);
+    }
+  }
+  return {Json{{"count", list.size()}, {"list", std::move(list)}}, {}};
+}
+
+SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, const Json& body,
+                                           std::vector<Change>& changes) {
+  std::string why;
+  const auto texts = page(body, kind == RecordKind::event ? "edata" : "jdata", why);
+  if (!texts) return {std::nullopt, badRequest(why)};
+  std::vector<Json> records;
+  for (const std::string& t : *texts) {
+    Json record = parseJson(t);
+    if (!validRecord(kind, record, why)) return {std::nullopt, badRequest(why)};
+    records.push_back(std::move(record));
+  }
+  ServiceStore::Transaction transaction(store_);
+  const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;  // one new time for the whole upload
+  if (!time) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  Json list = Json::array();
+  for (Json& record : records) {
+    if (kind == RecordKind::event && record.contains("e_reminder")) {
+      // The client sends its reminders as "e_reminder"; downloads carry "e_reminder_v2".
+      record["e_reminder_v2"] = record["e_reminder"];
+      record.erase("e_reminder");
+    }
+    if (!store(mid, kind, record, *time, false)) {
+      return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+    }
+    const std::string id = text(record, idKey(kind));
+    switch (kind) {
+      case RecordKind::data:
+        list.push_back({{"cd_unique_id", id},
+                        {"cd_mdtoken", *time},
+                        {"u_id", integer(record, "s_account_id")},
+                        {"pj_id", integer(record, "lnProjectId")},
+                        {"result", 1},
+                        {"errorid", 0}});
+        break;
+      case RecordKind::event:
+        list.push_back({{"e_cid", id},
+                        {"e_mid", text(record, "e_mid")},
+                        {"e_last_time", *time},
+                        {"e_type", integer(record, "e_type")}});
+        break;
+      case RecordKind::note:
+        list.push_back({{"c_id", id},
+                        {"s_id", text(record, "s_id")},
+                        {"last_time", *time},
+                        {"s_account_id", integer(record, "s_account_id")}});
+        break;
+    }
+  }
+  if (!transaction.commit()) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), *time});
+  return {Json{{"count", list.size()}, {"timestamp", *time}, {"list", std::move(list)}}, {}};
+}
+
+SyncProtocol::Outcome SyncProtocol::deleteHistory(RecordKind kind, const std::string& mid, const Json& body) {
+  std::string why;
+  // Notes by server id ("sid"); day items by unique id ("jid") of one sub-account.
+  const auto ids = page(body, kind == RecordKind::note ? "sid" : "jid", why);
+  if (!ids || !optionalCount(body, "s_account_id", why)) return {std::nullopt, badRequest(why)};
+  ServiceStore::Transaction transaction(store_);
+  bool ok = transaction.ok();
+  for (const std::string& id : *ids) {
+    if (kind == RecordKind::note) {
+      if (const auto row = store_.recordByServerId(mid, kind, id)) ok = ok && store_.dropHistory(mid, kind, row->key);
+    } else {
+      ok = ok && store_.dropHistory(mid, kind, dayKey(id, integer(body, "s_account_id")));
+    }
+  }
+  if (!ok || !transaction.commit()) {
+    return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  }
+  return {Json::object(), {}};
+}
+
+SyncProtocol::Outcome SyncProtocol::configList(const std::string& mid) {
+  Json list = Json::array();
+  for (const auto& [key, time, value] : store_.configs(mid)) {
+    list.push_back({{"config_key", key}, {"timestamp", time}, {"config_value", value}});
+  }
+  return {list, {}};
+}
+
+SyncProtocol::Outcome SyncProtocol::configWrite(const std::string& path, const std::string& mid,
+                                                std::vector<Change>& changes) {
+  // "api/users/config/<key>/<value>"
+  const std::string rest = path.substr(std::string(kConfigPrefix).size());
+  const auto slash = rest.find('/');
+  const std::string key = rest.substr(0, slash);
+  const bool flag = rest.substr(slash + 1) == "true";
+  ServiceStore::Transaction transaction(store_);
+  const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;
+  if (!time || !store_.putConfig(mid, key, *time, flag) || !transaction.commit()) {
+    return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  }
+  changes.push_back({mid, "config", *time});
+  return {Json{{"timestamp", *time}}, {}};
+}
+
+std::optional<std::int64_t> SyncProtocol::put(const std::string& mid, RecordKind kind, Json record) {
+  std::optional<std::int64_t> time;
+  ChangeHook hook;
+  {
+    std::lock_guard lock(store_.mutex());
+    ServiceStore::Transaction transaction(store_);
+    time = transaction.ok() ? store_.tick(mid) : std::nullopt;
+    if (!time || !store(mid, kind, record, *time, true) || !transaction.commit()) return std::nullopt;
+    hook = hook_;
+  }
+  if (hook) hook(mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), *time, "");
+  return time;
+}
+
+bool SyncProtocol::putMany(const std::string& mid, RecordKind kind, const std::vector<Json>& records) {
+  std::lock_guard lock(store_.mutex());
+  ServiceStore::Transaction transaction(store_);
+  if (!transaction.ok()) return false;
+  for (Json record : records) {
+    const auto time = store_.tick(mid);
+    if (!time || !store(mid, kind, record, *time, true)) return false;
+  }
+  return transaction.commit();
+}
+
+std::optional<std::int64_t> SyncProtocol::putConfig(const std::string& mid, const std::string& key, Json value) {
+  std::optional<std::int64_t> time;
+  ChangeHook hook;
+  {
+    std::lock_guard lock(store_.mutex());
+    ServiceStore::Transaction transaction(store_);
+    time = transaction.ok() ? store_.tick(mid) : std::nullopt;
+    if (!time || !store_.putConfig(mid, key, *time, value) || !transaction.commit()) return std::nullopt;
+    hook = hook_;
+  }
+  if (hook) hook(mid, "config", *time, "");
+  return time;
+}
+
+Json SyncProtocol::current(const std::string& mid, RecordKind kind, const std::string& key, std::int64_t sub) {
+  std::lock_guard lock(store_.mutex());
+  const auto row = store_.record(mid, kind, kind == RecordKind::data ? dayKey(key, sub) : key);
+  return row ? row->body : Json(nullptr);
+}
+
+std::vector<Json> SyncProtocol::versions(const std::string& mid, RecordKind kind, const std::string& key,
+                                         std::int64_t sub) {
+  std::lock_guard lock(store_.mutex());
+  return store_.versions(mid, kind, kind == RecordKind::data ? dayKey(key, sub) : key);
+}
+
+std::size_t SyncProtocol::count(const std::string& mid, RecordKind kind) {
+  std::lock_guard lock(store_.mutex());
+  return store_.count(mid, kind);
+}
+
+std::int64_t SyncProtocol::clock(const std::string& mid) {
+  std::lock_guard lock(store_.mutex());
+  return store_.clock(mid);
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,100 @@
+// The sync side of the cloud service: the server number, the index, the downloads and
+// uploads of day items, events and notes (every version kept), the deletion of a day's or
+// a note's kept versions and the configuration values. Each account has an integer clock that every change moves
+// on by one: it is the server time of the change, the index's timestamp and the cursor
+// clients keep. A request whose cookie names no session gets the invalid-sign-in
+// envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
+// 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
+// answered only once its transaction committed. Thread-safe: every call holds the
+// store's mutex; the change hook runs after it was let go.
+//
+//   auto store = ServiceStore::open(":memory:", error);
+//   SyncProtocol sync(*store);
+//   std::optional<Reply> reply = sync.handle(request);  // nullopt: not a sync path
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "service/cloud_message.h"
+#include "service/service_store.h"
+
+namespace moravin::service {
+
+class SyncProtocol final {
+ public:
+  using Json = nlohmann::ordered_json;
+  // After a change of an account: the account, the kind ("sync" for day items, "event",
+  // "note", "config"), the new time and the cookie of the request that made it (empty
+  // for a change made through put()).
+  using ChangeHook = std::function<void(const std::string& mid, const std::string& kind, std::int64_t time,
+                                        const std::string& cookie)>;
+
+  // Ids and keys longer than this are refused.
+  static constexpr std::size_t kMaxKey = 512;
+  // A download or upload names at most this many records (the clients' page).
+  static constexpr std::size_t kMaxPage = 300;
+
+  explicit SyncProtocol(ServiceStore& store, int srvno = 1);
+  SyncProtocol(const SyncProtocol&) = delete;
+  SyncProtocol& operator=(const SyncProtocol&) = delete;
+
+  // The (method, path) pairs handle() answers.
+  [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
+  [[nodiscard]] std::optional<Reply> handle(const Request& request);
+  void onChange(ChangeHook hook);
+
+  // A change made on the server's side (by another device) at a new time of the
+  // account's clock, which is returned (nothing when it could not be stored). Records are
+  // in the wire form of a download: day items keyed by ("sUniqueID", "s_account_id"),
+  // events by "e_cid" (an "e_mid" is given when missing), notes by "c_id" (an "s_id" is
+  // given when missing).
+  std::optional<std::int64_t> put(const std::string& mid, RecordKind kind, Json record);
+  std::optional<std::int64_t> putConfig(const std::string& mid, const std::string& key, Json value);
+  // The same for many records in one transaction, each at its own time (seeding).
+  bool putMany(const std::string& mid, RecordKind kind, const std::vector<Json>& records);
+
+  // The current record (null when none) and its versions, oldest first; day items by
+  // unique id and sub-account, the others by client id.
+  [[nodiscard]] Json current(const std::string& mid, RecordKind kind, const std::string& key, std::int64_t sub = 0);
+  [[nodiscard]] std::vector<Json> versions(const std::string& mid, RecordKind kind, const std::string& key,
+                                           std::int64_t sub = 0);
+  [[nodiscard]] std::size_t count(const std::string& mid, RecordKind kind);
+  [[nodiscard]] std::int64_t clock(const std::string& mid);
+
+ private:
+  struct Change {
+    std::string mid;
+    std::string kind;
+    std::int64_t time;
+  };
+  // A handler's outcome: the payload of a success envelope, or a whole reply.
+  struct Outcome {
+    std::optional<Json> payload;
+    Reply reply;
+  };
+  using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
+
+  Reply answer(const Request& request, const Body& body);
+  // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
+  // client's upload names no server id of its own (`keepGivenId` false): the stored one,
+  // or a new one, is used.
+  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId);
+
+  Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
+  Outcome download(RecordKind kind, const std::string& mid, const Json& body);
+  Outcome upload(RecordKind kind, const std::string& mid, const Json& body, std::vector<Change>& changes);
+  Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
+  Outcome configList(const std::string& mid);
+  Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
+
+  ServiceStore& store_;
+  int srvno_;
+  ChangeHook hook_;  // guarded by the store's mutex
+};
+
+}  // namespace moravin::service

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# A first run against the local service, through the script `make run` runs
+# (scripts/run-local), on a fixed day (faketime, Tuesday 10 March 2026, Shanghai time):
+# from a fresh HOME the program opens the sign-in page; an account is registered with the
+# code read from the service's log and signs in; a line typed into a day and an event made
+# from the day card reach the service. The service is then stopped, and a second program
+# with a HOME of its own (a second device) starts it again through the same script, signs
+# in to the same account and holds both after the sync its cloud button starts. A line typed on the second
+# program reaches the first by the notification push, with nothing pressed there. Last,
+# run-local finds the running service and starts no other.
+# Screenshots go to the given folder. Needs an X display and a session bus.
+set -uo pipefail
+runlocal=$1
+build=$2
+shots=$3
+faketime_lib=$4
+program=$runlocal
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  bash "$runlocal" --stop >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Each step needs the one before it: the first failure ends the run.
+die() {
+  echo "FAIL: $*"
+  import -window root "$shots/local_service_failed.png"
+  echo "--- service log"; tail -n 30 "$slog" 2>/dev/null
+  echo "--- app log"; grep -E 'route|sync|ws|WARN|CRIT|http' "$log" 2>/dev/null | tail -n 30
+  exit 1
+}
+click_pause=0 shot_pause=0
+source "$(dirname "$0")/flow_lib.sh"
+export TZ=Asia/Shanghai
+# A port of its own, so parallel runs and a running `make run` service are left alone.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
+slog=$work/service/service.log
+email=ann@example.com
+password='Local-pw-2931'
+
+device() {  # name: a fresh HOME, the program started on it through run-local, on /login
+  home=$work/$1
+  mkdir -p "$home/Documents"
+  log=$home/app.log
+  start_app 'navigator root: /login settled$' LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
+    FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || die "$1 did not start"
+  pids+=("$pid")
+  cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
+}
+sign_in() {
+  xdotool mousemove --window "$wid" "$cx" $((cy - 65)) click 1   # the e-mail field
+  xdotool key --window "$wid" ctrl+a
+  xdotool type --delay 15 "$email"
+  xdotool key --window "$wid" Tab
+  xdotool type --delay 15 "$password"
+  xdotool key --window "$wid" Return
+  settled 0 / || die "$1 did not sign in"
+}
+# March 2026 from Sunday: cells 174 x 138 from 62, 111; column 0..6, row 1..5.
+open_day() {  # column row
+  local m
+  m=$(mark)
+  xdotool mousemove --window "$wid" $((149 + $1 * 174)) $((221 + ($2 - 1) * 138)) click 1
+  dialog_drawn "$m" position
+}
+close_day() {
+  local m
+  m=$(mark)
+  xdotool mousemove --window "$wid" 150 760 click 1   # outside the card
+  logged_since "$m" 'dialog [0-9]+ closed: position' || die "the day card did not close"
+}
+served() {  # pattern [count]: the service logged it (that many times)
+  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
+}
+logged_times_in() { [ "$(grep -cE "$2" "$1")" -ge "$3" ]; }
+holds() {  # box text: a record box of the current HOME holds the text
+  grep -aqF -- "$2" "$home/Documents/Moravin/$1.box" 2>/dev/null
+}
+
+# 1. The first device: registration with the code from the service's log.
+device a
+grep -q 'run-local: started the service' "$log" || die "run-local did not start the service"
+shot local_service_login
+m=$(mark)
+xdotool mousemove --window "$wid" $((cx + 73)) $((cy + 121)) click 1   # "Regist Account"
+dialog_drawn "$m" common
+xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1   # e-mail
+xdotool type --delay 15 "$email"
+xdotool mousemove --window "$wid" $((cx + 113)) $((cy - 176)) click 1   # get the code
+served "registration code for $email: [0-9]{6}"
+code=$(sed -n "s/.*registration code for $email: \([0-9]\{6\}\).*/\1/p" "$slog" | tail -n1)
+xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1
+xdotool type --delay 15 "$code"
+xdotool mousemove --window "$wid" "$cx" $((cy - 111)) click 1
+xdotool type --delay 15 "Ann"
+xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1
+xdotool type --delay 15 "$password"
+shot local_service_register
+m=$(mark)
+xdotool key --window "$wid" Return   # the last field submits
+logged_since "$m" 'dialog [0-9]+ closed: common$' || die "the registration form stayed open"
+served 'POST api/email/app/register 200'
+grep -qF "$password" "$slog" && die "the password reached the service's log"
+sign_in a
+served 'notification socket opened'
+
+# A line in Tuesday 10 March, an event from Wednesday 4 March's card.
+open_day 2 2
+xdotool type --delay 40 "milk"
+close_day
+served 'POST api/data/v1/upload 200'
+open_day 3 1
+xdotool type --delay 40 "swim"
+m=$(mark)
+await 'day editor tool editor-event at '
+click_place 'day editor tool editor-event'
+dialog_drawn "$m" common
+await 'event editor save at '
+click_place 'event editor save'
+await 'dialog [0-9]+ closed: common' 2
+close_day
+served 'POST api/event/v1/upload 200'
+shot local_service_first_device
+a_pid=$pid a_wid=$wid a_log=$log a_home=$home
+
+# 2. The service stops; the second device's run-local starts it again on the same data.
+bash "$runlocal" --stop >/dev/null
+served 'stopped'
+device b
+grep -q 'run-local: started the service' "$log" || die "the second run-local did not start the service again"
+sign_in b
+# A sign-in starts no sync of its own: the cloud button does.
+m=$(mark)
+await 'cloud sync button at '
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: idle' || die "the second device's sync never ended"
+eventually holds item_table milk || die "the second device never got the day's line"
+eventually holds event_table swim || die "the second device never got the event"
+served 'notification socket opened' 3   # a's socket came back after the restart, b's opened
+shot local_service_second_device
+
+# 3. A line typed on the second device reaches the first by the push alone.
+open_day 4 2
+xdotool type --delay 40 "bread"
+close_day
+served '"sync"'
+pid=$a_pid wid=$a_wid log=$a_log home=$a_home
+eventually holds item_table bread || die "the first device never got the second one's line"
+xdotool windowraise "$wid"
+shot local_service_pushed
+for l in "$work"/a/app.log "$work"/b/app.log; do
+  grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$l" && die "critical messages in $l"
+done
+grep -rqF "$password" "$work/a" "$work/b" && die "the password reached a file of a device's HOME"
+# Another start finds the running service and keeps it.
+bash "$runlocal" --service | grep -q 'using the service already listening' || die "run-local did not reuse the service"
+[ "$(grep -c 'listening on' "$slog")" = 2 ] || die "a second service was started"
+echo "local service flow ok"

@@ -1,0 +1,263 @@
+// The service's request side without a network: input no client sends is answered with
+// the error envelope and changes nothing, one account's records are out of reach of
+// another's cookie, and accounts keep hashed passwords, mail codes only to the sink and
+// end a session at sign-out.
+#include "service/cloud_service.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_home.h"
+
+namespace moravin::service {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Request request(const std::string& method, const std::string& path, const std::string& cookie = "",
+                std::string body = "") {
+  Request r;
+  r.method = method;
+  const auto q = path.find('?');
+  r.path = path.substr(0, q);
+  r.rawPath = r.path;
+  if (q != std::string::npos) {
+    const std::string query = path.substr(q + 1);
+    const auto eq = query.find('=');
+    r.query.emplace_back(query.substr(0, eq), query.substr(eq + 1));
+  }
+  if (!cookie.empty()) r.headers["cookie"] = cookie;
+  r.body = std::move(body);
+  return r;
+}
+
+Json envelopeOf(const Reply& reply) { return Json::parse(reply.body, nullptr, false); }
+
+class CloudServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    store_ = ServiceStore::open(":memory:", error);
+    ASSERT_TRUE(store_) << error;
+    AccountProtocol::Options options;
+    options.cost = PasswordHash::Cost::minimal;
+    options.mailCode = [this](const std::string& purpose, const std::string& email, const std::string& code) {
+      mailed_.push_back(purpose + " " + email + " " + code);
+    };
+    service_ = std::make_unique<CloudService>(*store_, std::move(options));
+    ASSERT_TRUE(service_->accounts().addSession("sid=ann", "ann"));
+    ASSERT_TRUE(service_->accounts().addSession("sid=bob", "bob"));
+  }
+
+  Json post(const std::string& path, const std::string& body, const std::string& cookie = "sid=ann") {
+    return envelopeOf(service_->handle(request("POST", path, cookie, body)));
+  }
+
+  std::unique_ptr<ServiceStore> store_;
+  std::unique_ptr<CloudService> service_;
+  std::vector<std::string> mailed_;
+};
+
+TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
+  const std::string day = R"({"sUniqueID":"zqcal_mdays_20240102","sContent":"a"})";
+  ASSERT_EQ(post("api/data/v1/upload", Json{{"jdata", {day}}}.dump())["result"], 1);
+  const std::int64_t clock = service_->sync().clock("ann");
+
+  Json page = Json::array();
+  for (int i = 0; i <= 300; ++i) {
+    std::string id = "k";
+    id += std::to_string(i);
+    page.push_back(id + "-0");
+  }
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string cookie;
+    std::string body;
+    int status;
+    std::int64_t errorid;
+  };
+  const std::string upload = "api/data/v1/upload";
+  const std::string index = "api/sync/v2/index/data,event,note";
+  const Case cases[] = {
+      {"not JSON", "POST", upload, "sid=ann", "{x", 400, 400},
+      {"a list, not an object", "POST", index, "sid=ann", "[1]", 400, 400},
+      {"nested 100000 deep", "POST", index, "sid=ann", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       400, 400},
+      {"a record nested 100000 deep", "POST", upload, "sid=ann",
+       Json{{"jdata", {R"({"sUniqueID":"deep","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}}}.dump(),
+       400, 400},
+      {"records not a list", "POST", upload, "sid=ann", R"({"jdata":"x"})", 400, 400},
+      {"a record that is no text", "POST", upload, "sid=ann", R"({"jdata":[1]})", 400, 400},
+      {"a record that is no JSON", "POST", upload, "sid=ann", R"({"jdata":["{"]})", 400, 400},
+      {"a record without its id", "POST", upload, "sid=ann", R"({"jdata":["{}"]})", 400, 400},
+      {"an event id of the wrong type", "POST", "api/event/v1/upload", "sid=ann", R"({"edata":["{\"e_cid\":5}"]})",
+       400, 400},
+      {"a negative sub-account", "POST", upload, "sid=ann",
+       Json{{"jdata", {R"({"sUniqueID":"a","s_account_id":-1})"}}}.dump(), 400, 400},
+      {"an id over 512 bytes", "POST", upload, "sid=ann",
+       Json{{"jdata", {Json{{"sUniqueID", std::string(600, 'x')}}.dump()}}}.dump(), 400, 400},
+      {"more than a page of ids", "POST", "api/data/v2/download", "sid=ann", Json{{"jid", page}}.dump(), 400, 400},
+      {"a day id without its sub-account", "POST", "api/data/v2/download", "sid=ann", R"({"jid":["abc"]})", 400,
+       400},
+      {"a negative timestamp", "POST", index, "sid=ann", R"({"data_timestamp":-1})", 400, 400},
+      {"a timestamp as text", "POST", index, "sid=ann", R"({"data_timestamp":"5"})", 400, 400},
+      {"a timestamp past 64 bits", "POST", index, "sid=ann", R"({"data_timestamp":18446744073709551615})", 400, 400},
+      {"a fractional timestamp", "POST", index, "sid=ann", R"({"note_timestamp":1.5})", 400, 400},
+      {"a sub-account filter with a word", "POST", index, "sid=ann", R"({"s_account_id":"1,x"})", 400, 400},
+      {"history as text", "POST", "api/note/download", "sid=ann", R"({"sid":[],"history":"1"})", 400, 400},
+      {"no cookie", "POST", index, "", "{}", 200, errorid::kTokenInvalid},
+      {"an unknown cookie", "POST", upload, "sid=mallory", Json{{"jdata", {day}}}.dump(), 200,
+       errorid::kTokenInvalid},
+      {"an unknown path", "GET", "api/nothing", "sid=ann", "", 404, 404},
+      {"a known path with another method", "GET", upload, "sid=ann", "", 404, 404},
+      {"a body over the cap", "POST", upload, "sid=ann", std::string(CloudService::kMaxBody + 1, ' '), 413, 413},
+      {"a sign-in that is no JSON", "POST", "api/email/app/login", "", "x", 400, 400},
+      {"a password that is a number", "POST", "api/email/app/login", "", R"({"username":"a@b.co","password":5})",
+       400, 400},
+      {"a code for no address", "GET", "api/email/app/register/code?email=nope", "", "", 400, 400},
+      {"an address with a space", "GET", "api/email/app/register/code?email=a b@c.de", "", "", 400, 400},
+      {"a registration without a code asked for", "POST", "api/email/app/register", "",
+       R"({"email":"c@d.ef","verifycode":"000000","password":"pw-123456"})", 200, errorid::kWrongCode},
+      {"an empty password", "POST", "api/email/app/register", "",
+       R"({"email":"c@d.ef","verifycode":"000000","password":""})", 400, 400},
+      {"user information without a cookie", "GET", "api/user/info", "", "", 200, errorid::kTokenInvalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = service_->handle(request(c.method, c.path, c.cookie, c.body));
+    EXPECT_EQ(reply.status, c.status);
+    const Json envelope = envelopeOf(reply);
+    ASSERT_TRUE(envelope.is_object()) << reply.body;
+    EXPECT_EQ(envelope["result"], 0);
+    EXPECT_EQ(envelope["errorid"], c.errorid);
+  }
+  EXPECT_EQ(service_->sync().clock("ann"), clock);
+  EXPECT_EQ(service_->sync().count("ann", RecordKind::data), 1u);
+  EXPECT_FALSE(service_->accounts().account("c@d.ef"));
+  EXPECT_TRUE(mailed_.empty());
+}
+
+TEST_F(CloudServiceTest, AnotherAccountsCookieNeverReachesItsRecords) {
+  post("api/data/v1/upload", Json{{"jdata", {R"({"sUniqueID":"zqcal_mdays_20240102","sContent":"ann's"})"}}}.dump());
+  const Json event = post("api/event/v1/upload", Json{{"edata", {R"({"e_cid":"ev-1","e_contents":"ann's"})"}}}.dump());
+  const Json note = post("api/note/upload", Json{{"jdata", {R"({"c_id":"n-1","title":"ann's"})"}}}.dump());
+  const std::string emid = event["vdata"]["list"][0]["e_mid"];
+  const std::string sid = note["vdata"]["list"][0]["s_id"];
+
+  const Json index = post("api/sync/v2/index/data,event,note", "{}", "sid=bob");
+  for (const char* kind : {"data", "event", "note"}) EXPECT_EQ(index["vdata"][kind]["count"], 0) << kind;
+  EXPECT_EQ(post("api/data/v2/download", R"({"jid":["zqcal_mdays_20240102-0"]})", "sid=bob")["vdata"]["count"], 0);
+  EXPECT_EQ(post("api/event/v1/download", Json{{"emid", {emid}}}.dump(), "sid=bob")["vdata"]["count"], 0);
+  EXPECT_EQ(post("api/note/download", Json{{"sid", {sid}}, {"history", 1}}.dump(), "sid=bob")["vdata"]["count"], 0);
+  post("api/note/delhistory", Json{{"sid", {sid}}}.dump(), "sid=bob");
+  // Bob's upload of the same ids makes his own records; Ann's stay hers.
+  post("api/data/v1/upload", Json{{"jdata", {R"({"sUniqueID":"zqcal_mdays_20240102","sContent":"bob's"})"}}}.dump(),
+       "sid=bob");
+  post("api/note/upload", Json{{"jdata", {R"({"c_id":"n-1","title":"bob's","s_id":")" + sid + R"("})"}}}.dump(),
+       "sid=bob");
+  EXPECT_EQ(service_->sync().current("ann", RecordKind::data, "zqcal_mdays_20240102")["sContent"], "ann's");
+  EXPECT_EQ(service_->sync().current("ann", RecordKind::note, "n-1")["title"], "ann's");
+  EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "n-1").size(), 1u);
+  EXPECT_EQ(service_->sync().current("bob", RecordKind::data, "zqcal_mdays_20240102")["sContent"], "bob's");
+}
+
+TEST_F(CloudServiceTest, EveryVersionIsKeptUntilTheHistoryIsDeleted) {
+  for (const char* content : {"first", "second"}) {
+    post("api/data/v1/upload", Json{{"jdata", {Json{{"sUniqueID", "d1"}, {"s_account_id", 2}, {"sContent", content}}.dump()}}}.dump());
+  }
+  auto versions = [this](const std::string& cookie) {
+    const Json reply = post("api/data/v2/download", R"({"jid":["d1-2"],"history":2})", cookie);
+    return reply["vdata"]["list"].empty() ? Json::array() : reply["vdata"]["list"][0]["cd_data_full"]["list"];
+  };
+  ASSERT_EQ(versions("sid=ann").size(), 2u);
+  EXPECT_EQ(versions("sid=ann")[0]["sContent"], "first");
+  post("api/data/v1/delhistory", R"({"jid":["d1"],"s_account_id":2})", "sid=bob");  // not his
+  EXPECT_EQ(versions("sid=ann").size(), 2u);
+  EXPECT_EQ(post("api/data/v1/delhistory", R"({"jid":["d1"],"s_account_id":2})")["result"], 1);
+  ASSERT_EQ(versions("sid=ann").size(), 1u);
+  EXPECT_EQ(versions("sid=ann")[0]["sContent"], "second");
+}
+
+TEST(CloudServiceAccounts, RegistrationSignInAndSignOutWithHashedPasswordsAndMailedCodes) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  std::string error;
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  std::vector<std::string> codes;
+  AccountProtocol::Options options;
+  options.cost = PasswordHash::Cost::minimal;
+  options.mailCode = [&codes](const std::string&, const std::string&, const std::string& code) {
+    codes.push_back(code);
+  };
+  CloudService service(*store, std::move(options));
+  auto call = [&service](const std::string& method, const std::string& path, const std::string& body,
+                         const std::string& cookie = "") {
+    return envelopeOf(service.handle(request(method, path, cookie, body)));
+  };
+  const std::string password = "Very-secret-pw-7";
+
+  ASSERT_EQ(call("GET", "api/email/app/register/code?email=neo@example.com", "")["result"], 1);
+  ASSERT_EQ(codes.size(), 1u);
+  ASSERT_EQ(codes[0].size(), 6u);
+  const std::string wrong = codes[0] == "000000" ? "111111" : "000000";
+  const std::string registration = R"({"email":"neo@example.com","nickname":"Neo","password":")" + password;
+  EXPECT_EQ(call("POST", "api/email/app/register", registration + R"(","verifycode":")" + wrong + "\"}")["errorid"],
+            errorid::kWrongCode);
+  EXPECT_EQ(call("POST", "api/email/app/register", registration + R"(","verifycode":")" + codes[0] + "\"}")["result"],
+            1);
+  // A code is good once; the address is taken now.
+  EXPECT_EQ(call("POST", "api/email/app/register", registration + R"(","verifycode":")" + codes[0] + "\"}")["errorid"],
+            errorid::kRegistered);
+  EXPECT_EQ(call("GET", "api/email/app/register/code?email=neo@example.com", "")["errorid"], errorid::kRegistered);
+
+  EXPECT_EQ(call("POST", "api/email/app/login", R"({"username":"neo@example.com","password":"nope"})")["errorid"],
+            errorid::kWrongPassword);
+  const std::string signIn = R"({"username":"neo@example.com","password":")" + password + "\"}";
+  auto cookieOf = [](const Json& reply) {
+    gsize size = 0;
+    guchar* raw = g_base64_decode(reply["vdata"]["cookie"].get<std::string>().c_str(), &size);
+    std::string cookie(reinterpret_cast<char*>(raw), size);
+    g_free(raw);
+    return cookie;
+  };
+  const Json first = call("POST", "api/email/app/login", signIn);
+  ASSERT_EQ(first["result"], 1);
+  EXPECT_EQ(first["vdata"]["u_nickname"], "Neo");
+  const std::string cookie = cookieOf(first);
+  const std::string other = cookieOf(call("POST", "api/email/app/login", signIn));
+  EXPECT_EQ(cookie.size(), 4u + 32u);  // "sid=" and 128 random bits in hex
+  EXPECT_NE(cookie, other);
+  EXPECT_EQ(call("GET", "api/user/info", "", cookie)["vdata"]["info"]["u_mid"], first["vdata"]["u_mid"]);
+  EXPECT_EQ(call("GET", "api/users/account/logout", "", cookie)["result"], 1);
+  EXPECT_EQ(call("GET", "api/user/info", "", cookie)["errorid"], errorid::kTokenInvalid);
+  EXPECT_EQ(call("GET", "api/user/info", "", other)["result"], 1);  // the other device stays signed in
+
+  // The reset needs its own code; the old password stops working.
+  ASSERT_EQ(call("GET", "api/email/app/retrievepwd/code?email=neo@example.com", "")["result"], 1);
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(call("POST", "api/email/app/retrievepwd",
+                 R"({"username":"neo@example.com","newpassword":"New-pw-8","newpassword2":"New-pw-8","verifycode":")" +
+                     codes[1] + "\"}")["result"],
+            1);
+  EXPECT_EQ(call("POST", "api/email/app/login", signIn)["errorid"], errorid::kWrongPassword);
+  EXPECT_EQ(call("POST", "api/email/app/login", R"({"username":"neo@example.com","password":"New-pw-8"})")["result"],
+            1);
+
+  store.reset();
+  for (const char* suffix : {"", "-wal"}) {
+    std::ifstream in(path + suffix, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes.find(password), std::string::npos) << suffix;
+    EXPECT_EQ(bytes.find("New-pw-8"), std::string::npos) << suffix;
+  }
+}
+
+}  // namespace
+}  // namespace moravin::service

@@ -1,0 +1,57 @@
+#include "support/service_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace moravin::test {
+
+ServiceProcess::ServiceProcess(const std::string& dataDir) : urlFile_(dataDir + "/url") {
+  ::unlink(urlFile_.c_str());
+  const std::string program = std::string(MORAVIN_BINARY_DIR) + "/bin/moravin-service";
+  const std::string log = dataDir + "/service.log";
+  std::vector<std::string> args = {program, "--data", dataDir, "--port", "0", "--url-file", urlFile_};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+ServiceProcess::~ServiceProcess() { kill(); }
+
+int ServiceProcess::waitPort() {
+  // Bounded only so that a service that never starts ends the wait.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+    std::ifstream in(urlFile_);
+    std::string url;
+    if (std::getline(in, url) && !url.empty()) {
+      port_ = std::stoi(url.substr(url.rfind(':') + 1));
+      return port_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+void ServiceProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+}  // namespace moravin::test

@@ -27,7 +27,6 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   startedFor_ = std::move(startedFor);
   srvno_ = srvno;
   cancelled_ = false;
-  timestampVoided_ = false;
   completed_ = false;
   firstError_.reset();
   runTimestamp_.reset();
@@ -201,7 +200,7 @@ void SyncEngineBase::settle() {
 bool SyncEngineBase::stillCurrent() const { return !cancelled_ && SyncAccountState::current() == startedFor_; }
 
 bool SyncEngineBase::keepTimestamp(std::int64_t timestamp) {
-  if (timestampVoided_ || !stillCurrent()) return false;
+  if (voidedRun_ == run_ || !stillCurrent()) return false;
   SharedPref::box().write(timestampKey_, timestamp);
   return true;
 }

@@ -65,9 +65,10 @@ class SyncEngineBase {
   // Stops the part: its replies must no longer store anything. Engines with requests in
   // flight override this to cancel them, then call the base.
   virtual void cancelSync();
-  // The stored timestamps were reset during the run: the part may still store records
-  // but must not keep its timestamp, so the reset survives.
-  void voidTimestampWrite() { timestampVoided_ = true; }
+  // The stored timestamps were reset during run `run`: its part, whether it has begun
+  // yet or not, may still store records but must not keep its timestamp, so the reset
+  // survives.
+  void voidTimestampWrite(std::uint64_t run) { voidedRun_ = run; }
 
  protected:
   // Whether replies may still be applied: not cancelled and the live account and mode
@@ -284,7 +285,7 @@ class SyncEngineBase {
   std::uint64_t run_ = 0;
   SyncAccountState startedFor_;
   bool cancelled_ = false;
-  bool timestampVoided_ = false;
+  std::uint64_t voidedRun_ = 0;  // runs are numbered from 1
   int srvno_ = -1;
   std::uint64_t token_ = 0;  // advances at each start and cancel: older replies are stale
   int inFlight_ = 0;

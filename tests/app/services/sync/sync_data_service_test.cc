@@ -23,11 +23,6 @@ using Skew = test::FakeSyncPeer::Skew;
 
 class SyncDataServiceTest : public test::SyncEngineFixture {
  protected:
-  void SetUp() override {
-    SyncEngineFixture::SetUp();
-    signIn("sid=ann");
-  }
-
   // Every day of the device equals the peer's copy and none is left modified.
   void expectConverged() {
     EXPECT_EQ(items_->getAllSubsItems().size(), peer_->recordCount("ann", "data"));

@@ -126,6 +126,9 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   [[nodiscard]] static std::string subsKey(const ItemTable& item);
   // A save up to the box write: merge, history, owner, maps. Returns the box key.
   std::string stage(const std::shared_ptr<ItemTable>& item, SaveOptions options);
+  // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
+  // of `local`; flagged when it differs from what the server holds.
+  void mergeLocalEdit(const ItemTable& local, ItemTable& download) const;
 
   RecordBox<ItemTable>& box_;
   const CalendarAccount& account_;

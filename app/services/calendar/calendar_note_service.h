@@ -94,6 +94,9 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   [[nodiscard]] std::string newUniqueId() const;
   // A save up to the box write: merge, history, map.
   void stage(const std::shared_ptr<NoteTable>& note, SaveOptions options);
+  // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
+  // of `local`; flagged when it differs from what the server holds.
+  void mergeLocalEdit(const NoteTable& local, NoteTable& download) const;
 
   RecordBox<NoteTable>& box_;
   const CalendarAccount& account_;

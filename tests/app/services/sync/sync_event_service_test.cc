@@ -16,6 +16,22 @@ using Skew = test::FakeSyncPeer::Skew;
 
 using SyncEventServiceTest = test::SyncEngineFixture;
 
+TEST(EventDownloadExtras, DecodingStopsWhenStableOrAtItsBound) {
+  const std::string info = R"({"bgColor":"#FF0000"})";
+  std::string encoded = info;
+  for (int times = 1; times <= 40; ++times) {
+    encoded = UrlGlobal::encodeComponent(encoded);
+    SCOPED_TRACE(times);
+    // What a bounded number of passes gives; a text encoded more often keeps the rest.
+    std::string expected = encoded;
+    for (int pass = 0; pass < std::min(times, EventDownload::kMaxDecodePasses); ++pass) {
+      expected = UrlGlobal::decodeUrl(expected);
+    }
+    EXPECT_EQ(EventDownload::decodeUntilStable(encoded), expected);
+    if (times <= EventDownload::kMaxDecodePasses) EXPECT_EQ(expected, info);
+  }
+}
+
 TEST_F(SyncEventServiceTest, EventsGoEachWayAndAnUploadWinsOverTheServersCopy) {
   const std::int64_t newer = serverEvent("event-a", "server newer");
   localEvent("event-a", "old here", newer - 1, false);

@@ -4,6 +4,8 @@
 // rows. BM_HeavyUserFirstSync: the three real engines fill empty record boxes from the
 // peer, with the longest main-loop turn meanwhile (a 1-ms timer's worst lateness).
 // BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side.
+// BM_EventExtrasDecode: a downloaded event's extras of the given size, built so that each
+// decoding pass shrinks them by two characters (a hostile or garbled server value).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <giomm/init.h>
@@ -33,6 +35,7 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/usermodel/hive_db.h"
+#include "services/sync/event_download.h"
 #include "services/sync/sync_data_service.h"
 #include "services/sync/sync_event_service.h"
 #include "services/sync/sync_note_service.h"
@@ -340,6 +343,18 @@ void BM_HeavyUserUnchangedSync(benchmark::State& state) {
   world.index->setEngines(nullptr, nullptr, nullptr);
 }
 BENCHMARK(BM_HeavyUserUnchangedSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_EventExtrasDecode(benchmark::State& state) {
+  // "%" then "25" repeated: every pass turns the leading "%25" into "%".
+  const std::string text = "%" + [&] {
+    std::string twos;
+    for (std::int64_t i = 0; i < state.range(0) / 2; ++i) twos += "25";
+    return twos;
+  }() + "41";
+  for (auto _ : state) benchmark::DoNotOptimize(EventDownload::decodeUntilStable(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_EventExtrasDecode)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

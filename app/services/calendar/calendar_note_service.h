@@ -72,7 +72,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
   // note into the map (merge, history) and adds its box entry to `staged`, writing and
   // notifying nothing; saveStaged writes the staged entries the map still holds in one
-  // box write, empties `staged` and notifies once (not the "manual" views). With `done`
+  // box write (a download whose note was saved here meanwhile, modified, is merged into
+  // that save first), empties `staged` and notifies once (not the "manual" views). With `done`
   // the write runs on the box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<NoteTable>& note, RecordBox<NoteTable>::Entries& staged);
   void saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done = nullptr);

@@ -271,7 +271,6 @@ class SyncEngineBase {
     return !partFailed();
   }
 
-
   // Records the part's first error; no new page may be sent after it.
   void failPart(ESyncError error);
   [[nodiscard]] bool partFailed() const { return firstError_.has_value(); }

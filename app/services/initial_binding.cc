@@ -142,14 +142,7 @@ void wireAccounts() {
   sub.openWs = [] { WsService::to().openWs(); };
   sub.deleteEventsBySubAccount = [](std::int64_t id) { CalendarEventService::to().deleteEventsBySubAccount(id); };
   sub.clearConfigTs = [] { SyncConfigService::clearConfigTs(); };
-  sub.cancelSync = [] { static_cast<SyncCoordinator&>(SyncService::to()).cancelForAccountChange(); };
-  sub.requestFullSync = [] {
-    // The list refresh has just reset the stored timestamps: the run in progress must
-    // not write its own over them.
-    auto& coordinator = static_cast<SyncCoordinator&>(SyncService::to());
-    coordinator.voidTimestampWrites();
-    coordinator.needSync(ESyncType::dataEventNote);
-  };
+  static_cast<SyncCoordinator&>(SyncService::to()).bindSubAccountHooks(sub);
   SubAccountService::to().setHooks(std::move(sub));
 }
 

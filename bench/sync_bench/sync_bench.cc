@@ -6,6 +6,8 @@
 // BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side. The
 // *LocalService variants run the same two against the local service program
 // (build/bin/moravin-service, SQLite on disk) instead of the in-process peer.
+// BM_EventExtrasDecode: a downloaded event's extras of the given size, built so that each
+// decoding pass shrinks them by two characters (a hostile or garbled server value).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <giomm/init.h>
@@ -38,6 +40,7 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/usermodel/hive_db.h"
+#include "services/sync/event_download.h"
 #include "services/sync/sync_data_service.h"
 #include "services/sync/sync_event_service.h"
 #include "services/sync/sync_note_service.h"
@@ -393,6 +396,18 @@ void BM_HeavyUserUnchangedSync(benchmark::State& state, bool localService) {
 }
 BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_EventExtrasDecode(benchmark::State& state) {
+  // "%" then "25" repeated: every pass turns the leading "%25" into "%".
+  const std::string text = "%" + [&] {
+    std::string twos;
+    for (std::int64_t i = 0; i < state.range(0) / 2; ++i) twos += "25";
+    return twos;
+  }() + "41";
+  for (auto _ : state) benchmark::DoNotOptimize(EventDownload::decodeUntilStable(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_EventExtrasDecode)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

@@ -10,6 +10,10 @@
 //   delete-event ID     delete-note ID
 //   sync                one run of day items, events and notes; the process fails when
 //                       any part fails
+//   sync-saving DATE TEXT  a sync run during which a day card that held the day's older
+//                       copy saves TEXT, after the day's download was taken in and before
+//                       its page is written (the day must be new here); fails as sync
+//                       does, and when the run gives no such moment
 //   show                every record, one sorted line each, for comparing devices:
 //                       "day ID TEXT", "event ID STATUS TEXT", "note ID STATUS TEXT"
 // Lines of a text are shown joined by "|". Exit status: 0, 1 on a failed step, 2 on use.
@@ -113,6 +117,41 @@ class Device {
     ended_ = 0;
     failed_ = false;
     index_->queryIndex(ESyncType::dataEventNote, 1, ++runs_);
+    if (!test::pumpUntil([this] { return ended_ >= 3; }, 200'000)) {
+      std::fprintf(stderr, "sync: the run did not end\n");
+      return false;
+    }
+    return !failed_;
+  }
+
+  bool syncSavingDay(const std::string& date, const std::string& text) {
+    const auto held = std::make_shared<ItemTable>(*items_->getItemByDate(date));
+    const std::string id = held->it_unique_id.value_or("");
+    if (items_->getItemByUniqueIdUid(id, 0) != nullptr) {
+      std::fprintf(stderr, "sync-saving: the day %s is not new here\n", id.c_str());
+      return false;
+    }
+    ended_ = 0;
+    failed_ = false;
+    index_->queryIndex(ESyncType::dataEventNote, 1, ++runs_);
+    const auto staged = [&] { return items_->getItemByUniqueIdUid(id, 0); };
+    if (!test::pumpUntil([&] { return ended_ >= 3 || staged() != nullptr; }, 200'000)) {
+      std::fprintf(stderr, "sync: the run did not end\n");
+      return false;
+    }
+    if (ended_ >= 3 || staged() == nullptr ||
+        HiveDb::itemTable()->get(CalendarDataService::ownedKey(*staged(), auth_->syncUMid().value_or(""))) != nullptr) {
+      std::fprintf(stderr, "sync-saving: no moment between taking the day in and writing its page\n");
+      return false;
+    }
+    // What a day card does with the copy it opened with.
+    auto next = std::make_shared<ItemTable>(*held);
+    next->it_content = text;
+    next->it_cdate = now();
+    next->it_mdate = now();
+    next->it_mtime = true;
+    next->u_id = 0;
+    items_->updateAndSaveItem(next);
     if (!test::pumpUntil([this] { return ended_ >= 3; }, 200'000)) {
       std::fprintf(stderr, "sync: the run did not end\n");
       return false;
@@ -227,6 +266,9 @@ bool runSteps(Device& device, const std::vector<std::string>& steps) {
       if (!device.sync()) return false;
     } else if (step == "show") {
       device.show();
+    } else if (step == "sync-saving" && arg(2) != nullptr) {
+      if (!device.syncSavingDay(*arg(1), *arg(2))) return false;
+      i += 2;
     } else if ((step == "day" || step == "event" || step == "note") && arg(2) != nullptr) {
       if (step == "day") device.editDay(*arg(1), *arg(2));
       if (step == "event") device.editEvent(*arg(1), *arg(2));

@@ -79,6 +79,38 @@ has b "event ev-1 2 Meeting moved"
 grep -q "^note note-1 2 " "$home/b.out" || die "the note is not deleted on b"
 has b "day zqcal_mdays_20240301 "
 
+# 6. A note deleted on one device while the other added a line: the deletion holds on
+#    both, and the line is kept inside the deleted note.
+dev a note note-2 "- first" sync || die "a: note-2"
+dev b sync || die "b: note-2 arrives"
+dev a delete-note note-2 || die "a: delete note-2"
+dev b note note-2 $'- first\n- b added' sync || die "b: edit note-2"
+dev a sync && dev b sync || die "note-2 syncs"
+same "a note deleted here and edited there"
+dev a show
+grep -q "^note note-2 2 .*b added" "$home/a.out" || { die "note-2 is not deleted with b's line"; cat "$home/a.out"; }
+
+# 7. A note edited on one device while the other deleted it: the edit is not swallowed,
+#    the note stays alive on both with the edit.
+dev a note note-3 "- first" sync || die "a: note-3"
+dev b sync || die "b: note-3 arrives"
+dev a note note-3 $'- first\n- a edited' || die "a: edit note-3"
+dev b delete-note note-3 sync || die "b: delete note-3"
+dev a sync && dev b sync || die "note-3 syncs"
+same "a note edited here and deleted there"
+dev b show
+has b "note note-3 1 - first|- a edited"
+
+# 8. A day card that held the older copy saves while the other device's version of the day
+#    is taken in: both lines end on both devices.
+dev b day 2024-03-10 "- b's day" sync || die "b: the day"
+dev a sync-saving 2024-03-10 "- a's day" || die "a: the save during the download"
+dev a sync && dev b sync || die "after the save during the download"
+same "a day saved while its download was taken in"
+dev b show
+grep -q "^day zqcal_mdays_20240310 .*a's day" "$home/b.out" && grep -q "^day zqcal_mdays_20240310 .*b's day" "$home/b.out" ||
+  { die "the day did not keep both lines"; cat "$home/b.out"; }
+
 # Nothing moves once both are in step.
 dev a sync && dev b sync || die "final syncs"
 same "at rest"

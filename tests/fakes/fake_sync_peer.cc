@@ -52,6 +52,9 @@ struct FakeSyncPeer::State {
         case Skew::duplicate:
           if (!list.empty()) list.push_back(list.front());
           break;
+        case Skew::repeated:
+          if (list.size() > 1) list.back() = list.front();
+          break;
         case Skew::garbage: list.push_back("garbage"); break;
         default: break;
       }

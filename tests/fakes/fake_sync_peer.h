@@ -36,6 +36,7 @@ class FakeSyncPeer final {
     fewer,      // the last entry left out
     extra,      // an entry no one asked for added
     duplicate,  // the first entry twice
+    repeated,   // the last entry replaced by the first: the length asked for, one record missing
     garbage,    // a text among the entries
     noList,     // no "list" at all
   };

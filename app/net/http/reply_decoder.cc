@@ -11,8 +11,25 @@
 namespace moravin {
 namespace {
 
-// Deepest nesting of brackets outside strings, stopping early past `limit`.
-int nestingDepth(std::string_view text, int limit) {
+// An integer member: absent or null gives the default; any other non-integer fails.
+bool readInteger(const ReplyDecoder::Json& object, const char* key, std::int64_t& out, std::string& error) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return true;
+  if (it->is_number_integer() && !it->is_number_unsigned()) {
+    out = it->get<std::int64_t>();
+    return true;
+  }
+  if (it->is_number_unsigned() && std::in_range<std::int64_t>(it->get<std::uint64_t>())) {
+    out = static_cast<std::int64_t>(it->get<std::uint64_t>());
+    return true;
+  }
+  error = std::string("\"") + key + "\" is not an integer";
+  return false;
+}
+
+}  // namespace
+
+int ReplyDecoder::nestingDepth(std::string_view text, int limit) {
   int depth = 0;
   int deepest = 0;
   bool inString = false;
@@ -37,24 +54,6 @@ int nestingDepth(std::string_view text, int limit) {
   }
   return deepest;
 }
-
-// An integer member: absent or null gives the default; any other non-integer fails.
-bool readInteger(const ReplyDecoder::Json& object, const char* key, std::int64_t& out, std::string& error) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
-  if (it->is_number_integer() && !it->is_number_unsigned()) {
-    out = it->get<std::int64_t>();
-    return true;
-  }
-  if (it->is_number_unsigned() && std::in_range<std::int64_t>(it->get<std::uint64_t>())) {
-    out = static_cast<std::int64_t>(it->get<std::uint64_t>());
-    return true;
-  }
-  error = std::string("\"") + key + "\" is not an integer";
-  return false;
-}
-
-}  // namespace
 
 std::size_t ReplyDecoder::utf16Length(std::string_view text) {
   std::size_t units = 0;

@@ -226,14 +226,7 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
   const std::string& id = *item->it_unique_id;
   if (options.bMerge) {
     const auto stored = getItemByUniqueIdUid(id, uidOf(*item));
-    if (stored && stored->it_mtime.value_or(false)) {
-      std::string merged = MarkDown::mergeMultiLine(stored->it_content.value_or(""), item->it_content.value_or(""));
-      if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
-      // Local lines the download lacks still have to reach the server, even when this
-      // run's upload never happens.
-      if (merged != item->it_content.value_or("")) item->it_mtime = true;
-      item->it_content = std::move(merged);
-    }
+    if (stored && stored != item && stored->it_mtime.value_or(false)) mergeLocalEdit(*stored, *item);
   }
   if (options.bHistory) item->it_history = updateItemLocalHistory(*item);
   std::string key = id;
@@ -247,6 +240,20 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
   }
   mapSubsItem_.put(subsKey(*item), item);
   return key;
+}
+
+void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {
+  std::string merged = MarkDown::mergeMultiLine(local.it_content.value_or(""), download.it_content.value_or(""));
+  if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
+  bool differs = merged != download.it_content.value_or("");
+  download.it_content = std::move(merged);
+  // The day's colour and extras as set here win over the server's.
+  differs = StagedPage::keepLocal(download.it_bgcolor, local.it_bgcolor) || differs;
+  differs = StagedPage::keepLocal(download.it_appinfo, local.it_appinfo) || differs;
+  if (local.it_mdate.value_or("") > download.it_mdate.value_or("")) download.it_mdate = local.it_mdate;
+  // Whatever of this copy the download lacks still has to reach the server, even when
+  // this run's upload never happens.
+  if (differs) download.it_mtime = true;
 }
 
 void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items) {
@@ -264,6 +271,11 @@ void CalendarDataService::stageDownloaded(const std::shared_ptr<ItemTable>& item
 void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged, HiveBox::WriteDone done) {
   StagedPage::save(
       *this, box_, mapSubsItem_, [](const ItemTable& item) { return subsKey(item); },
+      [this](const std::shared_ptr<ItemTable>& download, const std::shared_ptr<ItemTable>& saved) {
+        // Saved here while the page was taken in (a day card holding the older copy): the
+        // download is merged into that save as if it had come after it.
+        if (saved->it_mtime.value_or(false)) stage(download, {.bHistory = true, .bMerge = true, .bUpdate = false});
+      },
       staged, std::move(done), kTopic, "day items");
 }
 

@@ -78,7 +78,8 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
   // item into the maps (merge, history, owner) and adds its box entry to `staged`,
   // writing and notifying nothing; saveStaged writes the staged entries the maps still
-  // hold in one box write, empties `staged` and notifies once. With `done` the
+  // hold in one box write (a download whose day was saved here meanwhile, modified, is
+  // merged into that save first), empties `staged` and notifies once. With `done` the
   // write runs on the box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<ItemTable>& item, RecordBox<ItemTable>::Entries& staged);
   void saveStaged(RecordBox<ItemTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
@@ -126,6 +127,9 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   [[nodiscard]] static std::string subsKey(const ItemTable& item);
   // A save up to the box write: merge, history, owner, maps. Returns the box key.
   std::string stage(const std::shared_ptr<ItemTable>& item, SaveOptions options);
+  // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
+  // of `local`; flagged when it differs from what the server holds.
+  void mergeLocalEdit(const ItemTable& local, ItemTable& download) const;
 
   RecordBox<ItemTable>& box_;
   const CalendarAccount& account_;

@@ -270,7 +270,9 @@ void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& ev
 void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged, HiveBox::WriteDone done) {
   StagedPage::save(
       *this, box_, mapEvent_, [](const EventTable& event) -> const std::string& { return *event.ev_unique_id; },
-      staged, std::move(done), kTopic, "events");
+      // An event saved here meanwhile is newer and goes up whole (events are not merged).
+      [](const std::shared_ptr<EventTable>&, const std::shared_ptr<EventTable>&) {}, staged, std::move(done), kTopic,
+      "events");
 }
 
 void CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {

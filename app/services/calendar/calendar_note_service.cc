@@ -144,17 +144,33 @@ void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOpti
   const std::string& id = *note->nt_unique_id;
   if (options.bMerge) {
     const auto stored = getNoteByUniqueId(id);
-    if (stored && stored->nt_mtime.value_or(false)) {
-      std::string merged = MarkDown::mergeMultiLine(stored->nt_content.value_or(""), note->nt_content.value_or(""));
-      if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
-      // Local lines the download lacks still have to reach the server, even when this
-      // run's upload never happens.
-      if (merged != note->nt_content.value_or("")) note->nt_mtime = true;
-      note->nt_content = std::move(merged);
-    }
+    if (stored && stored != note && stored->nt_mtime.value_or(false)) mergeLocalEdit(*stored, *note);
   }
   if (options.bHistory) note->nt_history = updateNoteLocalHistory(*note);
   mapNote_.put(id, note);
+}
+
+void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {
+  std::string merged = MarkDown::mergeMultiLine(local.nt_content.value_or(""), download.nt_content.value_or(""));
+  if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
+  bool differs = merged != download.nt_content.value_or("");
+  download.nt_content = std::move(merged);
+  // The other fields of the local copy win whole. A deletion here stays deleted (the
+  // other device's lines are merged into it, kept in its history); an edit here keeps
+  // the note alive against a deletion from elsewhere: an unsynced change is never
+  // dropped by a download.
+  differs = StagedPage::keepLocal(download.nt_status, local.nt_status) || differs;
+  differs = StagedPage::keepLocal(download.nt_title, local.nt_title) || differs;
+  differs = StagedPage::keepLocal(download.nt_bgcolor, local.nt_bgcolor) || differs;
+  differs = StagedPage::keepLocal(download.nt_type, local.nt_type) || differs;
+  if (StagedPage::keepLocal(download.nt_info, local.nt_info)) {
+    download.initInfo();
+    differs = true;
+  }
+  if (local.nt_mdate.value_or("") > download.nt_mdate.value_or("")) download.nt_mdate = local.nt_mdate;
+  // Whatever of this copy the download lacks still has to reach the server, even when
+  // this run's upload never happens.
+  if (differs) download.nt_mtime = true;
 }
 
 void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes) {
@@ -173,6 +189,11 @@ void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note
 void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done) {
   StagedPage::save(
       *this, box_, mapNote_, [](const NoteTable& note) -> const std::string& { return *note.nt_unique_id; },
+      [this](const std::shared_ptr<NoteTable>& download, const std::shared_ptr<NoteTable>& saved) {
+        // Saved here while the page was taken in (an editor holding the older copy): the
+        // download is merged into that save as if it had come after it.
+        if (saved->nt_mtime.value_or(false)) stage(download, {.bHistory = true, .bMerge = true, .bUpdate = false});
+      },
       staged, std::move(done), kTopic, "notes");
 }
 

@@ -72,7 +72,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
   // note into the map (merge, history) and adds its box entry to `staged`, writing and
   // notifying nothing; saveStaged writes the staged entries the map still holds in one
-  // box write, empties `staged` and notifies once (not the "manual" views). With `done`
+  // box write (a download whose note was saved here meanwhile, modified, is merged into
+  // that save first), empties `staged` and notifies once (not the "manual" views). With `done`
   // the write runs on the box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<NoteTable>& note, RecordBox<NoteTable>::Entries& staged);
   void saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
@@ -94,6 +95,9 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   [[nodiscard]] std::string newUniqueId() const;
   // A save up to the box write: merge, history, map.
   void stage(const std::shared_ptr<NoteTable>& note, SaveOptions options);
+  // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
+  // of `local`; flagged when it differs from what the server holds.
+  void mergeLocalEdit(const NoteTable& local, NoteTable& download) const;
 
   RecordBox<NoteTable>& box_;
   const CalendarAccount& account_;

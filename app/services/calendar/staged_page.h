@@ -18,18 +18,27 @@ class StagedPage {
  public:
   StagedPage() = delete;
 
-  // `keyOf(record)` is the record's key in `held`. With `done` the disk work runs on the
-  // box's writer thread and `done` gets its status; without it the write is synchronous.
-  // `staged` is empty afterwards. Failures are logged under `topic` naming `records`.
-  template <typename T, typename KeyOf>
+  // `keyOf(record)` is the record's key in `held`. A staged record whose place in `held`
+  // another save took meanwhile is handed with that record to `retake(staged, current)`,
+  // which may take the download in again (then `held` holds the staged record once more).
+  // With `done` the disk work runs on the box's writer thread and `done` gets its status;
+  // without it the write is synchronous. `staged` is empty afterwards. Failures are logged
+  // under `topic` naming `records`.
+  template <typename T, typename KeyOf, typename Retake>
   static void save(Controller& service, RecordBox<T>& box, const InsertionMap<std::shared_ptr<T>>& held,
-                   KeyOf keyOf, typename RecordBox<T>::Entries& staged, HiveBox::WriteDone done,
+                   KeyOf keyOf, Retake retake, typename RecordBox<T>::Entries& staged, HiveBox::WriteDone done,
                    std::string_view topic, std::string_view records) {
     // One box write for the page: a synced write per record made a first sync take minutes.
     // A record the map no longer holds was replaced by a save of its own (or the account
-    // left): writing the staged one after it would bring the older version back.
+    // left): writing the staged one after it as it stands would bring the older version
+    // back, and dropping it would lose the download once the run keeps its timestamp, so
+    // the service decides whether the save takes the download in.
     std::erase_if(staged, [&](const auto& entry) {
       const auto* current = held.find(keyOf(*entry.second));
+      if (current == nullptr) return true;
+      if (*current == entry.second) return false;
+      retake(entry.second, *current);
+      current = held.find(keyOf(*entry.second));
       return current == nullptr || *current != entry.second;
     });
     service.update();
@@ -43,6 +52,15 @@ class StagedPage {
       logFailure(box.putAll(staged), topic, records);
     }
     staged.clear();
+  }
+
+  // Sets a field of a download to the value a record modified here holds: an unsynced
+  // change here wins over the server's copy. True when that changed the download.
+  template <typename Field>
+  static bool keepLocal(Field& download, const Field& local) {
+    if (download == local) return false;
+    download = local;
+    return true;
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "net/url_global.h"
 #include "services/sync/wire_field.h"
+#include "utils/logger.h"
 
 namespace moravin {
 
@@ -35,11 +36,12 @@ std::optional<EventDownload> EventDownload::fromJson(const Json& object, std::st
 
 std::string EventDownload::decodeUntilStable(const std::string& text) {
   std::string current = text;
-  for (std::size_t pass = 0; pass < text.size(); ++pass) {
+  for (int pass = 0; pass < kMaxDecodePasses; ++pass) {
     std::string next = UrlGlobal::decodeUrl(current);
-    if (next == current) break;
+    if (next == current) return current;
     current = std::move(next);
   }
+  Logger::warning("sync", "event extras still encoded after {} decoding passes; kept as they stand", kMaxDecodePasses);
   return current;
 }
 

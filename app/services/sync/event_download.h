@@ -44,8 +44,12 @@ struct EventDownload {
   [[nodiscard]] std::shared_ptr<EventTable> toEventTable() const;
 
   // Decodes `text` as a query component again and again until a pass leaves it as it
-  // is (at most as many passes as it has characters).
+  // is, at most kMaxDecodePasses times (what is left then is kept as it stands).
   [[nodiscard]] static std::string decodeUntilStable(const std::string& text);
+  // Clients encode the extras once or twice; each pass costs the text's length, and a
+  // text built to shrink by two characters a pass would otherwise take as many passes
+  // as half its length (seconds for 64 KB on the UI thread).
+  static constexpr int kMaxDecodePasses = 16;
 };
 
 }  // namespace moravin

@@ -179,8 +179,10 @@ void SyncCoordinator::onSyncComplete(ESyncType kind, const SyncResult& result, s
     return;
   }
   if (SyncAccountState::current() != runFor_) {
-    // The account or mode changed before its message came: nothing of this run counts.
+    // The account or mode changed before its message came (or the cookie was renewed):
+    // nothing of this run counts, but what was asked for meanwhile still runs.
     abortRun();
+    startPending();
     return;
   }
   syncingType_ = remove(syncingType_, ending);
@@ -207,7 +209,6 @@ void SyncCoordinator::abortRun() {
     }
   }
   syncingType_ = ESyncType::empty;
-  pending_.reset();
   syncResult_.showTip = false;
   syncResult_.error = ESyncError::serverError;
   bus_.fire(SyncEvent{SyncEventState::syncComplete, syncResult_});
@@ -237,11 +238,23 @@ void SyncCoordinator::cancelForAccountChange() {
 }
 
 void SyncCoordinator::voidTimestampWrites() {
+  if (!isSyncing()) return;  // the next run reads the reset timestamps itself
+  // Every engine, started or not: a kind whose turn is still to come would otherwise
+  // write the index timestamp over the reset.
   for (ESyncType kind : {ESyncType::data, ESyncType::event, ESyncType::note}) {
-    if (SyncEngineBase* engine = index_.engine(kind); engine != nullptr && holds(syncingType_, kind)) {
-      engine->voidTimestampWrite();
-    }
+    if (SyncEngineBase* engine = index_.engine(kind)) engine->voidTimestampWrite(run_);
   }
+}
+
+void SyncCoordinator::bindSubAccountHooks(SubAccountService::Hooks& hooks) {
+  hooks.cancelSync = [this] { cancelForAccountChange(); };
+  hooks.requestFullSync = [this] {
+    // The list refresh has just reset the stored timestamps: the run in progress must
+    // not write its own over them.
+    voidTimestampWrites();
+    needSync(ESyncType::dataEventNote);
+  };
+  hooks.syncEventsWithTip = [this] { needSync(ESyncType::event, true); };
 }
 
 void SyncCoordinator::startPending() {

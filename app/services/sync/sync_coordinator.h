@@ -18,6 +18,7 @@
 #include <string>
 
 #include "framework/event.h"
+#include "services/auth/sub_account_service.h"
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_result.h"
 #include "services/sync/sync_service.h"
@@ -64,8 +65,13 @@ class SyncCoordinator final : public SyncService {
   // syncComplete without a tip. Runs when the account generation advances, before the
   // mode switch parks the timestamps, and at the sign-in and sign-out messages.
   void cancelForAccountChange();
-  // The stored timestamps were reset during a run: its engines keep none.
+  // The stored timestamps were reset during a run: none of its engines keeps one, the
+  // kinds it has not started yet (the index still on its way, or a kind's turn still
+  // to come) included.
   void voidTimestampWrites();
+  // Sets what the sub-account service asks of the sync: cancel at a mode switch, a full
+  // sync from the reset timestamps after a longer list, the events after a deletion.
+  void bindSubAccountHooks(SubAccountService::Hooks& hooks);
 
   // Moves unfinished tasks to today when the setting asks for it, and syncs day items
   // when anything moved.

@@ -24,7 +24,9 @@ std::string keyText(const SyncDataService::Key& key, char separator) {
 }  // namespace
 
 SyncDataService::SyncDataService(CalendarDataService& data)
-    : SyncDataEngine(ESyncType::data, kTimestampKey), data_(data) {}
+    : SyncDataEngine(ESyncType::data, kTimestampKey), data_(data) {
+  setPageSaver([this](WriteDone done) { data_.saveStaged(staged_, std::move(done)); });
+}
 
 std::string SyncDataService::uploadText(const ItemTable& item, const std::string& deviceId) {
   Json out = Json::object();
@@ -96,33 +98,27 @@ void SyncDataService::downloadPage(std::size_t page) {
   }
   Logger::debug(kTopic, "SyncData ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
-  auto asked = std::make_shared<std::set<Key>>();
+  pageKeys_.clear();
   Json keys = Json::array();
   for (std::size_t i = start; i < end; ++i) {
-    asked->insert(downloadList_[i]);
+    pageKeys_.ask(downloadList_[i]);
     keys.push_back(keyText(downloadList_[i], '-'));
   }
   Json body = Json::object();
   body["jid"] = std::move(keys);
   if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
-  received_.clear();
   postDownload<DataDownload>(
       "api/data/v2/download", std::move(body), &SyncDataService::readDownload,
-      [this, asked](const DataDownload& download) {
+      [this](const DataDownload& download) {
         auto item = download.toItemTable();
         if (!item->it_unique_id || item->it_unique_id->empty()) return;
         // Extras are stored but only the asked keys count, each once.
-        Key key{*item->it_unique_id, item->u_id.value_or(0)};
-        if (asked->count(key) != 0) received_.insert(std::move(key));
+        pageKeys_.take({*item->it_unique_id, item->u_id.value_or(0)});
         data_.stageDownloaded(item, staged_);
       },
-      [this, page, asked](const ReadPage<DataDownload>&) {
-        afterPageWritten([this](WriteDone done) { data_.saveStaged(staged_, std::move(done)); },
-                         [this, page, asked] {
-                           if (countDownload(received_.size(), asked->size(), "SyncData ==> _downloadData")) {
-                             downloadPage(page + 1);
-                           }
-                         });
+      [this, page](const ReadPage<DataDownload>& read) {
+        endDownloadPage(pageKeys_.received(), read.entries, pageKeys_.asked(), /*exact=*/false,
+                        "SyncData ==> _downloadData", [this, page] { downloadPage(page + 1); });
       });
 }
 
@@ -149,8 +145,6 @@ SyncDataService::ReadPage<DataDownload> SyncDataService::readDownload(Json paylo
   }
   return page;
 }
-
-void SyncDataService::saveStagedPage() { data_.saveStaged(staged_); }
 
 void SyncDataService::uploadPage(std::size_t page) {
   nextUploadPage(

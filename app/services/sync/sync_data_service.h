@@ -50,7 +50,6 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<DataDownload> readDownload(Json payload);
-  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload);
 
@@ -59,7 +58,7 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   std::vector<Key> downloadList_;
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
-  std::set<Key> received_;                // the asked keys it brought
+  PageKeys<Key> pageKeys_;                // what the page asked for and brought
 };
 
 }  // namespace moravin

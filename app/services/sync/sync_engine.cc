@@ -27,7 +27,6 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   startedFor_ = std::move(startedFor);
   srvno_ = srvno;
   cancelled_ = false;
-  timestampVoided_ = false;
   completed_ = false;
   firstError_.reset();
   runTimestamp_.reset();
@@ -141,13 +140,19 @@ void SyncEngineBase::inSlices(std::uint64_t token, std::size_t count, std::funct
   (*turn)();
 }
 
-void SyncEngineBase::afterPageWritten(const std::function<void(WriteDone)>& write, std::function<void()> then) {
+void SyncEngineBase::saveStagedPage() {
+  if (savePage_) savePage_(nullptr);
+}
+
+void SyncEngineBase::endDownloadPage(std::size_t received, std::size_t entries, std::size_t asked, bool exact,
+                                     const char* label, std::function<void()> next) {
   ++inFlight_;
   const std::uint64_t token = token_;
-  write([this, alive = std::weak_ptr<char>(alive_), token, then = std::move(then)](const HiveStatus& status) {
+  savePage_([this, alive = std::weak_ptr<char>(alive_), token, received, entries, asked, exact, label,
+             next = std::move(next)](const HiveStatus& status) {
     if (alive.expired() || token != token_) return;  // the part ended meanwhile
     if (status.isOk()) {
-      then();
+      if (countDownload(received, entries, asked, exact, label)) next();
     } else {
       Logger::debug(kSyncTopic, "a downloaded page was not stored: {}", status.message());
       failPart(ESyncError::serverError);
@@ -170,10 +175,15 @@ std::string SyncEngineBase::versionText() {
   return DeviceUtil::getPlatform() + "-" + PackageInfo::versionWithBuild();
 }
 
-bool SyncEngineBase::countDownload(std::size_t received, std::size_t asked, const char* label) {
-  downloaded_ += static_cast<std::int64_t>(received);
-  if (received != asked) {
-    Logger::debug(kSyncTopic, "{} Error downloadCountDiff downloadCount={}, listCount={}", label, received, asked);
+bool SyncEngineBase::countDownload(std::size_t received, std::size_t entries, std::size_t asked, bool exact,
+                                   const char* label) {
+  // A reply that repeats one record in place of another has the right length but lacks
+  // a record: only the asked keys it brought count.
+  const std::size_t counted = exact ? entries : received;
+  downloaded_ += static_cast<std::int64_t>(counted);
+  if (received != asked || counted != asked) {
+    Logger::debug(kSyncTopic, "{} Error downloadCountDiff downloadCount={}, keysReceived={}, listCount={}", label,
+                  counted, received, asked);
     failPart(ESyncError::downloadCountDiff);
     return false;
   }
@@ -201,7 +211,7 @@ void SyncEngineBase::settle() {
 bool SyncEngineBase::stillCurrent() const { return !cancelled_ && SyncAccountState::current() == startedFor_; }
 
 bool SyncEngineBase::keepTimestamp(std::int64_t timestamp) {
-  if (timestampVoided_ || !stillCurrent()) return false;
+  if (voidedRun_ == run_ || !stillCurrent()) return false;
   SharedPref::box().write(timestampKey_, timestamp);
   return true;
 }

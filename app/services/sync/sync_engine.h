@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,27 @@
 #include "utils/logger.h"
 
 namespace moravin {
+
+// The keys a download page asked for and those of them its reply brought, each once;
+// a key no one asked for is not counted. UI thread.
+template <class Key>
+class PageKeys {
+ public:
+  void clear() {
+    asked_.clear();
+    received_.clear();
+  }
+  void ask(Key key) { asked_.insert(std::move(key)); }
+  void take(const Key& key) {
+    if (asked_.count(key) != 0) received_.insert(key);
+  }
+  [[nodiscard]] std::size_t asked() const { return asked_.size(); }
+  [[nodiscard]] std::size_t received() const { return received_.size(); }
+
+ private:
+  std::set<Key> asked_;
+  std::set<Key> received_;
+};
 
 class SyncEngineBase {
  public:
@@ -65,9 +87,10 @@ class SyncEngineBase {
   // Stops the part: its replies must no longer store anything. Engines with requests in
   // flight override this to cancel them, then call the base.
   virtual void cancelSync();
-  // The stored timestamps were reset during the run: the part may still store records
-  // but must not keep its timestamp, so the reset survives.
-  void voidTimestampWrite() { timestampVoided_ = true; }
+  // The stored timestamps were reset during run `run`: its part, whether it has begun
+  // yet or not, may still store records but must not keep its timestamp, so the reset
+  // survives.
+  void voidTimestampWrite(std::uint64_t run) { voidedRun_ = run; }
 
  protected:
   // Whether replies may still be applied: not cancelled and the live account and mode
@@ -156,15 +179,18 @@ class SyncEngineBase {
     });
   }
   using WriteDone = std::function<void(const HiveStatus&)>;
-  // Ends a download page whose records go to the disk off the UI thread: `write(done)`
-  // starts the page's box write, and the part stays open until `done` hears of it. A
-  // failed write ends the part with serverError (the page is not counted as stored, so
-  // the timestamp stays and the next run asks again); once it is on the disk `then`
-  // goes on (the count, the next page). Call it from a page's `finish`.
-  void afterPageWritten(const std::function<void(WriteDone)>& write, std::function<void()> then);
-  // Writes what the download page being taken in has staged so far; called when the part
-  // is cancelled or restarted in the middle of a page.
-  virtual void saveStagedPage() {}
+  // How the engine writes what its download page staged: `save(done)` writes the page
+  // through the kind's data service, off the UI thread with `done`, at once without.
+  // Set once by the engine.
+  void setPageSaver(std::function<void(WriteDone)> save) { savePage_ = std::move(save); }
+  // Ends a download page (call it from a page's `finish`): its records go to the disk off
+  // the UI thread, and the part stays open until the write is done. A failed write ends
+  // the part with serverError (the page is not counted as stored, so the timestamp stays
+  // and the next run asks again). Once on the disk the page is counted: `received` of
+  // the `asked` keys came back, in `entries` entries; every asked key must have come
+  // back and, when `exact`, no entry more. Then `next` goes on.
+  void endDownloadPage(std::size_t received, std::size_t entries, std::size_t asked, bool exact, const char* label,
+                       std::function<void()> next);
   // The "list" of a download or upload reply; nothing when the reply has none or it is
   // not a list of objects (the part then fails: a garbled page must not count as read).
   [[nodiscard]] static const Json* replyList(const Json& payload);
@@ -245,10 +271,6 @@ class SyncEngineBase {
     return !partFailed();
   }
 
-  // Counts `received` of the `asked` records of a download page; a difference fails the
-  // part. True when the part goes on to the next page.
-  bool countDownload(std::size_t received, std::size_t asked, const char* label);
-
   // Records the part's first error; no new page may be sent after it.
   void failPart(ESyncError error);
   [[nodiscard]] bool partFailed() const { return firstError_.has_value(); }
@@ -265,6 +287,12 @@ class SyncEngineBase {
   SyncResult syncResult_;
 
  private:
+  // Counts a download page as endDownloadPage says; a difference fails the part. True
+  // when the part goes on to the next page.
+  bool countDownload(std::size_t received, std::size_t entries, std::size_t asked, bool exact, const char* label);
+  // Writes what the download page being taken in has staged so far; called when the part
+  // is cancelled or restarted in the middle of a page.
+  void saveStagedPage();
   void dropRequests();
   // Sends a request of the part; `onPayload(payload, token)` runs while the part is
   // current and must end with endWork(token), at once or once its work is done.
@@ -284,7 +312,7 @@ class SyncEngineBase {
   std::uint64_t run_ = 0;
   SyncAccountState startedFor_;
   bool cancelled_ = false;
-  bool timestampVoided_ = false;
+  std::uint64_t voidedRun_ = 0;  // runs are numbered from 1
   int srvno_ = -1;
   std::uint64_t token_ = 0;  // advances at each start and cancel: older replies are stale
   int inFlight_ = 0;
@@ -294,6 +322,7 @@ class SyncEngineBase {
   std::vector<std::shared_ptr<void>> readers_;  // the workers reading download replies
   Lifetime slices_;                             // the turns of the page being taken in
   std::shared_ptr<char> alive_ = std::make_shared<char>();  // box answers after the engine went see it expired
+  std::function<void(WriteDone)> savePage_;
 };
 
 // An engine for the rows of `Part` (SyncIndex::DataIndexResp, EventIndexResp or

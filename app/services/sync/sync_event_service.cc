@@ -21,7 +21,9 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 }  // namespace
 
 SyncEventService::SyncEventService(CalendarEventService& events)
-    : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {}
+    : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {
+  setPageSaver([this](WriteDone done) { events_.saveStaged(staged_, std::move(done)); });
+}
 
 std::string SyncEventService::uploadText(const EventTable& event) {
   Json out = Json::object();
@@ -88,6 +90,8 @@ void SyncEventService::downloadPage(std::size_t page) {
   Logger::debug(kTopic, "SyncEvent ==> _downloadEvent left count = {}, page = {}", downloadList_.size() - start,
                 page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
+  pageKeys_.clear();
+  for (std::size_t i = start; i < end; ++i) pageKeys_.ask(downloadList_[i]);
   Json body = Json::object();
   body["emid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
                                                downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
@@ -95,26 +99,22 @@ void SyncEventService::downloadPage(std::size_t page) {
   postDownload<EventDownload>(
       "api/event/v1/download", std::move(body), &SyncEventService::readDownload,
       [this](const EventDownload& download) {
+        if (download.e_mid) pageKeys_.take(*download.e_mid);
         auto event = download.toEventTable();
         // An event edited here since the run began keeps the edit; it goes up next run.
         const auto local = hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
         if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) return;
         events_.stageDownloaded(event, staged_);
       },
-      [this, page, asked = end - start](const ReadPage<EventDownload>& read) {
-        const std::size_t entries = read.entries;
-        afterPageWritten([this](WriteDone done) { events_.saveStaged(staged_, std::move(done)); },
-                         [this, page, asked, entries] {
-                           if (countDownload(entries, asked, "SyncEvent ==> _downloadEvent")) downloadPage(page + 1);
-                         });
+      [this, page](const ReadPage<EventDownload>& read) {
+        endDownloadPage(pageKeys_.received(), read.entries, pageKeys_.asked(), /*exact=*/true,
+                        "SyncEvent ==> _downloadEvent", [this, page] { downloadPage(page + 1); });
       });
 }
 
 SyncEventService::ReadPage<EventDownload> SyncEventService::readDownload(Json payload) {
   return readEach<EventDownload>(payload, "an unreadable event");
 }
-
-void SyncEventService::saveStagedPage() { events_.saveStaged(staged_); }
 
 void SyncEventService::uploadPage(std::size_t page) {
   nextUploadPage(

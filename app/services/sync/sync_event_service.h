@@ -43,7 +43,6 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<EventDownload> readDownload(Json payload);
-  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
 
@@ -52,6 +51,7 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   std::set<std::string> uploading_;
   std::vector<std::string> downloadList_;  // server ids
   RecordBox<EventTable>::Entries staged_;  // the download page being taken in
+  PageKeys<std::string> pageKeys_;         // the server ids it asked for and brought
 };
 
 }  // namespace moravin

@@ -22,7 +22,9 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 }  // namespace
 
 SyncNoteService::SyncNoteService(CalendarNoteService& notes)
-    : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {}
+    : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {
+  setPageSaver([this](WriteDone done) { notes_.saveStaged(staged_, std::move(done)); });
+}
 
 std::string SyncNoteService::uploadText(const NoteTable& note) {
   Json out = Json::object();
@@ -82,27 +84,27 @@ void SyncNoteService::downloadPage(std::size_t page) {
   }
   Logger::debug(kTopic, "SyncNote ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
+  pageKeys_.clear();
+  for (std::size_t i = start; i < end; ++i) pageKeys_.ask(downloadList_[i]);
   Json body = Json::object();
   body["sid"] = Json(std::vector<std::string>(downloadList_.begin() + static_cast<std::ptrdiff_t>(start),
                                               downloadList_.begin() + static_cast<std::ptrdiff_t>(end)));
   if (auto ids = SyncIndexService::groupSubAccountIds()) body["s_account_id"] = std::move(*ids);
   postDownload<NoteDownload>(
       "api/note/download", std::move(body), &SyncNoteService::readDownload,
-      [this](const NoteDownload& download) { notes_.stageDownloaded(download.toNoteTable(), staged_); },
-      [this, page, asked = end - start](const ReadPage<NoteDownload>& read) {
-        const std::size_t entries = read.entries;
-        afterPageWritten([this](WriteDone done) { notes_.saveStaged(staged_, std::move(done)); },
-                         [this, page, asked, entries] {
-                           if (countDownload(entries, asked, "SyncNote ==> _downloadData")) downloadPage(page + 1);
-                         });
+      [this](const NoteDownload& download) {
+        if (download.s_id) pageKeys_.take(*download.s_id);
+        notes_.stageDownloaded(download.toNoteTable(), staged_);
+      },
+      [this, page](const ReadPage<NoteDownload>& read) {
+        endDownloadPage(pageKeys_.received(), read.entries, pageKeys_.asked(), /*exact=*/true,
+                        "SyncNote ==> _downloadData", [this, page] { downloadPage(page + 1); });
       });
 }
 
 SyncNoteService::ReadPage<NoteDownload> SyncNoteService::readDownload(Json payload) {
   return readEach<NoteDownload>(payload, "an unreadable note");
 }
-
-void SyncNoteService::saveStagedPage() { notes_.saveStaged(staged_); }
 
 void SyncNoteService::uploadPage(std::size_t page) {
   nextUploadPage(

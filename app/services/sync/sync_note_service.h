@@ -41,7 +41,6 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<NoteDownload> readDownload(Json payload);
-  void saveStagedPage() override;
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
 
@@ -49,6 +48,7 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
+  PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };
 
 }  // namespace moravin

@@ -1,5 +1,7 @@
 #include "services/ws/ws_message.h"
 
+#include "net/http/reply_decoder.h"
+
 namespace moravin {
 namespace {
 
@@ -46,6 +48,19 @@ std::optional<WsMessage> read(const nlohmann::json& json, int depth, std::string
 }
 
 }  // namespace
+
+std::optional<WsMessage> WsMessage::fromText(std::string_view text, std::string* error, int* droppedLevels) {
+  if (ReplyDecoder::nestingDepth(text, kMaxFrameDepth) > kMaxFrameDepth) {
+    if (error != nullptr) *error = "the frame is nested too deeply";
+    return std::nullopt;
+  }
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    if (error != nullptr) *error = "not JSON";
+    return std::nullopt;
+  }
+  return fromJson(json, error, droppedLevels);
+}
 
 std::optional<WsMessage> WsMessage::fromJson(const nlohmann::json& json, std::string* error, int* droppedLevels) {
   return read(json, 0, error, droppedLevels);

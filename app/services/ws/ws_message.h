@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moravin {
@@ -13,6 +14,9 @@ namespace moravin {
 struct WsMessage {
   // "ext" may nest messages; deeper levels than this are dropped (and counted).
   static constexpr int kMaxDepth = 32;
+  // A frame whose JSON nests deeper than this is refused before it is parsed: no push
+  // comes near it, and the reading and copying of its values recurse once per level.
+  static constexpr int kMaxFrameDepth = 64;
 
   std::optional<std::string> type;
   std::optional<std::string> sync;    // day items' server timestamp, decimal text
@@ -28,6 +32,10 @@ struct WsMessage {
   // "ext" entries that are not objects are skipped; levels below kMaxDepth are
   // dropped and counted in `droppedLevels`.
   [[nodiscard]] static std::optional<WsMessage> fromJson(const nlohmann::json& json, std::string* error = nullptr,
+                                                         int* droppedLevels = nullptr);
+  // Reads a frame's text: nothing when it nests deeper than kMaxFrameDepth, is not
+  // JSON, or fromJson refuses it.
+  [[nodiscard]] static std::optional<WsMessage> fromText(std::string_view text, std::string* error = nullptr,
                                                          int* droppedLevels = nullptr);
 };
 

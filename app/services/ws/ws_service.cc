@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "framework/event.h"
+#include "net/http/reply_decoder.h"
 #include "net/package_info.h"
 #include "net/service_hosts.h"
 #include "net/url_global.h"
@@ -30,6 +31,10 @@ std::string statusName(WsConnectStatus status) { return std::string(wsConnectSta
 // A frame as it may be logged: relay codes, keys and readiness data masked, then every
 // sensitive member as everywhere else.
 std::string loggable(const std::string& text) {
+  // Masking walks the value level by level: a frame too deep to read is not parsed here either.
+  if (ReplyDecoder::nestingDepth(text, WsMessage::kMaxFrameDepth) > WsMessage::kMaxFrameDepth) {
+    return "(a frame nested too deeply, " + std::to_string(text.size()) + " bytes)";
+  }
   auto json = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return LogRedact::text(text);
   std::function<void(nlohmann::ordered_json&, int)> mask = [&](nlohmann::ordered_json& node, int depth) {
@@ -302,12 +307,9 @@ void WsService::onWsMessage(std::uint64_t serial, const std::string& text) {
   if (serial != serial_) return;
   onConnected();
   Logger::info(kTopic, "WsService onWsMessage: {}", loggable(text));
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   std::string error;
   int droppedLevels = 0;
-  const std::optional<WsMessage> message =
-      json.is_discarded() ? std::nullopt : WsMessage::fromJson(json, &error, &droppedLevels);
-  if (json.is_discarded()) error = "not JSON";
+  const std::optional<WsMessage> message = WsMessage::fromText(text, &error, &droppedLevels);
   if (!message) {
     Logger::warning(kTopic, "WsService parse dara error: {}", error);
     return;

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -643,13 +645,44 @@ std::optional<std::string> MarkDown::_mergeMultiLineById(std::string_view first,
   });
   firstModels.forEachLive([&ids](const MarkDown& model) { ids.add(*model.id); });
 
+  // A line that had no id yet when each device saved it got a different id on each (an
+  // older text, or a client that does not stamp lines): the lines of either text that
+  // the other's ids do not name are paired by their text, so such a line, left as it
+  // was on both sides, comes out once rather than twice.
+  std::unordered_set<std::string> secondIds;
+  for (const MarkDown& model : secondModels) {
+    if (!isEmpty(model.id)) secondIds.insert(*model.id);
+  }
+  std::unordered_map<std::string, std::deque<std::string>> unpairedByText;  // text -> ids of first, in order
+  firstModels.forEachLive([&](const MarkDown& model) {
+    if (secondIds.count(*model.id) == 0) unpairedByText[model.text].push_back(*model.id);
+  });
+  const auto pairByText = [&](const std::string& text) -> std::optional<std::string> {
+    const auto it = unpairedByText.find(text);
+    if (it == unpairedByText.end()) return std::nullopt;
+    while (!it->second.empty()) {
+      std::string id = std::move(it->second.front());
+      it->second.pop_front();
+      if (firstModels.find(id) != nullptr) return id;
+    }
+    return std::nullopt;
+  };
+
   std::string result;
   for (MarkDown& model : secondModels) {
+    const std::string text = model.text;  // as parsed: make() may trim a delay suffix
     std::string written = model.make({.genId = true, .ids = &ids});
     if (isEmpty(model.id)) return std::nullopt;
-    if (MarkDown* stored = firstModels.find(*model.id)) {
+    std::optional<std::string> pairedId;
+    if (firstModels.find(*model.id) != nullptr) {
+      pairedId = *model.id;
+    } else {
+      pairedId = pairByText(text);
+    }
+    if (pairedId) {
+      MarkDown* stored = firstModels.find(*pairedId);
       if (stored->tsp > model.tsp) written = stored->make({.ids = &ids});
-      firstModels.erase(*model.id);
+      firstModels.erase(*pairedId);
     }
     result.append(written);
     result += '\n';

@@ -327,6 +327,86 @@ TEST_F(SyncCoordinatorTest, AResetDuringARunSurvivesTheRunsTimestampWrites) {
   EXPECT_EQ(stored("last_sync_data_timestamp"), 1);
 }
 
+TEST_F(SyncCoordinatorTest, AResyncingListRefreshIsNotUndoneByTheRunOnItsWay) {
+  // A longer sub-account list resets the stored timestamps and asks for a full sync while
+  // a run is on its way: neither its index reply still to come nor a kind whose turn is
+  // still to come may keep its timestamp over the reset, so the full sync asks from 0.
+  signIn("sid=ann");
+  peer_->putDayItem("ann", {{"sUniqueID", "zqcal_mdays_20240102"}});
+  const std::string indexPath = "api/sync/v2/index/data,event,note";
+  struct Case {
+    const char* name;
+    bool holdIndex;  // else: on the day items' turn, before the events' and notes'
+  };
+  const Case cases[] = {{"the index reply on its way", true}, {"between the kinds' turns", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    subs_->applySubAccountList(nlohmann::json::parse(R"([{"id":0}])"));
+    for (const char* key : {"last_sync_data_timestamp", "last_sync_event_timestamp", "last_sync_note_timestamp"}) {
+      store(key, 1);
+    }
+    cloud_.clearRequests();
+    const std::size_t before = completions().size();
+    bool refreshed = false;
+    const auto refresh = [&] {
+      if (refreshed) return;
+      refreshed = true;
+      subs_->applySubAccountList(nlohmann::json::parse(R"([{"id":0},{"id":5}])"), /*needSync=*/true);
+    };
+    if (c.holdIndex) {
+      test::Fault hold;
+      hold.hold = true;
+      cloud_.fault(indexPath, hold, 1);
+    } else {
+      data_.onStart = refresh;
+    }
+
+    sync_->needSync(ESyncType::dataEventNote, false);
+    if (c.holdIndex) {
+      ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount(indexPath) == 1; }));
+      refresh();
+      cloud_.release(indexPath);
+    }
+    ASSERT_TRUE(waitForCompletions(before + 2)) << "the run, then the full sync asked for during it";
+    data_.onStart = nullptr;
+
+    ASSERT_TRUE(refreshed);
+    const auto index = cloud_.requestsTo(indexPath);
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0].json(), (Json{{"data_timestamp", 1}, {"event_timestamp", 1}, {"note_timestamp", 1}}));
+    EXPECT_EQ(index[1].json(), (Json{{"data_timestamp", 0}, {"event_timestamp", 0}, {"note_timestamp", 0}}));
+  }
+}
+
+TEST_F(SyncCoordinatorTest, ARequestMadeDuringARunEndedByARenewedCookieRunsAfterIt) {
+  signIn("sid=ann");
+  peer_->addAccount("sid=ann-renewed", "ann");
+  data_.autoResult = std::nullopt;
+  sync_->needSync(ESyncType::data, true);
+  ASSERT_TRUE(test::pumpUntil([&] { return data_.starts == 1; }));
+  sync_->needSync(ESyncType::note, true);  // waits for the run
+  signIn("sid=ann-renewed");               // the same user with a new cookie
+  data_.finish(DataStub::ok(1, 0));
+
+  ASSERT_TRUE(waitForCompletions(2));
+  EXPECT_EQ(completions()[0].error, ESyncError::serverError) << "the run of the old cookie counts for nothing";
+  EXPECT_EQ(completions()[1].error, ESyncError::success);
+  EXPECT_EQ(note_.starts, 1);
+  const auto index = cloud_.requestsTo("api/sync/v2/index/note");
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].header("cookie"), "sid=ann-renewed");
+}
+
+TEST_F(SyncCoordinatorTest, DeletingASubAccountSyncsTheEventsWithTheTip) {
+  signIn("sid=ann");
+  cloud_.reply("DELETE", "api/users/subaccount/delete/4", test::FakeReply::envelope());
+  subs_->deleteSubAccount(4, nullptr);
+  ASSERT_TRUE(waitForCompletions(1));
+  EXPECT_EQ(event_.starts, 1);
+  EXPECT_EQ(data_.starts + note_.starts, 0);
+  EXPECT_TRUE(completions()[0].showTip);
+}
+
 TEST_F(SyncCoordinatorTest, PushesStartWhatIsNewerAndAreAnsweredWithTheStoredTimestamps) {
   signIn("sid=ann");
   calendarConfig_->cellTaskAutoDelay(true);

@@ -23,11 +23,6 @@ using Skew = test::FakeSyncPeer::Skew;
 
 class SyncDataServiceTest : public test::SyncEngineFixture {
  protected:
-  void SetUp() override {
-    SyncEngineFixture::SetUp();
-    signIn("sid=ann");
-  }
-
   // Every day of the device equals the peer's copy and none is left modified.
   void expectConverged() {
     EXPECT_EQ(items_->getAllSubsItems().size(), peer_->recordCount("ann", "data"));
@@ -224,24 +219,6 @@ TEST_F(SyncDataServiceTest, AnEditSavedWhileItsUploadIsUnderWayGoesUpNextRun) {
   EXPECT_EQ(runSync(ESyncType::data).error, ESyncError::success);
   EXPECT_EQ(serverContent(dayId(1)), "- first\n- second");
   expectConverged();
-}
-
-TEST_F(SyncDataServiceTest, AnEditSavedWhileADownloadedPageIsTakenInIsNotWrittenOver) {
-  // A page is taken in over several turns and written at the end: a day saved in between
-  // is the one the box keeps.
-  serverDay(dayId(1), "- theirs");
-  sync_->needSync(ESyncType::data, true);
-  ASSERT_TRUE(test::pumpUntil([&] { return day(dayId(1)) != nullptr; }));
-  ASSERT_TRUE(completions().empty()) << "the page is still being taken in";
-  const auto mine = localDay(dayId(1), "- mine", 0, true);
-  ASSERT_TRUE(waitForCompletions(1));
-  EXPECT_EQ(completions().back().error, ESyncError::success);
-
-  EXPECT_EQ(day(dayId(1)), mine);
-  const auto kept = HiveDb::itemTable()->get(CalendarDataService::ownedKey(*mine, "mid-1"));
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->it_content, "- mine");
-  EXPECT_TRUE(kept->it_mtime.value_or(false));
 }
 
 TEST_F(SyncDataServiceTest, AMergedDayStaysMarkedWhenItsUploadFails) {

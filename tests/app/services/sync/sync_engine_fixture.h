@@ -41,6 +41,12 @@ class SyncEngineFixture : public SyncFixture {
     index_->setEngines(dataEngine_.get(), eventEngine_.get(), noteEngine_.get());
   }
 
+  // Signed in as "ann" on the peer, the owner "mid-1" here.
+  void SetUp() override {
+    SyncFixture::SetUp();
+    signIn("sid=ann");
+  }
+
   void TearDown() override {
     SyncFixture::TearDown();
     dataEngine_.reset();
@@ -205,6 +211,68 @@ class SyncEngineFixture : public SyncFixture {
       out.push_back(std::move(page));
     }
     return out;
+  }
+
+  // An event saved on this device (type 2 carries a reminder).
+  std::shared_ptr<EventTable> localEvent(const std::string& id, const std::string& content, std::int64_t stime,
+                                         bool modified, std::int64_t type = 1) {
+    auto e = test::makeEvent(id, type, content, "2024-03-04", R"({"FREQ":"DAILY","COUNT":1})", 0, "mid-1");
+    e->ev_stime = stime;
+    e->ev_mtime = modified;
+    e->ev_mdate = "2024-03-20T02:00:00.000000Z";
+    if (type == 2) e->set_ev_reminder(R"({"h":9,"m":0,"list":[0]})");
+    eventService_->updateAndSaveEvent(e);
+    return e;
+  }
+  // An event another device uploaded, with `extra` wire members; its server time.
+  std::int64_t serverEvent(const std::string& id, const std::string& content, Json extra = Json::object()) {
+    Json record{{"e_cid", id},
+                {"s_account_id", 0},
+                {"e_contents", UrlGlobal::encodeUrl(content)},
+                {"e_start", "2024-03-04T00:00:00.000+0800"},
+                {"e_recurrence", UrlGlobal::encodeUrl(R"({"RRULE":{"FREQ":"DAILY","COUNT":1}})")},
+                {"e_status", 1},
+                {"e_type", 1}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) record[it.key()] = it.value();
+    return peer_->putEvent("ann", record);
+  }
+  [[nodiscard]] std::shared_ptr<EventTable> event(const std::string& id) const {
+    return eventService_->getEventByUniqueId(id);
+  }
+
+  // A note saved on this device.
+  std::shared_ptr<NoteTable> localNote(const std::string& id, const std::string& content, std::int64_t stime,
+                                       bool modified) {
+    auto note = std::make_shared<NoteTable>();
+    note->nt_unique_id = id;
+    note->nt_title = "title " + id;
+    note->nt_content = content;
+    note->nt_status = 1;
+    note->nt_type = 1;
+    note->nt_mdate = "2024-03-20T02:00:00.000000Z";
+    note->nt_stime = stime;
+    note->nt_mtime = modified;
+    noteService_->updateAndSaveNote(note);
+    return note;
+  }
+  // A note another device uploaded, with `extra` wire members; its server time.
+  std::int64_t serverNote(const std::string& id, const std::string& content, Json extra = Json::object()) {
+    Json record{{"c_id", id},
+                {"s_account_id", 0},
+                {"title", UrlGlobal::encodeUrl("title " + id)},
+                {"content", UrlGlobal::encodeUrl(content)},
+                {"status", 1},
+                {"type", 1},
+                {"mdate", "2024-03-21T02:00:00.000000Z"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) record[it.key()] = it.value();
+    return peer_->putNote("ann", record);
+  }
+  [[nodiscard]] std::shared_ptr<NoteTable> note(const std::string& id) const {
+    return noteService_->getNoteByUniqueId(id);
+  }
+  [[nodiscard]] std::string serverNoteContent(const std::string& id) const {
+    const Json record = peer_->note("ann", id);
+    return record.is_null() ? "<none>" : UrlGlobal::decodeUrl(record.value("content", ""));
   }
 
   FixedClock clock_{DateTime::local(2024, 3, 20, 10, 0, 0)};

@@ -14,38 +14,23 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Skew = test::FakeSyncPeer::Skew;
 
-class SyncEventServiceTest : public test::SyncEngineFixture {
- protected:
-  void SetUp() override {
-    SyncEngineFixture::SetUp();
-    signIn("sid=ann");
-  }
+using SyncEventServiceTest = test::SyncEngineFixture;
 
-  std::shared_ptr<EventTable> localEvent(const std::string& id, const std::string& content, std::int64_t stime,
-                                         bool modified, std::int64_t type = 1) {
-    auto e = test::makeEvent(id, type, content, "2024-03-04", R"({"FREQ":"DAILY","COUNT":1})", 0, "mid-1");
-    e->ev_stime = stime;
-    e->ev_mtime = modified;
-    e->ev_mdate = "2024-03-20T02:00:00.000000Z";
-    if (type == 2) e->set_ev_reminder(R"({"h":9,"m":0,"list":[0]})");
-    eventService_->updateAndSaveEvent(e);
-    return e;
+TEST(EventDownloadExtras, DecodingStopsWhenStableOrAtItsBound) {
+  const std::string info = R"({"bgColor":"#FF0000"})";
+  std::string encoded = info;
+  for (int times = 1; times <= 40; ++times) {
+    encoded = UrlGlobal::encodeComponent(encoded);
+    SCOPED_TRACE(times);
+    // What a bounded number of passes gives; a text encoded more often keeps the rest.
+    std::string expected = encoded;
+    for (int pass = 0; pass < std::min(times, EventDownload::kMaxDecodePasses); ++pass) {
+      expected = UrlGlobal::decodeUrl(expected);
+    }
+    EXPECT_EQ(EventDownload::decodeUntilStable(encoded), expected);
+    if (times <= EventDownload::kMaxDecodePasses) EXPECT_EQ(expected, info);
   }
-  std::int64_t serverEvent(const std::string& id, const std::string& content, Json extra = Json::object()) {
-    Json record{{"e_cid", id},
-                {"s_account_id", 0},
-                {"e_contents", UrlGlobal::encodeUrl(content)},
-                {"e_start", "2024-03-04T00:00:00.000+0800"},
-                {"e_recurrence", UrlGlobal::encodeUrl(R"({"RRULE":{"FREQ":"DAILY","COUNT":1}})")},
-                {"e_status", 1},
-                {"e_type", 1}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) record[it.key()] = it.value();
-    return peer_->putEvent("ann", record);
-  }
-  [[nodiscard]] std::shared_ptr<EventTable> event(const std::string& id) const {
-    return eventService_->getEventByUniqueId(id);
-  }
-};
+}
 
 TEST_F(SyncEventServiceTest, EventsGoEachWayAndAnUploadWinsOverTheServersCopy) {
   const std::int64_t newer = serverEvent("event-a", "server newer");
@@ -132,16 +117,21 @@ TEST_F(SyncEventServiceTest, DeletionsTravelAsStatusTwo) {
 }
 
 TEST_F(SyncEventServiceTest, DownloadCountsMustMatchExactly) {
-  for (const Skew skew : {Skew::extra, Skew::fewer, Skew::noList}) {
+  // "repeated": as many entries as asked for, one event twice and another missing.
+  for (const Skew skew : {Skew::extra, Skew::fewer, Skew::repeated, Skew::noList}) {
     SCOPED_TRACE(static_cast<int>(skew));
-    serverEvent("event-1-" + std::to_string(static_cast<int>(skew)), "one");
-    serverEvent("event-2-" + std::to_string(static_cast<int>(skew)), "two");
+    const std::string one = "event-1-" + std::to_string(static_cast<int>(skew));
+    const std::string two = "event-2-" + std::to_string(static_cast<int>(skew));
+    serverEvent(one, "one");
+    serverEvent(two, "two");
     const std::int64_t before = stored("last_sync_event_timestamp");
     peer_->skew("api/event/v1/download", skew);
     const SyncResult result = runSync(ESyncType::event);
     EXPECT_EQ(result.error, skew == Skew::noList ? ESyncError::serverError : ESyncError::downloadCountDiff);
     EXPECT_EQ(stored("last_sync_event_timestamp"), before);
     EXPECT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+    EXPECT_NE(event(one), nullptr);
+    EXPECT_NE(event(two), nullptr);
   }
 }
 

@@ -56,6 +56,7 @@ class StubEngine final : public SyncEngine<Part> {
     ++starts;
     lastTimestamp = timestamp;
     lastPart = part;
+    if (onStart) onStart();
     if (autoResult) finish(*autoResult);
   }
 
@@ -83,6 +84,7 @@ class StubEngine final : public SyncEngine<Part> {
   std::optional<std::int64_t> lastTimestamp;
   std::optional<Part> lastPart;
   std::optional<SyncResult> autoResult = ok(0, 0);  // nothing: wait for finish()
+  std::function<void()> onStart;                     // runs on the part's own turn, before autoResult
 };
 
 class SyncFixture : public CloudFixture {
@@ -111,7 +113,7 @@ class SyncFixture : public CloudFixture {
     hooks.requestReview = [this] { ++reviews_; };
     sync_->setHooks(std::move(hooks));
     SubAccountService::Hooks subHooks;
-    subHooks.cancelSync = [this] { sync_->cancelForAccountChange(); };
+    sync_->bindSubAccountHooks(subHooks);  // as the start-up wiring binds them
     subs_->setHooks(std::move(subHooks));
     subscription_ = bus_.on<SyncEvent>([this](const SyncEvent& e) { events_.push_back(e); });
   }

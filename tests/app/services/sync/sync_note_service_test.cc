@@ -13,44 +13,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Skew = test::FakeSyncPeer::Skew;
 
-class SyncNoteServiceTest : public test::SyncEngineFixture {
- protected:
-  void SetUp() override {
-    SyncEngineFixture::SetUp();
-    signIn("sid=ann");
-  }
-
-  std::shared_ptr<NoteTable> localNote(const std::string& id, const std::string& content, std::int64_t stime,
-                                       bool modified) {
-    auto note = std::make_shared<NoteTable>();
-    note->nt_unique_id = id;
-    note->nt_title = "title " + id;
-    note->nt_content = content;
-    note->nt_status = 1;
-    note->nt_type = 1;
-    note->nt_mdate = "2024-03-20T02:00:00.000000Z";
-    note->nt_stime = stime;
-    note->nt_mtime = modified;
-    noteService_->updateAndSaveNote(note);
-    return note;
-  }
-  std::int64_t serverNote(const std::string& id, const std::string& content) {
-    return peer_->putNote("ann", {{"c_id", id},
-                                  {"s_account_id", 0},
-                                  {"title", UrlGlobal::encodeUrl("title " + id)},
-                                  {"content", UrlGlobal::encodeUrl(content)},
-                                  {"status", 1},
-                                  {"type", 1},
-                                  {"mdate", "2024-03-21T02:00:00.000000Z"}});
-  }
-  [[nodiscard]] std::shared_ptr<NoteTable> note(const std::string& id) const {
-    return noteService_->getNoteByUniqueId(id);
-  }
-  [[nodiscard]] std::string serverContent(const std::string& id) const {
-    const Json record = peer_->note("ann", id);
-    return record.is_null() ? "<none>" : UrlGlobal::decodeUrl(record.value("content", ""));
-  }
-};
+using SyncNoteServiceTest = test::SyncEngineFixture;
 
 TEST_F(SyncNoteServiceTest, NotesAreMergedDownloadedAndUploadedInOneRun) {
   serverNote("note_a", "- theirs");
@@ -67,7 +30,7 @@ TEST_F(SyncNoteServiceTest, NotesAreMergedDownloadedAndUploadedInOneRun) {
   const std::string merged = note("note_a")->nt_content.value_or("");
   EXPECT_NE(merged.find("mine"), std::string::npos);
   EXPECT_NE(merged.find("theirs"), std::string::npos);
-  EXPECT_EQ(serverContent("note_a"), merged);
+  EXPECT_EQ(serverNoteContent("note_a"), merged);
   EXPECT_EQ(note("note_b")->nt_content, "- only there");
   EXPECT_EQ(note("note_b")->nt_mid, peer_->note("ann", "note_b")["s_id"]);
   // The new note took the server's id and time, and its history holds this version.
@@ -102,6 +65,7 @@ TEST_F(SyncNoteServiceTest, CountsAreExactAndOnlyThePagesNotesAreConfirmed) {
   const Case cases[] = {
       {"three entries for two ids", "api/note/download", Skew::extra, ESyncError::downloadCountDiff},
       {"one entry for two ids", "api/note/download", Skew::fewer, ESyncError::downloadCountDiff},
+      {"one note twice, the other missing", "api/note/download", Skew::repeated, ESyncError::downloadCountDiff},
       {"a confirmation twice", "api/note/upload", Skew::duplicate, ESyncError::success},
       {"a confirmation missing", "api/note/upload", Skew::fewer, ESyncError::uploadCountDiff},
   };
@@ -126,9 +90,11 @@ TEST_F(SyncNoteServiceTest, CountsAreExactAndOnlyThePagesNotesAreConfirmed) {
     }
     if (c.outcome != ESyncError::success) EXPECT_EQ(stored("last_sync_note_timestamp"), before);
     EXPECT_EQ(runSync(ESyncType::note).error, ESyncError::success);
-    for (const auto& n : noteService_->getAllNotes({.includeDeleted = true})) {
+    const auto notes = noteService_->getAllNotes({.includeDeleted = true});
+    EXPECT_EQ(notes.size(), peer_->recordCount("ann", "note")) << "every note of the server arrived";
+    for (const auto& n : notes) {
       EXPECT_FALSE(n->nt_mtime.value_or(false)) << *n->nt_unique_id;
-      EXPECT_EQ(serverContent(*n->nt_unique_id), n->nt_content.value_or(""));
+      EXPECT_EQ(serverNoteContent(*n->nt_unique_id), n->nt_content.value_or(""));
     }
   }
 }
@@ -168,7 +134,7 @@ TEST_F(SyncNoteServiceTest, AFaultOnALaterPageEndsThePartAndTheNextRunConverges)
                    for (const auto& n : notes) {
                      SCOPED_TRACE(*n->nt_unique_id);
                      EXPECT_FALSE(n->nt_mtime.value_or(false));
-                     EXPECT_EQ(serverContent(*n->nt_unique_id), n->nt_content.value_or(""));
+                     EXPECT_EQ(serverNoteContent(*n->nt_unique_id), n->nt_content.value_or(""));
                    }
                  }});
 }

@@ -77,6 +77,25 @@ TEST(WsMessageTest, ExtNestingIsBounded) {
   EXPECT_EQ(WsService::procData(*whole, nullptr, &error).size(), 1u);
 }
 
+TEST(WsMessageTest, FramesNestedTooDeeplyAreRefusedBeforeParsing) {
+  // A hostile frame: 20000 levels of "data" (40 KB). Refused whole, never read.
+  const auto nested = [](int depth) {
+    return R"({"type":"groupinfo","data":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  std::string error;
+  EXPECT_FALSE(WsMessage::fromText(nested(20000), &error));
+  EXPECT_EQ(error, "the frame is nested too deeply");
+  // Up to the bound a frame reads as before (the outer object is one level).
+  const auto kept = WsMessage::fromText(nested(WsMessage::kMaxFrameDepth - 1), &error);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->type, "groupinfo");
+  EXPECT_FALSE(WsMessage::fromText(nested(WsMessage::kMaxFrameDepth), &error));
+  // Brackets inside texts are not nesting.
+  EXPECT_TRUE(WsMessage::fromText(R"({"type":"groupinfo","data":")" + std::string(20000, '[') + "\"}", &error));
+  EXPECT_FALSE(WsMessage::fromText("{not json", &error));
+  EXPECT_EQ(error, "not JSON");
+}
+
 TEST(WsMessageTest, TimestampAnswerKeepsItsKeyOrder) {
   WsSyncResp resp;
   resp.data = {1, 2, 3, 4, 5};

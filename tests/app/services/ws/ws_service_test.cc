@@ -128,10 +128,14 @@ TEST_F(WsServiceTest, PushesBecomeEventsAndBadFramesLeaveTheSocketUp) {
   signInWithHost(cloud_.baseUrl());
   start();
   ASSERT_TRUE(connected());
-  for (const char* frame : {"not json", R"({"sync":12})", R"({"sync":"1","event":"12x"})",
-                            R"({"type":"x","note":"9","sync":"12","ext":[{"event":"3"}]})",
-                            R"({"type":"groupinfo","data":"x","sync":"5"})",
-                            R"({"type":"login","data":{"type":"google","code":"c"}})", R"({"type":"relogin"})"}) {
+  // A hostile frame nests its data 20000 levels deep (40 KB): refused unread.
+  const std::string deep = R"({"type":"groupinfo","data":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
+  for (const std::string& frame : {std::string("not json"), std::string(R"({"sync":12})"),
+                                   std::string(R"({"sync":"1","event":"12x"})"),
+                                   std::string(R"({"type":"x","note":"9","sync":"12","ext":[{"event":"3"}]})"),
+                                   std::string(R"({"type":"groupinfo","data":"x","sync":"5"})"), deep,
+                                   std::string(R"({"type":"login","data":{"type":"google","code":"c"}})"),
+                                   std::string(R"({"type":"relogin"})")}) {
     ASSERT_EQ(cloud_.wsSend(frame), 1u);
   }
   ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty() && events_.back().state == WsEventState::relogin; }));

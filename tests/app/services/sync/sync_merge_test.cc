@@ -1,0 +1,172 @@
+// Where a download meets a change made here and not yet uploaded, through the real
+// engines, record boxes and the fake peer: the change here is never lost, neither to the
+// download's other fields, nor to a save made while the download is taken in, nor to
+// line ids each device gave on its own; and what the download brought is kept beside it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sync_engine_fixture.h"
+
+namespace moravin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class SyncMergeTest : public test::SyncEngineFixture {
+ protected:
+  static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+  }
+};
+
+// An unsynced note here and another device's newer copy: the lines of both, and every
+// other field as it was set here. A deletion here stays deleted; an edit here keeps the
+// note alive against a deletion from elsewhere.
+TEST_F(SyncMergeTest, AFlaggedNoteKeepsWhatWasChangedHere) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& id)> seed;
+    std::int64_t status;
+    const char* title;  // nullptr: the default "title <id>"
+    std::optional<std::string> bgcolor;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"deleted here, a line added elsewhere",
+       [this](const std::string& id) {
+         serverNote(id, "- a\n- b");
+         noteService_->deleteNote(localNote(id, "- a", 0, false));
+       },
+       2, nullptr, std::nullopt, {"- a", "- b"}},
+      {"edited here, deleted elsewhere",
+       [this](const std::string& id) {
+         serverNote(id, "- a", {{"status", 2}});
+         localNote(id, "- a\n- mine", 0, true);
+       },
+       1, nullptr, std::nullopt, {"- a", "- mine"}},
+      {"title and colour set here, a line added elsewhere",
+       [this](const std::string& id) {
+         serverNote(id, "- a\n- b", {{"bkgnd_color", "#00FF00"}});
+         auto mine = localNote(id, "- a", 0, true);
+         mine->nt_title = "mine";
+         mine->nt_bgcolor = "#FF0000";
+         noteService_->updateAndSaveNote(mine);
+       },
+       1, "mine", "#FF0000", {"- a", "- b"}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "note_" + std::to_string(++round);
+    c.seed(id);
+
+    ASSERT_EQ(runSync(ESyncType::note).error, ESyncError::success);
+
+    const auto local = note(id);
+    const Json server = peer_->note("ann", id);
+    const std::string title = c.title != nullptr ? c.title : "title " + id;
+    EXPECT_EQ(local->nt_status, c.status);
+    EXPECT_EQ(server["status"], c.status);
+    EXPECT_EQ(local->nt_title, title);
+    EXPECT_EQ(UrlGlobal::decodeUrl(server["title"].get<std::string>()), title);
+    if (c.bgcolor) {
+      EXPECT_EQ(local->nt_bgcolor, c.bgcolor);
+      EXPECT_EQ(server["bkgnd_color"], *c.bgcolor);
+    }
+    for (const std::string& line : c.lines) EXPECT_TRUE(has(local->nt_content.value_or(""), line)) << line;
+    EXPECT_EQ(serverNoteContent(id), local->nt_content.value_or(""));
+    EXPECT_FALSE(local->nt_mtime.value_or(true)) << "uploaded in the same run";
+  }
+}
+
+// The same for a day: its colour and extras set here survive, and a line that had no id
+// when each device saved it (so each gave it its own) comes out once.
+TEST_F(SyncMergeTest, AFlaggedDayKeepsWhatWasChangedHereAndNoLineDoubles) {
+  serverDay(dayId(1), "- a\n- b");
+  auto coloured = localDay(dayId(1), "- a", 0, true);
+  coloured->it_bgcolor = "#FF0000";
+  coloured->it_appinfo = "{\"k\":1}";
+  items_->updateAndSaveItem(coloured);
+
+  // "line 0" was stored without an id on both devices; each stamped it on its own save.
+  serverDay(dayId(2), "[id:0302000000001][tsp:90]line 0\n[id:0302000000002][tsp:90]three");
+  localDay(dayId(2), "[id:0301000000001][tsp:100]line 0\n[id:0301000000002][tsp:100]four", 0, true);
+
+  ASSERT_EQ(runSync(ESyncType::data).error, ESyncError::success);
+
+  const auto first = day(dayId(1));
+  EXPECT_EQ(first->it_bgcolor, "#FF0000");
+  EXPECT_EQ(first->it_appinfo, "{\"k\":1}");
+  EXPECT_TRUE(has(first->it_content.value_or(""), "- b"));
+  const Json server = peer_->dayItem("ann", dayId(1));
+  EXPECT_EQ(server["sBgColor"], "#FF0000");
+  EXPECT_EQ(UrlGlobal::decodeUrl(server["sAppInfo"].get<std::string>()), "{\"k\":1}");
+
+  const std::string second = day(dayId(2))->it_content.value_or("");
+  EXPECT_EQ(count(second, "line 0"), 1) << second;
+  EXPECT_TRUE(has(second, "three"));
+  EXPECT_TRUE(has(second, "four"));
+  EXPECT_EQ(serverContent(dayId(2)), second);
+}
+
+// A page is taken in over several turns and written at its end. A day card or a note
+// editor that held the older copy saves in between: its save is kept, the download is
+// merged into it, both are on the disk, and the next run takes both to the server.
+TEST_F(SyncMergeTest, ASaveWhileADownloadedPageIsTakenInTakesTheDownloadIn) {
+  struct Case {
+    const char* name;
+    ESyncType kind;
+    std::function<void()> seedServer;
+    std::function<bool()> staged;
+    std::function<void()> save;
+    std::function<std::string()> local, onDisk, server;
+    std::function<bool()> flagged;
+  };
+  const std::string dayKey = dayId(1);
+  const Case cases[] = {
+      {"day", ESyncType::data, [&] { serverDay(dayKey, "- theirs"); }, [&] { return day(dayKey) != nullptr; },
+       [&] { localDay(dayKey, "- mine", 0, true); }, [&] { return day(dayKey)->it_content.value_or(""); },
+       [&] {
+         const auto kept = HiveDb::itemTable()->get(CalendarDataService::ownedKey(*day(dayKey), "mid-1"));
+         return kept ? kept->it_content.value_or("") : "<none>";
+       },
+       [&] { return serverContent(dayKey); }, [&] { return day(dayKey)->it_mtime.value_or(false); }},
+      {"note", ESyncType::note, [&] { serverNote("note_s", "- theirs"); }, [&] { return note("note_s") != nullptr; },
+       [&] { localNote("note_s", "- mine", 0, true); }, [&] { return note("note_s")->nt_content.value_or(""); },
+       [&] {
+         const auto kept = HiveDb::noteTable()->get("note_s");
+         return kept ? kept->nt_content.value_or("") : "<none>";
+       },
+       [&] { return serverNoteContent("note_s"); }, [&] { return note("note_s")->nt_mtime.value_or(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.seedServer();
+    const std::size_t before = completions().size();
+    sync_->needSync(c.kind, true);
+    ASSERT_TRUE(test::pumpUntil(c.staged));
+    ASSERT_EQ(completions().size(), before) << "the page is still being taken in";
+    c.save();
+    ASSERT_TRUE(waitForCompletions(before + 1));
+    EXPECT_EQ(completions().back().error, ESyncError::success);
+
+    for (const std::string& text : {c.local(), c.onDisk()}) {
+      EXPECT_TRUE(has(text, "- mine")) << text;
+      EXPECT_TRUE(has(text, "- theirs")) << text;
+    }
+    EXPECT_TRUE(c.flagged());
+
+    EXPECT_EQ(runSync(c.kind).error, ESyncError::success);
+    EXPECT_EQ(c.server(), c.local());
+    EXPECT_TRUE(has(c.server(), "- mine"));
+    EXPECT_TRUE(has(c.server(), "- theirs"));
+    EXPECT_FALSE(c.flagged());
+  }
+}
+
+}  // namespace
+}  // namespace moravin

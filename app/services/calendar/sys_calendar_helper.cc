@@ -157,6 +157,12 @@ std::string makeInfoOf(const Record& record) {
   return JsonFields::dump(info.toJson());
 }
 
+// A record whose save did not reach the disk counts as not imported.
+std::optional<bool> notWritten(std::string* error) {
+  if (error != nullptr) *error = "the record could not be written";
+  return std::nullopt;
+}
+
 std::optional<bool> insertNoRepeat(const Record& record, const SysCalendarHelper::Target& target,
                                    std::string* error) {
   const std::optional<DateTime> start = localTime(record.startMs, error);
@@ -199,7 +205,9 @@ std::optional<bool> insertNoRepeat(const Record& record, const SysCalendarHelper
   item->u_id = target.account.currentSubAccount();
   item->it_mdate = RecordStamp::utcText(target.clock.now());
   item->it_mtime = true;
-  target.items.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
+  if (!target.items.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false})) {
+    return notWritten(error);
+  }
   return true;
 }
 
@@ -217,7 +225,9 @@ std::optional<bool> saveRepeating(const Record& record, const SysCalendarHelper:
   const std::shared_ptr<EventTable> stored =
       record.id.empty() ? nullptr : target.events.getSysDataByHash(record.id);
   if (!stored) {
-    target.events.createNewEvent(false, title, kind, info, *rule, reminder, *start, /*bUpdate=*/false);
+    if (!target.events.createNewEvent(false, title, kind, info, *rule, reminder, *start, /*bUpdate=*/false)) {
+      return notWritten(error);
+    }
     return true;
   }
 
@@ -243,7 +253,7 @@ std::optional<bool> saveRepeating(const Record& record, const SysCalendarHelper:
   // Changed there, so it comes back here even if it was deleted.
   stored->ev_status = 1;
   if (kind == kReminderType) stored->set_ev_reminder(reminder);
-  target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false});
+  if (!target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false})) return notWritten(error);
   return true;
 }
 

@@ -36,8 +36,9 @@ class SysCalendarHelper final {
 
   // The imports answer true when they changed and saved something, false when nothing
   // needed to change, and nullopt (with `error`) when the record cannot be imported: a
-  // start outside the range of dates or a rule number that is not one. Saves do not
-  // notify the views: the caller notifies once after a batch.
+  // start outside the range of dates, a rule number that is not one, or a failed write.
+  // Saves do not notify the views: the caller notifies once after a batch (whose own
+  // write the caller checks).
   static std::optional<bool> insertNoRepeatEvent(const SysEvent& event, const Target& target,
                                                  std::string* error = nullptr);
   static std::optional<bool> insertNoRepeatEventIOS(const SysEventIOS& event, const Target& target,

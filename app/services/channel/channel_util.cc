@@ -61,6 +61,9 @@ struct Walk {
   std::function<bool(const std::string& key, const Decoded&)> each;
   // After the last entry, or when `each` ended the walk (completed false).
   std::function<void(bool completed)> done;
+  // After each stretch's one write per box (may be empty): whether what the stretch
+  // saved reached the disk.
+  std::function<void(bool written)> stretchWritten;
 };
 
 struct State {
@@ -90,6 +93,16 @@ void runWalks(State& s) {
     std::optional<RecordBox<EventTable>::Batch> eventWrites;
     if (auto* items = CalendarDataService::maybe()) itemWrites.emplace(items->writeBatch());
     if (auto* events = CalendarEventService::maybe()) eventWrites.emplace(events->writeBatch());
+    auto endStretch = [&] {
+      bool written = true;
+      for (const HiveStatus& status : {eventWrites ? eventWrites->commit() : HiveStatus::success(),
+                                       itemWrites ? itemWrites->commit() : HiveStatus::success()}) {
+        if (status.isOk()) continue;
+        Logger::error(kTopic, "records of a call not written: {}", status.message());
+        written = false;
+      }
+      if (walk.stretchWritten) walk.stretchWritten(written);
+    };
     while (!walk.stopped && walk.next < walk.entries.size()) {
       const auto& [key, value] = walk.entries[walk.next++];
       if (value.isString() && value.asString().size() > ChannelUtil::kWorkerDecodeChars) {
@@ -100,13 +113,13 @@ void runWalks(State& s) {
           if (!w.each(key, decoded)) w.stopped = true;
           runWalks(st);
         }));
+        endStretch();
         return;  // resumed by the worker's result
       }
       const Decoded decoded = value.isString() ? decode(value.asString()) : Decoded{std::nullopt, "not a text"};
       if (!walk.each(key, decoded)) walk.stopped = true;
     }
-    eventWrites.reset();
-    itemWrites.reset();
+    endStretch();
     const std::shared_ptr<Walk> finished = s.walks.front();
     s.walks.pop_front();
     finished->done(!finished->stopped);
@@ -276,6 +289,7 @@ bool importRecord(Form form, const Decoded& decoded, bool& changed, std::string&
 struct ImportTally {
   std::size_t received = 0;
   std::size_t failed = 0;
+  std::size_t unwritten = 0;  // saved in the running stretch, not yet on the disk
   bool changed = false;
 };
 
@@ -305,12 +319,20 @@ void finishSync(MethodCall& call, Form form) {
     walk->entries = std::move(entries);
     walk->each = [form, tally, walk = walk.get()](const std::string&, const Decoded& decoded) {
       std::string error;
-      if (!importRecord(form, decoded, tally->changed, error)) {
+      bool changed = false;
+      if (!importRecord(form, decoded, changed, error)) {
         // One bad record does not cost the others: it is counted and the batch goes on.
         ++tally->failed;
         Logger::warning(kTopic, "system event {} of {} not imported: {}", walk->next, walk->entries.size(), error);
+      } else if (changed) {
+        tally->changed = true;
+        ++tally->unwritten;
       }
       return true;
+    };
+    walk->stretchWritten = [tally](bool written) {
+      if (!written) tally->failed += tally->unwritten;
+      tally->unwritten = 0;
     };
     walk->done = [form, tally](bool) { reportImport(form, *tally); };
     enqueue(std::move(walk));

@@ -86,18 +86,21 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   close();
   const bool newDirectory = !exists(directory_);
   if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-    return HiveStatus::failure(errnoText("cannot create " + directory_, errno));
+    return HiveStatus::failureAt(directory_, errnoText("cannot create " + directory_, errno));
   }
   // A new folder's name must reach the disk before the files in it count as stored.
   if (newDirectory) syncDirectory(parentOf(directory_));
   // The lock comes first, so that no second process touches the files while we settle them.
   lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return HiveStatus::failure(errnoText("cannot open " + lockPath_, errno));
+  if (lockFd_ < 0) return HiveStatus::failureAt(lockPath_, errnoText("cannot open " + lockPath_, errno));
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     close();
-    if (err == EWOULDBLOCK) return HiveStatus::failure("box " + name_ + " is in use by another process");
-    return HiveStatus::failure(errnoText("cannot lock " + lockPath_, err));
+    if (err == EWOULDBLOCK) {
+      return HiveStatus::failureAt(lockPath_, "box " + name_ + " is in use by another process (" + lockPath_ + ")",
+                                   HiveStatus::Cause::inUse);
+    }
+    return HiveStatus::failureAt(lockPath_, errnoText("cannot lock " + lockPath_, err));
   }
 
   if (exists(dataPath_)) {
@@ -108,7 +111,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
     if (::rename(compactPath_.c_str(), dataPath_.c_str()) != 0) {
       const int err = errno;
       close();
-      return HiveStatus::failure(errnoText("cannot restore " + compactPath_, err));
+      return HiveStatus::failureAt(compactPath_, errnoText("cannot restore " + compactPath_, err));
     }
     syncDirectory(directory_);
   }
@@ -118,7 +121,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   if (dataFd_ < 0) {
     const int err = errno;
     close();
-    return HiveStatus::failure(errnoText("cannot open " + dataPath_, err));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot open " + dataPath_, err));
   }
   // The first start: the new file's name is made durable before anything is written to it.
   if (newFile) syncDirectory(directory_);
@@ -126,7 +129,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   if (::fstat(dataFd_, &st) != 0) {
     const int err = errno;
     close();
-    return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot read " + dataPath_, err));
   }
   contents.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
@@ -136,7 +139,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       close();
-      return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+      return HiveStatus::failureAt(dataPath_, errnoText("cannot read " + dataPath_, err));
     }
     done += static_cast<size_t>(n);
   }
@@ -153,7 +156,9 @@ HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
     copyPath = dataPath_ + ".damaged-" + stamp + "-" + std::to_string(i);
   }
   const int copyFd = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (copyFd < 0) return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, errno));
+  if (copyFd < 0) {
+    return HiveStatus::failureAt(copyPath, errnoText("cannot keep a copy of the damaged box as " + copyPath, errno));
+  }
   std::vector<uint8_t> buffer(1 << 16);
   uint64_t offset = 0;
   int err = 0;
@@ -177,11 +182,11 @@ HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
   ::close(copyFd);
   if (!ok) {
     ::unlink(copyPath.c_str());
-    return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, err));
+    return HiveStatus::failureAt(copyPath, errnoText("cannot keep a copy of the damaged box as " + copyPath, err));
   }
   syncDirectory(directory_);
   if (::ftruncate(dataFd_, static_cast<off_t>(end)) != 0) {
-    return HiveStatus::failure(errnoText("cannot cut the damaged tail of " + dataPath_, errno));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot cut the damaged tail of " + dataPath_, errno));
   }
   end_ = end;
   return HiveStatus::success();

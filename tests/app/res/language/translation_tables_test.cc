@@ -70,11 +70,12 @@ TEST(TranslationTables, TemplatePlaceholdersAgreeAcrossLanguages) {
       EXPECT_TRUE(TextTemplate::kinds(text, kinds)) << key << " has a malformed placeholder";
     }
   }
-  // The thirteen message templates, with "notifyAdvance" and friends among them.
-  EXPECT_EQ(templates, 13);
+  // The eighteen message templates, with "notifyAdvance" and friends among them.
+  EXPECT_EQ(templates, 18);
   for (const char* key : {"syncSysCalendarSucceed", "syncSysCalendarFailed", "afterDays", "beforeDays", "unbindTips",
                           "maxLengthInputLimit", "notifyAdvance", "syncSuccess", "selectUp2", "repeatEveryDuration",
-                          "calWeekNumber", "subAccountDeleteTips", "subAccountSwitch"}) {
+                          "calWeekNumber", "subAccountDeleteTips", "subAccountSwitch", "startupRefusedFile",
+                          "startupRefusedCause", "damagedDataFile", "damagedDataLost", "damagedDataCopy"}) {
     EXPECT_FALSE(TextTemplate::placeholders(*TranslationTables::text(Id::en, key)).empty()) << key;
   }
 }

@@ -37,8 +37,9 @@ start() {
   local run=(env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
     XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" G_MESSAGES_DEBUG=moravin "$program")
   if [ -n "$limited" ]; then
-    # Writes past 0 bytes fail (EFBIG; the signal ignored, which the program inherits).
-    (trap '' XFSZ; ulimit -f 0; exec "${run[@]}") >"$log" 2>&1 &
+    # Writes past 0 bytes fail (EFBIG; the signal ignored, which the program inherits);
+    # its log goes through a pipe to a writer without the limit.
+    (trap '' XFSZ; ulimit -f 0; exec "${run[@]}") > >(cat >"$log") 2>&1 &
   else
     "${run[@]}" >"$log" 2>&1 &
   fi
@@ -47,7 +48,7 @@ start() {
 
 # name, what the window must say (grep -E), [limited]
 refused() {
-  local name=$1 expected=$2 wid status
+  local name=$1 expected=$2 wid status failed_here=0
   start "${3:-}"
   wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
   if [ -z "$wid" ]; then
@@ -57,19 +58,23 @@ refused() {
   fi
   if ! eventually logged "start-up refusal shown: .*$expected"; then
     die "$name: the window did not say '$expected': $(grep 'refusal shown' "$log")"
+    failed_here=1
   fi
   sleep 0.3
   import -window root "$shots/startup_refused_$name.png"
-  xdotool key --window "$wid" Escape
+  # Closed as a user would: the window gets the focus and the key (no window manager here).
+  xdotool windowfocus --sync "$wid" key Escape
   if ! eventually gone; then
     die "$name: still running after the window was closed"
     kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return
   fi
   wait "$pid"
   status=$?
   if [ "$status" -eq 0 ]; then
     die "$name: status 0"
-  else
+  elif [ "$failed_here" -eq 0 ]; then
     say "ok   $name: status $status, $(grep -oE 'refusal shown: .*' "$log" | cut -c1-160)"
   fi
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "init/constants.h"
 #include "modules/editor/controllers/editor_controller.h"
@@ -33,11 +34,19 @@ std::unique_ptr<SingleInstanceGuard> guard_;
 
 DefaultApp::Steps& DefaultApp::steps() {
   static Steps s{
-      [](std::string& error) { return SharedPref::init(error); },
-      [](std::string& error) {
-        HiveStatus status = HiveDb::init();
-        if (!status.isOk()) error = status.message();
-        return status.isOk();
+      []() -> std::optional<StartupRefusal::Reason> {
+        std::string error;
+        if (SharedPref::init(error)) return std::nullopt;
+        const std::filesystem::path store =
+            SharedPref::documentsDir() / SharedPref::kDirName / (std::string(SharedPref::kContainer) + ".gs");
+        return StartupRefusal::Reason{.file = store.string(), .cause = error};
+      },
+      []() -> std::optional<StartupRefusal::Reason> {
+        const HiveStatus status = HiveDb::init();
+        if (status.isOk()) return std::nullopt;
+        return StartupRefusal::Reason{.file = status.file().empty() ? std::string("Moravin") : status.file(),
+                                      .cause = status.message(),
+                                      .inUse = status.cause() == HiveStatus::Cause::inUse};
       },
       [] {
         if (embedder::Messenger* m = AppHost::messenger()) {
@@ -104,10 +113,11 @@ void DefaultApp::initApp(std::function<void()> ready) {
 }
 
 void DefaultApp::afterQueries(std::function<void()> ready) {
-  std::string error;
-  if (!steps().openStore(error)) {
+  if (const auto refused = steps().openStore()) {
     // Nothing can be kept without the store: say so and stop instead of running blind.
-    std::fprintf(stderr, "moravin: cannot open the settings store: %s\n", error.c_str());
+    std::fprintf(stderr, "moravin: cannot open the settings store: %s\n", refused->cause.c_str());
+    std::fflush(stderr);
+    StartupRefusal::show(*refused);
     std::exit(1);
   }
   // Pending settings reach the disk however the program ends.
@@ -117,10 +127,12 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
     NoteEditorController::saveOpenEditor();
     if (GApplication* app = g_application_get_default()) g_application_quit(app);
   });
-  if (!steps().openBoxes(error)) {
-    Logger::error(kTopic, "cannot open the record boxes: {}", error);
-    std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", error.c_str());
+  if (const auto refused = steps().openBoxes()) {
+    Logger::error(kTopic, "cannot open the record boxes: {}", refused->cause);
+    std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", refused->cause.c_str());
+    std::fflush(stderr);
     SharedPref::flush();
+    StartupRefusal::show(*refused);
     std::exit(1);
   }
   steps().initChannel();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main/startup_refusal.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -18,10 +19,10 @@ class DefaultApp final {
   DefaultApp() = delete;
 
   // Steps that the sequence calls in order; tests replace them. Each step that can
-  // fail returns false with a message.
+  // fail returns why, or nothing when it succeeded.
   struct Steps {
-    std::function<bool(std::string& error)> openStore;   // the key-value store
-    std::function<bool(std::string& error)> openBoxes;   // the record boxes
+    std::function<std::optional<StartupRefusal::Reason>()> openStore;  // the key-value store
+    std::function<std::optional<StartupRefusal::Reason>()> openBoxes;  // the record boxes
     std::function<void()> initChannel;                   // the app method channel
     std::function<void()> initHttp;                      // the shared HTTP client
   };
@@ -29,7 +30,7 @@ class DefaultApp final {
 
   // Runs the sequence; `ready` is called once the window set-up has been started.
   // Ends the process where the sequence says so (another instance, no socket, no
-  // stores).
+  // stores); stores that cannot be opened are first named in a message window.
   static void initApp(std::function<void()> ready);
 
   // A later start's argument list: an empty list brings the window to the front.

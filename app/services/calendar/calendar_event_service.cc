@@ -223,15 +223,20 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
   } else {
     event->u_id = 0;
   }
-  updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate});
-  return event;
+  return updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate}) ? event : nullptr;
 }
 
-void CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
-  if (!event || isEmpty(event->ev_unique_id)) return;
-  logFailure(box_.put(*event->ev_unique_id, event), *event->ev_unique_id);
+bool CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
+  if (!event || isEmpty(event->ev_unique_id)) return false;
+  const HiveStatus status = box_.put(*event->ev_unique_id, event);
+  if (!status.isOk()) {
+    // Shown or rung, it must be what a restart finds: the event is not taken.
+    logFailure(status, *event->ev_unique_id);
+    return false;
+  }
   stage(event, options);
   if (options.bUpdate) update();
+  return true;
 }
 
 void CalendarEventService::stage(const std::shared_ptr<EventTable>& event, SaveOptions options) {
@@ -275,20 +280,24 @@ void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged, Hi
       "events");
 }
 
-void CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {
-  if (!event) return;
+bool CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate) {
+  if (!event) return true;
+  const auto status = event->ev_status;
+  const auto modified = event->ev_mtime;
   event->ev_status = kDeleted;
   event->ev_mtime = true;
-  updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate});
+  if (updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate})) return true;
+  // Not on the disk: the event stays what a restart finds.
+  event->ev_status = status;
+  event->ev_mtime = modified;
+  return false;
 }
 
 void CalendarEventService::deleteEventsBySubAccount(int64_t subAccount) {
   // A save replaces the value of a present key only, so walking the map stays valid.
   for (auto& [id, event] : mapEvent_) {
     if (event->ev_status != kActive || event->u_id != subAccount) continue;
-    event->ev_status = kDeleted;
-    event->ev_mtime = true;
-    updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false});
+    deleteEvent(event, /*bUpdate=*/false);
   }
   update();
 }

@@ -70,14 +70,18 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   [[nodiscard]] std::vector<std::shared_ptr<EventTable>> getAllNotifies(bool onlySubAccount = false) const;
 
   // Builds a new active event of `type` (1 normal, 2 reminder, 3 countdown) for the day of
-  // `date`, saves it and returns it. `reminder` is kept for type 2 only.
+  // `date`, saves it and returns it. `reminder` is kept for type 2 only. Nullptr when the
+  // box did not take it (nothing is kept).
   std::shared_ptr<EventTable> createNewEvent(bool lunar, const std::string& content, std::int64_t type,
                                              const std::string& info, const std::string& recurrence,
                                              const std::string& reminder, const DateTime& date, bool bUpdate = true);
 
   // Writes the event as it is to box, map and index. The caller sets ev_mtime and ev_mdate.
-  // Nothing happens for an empty unique id.
-  void updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options = {});
+  // Nothing happens for an empty unique id (false). False when the box did not take the
+  // event: map, index and reminders stay as they were and nobody is notified (an event
+  // changed in place is changed all the same: callers that must keep the stored one save
+  // a copy).
+  bool updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options = {});
   // Saves each without notifying, then notifies once.
   void updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events);
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
@@ -88,7 +92,8 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   void stageDownloaded(const std::shared_ptr<EventTable>& event, RecordBox<EventTable>::Entries& staged);
   void saveStaged(RecordBox<EventTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
   // Soft delete: status 2, modified; the event stays in the map and the box for upload.
-  void deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate = true);
+  // False when the box did not take it: the event is then as it was.
+  bool deleteEvent(const std::shared_ptr<EventTable>& event, bool bUpdate = true);
   // Soft-deletes every active event of the sub-account, then notifies once.
   void deleteEventsBySubAccount(std::int64_t subAccount);
 

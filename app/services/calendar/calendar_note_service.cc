@@ -126,18 +126,30 @@ std::shared_ptr<NoteTable> CalendarNoteService::createNewNote(const std::optiona
   } else {
     note->u_id = 0;
   }
-  updateAndSaveNote(note);
-  return note;
+  return updateAndSaveNote(note) ? note : nullptr;
 }
 
-void CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
-  if (!note || isEmpty(note->nt_unique_id)) return;
+bool CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
+  if (!note || isEmpty(note->nt_unique_id)) return false;
+  const std::string id = *note->nt_unique_id;
+  std::shared_ptr<NoteTable> before = getNoteByUniqueId(id);
   stage(note, options);
-  logFailure(box_.put(*note->nt_unique_id, note), *note->nt_unique_id);
+  const HiveStatus status = box_.put(id, note);
+  if (!status.isOk()) {
+    // What the views list must be what a restart finds: the note is not taken.
+    logFailure(status, id);
+    if (before) {
+      mapNote_.put(id, std::move(before));
+    } else {
+      mapNote_.erase(id);
+    }
+    return false;
+  }
   if (options.bUpdate) {
     update();
     signalManualUpdate_.emit();
   }
+  return true;
 }
 
 void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
@@ -228,10 +240,17 @@ std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) c
 
 bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {
   if (!note) return true;
+  const auto status = note->nt_status;
+  const auto modified = note->nt_mtime;
+  const auto history = note->nt_history;
   note->nt_status = kDeleted;
   note->nt_mtime = true;
-  updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = true});
-  return true;
+  if (updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = true})) return true;
+  // Not on the disk: the note stays what a restart finds.
+  note->nt_status = status;
+  note->nt_mtime = modified;
+  note->nt_history = history;
+  return false;
 }
 
 bool CalendarNoteService::isUnsyncDataExist() const {

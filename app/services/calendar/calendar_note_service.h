@@ -61,12 +61,14 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   [[nodiscard]] std::vector<std::shared_ptr<NoteTable>> getAllNotes(ListOptions options = {}) const;
 
   // Builds, saves and returns a new active note; `bgColor` none for the default colour.
+  // Nullptr when the box did not take it (nothing is kept).
   std::shared_ptr<NoteTable> createNewNote(const std::optional<std::string>& bgColor, const std::string& content,
                                            const std::string& info, const std::string& title);
 
   // Merge, history, box, map, notify. The caller sets nt_mdate and nt_mtime. Nothing
-  // happens for an empty unique id.
-  void updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options = {});
+  // happens for an empty unique id (false). False when the box did not take the note:
+  // the map then holds what it held before and nobody is notified.
+  bool updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once (not the "manual" views).
   void updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes);
   // The same spread over several main-loop turns: stageDownloaded takes one downloaded
@@ -79,7 +81,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   void saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
   // The history text the note gets when saved now: {"history": [versions]}, newest first.
   [[nodiscard]] std::string updateNoteLocalHistory(const NoteTable& note) const;
-  // Soft delete: status 2, modified, saved with history; always true.
+  // Soft delete: status 2, modified, saved with history. False when the box did not take
+  // it: the note is then as it was.
   bool deleteNote(const std::shared_ptr<NoteTable>& note);
 
   // Some loaded note (any status) is modified since its upload.

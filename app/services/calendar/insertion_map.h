@@ -1,7 +1,7 @@
 // A map from text keys that iterates in first-insertion order; replacing the value of a
 // present key keeps its place. The data services hold their records in these, since lists
-// and the events of a date follow that order. Keys are never removed one by one, only all
-// at once. Copyable value (a copy shares nothing but what V shares). One thread.
+// and the events of a date follow that order. Keys are removed all at once, or one by one
+// only to take back an entry whose save failed. Copyable value (a copy shares nothing but what V shares). One thread.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,16 @@ class InsertionMap {
 
   // Sets the value under `key`, in place when present, else at the end.
   void put(std::string_view key, V value) { (*this)[key] = std::move(value); }
+
+  // Removes `key` (the later entries move up one place); linear in the size.
+  void erase(std::string_view key) {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return;
+    const std::size_t at = it->second;
+    index_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < entries_.size(); ++i) index_.find(entries_[i].first)->second = i;
+  }
 
   void clear() {
     entries_.clear();

@@ -224,6 +224,12 @@ std::string makeInfoOf(const Record& record) {
 
 using Imported = SysCalendarHelper::Imported;
 
+// A record whose save did not reach the disk counts as not imported.
+std::optional<Imported> notWritten(std::string* error) {
+  if (error != nullptr) *error = "the record could not be written";
+  return std::nullopt;
+}
+
 std::optional<Imported> insertNoRepeat(const Record& record, const SysCalendarHelper::Target& target,
                                        std::string* error) {
   const std::optional<DateTime> start = localTime(record.startMs, error);
@@ -266,7 +272,9 @@ std::optional<Imported> insertNoRepeat(const Record& record, const SysCalendarHe
   item->u_id = target.account.currentSubAccount();
   item->it_mdate = RecordStamp::utcText(target.clock.now());
   item->it_mtime = true;
-  target.items.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
+  if (!target.items.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false})) {
+    return notWritten(error);
+  }
   return Imported::saved;
 }
 
@@ -287,7 +295,9 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   const std::shared_ptr<EventTable> stored =
       record.id.empty() ? nullptr : target.events.getSysDataByHash(record.id);
   if (!stored) {
-    target.events.createNewEvent(false, title, kind, info, *rule, reminder, *start, /*bUpdate=*/false);
+    if (!target.events.createNewEvent(false, title, kind, info, *rule, reminder, *start, /*bUpdate=*/false)) {
+      return notWritten(error);
+    }
     return Imported::saved;
   }
 
@@ -313,7 +323,7 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   // Changed there, so it comes back here even if it was deleted.
   stored->ev_status = 1;
   if (kind == kReminderType) stored->set_ev_reminder(reminder);
-  target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false});
+  if (!target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false})) return notWritten(error);
   return Imported::saved;
 }
 

@@ -40,7 +40,7 @@ class SysCalendarHelper final {
     skipped,    // nothing to show (no title): not stored
   };
   // The imports answer nullopt (with `error`) when the record cannot be imported: a start
-  // outside the range of dates or a rule number that is not one. A title is stored quoted
+  // outside the range of dates, a rule number that is not one, or a failed write. A title is stored quoted
   // (MarkDown::quoteOutsideText): the desktop's text is never read as line markup. Saves
   // do not notify the views: the caller notifies once after a batch.
   static std::optional<Imported> insertNoRepeatEvent(const SysEvent& event, const Target& target,

@@ -63,6 +63,9 @@ struct Walk {
   std::function<bool(const std::string& key, const Decoded&)> each;
   // After the last entry, or when `each` ended the walk (completed false).
   std::function<void(bool completed)> done;
+  // After each stretch's one write per box (may be empty): whether what the stretch
+  // saved reached the disk.
+  std::function<void(bool written)> stretchWritten;
 };
 
 struct State {
@@ -96,9 +99,20 @@ void runWalks(State& s) {
     std::optional<RecordBox<EventTable>::Batch> eventWrites;
     if (auto* items = CalendarDataService::maybe()) itemWrites.emplace(items->writeBatch());
     if (auto* events = CalendarEventService::maybe()) eventWrites.emplace(events->writeBatch());
+    auto endStretch = [&] {
+      bool written = true;
+      for (const HiveStatus& status : {eventWrites ? eventWrites->commit() : HiveStatus::success(),
+                                       itemWrites ? itemWrites->commit() : HiveStatus::success()}) {
+        if (status.isOk()) continue;
+        Logger::error(kTopic, "records of a call not written: {}", status.message());
+        written = false;
+      }
+      if (walk.stretchWritten) walk.stretchWritten(written);
+    };
     while (!walk.stopped && walk.next < walk.entries.size()) {
       if (progressed && g_get_monotonic_time() >= sliceEnd) {
         // The stretch's writes reach the boxes as it ends, here as at the walk's end.
+        endStretch();
         s.lifetime.idle([] { runWalks(*state()); });
         return;
       }
@@ -112,13 +126,13 @@ void runWalks(State& s) {
           if (!w.each(key, decoded)) w.stopped = true;
           runWalks(st);
         }));
+        endStretch();
         return;  // resumed by the worker's result
       }
       const Decoded decoded = value.isString() ? decode(value.asString()) : Decoded{std::nullopt, "not a text"};
       if (!walk.each(key, decoded)) walk.stopped = true;
     }
-    eventWrites.reset();
-    itemWrites.reset();
+    endStretch();
     const std::shared_ptr<Walk> finished = s.walks.front();
     s.walks.pop_front();
     finished->done(!finished->stopped);
@@ -263,7 +277,8 @@ enum class Form { numeric, identifier };
 struct ImportTally {
   std::size_t received = 0;
   std::size_t failed = 0;
-  std::size_t stored = 0;  // saved now or stored as it is already; not the skipped ones
+  std::size_t stored = 0;     // saved now or stored as it is already; not the skipped ones
+  std::size_t unwritten = 0;  // saved in the running stretch, not yet on the disk
   bool changed = false;
 };
 
@@ -288,7 +303,10 @@ bool importRecord(Form form, const Decoded& decoded, ImportTally& tally, std::st
                  : SysCalendarHelper::saveSysCalendarIOS(*event, target, &error);
   }
   if (!result) return false;
-  if (*result == SysCalendarHelper::Imported::saved) tally.changed = true;
+  if (*result == SysCalendarHelper::Imported::saved) {
+    tally.changed = true;
+    ++tally.unwritten;
+  }
   if (*result != SysCalendarHelper::Imported::skipped) ++tally.stored;
   return true;
 }
@@ -324,8 +342,15 @@ void finishSync(MethodCall& call, Form form) {
         // One bad record does not cost the others: it is counted and the batch goes on.
         ++tally->failed;
         Logger::warning(kTopic, "system event {} of {} not imported: {}", walk->next, walk->entries.size(), error);
+      } else if (changed) {
+        tally->changed = true;
+        ++tally->unwritten;
       }
       return true;
+    };
+    walk->stretchWritten = [tally](bool written) {
+      if (!written) tally->failed += tally->unwritten;
+      tally->unwritten = 0;
     };
     walk->done = [form, tally](bool) { reportImport(form, *tally); };
     enqueue(std::move(walk));

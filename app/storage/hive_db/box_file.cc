@@ -78,18 +78,21 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   close();
   const bool newDirectory = !exists(directory_);
   if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-    return HiveStatus::failure(errnoText("cannot create " + directory_, errno));
+    return HiveStatus::failureAt(directory_, errnoText("cannot create " + directory_, errno));
   }
   // A new folder's name must reach the disk before the files in it count as stored.
   if (newDirectory) syncDirectory(parentOf(directory_));
   // The lock comes first, so that no second process touches the files while we settle them.
   lockFd_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return HiveStatus::failure(errnoText("cannot open " + lockPath_, errno));
+  if (lockFd_ < 0) return HiveStatus::failureAt(lockPath_, errnoText("cannot open " + lockPath_, errno));
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     close();
-    if (err == EWOULDBLOCK) return HiveStatus::failure("box " + name_ + " is in use by another process");
-    return HiveStatus::failure(errnoText("cannot lock " + lockPath_, err));
+    if (err == EWOULDBLOCK) {
+      return HiveStatus::failureAt(lockPath_, "box " + name_ + " is in use by another process (" + lockPath_ + ")",
+                                   HiveStatus::Cause::inUse);
+    }
+    return HiveStatus::failureAt(lockPath_, errnoText("cannot lock " + lockPath_, err));
   }
 
   if (exists(dataPath_)) {
@@ -100,7 +103,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
     if (::rename(compactPath_.c_str(), dataPath_.c_str()) != 0) {
       const int err = errno;
       close();
-      return HiveStatus::failure(errnoText("cannot restore " + compactPath_, err));
+      return HiveStatus::failureAt(compactPath_, errnoText("cannot restore " + compactPath_, err));
     }
     syncDirectory(directory_);
   }
@@ -110,7 +113,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   if (dataFd_ < 0) {
     const int err = errno;
     close();
-    return HiveStatus::failure(errnoText("cannot open " + dataPath_, err));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot open " + dataPath_, err));
   }
   // The first start: the new file's name is made durable before anything is written to it.
   if (newFile) syncDirectory(directory_);
@@ -118,7 +121,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
   if (::fstat(dataFd_, &st) != 0) {
     const int err = errno;
     close();
-    return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot read " + dataPath_, err));
   }
   contents.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
@@ -128,7 +131,7 @@ HiveStatus BoxFile::open(std::vector<uint8_t>& contents) {
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       close();
-      return HiveStatus::failure(errnoText("cannot read " + dataPath_, err));
+      return HiveStatus::failureAt(dataPath_, errnoText("cannot read " + dataPath_, err));
     }
     done += static_cast<size_t>(n);
   }
@@ -141,10 +144,10 @@ HiveStatus BoxFile::truncateDamaged(size_t end, std::string& copyPath) {
   const DamagedCopy::Result copy = DamagedCopy::keep(dataPath_, dataFd_);
   copyPath = copy.path;
   if (!copy.kept) {
-    return HiveStatus::failure(errnoText("cannot keep a copy of the damaged box as " + copyPath, copy.error));
+    return HiveStatus::failureAt(copyPath, errnoText("cannot keep a copy of the damaged box as " + copyPath, copy.error));
   }
   if (::ftruncate(dataFd_, static_cast<off_t>(end)) != 0) {
-    return HiveStatus::failure(errnoText("cannot cut the damaged tail of " + dataPath_, errno));
+    return HiveStatus::failureAt(dataPath_, errnoText("cannot cut the damaged tail of " + dataPath_, errno));
   }
   end_ = end;
   return HiveStatus::success();

@@ -107,4 +107,28 @@ FrameCodec::Scan FrameCodec::scan(const uint8_t* data, size_t size) {
   return result;
 }
 
+size_t FrameCodec::countLostFrames(const uint8_t* data, size_t size, size_t from) {
+  if (from >= size) return 0;
+  size_t lost = 1;  // the bad frame itself
+  size_t budget = kMaxLostScanBytes;
+  size_t offset = from + 1;
+  while (offset < size && size - offset >= kMinFrameLength) {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(data[offset + i]) << (8 * i);
+    if (length >= kMinFrameLength && length <= size - offset) {
+      if (length > budget) break;
+      budget -= length;
+      uint32_t stored = 0;
+      for (int i = 0; i < 4; ++i) stored |= static_cast<uint32_t>(data[offset + length - 4 + i]) << (8 * i);
+      if (stored == crc32(data + offset, length - 4)) {
+        ++lost;
+        offset += length;
+        continue;
+      }
+    }
+    ++offset;
+  }
+  return lost;
+}
+
 }  // namespace moravin

@@ -47,6 +47,12 @@ class FrameCodec {
   // Splits a data file into frames from the start until the end or the first bad frame. A
   // length is checked against the bytes remaining before anything is read or allocated.
   [[nodiscard]] static Scan scan(const uint8_t* data, size_t size);
+
+  // How many frames the damaged tail from `from` (where a bad frame begins) held, as far
+  // as can be told: the bad frame, plus every frame with a good checksum found after it
+  // byte by byte. At most kMaxLostScanBytes are checksummed; past that the count so far.
+  static constexpr size_t kMaxLostScanBytes = size_t{64} << 20;  // a damaged 50 MB box in well under a second
+  [[nodiscard]] static size_t countLostFrames(const uint8_t* data, size_t size, size_t from);
 };
 
 }  // namespace moravin

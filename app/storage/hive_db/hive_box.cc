@@ -63,6 +63,7 @@ void HiveBox::unbind(const std::shared_ptr<void>& value) {
 
 HiveStatus HiveBox::open() {
   close();
+  damage_.reset();
   std::vector<uint8_t> contents;
   HiveStatus status = file_.open(contents);
   if (!status.isOk()) return status;
@@ -70,7 +71,7 @@ HiveStatus HiveBox::open() {
   const FrameCodec::Scan scan = FrameCodec::scan(contents.data(), contents.size());
   auto fail = [this](const std::string& why) {
     close();
-    return HiveStatus::failure("box " + name_ + " cannot be read: " + why);
+    return HiveStatus::failureAt(file_.dataPath(), "box " + name_ + " cannot be read: " + why);
   };
   if (!scan.error.empty()) return fail(scan.error);
 
@@ -122,8 +123,10 @@ HiveStatus HiveBox::open() {
       close();
       return status;
     }
-    g_warning("box %s: damaged data after byte %zu was cut off; the whole file was kept as %s", name_.c_str(),
-              scan.goodEnd, copyPath.c_str());
+    const size_t lost = FrameCodec::countLostFrames(contents.data(), contents.size(), scan.goodEnd);
+    g_warning("box %s: damaged data after byte %zu (%zu records) was cut off; the whole file was kept as %s",
+              name_.c_str(), scan.goodEnd, lost, copyPath.c_str());
+    damage_ = Damage{name_, file_.dataPath(), copyPath, lost};
   }
   open_ = true;
   return HiveStatus::success();

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +42,22 @@ class HiveBox {
   HiveBox(const HiveBox&) = delete;
   HiveBox& operator=(const HiveBox&) = delete;
 
+  // What an open cut from a damaged data file.
+  struct Damage {
+    std::string box;         // the box's name
+    std::string file;        // its data file, now cut
+    std::string copyPath;    // the whole file as it was found
+    size_t lostRecords = 0;  // frames in the cut tail (see FrameCodec::countLostFrames)
+  };
+
   // Reads the whole data file. A damaged tail (cut frame, wrong length or checksum) is kept
-  // aside in a copy and cut off; the frames before it stay. A frame with a good checksum that
-  // cannot be read (unknown key or value type, unregistered or foreign record type, short
-  // record, a field of the wrong type) fails the open and leaves the file untouched.
+  // aside in a copy and cut off (see damage()); the frames before it stay. A frame with a
+  // good checksum that cannot be read (unknown key or value type, unregistered or foreign
+  // record type, short record, a field of the wrong type) fails the open and leaves the
+  // file untouched.
   [[nodiscard]] HiveStatus open();
+  // What the last open cut, if anything.
+  [[nodiscard]] const std::optional<Damage>& damage() const { return damage_; }
   // Waits for the queued writes to reach the disk (their `done` is not called: the
   // box's users are going too), tries once more to write records whose write failed,
   // then releases the files, the lock and the objects'
@@ -135,6 +147,7 @@ class HiveBox {
   std::map<HiveKey, Entry> index_;
   size_t superseded_ = 0;
   bool open_ = false;
+  std::optional<Damage> damage_;
 };
 
 }  // namespace moravin

@@ -27,13 +27,22 @@ std::string errnoText(const std::string& what, const std::filesystem::path& path
   return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-// Reads the whole file; nothing when it does not exist or cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path) {
+// Reads the whole file; nothing when it does not exist or cannot be read, with `err` the
+// reason (taken at once: later calls overwrite errno).
+std::optional<std::string> readFile(const std::filesystem::path& path, int& err) {
+  err = 0;
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    err = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
   std::ostringstream out;
   out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) {
+    err = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
   return std::move(out).str();
 }
 
@@ -241,12 +250,14 @@ bool PrefBox::open(const std::filesystem::path& dir, const std::string& name, st
   ::unlink((main.string() + ".tmp").c_str());
   ::unlink((backup.string() + ".tmp").c_str());
 
-  const std::optional<std::string> mainText = readFile(main);
-  const std::optional<std::string> backupText = readFile(backup);
+  int mainErr = 0;
+  int backupErr = 0;
+  const std::optional<std::string> mainText = readFile(main, mainErr);
+  const std::optional<std::string> backupText = readFile(backup, backupErr);
   // A file that exists but cannot be read is not a first start: refuse rather than
   // replace it.
-  if (!mainText && std::filesystem::exists(main, ec)) {
-    error = errnoText("cannot read", main);
+  if (!mainText && mainErr != ENOENT) {
+    error = "cannot read " + main.string() + ": " + std::strerror(mainErr);
     return false;
   }
   auto fromBackup = [&]() -> std::optional<Json> {

@@ -123,7 +123,7 @@ std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>
   auto* data = CalendarDataService::maybe();
   if (data == nullptr || !data->updateAndSaveItem(next)) {
     if (failed) failed();
-    ToastUtil::waring(LanguageService::tr("saveFailed"));
+    showSaveFailed();
     return nullptr;
   }
   askSync(eventsUpdated ? ESyncType::dataEvent : ESyncType::data);
@@ -133,5 +133,7 @@ std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>
 void EditorSave::askSync(ESyncType type) {
   if (auto* sync = SyncService::maybe()) sync->needSync(type, true);
 }
+
+void EditorSave::showSaveFailed() { ToastUtil::waring(LanguageService::tr("saveFailed")); }
 
 }  // namespace moravin

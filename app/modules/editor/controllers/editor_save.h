@@ -50,6 +50,9 @@ class EditorSave final {
                                                            const std::function<void()>& writing = {},
                                                            const std::function<void()>& failed = {});
   static void askSync(ESyncType type);
+  // The warning every editor shows when its write did not reach the disk (the editor
+  // then stays open with what the user typed).
+  static void showSaveFailed();
 
  private:
   struct Given {

@@ -1,5 +1,6 @@
 #include "modules/history/controllers/history_list_controller.h"
 
+#include "modules/editor/controllers/editor_save.h"
 #include "modules/history/controllers/history_merge.h"
 #include "net/http/base_client.h"
 #include "net/url_global.h"
@@ -129,7 +130,7 @@ bool HistoryListController::recoverHistory(const ItemTable& version) {
       RecordStamp::utcTextAfter(dayItem_->it_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   item->it_mtime = true;
   if (!data->updateAndSaveItem(item)) {
-    ToastUtil::waring(LanguageService::tr("saveFailed"));
+    EditorSave::showSaveFailed();
     return false;
   }
   dayItem_ = item;
@@ -143,24 +144,26 @@ void HistoryListController::deleteHistory(std::function<void(bool)> done) {
     done(false);
     return;
   }
-  auto emptyLocal = [this, data] {
+  // Only a local history written empty counts as deleted.
+  auto emptyLocal = [this, data, done] {
     auto item = std::make_shared<ItemTable>(*dayItem_);
     item->it_history = "";
-    if (data->updateAndSaveItem(item, {.bHistory = false})) dayItem_ = item;
+    if (!data->updateAndSaveItem(item, {.bHistory = false})) {
+      EditorSave::showSaveFailed();
+      done(false);
+      return;
+    }
+    dayItem_ = item;
+    ToastUtil::success(LanguageService::tr("deleteSuccess"));
+    done(true);
   };
   if (!signedIn()) {
     emptyLocal();
-    ToastUtil::success(LanguageService::tr("deleteSuccess"));
-    done(true);
     return;
   }
   remove_(
       *dayItem_,
-      lifetime().wrap<>([emptyLocal, done] {
-        emptyLocal();
-        ToastUtil::success(LanguageService::tr("deleteSuccess"));
-        done(true);
-      }),
+      lifetime().wrap<>(emptyLocal),
       lifetime().wrap<long long, long long, std::string>([done](long long result, long long errorid,
                                                                 std::string desc) {
         Logger::warning(kTopic, "deleteHistory Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, desc);

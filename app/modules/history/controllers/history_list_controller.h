@@ -40,7 +40,8 @@ class HistoryListController final : public Controller, public Registered<History
   // data sync. False when there is no day item or the write failed.
   bool recoverHistory(const ItemTable& version);
   // Deletes the history; `done(true)` once it is gone, `done(false)` when the server
-  // refused (the error toast was shown and nothing changed).
+  // refused (the error toast was shown and nothing changed) or the local history could
+  // not be written empty (the save warning was shown).
   void deleteHistory(std::function<void(bool)> done);
 
   [[nodiscard]] const Versions& versions() const { return versions_; }

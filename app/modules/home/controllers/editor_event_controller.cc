@@ -14,6 +14,7 @@
 #include "services/sync/sync_service.h"
 #include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/date_time_util.h"
+#include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
 #include "utils/solarlunar/lunar_solar_converter.h"
 #include "utils/string_util.h"
@@ -22,6 +23,8 @@
 namespace moravin {
 
 namespace {
+
+constexpr const char* kTopic = "event-editor";
 
 std::optional<DateTime> parseDay(const std::string& text) {
   const auto fields = RecordClock::parseFields(text, /*withTime=*/false);
@@ -358,23 +361,40 @@ std::string EditorEventController::saveEvent(EEventType kind) {
   const EventInfo info = buildInfo(kindValue, false, false);
   const std::string infoText = info.toJson().dump();
   if (!event) {
-    event = events().createNewEvent(isLunar, content, kindValue, infoText, recurrence, reminder, startDate);
+    auto created = events().createNewEvent(isLunar, content, kindValue, infoText, recurrence, reminder, startDate);
+    if (!created) return saveFailed();
+    event = std::move(created);
     syncIfAsked();
-    return event ? event->ev_unique_id.value_or("") : std::string();
+    return event->ev_unique_id.value_or("");
   }
   if (unchanged(kind, content, recurrence, reminder, info)) return event->ev_unique_id.value_or("");
-  event->ev_mdate = RecordStamp::utcText(now());
-  event->ev_mtime = true;
-  event->ev_type = kindValue;
-  event->ev_content = content;
-  event->ev_start_date = RecordStamp::dayText(startDate) + "T00:00:00.000" + DateTimeUtil::timezoneString(startDate);
-  (void)event->startDate(/*force=*/true);
-  event->set_ev_recurrence(recurrence);
-  event->set_ev_info(infoText);
-  if (kind == EEventType::reminder) event->set_ev_reminder(reminder);
-  events().updateAndSaveEvent(event);
-  syncIfAsked();
+  auto next = std::make_shared<EventTable>(*event);
+  next->ev_mdate = RecordStamp::utcText(now());
+  next->ev_mtime = true;
+  next->ev_type = kindValue;
+  next->ev_content = content;
+  next->ev_start_date = RecordStamp::dayText(startDate) + "T00:00:00.000" + DateTimeUtil::timezoneString(startDate);
+  (void)next->startDate(/*force=*/true);
+  next->set_ev_recurrence(recurrence);
+  next->set_ev_info(infoText);
+  if (kind == EEventType::reminder) next->set_ev_reminder(reminder);
+  if (!store(next)) return saveFailed();
   return event->ev_unique_id.value_or("");
+}
+
+bool EditorEventController::store(const std::shared_ptr<EventTable>& next) {
+  // A copy is written: when the write fails, the stored event stays as it was and the
+  // editor keeps what the user chose.
+  if (!events().updateAndSaveEvent(next)) return false;
+  event = next;
+  syncIfAsked();
+  return true;
+}
+
+std::string EditorEventController::saveFailed() const {
+  Logger::warning(kTopic, "event not saved: the write failed");
+  warn("saveFailed");
+  return {};
 }
 
 void EditorEventController::syncIfAsked() {
@@ -382,33 +402,39 @@ void EditorEventController::syncIfAsked() {
   if (SyncService* sync = Registry::instance().find<SyncService>()) sync->needSync(ESyncType::event, true);
 }
 
-std::string EditorEventController::deleteEvent() {
-  if (!event) return {};
-  events().deleteEvent(event);
+std::optional<std::string> EditorEventController::deleteEvent() {
+  if (!event) return std::string();
+  if (!events().deleteEvent(event)) {
+    saveFailed();
+    return std::nullopt;
+  }
   syncIfAsked();
   return event->ev_unique_id.value_or("");
 }
 
-void EditorEventController::saveDeletion() {
-  event->set_ev_info(makeInfo(static_cast<int>(EEventType::normal), /*deleteDate=*/true, /*keepExtras=*/true));
-  event->ev_mtime = true;
-  events().updateAndSaveEvent(event);
-  syncIfAsked();
+std::optional<std::string> EditorEventController::saveDeletion(std::shared_ptr<EventTable> next) {
+  next->set_ev_info(makeInfo(static_cast<int>(EEventType::normal), /*deleteDate=*/true, /*keepExtras=*/true));
+  next->ev_mtime = true;
+  if (!store(next)) {
+    saveFailed();
+    return std::nullopt;
+  }
+  return event->ev_unique_id.value_or("");
 }
 
-std::string EditorEventController::deleteCurrentEvent() {
-  if (!event) return {};
+std::optional<std::string> EditorEventController::deleteCurrentEvent() {
+  if (!event) return std::string();
   // The only occurrence of a one-off goes with its event: nothing active stays without days.
   if (!repeats(*event)) return deleteEvent();
-  saveDeletion();
-  return event->ev_unique_id.value_or("");
+  return saveDeletion(std::make_shared<EventTable>(*event));
 }
 
-std::string EditorEventController::deleteFutureEvent() {
-  if (!event) return {};
+std::optional<std::string> EditorEventController::deleteFutureEvent() {
+  if (!event) return std::string();
   const std::optional<DateTime> day = parseDay(editorDate);
   const DateTime start = dayOf(RecordStamp::toDateTime(event->startDate()));
   if (!repeats(*event) || !day || !start.isBefore(*day)) return deleteEvent();
+  auto next = std::make_shared<EventTable>(*event);
   // The stored rule ends, not what the editor holds unsaved; an end already earlier stays.
   const bool endsLater = !event->untilDate || !RecordStamp::toDateTime(*event->untilDate).isBefore(*day);
   if (endsLater) {
@@ -417,10 +443,9 @@ std::string EditorEventController::deleteFutureEvent() {
     rule.UNTIL = compactDate(editorDate) + "T235959";
     Recurrence wrapper;
     wrapper.rule = rule;
-    event->set_ev_recurrence(wrapper.toJson().dump());
+    next->set_ev_recurrence(wrapper.toJson().dump());
   }
-  saveDeletion();
-  return event->ev_unique_id.value_or("");
+  return saveDeletion(std::move(next));
 }
 
 std::string EditorEventController::getEndTimeString() const {

@@ -86,7 +86,8 @@ class EditorEventController final : public Controller, public Registered<EditorE
   // Repairs the end against the start and the repeat kind; at most one warning per call.
   void checkData();
 
-  // The unique id of the saved (or unchanged) event; "" when the title is blank.
+  // The unique id of the saved (or unchanged) event; "" when the title is blank or the
+  // write failed (the warning was shown and the editor keeps its state for another try).
   std::string saveEvent(EEventType kind);
 
   [[nodiscard]] std::string makeRecurrence();
@@ -94,10 +95,11 @@ class EditorEventController final : public Controller, public Registered<EditorE
   // With `keepExtras` (the deletions) the WeChat flag and countdown kind stay as stored.
   [[nodiscard]] std::string makeInfo(int kind, bool deleteDate = false, bool keepExtras = false) const;
 
-  // Each returns the changed event's id, "" for a new event (nothing changed).
-  std::string deleteEvent();
-  std::string deleteCurrentEvent();
-  std::string deleteFutureEvent();
+  // Each returns the changed event's id, "" for a new event (nothing changed), none when
+  // the write failed (the warning was shown; the stored event is as it was).
+  std::optional<std::string> deleteEvent();
+  std::optional<std::string> deleteCurrentEvent();
+  std::optional<std::string> deleteFutureEvent();
 
   // The count shown in the end cell for end kind count ("" without one).
   [[nodiscard]] std::string getEndTimeString() const;
@@ -147,7 +149,13 @@ class EditorEventController final : public Controller, public Registered<EditorE
   [[nodiscard]] EventInfo buildInfo(int kind, bool deleteDate, bool keepExtras) const;
   [[nodiscard]] bool unchanged(EEventType kind, const std::string& content, const std::string& recurrence,
                                const std::string& reminder, const EventInfo& info) const;
-  void saveDeletion();
+  // Writes `next`, a changed copy of the event, and takes it as the event; false when
+  // the write failed.
+  bool store(const std::shared_ptr<EventTable>& next);
+  // `next` with the editor date among its removed days, stored.
+  std::optional<std::string> saveDeletion(std::shared_ptr<EventTable> next);
+  // Logs and shows a failed write; returns "".
+  std::string saveFailed() const;
   void syncIfAsked();
   void warn(const std::string& key) const;
   [[nodiscard]] CalendarEventService& events() const;

@@ -384,8 +384,9 @@ void EditorEventPage::save() {
   if (close_) close_();
 }
 
-void EditorEventPage::finishDeletion(const std::string& id) {
-  if (!id.empty() && params_.onDeleted) params_.onDeleted(id);
+void EditorEventPage::finishDeletion(const std::optional<std::string>& id) {
+  if (!id) return;  // the write failed: the editor stays open with its warning
+  if (!id->empty() && params_.onDeleted) params_.onDeleted(*id);
   if (close_) close_();
 }
 

@@ -95,7 +95,7 @@ class EditorEventPage : public Gtk::Box {
   void onTextColor();
   void onRepeatCount();
   void onCustomRecurrence();
-  void finishDeletion(const std::string& id);
+  void finishDeletion(const std::optional<std::string>& id);
 
   std::function<void()> close_;
   Gtk::Label headerTitle_;

@@ -4,6 +4,7 @@
 
 #include "framework/ui/navigator.h"
 #include "modules/main/controllers/splash_flow.h"
+#include "modules/main/pages/damaged_data_notice.h"
 
 namespace moravin {
 
@@ -27,6 +28,8 @@ void SplashPage::on_map() {
   Glib::signal_idle().connect_once([] {
     SplashFlow::run([](const std::string& route) {
       if (Navigator* nav = Navigator::root()) nav->replace(route);
+      // Over whichever page comes first: a box cut at opening is told once.
+      DamagedDataNotice::showOnce();
       Glib::signal_timeout().connect_once(
           [] {
             if (frameRelease()) frameRelease()();

@@ -1,5 +1,6 @@
 #include "modules/note/controllers/note_controller.h"
 
+#include "modules/editor/controllers/editor_save.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/sync/sync_service.h"
@@ -34,7 +35,10 @@ void NoteController::load() {
 
 void NoteController::deleteNote(const std::shared_ptr<NoteTable>& note) {
   if (!note) return;
-  service().deleteNote(note);
+  if (!service().deleteNote(note)) {
+    EditorSave::showSaveFailed();
+    return;
+  }
   if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::note, true);
 }
 

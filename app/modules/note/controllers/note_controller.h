@@ -32,7 +32,8 @@ class NoteController final : public CardTabController, public Registered<NoteCon
 
   [[nodiscard]] const std::vector<std::shared_ptr<NoteTable>>& notes() const { return notes_; }
   // Soft-deletes the note and asks for a note sync with its tip; the card leaves with the
-  // reload the service's notification schedules.
+  // reload the service's notification schedules. A failed write shows the save warning
+  // and leaves the card.
   void deleteNote(const std::shared_ptr<NoteTable>& note);
   void load();
 

@@ -49,8 +49,9 @@ NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
   engine_.signalUpdate().connect([this] { update(); });
 }
 
-void NoteEditorController::saveOpenEditor() {
-  if (auto* editor = Registry::instance().find<NoteEditorController>()) editor->saveData();
+bool NoteEditorController::saveOpenEditor() {
+  auto* editor = Registry::instance().find<NoteEditorController>();
+  return editor == nullptr || editor->saveData();
 }
 
 void NoteEditorController::onInit() {
@@ -172,8 +173,9 @@ bool NoteEditorController::saveData() {
 
   std::shared_ptr<NoteTable> saved;
   if (!stored) {
-    if (title.empty() && contentText_.empty()) return false;
+    if (title.empty() && contentText_.empty()) return true;
     saved = notes->createNewNote(bg, contentText_, info, title);
+    if (!saved) return failed();
   } else {
     if (title == oldTitle && contentText_ == oldBody && info == stored->nt_info.value_or("")) return true;
     saved = std::make_shared<NoteTable>(*stored);
@@ -189,8 +191,11 @@ bool NoteEditorController::saveData() {
     saved->nt_info = info;
     saved->initInfo();
     // What is stored now is the open note: the save's own notification must not merge it.
-    loaded_ = loadedOf(*saved);
-    notes->updateAndSaveNote(saved);
+    const Loaded previous = std::exchange(loaded_, loadedOf(*saved));
+    if (!notes->updateAndSaveNote(saved)) {
+      loaded_ = previous;
+      return failed();
+    }
   }
   noteTable_ = saved;
   loaded_ = loadedOf(*saved);
@@ -199,6 +204,13 @@ bool NoteEditorController::saveData() {
                 describe(contentText_));
   EditorSave::askSync(ESyncType::note);
   return true;
+}
+
+bool NoteEditorController::failed() {
+  // The open text and colours are left as they are; the ids the format gave are not kept.
+  Logger::warning(kTopic, "note {} not saved: the write failed", noteId());
+  EditorSave::showSaveFailed();
+  return false;
 }
 
 void NoteEditorController::toggleBgColor(std::optional<std::uint32_t> background, std::optional<std::uint32_t> text) {
@@ -213,7 +225,7 @@ void NoteEditorController::history() {
   if (!deps_.openHistory) return;
   // Saved first, so the history lists the open text and a restore replaces it; the field
   // then holds the lines as stored, with their ids.
-  saveData();
+  if (!saveData()) return;
   if (noteTable_) parseParams(noteId());
   deps_.openHistory(noteId(), lifetime().wrap<bool>([this](bool restored) {
     // A restore is taken as it stands: merging it with the open text would bring the

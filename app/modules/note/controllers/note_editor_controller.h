@@ -37,18 +37,21 @@ class NoteEditorController final : public LineEditorController, public Registere
 
   explicit NoteEditorController(std::string uniqueId = {}, Deps deps = {});
 
-  // The program is about to end: the open note editor, if any, saves first.
-  static void saveOpenEditor();
+  // The program is about to end, or a click outside the card: the open note editor, if
+  // any, saves first. False when its write failed (the card stays open).
+  static bool saveOpenEditor();
 
   // Loads the note (else the route's); with `merge` the stored body is merged into the
   // open one instead of replacing it.
   void parseParams(const std::string& uniqueId, bool merge = false);
-  // Stores the note when it changed and asks for a note sync. False only for a new note
-  // with nothing to keep.
+  // Stores the note when it changed and asks for a note sync; a new note with nothing in
+  // it is dropped. False only when the write failed: the warning was shown, the title,
+  // body and colours stay open as typed and the next save tries again.
   bool saveData();
   // A card colour pair from the palette; none gives back the theme's colours.
   void toggleBgColor(std::optional<std::uint32_t> background, std::optional<std::uint32_t> text);
-  // The open note is saved, then its history opens; a restore reloads the editor.
+  // The open note is saved, then its history opens; a restore reloads the editor. When
+  // the save fails the history stays closed: a restore would replace the unsaved text.
   void history();
 
   // The id of the note being edited ("" for a new note not yet stored).
@@ -81,6 +84,8 @@ class NoteEditorController final : public LineEditorController, public Registere
     bool operator==(const Loaded&) const = default;
   };
 
+  // A write that did not reach the disk: logged and shown; returns false.
+  bool failed();
   void onNotesChanged();
   void onSettingsChanged() override;
   void readFontSize();

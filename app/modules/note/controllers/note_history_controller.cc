@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/editor/controllers/editor_save.h"
 #include "modules/history/controllers/history_merge.h"
 #include "net/http/base_client.h"
 #include "net/url_global.h"
@@ -87,20 +88,34 @@ bool NoteHistoryController::recoverHistory(const NoteTable& version) {
   // The status stays the live note's: a version saved while deleted must not delete it.
   note->nt_mdate = RecordStamp::utcTextAfter(note->nt_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   note->nt_mtime = true;
-  notes->updateAndSaveNote(note);
+  if (!notes->updateAndSaveNote(note)) {
+    EditorSave::showSaveFailed();
+    return false;
+  }
   note_ = note;
   if (auto* sync = SyncService::maybe()) sync->needSync(ESyncType::note, true);
   return true;
 }
 
-void NoteHistoryController::emptyLocal() {
+bool NoteHistoryController::emptyLocal() {
   auto* notes = CalendarNoteService::maybe();
-  if (!note_ || notes == nullptr) return;
+  if (!note_ || notes == nullptr) return true;
   auto live = notes->getNoteByUniqueId(note_->nt_unique_id.value_or(""));
   auto note = std::make_shared<NoteTable>(live ? *live : *note_);
   note->nt_history = "";
-  notes->updateAndSaveNote(note, {.bHistory = false});
+  if (!notes->updateAndSaveNote(note, {.bHistory = false})) return false;
   note_ = note;
+  return true;
+}
+
+void NoteHistoryController::finishDeletion(const std::function<void(bool)>& done) {
+  if (!emptyLocal()) {
+    EditorSave::showSaveFailed();
+    done(false);
+    return;
+  }
+  ToastUtil::success(LanguageService::tr("deleteSuccess"));
+  done(true);
 }
 
 void NoteHistoryController::deleteHistory(std::function<void(bool)> done) {
@@ -109,9 +124,7 @@ void NoteHistoryController::deleteHistory(std::function<void(bool)> done) {
     return;
   }
   if (!askServer()) {
-    emptyLocal();
-    ToastUtil::success(LanguageService::tr("deleteSuccess"));
-    done(true);
+    finishDeletion(done);
     return;
   }
   nlohmann::ordered_json body = {{"sid", nlohmann::ordered_json::array({note_->nt_mid.value_or("")})}};
@@ -124,11 +137,8 @@ void NoteHistoryController::deleteHistory(std::function<void(bool)> done) {
             ToastUtil::requestError("deleteHistory", errorid, desc);
             done(false);
           }),
-      lifetime().wrap<std::optional<nlohmann::ordered_json>>([this, done](std::optional<nlohmann::ordered_json>) {
-        emptyLocal();
-        ToastUtil::success(LanguageService::tr("deleteSuccess"));
-        done(true);
-      }),
+      lifetime().wrap<std::optional<nlohmann::ordered_json>>(
+          [this, done](std::optional<nlohmann::ordered_json>) { finishDeletion(done); }),
       std::move(body), nullptr, lifetime().cancellable());
 }
 

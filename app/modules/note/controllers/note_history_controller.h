@@ -31,10 +31,12 @@ class NoteHistoryController final : public Controller, public Registered<NoteHis
   void parseParams(const std::string& uniqueId);
   void getHistory();
   // Writes the version's title, body, colours and type into the note (its status stays)
-  // and asks for a note sync. False when there is no note.
+  // and asks for a note sync. False when there is no note or the write failed (the
+  // warning was shown).
   bool recoverHistory(const NoteTable& version);
   // Deletes the history; `done(true)` once it is gone, `done(false)` when the server
-  // refused (the error toast was shown and the local history kept).
+  // refused (the error toast was shown and the local history kept) or the local history
+  // could not be written empty (the save warning was shown).
   void deleteHistory(std::function<void(bool)> done);
 
   [[nodiscard]] const Versions& versions() const { return versions_; }
@@ -46,7 +48,10 @@ class NoteHistoryController final : public Controller, public Registered<NoteHis
 
  private:
   [[nodiscard]] bool askServer() const;
-  void emptyLocal();
+  // Writes the note with an empty local history; false when the write failed.
+  bool emptyLocal();
+  // After the server's part: empties the local history and tells `done` how it went.
+  void finishDeletion(const std::function<void(bool)>& done);
 
   Versions versions_;
   Versions localVersions_;

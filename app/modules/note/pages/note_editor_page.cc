@@ -55,8 +55,8 @@ DialogHost::Id NoteEditorPage::show(const std::string& uniqueId) {
   options.width = NoteEditorController::kCardSize * scaleFactor;
   options.height = NoteEditorController::kCardSize * scaleFactor;
   options.barrierDismissible = true;
-  // A click outside saves first; the card then closes.
-  options.onClickOutside = [] { NoteEditorController::saveOpenEditor(); };
+  // A click outside saves first; the card then closes, unless the write failed.
+  options.outsideMayClose = [] { return NoteEditorController::saveOpenEditor(); };
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kBarrierArgb), page, options);
   return *id;
 }
@@ -117,13 +117,10 @@ void NoteEditorPage::forgetLook(bool themeChanged) {
   if (themeChanged) fieldKey_.clear();
 }
 
-void NoteEditorPage::saveData() {
-  if (controller_ != nullptr) controller_->saveData();
-}
+bool NoteEditorPage::saveData() { return controller_ == nullptr || controller_->saveData(); }
 
 void NoteEditorPage::saveAndClose() {
-  saveData();
-  leave();
+  if (saveData()) leave();
 }
 
 void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void(bool)> closed) {

@@ -32,8 +32,8 @@ class NoteEditorPage final : public EditorPageBase<NoteEditorController> {
   explicit NoteEditorPage(std::string uniqueId = {}, std::function<void()> close = nullptr);
   ~NoteEditorPage() override;
 
-  // What a click outside the card does.
-  void saveData();
+  // What a click outside the card does: save. False keeps the card open.
+  bool saveData();
   [[nodiscard]] EditorTextField& field() { return *field_; }
   [[nodiscard]] NoteTitleTextField& title() { return *title_; }
 

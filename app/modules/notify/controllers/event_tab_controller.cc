@@ -1,5 +1,6 @@
 #include "modules/notify/controllers/event_tab_controller.h"
 
+#include "modules/editor/controllers/editor_save.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/record_clock.h"
@@ -53,7 +54,10 @@ void EventTabController::checkNewDay() {
 
 void EventTabController::deleteEvent(const std::shared_ptr<EventTable>& event) {
   if (!event) return;
-  service().deleteEvent(event, /*bUpdate=*/false);
+  if (!service().deleteEvent(event, /*bUpdate=*/false)) {
+    EditorSave::showSaveFailed();
+    return;
+  }
   if (SyncService* sync = Registry::instance().find<SyncService>()) sync->needSync(ESyncType::event, true);
   service().update();
 }

@@ -33,7 +33,8 @@ class EventTabController : public CardTabController {
   [[nodiscard]] EEventType kind() const { return kind_; }
   [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& events() const { return events_; }
   // Soft-deletes the event, asks for an event sync with its tip, then tells the listeners
-  // of the event service (which reloads both tabs).
+  // of the event service (which reloads both tabs). A failed write shows the save warning
+  // and leaves the card.
   void deleteEvent(const std::shared_ptr<EventTable>& event);
   using CardTabController::columnCount;
   // Columns for a window width: the width over 400 scaled, at least 1; none gives 3.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "services/calendar/usermodel/event_table_adapter.h"
 #include "services/calendar/usermodel/item_table_adapter.h"
@@ -25,6 +26,11 @@ Boxes& boxes() {
   return b;
 }
 
+std::vector<HiveBox::Damage>& damageFound() {
+  static std::vector<HiveBox::Damage> found;
+  return found;
+}
+
 HiveRegistry& mutableRegistry() {
   static HiveRegistry registry;
   return registry;
@@ -39,7 +45,9 @@ HiveStatus openBox(const std::string& directory, const char* name, const HiveAda
                    std::unique_ptr<RecordBox<T>>& out) {
   auto box = std::make_unique<HiveBox>(directory, name, adapter, mutableRegistry());
   HiveStatus status = box->open();
-  if (status.isOk()) out = std::make_unique<RecordBox<T>>(std::move(box));
+  if (!status.isOk()) return status;
+  if (box->damage()) damageFound().push_back(*box->damage());
+  out = std::make_unique<RecordBox<T>>(std::move(box));
   return status;
 }
 
@@ -63,6 +71,7 @@ const HiveRegistry& HiveDb::registry() {
 
 HiveStatus HiveDb::open(const std::string& directory) {
   close();
+  damageFound().clear();
   (void)registry();
   Boxes& b = boxes();
   HiveStatus status = openBox(directory, kItemBox, kItemAdapter, b.items);
@@ -78,6 +87,8 @@ void HiveDb::close() {
   b.events.reset();
   b.items.reset();
 }
+
+std::vector<HiveBox::Damage> HiveDb::takeDamage() { return std::exchange(damageFound(), {}); }
 
 bool HiveDb::isOpen() { return boxes().items && boxes().events && boxes().notes; }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "services/calendar/usermodel/event_table.h"
 #include "services/calendar/usermodel/item_table.h"
@@ -33,6 +34,10 @@ class HiveDb {
 
   // Closes the boxes (the running program keeps them open; tests reopen).
   static void close();
+
+  // What the last open cut from damaged box files (items, events, notes order), handed
+  // out once: the next call gives nothing until an open cuts again.
+  [[nodiscard]] static std::vector<HiveBox::Damage> takeDamage();
 
   [[nodiscard]] static bool isOpen();
 

@@ -70,11 +70,13 @@ TEST(TranslationTables, TemplatePlaceholdersAgreeAcrossLanguages) {
       EXPECT_TRUE(TextTemplate::kinds(text, kinds)) << key << " has a malformed placeholder";
     }
   }
-  // The fourteen message templates, with "notifyAdvance" and friends among them.
-  EXPECT_EQ(templates, 14);
+  // The nineteen message templates, with "notifyAdvance" and friends among them.
+  EXPECT_EQ(templates, 19);
   for (const char* key : {"syncSysCalendarSucceed", "syncSysCalendarFailed", "afterDays", "beforeDays", "unbindTips",
                           "maxLengthInputLimit", "notifyAdvance", "syncSuccess", "selectUp2", "repeatEveryDuration",
-                          "calWeekNumber", "subAccountDeleteTips", "subAccountSwitch", "cannotOpenLink"}) {
+                          "calWeekNumber", "subAccountDeleteTips", "subAccountSwitch", "cannotOpenLink",
+                          "startupRefusedFile", "startupRefusedCause", "damagedDataFile", "damagedDataLost",
+                          "damagedDataCopy"}) {
     EXPECT_FALSE(TextTemplate::placeholders(*TranslationTables::text(Id::en, key)).empty()) << key;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "support/full_disk.h"
 
 namespace moravin {
 namespace {
@@ -226,6 +227,24 @@ TEST_F(ChannelUtilTest, AnImportInSlicesStoresWhatOneWalkStoresWhileTheLoopTurns
     texts.push_back(text);
   }
   EXPECT_EQ(texts[0], texts[1]);
+}
+
+// The import's records reach the disk in one write per box when its stretch ends: when
+// that write fails, they count as failed, not as imported.
+TEST_F(ChannelUtilTest, AnImportThatCannotBeWrittenIsCountedAsFailed) {
+  constexpr std::int64_t kStart = 1710984600000;
+  const Value::Map batch{
+      {"1", json({{"hashCode", "h1"}, {"title", "Standup"}, {"start", kStart}, {"rRule", "null"}})},
+      {"3", json({{"hashCode", "h3"}, {"title", "Gym"}, {"start", kStart}, {"rRule", "FREQ=WEEKLY;BYDAY=TH"}})},
+  };
+  {
+    test::FullDisk full;
+    host_->call("finishSyncSysCalendar", batch);
+    waitFor([] { return !ToastUtil::currentText().empty(); });
+  }
+  EXPECT_EQ(ToastUtil::currentKind(), "warn");
+  EXPECT_EQ(ToastUtil::currentText(), "0 data imports successfully, and 2 data import failed");
+  EXPECT_TRUE(sync_->requests.empty()) << "nothing stored, nothing to upload";
 }
 
 TEST_F(ChannelUtilTest, EmptyBatchesOfBothForms) {

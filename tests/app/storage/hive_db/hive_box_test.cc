@@ -173,7 +173,8 @@ TEST_F(HiveBoxTest, ReplacementsAndDeletionsAreCounted) {
 struct DamageCase {
   const char* fixture;
   size_t keptKeys;
-  size_t keptBytes;  // length of the good frames before the damage
+  size_t keptBytes;    // length of the good frames before the damage
+  size_t lostRecords;  // the bad frame and the good ones after it
 };
 
 TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
@@ -182,8 +183,8 @@ TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
   const uint32_t firstLength = a1[0] | a1[1] << 8 | a1[2] << 16 | a1[3] << 24;
   const uint32_t secondLength = a1[firstLength] | a1[firstLength + 1] << 8;
   const DamageCase kCases[] = {
-      {"cut_tail.box", 2, firstLength + secondLength},
-      {"flipped_byte.box", 1, firstLength},
+      {"cut_tail.box", 2, firstLength + secondLength, 1},
+      {"flipped_byte.box", 1, firstLength, 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fixture);
@@ -197,12 +198,20 @@ TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
     const auto copies = boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(boxtest::readFile(copies[0]), original);
+    // What the user is told: the file, how many records were lost, where the copy is.
+    const auto& damage = box->box().damage();
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->box, "item_table");
+    EXPECT_EQ(damage->file, (dir.path() / "item_table.box").string());
+    EXPECT_EQ(damage->copyPath, copies[0].string());
+    EXPECT_EQ(damage->lostRecords, c.lostRecords);
 
     // Writing continues after the last good frame.
     ASSERT_TRUE(box->put("zqcal_mdays_20240109", item("zqcal_mdays_20240109", "after")).isOk());
     box.reset();
     box = openBox<ItemTable>(dir, "item_table", kItems);
     ASSERT_TRUE(box);
+    EXPECT_FALSE(box->box().damage()) << "told once: the next open finds nothing to cut";
     EXPECT_EQ(box->length(), c.keptKeys + 1);
     EXPECT_EQ(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").size(), 1u);
   }
@@ -432,6 +441,7 @@ TEST_F(HiveBoxTest, UnreadableFramesWithGoodChecksumsFailTheOpen) {
     HiveStatus status = HiveStatus::success();
     EXPECT_FALSE(openBox<ItemTable>(dir, "item_table", kItems, &status));
     EXPECT_FALSE(status.isOk());
+    EXPECT_EQ(status.file(), (dir.path() / "item_table.box").string()) << "named to the user";
     EXPECT_EQ(boxtest::readFile(dir.path() / "item_table.box"), c.bytes);  // untouched
     EXPECT_TRUE(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").empty());
   }
@@ -443,6 +453,8 @@ TEST_F(HiveBoxTest, SecondOpenOfALockedBoxIsRefused) {
   HiveStatus status = HiveStatus::success();
   EXPECT_FALSE(openBox<ItemTable>(dir_, "item_table", kItems, &status));
   EXPECT_NE(status.message().find("in use"), std::string::npos);
+  EXPECT_EQ(status.cause(), HiveStatus::Cause::inUse);
+  EXPECT_EQ(status.file(), (dir_.path() / "item_table.lock").string());
   first.reset();
   EXPECT_TRUE(openBox<ItemTable>(dir_, "item_table", kItems));
 }

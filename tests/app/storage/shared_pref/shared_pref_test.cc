@@ -3,6 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <fstream>
 #include <optional>
@@ -315,6 +320,40 @@ TEST_F(SharedPrefTest, OpenFailsWithAReasonWhenTheDirectoryIsUnusable) {
   EXPECT_FALSE(SharedPref::initAt(home_.documentsDir(), error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(SharedPref::box().isOpen());
+}
+
+// A store that is there but cannot be read is no first start: the open is refused with
+// the reason the read failed (not one a later call left behind), and the file stays.
+TEST_F(SharedPrefTest, AnUnreadableStoreIsRefusedWithItsOwnReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> arrange;
+    std::string reason;
+    bool needsFileModes;  // root reads whatever the modes say
+  };
+  const Case cases[] = {
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       std::strerror(ELOOP), false},
+      {"no read permission", [](const fs::path& p) {
+         spit(p, R"({"kept":1})");
+         fs::permissions(p, fs::perms::none);
+       },
+       std::strerror(EACCES), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsFileModes && ::geteuid() == 0) continue;
+    SharedPref::resetForTest();
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    c.arrange(mainFile());
+    std::string error;
+    EXPECT_FALSE(SharedPref::initAt(home_.documentsDir(), error));
+    EXPECT_NE(error.find(mainFile().string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(mainFile()) || fs::exists(mainFile())) << "left as it was";
+    if (!fs::is_symlink(mainFile())) fs::permissions(mainFile(), fs::perms::owner_all);
+  }
 }
 
 }  // namespace

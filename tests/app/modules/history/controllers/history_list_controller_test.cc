@@ -11,6 +11,9 @@
 #include "services/auth/sub_account_service.h"
 #include "tests/app/services/calendar/data_services_fixture.h"
 #include "tests/fakes/fake_sync_service.h"
+#include "tests/support/full_disk.h"
+#include "res/language/language_service.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -183,6 +186,33 @@ TEST_F(HistoryListControllerTest, DeleteEmptiesTheLocalHistoryOnlyOnceTheServerC
   EXPECT_EQ(deletions, 2) << "signed out, the server is not asked";
   EXPECT_EQ(results.back(), true);
   EXPECT_EQ(items->getItemByDate("2024-01-05")->it_history, std::optional<std::string>(""));
+}
+
+// A local history that cannot be written empty is not reported deleted, signed in (after
+// the server's confirmation) or out.
+TEST_F(HistoryListControllerTest, ADeletionThatCannotBeWrittenIsNoSuccess) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+    seedDay();
+    HistoryListController& history = open(signedIn);
+    history.parseParams("zqcal_mdays_20240105");
+    std::vector<bool> results;
+    ToastUtil::success("-");
+    {
+      test::FullDisk full;
+      history.deleteHistory([&](bool ok) { results.push_back(ok); });
+    }
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+    // What the disk holds after a restart still has its history.
+    Registry::instance().remove<CalendarDataService>(true);
+    Registry::instance().remove<CalendarEventService>(true);
+    reopen();
+    Registry::instance().put(std::move(events_), true);
+    items = &Registry::instance().put(std::move(items_), true);
+    items->initCalendarDataService();
+    EXPECT_FALSE(items->getItemByDate("2024-01-05")->it_history.value_or("").empty());
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/services/calendar/data_services_fixture.h"
 #include "fakes/fake_sync_service.h"
 #include "services/calendar/usermodel/recurrence.h"
+#include "support/full_disk.h"
 #include "support/scoped_time_zone.h"
 
 namespace moravin::test {
@@ -254,6 +256,7 @@ TEST_F(EditorEventControllerTest, SaveCreatesUpdatesAndSkipsUnchanged) {
   // A change of the time writes it and asks again.
   again->setNotifyTime(8, 30);
   EXPECT_EQ(again->saveEvent(EEventType::reminder), id);
+  saved = events_->getEventByUniqueId(id);  // a save stores a changed copy
   EXPECT_NE(saved->ev_mdate, mdate);
   EXPECT_EQ(saved->reminder->h, 8);
   EXPECT_EQ(sync_->requests.size(), 2u);
@@ -264,6 +267,64 @@ TEST_F(EditorEventControllerTest, SaveCreatesUpdatesAndSkipsUnchanged) {
   quiet->titleController.setText("Quiet");
   EXPECT_FALSE(quiet->saveEvent(EEventType::normal).empty());
   EXPECT_EQ(sync_->requests.size(), 2u);
+}
+
+// On a full disk nothing may look saved or deleted: the editor warns and keeps its state,
+// the stored event (and its reminder) stays as it was, and a later try stores the change.
+TEST_F(EditorEventControllerTest, AFailedWriteChangesNothingAndSaysSo) {
+  store("weekly", 2, "2024-03-06", R"({"FREQ":"WEEKLY","BYWEEK":"WE","COUNT":20})", "", R"({"h":9,"m":0})");
+  const auto before = events_->getEventByUniqueId("weekly");
+  const std::string storedInfo = before->ev_info().value_or("");
+  using Action = std::function<bool(EditorEventController&)>;  // true when it reported success
+  struct Case {
+    const char* name;
+    std::string id;
+    Action act;
+  };
+  const Case cases[] = {
+      {"new event", "", [](EditorEventController& c) { return !c.saveEvent(EEventType::normal).empty(); }},
+      {"changed event", "weekly", [](EditorEventController& c) { return !c.saveEvent(EEventType::reminder).empty(); }},
+      {"delete", "weekly", [](EditorEventController& c) { return c.deleteEvent().has_value(); }},
+      {"delete this one", "weekly", [](EditorEventController& c) { return c.deleteCurrentEvent().has_value(); }},
+      {"delete later ones", "weekly", [](EditorEventController& c) { return c.deleteFutureEvent().has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toasts_.clear();
+    reminders_.calls.clear();
+    const std::size_t count = events_->getAllEvents(true).size();
+    auto editor = make();
+    editor->initData("2024-03-13", c.id, EEventType::reminder, true);
+    editor->titleController.setText("Swim longer");
+    {
+      FullDisk full;
+      EXPECT_FALSE(c.act(*editor));
+    }
+    EXPECT_EQ(toasts_, std::vector<std::string>{"saveFailed"});
+    EXPECT_EQ(editor->titleController.text(), "Swim longer") << "what the user chose stays open";
+    EXPECT_EQ(events_->getAllEvents(true).size(), count);
+    const auto stored = events_->getEventByUniqueId("weekly");
+    EXPECT_EQ(stored, before);
+    EXPECT_EQ(stored->ev_content, "Swim");
+    EXPECT_EQ(stored->ev_status, 1);
+    EXPECT_EQ(stored->ev_info().value_or(""), storedInfo);
+    EXPECT_EQ(ruleOf(*stored->ev_recurrence())["COUNT"], 20);
+    EXPECT_TRUE(reminders_.calls.empty()) << "nothing rings for what is not stored";
+    EXPECT_TRUE(sync_->requests.empty());
+  }
+
+  // With room again the same editor stores its change, and it is on the disk.
+  auto editor = make();
+  editor->initData("2024-03-13", "weekly", EEventType::reminder, true);
+  editor->titleController.setText("Swim longer");
+  {
+    FullDisk full;
+    EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
+  }
+  EXPECT_EQ(editor->saveEvent(EEventType::reminder), "weekly");
+  reopen();
+  events_->initCalendarEventService();
+  EXPECT_EQ(events_->getEventByUniqueId("weekly")->ev_content, "Swim longer");
 }
 
 TEST_F(EditorEventControllerTest, DeletionsKeepExtrasAndNeverLeaveAnEmptyEvent) {
@@ -286,6 +347,7 @@ TEST_F(EditorEventControllerTest, DeletionsKeepExtrasAndNeverLeaveAnEmptyEvent) 
   future->initData("2024-03-27", "weekly", EEventType::reminder, true);
   future->repeatType = ERepeatType::day;
   EXPECT_EQ(future->deleteFutureEvent(), "weekly");
+  e = events_->getEventByUniqueId("weekly");  // a save stores a changed copy
   const ordered_json rule = ruleOf(*e->ev_recurrence());
   EXPECT_EQ(rule["FREQ"], "WEEKLY");
   EXPECT_EQ(rule["UNTIL"], "20240327T235959");
@@ -299,7 +361,7 @@ TEST_F(EditorEventControllerTest, DeletionsKeepExtrasAndNeverLeaveAnEmptyEvent) 
   auto first = make();
   first->initData("2024-03-06", "weekly", EEventType::reminder, false);
   EXPECT_EQ(first->deleteFutureEvent(), "weekly");
-  EXPECT_EQ(e->ev_status, 2);
+  EXPECT_EQ(events_->getEventByUniqueId("weekly")->ev_status, 2);
   EXPECT_EQ(reminders_.calls, std::vector<std::string>{"remove weekly"});
 
   // The only occurrence of a one-off: the event goes.

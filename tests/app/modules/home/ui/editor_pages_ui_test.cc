@@ -32,6 +32,7 @@
 #include "services/auth/secret_store.h"
 #include "services/calendar/recurrence_helper.h"
 #include "services/calendar/usermodel/recurrence.h"
+#include "support/full_disk.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "utils/toast_util.h"
@@ -139,6 +140,37 @@ TEST_F(EditorPagesTest, SaveStoresAndCloses) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event->ev_content, "<font color=\"#FF0000\">Swim</font>");
   EXPECT_EQ(sync_->requests.size(), 1u);
+}
+
+// On a full disk the save button leaves the editor open with the warning, and the delete
+// menu's choice too; the stored event is as it was until a save with room again.
+TEST_F(EditorPagesTest, AFailedWriteKeepsTheEditorOpenWithTheWarning) {
+  store("weekly", 1, R"({"FREQ":"WEEKLY","BYWEEK":"WE"})");
+  std::vector<std::string> saved;
+  std::vector<std::string> deleted;
+  auto* page = open<EditorEventPage>(
+      EEventType::normal, {.uniqueId = "weekly", .date = "2024-03-20", .text = "", .needSync = true,
+                           .onSaved = [&](const std::string& id) { saved.push_back(id); },
+                           .onDeleted = [&](const std::string& id) { deleted.push_back(id); }});
+  ASSERT_NE(page, nullptr);
+  page->controller().titleController.setText("Swim on a full disk");
+  {
+    FullDisk full;
+    page->saveButton().clicked();
+    pumpPending();
+    EXPECT_EQ(ToastUtil::currentText(), tr("saveFailed"));
+    EXPECT_EQ(host_->count(), 1u) << "the editor stays open";
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(service_->getEventByUniqueId("weekly")->ev_content, "Swim");
+    pumpUntil([] { return false; }, 300);
+    snap("editor_event_save_failed_en");
+  }
+  page->saveButton().clicked();
+  pumpPending();
+  EXPECT_EQ(saved, std::vector<std::string>{"weekly"});
+  EXPECT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(service_->getEventByUniqueId("weekly")->ev_content, "Swim on a full disk");
+  EXPECT_TRUE(deleted.empty());
 }
 
 TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {

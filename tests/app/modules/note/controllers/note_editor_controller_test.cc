@@ -12,6 +12,9 @@
 #include "res/theme/zq_colors.h"
 #include "tests/app/services/calendar/data_services_fixture.h"
 #include "tests/fakes/fake_sync_service.h"
+#include "tests/support/full_disk.h"
+#include "res/language/language_service.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -95,7 +98,7 @@ TEST_F(NoteEditorControllerTest, NewNotes) {
     NoteEditorController& editor = open();
     editor.titleController().setText(c.title);
     type(editor, c.body);
-    EXPECT_EQ(editor.saveData(), c.created);
+    EXPECT_TRUE(editor.saveData()) << "nothing to keep is no failure: the card may close";
     EXPECT_EQ(notes->getAllNotes().size(), before + (c.created ? 1 : 0));
     if (!c.created) {
       EXPECT_TRUE(sync->requests.empty());
@@ -145,6 +148,48 @@ TEST_F(NoteEditorControllerTest, ExistingNotesAreStoredOnlyWhenChanged) {
     const std::string after = stored(id)->nt_mdate.value_or("");
     EXPECT_TRUE(again.saveData());
     EXPECT_EQ(stored(id)->nt_mdate, after);
+  }
+}
+
+// On a full disk the note must not look saved: the editor keeps what was typed and says
+// so, nothing is listed or synced, and the next save (with room again) stores it.
+TEST_F(NoteEditorControllerTest, AFailedWriteKeepsTheNoteOpenAndUnsaved) {
+  seed("note_a", "Shopping", kBody);
+  struct Case {
+    const char* name;
+    std::string id;  // "" for a new note
+  };
+  const Case cases[] = {{"new note", ""}, {"stored note", "note_a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sync->requests.clear();
+    const auto listed = notes->getAllNotes();
+    const auto before = c.id.empty() ? nullptr : stored(c.id);
+    NoteEditorController& editor = open(c.id);
+    editor.titleController().setText("typed title");
+    type(editor, "typed body");
+    ToastUtil::success("-");
+    {
+      test::FullDisk full;
+      EXPECT_FALSE(editor.saveData());
+    }
+    EXPECT_EQ(ToastUtil::currentKind(), "warn");
+    EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+    EXPECT_EQ(editor.titleController().text(), "typed title");
+    EXPECT_EQ(editor.contentController().text(), "typed body");
+    EXPECT_EQ(notes->getAllNotes(), listed) << "no card for what is not stored";
+    if (before) EXPECT_EQ(stored(c.id), before) << "the stored note is the one on the disk";
+    EXPECT_TRUE(sync->requests.empty());
+
+    EXPECT_TRUE(editor.saveData()) << "with room again the same text is stored";
+    const std::string id = editor.noteId();
+    Registry::instance().remove<CalendarNoteService>(true);
+    reopen();
+    notes = &Registry::instance().put(std::move(notes_), true);
+    notes->initCalendarNoteService();
+    ASSERT_TRUE(stored(id));
+    EXPECT_EQ(stored(id)->nt_title, "typed title");
+    EXPECT_NE(stored(id)->nt_content.value_or("").find("typed body"), std::string::npos);
   }
 }
 

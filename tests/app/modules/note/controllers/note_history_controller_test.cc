@@ -12,6 +12,7 @@
 #include "fakes/fake_sync_peer.h"
 #include "fakes/fake_sync_service.h"
 #include "services/calendar/usermodel/hive_db.h"
+#include "tests/support/full_disk.h"
 #include "tests/app/services/calendar/data_services_fixture.h"
 #include "res/language/language_service.h"
 #include "utils/toast_util.h"
@@ -157,17 +158,36 @@ TEST_F(NoteHistoryControllerTest, RestoreWritesTheVersionAndKeepsTheStatus) {
   EXPECT_EQ(sync->requests, (std::vector<test::FakeSyncService::Request>{{ESyncType::note, true}}));
 }
 
+// On a full disk a restore is not reported done: the note stays as stored and says so.
+TEST_F(NoteHistoryControllerTest, ARestoreThatCannotBeWrittenChangesNothing) {
+  const auto live = seed("");
+  auto& history = open();
+  const NoteTable version = *history.versions().back();  // "local 1"
+  ToastUtil::success("-");
+  {
+    test::FullDisk full;
+    EXPECT_FALSE(history.recoverHistory(version));
+  }
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+  EXPECT_EQ(notes->getNoteByUniqueId("note_1"), live);
+  EXPECT_EQ(live->nt_title, "local 3");
+  EXPECT_TRUE(sync->requests.empty());
+}
+
 TEST_F(NoteHistoryControllerTest, DeleteLocallyOnServerAndRefused) {
   struct Case {
     const char* name;
     std::string serverId;
     bool refused;  // the server answers with an error; else the fake peer answers
     bool deleted;
+    bool fullDisk = false;  // the local history cannot be written empty
   };
   const Case cases[] = {
       {"no server id: nothing sent", "", false, true},
       {"server confirms", "sn1", false, true},
-      {"server refuses", "sn1", true, false},
+      {"no server id, full disk", "", false, false, true},
+      {"server confirms, full disk", "sn1", false, false, true},
+      {"server refuses", "sn1", true, false},  // last: the refusal stays set
   };
   signIn("sid=ann");
   for (const Case& c : cases) {
@@ -180,9 +200,15 @@ TEST_F(NoteHistoryControllerTest, DeleteLocallyOnServerAndRefused) {
     auto& history = open();
     test::pumpUntil([&] { return history.status() != ApiCallStatus::loading; });
     std::optional<bool> done;
-    history.deleteHistory([&](bool ok) { done = ok; });
-    ASSERT_TRUE(test::pumpUntil([&] { return done.has_value(); }));
+    ToastUtil::success("-");
+    {
+      std::optional<test::FullDisk> full;
+      if (c.fullDisk) full.emplace();
+      history.deleteHistory([&](bool ok) { done = ok; });
+      ASSERT_TRUE(test::pumpUntil([&] { return done.has_value(); }));
+    }
     EXPECT_EQ(*done, c.deleted);
+    if (c.fullDisk) EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
     const auto note = notes->getNoteByUniqueId("note_1");
     EXPECT_EQ(note->nt_history.value_or("").empty(), c.deleted);
     const auto sent = cloud_.requestsTo("api/note/delhistory");

@@ -20,6 +20,7 @@
 #include "modules/note/views/note_title_text_field.h"
 #include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
+#include "support/full_disk.h"
 
 namespace moravin::test {
 namespace {
@@ -160,6 +161,34 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   EXPECT_FALSE(page.controller().editMode());
   EXPECT_FALSE(page.onBackKey());
   ASSERT_TRUE(pumpUntil([&] { return !page.grid().wobbling(); }));
+}
+
+// On a full disk a click outside keeps the new note's card open with what was typed and
+// the save warning; no card joins the grid until a save with room again.
+TEST_F(NoteTabTest, AFailedSaveKeepsTheEditorOpenWithTheWarning) {
+  note("note_a", "Groceries", "milk", "2024-03-19T08:00:00.000000Z");
+  auto& page = show();
+  NoteEditorPage::show("");
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  editor->controller().titleController().setText("Typed on a full disk");
+  editor->controller().contentController().setText("keep these words");
+  editor->controller().engine().onTextChanged();
+  {
+    FullDisk full;
+    host_->handleBack();  // what a click outside does
+    pumpUntil([] { return false; }, 50);
+  }
+  ASSERT_EQ(findAll<NoteEditorPage>(host_->topLayer()).size(), 1u) << "the card stays open";
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+  EXPECT_EQ(editor->controller().titleController().text(), "Typed on a full disk");
+  EXPECT_EQ(notes->getAllNotes().size(), 1u);
+  pumpUntil([] { return false; }, 300);
+  snap("note_editor_save_failed_en");
+
+  host_->handleBack();
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page.grid().allPlaced() && page.grid().cards().size() == 2; }));
 }
 
 TEST_F(NoteTabTest, EmptyStateDarkChinese) {

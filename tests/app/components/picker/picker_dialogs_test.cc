@@ -11,6 +11,7 @@
 #include "components/picker/multi_picker_dialog.h"
 #include "components/picker/number_picker_dialog.h"
 #include "components/picker/picker_dialog_header.h"
+#include "components/picker/picker_marks.h"
 #include "components/picker/picker_util.h"
 #include "components/picker/picker_widget.h"
 #include "components/picker/reminder_picker_dialog.h"
@@ -350,6 +351,45 @@ TEST_F(PickerWidgetTest, MultiPickerReportsInSelectionOrderAndLongListsScroll) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->first, (std::vector<int>{1, 3}));
   EXPECT_EQ(got->second, (std::vector<std::string>{"item 1", "item 3"}));
+}
+
+// The round mark at a row's right end is part of the row: a click on it ticks or unticks
+// the entry as a click on its text does, in both list dialogs (the default "Today (09:00)"
+// too, once another advance is ticked).
+TEST_F(PickerWidgetTest, AClickOnARowsCheckMarkTicksTheRow) {
+  show();
+  // Clicks the marks of `rows` in turn, expecting the selection after each.
+  auto clickMarks = [&](PickerListView& list, const std::function<std::vector<int>()>& selection,
+                        const std::vector<std::pair<int, std::vector<int>>>& steps) {
+    for (const auto& [row, expected] : steps) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      // The rows are rebuilt after each tap: the mark is looked up afresh.
+      PickerMarks* mark = nullptr;
+      ASSERT_TRUE(test::pumpUntil([&] {
+        auto marks = test::findAll<PickerMarks>(list.rowWidget(row));
+        mark = marks.empty() ? nullptr : marks.front();
+        return mark && mark->get_mapped() && mark->get_allocated_width() > 1;
+      }));
+      ASSERT_TRUE(test::clickMiddle(*mark));
+      EXPECT_TRUE(test::pumpUntil([&] { return selection() == expected; }))
+          << "selection has " << selection().size() << " entries";
+    }
+  };
+  {
+    SCOPED_TRACE("reminder");
+    auto* dialog = Gtk::make_managed<ReminderPickerDialog>(sixAdvances(), std::vector<int>{0, 1}, nullptr, nullptr, 0);
+    const auto id = DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+    // "Today (09:00)" unticked, then "2 days" ticked.
+    clickMarks(dialog->list(), [&] { return dialog->model().selection(); }, {{0, {1}}, {2, {1, 2}}});
+    host_->close(id);
+  }
+  {
+    SCOPED_TRACE("multi");
+    auto* dialog = Gtk::make_managed<MultiPickerDialog>(std::vector<std::string>{"a", "b", "c"}, std::vector<int>{0},
+                                                        nullptr, nullptr, 0);
+    DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+    clickMarks(dialog->list(), [&] { return dialog->model().selection(); }, {{1, {0, 1}}, {0, {1}}});
+  }
 }
 
 }  // namespace

@@ -330,6 +330,7 @@ bool HomePage::onKey(guint keyval) {
 void HomePage::onSearch() {
   DialogCommonOptions options;
   options.height = 600 * scaleFactor;
+  options.backCloses = true;  // as its close button; a click outside leaves it open
   openCard(searchPage(), kSearchBarrier, options);
 }
 

@@ -26,6 +26,7 @@
 #include "modules/home/views/calendar_list_page.h"
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/home/views/home_menu.h"
+#include "modules/login/pages/login_page.h"
 #include "modules/main/pages/main_page.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
@@ -346,7 +347,9 @@ void HomePage::onCloudPress() {
     if (const auto& needSync = CloudSyncButton::hooks().needSync) needSync(CloudSyncState::kDataEventNote, true);
     return;
   }
-  if (Navigator* root = Navigator::root()) root->replace("/login");
+  // Over the calendar, not instead of it: the sign-in page's back control and Escape
+  // return here.
+  if (Navigator* root = Navigator::root()) root->push(std::string(LoginPage::kBackRoute));
 }
 
 void HomePage::onCalendarSetting() { MainPage::openSettings("/calendarset"); }

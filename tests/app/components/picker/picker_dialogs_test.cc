@@ -1,6 +1,7 @@
 // The custom repeat, custom reminder, count, subset and reminder picker dialogs on real
 // widgets: what reaches the caller on confirm, and that nothing does otherwise.
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 
 #include <cmath>
 #include <tuple>
@@ -63,6 +64,48 @@ TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
   EXPECT_EQ(confirms, 0);
   EXPECT_EQ(selecteds, (std::array<int, 2>{0, 0}));
   EXPECT_EQ(weeks, (std::vector<EWeek>{EWeek::WE, EWeek::MO}));
+}
+
+// The unit drop-down's list is drawn on the menu colour (nothing of the card shows through
+// it) and leaves the confirm button uncovered.
+TEST_F(PickerWidgetTest, RepeatDialogUnitListHasItsBackgroundAndLeavesConfirmFree) {
+  show();
+  PickerUtil::showCustomRepeatPicker2(nullptr, {0, 0}, {});
+  auto* view = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return view->unitDropDown().get_allocated_width() > 1; }));
+  view->unitDropDown().popup();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    Gtk::ListBox* list = view->unitDropDown().list();
+    return list && list->get_mapped() && list->get_allocated_height() > 1;
+  }));
+  test::pumpUntil([] { return false; }, 100);  // the list's fade-in
+  Gtk::ListBox& list = *view->unitDropDown().list();
+  test::shot(*window_, "repeat_unit_list");
+  // The list's box in window coordinates against the confirm button's.
+  Gtk::Widget* card = list.get_parent()->get_parent()->get_parent();  // viewport, scroller, card
+  int lx = 0, ly = 0, cx = 0, cy = 0;
+  ASSERT_TRUE(card->translate_coordinates(*window_, 0, 0, lx, ly));
+  Gtk::Button& confirm = view->footer().confirmButton();
+  ASSERT_TRUE(confirm.translate_coordinates(*window_, 0, 0, cx, cy));
+  const Gdk::Rectangle listBox(lx, ly, card->get_allocated_width(), card->get_allocated_height());
+  const Gdk::Rectangle confirmBox(cx, cy, confirm.get_allocated_width(), confirm.get_allocated_height());
+  EXPECT_FALSE(listBox.intersects(confirmBox)) << "list " << lx << "," << ly << " " << listBox.get_width() << "x"
+                                               << listBox.get_height() << "; confirm " << cx << "," << cy;
+  // The card's own padding below the last entry shows the menu colour, not what lies
+  // under the list.
+  window_->get_window()->process_updates(true);
+  auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), lx + 4, ly + listBox.get_height() - 3,
+                                    listBox.get_width() - 8, 1);
+  ASSERT_TRUE(pixbuf);
+  const Color menu = ZQColors::getColor("menuBg");
+  const guint8* p = pixbuf->get_pixels();
+  int off = 0;
+  for (int x = 0; x < pixbuf->get_width(); ++x) {
+    const guint8* px = p + x * pixbuf->get_n_channels();
+    if (std::abs(px[0] - menu.red()) > 3 || std::abs(px[1] - menu.green()) > 3 || std::abs(px[2] - menu.blue()) > 3) ++off;
+  }
+  EXPECT_EQ(off, 0) << "pixels of the list's foot not in the menu colour";
 }
 
 TEST_F(PickerWidgetTest, RepeatDialogConfirmHandsOverTheEditedLists) {

@@ -225,6 +225,7 @@ void HomePage::rebuildTitle() {
         },
         /*showDay=*/false);
     picker->set_name("home-title");
+    picker->button().set_name("home-title-button");  // where the keyboard lands on it
     picker->set_valign(Gtk::ALIGN_CENTER);
     WidgetPlaceLog::follow(*picker, "home-title");
     g_debug("home title %s", picker->buttonText().c_str());

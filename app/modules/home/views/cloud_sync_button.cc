@@ -76,6 +76,7 @@ CloudSyncState::Port CloudSyncButton::appPort() {
 CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::Port port)
     : state_(std::make_unique<CloudSyncState>(std::move(port))), onPress_(std::move(onPress)) {
   set_name("home-cloud");
+  button_.set_name("home-cloud-button");  // where the keyboard lands on it
   set_size_request(s(48), s(48));
   auto* outline = cloudImage("iconvCloudBorder", 24);
   outline->set_halign(Gtk::ALIGN_CENTER);

@@ -81,15 +81,16 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->set_halign(Gtk::ALIGN_FILL);
   layer->set_valign(Gtk::ALIGN_FILL);
   layer->show_all();
+  Gtk::Window* w = window();
+  // The focus before the layer came: a field inside it may take the focus as it is added.
+  auto previousFocus = std::make_shared<WeakWidget>(w ? w->get_focus() : nullptr);
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
   logFirstFrame(*layer, id, tag);
-  std::shared_ptr<WeakWidget> previousFocus;
-  if (Gtk::Window* w = window()) {
+  if (w != nullptr) {
     // The page's focused button must not take an Enter meant for the dialog; the dialog
-    // puts the focus where it wants it, or Tab brings it in.
-    previousFocus = std::make_shared<WeakWidget>(w->get_focus());
-    unsetFocus(*w);
+    // puts the focus where it wants it (it may have already), or Tab brings it in.
+    if (!inside(w->get_focus(), *layer)) unsetFocus(*w);
     if (!keys_.connected()) {
       // Connected after the window's back-key handler, so Escape is still the back key.
       keys_ = w->signal_key_press_event().connect(sigc::mem_fun(*this, &DialogHost::onKey), false);

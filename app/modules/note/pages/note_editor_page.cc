@@ -1,7 +1,5 @@
 #include "modules/note/pages/note_editor_page.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -87,22 +85,6 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->contentFocusNode(),
                                               EditorTextField::Options{});
   content_.pack_start(*field_, Gtk::PACK_SHRINK);
-  // Tab goes from the title to the body and Shift+Tab back, before the body would take
-  // them as a tab character or the window's focus chain would lose them.
-  title_->signal_key_press_event().connect(
-      [this](GdkEventKey* e) {
-        if ((e->keyval != GDK_KEY_Tab && e->keyval != GDK_KEY_KP_Tab) || (e->state & GDK_SHIFT_MASK)) return false;
-        field_->grab_focus();
-        return true;
-      },
-      false);
-  field_->signal_key_press_event().connect(
-      [this](GdkEventKey* e) {
-        if (e->keyval != GDK_KEY_ISO_Left_Tab || !title_->get_sensitive()) return false;
-        title_->grab_focus();
-        return true;
-      },
-      false);
   layoutCard({.name = "note-editor-card", .contentTop = 15, .cardTop = 20}, nullptr, &titleStrip_);
   // Over the card's children, so the bands lie over the text that scrolls under them.
   card_.signal_draw().connect(

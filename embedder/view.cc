@@ -21,6 +21,11 @@ View::View(Project project) : project_(std::move(project)) {
       this);
 }
 
+bool View::on_focus(Gtk::DirectionType direction) {
+  Gtk::Widget* child = get_child();
+  return child != nullptr && child->child_focus(direction);
+}
+
 View::~View() {
   if (startIdle_) g_source_remove(startIdle_);
   // libapp.so stays loaded: objects it created may still be torn down after us.

@@ -200,7 +200,7 @@ countdown() {
   dialog_drawn "$m" menu
   shot "event_editor_e2e_kind_menu_$tag"
   m=$(mark)
-  xdotool key Down Return   # Birthday
+  xdotool key Return   # Birthday: the kind in force, where the keyboard starts
   await 'dialog [0-9]+ closed: menu' 2
   logged_since "$m" 'event editor repeat at ' || die "the countdown editor was not laid out again for its kind"
   shot "event_editor_e2e_countdown_$tag"

@@ -229,8 +229,10 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
     });
     actions->pack_start(*b, true, true);
   }
+  Gtk::Button* confirm = nullptr;
   if (!parts.confirmText.empty()) {
     auto* b = Gtk::make_managed<Gtk::Button>(parts.confirmText);
+    confirm = b;
     b->get_style_context()->add_class("alert-confirm");
     b->set_relief(Gtk::RELIEF_NONE);
     if (parts.confirmTextColor) {
@@ -264,6 +266,8 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
       if (onCancel) onCancel();
     });
   }
+  // Enter presses the confirm action, as the dialog's main button (Tab reaches cancel).
+  if (confirm) confirm->grab_focus();
   return id;
 }
 
@@ -314,6 +318,8 @@ DialogHost::Id DialogUtil::showCupertinoInputDialog(const std::string& cancelTex
   parts.onConfirm = [controller, onConfirm = std::move(onConfirm)] {
     if (onConfirm) onConfirm(controller->text());
   };
+  // Enter in the field confirms as the confirm action does (nothing without one).
+  if (!confirmText.empty()) field->signal_activate().connect(parts.onConfirm);
   parts.titleClass = "textTitle16";
   parts.cancelButtonClass = nullptr;
   parts.cancelLabelClass = "textImportantNormal_Powerful16";
@@ -369,7 +375,11 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   barrier->onOutside = outside;
   left->onTap = outside;
   right->onTap = outside;
-  h->setOnBack(id, outside);
+  if (options.backCloses) {
+    h->setOnBack(id, [id] { closeLater(id); });
+  } else {
+    h->setOnBack(id, outside);
+  }
   return id;
 }
 

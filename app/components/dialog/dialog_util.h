@@ -43,6 +43,9 @@ struct DialogCommonOptions {
   // Asked after onClickOutside when the tap would close the card: false keeps it open
   // (an editor whose save failed keeps its text on screen).
   std::function<bool()> outsideMayClose;
+  // The back key (Escape) closes the card, as the card's own close button does, even where
+  // a click outside leaves it open.
+  bool backCloses = false;
 };
 
 struct DialogPositionOptions {

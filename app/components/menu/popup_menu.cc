@@ -213,7 +213,15 @@ DialogHost::Id PopupMenu::showMenu(const RelativeRect& position, std::vector<Pop
     s->apply(s->t);
     return s->t < 1;
   });
-  s->buttons.front()->grab_focus();
+  // The keyboard starts on the entry in force, else on the first.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].current) {
+      start = i;
+      break;
+    }
+  }
+  s->buttons[start]->grab_focus();
   // Opened from the keyboard: the focused item shows at once.
   if (auto* window = dynamic_cast<Gtk::Window*>(s->layer->get_toplevel()); window && window->get_focus_visible()) {
     s->card->get_style_context()->add_class("popup-menu-keys");

@@ -2,7 +2,8 @@
 // placed by PopupMenuLayout, fading and growing in with its items staggered, and leaving
 // faster. Choosing an item closes the menu's own layer first and then runs the item's
 // action, so a page or dialog the action opens stays open. Up/Down move between the items
-// (wrapping), Enter chooses, Escape or a click on the barrier closes it running nothing.
+// (wrapping) from the item in force (else the first), Enter chooses, Escape or a click on
+// the barrier closes it running nothing.
 // UI thread.
 #pragma once
 

@@ -14,6 +14,8 @@ struct PopupMenuItem {
   Gtk::Widget* child = nullptr;  // managed; the item's content
   std::function<void()> onTap;
   double height = 48;  // minimum height
+  // The entry now in force (a drop-down's chosen value): the keyboard starts on it.
+  bool current = false;
 };
 
 }  // namespace moravin

@@ -70,6 +70,9 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
   footer_->set_margin_end(scaled(26));
   footer_->set_valign(Gtk::ALIGN_END);
   pack_end(*footer_, false, false);
+  // The open lists leave the buttons visible.
+  interval_->setKeepClear(footer_);
+  unit_->setKeepClear(footer_);
   refresh();
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
 }

@@ -68,6 +68,9 @@ void DatePickerContentPopUp::buildColumns() {
         column->onChanged = [this](int r) { handleDateChanged(DatePickerRules::withDay(localDate_, r + 1)); };
         break;
     }
+    column->onActivate = [this] {
+      if (footer_) footer_->confirmButton().clicked();
+    };
     // Widths in proportion to the flex: a request per share, all expanding alike.
     column->set_size_request(40 * share, -1);
     row_->pack_start(*column, true, true);

@@ -124,8 +124,18 @@ void DropDownButton::popup() {
         b.top = y + faceHeight + 2;
         // The layer gives its content only its minimum height, one row of a scrolled list.
         b.height = natural;
-        // Where the list would pass the bottom it opens above the face instead.
-        if (b.top + natural > layerHeight && y - natural - 2 >= 0) b.top = y - natural - 2;
+        // Where the list would pass the bottom, or cover the control it must leave visible,
+        // it opens above the face instead.
+        bool covers = false;
+        int kx = 0, ky = 0;
+        if (keepClear_ != nullptr && keepClear_->get_mapped() &&
+            keepClear_->translate_coordinates(*this, 0, 0, kx, ky)) {
+          kx += x;
+          ky += y;
+          covers = ky < b.top + natural && ky + keepClear_->get_allocated_height() > b.top &&
+                   kx < b.left + b.width && kx + keepClear_->get_allocated_width() > b.left;
+        }
+        if ((b.top + natural > layerHeight || covers) && y - natural - 2 >= 0) b.top = y - natural - 2;
         return b;
       },
       [this] { grab_focus(); },  // back to the face after Escape or a click outside

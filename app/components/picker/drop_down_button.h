@@ -46,6 +46,9 @@ class DropDownButton final : public Gtk::Button {
   void setEntries(std::vector<std::string> entries, int selected);
   // Shows `text` on the face whatever is chosen (a stored value that is no entry).
   void setFaceText(std::string text);
+  // A control the open list must leave visible (a dialog's confirm button below the face):
+  // the list opens above the face rather than over it, where there is room. nullptr: none.
+  void setKeepClear(Gtk::Widget* widget) { keepClear_ = widget; }
   // Draws the face's chevron and the gap before it `scale` times their size (a face shrunk
   // with its texts to fit a narrow place).
   void setFaceScale(double scale);
@@ -82,6 +85,7 @@ class DropDownButton final : public Gtk::Button {
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::ListBox* list_ = nullptr;
   DialogHost::Id layer_ = 0;
+  Gtk::Widget* keepClear_ = nullptr;  // a sibling in the same card; outlives the open list
 };
 
 }  // namespace moravin

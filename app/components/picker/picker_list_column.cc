@@ -1,6 +1,8 @@
 #include "components/picker/picker_list_column.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -268,6 +270,21 @@ bool PickerListColumn::on_key_press_event(GdkEventKey* e) {
       return true;
     case GDK_KEY_Down:
       step(true);
+      return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      if (!onActivate) return false;
+      // A step still moving ends where it was going, so the row shown is the one taken.
+      if (animating()) {
+        stopAnimation();
+        model_.setPosition(animTo_);
+        settle();
+      }
+      // Owners apply a settled row on an idle: the action comes after that.
+      Glib::signal_idle().connect_once(sigc::track_obj([this] {
+        if (onActivate) onActivate();
+      }, *this), Glib::PRIORITY_DEFAULT_IDLE + 10);
       return true;
     case GDK_KEY_Left:
     case GDK_KEY_Right:

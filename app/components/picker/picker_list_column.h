@@ -38,6 +38,9 @@ class PickerListColumn final : public Gtk::DrawingArea {
 
   // Called with the centred row (0 .. rowCount - 1) when the column settles on a new one.
   std::function<void(int)> onChanged;
+  // Enter on the column: the picker's main action (its confirm), run on a later turn once
+  // the column came to rest and its owner took the row.
+  std::function<void()> onActivate;
   // The row drawn as holding the current value ("bodyText"); others "subtitleText".
   void setCurrentRow(int row);
   void setRowCount(int rowCount);

@@ -58,6 +58,8 @@ PickerListView::PickerListView(std::function<void(int)> onTap, std::function<voi
   set_margin_top(scaled(4));
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_propagate_natural_height(true);
+  // Its natural width is that of its longest row: a card may grow to show every entry whole.
+  scroller_.set_propagate_natural_width(true);
   scroller_.add(rowsBox_);
   pack_start(scroller_, true, true);
   footer_ = Gtk::make_managed<PickerFooter>(std::move(onCancel), std::move(onConfirm),

@@ -16,6 +16,9 @@ void source(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double opacity = 1
 }  // namespace
 
 PickerMarks::PickerMarks(Kind kind, int size) : kind_(kind) {
+  // Drawn into its parent's window: a window of its own would take the presses meant for
+  // the window-less row around it, whose click ticks the entry.
+  set_has_window(false);
   set_size_request(size, size);
   set_valign(Gtk::ALIGN_CENTER);
 }

@@ -14,6 +14,8 @@ constexpr const char* kCss = R"css(
 .moravin-dropdown-face:focus { box-shadow: inset 0 0 0 1px @primary; }
 popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid @divider; border-radius: 6px;
   padding: 4px 0; box-shadow: 0 4px 10px @normalShadow; }
+box.moravin-dropdown-popover { background-color: @menuBg; border-radius: 6px; box-shadow: 0 0 0 1px @divider,
+  0 4px 10px @normalShadow; }
 .moravin-dropdown-list, .moravin-dropdown-list row { background-color: @menuBg; }
 .moravin-dropdown-list row { padding: 4px 12px; }
 .moravin-dropdown-list row:hover, .moravin-dropdown-list row:focus, .moravin-dropdown-list row:selected {

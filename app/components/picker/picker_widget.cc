@@ -38,6 +38,9 @@ PickerWidget::PickerWidget(Picker& picker, std::function<void()> onCancel, std::
     c->setCurrentRow(selected);
     c->set_size_request(adapter.isYearColumn(i) ? 90 : 60, -1);
     c->onChanged = [this, i](int r) { picker_.wheelChanged(i, r); };
+    c->onActivate = [this] {
+      if (footer_) footer_->confirmButton().clicked();
+    };
     const int span = adapter.isYearColumn(i) ? 3 : 2;
     c->set_hexpand(true);
     c->set_vexpand(true);

@@ -53,6 +53,11 @@ Gtk::Widget* ZQTimePicker::buildContent(std::function<void()> close) {
   minute_->setCurrentRow(localDate_.minute());
   hour_->onChanged = [this](int r) { handleDateChanged(TimePickerRules::withHour(localDate_, r)); };
   minute_->onChanged = [this](int r) { handleDateChanged(TimePickerRules::withMinute(localDate_, r)); };
+  for (PickerListColumn* column : {hour_, minute_}) {
+    column->onActivate = [this] {
+      if (footer_) footer_->confirmButton().clicked();
+    };
+  }
   row->pack_start(*hour_, true, true);
   row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
   row->pack_start(*minute_, true, true);

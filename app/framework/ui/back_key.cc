@@ -54,6 +54,11 @@ void BackKey::install(Gtk::Window& window) {
         return false;
       },
       false);
+  // Where the keyboard is (debug level): end-to-end runs walk by keys and send the next key
+  // once the last focus move was logged.
+  window.signal_set_focus().connect([](Gtk::Widget* focus) {
+    g_debug("window focus: %s", focus ? focus->get_name().c_str() : "none");
+  });
 }
 
 }  // namespace moravin

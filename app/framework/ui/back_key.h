@@ -26,7 +26,7 @@ class BackKey final {
   // Offers the back key: the root dialog host, then the interceptors. True when taken.
   static bool dispatch();
   // Hooks the window's key presses: Escape and Back go to dispatch() before the focused
-  // widget sees them.
+  // widget sees them. Also logs each focus move (debug level).
   static void install(Gtk::Window& window);
 };
 

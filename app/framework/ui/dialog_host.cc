@@ -1,7 +1,9 @@
 #include "framework/ui/dialog_host.h"
 
 #include <glib.h>
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include <memory>
@@ -30,11 +32,43 @@ void logFirstFrame(Gtk::Widget& layer, DialogHost::Id id, const std::string& tag
       },
       true);
 }
+bool inside(const Gtk::Widget* widget, Gtk::Widget& layer) {
+  return widget != nullptr && (widget == &layer || widget->is_ancestor(layer));
+}
+
+// Takes the window's focus away and forgets each container's focused child, so the next
+// Tab starts at the first (or, backwards, the last) field again, as GTK's own wrap does.
+void unsetFocus(Gtk::Window& window) {
+  if (Gtk::Widget* focus = window.get_focus()) {
+    for (Gtk::Container* parent = focus->get_parent(); parent != nullptr; parent = parent->get_parent()) {
+      gtk_container_set_focus_child(parent->gobj(), nullptr);
+    }
+  }
+  window.unset_focus();
+}
+
 }  // namespace
+
+class DialogHost::WeakWidget final {
+ public:
+  explicit WeakWidget(Gtk::Widget* widget) : widget_(widget ? widget->gobj() : nullptr) {
+    if (widget_) g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+  }
+  ~WeakWidget() {
+    if (widget_) g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+  }
+  WeakWidget(const WeakWidget&) = delete;
+  WeakWidget& operator=(const WeakWidget&) = delete;
+  [[nodiscard]] Gtk::Widget* get() const { return widget_ ? Glib::wrap(widget_) : nullptr; }
+
+ private:
+  GtkWidget* widget_;
+};
 
 DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
 
 DialogHost::~DialogHost() {
+  keys_.disconnect();
   if (gRoot == this) gRoot = nullptr;
   // Closed layers still waiting go with the overlay.
 }
@@ -47,19 +81,40 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->set_halign(Gtk::ALIGN_FILL);
   layer->set_valign(Gtk::ALIGN_FILL);
   layer->show_all();
+  Gtk::Window* w = window();
+  // The focus before the layer came: a field inside it may take the focus as it is added.
+  auto previousFocus = std::make_shared<WeakWidget>(w ? w->get_focus() : nullptr);
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
   logFirstFrame(*layer, id, tag);
-  layers_.push_back({id, layer, std::move(onClosed), std::move(tag)});
+  if (w != nullptr) {
+    // The page's focused button must not take an Enter meant for the dialog; the dialog
+    // puts the focus where it wants it (it may have already), or Tab brings it in.
+    if (!inside(w->get_focus(), *layer)) unsetFocus(*w);
+    if (!keys_.connected()) {
+      // Connected after the window's back-key handler, so Escape is still the back key.
+      keys_ = w->signal_key_press_event().connect(sigc::mem_fun(*this, &DialogHost::onKey), false);
+    }
+  }
+  layers_.push_back({id, layer, std::move(onClosed), std::move(tag), nullptr, std::move(previousFocus)});
   return id;
 }
 
 bool DialogHost::close(Id id, std::any result) {
   for (auto it = layers_.begin(); it != layers_.end(); ++it) {
     if (it->id != id) continue;
+    const bool wasTop = std::next(it) == layers_.end();
     Layer layer = std::move(*it);
     layers_.erase(it);
     g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
+    if (layers_.empty()) keys_.disconnect();
+    // The focus goes back where it was before the layer opened, if that widget is still
+    // there and under what is now on top.
+    Gtk::Widget* previous = layer.previousFocus ? layer.previousFocus->get() : nullptr;
+    if (wasTop && previous && previous->get_mapped() &&
+        (layers_.empty() || inside(previous, *layers_.back().widget))) {
+      previous->grab_focus();
+    }
     // Hidden now, destroyed once a handler inside the layer that closed it returned.
     closed_.dispose(layer.widget);
     if (layer.onClosed) layer.onClosed(std::move(result));
@@ -104,6 +159,40 @@ bool DialogHost::isOpen(Id id) const {
     if (l.id == id) return true;
   }
   return false;
+}
+
+Gtk::Window* DialogHost::window() const {
+  auto* w = dynamic_cast<Gtk::Window*>(overlay_.get_toplevel());
+  return w && w->get_is_toplevel() ? w : nullptr;
+}
+
+bool DialogHost::onKey(GdkEventKey* event) {
+  Gtk::Window* w = window();
+  if (layers_.empty() || !w) return false;
+  Gtk::Widget& layer = *layers_.back().widget;
+  const bool focusInside = inside(w->get_focus(), layer);
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
+  const bool tab = event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_KP_Tab ||
+                   event->keyval == GDK_KEY_ISO_Left_Tab;
+  if (tab && mods == 0) {
+    // Tab walks the topmost layer only, round from its last field to its first.
+    const auto direction = (event->state & GDK_SHIFT_MASK) || event->keyval == GDK_KEY_ISO_Left_Tab
+                               ? Gtk::DIR_TAB_BACKWARD
+                               : Gtk::DIR_TAB_FORWARD;
+    // A field that walks its own form (past its clear and eye buttons) goes first.
+    if (focusInside && gtk_window_propagate_key_event(w->gobj(), event)) return true;
+    if (!focusInside || !layer.child_focus(direction)) {
+      unsetFocus(*w);
+      layer.child_focus(direction);
+    }
+    w->set_focus_visible(true);
+    Gtk::Widget* focus = w->get_focus();
+    g_debug("dialog %u focus: %s", layers_.back().id, focus ? focus->get_name().c_str() : "none");
+    return true;
+  }
+  // A key while the focus is outside the dialog (nowhere, or on the page under it) is
+  // dropped: it was meant for the dialog.
+  return !focusInside;
 }
 
 std::string DialogHost::topTag() const { return layers_.empty() ? std::string() : layers_.back().tag; }

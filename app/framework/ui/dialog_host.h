@@ -1,17 +1,25 @@
 // Modal layers over the whole window (alerts, cards, the loading overlay): each is a
 // full-window widget stacked on a Gtk::Overlay above the pages. Closing a layer
-// hands its result to the opener's callback exactly once. UI thread.
+// hands its result to the opener's callback exactly once. While a layer is open it holds
+// the keyboard: the page under it loses the focus, Tab walks only the topmost layer, and
+// no key reaches a widget outside it; closing the layer gives the focus back to the
+// widget that had it. UI thread.
 #pragma once
 
 #include <gtkmm/overlay.h>
-
+#include <sigc++/connection.h>
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/ui/widget_disposer.h"
+
+namespace Gtk {
+class Window;
+}
 
 namespace moravin {
 
@@ -58,15 +66,23 @@ class DialogHost final {
   [[nodiscard]] std::string topTag() const;
 
  private:
+  // A widget that may be destroyed while we hold it: reads nullptr then.
+  class WeakWidget;
   struct Layer {
     Id id;
     Gtk::Widget* widget;
     OnClosed onClosed;
     std::string tag;
     std::function<void()> onBack;
+    // The window's focus widget when the layer opened, given the focus back on close.
+    std::shared_ptr<WeakWidget> previousFocus;
   };
+  // The window's key presses while a layer is open; true when the key was used here.
+  bool onKey(GdkEventKey* event);
+  [[nodiscard]] Gtk::Window* window() const;
   Gtk::Overlay& overlay_;
   std::vector<Layer> layers_;
+  sigc::connection keys_;
   // Closed layers, hidden, waiting for the idle that destroys them.
   WidgetDisposer closed_{overlay_};
   Id next_ = 0;

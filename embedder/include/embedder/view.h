@@ -36,6 +36,11 @@ class View : public Gtk::EventBox, public PluginRegistry {
   // point's status, or -1 with a message on standard error when it cannot load.
   int runApplication();
 
+ protected:
+  // Tab from the view itself goes on into the application's widgets: a focusable container
+  // would otherwise keep the keyboard to itself, and Tab would go nowhere.
+  bool on_focus(Gtk::DirectionType direction) override;
+
  private:
   Project project_;
   Messenger messenger_;

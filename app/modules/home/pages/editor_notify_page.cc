@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/common/widget_place_log.h"
@@ -99,7 +100,6 @@ bool EditorNotifyPage::onNotifySet() {
   const auto entries = controller_->advanceEntries();
   const auto selected = controller_->advanceSelection(entries);
   const double right = x + advanceBar_->get_allocated_width();
-  const double left = right - kPickerWidth * scaleFactor;
   auto id = std::make_shared<DialogHost::Id>(0);
   auto confirm = controller_->lifetime().wrap<const std::vector<int>&, const std::vector<ReminderAdvance>&>(
       [this](const std::vector<int>&, const std::vector<ReminderAdvance>& chosen) {
@@ -118,12 +118,17 @@ bool EditorNotifyPage::onNotifySet() {
   // card would cover the row that opened it.
   const int cardBorder = static_cast<int>(std::ceil(scaleFactor));
   picker_->show_all();
+  // At least 200 wide, wider to show its longest entry whole ("1 days in advance (09:00)"),
+  // never wider than the window; it ends at the row's right edge while that fits.
+  int minimumWidth = 0, naturalWidth = 0;
+  picker_->get_preferred_width(minimumWidth, naturalWidth);
+  const double width = std::clamp(static_cast<double>(naturalWidth + 2 * cardBorder), kPickerWidth * scaleFactor,
+                                  std::max(kPickerWidth * scaleFactor, static_cast<double>(top->get_allocated_width())));
+  const double left = std::clamp(right - width, 0.0, std::max(0.0, top->get_allocated_width() - width));
   int minimumHeight = 0, height = 0;
-  picker_->get_preferred_height_for_width(static_cast<int>(kPickerWidth * scaleFactor) - 2 * cardBorder,
-                                          minimumHeight, height);
+  picker_->get_preferred_height_for_width(static_cast<int>(width) - 2 * cardBorder, minimumHeight, height);
   const double topY = y - height - 2 * cardBorder;
-  *id = DialogUtil::showPositionDialog(picker_, std::nullopt, std::max(0.0, left), std::max(0.0, topY),
-                                       kPickerWidth * scaleFactor, {},
+  *id = DialogUtil::showPositionDialog(picker_, std::nullopt, left, std::max(0.0, topY), width, {},
                                        [this](std::any) { picker_ = nullptr; });
   return *id != 0;
 }

@@ -15,7 +15,7 @@ class ReminderPickerDialog;
 
 class EditorNotifyPage final : public EditorEventPage {
  public:
-  static constexpr double kPickerWidth = 200;  // times scaleFactor
+  static constexpr double kPickerWidth = 200;  // the advance picker's least width, times scaleFactor
 
   EditorNotifyPage(EditorEventParams params, std::function<void()> close, EditorEventController::Deps deps);
 

@@ -26,6 +26,7 @@
 #include "modules/home/views/calendar_list_page.h"
 #include "modules/home/views/cloud_sync_button.h"
 #include "modules/home/views/home_menu.h"
+#include "modules/login/pages/login_page.h"
 #include "modules/main/pages/main_page.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
@@ -224,6 +225,7 @@ void HomePage::rebuildTitle() {
         },
         /*showDay=*/false);
     picker->set_name("home-title");
+    picker->button().set_name("home-title-button");  // where the keyboard lands on it
     picker->set_valign(Gtk::ALIGN_CENTER);
     WidgetPlaceLog::follow(*picker, "home-title");
     g_debug("home title %s", picker->buttonText().c_str());
@@ -330,6 +332,7 @@ bool HomePage::onKey(guint keyval) {
 void HomePage::onSearch() {
   DialogCommonOptions options;
   options.height = 600 * scaleFactor;
+  options.backCloses = true;  // as its close button; a click outside leaves it open
   openCard(searchPage(), kSearchBarrier, options);
 }
 
@@ -345,7 +348,9 @@ void HomePage::onCloudPress() {
     if (const auto& needSync = CloudSyncButton::hooks().needSync) needSync(CloudSyncState::kDataEventNote, true);
     return;
   }
-  if (Navigator* root = Navigator::root()) root->replace("/login");
+  // Over the calendar, not instead of it: the sign-in page's back control and Escape
+  // return here.
+  if (Navigator* root = Navigator::root()) root->push(std::string(LoginPage::kBackRoute));
 }
 
 void HomePage::onCalendarSetting() { MainPage::openSettings("/calendarset"); }

@@ -82,6 +82,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
         return true;
       }) {
   set_name("home-cloud");
+  button_.set_name("home-cloud-button");  // where the keyboard lands on it
   set_size_request(s(48), s(48));
   auto* outline = cloudImage("iconvCloudBorder", 24);
   outline->set_halign(Gtk::ALIGN_CENTER);

@@ -23,7 +23,8 @@ void LoginBinding::dependencies(RouteScope& scope) {
     ui.goHome = [] {
       // Leaving "/login" removes this controller: do it after the reply's turn.
       Glib::signal_idle().connect_once([] {
-        if (Navigator* nav = Navigator::root()) nav->replace("/");
+        // The calendar the page was opened over (if any) goes too: it was built for no account.
+        if (Navigator* nav = Navigator::root()) nav->offAll("/");
       });
     };
     controller->setUi(std::move(ui));

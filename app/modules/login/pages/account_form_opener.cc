@@ -21,6 +21,7 @@ DialogHost::Id open() {
   DialogCommonOptions options;
   options.width = AccountFormOpener::kWidth * scaleFactor;
   options.height = AccountFormOpener::kHeight * scaleFactor;
+  options.backCloses = true;  // as the form's close cross
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(AccountFormOpener::kBarrierArgb), page, options);
   return *id;
 }

@@ -7,9 +7,12 @@
 #include <pangomm/attrlist.h>
 
 #include "components/button/gradient_button.h"
+#include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
 #include "components/textfield/email_text_field.h"
 #include "components/textfield/pwd_text_field.h"
+#include "framework/ui/back_key.h"
+#include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "modules/login/pages/account_form_opener.h"
 #include "res/language/language_service.h"
@@ -80,6 +83,14 @@ LoginPage::LoginPage(std::function<void(bool)> openForm)
   set_name("login-page");
   get_style_context()->add_class("page");
   pack_start(content_, true, true);
+  if (const Navigator* nav = Navigator::root()) canGoBack_ = nav->parameters().count("back") != 0;
+  if (canGoBack_) {
+    backKey_ = BackKey::intercept([this] {
+      if (!get_mapped()) return false;
+      goBack();
+      return true;
+    });
+  }
   lifetime_.add(controller_.signalUpdate().connect([this] { rebuild(); }));
   lifetime_.add(controller_.loginEnabled.signalChanged().connect([this](const bool&) { rebuildLoginButton(); }));
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
@@ -95,10 +106,17 @@ void LoginPage::rebuild() {
   if (buttonSlot_.get_parent() != nullptr) buttonSlot_.get_parent()->remove(buttonSlot_);
   contentDisposer_.disposeChildren();
   wechat_ = google_ = nullptr;
+  back_ = nullptr;
 
-  // Title bar: drag area and the window buttons; close asks first.
+  // Title bar: the way back (when opened over the calendar), drag area and the window
+  // buttons; close asks first.
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   bar->set_size_request(-1, s(30));
+  if (canGoBack_) {
+    back_ = Gtk::make_managed<ZQBackButton>([this] { goBack(); });
+    back_->set_name("login-back");
+    bar->pack_start(*back_, false, false);
+  }
   bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
   bar->pack_end(*Gtk::make_managed<WindowButtons>([] { WindowManager::instance().close(); }), false, false);
   content_.pack_start(*bar, false, false);
@@ -202,6 +220,10 @@ void LoginPage::rebuild() {
   scroll->show_all();
   content_.show();
   rebuildLoginButton();
+}
+
+void LoginPage::goBack() {
+  if (Navigator* nav = Navigator::of(*this)) nav->back();
 }
 
 void LoginPage::rebuildLoginButton() {

@@ -4,7 +4,9 @@
 // the registration and reset forms and the browser sign-in button of the language.
 // Built from the registered LoginController, rebuilt on its update and on a theme or
 // language switch. Tab walks the fields; Enter in the password field presses an enabled
-// "Login". UI thread.
+// "Login". Opened over the calendar (kBackRoute), its caption has a back control and
+// Escape returns to the calendar; after a sign-out or at the first start it has neither.
+// UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -13,6 +15,7 @@
 #include <functional>
 
 #include "framework/lifetime.h"
+#include "framework/subscription.h"
 #include "framework/ui/widget_disposer.h"
 #include "modules/login/controllers/login_controller.h"
 
@@ -20,6 +23,9 @@ namespace moravin {
 
 class LoginPage final : public Gtk::Box {
  public:
+  // The route that opens the page over the calendar, with a way back.
+  static constexpr const char* kBackRoute = "/login?back=1";
+
   // `openForm` opens the registration (true) or reset (false) form; empty: as cards over the page.
   explicit LoginPage(std::function<void(bool regist)> openForm = nullptr);
   ~LoginPage() override;
@@ -27,10 +33,13 @@ class LoginPage final : public Gtk::Box {
   [[nodiscard]] Gtk::Widget* loginButton() const { return loginButton_; }
   [[nodiscard]] Gtk::Button* wechatButton() const { return wechat_; }
   [[nodiscard]] Gtk::Button* googleButton() const { return google_; }
+  // The caption's back control; nullptr when the page has no way back.
+  [[nodiscard]] Gtk::Button* backButton() const { return back_; }
 
  private:
   void rebuild();
   void rebuildLoginButton();
+  void goBack();
 
   LoginController& controller_;
   std::function<void(bool)> openForm_;
@@ -43,6 +52,9 @@ class LoginPage final : public Gtk::Box {
   Gtk::Widget* loginButton_ = nullptr;
   Gtk::Button* wechat_ = nullptr;
   Gtk::Button* google_ = nullptr;
+  Gtk::Button* back_ = nullptr;
+  bool canGoBack_ = false;
+  Subscription backKey_;
   Lifetime lifetime_;
 };
 

@@ -85,6 +85,8 @@ void MainPage::openSettings(const std::optional<std::string>& initialRoute) {
   o.width = 600 * scaleFactor;
   // Until the settings screens exist the empty card closes with a tap outside it.
   o.barrierDismissible = !settingsOpener();
+  // No click outside closes the settings: Escape takes the way of its close button.
+  o.backCloses = true;
   DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), content, o);
 }
 

@@ -4,6 +4,10 @@
 #include "components/picker/zq_time_picker.h"
 #include "picker_widget_fixture.h"
 
+#include <gtkmm/entry.h>
+
+#include <set>
+
 namespace moravin {
 namespace {
 
@@ -46,6 +50,39 @@ TEST_F(PickerWidgetTest, DateFlyoutStepsAndConfirms) {
   EXPECT_EQ(reports[0], DateTime::local(1900, 4, 30, 9, 30));  // the time of day kept
   ASSERT_TRUE(test::pumpUntil([&] { return !picker->picker().isOpen(); }));
   EXPECT_TRUE(test::pumpUntil([&] { return picker->button().is_focus(); }));
+}
+
+// By keys alone: Tab walks the flyout's columns and buttons round, never out to the page
+// under it, and Enter on a column confirms the date it shows (after a step still moving).
+TEST_F(PickerWidgetTest, DateFlyoutTabStaysInsideAndEnterConfirms) {
+  std::vector<DateTime> reports;
+  auto* picker = Gtk::make_managed<ZQDatePicker>(DateTime::local(2024, 5, 14), [&](const DateTime& d) { reports.push_back(d); });
+  auto* pageField = Gtk::make_managed<Gtk::Entry>();
+  content_->pack_start(*picker, false, false);
+  content_->pack_start(*pageField, false, false);
+  show();
+  test::focusWindow(*window_);
+  picker->button().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->content() && picker->content()->get_mapped(); }));
+  auto* content = picker->content();
+  auto* day = content->column(DatePickerField::day);
+  ASSERT_TRUE(test::pumpUntil([&] { return day->is_focus() && day->get_allocated_width() > 1; }));
+  Gtk::Widget* layer = host_->topLayer();
+  std::set<Gtk::Widget*> seen;
+  for (int i = 0; i < 6; ++i) {
+    test::sendKey(*window_, GDK_KEY_Tab);
+    Gtk::Widget* focus = window_->get_focus();
+    ASSERT_TRUE(focus && focus->is_ancestor(*layer)) << "Tab " << i << " left the flyout";
+    seen.insert(focus);
+  }
+  EXPECT_EQ(seen.size(), 5u) << "three columns, cancel and confirm";
+  day->grab_focus();
+  test::sendKey(*window_, GDK_KEY_Down);
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return !reports.empty() && host_->count() == 0; }));
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.front().day(), 15);
+  EXPECT_EQ(pageField->get_text(), "");
 }
 
 TEST_F(PickerWidgetTest, DateFlyoutEscapeAndOutsideReportNothing) {

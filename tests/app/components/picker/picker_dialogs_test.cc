@@ -1,6 +1,7 @@
 // The custom repeat, custom reminder, count, subset and reminder picker dialogs on real
 // widgets: what reaches the caller on confirm, and that nothing does otherwise.
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 
 #include <cmath>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "components/picker/multi_picker_dialog.h"
 #include "components/picker/number_picker_dialog.h"
 #include "components/picker/picker_dialog_header.h"
+#include "components/picker/picker_marks.h"
 #include "components/picker/picker_util.h"
 #include "components/picker/picker_widget.h"
 #include "components/picker/reminder_picker_dialog.h"
@@ -62,6 +64,48 @@ TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
   EXPECT_EQ(confirms, 0);
   EXPECT_EQ(selecteds, (std::array<int, 2>{0, 0}));
   EXPECT_EQ(weeks, (std::vector<EWeek>{EWeek::WE, EWeek::MO}));
+}
+
+// The unit drop-down's list is drawn on the menu colour (nothing of the card shows through
+// it) and leaves the confirm button uncovered.
+TEST_F(PickerWidgetTest, RepeatDialogUnitListHasItsBackgroundAndLeavesConfirmFree) {
+  show();
+  PickerUtil::showCustomRepeatPicker2(nullptr, {0, 0}, {});
+  auto* view = top<CustomRepeatPickerView>(*host_);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return view->unitDropDown().get_allocated_width() > 1; }));
+  view->unitDropDown().popup();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    Gtk::ListBox* list = view->unitDropDown().list();
+    return list && list->get_mapped() && list->get_allocated_height() > 1;
+  }));
+  test::pumpUntil([] { return false; }, 100);  // the list's fade-in
+  Gtk::ListBox& list = *view->unitDropDown().list();
+  test::shot(*window_, "repeat_unit_list");
+  // The list's box in window coordinates against the confirm button's.
+  Gtk::Widget* card = list.get_parent()->get_parent()->get_parent();  // viewport, scroller, card
+  int lx = 0, ly = 0, cx = 0, cy = 0;
+  ASSERT_TRUE(card->translate_coordinates(*window_, 0, 0, lx, ly));
+  Gtk::Button& confirm = view->footer().confirmButton();
+  ASSERT_TRUE(confirm.translate_coordinates(*window_, 0, 0, cx, cy));
+  const Gdk::Rectangle listBox(lx, ly, card->get_allocated_width(), card->get_allocated_height());
+  const Gdk::Rectangle confirmBox(cx, cy, confirm.get_allocated_width(), confirm.get_allocated_height());
+  EXPECT_FALSE(listBox.intersects(confirmBox)) << "list " << lx << "," << ly << " " << listBox.get_width() << "x"
+                                               << listBox.get_height() << "; confirm " << cx << "," << cy;
+  // The card's own padding below the last entry shows the menu colour, not what lies
+  // under the list.
+  window_->get_window()->process_updates(true);
+  auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), lx + 4, ly + listBox.get_height() - 3,
+                                    listBox.get_width() - 8, 1);
+  ASSERT_TRUE(pixbuf);
+  const Color menu = ZQColors::getColor("menuBg");
+  const guint8* p = pixbuf->get_pixels();
+  int off = 0;
+  for (int x = 0; x < pixbuf->get_width(); ++x) {
+    const guint8* px = p + x * pixbuf->get_n_channels();
+    if (std::abs(px[0] - menu.red()) > 3 || std::abs(px[1] - menu.green()) > 3 || std::abs(px[2] - menu.blue()) > 3) ++off;
+  }
+  EXPECT_EQ(off, 0) << "pixels of the list's foot not in the menu colour";
 }
 
 TEST_F(PickerWidgetTest, RepeatDialogConfirmHandsOverTheEditedLists) {
@@ -350,6 +394,45 @@ TEST_F(PickerWidgetTest, MultiPickerReportsInSelectionOrderAndLongListsScroll) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->first, (std::vector<int>{1, 3}));
   EXPECT_EQ(got->second, (std::vector<std::string>{"item 1", "item 3"}));
+}
+
+// The round mark at a row's right end is part of the row: a click on it ticks or unticks
+// the entry as a click on its text does, in both list dialogs (the default "Today (09:00)"
+// too, once another advance is ticked).
+TEST_F(PickerWidgetTest, AClickOnARowsCheckMarkTicksTheRow) {
+  show();
+  // Clicks the marks of `rows` in turn, expecting the selection after each.
+  auto clickMarks = [&](PickerListView& list, const std::function<std::vector<int>()>& selection,
+                        const std::vector<std::pair<int, std::vector<int>>>& steps) {
+    for (const auto& [row, expected] : steps) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      // The rows are rebuilt after each tap: the mark is looked up afresh.
+      PickerMarks* mark = nullptr;
+      ASSERT_TRUE(test::pumpUntil([&] {
+        auto marks = test::findAll<PickerMarks>(list.rowWidget(row));
+        mark = marks.empty() ? nullptr : marks.front();
+        return mark && mark->get_mapped() && mark->get_allocated_width() > 1;
+      }));
+      ASSERT_TRUE(test::clickMiddle(*mark));
+      EXPECT_TRUE(test::pumpUntil([&] { return selection() == expected; }))
+          << "selection has " << selection().size() << " entries";
+    }
+  };
+  {
+    SCOPED_TRACE("reminder");
+    auto* dialog = Gtk::make_managed<ReminderPickerDialog>(sixAdvances(), std::vector<int>{0, 1}, nullptr, nullptr, 0);
+    const auto id = DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+    // "Today (09:00)" unticked, then "2 days" ticked.
+    clickMarks(dialog->list(), [&] { return dialog->model().selection(); }, {{0, {1}}, {2, {1, 2}}});
+    host_->close(id);
+  }
+  {
+    SCOPED_TRACE("multi");
+    auto* dialog = Gtk::make_managed<MultiPickerDialog>(std::vector<std::string>{"a", "b", "c"}, std::vector<int>{0},
+                                                        nullptr, nullptr, 0);
+    DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+    clickMarks(dialog->list(), [&] { return dialog->model().selection(); }, {{1, {0, 1}}, {0, {1}}});
+  }
 }
 
 }  // namespace

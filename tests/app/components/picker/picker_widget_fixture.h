@@ -24,6 +24,7 @@
 #include "res/theme/zq_images.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
 #include "utils/toast_util.h"
 
@@ -89,31 +90,6 @@ std::vector<T*> findAll(Gtk::Widget* root) {
   std::vector<T*> out;
   if (root) collectWidgets(*root, out);
   return out;
-}
-
-// A key press (and release) delivered to the focus of `widget`'s toplevel window.
-inline void sendKey(Gtk::Widget& widget, guint keyval) {
-  Gtk::Widget* top = widget.get_toplevel();
-  GdkWindow* win = top ? top->get_window()->gobj() : nullptr;
-  if (!win) return;
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->key.window = GDK_WINDOW(g_object_ref(win));
-    ev->key.keyval = keyval;
-    ev->key.time = GDK_CURRENT_TIME;
-    GdkDisplay* display = gdk_window_get_display(win);
-    // Key bindings are looked up by hardware key code.
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-      ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-      ev->key.group = static_cast<guint8>(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_widget_event(top->gobj(), ev);
-    gdk_event_free(ev);
-  }
 }
 
 // Saves the window as <dir>/<name>.png when MORAVIN_SHOTS_DIR is set (for looking at the

@@ -60,7 +60,7 @@ std::vector<PopupMenuItem> EditorClickBar::menuItems(const std::vector<EditorMen
     if (entry.current) EditorStyle::addClass(*label, "current");
     row->pack_start(*label, true, true);
     row->show_all();
-    items.push_back(PopupMenuItem{.child = row, .onTap = entry.action, .height = 40});
+    items.push_back(PopupMenuItem{.child = row, .onTap = entry.action, .height = 40, .current = entry.current});
   }
   return items;
 }

@@ -13,6 +13,7 @@
 #include "components/dialog/dialog_util.h"
 #include "components/menu/popup_menu_button.h"
 #include "framework/ui/back_key.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/window_test.h"
 
@@ -104,6 +105,23 @@ TEST_F(PopupMenuTest, UpAndDownWrapAndTheCardLandsByTheRule) {
   EXPECT_EQ(x + card->get_allocated_width(), 800 - 60);
   EXPECT_EQ(y, 20);
   EXPECT_EQ(card->get_allocated_width() % 56, 0);
+}
+
+// A drop-down's menu starts the keyboard on the entry in force ("Week repeat", not the
+// first "No repeat"), and Enter picks the focused entry.
+TEST_F(PopupMenuTest, TheKeyboardStartsOnTheCurrentEntryAndEnterPicksIt) {
+  std::vector<std::string> ran;
+  auto entries = items(ran, 4);
+  entries[2].current = true;
+  PopupMenu::showMenu({100, 20, 60, 500}, std::move(entries), {});
+  auto buttons = menuButtons();
+  ASSERT_EQ(buttons.size(), 4u);
+  ASSERT_TRUE(test::pumpUntil([&] { return buttons[2]->get_allocated_width() > 1; }));
+  EXPECT_TRUE(buttons[2]->is_focus());
+  test::sendKey(window_, GDK_KEY_Down);
+  test::sendKey(window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"item3"}));
 }
 
 TEST_F(PopupMenuTest, ButtonWithNoItemsOpensNothing) {

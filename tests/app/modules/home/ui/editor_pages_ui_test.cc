@@ -233,6 +233,15 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
           << label->text();
       EXPECT_FALSE(label->fitted().ellipsize) << label->text();
     }
+    // The card is wide enough for every entry whole, the time in brackets included, and
+    // stays inside the window.
+    for (int i = 0; i < 7; ++i) {
+      for (Gtk::Label* l : findAll<Gtk::Label>(picker.list().rowWidget(i))) {
+        EXPECT_FALSE(l->get_layout()->is_ellipsized()) << l->get_text();
+      }
+    }
+    EXPECT_GE(px, 0);
+    EXPECT_LE(px + picker.get_allocated_width(), window_->get_allocated_width());
   }
   snap("editor_notify_advance_picker_en");
   // Adding the 7-days-before entry and confirming keeps the entry order.

@@ -9,6 +9,7 @@
 
 #include "app/modules/mine/about_ui/account_ui_fixture.h"
 #include "components/textfield/email_text_field.h"
+#include "components/textfield/pwd_text_field.h"
 #include "components/textfield/verify_text_field.h"
 #include "fakes/fake_account_cloud.h"
 #include "modules/login/controllers/forget_pwd_controller.h"
@@ -18,6 +19,10 @@
 #include "modules/login/pages/login_page.h"
 #include "modules/login/pages/regist_page.h"
 #include "modules/login/views/account_form_view.h"
+#include "framework/ui/back_key.h"
+#include "framework/ui/navigator.h"
+#include "modules/login/pages/account_form_opener.h"
+#include "support/keys.h"
 
 namespace moravin {
 namespace {
@@ -152,6 +157,98 @@ TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
   EXPECT_TRUE(accounts_.account("new@example.com").has_value());
   EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("registSuccess"));
   EXPECT_FALSE(auth_->isSignedIn());
+}
+
+// Opened over the calendar, the sign-in page has a back control and takes Escape back to
+// the calendar (a card open over it takes Escape first); after a sign-out or at the first
+// start, where it replaces everything, it has neither.
+TEST_F(LoginPagesUiTest, SignInOpenedOverTheCalendarGoesBackByItsControlOrEscape) {
+  BackKey::install(*window_);
+  auto* nav = Gtk::make_managed<Navigator>(
+      "root", std::vector<RouteDef>{
+                  {"/", [] { return Gtk::make_managed<Gtk::Box>(); }, nullptr, RouteTransition::none},
+                  {"/login", [] { return Gtk::make_managed<LoginPage>(); },
+                   [](RouteScope& scope) {
+                     Registry::instance().put(std::make_unique<LoginController>(), true);
+                     scope.onLeave([] { Registry::instance().remove<LoginController>(true); });
+                   },
+                   RouteTransition::none}});
+  ASSERT_TRUE(nav->push("/"));
+  showPage(*nav);
+  const auto loginPage = [&] {
+    auto pages = test::findAll<LoginPage>(nav->get_visible_child());
+    return pages.empty() ? nullptr : pages.front();
+  };
+  const auto shownOnTop = [&] { return loginPage() && loginPage()->get_mapped(); };
+
+  ASSERT_TRUE(nav->push(LoginPage::kBackRoute));
+  ASSERT_TRUE(test::pumpUntil(shownOnTop));
+  ASSERT_NE(loginPage()->backButton(), nullptr);
+  EXPECT_TRUE(loginPage()->backButton()->get_mapped()) << "in the caption";
+  // A registration card over the page: Escape closes the card, then leaves the page.
+  AccountFormOpener::openRegist();
+  test::sendKey(*window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  EXPECT_EQ(nav->current(), "/login");
+  test::sendKey(*window_, GDK_KEY_Escape);
+  EXPECT_EQ(nav->stackNames(), (std::vector<std::string>{"/"}));
+
+  ASSERT_TRUE(nav->push(LoginPage::kBackRoute));
+  ASSERT_TRUE(test::pumpUntil(shownOnTop));
+  loginPage()->backButton()->clicked();
+  EXPECT_EQ(nav->stackNames(), (std::vector<std::string>{"/"}));
+
+  // After a sign-out: the page replaces the calendar, with no way back.
+  ASSERT_TRUE(nav->offAll("/login"));
+  ASSERT_TRUE(test::pumpUntil(shownOnTop));
+  EXPECT_EQ(loginPage()->backButton(), nullptr);
+  test::sendKey(*window_, GDK_KEY_Escape);
+  EXPECT_EQ(nav->current(), "/login");
+  clearPage();
+}
+
+// Enter in the last field of the sign-in page and of a form opened as a card over it runs
+// the form's main button with its checks: a wrong e-mail gets the button's warning.
+TEST_F(LoginPagesUiTest, EnterSubmitsTheSignInAndTheFormCards) {
+  BackKey::install(*window_);
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  // Enter in `field` shows the warning of `key`: the check the main button runs. Each
+  // step's warning differs from the one before, so a toast left on screen does not count.
+  const auto enterWarns = [](Gtk::Entry& field, const char* key) {
+    field.grab_focus();
+    test::sendKey(field, GDK_KEY_Return);
+    return test::pumpUntil([&] { return ToastUtil::currentText() == LanguageService::tr(key); });
+  };
+  LoginController::to().emailInput->setText("not-an-address");
+  LoginController::to().checkInput();
+  test::pumpPending();
+  auto* pwd = test::findAll<PwdTextField>(page).at(0);
+  pwd->entry().grab_focus();
+  test::typeText(pwd->entry(), "pw");
+  EXPECT_TRUE(enterWarns(pwd->entry(), "emailInvalid")) << "sign-in";
+
+  struct Case {
+    const char* name;
+    bool regist;
+    const char* email;
+    const char* warning;
+  };
+  const Case cases[] = {{"registration", true, "", "loginEmailHint"}, {"reset", false, "x", "emailInvalid"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.regist ? AccountFormOpener::openRegist() : AccountFormOpener::openForgetPwd();
+    auto forms = test::findAll<AccountFormView>(host_->topLayer());
+    ASSERT_EQ(forms.size(), 1u);
+    const auto& fields = forms[0]->fields();
+    ASSERT_TRUE(test::pumpUntil([&] { return fields.back()->entry().get_mapped(); }));
+    fields.front()->entry().grab_focus();
+    test::typeText(fields.front()->entry(), c.email);
+    EXPECT_TRUE(enterWarns(fields.back()->entry(), c.warning));
+    test::sendKey(*window_, GDK_KEY_Escape);
+    ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
 #include "support/full_disk.h"
+#include "support/keys.h"
 
 namespace moravin::test {
 namespace {
@@ -234,6 +235,33 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
   EXPECT_FALSE(editor->title().get_sensitive());
   EXPECT_FALSE(editor->field().get_editable());
+}
+
+// Typing in the editor by keys alone: Tab from the title goes to the body, Shift+Tab
+// back, and every keystroke lands in a field and is kept.
+TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
+  show();
+  NoteEditorPage::show("");
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  ASSERT_TRUE(pumpUntil([&] { return editor->title().get_mapped(); }));
+  editor->title().grab_focus();
+  typeText(editor->title(), "Plan");
+  sendKey(editor->title(), GDK_KEY_Tab);
+  ASSERT_TRUE(editor->field().is_focus()) << "Tab from the title";
+  typeText(editor->field(), "milk");
+  sendKey(editor->field(), GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(editor->title().is_focus()) << "Shift+Tab from the body";
+  sendKey(editor->title(), GDK_KEY_End);
+  typeText(editor->title(), "s");
+  host_->handleBack();  // what a click outside does: saves
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  const auto all = notes->getAllNotes();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]->nt_title, "Plans");
+  // The body's one line, after its stored id and time stamp.
+  const std::string content = all[0]->nt_content.value_or("");
+  EXPECT_TRUE(content.ends_with("]milk")) << content;
 }
 
 // The colour the window shows at a widget's point.

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The main window by keys alone (Tab, Enter, Escape, arrows and Page keys), in the real
+# program with a temporary HOME (one local day item, so the main window opens), on a fixed
+# day (faketime, Tuesday 10 March 2026, Shanghai time):
+# - Tab reaches the home menu, Enter opens it on its first entry and Enter again opens
+#   search; the typed query lands in the query field, Page Down scrolls, Escape closes
+#   the card and the keyboard is back on the menu button;
+# - the title's month picker opens by Enter, Down steps its first column, Enter confirms
+#   and the title follows; Page Down and Page Up turn the grid's pages;
+# - the menu's calendar settings (its last entry, Up from the first) open by Enter, Escape
+#   closes them;
+# - the cloud button (no account) opens the sign-in page over the calendar, Tab reaches
+#   its back control and its fields, and Escape returns to the calendar.
+# Every key is sent once the program logged the answer to the one before it. Screenshots
+# go to the given folder. Needs an X display.
+set -uo pipefail
+program=$1
+shots=$2
+fixture=$3
+faketime_lib=$4
+# Each step needs the one before it: the first failure ends the run.
+die() { say "FAIL: $*"; import -window root "$shots/keyboard_walk_failed.png"; grep -E 'focus|dialog|navigator|home|search|WARN|CRIT' "$log" | tail -n 40; exit 1; }
+click_pause=0 shot_pause=0
+source "$(dirname "$0")/flow_lib.sh"
+export TZ=Asia/Shanghai
+
+focus_lines='(window|dialog [0-9]+) focus: '
+# The last logged keyboard focus.
+focused() { grep -E "$focus_lines" "$log" | tail -n1 | sed -E "s/.*$focus_lines//"; }
+key() { xdotool key --window "$wid" "$@"; }
+# Presses Tab (or `how`) until the keyboard is on `name`, each press once the focus move of
+# the one before it was logged.
+walk_to() {  # name [key]
+  local n
+  for _ in $(seq 60); do
+    [ "$(focused)" = "$1" ] && return 0
+    n=$(grep -cE "$focus_lines" "$log")
+    key "${2:-Tab}"
+    logged_times "$focus_lines" $((n + 1)) || eventually logged_times "$focus_lines" $((n + 1)) ||
+      die "no focus move after ${2:-Tab} (on $(focused))"
+  done
+  die "${2:-Tab} never reached $1 (last: $(focused))"
+}
+# Waits for the keyboard on `name`.
+focus_is() { [ "$(focused)" = "$1" ]; }
+lands_on() { eventually focus_is "$1" || die "the keyboard is on '$(focused)', not on $1"; }
+
+make_home "$fixture"
+data=$home/Documents/Moravin
+printf '{"current_language":"en","theme_mode":"light","calendar_start_day_of_week":7}' >"$data/MoravinStorage.gs"
+chmod 600 "$data/MoravinStorage.gs"
+launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
+settled 0 / || die "the grid never came to rest"
+await 'home title '
+# The desktop gives the window the keyboard (no window manager runs here to do it).
+xdotool windowfocus --sync "$wid"
+title=$(grep -oE 'home title .*' "$log" | tail -n1)
+
+# 1. Search from the home menu.
+walk_to home-menu
+m=$(mark)
+key Return
+dialog_drawn "$m" menu
+m=$(mark)
+key Return   # the first entry: search
+dialog_drawn "$m" common
+lands_on gtkmm__GtkEntry   # the query field
+m=$(mark)
+key t e a
+logged_since "$m" 'search: [0-9]+ events, [0-9]+ days$' || die "the typed query was not searched"
+shot keyboard_walk_search
+key Next
+m=$(mark)
+key Escape
+logged_since "$m" 'dialog [0-9]+ closed: common$' || die "Escape left the search card open"
+lands_on home-menu
+
+# 2. The title's month picker and the pager.
+walk_to home-title-button
+m=$(mark)
+key Return
+logged_since "$m" 'dialog [0-9]+ shown: ' || die "Enter did not open the month picker"
+shot keyboard_walk_month_picker
+m=$(mark)
+key Down
+logged_since "$m" 'picker column settled on ' || die "Down did not step the picker's column"
+m=$(mark)
+key Return
+logged_since "$m" 'dialog [0-9]+ closed: ' || die "Enter did not confirm the month picker"
+logged_since "$m" 'home title ' || die "the title did not follow the picked month"
+[ "$(grep -oE 'home title .*' "$log" | tail -n1)" != "$title" ] || die "the picked month was not taken"
+m=$(mark)
+key Next
+logged_since "$m" 'home grid offset ' || die "Page Down did not turn the page"
+m=$(mark)
+key Prior
+logged_since "$m" 'home grid offset ' || die "Page Up did not turn the page"
+
+# 3. Calendar settings from the menu, closed by Escape.
+walk_to home-menu
+m=$(mark)
+key Return
+dialog_drawn "$m" menu
+key Up   # round to the last entry: the calendar settings
+m=$(mark)
+key Return
+dialog_drawn "$m" common
+shot keyboard_walk_settings
+m=$(mark)
+key Escape
+logged_since "$m" 'dialog [0-9]+ closed: common$' || die "Escape left the settings open"
+
+# 4. Sign-in over the calendar and back.
+walk_to home-cloud-button
+m=$(mark)
+key Return
+settled "$m" /login || die "the cloud button did not open the sign-in page"
+walk_to login-back   # the caption's way back, first in the page
+walk_to gtkmm__GtkEntry   # the e-mail field
+xdotool type --delay 40 "ann@example.com"
+n=$(grep -cE "$focus_lines" "$log")
+key Tab   # on to the password field
+eventually logged_times "$focus_lines" $((n + 1)) || die "Tab did not leave the e-mail field"
+lands_on gtkmm__GtkEntry
+xdotool type --delay 40 "secret"
+shot keyboard_walk_login
+m=$(mark)
+key Escape
+settled "$m" / || die "Escape did not return to the calendar"
+shot keyboard_walk_back
+
+finish "keyboard walk flow"

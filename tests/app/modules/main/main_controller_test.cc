@@ -55,7 +55,7 @@ TEST(MainController, GroupChangesSignOutAtOnceReloginAfterDelay) {
   r.calls.clear();
   c.onWsEvent("relogin", "");
   EXPECT_TRUE(r.calls.empty()) << "relogin waits 500 ms";
-  EXPECT_TRUE(test::pumpUntil([&] { return r.calls.size() == 2; }, 200000));
+  EXPECT_TRUE(test::pumpUntil([&] { return r.calls.size() == 2; }));
   EXPECT_EQ(r.calls, (std::vector<std::string>{"logout", "offAll /login"}));
 }
 

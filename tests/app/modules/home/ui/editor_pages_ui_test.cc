@@ -94,7 +94,7 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   ASSERT_EQ(menu.size(), 11u);
   EXPECT_TRUE(menu[3].current);
   page->repeatBar()->face().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_event_repeat_menu_en");
   host_->closeTop();
   pumpPending();
@@ -119,7 +119,7 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   EXPECT_EQ(page->headerTitle(), tr("event"));
   EXPECT_EQ(page->repeatMenu().size(), 12u);  // the lunar entry in Chinese
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 400);
+  pumpFor(std::chrono::milliseconds{2000});
   snap("editor_event_dark_zh");
 }
 
@@ -158,7 +158,7 @@ TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {
   ASSERT_NE(page->endCell(), nullptr);
   EXPECT_EQ(page->endCell()->valueText(), tr("notifyNoLimit"));
   page->kindBar()->face().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_countdown_kind_menu_en");
   host_->closeTop();
   pumpPending();
@@ -220,7 +220,7 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   pumpPending();
   EXPECT_TRUE(page->controller().notifyWechat);
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 400);
+  pumpFor(std::chrono::milliseconds{2000});
   snap("editor_notify_dark_zh");
   page->saveButton().clicked();
   pumpPending();
@@ -344,7 +344,7 @@ TEST_F(EditorPagesTest, DeleteMenuWidthFollowsTheLanguageAndDeletesAfterTheTap) 
                            .onDeleted = [&](const std::string& id) { deleted.push_back(id); }});
   ASSERT_NE(page, nullptr);
   page->deleteMenu().button().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_delete_menu_en");
   auto items = findAll<Gtk::Label>(host_->topLayer());
   ASSERT_FALSE(items.empty());
@@ -377,10 +377,10 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     ASSERT_NE(event->endCell(), nullptr);
     EXPECT_EQ(event->endCell()->titleText(), korean("notifyEndDate"));
     EXPECT_EQ(event->endCell()->valueText(), korean("notifyNoLimit"));
-    pumpUntil([] { return false; }, 200);
+    pumpFor(std::chrono::milliseconds{1000});
     snap("editor_event_" + theme + "_ko");
     event->repeatBar()->face().clicked();
-    pumpUntil([] { return false; }, 30);
+    pumpFor(std::chrono::milliseconds{150});
     snap("editor_event_repeat_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
@@ -391,7 +391,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     EXPECT_EQ(countdown->headerTitle(), korean("countdown"));
     EXPECT_EQ(countdown->plainEndText(), korean("notifyRecurrenceNone"));
     countdown->kindBar()->face().clicked();
-    pumpUntil([] { return false; }, 30);
+    pumpFor(std::chrono::milliseconds{150});
     snap("editor_countdown_kind_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
@@ -405,7 +405,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     EXPECT_EQ(rows[0]->titleLabel().get_text(), korean("notifySet"));
     ASSERT_TRUE(reminder->onNotifySet());
     pumpUntil([&] { return reminder->advancePicker() != nullptr && reminder->advancePicker()->get_mapped(); });
-    pumpUntil([] { return false; }, 100);
+    pumpFor(std::chrono::milliseconds{500});
     snap("editor_notify_advance_picker_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();

@@ -51,8 +51,7 @@ T* findUnder(Gtk::Widget& widget) {
 }
 
 void settle() {
-  const gint64 until = g_get_monotonic_time() + 200'000;
-  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+  test::pumpFor(std::chrono::milliseconds{200});
 }
 
 class HomeWidgetPageTest : public ::testing::Test {

@@ -22,7 +22,9 @@ readonly start_limit_s=30
 
 dir=$(mktemp -d) || exit 1
 xvfb=
+bus=
 cleanup() {
+  [ -z "$bus" ] || kill "$bus" 2>/dev/null
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
@@ -57,8 +59,24 @@ if [ $with_display -eq 1 ]; then
   export DISPLAY=:$number
 fi
 
-if [ -n "$preload" ]; then
-  dbus-run-session -- env LD_PRELOAD="$preload" "$@"
-else
-  dbus-run-session -- "$@"
+# The bus is started here rather than through dbus-run-session, which reports a program
+# killed by a signal as a plain failure: the program's own status comes back, and a
+# crash is named as one.
+mapfile -t started < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+if [ "${#started[@]}" -lt 2 ]; then
+  echo "run_isolated: the session bus did not start" >&2
+  exit 1
 fi
+export DBUS_SESSION_BUS_ADDRESS=${started[0]}
+bus=${started[1]}
+
+if [ -n "$preload" ]; then
+  env LD_PRELOAD="$preload" "$@"
+else
+  "$@"
+fi
+status=$?
+if [ "$status" -gt 128 ]; then
+  echo "run_isolated: $1 was killed by signal $((status - 128)) ($(kill -l "$status" 2>/dev/null))" >&2
+fi
+exit "$status"

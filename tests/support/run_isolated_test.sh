@@ -9,11 +9,15 @@ die() { echo "FAIL: $*"; fail=1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-for status in 0 1 3; do
+for status in 0 1 3 139; do
   bash "$launcher" sh -c "exit $status"
   got=$?
   [ "$got" -eq "$status" ] || die "a program ending with $status was reported as $got"
 done
+
+bash "$launcher" --no-display sh -c 'kill -SEGV $$' 2>/dev/null
+got=$?
+[ "$got" -eq 139 ] || die "a program killed by SIGSEGV was reported as $got"
 
 # Each run notes its display and bus, then waits until both runs have written theirs, so
 # the two overlap in time.

@@ -180,8 +180,7 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   EXPECT_EQ(page->wechatBar(), nullptr);
   snap("editor_notify_light_en");
   ASSERT_TRUE(page->onNotifySet());
-  pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); });
-  ASSERT_NE(page->advancePicker(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); }));
   EXPECT_EQ(page->advancePicker()->model().advances().size(), 7u);
   EXPECT_EQ(page->advancePicker()->model().selection(), (std::vector<int>{1, 6}));
   {
@@ -194,7 +193,9 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
     EXPECT_LE(py + picker.get_allocated_height(), ry);
     EXPECT_GT(py + picker.get_allocated_height(), ry - 10) << "right above the row";
     for (Gtk::Button* b : {&picker.list().footer().cancelButton(), &picker.list().footer().confirmButton()}) {
-      FittedLabel* label = findAll<FittedLabel>(b).front();
+      const auto labels = findAll<FittedLabel>(b);
+      ASSERT_FALSE(labels.empty()) << "a footer button without its label";
+      FittedLabel* label = labels.front();
       int minimum = 0, natural = 0;
       label->get_preferred_width(minimum, natural);
       EXPECT_GE(label->get_allocated_width(), natural - label->get_margin_start() - label->get_margin_end())

@@ -107,7 +107,9 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
        "2024-03-17T08:00:00.000000Z");
   note("note_d", "four", "short", "2024-03-16T08:00:00.000000Z");
   auto& page = show();
-  EXPECT_EQ(page.shownColumns(), 6) << "1280 wide";
+  // The window reaches its full width on a later layout, which a loaded machine may run
+  // after the page first showed.
+  EXPECT_TRUE(pumpUntil([&] { return page.shownColumns() == 6; })) << "1280 wide: " << page.shownColumns();
   const auto& cards = NoteTabTest::cards(page);
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[0].note->nt_unique_id, "note_a") << "newest first";

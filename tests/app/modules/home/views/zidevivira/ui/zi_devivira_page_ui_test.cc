@@ -38,6 +38,7 @@
 #include "services/calendar/stored_calendar_data_context.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/frames.h"
 #include "support/input.h"
 #include "support/local_account.h"
 #include "support/main_loop.h"
@@ -61,8 +62,12 @@ void settle() {
   test::pumpFor(std::chrono::milliseconds{150});
 }
 
-// The widget as drawn now, on an image surface the caller destroys.
+// The widget as drawn now, on an image surface the caller destroys. The window's next
+// frame runs first: a change just made (a theme flip) leaves a layout pending, which a
+// loaded machine may not have run yet, and a widget waiting for its allocation draws
+// nothing.
 cairo_surface_t* drawn(Gtk::Widget& widget) {
+  if (auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel())) test::drawNextFrame(*window);
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
   cairo_t* cr = cairo_create(surface);

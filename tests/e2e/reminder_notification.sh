@@ -39,10 +39,8 @@ HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_DO
 pid=$!
 
 # The bubble comes a few seconds in (also when the start took longer than that: a late
-# moment still rings once, at the latest on the next minute's check). A loaded machine may
-# take half a minute to start the program, so the wait covers the start and that minute.
-deadline=$((SECONDS + 120))
-until grep -q 'string "Moravin"' "$monitor_log" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+# moment still rings once).
+for _ in $(seq 300); do grep -q 'string "Moravin"' "$monitor_log" && break; sleep 0.1; done
 grep -q 'string "Moravin"' "$monitor_log" || die "no Notify with the title Moravin"
 # The line's colour and commands are gone; "&" comes escaped only to a daemon that reads markup.
 grep -qE 'string "Water the plants (&|&amp;) ferns"' "$monitor_log" || die "the body is not the plain text"

@@ -9,9 +9,8 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_TYPE ?= Release
-XRUN       := xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session --
 
-.PHONY: all deps configure build run run-second stop-service test test-unit test-asan check bench clean
+.PHONY: all deps configure build benches run run-second stop-service test test-unit test-asan check bench clean
 
 all: build
 
@@ -26,6 +25,11 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Every benchmark compiles with the tests, so none stops building unnoticed; only
+# `make bench` runs them.
+benches: build
+	cmake --build $(BUILD) -j $(JOBS) --target benches
+
 run: build
 	BUILD=$(BUILD) bash scripts/run-local
 
@@ -35,8 +39,10 @@ run-second: build
 stop-service:
 	BUILD=$(BUILD) bash scripts/run-local --stop
 
-test: build
-	cd $(BUILD) && NO_AT_BRIDGE=1 GDK_BACKEND=x11 $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+# ctest starts each test program on a display and a session bus of its own
+# (tests/support/run_isolated.sh), so the programs run in parallel without sharing focus.
+test: build benches
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 check: test
 	$(MAKE) test-asan
@@ -52,9 +58,11 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit --timeout 900
 
-bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@for b in $(BUILD)/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && "$$b" --benchmark_min_time=0.2 || true; done
+bench: benches
+	@failed=""; for b in $(BUILD)/benchmarks/*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; \
+	  bash tests/support/run_isolated.sh "$$b" --benchmark_min_time=0.2 || failed="$$failed $${b##*/}"; \
+	done; [ -z "$$failed" ] || { echo "benchmarks failed:$$failed"; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,23 +1,36 @@
+# Every test program runs through this launcher: a session bus of its own, and for UI
+# and end-to-end programs an Xvfb display of its own too, so parallel programs never
+# take each other's keyboard focus, pointer grabs or bus names.
+set(MORAVIN_RUN_ISOLATED bash ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run_isolated.sh)
+
+# moravin_app_link_libs(<out-var> <libs...|app_all>): the libraries to link for the
+# named ones. "app_all" stands for every application library (for tests of wiring
+# across them). In a unity build a batch object holds several sources of a library, so
+# a program that needs one of them also needs what the others call: the rest of the
+# application libraries follow the named ones (the linker still takes only the objects
+# it must).
+function(moravin_app_link_libs OUT)
+  set(_libs ${ARGN})
+  list(FIND _libs app_all _all)
+  if(NOT _all EQUAL -1)
+    list(REMOVE_ITEM _libs app_all)
+    list(APPEND _libs ${MORAVIN_APP_LIBS})
+  elseif(MORAVIN_UNITY_BUILD)
+    list(APPEND _libs ${MORAVIN_APP_LIBS})
+  endif()
+  set(${OUT} ${_libs} PARENT_SCOPE)
+endfunction()
+
 # moravin_add_test(NAME <name> LIBS <libs...|app_all> [SOURCES <files>] [UI] [NO_MAIN])
 #   One GoogleTest executable from the *_test.cc files of the calling directory
-#   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and run
-#   under the Xvfb session that `make test` opens. NO_MAIN: the test brings its own main().
+#   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and each run
+#   gets a display of its own. NO_MAIN: the test brings its own main().
 function(moravin_add_test)
   cmake_parse_arguments(T "UI;NO_MAIN" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   endif()
-  # "app_all" stands for every application library (for tests of wiring across them).
-  list(FIND T_LIBS app_all _all)
-  if(NOT _all EQUAL -1)
-    list(REMOVE_ITEM T_LIBS app_all)
-    list(APPEND T_LIBS ${MORAVIN_APP_LIBS})
-  elseif(MORAVIN_UNITY_BUILD)
-    # A unity batch object holds several sources of a library, so a test that needs one
-    # of them also needs what the others call: the rest of the application libraries
-    # follow the named ones (the linker still takes only the objects it must).
-    list(APPEND T_LIBS ${MORAVIN_APP_LIBS})
-  endif()
+  moravin_app_link_libs(T_LIBS ${T_LIBS})
   if(NOT T_NAME)
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" T_NAME "test_${_rel}")
@@ -39,18 +52,35 @@ function(moravin_add_test)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORAVIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(T_UI)
+    add_test(NAME ${T_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "ui")
   else()
+    add_test(NAME ${T_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} --no-display $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "unit")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
 endfunction()
 
+# moravin_add_e2e_test(NAME <name> [NO_DISPLAY] COMMAND <command...>): an end-to-end
+# run (a script driving the real program), labelled "e2e" and, unless NO_DISPLAY, "ui";
+# it gets a session bus and (unless NO_DISPLAY) a display of its own, so flows run in
+# parallel without handing their start to each other's program or taking its focus.
+function(moravin_add_e2e_test)
+  cmake_parse_arguments(E "NO_DISPLAY" "NAME" "COMMAND" ${ARGN})
+  if(E_NO_DISPLAY)
+    add_test(NAME ${E_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} --no-display ${E_COMMAND})
+    set_tests_properties(${E_NAME} PROPERTIES LABELS "e2e")
+  else()
+    add_test(NAME ${E_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} ${E_COMMAND})
+    set_tests_properties(${E_NAME} PROPERTIES LABELS "ui;e2e" ENVIRONMENT "NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  endif()
+endfunction()
+
 # moravin_add_bench(NAME <name> LIBS <libs...>): a Google Benchmark program from
-# the .cc files of the calling directory. No test runs them, so they are built only
-# by the "benches" target (`make bench`), not by the default build `make test` runs.
+# the .cc files of the calling directory, built by the "benches" target, which
+# `make test` (and so CI) builds so that no benchmark stops compiling unnoticed;
+# only `make bench` runs them.
 function(moravin_add_bench)
   cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT benchmark_FOUND)
@@ -62,6 +92,7 @@ function(moravin_add_bench)
   add_executable(${B_NAME} EXCLUDE_FROM_ALL ${B_SOURCES})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks
     INSTALL_RPATH "${MORAVIN_LIB_DIR}")
+  moravin_app_link_libs(B_LIBS ${B_LIBS})
   target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT TARGET benches)

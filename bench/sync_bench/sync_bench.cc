@@ -114,7 +114,7 @@ void BM_HeavyUserIndex(benchmark::State& state) {
   for (auto _ : state) {
     ++run;
     index.queryIndex(ESyncType::dataEventNote, 1, run);
-    if (!test::pumpUntil([&] { return failures > 0 || notes.runs == static_cast<int>(run); }, 100'000)) {
+    if (!test::pumpUntil([&] { return failures > 0 || notes.runs == static_cast<int>(run); })) {
       state.SkipWithError("the index did not arrive");
       break;
     }
@@ -324,7 +324,7 @@ struct SyncWorld {
     const int before = device.completed;
     device.failed = 0;
     index->queryIndex(ESyncType::dataEventNote, 1, ++runs);
-    return test::pumpUntil([&] { return device.completed == before + 3; }, 200'000) && device.failed == 0;
+    return test::pumpUntil([&] { return device.completed == before + 3; }) && device.failed == 0;
   }
 
   test::TempHome home;

@@ -21,14 +21,16 @@ make_home() {
   log=$home/app.log
 }
 
-# Runs `command...` until it succeeds. Bounded only so that a real failure ends: a busy
+# Runs `command...` until it succeeds, for up to `wait_limit_s` seconds of the clock
+# (however long each try takes). Bounded only so that a real failure ends: a busy
 # machine may take seconds to answer.
+wait_limit_s=${wait_limit_s:-30}
 eventually() {  # command...
-  for _ in $(seq 300); do
-    "$@" && return 0
+  local deadline=$((SECONDS + wait_limit_s))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Whether the log holds a line matching `pattern` (grep -E) after line `from`.

@@ -50,6 +50,7 @@ run() {  # name language theme query expected-counts [walk]
   shot "${name}_open"
   grep -q 'search cards at' "$log" && die "cards before any query"
 
+  await 'search query focused'   # keys typed before would go nowhere
   xdotool type --delay 60 "$query"
   await "search: $expected\$"
   await 'search cards at'

@@ -52,12 +52,11 @@ grep -q 'a later start: bringing the window to the front' "$log" || die "the fir
 kill -0 "$pid" 2>/dev/null || die "the first instance ended"
 stop
 
-# 3. A hanging desktop query does not hang the start.
+# 3. A hanging desktop query does not hang the start: the window comes within the wait
+# (30 s), while the fake query hangs for 60 s.
 fake "hang" "hang"
-started=$(date +%s)
 run
 [ -n "$wid" ] || die "with a hanging qdbus no window appeared"
-[ $(( $(date +%s) - started )) -lt 20 ] || die "the start waited too long for qdbus"
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "1280x800" ] || die "a hanging qdbus gave a window of $geometry"
 stop

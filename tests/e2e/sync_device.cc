@@ -117,7 +117,7 @@ class Device {
     ended_ = 0;
     failed_ = false;
     index_->queryIndex(ESyncType::dataEventNote, 1, ++runs_);
-    if (!test::pumpUntil([this] { return ended_ >= 3; }, 200'000)) {
+    if (!test::pumpUntil([this] { return ended_ >= 3; })) {
       std::fprintf(stderr, "sync: the run did not end\n");
       return false;
     }

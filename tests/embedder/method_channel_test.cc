@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/main_loop.h"
+
 namespace {
 
 using embedder::MethodCall;
@@ -20,7 +22,7 @@ std::optional<MethodResponse> sendAndWait(Messenger& m, const std::string& chann
   std::optional<MethodResponse> got;
   m.send(channel, method, std::move(args), [&](const MethodResponse& r) { got = r; });
   EXPECT_FALSE(got.has_value()) << "delivery must not happen inside send()";
-  for (int i = 0; i < 100 && !got; ++i) g_main_context_iteration(nullptr, TRUE);
+  moravin::test::pumpUntil([&] { return got.has_value(); });
   return got;
 }
 
@@ -73,7 +75,7 @@ TEST(MethodChannel, DeferredAnswersArriveOnceOrAsNotImplemented) {
     got = r;
     ++answers;
   });
-  for (int i = 0; i < 100 && waiting.empty(); ++i) g_main_context_iteration(nullptr, TRUE);
+  moravin::test::pumpUntil([&] { return !waiting.empty(); });
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_FALSE(got.has_value()) << "no answer before the responder answers";
   const embedder::MethodResponder copy = waiting[0];
@@ -86,7 +88,7 @@ TEST(MethodChannel, DeferredAnswersArriveOnceOrAsNotImplemented) {
 
   got.reset();
   m.send("later", "dropped", {}, [&](const MethodResponse& r) { got = r; });
-  for (int i = 0; i < 100 && waiting.empty(); ++i) g_main_context_iteration(nullptr, TRUE);
+  moravin::test::pumpUntil([&] { return !waiting.empty(); });
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_FALSE(got.has_value());
   waiting.clear();  // the last copy of an unanswered responder goes

@@ -39,13 +39,13 @@ class FakeQdbus : public ::testing::Test {
   double scale() {
     std::optional<double> v;
     DesktopQueries::getDevicePixelRatio([&](double d) { v = d; });
-    EXPECT_TRUE(test::pumpUntil([&] { return v.has_value(); }, 100000));
+    EXPECT_TRUE(test::pumpUntil([&] { return v.has_value(); }));
     return v.value_or(-1);
   }
   bool compositing() {
     std::optional<bool> v;
     DesktopQueries::getCompositingEnabled([&](bool b) { v = b; });
-    EXPECT_TRUE(test::pumpUntil([&] { return v.has_value(); }, 100000));
+    EXPECT_TRUE(test::pumpUntil([&] { return v.has_value(); }));
     return v.value_or(false);
   }
   std::filesystem::path dir_;

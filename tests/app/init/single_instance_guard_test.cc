@@ -50,7 +50,7 @@ class GuardTest : public ::testing::Test {
     std::optional<int> status;
     g_child_watch_add(pid, [](GPid, gint st, gpointer out) { *static_cast<std::optional<int>*>(out) = st; },
                       &status);
-    EXPECT_TRUE(test::pumpUntil([&] { return status.has_value(); }, 200000));
+    EXPECT_TRUE(test::pumpUntil([&] { return status.has_value(); }));
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   }
 

@@ -16,6 +16,7 @@
 #include "embedder/view.h"
 #include "main/default_app.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/main_loop.h"
 #include "utils/platform/app_host.h"
 #include "utils/platform/window_manager.h"
 
@@ -212,13 +213,8 @@ TEST_F(WindowManagerPluginTest, MovingOrResizingTheWindowIsAMoveEvent) {
   registerPlugin();
   WindowManager::instance().addListener(&recorder);
   auto moves = [&] { return std::count(recorder.events.begin(), recorder.events.end(), "move"); };
-  // Bounded: the X server answers each change with one configure event.
-  auto pumpUntil = [&](long count) {
-    for (int i = 0; i < 200 && moves() < count; ++i) {
-      while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-      if (moves() < count) g_usleep(10000);
-    }
-  };
+  // The X server answers each change with one configure event.
+  auto awaitMoves = [&](long count) { test::pumpUntil([&] { return moves() >= count; }); };
 
   host_->window->show_all();
   for (int i = 0; i < 20; ++i) {
@@ -227,13 +223,13 @@ TEST_F(WindowManagerPluginTest, MovingOrResizingTheWindowIsAMoveEvent) {
   }
   long before = moves();
   host_->window->move(40, 50);
-  pumpUntil(before + 1);
+  awaitMoves(before + 1);
   EXPECT_GE(moves(), before + 1) << "no move event for a new position";
   before = moves();
   int width = 0, height = 0;
   host_->window->get_size(width, height);
   host_->window->resize(width + 30, height + 20);
-  pumpUntil(before + 1);
+  awaitMoves(before + 1);
   EXPECT_GE(moves(), before + 1) << "no move event for a new size";
 
   WindowManager::instance().removeListener(&recorder);

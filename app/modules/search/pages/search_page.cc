@@ -152,6 +152,7 @@ void SearchPage::on_map() {
   add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
     focused_ = true;
     if (controller_ != nullptr) controller_->queryFocus()->requestFocus();
+    g_debug("search query focused");  // typed keys reach the query from now on
     return false;
   });
 }

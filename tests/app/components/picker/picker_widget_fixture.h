@@ -97,7 +97,7 @@ std::vector<T*> findAll(Gtk::Widget* root) {
 inline void shot(Gtk::Window& window, const std::string& name) {
   const char* dir = g_getenv("MORAVIN_SHOTS_DIR");
   if (!dir || !window.get_window()) return;
-  pumpUntil([] { return false; }, 60);  // let fades and animations finish
+  pumpFor(std::chrono::milliseconds{300});  // let fades and animations finish
   window.get_window()->process_updates(true);
   auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_allocated_width(),
                                     window.get_allocated_height());

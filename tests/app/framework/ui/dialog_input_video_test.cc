@@ -82,7 +82,7 @@ void pointer(Gtk::Widget& widget, GdkEventType type, double y) {
 void tapBarrier(Gtk::Widget* layer) {
   Gtk::Widget* barrier = layer;
   if (auto* overlay = dynamic_cast<Gtk::Overlay*>(layer)) barrier = overlay->get_child();
-  ASSERT_TRUE(test::pumpUntil([&] { return barrier->get_realized(); }, 1000));
+  ASSERT_TRUE(test::pumpUntil([&] { return barrier->get_realized(); }));
   pointer(*barrier, GDK_BUTTON_RELEASE, 0);
 }
 
@@ -398,7 +398,7 @@ TEST_F(VideoSheetTest, DraggingTheSheetDownClosesItAShortDragDoesNot) {
   test::pumpUntil([&] {
     int x = 0, y = 0;
     return s->translate_coordinates(*host_->topLayer(), 0, 0, x, y) && y == 160;
-  }, 200);
+  });
   int x = 0, y = 0;
   s->translate_coordinates(*host_->topLayer(), 0, 0, x, y);
   EXPECT_EQ(y, 160) << "the sheet follows the pointer";

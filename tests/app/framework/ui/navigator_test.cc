@@ -279,7 +279,7 @@ TEST_F(DialogTest, ClosedLayersAreDestroyed) {
   button->clicked();
   DialogUtil::close(third);
   EXPECT_EQ(host_->count(), 0u);
-  test::pumpUntil([&] { return destroyed == 3; }, 2000);
+  test::pumpUntil([&] { return destroyed == 3; });
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(overlay_.get_children().size(), 1u);
 }
@@ -300,7 +300,7 @@ TEST_F(DialogTest, ResultsReachTheOpenerOnce) {
 
 // A left-button click released on `widget` (the barrier of a dialog layer).
 void clickOn(Gtk::Widget& widget) {
-  test::pumpUntil([&] { return widget.get_realized(); }, 1000);
+  test::pumpUntil([&] { return widget.get_realized(); });
   GdkEvent* ev = gdk_event_new(GDK_BUTTON_RELEASE);
   ev->button.button = 1;
   ev->button.window = widget.get_window() ? GDK_WINDOW(g_object_ref(widget.get_window()->gobj())) : nullptr;

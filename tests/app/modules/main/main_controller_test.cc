@@ -54,7 +54,7 @@ TEST(MainController, GroupChangesSignOutAtOnceReloginAfterDelay) {
   r.calls.clear();
   c.onWsEvent("relogin", "");
   EXPECT_TRUE(r.calls.empty()) << "relogin waits 500 ms";
-  EXPECT_TRUE(test::pumpUntil([&] { return !r.calls.empty(); }, 200000));
+  EXPECT_TRUE(test::pumpUntil([&] { return !r.calls.empty(); }));
   EXPECT_EQ(r.calls, (std::vector<std::string>{"signOut"}));
 }
 

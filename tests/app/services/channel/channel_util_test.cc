@@ -252,7 +252,7 @@ TEST_F(ChannelUtilTest, EmptyBatchesOfBothForms) {
   host_->call("finishSyncSysCalendarIOS");
   // The identifier form asks for one sync even when empty; nothing else happens.
   waitFor([&] { return !sync_->requests.empty(); });
-  test::pumpUntil([] { return false; }, 50);
+  test::pumpFor(std::chrono::milliseconds{250});
   EXPECT_EQ(sync_->requests.size(), 1u);
   EXPECT_EQ(ToastUtil::currentText(), "");
 }

@@ -156,7 +156,7 @@ TEST_F(SyncConfigServiceTest, FailedFetchesKeepEveryTimestamp) {
     cloud_.clearFaults();
     cloud_.fault("api/users/config", c.fault);
     config_->syncConfig(40);
-    ASSERT_TRUE(test::pumpUntil([&] { return !config_->syncing(); }, 100000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !config_->syncing(); }));
     EXPECT_EQ(SyncConfigService::lastSyncConfigTs(), 20);
     EXPECT_EQ(SyncConfigService::getLastConfigKeyTs("task_auto_delay"), 10);
     EXPECT_FALSE(calendarConfig_->cellTaskAutoDelay());

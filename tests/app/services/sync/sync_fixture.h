@@ -131,7 +131,7 @@ class SyncFixture : public CloudFixture {
 
   // Waits until the bus delivered `count` syncComplete messages.
   bool waitForCompletions(std::size_t count) {
-    return pumpUntil([&] { return completions().size() >= count; }, 100000);
+    return pumpUntil([&] { return completions().size() >= count; });
   }
   [[nodiscard]] std::vector<SyncResult> completions() const {
     std::vector<SyncResult> out;

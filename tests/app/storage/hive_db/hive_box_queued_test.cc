@@ -13,6 +13,7 @@
 #include "storage/hive_db/hive_box.h"
 #include "storage/hive_db/record_box.h"
 #include "support/file_size_limit.h"
+#include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 
 namespace moravin {
@@ -44,8 +45,7 @@ class HiveBoxQueuedTest : public ::testing::Test {
   // Runs the main loop until `answered` holds `n` answers.
   template <class List>
   static void runUntil(const List& answered, size_t n) {
-    constexpr int kMaxTurns = 100000;  // the writer answers long before
-    for (int turn = 0; answered.size() < n && turn < kMaxTurns; ++turn) g_main_context_iteration(nullptr, TRUE);
+    test::pumpUntil([&] { return answered.size() >= n; });
   }
 
   test::ScopedTimeZone zone_{"Asia/Shanghai"};

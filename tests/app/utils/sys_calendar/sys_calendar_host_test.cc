@@ -138,7 +138,7 @@ class SysCalendarLiveFixture : public test::ChannelFixture {
     ToastUtil::init(nullptr);
     ChannelUtil::syncSysCalendar();
     // The store's daemons start on the first read: allow them time, bounded.
-    ASSERT_TRUE(test::pumpUntil([] { return !ToastUtil::currentText().empty(); }, 100'000));
+    ASSERT_TRUE(test::pumpUntil([] { return !ToastUtil::currentText().empty(); }));
   }
 
   [[nodiscard]] MarkDown onlyLine(const std::string& date) {
@@ -177,7 +177,7 @@ TEST_F(SysCalendarLive, ImportsEveryCalendarOnceAndFollowsAnEditedTitle) {
   // A request while a read runs is ignored.
   ASSERT_TRUE(sysHost_->startRead());
   EXPECT_FALSE(sysHost_->startRead());
-  ASSERT_TRUE(test::pumpUntil([] { return !ToastUtil::currentText().empty(); }, 100'000));
+  ASSERT_TRUE(test::pumpUntil([] { return !ToastUtil::currentText().empty(); }));
   EXPECT_EQ(ToastUtil::currentText(), "Successfully import 6 data");
 
   const std::string personal = store.personalUid();

@@ -57,7 +57,7 @@ class EditorPageTest : public test::EventUiTest {
   void settle() {
     test::pumpPending();  // the field hands its edit over on an idle
     // The rows' animation keeps the loop busy: many short turns until the rows settle.
-    ASSERT_TRUE(test::pumpUntil([&] { return page->controller().lineReady(); }, 1000000));
+    ASSERT_TRUE(test::pumpUntil([&] { return page->controller().lineReady(); }));
     test::pumpPending();
   }
   // A primary-button click at (x, y) of the rows.

@@ -291,7 +291,7 @@ TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   for (int i = 0; i < 30; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 0 ? "[+]" : "") + "line " + std::to_string(i);
   build(text, 0, false, true);
   auto adjustment = scroll.get_vadjustment();
-  test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); }, 400);
+  test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); });
   ASSERT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size()) << "the body must not fit";
   // The caret's row, in the scroller's visible window.
   auto caretShows = [&] {
@@ -309,7 +309,7 @@ TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   };
   // Shows once the frames after the key are drawn, and stays so.
   auto settledShows = [&] {
-    test::pumpUntil(caretShows, 400);
+    test::pumpUntil(caretShows);
     test::pumpPending();
     return caretShows();
   };

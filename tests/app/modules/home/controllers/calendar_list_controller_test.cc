@@ -155,7 +155,7 @@ TEST_F(CalendarListControllerTest, AFailedBuildKeepsTheLastListAndNeverSpinsFore
   fail = true;
   list.reloadData();
   ASSERT_TRUE(pumpUntil([&] { return failures == 2; }));
-  pumpUntil([] { return false; }, 50);  // let the failure reach the main loop
+  pumpFor(std::chrono::milliseconds{250});  // let the failure reach the main loop
   EXPECT_EQ(list.shownItems.size(), 3u);
   EXPECT_EQ(list.loadStatus(), CalendarListController::LoadStatus::success);
 }

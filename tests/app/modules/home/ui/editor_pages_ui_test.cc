@@ -95,7 +95,7 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   ASSERT_EQ(menu.size(), 11u);
   EXPECT_TRUE(menu[3].current);
   page->repeatBar()->face().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_event_repeat_menu_en");
   host_->closeTop();
   pumpPending();
@@ -120,7 +120,7 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   EXPECT_EQ(page->headerTitle(), tr("event"));
   EXPECT_EQ(page->repeatMenu().size(), 12u);  // the lunar entry in Chinese
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 400);
+  pumpFor(std::chrono::milliseconds{2000});
   snap("editor_event_dark_zh");
 }
 
@@ -190,7 +190,7 @@ TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {
   ASSERT_NE(page->endCell(), nullptr);
   EXPECT_EQ(page->endCell()->valueText(), tr("notifyNoLimit"));
   page->kindBar()->face().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_countdown_kind_menu_en");
   host_->closeTop();
   pumpPending();
@@ -212,8 +212,7 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   EXPECT_EQ(page->wechatBar(), nullptr);
   snap("editor_notify_light_en");
   ASSERT_TRUE(page->onNotifySet());
-  pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); });
-  ASSERT_NE(page->advancePicker(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); }));
   EXPECT_EQ(page->advancePicker()->model().advances().size(), 7u);
   EXPECT_EQ(page->advancePicker()->model().selection(), (std::vector<int>{1, 6}));
   {
@@ -226,7 +225,9 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
     EXPECT_LE(py + picker.get_allocated_height(), ry);
     EXPECT_GT(py + picker.get_allocated_height(), ry - 10) << "right above the row";
     for (Gtk::Button* b : {&picker.list().footer().cancelButton(), &picker.list().footer().confirmButton()}) {
-      FittedLabel* label = findAll<FittedLabel>(b).front();
+      const auto labels = findAll<FittedLabel>(b);
+      ASSERT_FALSE(labels.empty()) << "a footer button without its label";
+      FittedLabel* label = labels.front();
       int minimum = 0, natural = 0;
       label->get_preferred_width(minimum, natural);
       EXPECT_GE(label->get_allocated_width(), natural - label->get_margin_start() - label->get_margin_end())
@@ -261,7 +262,7 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   pumpPending();
   EXPECT_TRUE(page->controller().notifyWechat);
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 400);
+  pumpFor(std::chrono::milliseconds{2000});
   snap("editor_notify_dark_zh");
   page->saveButton().clicked();
   pumpPending();
@@ -385,7 +386,7 @@ TEST_F(EditorPagesTest, DeleteMenuWidthFollowsTheLanguageAndDeletesAfterTheTap) 
                            .onDeleted = [&](const std::string& id) { deleted.push_back(id); }});
   ASSERT_NE(page, nullptr);
   page->deleteMenu().button().clicked();
-  pumpUntil([] { return false; }, 30);
+  pumpFor(std::chrono::milliseconds{150});
   snap("editor_delete_menu_en");
   auto items = findAll<Gtk::Label>(host_->topLayer());
   ASSERT_FALSE(items.empty());
@@ -418,10 +419,10 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     ASSERT_NE(event->endCell(), nullptr);
     EXPECT_EQ(event->endCell()->titleText(), korean("notifyEndDate"));
     EXPECT_EQ(event->endCell()->valueText(), korean("notifyNoLimit"));
-    pumpUntil([] { return false; }, 200);
+    pumpFor(std::chrono::milliseconds{1000});
     snap("editor_event_" + theme + "_ko");
     event->repeatBar()->face().clicked();
-    pumpUntil([] { return false; }, 30);
+    pumpFor(std::chrono::milliseconds{150});
     snap("editor_event_repeat_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
@@ -432,7 +433,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     EXPECT_EQ(countdown->headerTitle(), korean("countdown"));
     EXPECT_EQ(countdown->plainEndText(), korean("notifyRecurrenceNone"));
     countdown->kindBar()->face().clicked();
-    pumpUntil([] { return false; }, 30);
+    pumpFor(std::chrono::milliseconds{150});
     snap("editor_countdown_kind_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
@@ -446,7 +447,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     EXPECT_EQ(rows[0]->titleLabel().get_text(), korean("notifySet"));
     ASSERT_TRUE(reminder->onNotifySet());
     pumpUntil([&] { return reminder->advancePicker() != nullptr && reminder->advancePicker()->get_mapped(); });
-    pumpUntil([] { return false; }, 100);
+    pumpFor(std::chrono::milliseconds{500});
     snap("editor_notify_advance_picker_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();

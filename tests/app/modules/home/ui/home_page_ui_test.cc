@@ -46,8 +46,10 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "support/find_named.h"
 #include "support/frames.h"
+#include "support/local_account.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_home.h"
 #include "support/window_test.h"
 #include "utils/date_util/clock.h"
@@ -59,25 +61,12 @@ namespace {
 
 using namespace std::chrono;
 using test::findNamed;
+using test::LocalAccount;
 
-class LocalAccount final : public CalendarAccount {
- public:
-  [[nodiscard]] bool isSignedIn() const override { return false; }
-  [[nodiscard]] std::string syncUMid() const override { return {}; }
-  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
-  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
-};
-
-std::filesystem::path screenshotDir() {
-  const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
-  std::filesystem::path dir = env && *env ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "home";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+std::filesystem::path screenshotDir() { return test::screenshotDir("home"); }
 
 void settle(gint64 us = 150'000) {
-  const gint64 until = g_get_monotonic_time() + us;
-  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+  test::pumpFor(std::chrono::milliseconds(us / 1000));
 }
 
 // What the X server shows of the window (layers over the page included).
@@ -161,6 +150,10 @@ class HomeScreens : public test::WindowTest {
     window_.show_all();
     test::pumpUntil([&] { return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0; });
     settle();
+    // A changed grid setting sends the pager back to today's page from an idle, which a
+    // loaded machine may not have reached within the pause: run it now, not in the middle
+    // of a later slide.
+    test::pumpPending();
     return *page_;
   }
 
@@ -181,6 +174,22 @@ class HomeScreens : public test::WindowTest {
   void awaitSlide() {
     ASSERT_TRUE(test::pumpUntil([&] { return !grid().animating(); }));
     test::pumpPending();
+  }
+
+  // Jumps to the page showing `date` and waits until the slide ended and the home tab
+  // took its offset and the page is cached (the offset reaches the home tab on a later
+  // turn, which a loaded machine may run after the slide's end). Returns the offset the
+  // jump landed on.
+  int jumpTo(const year_month_day& date) {
+    std::optional<int> landed;
+    gridController().jump2Page(date, home().pageOffset(), [&landed](int offset) { landed = offset; });
+    const bool settledThere = test::pumpUntil([&] {
+      return landed.has_value() && !grid().animating() && home().pageOffset() == *landed &&
+             calendar_->getPageCache(*landed) != nullptr;
+    });
+    EXPECT_TRUE(settledThere) << "the jump did not come to rest on its page";
+    test::pumpPending();
+    return landed.value_or(home().pageOffset());
   }
 
   void scroll(GdkScrollDirection direction) {
@@ -325,12 +334,11 @@ TEST_F(HomeScreens, WeekDisplayLandsOnAPageShowingTheDate) {
           }
           const year_month_day date{base + days{lo + (side < 0 ? -1 : 0)}};
           SCOPED_TRACE(RecordStamp::dayText(date));
-          gridController().jump2Page(date, home().pageOffset());
-          awaitSlide();
-          const auto cache = calendar_->getPageCache(home().pageOffset());
+          const int landed = jumpTo(date);
+          const auto cache = calendar_->getPageCache(landed);
           ASSERT_NE(cache, nullptr);
           EXPECT_NE(cache->getCalendarCellByKey(RecordStamp::dayText(date)), nullptr);
-          expectInStep(home().pageOffset());
+          expectInStep(landed);
         }
       }
     }

@@ -220,7 +220,7 @@ TEST_F(AccountPagesUiTest, TheRemindersEditorsOpenThePageAsACard) {
   test::pumpUntil([&] { return pages[0]->get_allocated_height() > 100; });
   EXPECT_NEAR(pages[0]->get_allocated_height(), 430, 1);
   EXPECT_NEAR(pages[0]->get_allocated_width(), 380, 1);
-  test::pumpUntil([] { return false; }, 100);
+  test::pumpFor(std::chrono::milliseconds{500});
   snap("wechat_card");
   for (Gtk::Button* b : test::findAll<Gtk::Button>(pages[0])) {
     if (b->get_name() == "wechat-close") b->clicked();

@@ -89,7 +89,7 @@ class AccountControllersTest : public test::CloudFixture {
   C& open() {
     return open(std::make_unique<C>());
   }
-  void settle(const AccountPageController& c) { ASSERT_TRUE(test::pumpUntil([&] { return c.pending() == 0; }, 20000)); }
+  void settle(const AccountPageController& c) { ASSERT_TRUE(test::pumpUntil([&] { return c.pending() == 0; })); }
 
   int loadings_ = 0;
   int dismissals_ = 0;

@@ -51,8 +51,7 @@ T* findUnder(Gtk::Widget& widget) {
 }
 
 void settle() {
-  const gint64 until = g_get_monotonic_time() + 200'000;
-  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+  test::pumpFor(std::chrono::milliseconds{200});
 }
 
 class HomeWidgetPageTest : public ::testing::Test {
@@ -271,15 +270,18 @@ TEST_F(HomeWidgetPageTest, GridSettingsReachTheMonthAndWeekPreviews) {
 TEST_F(HomeWidgetPageTest, PointerRunSavesSwatchFourAndTheGalleryShowsIt) {
   auto* gallery = open<HomeWidgetPage>("/homewidget");
   ASSERT_NE(gallery, nullptr);
+  // A real click reaches the page through the X server: each answer is waited for, as a
+  // loaded machine may deliver it well after the pointer moved.
   click(*gallery->monthPreview());
+  ASSERT_TRUE(test::pumpUntil([&] { return top<WidgetSettingPage>() != nullptr; }))
+      << "a click on the month preview opens its style page";
   auto* page = top<WidgetSettingPage>();
-  ASSERT_NE(page, nullptr) << "a click on the month preview opens its style page";
   ASSERT_EQ(page->swatchDots().size(), 13u);
   click(*page->swatchDots()[3]);
-  EXPECT_TRUE(page->swatchDots()[3]->ringed());
+  EXPECT_TRUE(test::pumpUntil([&] { return page->swatchDots()[3]->ringed(); }));
   ASSERT_NE(page->saveButton(), nullptr);
   click(*page->saveButton());
-  ASSERT_EQ(top<HomeWidgetPage>(), gallery);
+  ASSERT_TRUE(test::pumpUntil([&] { return top<HomeWidgetPage>() == gallery; }));
   EXPECT_EQ(gallery->monthPreview()->style().background, Color(0xFFFDB7B7));
   EXPECT_EQ(config_->widgetCalendarPrimaryColor(), Color(0xFF5E2F2F));
   snap("gallery_saved_en_light");

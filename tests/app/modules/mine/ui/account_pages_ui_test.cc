@@ -35,6 +35,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/sync/sync_config_service.h"
 #include "support/find_named.h"
+#include "support/screenshot_dir.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -44,17 +45,10 @@ using nlohmann::ordered_json;
 using test::FakeReply;
 using test::findNamed;
 
-std::filesystem::path screenshotDir() {
-  const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
-  std::filesystem::path dir =
-      env && *env ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "account";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+std::filesystem::path screenshotDir() { return test::screenshotDir("account"); }
 
 void settle(gint64 us = 150'000) {
-  const gint64 until = g_get_monotonic_time() + us;
-  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+  test::pumpFor(std::chrono::milliseconds(us / 1000));
 }
 
 std::string pngBytes() {

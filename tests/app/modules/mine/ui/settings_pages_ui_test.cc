@@ -105,7 +105,7 @@ TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {
   page->alarmBar()->toggle().set_active(false);
   EXPECT_EQ(stored("notify_play_alarm"), false);
   ASSERT_TRUE(test::pumpUntil([&] { return page->alarmBar() && !page->alarmBar()->toggle().get_active(); }));
-  test::pumpUntil([] { return false; }, 20);
+  test::pumpFor(std::chrono::milliseconds{100});
   EXPECT_FALSE(page->alarmBar()->toggle().get_active()) << "rebuilt from the store, still off";
 }
 

@@ -133,7 +133,7 @@ TEST_F(NoteHistoryControllerTest, AFailedDownloadShowsLocalVersionsAndALateReply
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount("api/note/download") == 2; }));
   Registry::instance().remove<NoteHistoryController>(true);
   cloud_.release("api/note/download");
-  test::pumpUntil([] { return false; }, 50);
+  test::pumpFor(std::chrono::milliseconds{250});
   (void)late;
 }
 

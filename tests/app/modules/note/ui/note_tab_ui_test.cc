@@ -66,7 +66,7 @@ class NoteTabTest : public EventUiTest {
     overlay_->add(*page);
     window_->show_all();
     pumpUntil([&] { return page->grid().get_allocated_width() > 100; });
-    pumpUntil([] { return false; }, 50);
+    pumpFor(std::chrono::milliseconds{250});
     return *page;
   }
   // The grid's cards once all are placed (every rebuild places them again).
@@ -109,7 +109,9 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
        "2024-03-17T08:00:00.000000Z");
   note("note_d", "four", "short", "2024-03-16T08:00:00.000000Z");
   auto& page = show();
-  EXPECT_EQ(page.shownColumns(), 6) << "1280 wide";
+  // The window reaches its full width on a later layout, which a loaded machine may run
+  // after the page first showed.
+  EXPECT_TRUE(pumpUntil([&] { return page.shownColumns() == 6; })) << "1280 wide: " << page.shownColumns();
   const auto& cards = NoteTabTest::cards(page);
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[0].note->nt_unique_id, "note_a") << "newest first";
@@ -125,7 +127,7 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   ASSERT_TRUE(pumpUntil([&] { return page.shownColumns() == 1; }));
   page.controller().onWindowMove(1280);
   ASSERT_TRUE(pumpUntil([&] { return page.shownColumns() == 6; }));
-  pumpUntil([] { return false; }, 20);
+  pumpFor(std::chrono::milliseconds{100});
 
   // A tap opens the editor; a click outside saves, and the card follows after the reload.
   auto [x, y] = centre(page, "note_b");
@@ -222,7 +224,7 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("subAccountReadonly"));
   page.grid().longPressAt(x, y);
   ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode(); })) << "edit mode still opens";
-  pumpUntil([] { return false; }, 20);
+  pumpFor(std::chrono::milliseconds{100});
   const auto& c = cards(page)[0];
   const auto cross = c.item->crossRect(c.x, c.y);
   page.grid().clickAt(cross.x + cross.width / 2, cross.y + cross.height / 2);
@@ -302,7 +304,7 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   page.grid().clickAt(x, y);
   ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
   auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
-  pumpUntil([] { return false; }, 20);
+  pumpFor(std::chrono::milliseconds{100});
   const auto inCardColour = [&] {
     return near(colourAt(*window_, editor->title(), 2, 2), ZQColors::getColor("cardBg"));
   };
@@ -336,7 +338,7 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   snap("note_history_light_ko");
 
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 20);
+  pumpFor(std::chrono::milliseconds{100});
   snap("note_history_dark_ko");
   host_->closeTop();
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));

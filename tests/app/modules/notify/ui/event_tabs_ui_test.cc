@@ -56,7 +56,7 @@ class EventTabsTest : public EventUiTest {
     overlay_->add(*page);
     window_->show_all();
     pumpUntil([&] { return page->get_allocated_height() > 100; });
-    pumpUntil([] { return false; }, 50);
+    pumpFor(std::chrono::milliseconds{250});
     return *page;
   }
 };
@@ -135,7 +135,7 @@ TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {
   EXPECT_FALSE(page.showsEmpty());
   EXPECT_EQ(NotifyItem::nextText(*e), "2024-03-21 09:05");
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
-  pumpUntil([] { return false; }, 400);
+  pumpFor(std::chrono::milliseconds{2000});
   snap("tab_notify_dark_en");
   findAll<NotifyItem>(&page)[0]->tap();
   ASSERT_TRUE(pumpUntil([&] { return !findAll<EditorNotifyPage>(host_->topLayer()).empty(); }));

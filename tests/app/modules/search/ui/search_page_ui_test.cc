@@ -17,6 +17,7 @@
 #include "modules/search/controllers/search_controller.h"
 #include "modules/search/views/search_result_list.h"
 #include "services/auth/sub_account_service.h"
+#include "support/input.h"
 
 namespace moravin::test {
 namespace {
@@ -25,19 +26,6 @@ struct Opened {
   std::string what;  // "day <date>" or "event <kind> <id> <date> <needSync> <text> <callbacks>"
   bool operator==(const Opened&) const = default;
 };
-
-// A left click at (x, y) of `widget`: press and release.
-void clickAt(Gtk::Widget& widget, double x, double y) {
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->button.button = 1;
-    ev->button.x = x;
-    ev->button.y = y;
-    ev->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-    widget.event(ev);
-    gdk_event_free(ev);
-  }
-}
 
 class SearchPageTest : public EventUiTest {
  protected:
@@ -95,7 +83,7 @@ class SearchPageTest : public EventUiTest {
     SearchResultList& list = page_->results();
     list.scrollBy(list.cardTop(i));
     list.canvas().queue_draw();
-    pumpUntil([] { return false; }, 5);
+    pumpFor(std::chrono::milliseconds{25});
     clickAt(list.canvas(), list.canvas().get_allocated_width() / 2.0, list.cardTop(i) + 20);
   }
 

@@ -38,7 +38,11 @@
 #include "services/calendar/stored_calendar_data_context.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/frames.h"
+#include "support/input.h"
+#include "support/local_account.h"
 #include "support/main_loop.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_home.h"
 #include "support/window_test.h"
 #include "utils/date_util/clock.h"
@@ -48,29 +52,22 @@
 namespace moravin {
 namespace {
 
-class LocalAccount final : public CalendarAccount {
- public:
-  [[nodiscard]] bool isSignedIn() const override { return false; }
-  [[nodiscard]] std::string syncUMid() const override { return {}; }
-  [[nodiscard]] std::int64_t currentSubAccount() const override { return 0; }
-  [[nodiscard]] std::vector<std::int64_t> subAccountIds() const override { return {}; }
-};
+using test::clickAt;
+using test::LocalAccount;
 
-std::filesystem::path screenshotDir() {
-  const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
-  std::filesystem::path dir = env && *env ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "grid";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+std::filesystem::path screenshotDir() { return test::screenshotDir("grid"); }
 
 // Lets layout and drawing settle: a resize asked for during a load runs on a later frame.
 void settle() {
-  const gint64 until = g_get_monotonic_time() + 150'000;
-  test::pumpUntil([&] { return g_get_monotonic_time() >= until; }, 100000);
+  test::pumpFor(std::chrono::milliseconds{150});
 }
 
-// The widget as drawn now, on an image surface the caller destroys.
+// The widget as drawn now, on an image surface the caller destroys. The window's next
+// frame runs first: a change just made (a theme flip) leaves a layout pending, which a
+// loaded machine may not have run yet, and a widget waiting for its allocation draws
+// nothing.
 cairo_surface_t* drawn(Gtk::Widget& widget) {
+  if (auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel())) test::drawNextFrame(*window);
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
   cairo_t* cr = cairo_create(surface);
@@ -135,19 +132,6 @@ int seededDay(int wanted) {
   int day = wanted;
   while (day == today().day() || day == 0) day = day % 28 + 1;
   return day;
-}
-
-// A left click at (x, y) of `widget`: press and release.
-void clickAt(Gtk::Widget& widget, double x, double y) {
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->button.button = 1;
-    ev->button.x = x;
-    ev->button.y = y;
-    ev->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-    widget.event(ev);
-    gdk_event_free(ev);
-  }
 }
 
 class GridScreens : public test::WindowTest {

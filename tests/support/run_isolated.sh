@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one test program on a session bus of its own and, unless --no-display, on an Xvfb
+# display of its own, then stops both: parallel programs never share keyboard focus,
+# pointer grabs, bus names or notification daemons. ctest starts every test through it.
+# Usage: run_isolated.sh [--no-display] program [args...]
+set -u
+
+with_display=1
+if [ "${1:-}" = --no-display ]; then
+  with_display=0
+  shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--no-display] program [args...]" >&2; exit 2; }
+
+# A preloaded library (a fixed clock) is meant for the test program, not for the display
+# server and the bus.
+preload=${LD_PRELOAD-}
+unset LD_PRELOAD
+
+# Bounds the display's start: a loaded machine may take seconds to start a server.
+readonly start_limit_s=30
+
+dir=$(mktemp -d) || exit 1
+xvfb=
+bus=
+cleanup() {
+  [ -z "$bus" ] || kill "$bus" 2>/dev/null
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+if [ $with_display -eq 1 ]; then
+  # Only clients holding this cookie may use the display. The entry names no display
+  # number (the server picks a free one), so it matches whichever it picked.
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  export XAUTHORITY=$dir/Xauthority
+  : >"$XAUTHORITY"
+  # family 0xffff (any host), no address, no display number, MIT-MAGIC-COOKIE-1, 16 bytes
+  echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $cookie" |
+    xauth -q -f "$XAUTHORITY" nmerge - || { echo "run_isolated: xauth failed" >&2; exit 1; }
+  # -displayfd: the server takes a free display number itself (no race between parallel
+  # starts) and writes it once it accepts clients.
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -auth "$XAUTHORITY" \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb=$!
+  number=
+  read -r -t "$start_limit_s" number <"$dir/display"
+  if [ -z "$number" ]; then
+    echo "run_isolated: Xvfb did not start within ${start_limit_s} s:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$number
+fi
+
+# The bus is started here rather than through dbus-run-session, which reports a program
+# killed by a signal as a plain failure: the program's own status comes back, and a
+# crash is named as one.
+mapfile -t started < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+if [ "${#started[@]}" -lt 2 ]; then
+  echo "run_isolated: the session bus did not start" >&2
+  exit 1
+fi
+export DBUS_SESSION_BUS_ADDRESS=${started[0]}
+bus=${started[1]}
+
+if [ -n "$preload" ]; then
+  env LD_PRELOAD="$preload" "$@"
+else
+  "$@"
+fi
+status=$?
+if [ "$status" -gt 128 ]; then
+  echo "run_isolated: $1 was killed by signal $((status - 128)) ($(kill -l "$status" 2>/dev/null))" >&2
+fi
+exit "$status"

@@ -78,9 +78,9 @@ int importAll(const std::vector<SysEvent>& events, const SysCalendarHelper::Targ
   auto eventWrites = target.events.writeBatch();
   int changed = 0;
   for (const SysEvent& e : events) {
-    const std::optional<bool> r = SysCalendarHelper::isNoRepeat(e.rRule) ? SysCalendarHelper::insertNoRepeatEvent(e, target)
-                                                                         : SysCalendarHelper::saveSysCalendar(e, target);
-    changed += r.value_or(false) ? 1 : 0;
+    const auto r = SysCalendarHelper::isNoRepeat(e.rRule) ? SysCalendarHelper::insertNoRepeatEvent(e, target)
+                                                          : SysCalendarHelper::saveSysCalendar(e, target);
+    changed += r == SysCalendarHelper::Imported::saved ? 1 : 0;
   }
   return changed;
 }

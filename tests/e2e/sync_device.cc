@@ -135,7 +135,7 @@ class Device {
     failed_ = false;
     index_->queryIndex(ESyncType::dataEventNote, 1, ++runs_);
     const auto staged = [&] { return items_->getItemByUniqueIdUid(id, 0); };
-    if (!test::pumpUntil([&] { return ended_ >= 3 || staged() != nullptr; }, 200'000)) {
+    if (!test::pumpUntil([&] { return ended_ >= 3 || staged() != nullptr; })) {
       std::fprintf(stderr, "sync: the run did not end\n");
       return false;
     }
@@ -152,7 +152,7 @@ class Device {
     next->it_mtime = true;
     next->u_id = 0;
     items_->updateAndSaveItem(next);
-    if (!test::pumpUntil([this] { return ended_ >= 3; }, 200'000)) {
+    if (!test::pumpUntil([this] { return ended_ >= 3; })) {
       std::fprintf(stderr, "sync: the run did not end\n");
       return false;
     }

@@ -342,14 +342,15 @@ void finishSync(MethodCall& call, Form form) {
         // One bad record does not cost the others: it is counted and the batch goes on.
         ++tally->failed;
         Logger::warning(kTopic, "system event {} of {} not imported: {}", walk->next, walk->entries.size(), error);
-      } else if (changed) {
-        tally->changed = true;
-        ++tally->unwritten;
       }
       return true;
     };
+    // What a stretch saved but could not write is no import: counted as failed instead.
     walk->stretchWritten = [tally](bool written) {
-      if (!written) tally->failed += tally->unwritten;
+      if (!written) {
+        tally->failed += tally->unwritten;
+        tally->stored -= tally->unwritten;
+      }
       tally->unwritten = 0;
     };
     walk->done = [form, tally](bool) { reportImport(form, *tally); };

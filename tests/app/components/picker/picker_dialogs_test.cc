@@ -79,7 +79,7 @@ TEST_F(PickerWidgetTest, RepeatDialogUnitListHasItsBackgroundAndLeavesConfirmFre
     Gtk::ListBox* list = view->unitDropDown().list();
     return list && list->get_mapped() && list->get_allocated_height() > 1;
   }));
-  test::pumpUntil([] { return false; }, 100);  // the list's fade-in
+  test::pumpFor(std::chrono::milliseconds(500));  // the list's fade-in
   Gtk::ListBox& list = *view->unitDropDown().list();
   test::shot(*window_, "repeat_unit_list");
   // The list's box in window coordinates against the confirm button's.

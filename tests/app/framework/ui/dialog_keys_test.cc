@@ -139,7 +139,9 @@ TEST_F(DialogKeysTest, EscapeClosesACardWhoseCloseButtonIsTheWayOut) {
     options.backCloses = c.backCloses;
     const auto id = DialogUtil::showCommonDialog({}, Gtk::make_managed<Gtk::Label>("card"), options);
     test::sendKey(window_, GDK_KEY_Escape);
-    ASSERT_TRUE(test::pumpUntil([&] { return !host_->isOpen(id); }, 200) == c.closed);
+    // A card that must stay open is watched for a second; one that must close gets the full wait.
+    ASSERT_TRUE(test::pumpUntil([&] { return !host_->isOpen(id); },
+                                c.closed ? test::kWaitLimit : std::chrono::milliseconds(1000)) == c.closed);
     host_->close(id);
   }
 }

@@ -162,7 +162,7 @@ TEST_F(EditorPagesTest, AFailedWriteKeepsTheEditorOpenWithTheWarning) {
     EXPECT_EQ(host_->count(), 1u) << "the editor stays open";
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(service_->getEventByUniqueId("weekly")->ev_content, "Swim");
-    pumpUntil([] { return false; }, 300);
+    pumpFor(std::chrono::milliseconds(1500));
     snap("editor_event_save_failed_en");
   }
   page->saveButton().clicked();

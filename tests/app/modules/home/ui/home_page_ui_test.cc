@@ -502,7 +502,7 @@ TEST_F(HomeScreens, AnIdleWindowRunsNoFrames) {
   ToastUtil::syncSuccess("Synced", 40);
   ASSERT_NE(ToastUtil::currentWidget(), nullptr);
   const auto bannerGone = [] { return ToastUtil::currentWidget() == nullptr; };
-  ASSERT_TRUE(test::pumpUntil(bannerGone, 1'000'000));
+  ASSERT_TRUE(test::pumpUntil(bannerGone));
 
   DialogCommonOptions options;
   options.width = 600;

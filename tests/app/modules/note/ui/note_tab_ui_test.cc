@@ -180,13 +180,13 @@ TEST_F(NoteTabTest, AFailedSaveKeepsTheEditorOpenWithTheWarning) {
   {
     FullDisk full;
     host_->handleBack();  // what a click outside does
-    pumpUntil([] { return false; }, 50);
+    pumpFor(std::chrono::milliseconds(250));
   }
   ASSERT_EQ(findAll<NoteEditorPage>(host_->topLayer()).size(), 1u) << "the card stays open";
   EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
   EXPECT_EQ(editor->controller().titleController().text(), "Typed on a full disk");
   EXPECT_EQ(notes->getAllNotes().size(), 1u);
-  pumpUntil([] { return false; }, 300);
+  pumpFor(std::chrono::milliseconds(1500));
   snap("note_editor_save_failed_en");
 
   host_->handleBack();

@@ -66,10 +66,13 @@ drawn() {  # from [w h]
   return 1
 }
 
-# Resizes the window and waits until its content was drawn at the new size.
+# Resizes the window and waits until its content was drawn at the new size. The window
+# opens centred in the screen's work area, so it first moves to the top left corner: a
+# size larger than the one it opened with stays on the screen, where clicks reach it.
 resize() {  # width height
   local from
   from=$(wc -l <"$log")
+  xdotool windowmove "$wid" 0 0
   xdotool windowsize "$wid" "$1" "$2"
   drawn "$from" "$1 $2"
 }

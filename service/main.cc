@@ -89,15 +89,7 @@ int main(int argc, char** argv) {
   }
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  auto quit = [](gpointer data) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(data));
-    return G_SOURCE_REMOVE;
-  };
-  g_unix_signal_add(SIGTERM, quit, loop);
-  g_unix_signal_add(SIGINT, quit, loop);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  moravin::service::runUntilSignalled();
   g_printerr("moravin-service: stopped\n");
   return 0;
 }

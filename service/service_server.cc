@@ -1,5 +1,9 @@
 #include "service/service_server.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -131,6 +135,20 @@ std::size_t ServiceServer::push(const std::string& mid, const std::string& text)
   }
   if (sent > 0) g_printerr("moravin-service: pushed %s to %zu socket(s)\n", text.c_str(), sent);
   return sent;
+}
+
+void runUntilSignalled() {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer data) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+  };
+  const guint term = g_unix_signal_add(SIGTERM, quit, loop);
+  const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
+  g_main_loop_run(loop);
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  g_main_loop_unref(loop);
 }
 
 }  // namespace moravin::service

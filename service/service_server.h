@@ -49,4 +49,8 @@ class ServiceServer final {
   std::vector<Peer> peers_;
 };
 
+// Runs the default main context until SIGTERM or SIGINT: how a server program (the local
+// service, a test's stand-in for it) waits for its end.
+void runUntilSignalled();
+
 }  // namespace moravin::service

@@ -30,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/service_server.h"
 #include "fakes/fake_account_cloud.h"
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_sync_peer.h"
@@ -145,14 +146,6 @@ int main(int argc, char** argv) {
   // Renamed into place, so a script polling for the file never reads half of it.
   if (std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]) != 0) return 1;
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  auto quit = [](gpointer data) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(data));
-    return G_SOURCE_REMOVE;
-  };
-  g_unix_signal_add(SIGTERM, quit, loop);
-  g_unix_signal_add(SIGINT, quit, loop);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  moravin::service::runUntilSignalled();
   return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "res/theme/zq_colors.h"
 #include "support/frames.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
 
 namespace moravin {
@@ -74,25 +75,7 @@ class EditorTextFieldTest : public ::testing::Test {
   }
   // The key only: nothing of what it set off has run yet.
   void sendKey(guint keyval, guint state = 0) {
-    GdkWindow* win = window.get_window()->gobj();
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent* ev = gdk_event_new(type);
-      ev->key.window = GDK_WINDOW(g_object_ref(win));
-      ev->key.keyval = keyval;
-      ev->key.state = state;
-      ev->key.time = GDK_CURRENT_TIME;
-      GdkKeymapKey* keys = nullptr;
-      gint count = 0;
-      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(win)), keyval, &keys,
-                                            &count) &&
-          count > 0) {
-        ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-      }
-      g_free(keys);
-      gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(win))));
-      gtk_widget_event(GTK_WIDGET(window.gobj()), ev);
-      gdk_event_free(ev);
-    }
+    moravin::test::sendKey(window, keyval, static_cast<GdkModifierType>(state));
   }
   // The colour on screen at (x, y) of the field, once its gutter was painted again.
   Color pixelAt(int x, int y) {

@@ -214,14 +214,17 @@ TEST_F(ChannelUtilTest, AnImportInSlicesStoresWhatOneWalkStoresWhileTheLoopTurns
     for (int n = kOneOff; n < kOneOff + kSeries; ++n) {
       EXPECT_NE(events_->getSysDataByHash(fmt::format("{}{:02d}", run.tag, n)), nullptr) << n;
     }
-    // The day's text without the run's own hash letter and the lines' random ids.
+    // The day's text without the run's own hash letter, the lines' random ids and their
+    // time stamps (the two runs may save in different seconds).
     std::string text = itemText(run.item);
     for (std::size_t at = text.find(std::string("[aid:") + run.tag); at != std::string::npos;
          at = text.find(std::string("[aid:") + run.tag, at)) {
       text.erase(at + 5, 1);
     }
-    for (std::size_t at = text.find("[id:"); at != std::string::npos; at = text.find("[id:", at)) {
-      text.erase(at, text.find(']', at) + 1 - at);
+    for (const char* token : {"[id:", "[tsp:"}) {
+      for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
+        text.erase(at, text.find(']', at) + 1 - at);
+      }
     }
     EXPECT_EQ(storedLines(), kOneOff);
     texts.push_back(text);

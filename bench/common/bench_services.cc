@@ -1,9 +1,15 @@
 #include "bench/common/bench_services.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "framework/registry.h"
+#include "res/theme/zq_images.h"
 #include "services/calendar/usermodel/hive_db.h"
+#include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
 
 namespace moravin {
@@ -20,6 +26,17 @@ BenchServices BenchServices::put(const CalendarAccount& account, const CalendarD
     events.initCalendarEventService();
   }
   return {items, events};
+}
+
+void BenchServices::openStores(const std::filesystem::path& documents) {
+  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ::setenv("TZ", "Asia/Shanghai", 1);
+  ::tzset();
+  std::string error;
+  if (!SharedPref::initAt(documents, error) || !HiveDb::open((documents / "Moravin").string()).isOk()) {
+    std::fprintf(stderr, "stores: %s\n", error.c_str());
+    std::exit(1);
+  }
 }
 
 }  // namespace moravin

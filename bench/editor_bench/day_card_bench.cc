@@ -93,14 +93,7 @@ void drain() {
 class Program {
  public:
   explicit Program(int shape) {
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-    ::setenv("TZ", "Asia/Shanghai", 1);
-    ::tzset();
-    std::string error;
-    if (!SharedPref::initAt(home_.documentsDir(), error) || !HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk()) {
-      std::fprintf(stderr, "stores: %s\n", error.c_str());
-      std::exit(1);
-    }
+    BenchServices::openStores(home_.documentsDir());
     auto item = std::make_shared<ItemTable>();
     item->it_unique_id = kItemId;
     item->it_content = dayText(shape);

@@ -71,14 +71,7 @@ std::shared_ptr<EventTable> eventOf(int n) {
 class Data {
  public:
   explicit Data(int lines) {
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
-    ::setenv("TZ", "Asia/Shanghai", 1);
-    ::tzset();
-    std::string error;
-    if (!SharedPref::initAt(home_.documentsDir(), error) || !HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk()) {
-      std::fprintf(stderr, "stores: %s\n", error.c_str());
-      std::exit(1);
-    }
+    BenchServices::openStores(home_.documentsDir());
     RecordBox<ItemTable>::Entries items{{"zqcal_mdays_20240320", dayOf(lines)}};
     RecordBox<EventTable>::Entries events;
     for (int n = 0; n < kEvents; ++n) events.emplace_back(*eventOf(n)->ev_unique_id, eventOf(n));

@@ -16,6 +16,7 @@
 #include <gtkmm/offscreenwindow.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -212,9 +213,32 @@ void BM_AgendaUiThreadCopy(benchmark::State& state) {
 // A fixed count: each round waits (untimed) for the whole build on the worker.
 BENCHMARK(BM_AgendaUiThreadCopy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Returns once the window's frame clock may paint a new frame at once: a refresh interval
+// after the last frame began (the clock paints at most one frame per interval, 16.7 ms
+// at 60 Hz). Bounded, so a clock that reports no interval cannot hold the run.
+void awaitFreeFrame(Gtk::Widget& widget) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (clock == nullptr) return;
+  const gint64 last = gdk_frame_clock_get_frame_time(clock);
+  gint64 interval = 0;
+  gint64 presented = 0;
+  gdk_frame_clock_get_refresh_info(clock, last, &interval, &presented);
+  constexpr gint64 kMaxWaitUs = 100'000;
+  const gint64 until = last + std::clamp<gint64>(interval, 0, kMaxWaitUs);
+  while (g_get_monotonic_time() < until) {
+    drain();
+    g_usleep(200);
+  }
+}
+
 // The pager's neighbour slot taking the next page (cached beforehand, as the pager asks
 // the cache after each move), then laid out and drawn once by the window, as on screen:
 // the window's own draw to its (X server) surface, nothing drawn a second time.
+// Argument 1: each flip starts when the frame clock may paint at once, as a key press
+// finds it (a person, or a held key's repeat at 25-30 a second, flips far less often
+// than the display refreshes): the flip's own time, the figure a user meets. Argument 0:
+// flips back to back, each waiting for the clock's next frame after the last one: the
+// pages a second the display can show (never below one refresh interval a flip).
 void BM_FlipToCachedNeighbour(benchmark::State& state) {
   Home& home = Home::get();
   if (!home.ok()) {
@@ -228,7 +252,8 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
     state.SkipWithError("pages not cached");
     return;
   }
-  state.SetLabel(dataName());
+  const bool paced = state.range(0) != 0;
+  state.SetLabel(std::string(dataName()) + (paced ? ", paced as key presses" : ", back to back"));
   Gtk::OffscreenWindow window;
   window.set_default_size(1100, 760);
   auto* page = Gtk::make_managed<ZIDeviviraPage>(0, 30.0);
@@ -247,6 +272,11 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
   for (auto _ : state) {
     if (offset + step < 0 || offset + step >= kPages) step = -step;
     offset += step;
+    if (paced) {
+      state.PauseTiming();
+      awaitFreeFrame(*page);
+      state.ResumeTiming();
+    }
     const int before = draws;
     page->setMonthOffset(offset);
     // The frame: the new table laid out and painted by the window's expose.
@@ -264,7 +294,7 @@ void BM_FlipToCachedNeighbour(benchmark::State& state) {
   delete page;
   drain();
 }
-BENCHMARK(BM_FlipToCachedNeighbour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlipToCachedNeighbour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace moravin

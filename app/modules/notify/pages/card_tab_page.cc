@@ -56,7 +56,9 @@ CardTabPage::CardTabPage(CardTabController& controller, const char* titleKey, co
   signal_size_allocate().connect([this](Gtk::Allocation&) {
     Gtk::Widget* top = get_toplevel();
     const double width = top ? top->get_allocated_width() : get_allocated_width();
-    if (CardTabController::columnCount(width, scaleFactor, tab_.columnWidth()) != columns_ && !resize_.connected()) {
+    // Cards not made yet will be made in the controller's columns.
+    const int shown = stale_ ? tab_.columnCount() : columns_;
+    if (CardTabController::columnCount(width, scaleFactor, tab_.columnWidth()) != shown && !resize_.connected()) {
       resize_ = lifetime_.idle([this, width] { tab_.onWindowMove(width); });
     }
   });
@@ -117,8 +119,20 @@ void CardTabPage::applyBackground() {
                                           c.green(), c.blue(), opacity));
 }
 
+void CardTabPage::on_map() {
+  Gtk::Box::on_map();
+  if (stale_) rebuild();
+}
+
 void CardTabPage::rebuild() {
   pending_.disconnect();
+  // A tab that is not on screen (the main window builds every tab at start) makes its
+  // cards when it is shown: thousands of reminders must not hold up the first frame.
+  if (!get_mapped()) {
+    stale_ = true;
+    return;
+  }
+  stale_ = false;
   applyBackground();
   clear(caption_);
   caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);

@@ -2,7 +2,8 @@
 // window buttons, title bar (the title, or in edit mode only the close icon), the body the
 // tab fills with its cards, the empty state, and the add button outside edit mode. The
 // back key leaves the edit mode while the tab shows. The number of card columns follows
-// the window width. Rebuilt on the controller's update. UI thread.
+// the window width. Rebuilt on the controller's update, or when next shown if hidden
+// then. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -29,6 +30,7 @@ class CardTabPage : public Gtk::Box {
 
  protected:
   CardTabPage(CardTabController& controller, const char* titleKey, const char* emptyKey, const char* emptyImage);
+  void on_map() override;
   // Puts the tab's cards into its body in `columns` columns; true when there is none.
   virtual bool fillBody(int columns) = 0;
   // The add button, after the edit mode was left.
@@ -57,6 +59,7 @@ class CardTabPage : public Gtk::Box {
   Glib::RefPtr<Gtk::CssProvider> background_;
   int columns_ = 0;
   bool emptyShown_ = false;
+  bool stale_ = false;  // a rebuild asked for while not on screen, made when shown
   sigc::connection pending_;
   sigc::connection resize_;
   Lifetime lifetime_;

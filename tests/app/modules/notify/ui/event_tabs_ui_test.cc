@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
@@ -171,6 +172,41 @@ TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {
   const long distance = std::abs(sum[0] / drawn - card.red()) + std::abs(sum[1] / drawn - card.green()) +
                         std::abs(sum[2] / drawn - card.blue());
   EXPECT_GE(distance, 300) << "the cross is faint on the card";
+}
+
+
+// The main window builds every tab at start: a tab behind the shown one makes its cards
+// only once it is shown, and then all of them (thousands of reminders held up the first
+// frame of the month grid).
+TEST_F(EventTabsTest, AHiddenTabMakesItsCardsWhenShown) {
+  for (const char* id : {"call", "walk"}) {
+    auto e = makeEvent(id, 2, id, "2024-03-21", R"({"FREQ":"DAILY","COUNT":1})");
+    e->set_ev_reminder(R"({"h":9,"m":5})");
+    service_->updateAndSaveEvent(e);
+  }
+  pumpPending();
+  auto* stack = Gtk::make_managed<Gtk::Stack>();
+  stack->add(*Gtk::make_managed<Gtk::Box>(), "shown");
+  auto* page = Gtk::make_managed<NotifyPage>();
+  stack->add(*page, "hidden");
+  overlay_->add(*stack);
+  window_->show_all();
+  stack->set_visible_child("shown");
+  ASSERT_TRUE(pumpUntil([&] { return stack->get_mapped(); }));
+  pumpFor(std::chrono::milliseconds{250});
+  EXPECT_TRUE(findAll<NotifyItem>(page).empty());
+
+  stack->set_visible_child("hidden");
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NotifyItem>(page).size() == 2; }));
+  EXPECT_FALSE(page->showsEmpty());
+  // An update while hidden again is made on the next showing.
+  stack->set_visible_child("shown");
+  pumpPending();
+  service_->deleteEvent(service_->getAllEvents().front());
+  pumpFor(std::chrono::milliseconds{250});
+  EXPECT_EQ(findAll<NotifyItem>(page).size(), 2u);
+  stack->set_visible_child("hidden");
+  EXPECT_TRUE(pumpUntil([&] { return findAll<NotifyItem>(page).size() == 1; }));
 }
 
 }  // namespace

@@ -89,15 +89,18 @@ std::string HeavyUserData::openBoxesWith(std::string_view folderPrefix,
                                          const std::vector<std::shared_ptr<EventTable>>& events,
                                          const std::vector<std::shared_ptr<ItemTable>>& items) {
   std::string folder = makeFolder(folderPrefix);
-  if (!HiveDb::open(folder).isOk()) std::abort();
+  if (!openAndPut(folder, events, items)) std::abort();
+  return folder;
+}
+
+bool HeavyUserData::openAndPut(const std::string& folder, const std::vector<std::shared_ptr<EventTable>>& events,
+                               const std::vector<std::shared_ptr<ItemTable>>& items) {
+  if (!HiveDb::open(folder).isOk()) return false;
   RecordBox<EventTable>::Entries eventEntries;
   for (const auto& e : events) eventEntries.emplace_back(*e->ev_unique_id, e);
   RecordBox<ItemTable>::Entries itemEntries;
   for (const auto& item : items) itemEntries.emplace_back(*item->it_unique_id, item);
-  if (!HiveDb::eventTable()->putAll(eventEntries).isOk() || !HiveDb::itemTable()->putAll(itemEntries).isOk()) {
-    std::abort();
-  }
-  return folder;
+  return HiveDb::eventTable()->putAll(eventEntries).isOk() && HiveDb::itemTable()->putAll(itemEntries).isOk();
 }
 
 void HeavyUserData::closeBoxes(const std::string& folder) {

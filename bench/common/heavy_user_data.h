@@ -50,6 +50,11 @@ class HeavyUserData final {
   [[nodiscard]] static std::string openBoxesWith(std::string_view folderPrefix,
                                                  const std::vector<std::shared_ptr<EventTable>>& events,
                                                  const std::vector<std::shared_ptr<ItemTable>>& items);
+  // Opens the record boxes in `folder` (made when missing) and puts the records into them;
+  // false when a box cannot be opened or written. The boxes stay open.
+  [[nodiscard]] static bool openAndPut(const std::string& folder,
+                                       const std::vector<std::shared_ptr<EventTable>>& events,
+                                       const std::vector<std::shared_ptr<ItemTable>>& items);
   // Closes the record boxes and removes the folder.
   static void closeBoxes(const std::string& folder);
 };

@@ -1,5 +1,7 @@
 #include "modules/home/views/calendar_grid_page.h"
 
+#include <gdkmm/frameclock.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,7 @@ CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
 }
 
 CalendarGridPage::~CalendarGridPage() {
+  turnTrace_.disconnect();
   if (tickId_ != 0) remove_tick_callback(tickId_);
   if (CalendarGridController* c = CalendarGridController::maybe(); c == controller_ && c->pager() == this) {
     c->setPager(nullptr);
@@ -185,8 +188,25 @@ void CalendarGridPage::settle(int page, bool neighboursNow) {
 }
 
 void CalendarGridPage::jumpToPage(int page) {
+  const gint64 startUs = g_get_monotonic_time();
+  const int before = current_;
   finishAnimation();
   settle(page, true);
+  if (current_ != before) traceTurn(startUs);
+}
+
+void CalendarGridPage::traceTurn(gint64 startUs) {
+  // "home grid turned in <ms> ms" (debug level): from the jump to the end of the frame that
+  // shows the new page. Nothing is connected while debug messages are off.
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN) || !get_realized()) return;
+  turnTrace_.disconnect();
+  // After the window's own paint handler: the frame has been drawn.
+  turnTrace_ = get_frame_clock()->signal_paint().connect(
+      [this, startUs] {
+        turnTrace_.disconnect();
+        g_debug("home grid turned in %.1f ms", static_cast<double>(g_get_monotonic_time() - startUs) / 1000.0);
+      },
+      true);
 }
 
 void CalendarGridPage::animateToPage(int page, unsigned ms, std::function<void()> done) {

@@ -75,6 +75,8 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   void flushPending();
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void startSlide(int target, unsigned ms, std::function<void()> done);
+  // Logs how long a jump from `startUs` (monotonic) took to its painted frame.
+  void traceTurn(gint64 startUs);
   [[nodiscard]] int width() const;
 
   CalendarGridController* controller_;  // registry-owned; checked on destruction
@@ -92,6 +94,7 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   double touchpadScroll_ = 0;  // one touchpad gesture turns at most one page
   bool touchpadTurned_ = false;
   sigc::connection touchpadIdle_;
+  sigc::connection turnTrace_;
   Lifetime lifetime_;
   Lifetime neighbourLifetime_;
 };

@@ -39,6 +39,21 @@ std::vector<ZIDeviviraGrid::WeekName> weekNamesOf(int columns) {
   return names;
 }
 
+// "month grid first painted with events at <wall-clock µs>" (debug level), once a
+// process, on the loop turn after the first draw of a table with events in a window
+// that shows it (the window is transparent until the start-up has chosen its page):
+// launch-to-events figures take the launch's wall-clock time from outside.
+void traceFirstEventsPaint(const Gtk::Widget& table) {
+  static bool traced = false;
+  if (traced || g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  for (const Gtk::Widget* w = &table; w != nullptr; w = w->get_parent()) {
+    if (w->get_opacity() <= 0) return;
+  }
+  traced = true;
+  Glib::signal_idle().connect_once(
+      [] { g_debug("month grid first painted with events at %" G_GINT64_FORMAT, g_get_real_time()); });
+}
+
 // Shared by every page: the pager's pages are neighbours, whose events a kept wider
 // window already holds.
 EventWindowCache& pageWindows() {
@@ -127,6 +142,7 @@ void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
     lifetime_.idle([old] {});
   }
   grid_ = std::make_unique<ZIDeviviraGrid>(rows, columns, settings_, layouts_);
+  shownEvents_ = 0;
   weekNames_ = weekNamesOf(page ? grid_->columns() : 7);
   if (!page) return;
 
@@ -150,7 +166,11 @@ void ZIDeviviraPage::buildGrid(const CalendarPageCache* page) {
     events = CalendarGridHelper::getPageCacheEvents(input);
   }
 
-  for (auto& [key, list] : events) std::erase(list, nullptr);
+  shownEvents_ = 0;
+  for (auto& [key, list] : events) {
+    std::erase(list, nullptr);
+    shownEvents_ += list.size();
+  }
   const auto shownEvents = std::make_shared<const CalendarGridHelper::PageEvents>(std::move(events));
   const std::string language = LanguageService::getInstance().getZQLanguageCode();
   for (int r = 0; r < grid_->rows(); ++r) {
@@ -226,6 +246,7 @@ bool ZIDeviviraPage::onHeaderDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!grid_) return true;
+  if (shownEvents_ > 0) traceFirstEventsPaint(table_);
   cairo_t* target = cr->cobj();
   if (cairo_surface_get_type(cairo_get_target(target)) == CAIRO_SURFACE_TYPE_IMAGE) {
     grid_->draw(target, table_.get_allocated_width());

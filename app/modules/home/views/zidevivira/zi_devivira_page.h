@@ -63,6 +63,7 @@ class ZIDeviviraPage final : public Gtk::Box {
   // Text layouts shared by the tables this page shows one after another.
   std::shared_ptr<GridTextLayoutCache> layouts_ = std::make_shared<GridTextLayoutCache>();
   std::unique_ptr<ZIDeviviraGrid> grid_;
+  std::size_t shownEvents_ = 0;  // events on the table's dates (a debug log tells the first paint of any)
   std::vector<ZIDeviviraGrid::WeekName> weekNames_;
   GridSettings settings_;
   int width_ = 0;

@@ -191,7 +191,9 @@ void CalendarGridPage::jumpToPage(int page) {
   const gint64 startUs = g_get_monotonic_time();
   const int before = current_;
   finishAnimation();
-  settle(page, true);
+  // The page on screen first; a neighbour it still needs is built on a later turn, after
+  // the frame (a slide or drag builds it at once, see startSlide and dragUpdate).
+  settle(page, false);
   if (current_ != before) traceTurn(startUs);
 }
 

@@ -39,8 +39,16 @@ static gboolean my_application_local_command_line(GApplication* application, gch
   gchar** argv = *arguments;
   self->dart_entrypoint_arguments = g_strdupv((argv && argv[0]) ? argv + 1 : argv);
 
+  // The program draws with Cairo alone, yet opening the display makes GDK probe its
+  // OpenGL (loading the GL driver to choose visuals): a good share of the start-up. Off
+  // while GTK starts (in the registration) unless the user set GDK_GL; programs started
+  // from here later see the variable as it was.
+  const bool glOff = g_getenv("GDK_GL") == nullptr;
+  if (glOff) g_setenv("GDK_GL", "disable", FALSE);
   g_autoptr(GError) error = nullptr;
-  if (!g_application_register(application, nullptr, &error)) {
+  const bool registered = g_application_register(application, nullptr, &error);
+  if (glOff) g_unsetenv("GDK_GL");
+  if (!registered) {
     g_warning("Failed to register: %s", error->message);
     *exit_status = 1;
     return TRUE;

@@ -34,7 +34,7 @@ await() {  # pattern count
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # Starts the program and sets `ms` to the time from launch to its first month painted
-# with events.
+# with events, and `cpu_ms` to the processor time it had used by then.
 start() {
   : >"$log"
   local t0
@@ -47,6 +47,10 @@ start() {
   local t1
   t1=$(grep -oE 'month grid first painted with events at [0-9]+' "$log" | head -n1 | grep -oE '[0-9]+$')
   ms=$(((t1 - t0) / 1000))
+  # The processor time the program had used by then (user + system, in clock ticks).
+  local stat
+  read -r -a stat <"/proc/$pid/stat"
+  cpu_ms=$(((stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK)))
 }
 
 stop() {
@@ -56,13 +60,17 @@ stop() {
 }
 
 firsts=()
+cpus=()
 for ((i = 0; i < launches; i++)); do
   start || exit 1
   firsts+=("$ms")
+  cpus+=("$cpu_ms")
   [ $i -lt $((launches - 1)) ] && stop
 done
 echo "launch to first month painted with events (ms): ${firsts[*]}"
 echo "  median $(printf '%s\n' "${firsts[@]}" | median) ms"
+echo "processor time used by then (ms): ${cpus[*]}"
+echo "  median $(printf '%s\n' "${cpus[@]}" | median) ms"
 
 # Month turns by Page Down on the last launch's window, a key every 0.3 s (as a person
 # pages), half of them forward and half back.

@@ -201,9 +201,11 @@ void CalendarGridPage::traceTurn(gint64 startUs) {
   // "home grid turned in <ms> ms" (debug level): from the jump to the end of the frame that
   // shows the new page. Nothing is connected while debug messages are off.
   if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN) || !get_realized()) return;
+  const Glib::RefPtr<Gdk::FrameClock> clock = get_frame_clock();
+  if (!clock) return;
   turnTrace_.disconnect();
   // After the window's own paint handler: the frame has been drawn.
-  turnTrace_ = get_frame_clock()->signal_paint().connect(
+  turnTrace_ = clock->signal_paint().connect(
       [this, startUs] {
         turnTrace_.disconnect();
         g_debug("home grid turned in %.1f ms", static_cast<double>(g_get_monotonic_time() - startUs) / 1000.0);

@@ -290,7 +290,20 @@ Glib::RefPtr<Gdk::Pixbuf> NetworkImageLoader::inMemory(const std::string& url,
 }
 
 void NetworkImageLoader::load(const std::string& url, const std::map<std::string, std::string>& headers, Done done) {
-  auto pending = std::make_unique<Pending>(Pending{std::move(done), cachePath(url, headers), limits_, alive_});
+  std::string key = cacheKey(url, headers);
+  if (const auto found = inFlight_.find(key); found != inFlight_.end()) {
+    found->second.push_back(std::move(done));  // answered by the load already under way
+    return;
+  }
+  inFlight_[key].push_back(std::move(done));
+  // Every caller that joined meanwhile hears the one answer. Taken out first: a callback
+  // that loads the same address again starts a load of its own.
+  Done answerAll = [this, key = std::move(key)](Glib::RefPtr<Gdk::Pixbuf> picture) {
+    auto waiting = inFlight_.extract(key);
+    if (waiting.empty()) return;
+    for (Done& each : waiting.mapped()) each(picture);
+  };
+  auto pending = std::make_unique<Pending>(Pending{std::move(answerAll), cachePath(url, headers), limits_, alive_});
   // A fresh cached picture: no request. Otherwise the address is fetched once the disk
   // said no (and the loader is still there).
   auto* waiting = pending.release();

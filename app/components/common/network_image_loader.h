@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,9 @@ class NetworkImageLoader final {
   NetworkImageLoader(const NetworkImageLoader&) = delete;
   NetworkImageLoader& operator=(const NetworkImageLoader&) = delete;
 
-  // Calls `done` once, on a later main-loop turn (not after the loader is gone).
+  // Calls `done` once, on a later main-loop turn (not after the loader is gone). A load
+  // of an address (and cookie) already being loaded sends no request of its own: it gets
+  // the answer of the one under way.
   void load(const std::string& url, const std::map<std::string, std::string>& headers, Done done);
   // The cache file of `url` fetched with `headers` (a picture fetched from our hosts with
   // the account cookie is kept for that cookie only).
@@ -72,6 +75,7 @@ class NetworkImageLoader final {
   std::unique_ptr<Session> session_;
   int requests_ = 0;
   std::vector<std::pair<std::string, Glib::RefPtr<Gdk::Pixbuf>>> memory_;  // oldest first
+  std::unordered_map<std::string, std::vector<Done>> inFlight_;  // cache key -> callers waiting
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -216,10 +216,30 @@ std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllSubsItems() c
 
 bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
   if (!item || isEmpty(item->it_unique_id)) return false;
+  const std::string id = *item->it_unique_id;
+  const std::string subs = subsKey(*item);
+  const std::shared_ptr<ItemTable>* current = mapItem_.find(id);
+  const std::shared_ptr<ItemTable>* ofSubs = mapSubsItem_.find(subs);
+  std::shared_ptr<ItemTable> beforeCurrent = current != nullptr ? *current : nullptr;
+  std::shared_ptr<ItemTable> beforeSubs = ofSubs != nullptr ? *ofSubs : nullptr;
   const std::string key = stage(item, options);
-  const bool stored = logFailure(box_.put(key, item), *item->it_unique_id);
+  if (!logFailure(box_.put(key, item), id)) {
+    // What the views list must be what a restart finds: the item is not taken.
+    if (beforeCurrent) {
+      mapItem_.put(id, std::move(beforeCurrent));
+    } else {
+      mapItem_.erase(id);
+    }
+    copies_.changed(id);
+    if (beforeSubs) {
+      mapSubsItem_.put(subs, std::move(beforeSubs));
+    } else {
+      mapSubsItem_.erase(subs);
+    }
+    return false;
+  }
   if (options.bUpdate) update();
-  return stored;
+  return true;
 }
 
 std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, SaveOptions options) {

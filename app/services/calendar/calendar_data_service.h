@@ -70,8 +70,10 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   [[nodiscard]] std::shared_ptr<const std::vector<std::shared_ptr<ItemTable>>> snapshotItems();
 
   // Merge, history, box, maps, notify. The caller sets it_mdate, it_mtime and u_id.
-  // Nothing happens for an empty unique id. False when the box did not take the record
-  // (the maps and views still hold it, as before).
+  // Nothing happens for an empty unique id (false). False when the box did not take the
+  // record: both maps then hold what they held before and nobody is notified (a record
+  // changed in place is changed all the same: callers that must keep the stored one save
+  // a copy).
   bool updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once.
   void updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items);

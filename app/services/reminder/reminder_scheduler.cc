@@ -112,6 +112,7 @@ void ReminderScheduler::dealReminderQueue() {
     addQueue_.pop_front();
     if (!id.empty()) setReminder(id);
   }
+  filled_ = true;
 }
 
 void ReminderScheduler::cancelAllReminders() {
@@ -196,6 +197,10 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
 }
 
 void ReminderScheduler::tick() {
+  // Before the events are first handed over nothing is known that could ring, and moving
+  // the handled instant on would pass over every moment that falls while the program
+  // starts: those ring at the first tick after the load instead.
+  if (!filled_) return;
   const std::int64_t now = nowMicros();
   tzset();  // a changed system zone is read again
   const std::string zone = zoneStamp(now);

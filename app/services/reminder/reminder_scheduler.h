@@ -4,8 +4,10 @@
 // occurrence whose moment lies after the instant handled so far and at most 30 days ahead.
 //
 // A tick (every second) rings every moment in (handled instant, now], once per event, then
-// plans the event again; so a late tick or a sleeping computer loses nothing. Moments more
-// than a day old are logged and dropped. The handled instant is kept in a local store, so a
+// plans the event again; so a late tick or a sleeping computer loses nothing. Ticks wait
+// for the event service's first load (the first dealing of the queue): a moment passed
+// during a slow start rings at the first tick after it. Moments more than a day old are
+// logged and dropped. The handled instant is kept in a local store, so a
 // restart rings what was missed while closed (up to a day back) and repeats nothing.
 // Everything is planned again when the local day, the zone or its offset changes.
 //
@@ -117,6 +119,7 @@ class ReminderScheduler final : public ReminderService {
   std::set<Key> byTime_;
   std::int64_t handled_ = 0;
   bool handledDirty_ = false;
+  bool filled_ = false;  // the queue was dealt once: the events are known
   std::chrono::local_days planDay_{};
   std::string zone_;
   std::unordered_map<std::string, std::int64_t> notificationKeys_;  // unique id -> key, for the run

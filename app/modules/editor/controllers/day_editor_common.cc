@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "modules/editor/controllers/editor_save.h"
 #include "res/theme/zq_colors.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/record_stamp.h"
@@ -64,19 +65,32 @@ DayEventEditorRequest DayEditorCommon::editRequest(const EventTable& event, cons
   return request;
 }
 
-void DayEditorCommon::toggleEventComplete(const std::shared_ptr<EventTable>& event, const std::string& date,
+bool DayEditorCommon::toggleEventComplete(const std::shared_ptr<EventTable>& event, const std::string& date,
                                           bool flag) {
-  if (!event) return;
+  if (!event) return false;
+  // The row shows the event the editor holds, which is the stored one changed in place:
+  // a write that fails puts its fields back, so the tick shows what a restart finds.
+  const std::optional<std::string> info = event->ev_info();
+  const std::optional<std::string> mdate = event->ev_mdate;
+  const std::optional<bool> modified = event->ev_mtime;
   if (flag) {
     event->info.addCompleteDate(date);
-    AudioUtil::playTone();
   } else {
     event->info.removeCompleteDate(date);
   }
   event->set_ev_info(event->info.toJson().dump());
   event->ev_mdate = nowUtcText();
   event->ev_mtime = true;
-  if (auto* events = CalendarEventService::maybe()) events->updateAndSaveEvent(event);
+  auto* events = CalendarEventService::maybe();
+  if (events == nullptr || !events->updateAndSaveEvent(event)) {
+    event->set_ev_info(info);
+    event->ev_mdate = mdate;
+    event->ev_mtime = modified;
+    EditorSave::showSaveFailed();
+    return false;
+  }
+  if (flag) AudioUtil::playTone();
+  return true;
 }
 
 }  // namespace moravin

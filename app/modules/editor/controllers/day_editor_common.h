@@ -36,8 +36,9 @@ class DayEditorCommon final {
                                                          std::function<std::vector<std::shared_ptr<EventTable>>()> reread,
                                                          std::function<void()> done);
   // Completes (or reopens) the event's occurrence on `date` only and stores the event;
-  // completing plays the completion tone.
-  static void toggleEventComplete(const std::shared_ptr<EventTable>& event, const std::string& date, bool flag);
+  // a stored completion plays the completion tone. False when the write failed: the event
+  // is as it was and the save warning was shown.
+  static bool toggleEventComplete(const std::shared_ptr<EventTable>& event, const std::string& date, bool flag);
 };
 
 }  // namespace moravin

@@ -17,8 +17,15 @@ WechatQrImage::WechatQrImage(const std::string& url, const std::map<std::string,
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   NetworkImageLoader& from = loader != nullptr ? *loader : NetworkImageLoader::instance();
+  // A page rebuilt on a theme or language switch draws the picture it had at once.
+  if (auto picture = from.inMemory(url, headers)) {
+    picture_ = std::move(picture);
+    state_ = State::loaded;
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
-  from.load(url, headers, [this, alive](Glib::RefPtr<Gdk::Pixbuf> picture) {
+  from.load(url, headers, [this, alive, &from, url, headers](Glib::RefPtr<Gdk::Pixbuf> picture) {
+    from.remember(url, headers, picture);
     if (!alive.lock()) return;  // the page closed first
     picture_ = std::move(picture);
     state_ = picture_ ? State::loaded : State::failed;

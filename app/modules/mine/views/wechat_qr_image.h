@@ -1,6 +1,7 @@
 // The QR code of the WeChat reminder page: a square that stays empty while the picture
 // loads or when it cannot be loaded, and shows it stretched to the square in a rounded
-// frame once loaded. Pictures come through the network loader's disk cache. UI thread.
+// frame once loaded. Pictures come through the network loader: a picture it still holds
+// decoded is drawn at once, others come from its disk cache or the network. UI thread.
 #pragma once
 
 #include <gdkmm/pixbuf.h>

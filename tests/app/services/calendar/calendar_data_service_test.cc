@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_services_fixture.h"
+#include "tests/support/full_disk.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "utils/markdown/mark_down.h"
 
@@ -171,6 +172,42 @@ TEST_F(CalendarDataServiceTest, SaveOfAnotherSubAccountUpdatesItsMapAndBoxOnly) 
   EXPECT_NE(HiveDb::itemTable()->get("zqcal_mdays_20240401_u9_3"), nullptr);
   EXPECT_EQ(items_->getAllSubsItems().size(), 1u);
   EXPECT_EQ(updates, 2);
+}
+
+// A write that does not reach the disk leaves both lists as they were: a changed day keeps
+// its stored text, a new day (of this or another sub-account) is not listed, the views
+// are not told, and a restart finds the same.
+TEST_F(CalendarDataServiceTest, AFailedWriteLeavesTheListsAsTheDiskHasThem) {
+  account_.signIn("u1");
+  ASSERT_TRUE(items_->updateAndSaveItem(makeItem("zqcal_mdays_20240311", "run")));
+  const auto stored = items_->getItemByDate("2024-03-11");
+  int updates = 0;
+  items_->signalUpdate().connect([&updates] { ++updates; });
+  const auto contents = [this] {
+    std::vector<std::string> texts;
+    for (const auto& item : items_->getAllSubsItems()) texts.push_back(item->it_content.value_or(""));
+    return texts;
+  };
+  {
+    test::FullDisk full;
+    auto changed = std::make_shared<ItemTable>(*stored);
+    changed->it_content = "swim";
+    EXPECT_FALSE(items_->updateAndSaveItem(changed));
+    EXPECT_FALSE(items_->updateAndSaveItem(makeItem("zqcal_mdays_20240312", "new day")));
+    EXPECT_FALSE(items_->updateAndSaveItem(makeItem("zqcal_mdays_20240313", "in two", 2)));
+  }
+  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(items_->getItemByDate("2024-03-11"), stored);
+  EXPECT_EQ(items_->getItemByDate("2024-03-11")->it_content, "run");
+  EXPECT_FALSE(items_->getItemByDate("2024-03-12")->it_content.has_value());
+  EXPECT_EQ(items_->getAllItems().size(), 1u);
+  EXPECT_EQ(contents(), std::vector<std::string>{"run"});
+  ASSERT_EQ(items_->snapshotItems()->size(), 1u);
+  EXPECT_EQ((*items_->snapshotItems())[0]->it_content, "run");
+
+  reopen();
+  items_->initCalendarDataService();
+  EXPECT_EQ(contents(), std::vector<std::string>{"run"});
 }
 
 TEST_F(CalendarDataServiceTest, DownloadsMergeIntoALocallyModifiedCopyOnly) {

@@ -144,6 +144,29 @@ TEST_F(ReminderSchedulerTest, RestartsRingWhatWasMissedOnceAndRepeatNothing) {
   EXPECT_EQ(plan(), (Strings{"daily#1 2026-03-12 09:05:00", "daily#0 2026-03-13 09:00:00"}));
 }
 
+// A slow start: the timer ticks and the clock passes 09:00 before the event service has
+// loaded the events. The 09:00 reminder rings at the first tick after the load, once,
+// whether the last run left a handled instant or this is the first run.
+TEST_F(ReminderSchedulerTest, AMomentPassedWhileStartingRingsAfterTheLoad) {
+  for (const bool firstRun : {false, true}) {
+    SCOPED_TRACE(firstRun ? "first run" : "handled up to 08:59 by the last run");
+    events_.clear();
+    put("nine", "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+    stored_ = firstRun ? std::nullopt : std::optional(localAt(2026, 3, 10, 8, 59).microsecondsSinceEpoch());
+    clock_.set(localAt(2026, 3, 10, 8, 59, 57));
+    start();
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 8, 59, 58)).empty());
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 20)).empty());  // still starting: nothing loaded
+    clock_.set(localAt(2026, 3, 10, 9, 0, 21));
+    load();
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 0, 22)), (Strings{"nine"}));
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 23)).empty());
+    scheduler_->onClose();
+    restart();
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 30)).empty()) << "rung once, not again after a restart";
+  }
+}
+
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
   put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});
   start();

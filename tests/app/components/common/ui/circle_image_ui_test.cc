@@ -78,6 +78,46 @@ TEST_F(CircleImageTest, LoadsFailsAndCaches) {
   EXPECT_FALSE(std::filesystem::exists(loader.cachePath(cloud.baseUrl() + "page.html", {{"cookie", "session=secret"}})));
 }
 
+// A view rebuilt while its picture is still on the way asks for it again: that load joins
+// the one under way instead of sending a second request, and every caller hears the answer.
+TEST_F(CircleImageTest, LoadsOfOnePictureUnderWayShareOneRequest) {
+  test::FakeCloud cloud;
+  test::ScopedServiceBase base(cloud.baseUrl());
+  cloud.reply("GET", "avatar.png", test::FakeReply::text(pngBytes(), "image/png"));
+  NetworkImageLoader loader(cache_);
+  const std::map<std::string, std::string> ann = {{"cookie", "session=ann"}};
+  const std::map<std::string, std::string> bob = {{"cookie", "session=bob"}};
+  struct Case {
+    const char* name;
+    std::string url;
+    bool picture;
+  };
+  for (const Case& c : {Case{"picture", cloud.baseUrl() + "avatar.png", true},
+                        Case{"missing", cloud.baseUrl() + "missing.png", false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> answers;
+    int answered = 0;
+    const auto hear = [&](Glib::RefPtr<Gdk::Pixbuf> picture) {
+      answers.push_back(std::move(picture));
+      ++answered;
+    };
+    loader.load(c.url, ann, hear);
+    loader.load(c.url, ann, hear);
+    loader.load(c.url, bob, hear);  // another account: a request of its own
+    ASSERT_TRUE(test::pumpUntil([&] { return answered == 3; }));
+    const std::string path = c.picture ? "avatar.png" : "missing.png";
+    EXPECT_EQ(cloud.requestsTo(path).size(), 2u);
+    for (const auto& answer : answers) EXPECT_EQ(static_cast<bool>(answer), c.picture);
+    test::pumpFor(std::chrono::milliseconds{200});
+    EXPECT_EQ(answered, 3) << "each caller hears once";
+  }
+  // Once answered, the next load is a load of its own (from the disk here).
+  bool again = false;
+  loader.load(cloud.baseUrl() + "avatar.png", ann, [&](Glib::RefPtr<Gdk::Pixbuf> picture) { again = bool(picture); });
+  ASSERT_TRUE(test::pumpUntil([&] { return again; }));
+  EXPECT_EQ(cloud.requestsTo("avatar.png").size(), 2u);
+}
+
 TEST_F(CircleImageTest, KeepsTheDecodedPictureWhileTheAddressIsUnchanged) {
   test::FakeCloud cloud;
   test::ScopedServiceBase base(cloud.baseUrl());

@@ -10,6 +10,7 @@
 #include "framework/registry.h"
 #include "services/calendar/calendar_config_service.h"
 #include "tests/app/modules/editor/controllers/day_editor_test.h"
+#include "tests/support/full_disk.h"
 #include "res/language/language_service.h"
 #include "utils/audio_util/audio_util.h"
 #include "utils/file_sync.h"
@@ -270,6 +271,37 @@ TEST_F(EditorControllerTest, ReadonlyFailedWritesAndAnotherAccount) {
   EXPECT_EQ(readonly.bgColor(), std::nullopt);
   Registry::instance().remove<EditorController>(true);
   EXPECT_TRUE(sync->requests.empty());
+}
+
+// A tick whose write does not reach the disk leaves the event as stored: not completed,
+// not marked for upload, no tone, and the save warning; with room again it is stored.
+TEST_F(EditorControllerTest, AnEventTickThatCannotBeWrittenStaysOpen) {
+  const std::string id = "event-20240313-100000-000-0";
+  events->updateAndSaveEvent(test::makeEvent(id, 1, "run", "2024-03-13", R"({"FREQ":"WEEKLY","BYWEEK":"WE"})"));
+  EditorController& editor = open("2024-03-20");
+  ASSERT_EQ(editor.dayEvents().size(), 1u);
+  const auto event = editor.dayEvents()[0];
+  const auto info = event->ev_info();
+  const auto mdate = event->ev_mdate;
+  ToastUtil::success("-");
+  {
+    test::FullDisk full;
+    editor.toggleEventComplete(event, true);
+  }
+  EXPECT_FALSE(editor.isEventCompleted(*event));
+  EXPECT_EQ(event->ev_info(), info);
+  EXPECT_EQ(event->ev_mdate, mdate);
+  EXPECT_FALSE(editor.isEventUpdated()) << "nothing to upload";
+  EXPECT_EQ(tones, 0);
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+  restart();
+  EXPECT_FALSE(events->getEventByUniqueId(id)->info.isCompleteDate("2024-03-20"));
+
+  EditorController& again = open("2024-03-20");
+  again.toggleEventComplete(again.dayEvents()[0], true);
+  EXPECT_EQ(tones, 1);
+  restart();
+  EXPECT_TRUE(events->getEventByUniqueId(id)->info.isCompleteDate("2024-03-20"));
 }
 
 TEST_F(EditorControllerTest, ColoursDatesEventsAndHistory) {

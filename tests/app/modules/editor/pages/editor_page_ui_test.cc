@@ -17,6 +17,8 @@
 #include "modules/editor/views/line_text.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
+#include "tests/support/full_disk.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -196,6 +198,22 @@ TEST_F(EditorPageTest, EnterOnAnEventsBoxKeepsTheFocusAndTicksBackAndForth) {
     EXPECT_TRUE(box()->has_focus()) << "press " << press;
     EXPECT_FALSE(page->eventList().check(0)->checked()) << "the other event stays as it was";
   }
+}
+
+// A click on an event's box whose write fails leaves the box empty and says so.
+TEST_F(EditorPageTest, AnEventTickThatCannotBeWrittenStaysUnticked) {
+  addEvent("event-20240320-090000-000-0", "standup");
+  open("2024-03-20");
+  ASSERT_NE(page->eventList().check(0), nullptr);
+  {
+    test::FullDisk full;
+    page->eventList().check(0)->clicked();
+  }
+  settle();
+  ASSERT_NE(page->eventList().check(0), nullptr);
+  EXPECT_FALSE(page->eventList().check(0)->checked());
+  EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("saveFailed"));
+  test::shot(*window_, "editor1-tick-save-failed");
 }
 
 TEST_F(EditorPageTest, ReadonlyDarkChinese) {

@@ -4,10 +4,7 @@
 // character was typed, until the card is gone. Big days: 1,000 short lines, 10,000 short
 // lines, one line of 20,000 and one of 200,000 characters. "maxTurnMs" is the longest
 // main-loop turn (time between two polls of the main context) of the timed part, what a
-// user meets as a frozen window. The 200,000-character line is laid out in a field about
-// 135,000 pixels tall, which GTK fails to draw under X (BadAlloc for its pixel cache, the
-// program ends): it runs only with MORAVIN_BENCH_HUGE_LINE=1 set, so that the other
-// figures of a whole run come out. Needs an X display (run under xvfb-run).
+// user meets as a frozen window. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <gtkmm/main.h>
@@ -168,17 +165,9 @@ class Program {
   std::unique_ptr<DialogHost> host_;
 };
 
-// False (the run skipped) for the shape that cannot be drawn yet, unless asked for.
-bool runnable(benchmark::State& state, int shape) {
-  if (shape != kLine200k || std::getenv("MORAVIN_BENCH_HUGE_LINE") != nullptr) return true;
-  state.SkipWithError("set MORAVIN_BENCH_HUGE_LINE=1: the field is too tall for X to draw");
-  return false;
-}
-
 void BM_DayCardOpen(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   state.SetLabel(nameOf(shape));
-  if (!runnable(state, shape)) return;
   Program program(shape);
   // Fonts, icons and style sheets are read by the first card; a later one finds them.
   program.open();
@@ -206,7 +195,6 @@ BENCHMARK(BM_DayCardOpen)
 void BM_DayCardSaveByClosing(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   state.SetLabel(nameOf(shape));
-  if (!runnable(state, shape)) return;
   Program program(shape);
   TurnMeter meter;
   double longest = 0;

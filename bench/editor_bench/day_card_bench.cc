@@ -6,7 +6,6 @@
 // main-loop turn (time between two polls of the main context) of the timed part, what a
 // user meets as a frozen window. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
@@ -32,6 +31,7 @@
 #include "res/theme/zq_images.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/temp_home.h"
 
@@ -48,35 +48,12 @@ const char* nameOf(int shape) {
   return kNames[shape];
 }
 
-std::string manyLines(int lines) {
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    if (i != 0) text += '\n';
-    text += i % 3 == 0 ? fmt::format("<font color=\"#FF0000\">[id:0320100{:06d}][tsp:1710900000]买牛奶 line {}</font>", i, i)
-                       : fmt::format("[id:0320101{:06d}][tsp:1710900000]line {}", i, i);
-  }
-  return text;
-}
-
-// Words and CJK runs, as a pasted article is, `chars` characters in one line.
-std::string oneLine(int chars) {
-  std::string text = "[id:0320100000001][tsp:1710900000]";
-  static const char* kWords[] = {"planning ", "the ", "week ", "买牛奶 ", "meeting ", "notes, ", "and ", "日程 "};
-  int count = 0;
-  for (int n = 0; count < chars; ++n) {
-    const std::string word = kWords[n % 8];
-    text += word;
-    count += static_cast<int>(g_utf8_strlen(word.c_str(), -1));
-  }
-  return text;
-}
-
 std::string dayText(int shape) {
   switch (shape) {
-    case kLines1000: return manyLines(1000);
-    case kLines10000: return manyLines(10'000);
-    case kLine20k: return oneLine(20'000);
-    default: return oneLine(200'000);
+    case kLines1000: return test::manyLinesDay(1000);
+    case kLines10000: return test::manyLinesDay(10'000);
+    case kLine20k: return test::longLineDay(20'000);
+    default: return test::longLineDay(200'000);
   }
 }
 

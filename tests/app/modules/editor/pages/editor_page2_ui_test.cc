@@ -15,6 +15,7 @@
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
+#include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/keys.h"
 
@@ -23,18 +24,6 @@ namespace {
 
 // X keeps window sizes and positions in 16 bits.
 constexpr int kXLimit = 32'767;
-
-// Words and CJK runs, as a pasted article is, about `chars` characters in one line.
-std::string longLine(int chars) {
-  static const char* kWords[] = {"planning ", "the ", "week ", "买牛奶 ", "meeting ", "notes, ", "and ", "日程 "};
-  std::string text;
-  for (int n = 0, count = 0; count < chars; ++n) {
-    text += kWords[n % 8];
-    count += static_cast<int>(g_utf8_strlen(kWords[n % 8], -1));
-  }
-  text.pop_back();  // a line's trailing space is not kept
-  return text;
-}
 
 class EditorPage2Test : public test::EventUiTest {
  protected:
@@ -109,9 +98,9 @@ class EditorPage2Test : public test::EventUiTest {
 };
 
 TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {
-  const std::string line = longLine(200'000);
+  const std::string line = test::longLineText(200'000);
   auto item = items->getItemByDate("2024-03-20");
-  item->it_content = "[id:0320100000001][tsp:1710900000]" + line;
+  item->it_content = test::longLineDay(200'000);
   items->updateAndSaveItem(item);
   open("2024-03-20");
   EXPECT_LT(page->field().get_allocated_height(), kXLimit) << "the field scrolls its text itself";

@@ -3,7 +3,7 @@
 # 10,000 lines and one of a single 200,000-character line (each today, on a fixed day), the
 # signal comes once while the card is still being opened and once after two letters were
 # typed into it. The program must end, the stored day must be whole, with the letters when
-# they were typed. How long each end took is printed (no limit is asserted: speed is
+# they were typed. How long each end and each card's opening took is printed (no limit is asserted: speed is
 # measured in the benchmarks). Screenshots go to the given folder. Needs an X display.
 set -uo pipefail
 program=$1
@@ -23,6 +23,14 @@ without() {  # typed
 import re, sys
 text = re.sub(r"\[tsp:[0-9]+\]", "", sys.stdin.read())
 print(text.replace(sys.argv[1], "", 1) if sys.argv[1] else text, end="")' "$1"
+}
+
+# The card's time from the tap to its first frame, by the program's own log: the debug
+# line of the tap and the card's "drawn" line after line `from`, in milliseconds.
+open_ms() {  # from
+  tail -n +"$(($1 + 1))" "$log" | grep -E 'day editor card for|dialog [0-9]+ drawn: position' | head -n2 |
+    grep -oE '[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}' |
+    awk -F'[:.]' '{ t = (($1 * 60 + $2) * 60 + $3) * 1000 + $4; if (NR == 1) a = t; else print t - a }'
 }
 
 # Sends SIGTERM and waits until the program has gone; prints how long that took.
@@ -65,6 +73,7 @@ run() {  # shape
   m=$(mark)
   click "$cellX" "$cellY"
   dialog_drawn "$m" position || return
+  say "$shape: the card took $(open_ms "$m") ms from the tap to its first frame (load $(cut -d' ' -f1 /proc/loadavg))"
   shot "big_day_${shape}_open"
   m=$(mark)
   xdotool type --delay 40 "zz"

@@ -6,6 +6,7 @@
 // main-loop turn (time between two polls of the main context) of the timed part, what a
 // user meets as a frozen window. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
@@ -203,6 +204,58 @@ void BM_DayCardSaveByClosing(benchmark::State& state) {
 BENCHMARK(BM_DayCardSaveByClosing)
     ->ArgName("shape")
     ->DenseRange(kLines1000, kLine200k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// A paste of 1,000 short lines at the end of a day of `shape`'s text, through GTK's own
+// paste of the clipboard, until the editor has taken the pasted lines (normalised, their
+// gutters laid out) and the frame after that was drawn.
+void BM_DayCardPaste1000Lines(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  state.SetLabel(nameOf(shape));
+  Program program(shape);
+  std::string pasted;
+  for (int i = 0; i < 1000; ++i) pasted += "\npasted line " + std::to_string(i);
+  TurnMeter meter;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    program.open();
+    EditorPage2* page = program.page();
+    if (page == nullptr) {
+      state.SkipWithError("no day editor in the card");
+      break;
+    }
+    EditorTextField& field = page->field();
+    auto buffer = field.get_buffer();
+    buffer->place_cursor(buffer->end());
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(pasted);
+    drain();
+    const int lines = buffer->get_line_count();
+    meter.arm();
+    state.ResumeTiming();
+    g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+    for (int turn = 0; turn < 1'000'000 && (buffer->get_line_count() < lines + 1000 || field.normalisePending()); ++turn) {
+      Gtk::Main::iteration(true);
+    }
+    drain();
+    test::drawNextFrame(program.window());
+    state.PauseTiming();
+    longest = std::max(longest, meter.disarm());
+    if (buffer->get_line_count() < lines + 1000 ||
+        !page->controller().contentController().text().ends_with("pasted line 999")) {
+      state.SkipWithError("the pasted lines did not reach the editor");
+      break;
+    }
+    program.close();
+    state.ResumeTiming();
+  }
+  state.counters["maxTurnMs"] = longest;
+}
+BENCHMARK(BM_DayCardPaste1000Lines)
+    ->ArgName("shape")
+    ->Arg(kLines1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace moravin {
 
@@ -28,14 +29,18 @@ class StringUtil final {
   }
 
   // Removes every `pattern`, also those that earlier removals bring together. An empty
-  // pattern changes nothing.
+  // pattern changes nothing. One pass: the kept text grows at its end, where each
+  // occurrence shows complete first (erasing in place moved the rest of the text once per
+  // occurrence).
   static void removeEvery(std::string& text, std::string_view pattern) {
-    if (pattern.empty()) return;
-    std::size_t pos = text.find(pattern);
-    while (pos != std::string::npos) {
-      text.erase(pos, pattern.size());
-      pos = text.find(pattern, pos >= pattern.size() ? pos - (pattern.size() - 1) : 0);
+    if (pattern.empty() || text.find(pattern) == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+      out += c;
+      if (c == pattern.back() && std::string_view(out).ends_with(pattern)) out.resize(out.size() - pattern.size());
     }
+    text = std::move(out);
   }
 
   // The text without leading and trailing white space (std::isspace).

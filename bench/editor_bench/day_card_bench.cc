@@ -4,12 +4,9 @@
 // character was typed, until the card is gone. Big days: 1,000 short lines, 10,000 short
 // lines, one line of 20,000 and one of 200,000 characters. "maxTurnMs" is the longest
 // main-loop turn (time between two polls of the main context) of the timed part, what a
-// user meets as a frozen window. The 200,000-character line is laid out in a field about
-// 135,000 pixels tall, which GTK fails to draw under X (BadAlloc for its pixel cache, the
-// program ends): it runs only with MORAVIN_BENCH_HUGE_LINE=1 set, so that the other
-// figures of a whole run come out. Needs an X display (run under xvfb-run).
+// user meets as a frozen window. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
@@ -35,6 +32,7 @@
 #include "res/theme/zq_images.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/temp_home.h"
 
@@ -51,35 +49,12 @@ const char* nameOf(int shape) {
   return kNames[shape];
 }
 
-std::string manyLines(int lines) {
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    if (i != 0) text += '\n';
-    text += i % 3 == 0 ? fmt::format("<font color=\"#FF0000\">[id:0320100{:06d}][tsp:1710900000]买牛奶 line {}</font>", i, i)
-                       : fmt::format("[id:0320101{:06d}][tsp:1710900000]line {}", i, i);
-  }
-  return text;
-}
-
-// Words and CJK runs, as a pasted article is, `chars` characters in one line.
-std::string oneLine(int chars) {
-  std::string text = "[id:0320100000001][tsp:1710900000]";
-  static const char* kWords[] = {"planning ", "the ", "week ", "买牛奶 ", "meeting ", "notes, ", "and ", "日程 "};
-  int count = 0;
-  for (int n = 0; count < chars; ++n) {
-    const std::string word = kWords[n % 8];
-    text += word;
-    count += static_cast<int>(g_utf8_strlen(word.c_str(), -1));
-  }
-  return text;
-}
-
 std::string dayText(int shape) {
   switch (shape) {
-    case kLines1000: return manyLines(1000);
-    case kLines10000: return manyLines(10'000);
-    case kLine20k: return oneLine(20'000);
-    default: return oneLine(200'000);
+    case kLines1000: return test::manyLinesDay(1000);
+    case kLines10000: return test::manyLinesDay(10'000);
+    case kLine20k: return test::longLineDay(20'000);
+    default: return test::longLineDay(200'000);
   }
 }
 
@@ -168,17 +143,9 @@ class Program {
   std::unique_ptr<DialogHost> host_;
 };
 
-// False (the run skipped) for the shape that cannot be drawn yet, unless asked for.
-bool runnable(benchmark::State& state, int shape) {
-  if (shape != kLine200k || std::getenv("MORAVIN_BENCH_HUGE_LINE") != nullptr) return true;
-  state.SkipWithError("set MORAVIN_BENCH_HUGE_LINE=1: the field is too tall for X to draw");
-  return false;
-}
-
 void BM_DayCardOpen(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   state.SetLabel(nameOf(shape));
-  if (!runnable(state, shape)) return;
   Program program(shape);
   // Fonts, icons and style sheets are read by the first card; a later one finds them.
   program.open();
@@ -206,7 +173,6 @@ BENCHMARK(BM_DayCardOpen)
 void BM_DayCardSaveByClosing(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   state.SetLabel(nameOf(shape));
-  if (!runnable(state, shape)) return;
   Program program(shape);
   TurnMeter meter;
   double longest = 0;
@@ -238,6 +204,58 @@ void BM_DayCardSaveByClosing(benchmark::State& state) {
 BENCHMARK(BM_DayCardSaveByClosing)
     ->ArgName("shape")
     ->DenseRange(kLines1000, kLine200k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// A paste of 1,000 short lines at the end of a day of `shape`'s text, through GTK's own
+// paste of the clipboard, until the editor has taken the pasted lines (normalised, their
+// gutters laid out) and the frame after that was drawn.
+void BM_DayCardPaste1000Lines(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  state.SetLabel(nameOf(shape));
+  Program program(shape);
+  std::string pasted;
+  for (int i = 0; i < 1000; ++i) pasted += "\npasted line " + std::to_string(i);
+  TurnMeter meter;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    program.open();
+    EditorPage2* page = program.page();
+    if (page == nullptr) {
+      state.SkipWithError("no day editor in the card");
+      break;
+    }
+    EditorTextField& field = page->field();
+    auto buffer = field.get_buffer();
+    buffer->place_cursor(buffer->end());
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(pasted);
+    drain();
+    const int lines = buffer->get_line_count();
+    meter.arm();
+    state.ResumeTiming();
+    g_signal_emit_by_name(field.gobj(), "paste-clipboard");
+    for (int turn = 0; turn < 1'000'000 && (buffer->get_line_count() < lines + 1000 || field.normalisePending()); ++turn) {
+      Gtk::Main::iteration(true);
+    }
+    drain();
+    test::drawNextFrame(program.window());
+    state.PauseTiming();
+    longest = std::max(longest, meter.disarm());
+    if (buffer->get_line_count() < lines + 1000 ||
+        !page->controller().contentController().text().ends_with("pasted line 999")) {
+      state.SkipWithError("the pasted lines did not reach the editor");
+      break;
+    }
+    program.close();
+    state.ResumeTiming();
+  }
+  state.counters["maxTurnMs"] = longest;
+}
+BENCHMARK(BM_DayCardPaste1000Lines)
+    ->ArgName("shape")
+    ->Arg(kLines1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

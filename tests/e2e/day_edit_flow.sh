@@ -41,19 +41,6 @@ darker() {  # probe mean margin
   seen=$($1)
   awk -v b="$2" -v a="$seen" -v m="$3" 'BEGIN { exit !(a < b - m) }'
 }
-# A field of the day as last written, JSON-escaped: every record of the day keeps its
-# versions as JSON, the newest being what was written.
-latest() {
-  python3 - "$box" "$1" <<'PY'
-import json, sys
-data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
-at = data.rfind('{"history":')
-if at >= 0:
-    record, _ = json.JSONDecoder().raw_decode(data[at:])
-    newest = max(record['history'], key=lambda v: v.get('it_mdate') or '')
-    print(json.dumps(newest.get(sys.argv[2]) or '')[1:-1])
-PY
-}
 stored() { latest it_content; }
 storedBg() { latest it_bgcolor; }
 # The middle of the open card's tool $1 as the card logged it.

@@ -41,6 +41,19 @@ logged_since() { eventually logged_after "$@"; }
 # The log's line count: a mark for logged_since / settled / dialog_drawn.
 mark() { wc -l <"$log"; }
 
+# A field of the day in `box` as last written, JSON-escaped: every record of the day keeps
+# its versions as JSON, the newest being what was written.
+latest() {
+  python3 - "$box" "$1" <<'PY'
+import json, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+at = data.rfind('{"history":')
+if at >= 0:
+    record, _ = json.JSONDecoder().raw_decode(data[at:])
+    newest = max(record['history'], key=lambda v: v.get('it_mdate') or '')
+    print(json.dumps(newest.get(sys.argv[2]) or '')[1:-1])
+PY
+}
 # Waits until a navigator's route `route` (a grep -E pattern) came to rest after line
 # `from`: the page's slide has ended, so its controls lie where they take clicks.
 settled() {  # from route

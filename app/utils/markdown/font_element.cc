@@ -220,22 +220,31 @@ bool readWellFormedContent(std::string_view content, std::string& out) {
 }  // namespace
 
 std::string FontElement::repairLine(std::string_view line) {
-  std::string copy(line);
   // Further start tags from index 5 on, each through the first ">" after it. A removal
-  // can join a new "<font" that begins up to four characters before the cut.
+  // can join a new "<font" that begins up to four characters before the cut, removed in
+  // turn. One pass: the kept text grows at its end, where each further tag (also one a cut
+  // joins) shows complete first; erasing in place moved the rest of a long day's text
+  // once per tag.
   constexpr std::size_t kFirstFurther = kStartTag.size();
-  std::size_t from = kFirstFurther;
-  for (;;) {
-    const std::size_t pos = copy.find(kStartTag, from);
-    if (pos == std::string::npos) break;
-    const std::size_t gt = copy.find('>', pos);
-    if (gt == std::string::npos) break;
-    copy.erase(pos, gt - pos + 1);
-    from = std::max(kFirstFurther, pos >= kStartTag.size() - 1 ? pos - (kStartTag.size() - 1) : 0);
+  std::string out;
+  out.reserve(line.size() + kEndTag.size());
+  for (std::size_t i = 0; i < line.size();) {
+    out += line[i++];
+    if (out.size() < kFirstFurther + kStartTag.size() || out.back() != kStartTag.back() ||
+        !std::string_view(out).ends_with(kStartTag)) {
+      continue;
+    }
+    const std::size_t gt = line.find('>', i);
+    if (gt == std::string_view::npos) {
+      out.append(line.substr(i));
+      break;
+    }
+    out.resize(out.size() - kStartTag.size());
+    i = gt + 1;
   }
-  StringUtil::removeEvery(copy, kEndTag);
-  copy.append(kEndTag);
-  return copy;
+  StringUtil::removeEvery(out, kEndTag);
+  out.append(kEndTag);
+  return out;
 }
 
 FontElement::Result FontElement::read(std::string_view repaired) {

@@ -35,6 +35,9 @@ TEST(StringUtil, RemoveEveryTakesWhatRemovalsBringTogether) {
   std::string text = "x</fo</font>nt>y</font>";
   StringUtil::removeEvery(text, "</font>");
   EXPECT_EQ(text, "xy");
+  std::string overlapping = "abababa";
+  StringUtil::removeEvery(overlapping, "aba");
+  EXPECT_EQ(overlapping, "b") << "the leftmost first, then what that joins";
   std::string same = "[+]";
   StringUtil::removeEvery(same, "");
   EXPECT_EQ(same, "[+]");

@@ -77,7 +77,7 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
   LineEventList::Options eventOptions;
   events_ = Gtk::make_managed<LineEventList>(eventOptions);
   content_.pack_start(*events_, Gtk::PACK_SHRINK);
-  content_.pack_start(*field_, Gtk::PACK_SHRINK);
+  content_.pack_start(holdField(*field_), Gtk::PACK_SHRINK);
   layoutCard({.name = "editor-card", .contentTop = 15, .cardTop = 10}, &title_);
   // A click anywhere on the card below the text puts the caret in the field.
   card_.signal_button_release_event().connect([this](GdkEventButton*) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "components/common/nested_scroller.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/model/color_utils.h"
 #include "framework/lifetime.h"
@@ -107,6 +108,14 @@ class EditorPageBase : public Gtk::Box {
     lifetime_.clear();
     if (controller_ != nullptr && Registry::instance().find<C>() == controller_) Registry::instance().remove<C>(true);
     controller_ = nullptr;
+  }
+
+  // The scroller that holds the markup field `field` in the content column: a long text
+  // scrolls in the field's own view, never in a window taller than the card shows.
+  static Gtk::Widget& holdField(Gtk::Widget& field) {
+    auto* scroller = Gtk::make_managed<NestedScroller>();
+    scroller->add(field);
+    return *scroller;
   }
 
   // Header and bottom bar, again after a theme or language switch.

@@ -7,9 +7,9 @@
 // the lines. Gutters in the side windows show a check box, the line number and the delay
 // date on the first row of each non-empty line; they are painted for the exposed rows only
 // (a widget per line made every keystroke in a long day cost tens of milliseconds), and a
-// click on a painted box toggles its line. The field grows to its text's height inside a
-// scrolled column: after an edit or a caret move by key it scrolls that column so the
-// caret's row shows. UI thread.
+// click on a painted box toggles its line. The cards hold the field in a NestedScroller
+// inside their scrolled column: after an edit or a caret move by key it scrolls both so
+// the caret's row shows. UI thread.
 #pragma once
 
 #include <gtkmm/cssprovider.h>

@@ -84,7 +84,7 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   titleStrip_.set_margin_bottom(px(10));
   field_ = Gtk::make_managed<EditorTextField>(controller_->engine(), controller_->contentFocusNode(),
                                               EditorTextField::Options{});
-  content_.pack_start(*field_, Gtk::PACK_SHRINK);
+  content_.pack_start(holdField(*field_), Gtk::PACK_SHRINK);
   layoutCard({.name = "note-editor-card", .contentTop = 15, .cardTop = 20}, nullptr, &titleStrip_);
   // Over the card's children, so the bands lie over the text that scrolls under them.
   card_.signal_draw().connect(

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -121,6 +122,34 @@ TEST(FontElement, RepairKeepsOneElement) {
   EXPECT_EQ(FontElement::repairLine("<font a=\"1\">x<font b=\"2\">y</font>z</font>"), "<font a=\"1\">xyz</font>");
   EXPECT_EQ(FontElement::repairLine("<font a=\"1\">x</fo</font>nt>"), "<font a=\"1\">x</font>");
   EXPECT_EQ(FontElement::repairLine("<font a=\"1\">x<font"), "<font a=\"1\">x<font</font>");
+}
+
+// The repair in one pass against the plain rule it stands for (erase each further start
+// tag through its ">", searching again from four characters before the cut; then every end
+// tag, also those the erasures join), on lines built from the pieces that meet at cuts.
+TEST(FontElement, RepairInOnePassMatchesErasingTagByTag) {
+  auto reference = [](std::string copy) {
+    for (std::size_t from = 5;;) {
+      const std::size_t pos = copy.find("<font", from);
+      const std::size_t gt = pos == std::string::npos ? pos : copy.find('>', pos);
+      if (gt == std::string::npos) break;
+      copy.erase(pos, gt - pos + 1);
+      from = std::max<std::size_t>(5, pos >= 4 ? pos - 4 : 0);
+    }
+    for (std::size_t pos = copy.find("</font>"); pos != std::string::npos;
+         pos = copy.find("</font>", pos >= 6 ? pos - 6 : 0)) {
+      copy.erase(pos, 7);
+    }
+    return copy + "</font>";
+  };
+  const std::vector<std::string> pieces = {"<font", "<fo", "nt", "nt>", ">", "</font>", "</fo", "</", "x", "<", "t"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 50'000; ++round) {
+    std::string line = round % 2 == 0 ? "<font c=\"1\">" : "";
+    const int count = std::uniform_int_distribution<int>(0, 12)(rng);
+    for (int i = 0; i < count; ++i) line += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+    ASSERT_EQ(FontElement::repairLine(line), reference(line)) << line;
+  }
 }
 
 TEST(FontElement, WrittenLinesReadBackExactly) {

@@ -19,6 +19,9 @@ ZIDeviviraEditorEntry::Factory& factory() {
 void ZIDeviviraEditorEntry::setFactory(Factory f) { factory() = std::move(f); }
 
 ZIDeviviraEditorEntry::Editor ZIDeviviraEditorEntry::open(const std::string& dateKey) {
+  // For scripts (debug level only); its time stamp against the card's "dialog N drawn" line
+  // is how long the card took from the tap to its first frame.
+  g_debug("day editor card for %s", dateKey.c_str());
   Editor editor;
   if (factory()) editor = factory()(dateKey);
   if (editor.widget == nullptr) editor.widget = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -27,7 +30,6 @@ ZIDeviviraEditorEntry::Editor ZIDeviviraEditorEntry::open(const std::string& dat
 
 void ZIDeviviraEditorEntry::showCard(const std::string& dateKey) {
   Editor editor = open(dateKey);
-  g_debug("day editor card for %s", dateKey.c_str());  // for scripts (debug level only)
   DialogCommonOptions options;
   options.width = kCardSize * scaleFactor;
   options.height = kCardSize * scaleFactor;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "components/common/nested_scroller.h"
 #include "res/theme/zq_colors.h"
 #include "support/frames.h"
 #include "support/keys.h"
@@ -38,7 +40,11 @@ class EditorTextFieldTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
   }
 
-  void build(const std::string& text, int events = 0, bool index = false, bool scrolled = false) {
+  // How the field is held: alone in the window, grown in a box under a scroller, or as
+  // the cards hold it (in its own nested scroller in that box).
+  enum class Holder { window, column, card };
+
+  void build(const std::string& text, int events = 0, bool index = false, Holder holder = Holder::window) {
     controller.setValue(text, TextSelection::collapsed(0));
     engine.dealContentTextChanged();
     EditorTextField::Options options;
@@ -49,9 +55,12 @@ class EditorTextFieldTest : public ::testing::Test {
     options.showIndex = index;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
     window.set_default_size(320, 200);
-    if (scrolled) {
-      // As the day card holds it: the field grows in a box under a scroller.
-      content.pack_start(*field, Gtk::PACK_SHRINK);
+    if (holder == Holder::card) {
+      nested = Gtk::make_managed<NestedScroller>();
+      nested->add(*field);
+    }
+    if (holder != Holder::window) {
+      content.pack_start(nested != nullptr ? static_cast<Gtk::Widget&>(*nested) : *field, Gtk::PACK_SHRINK);
       scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
       scroll.add(content);
       window.add(scroll);
@@ -123,6 +132,7 @@ class EditorTextFieldTest : public ::testing::Test {
   Gtk::Window window;
   Gtk::ScrolledWindow scroll;
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
+  NestedScroller* nested = nullptr;
   EditorTextField* field = nullptr;
 };
 
@@ -147,7 +157,7 @@ TEST_F(EditorTextFieldTest, GuttersNumberAfterTheEventsAndFollowWrappedRows) {
 TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrollingAndTakeClicks) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 4 == 1 ? "[+]" : "") + "line " + std::to_string(i);
-  build(text, 0, true, true);
+  build(text, 0, true, Holder::column);
   const Color primary = ZQColors::getColor("primary");
   // Inside the box, clear of its check mark: the fill shows when checked, the ring's
   // inside otherwise.
@@ -220,7 +230,7 @@ TEST_F(EditorTextFieldTest, PaintedBoxesFollowTheirLinesThroughEditsAndScrolling
 TEST_F(EditorTextFieldTest, EachKeystrokeIsDrawnInOneFrameWithItsGutters) {
   std::string text;
   for (int i = 0; i < 12; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 1 ? "[+]" : "") + "line " + std::to_string(i);
-  build(text, 2, true, true);
+  build(text, 2, true, Holder::column);
   // A blinking caret asks for frames of its own.
   auto settings = Gtk::Settings::get_default();
   const bool blink = settings->property_gtk_cursor_blink();
@@ -272,7 +282,7 @@ TEST_F(EditorTextFieldTest, EachKeystrokeIsDrawnInOneFrameWithItsGutters) {
 TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 0 ? "[+]" : "") + "line " + std::to_string(i);
-  build(text, 0, false, true);
+  build(text, 0, false, Holder::column);
   auto adjustment = scroll.get_vadjustment();
   test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); });
   ASSERT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size()) << "the body must not fit";
@@ -328,6 +338,103 @@ TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   key(GDK_KEY_x);
   EXPECT_TRUE(settledShows()) << "typing on a row scrolled away";
   EXPECT_NE(LineEngine::splitLines(controller.text())[0].find("line 0x"), std::string::npos);
+}
+
+// As the cards hold it: the field grows with its text, showing all of it, until it is as
+// tall as the column shows; then it scrolls its text itself, never taller than that, with
+// the caret's row in view of both scrollers as lines are typed at the end.
+TEST_F(EditorTextFieldTest, InACardTheFieldGrowsToTheColumnThenScrollsItself) {
+  build("line 0", 0, false, Holder::card);
+  auto own = nested->get_vadjustment();
+  auto caretShows = [&] {
+    Gdk::Rectangle caret;
+    Gdk::Rectangle weak;
+    field->get_cursor_locations(field->get_buffer()->get_insert()->get_iter(), caret, weak);
+    int wx = 0;
+    int wy = 0;
+    field->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, caret.get_x(), caret.get_y(), wx, wy);
+    Gtk::Widget* view = scroll.get_child();
+    int x = 0;
+    int y = 0;
+    field->translate_coordinates(*view, wx, wy, x, y);
+    return caret.get_height() > 0 && wy >= 0 && wy + caret.get_height() <= field->get_allocated_height() && y >= 0 &&
+           y + caret.get_height() <= view->get_allocated_height();
+  };
+  auto settledShows = [&] {
+    test::pumpUntil(caretShows);
+    test::pumpPending();
+    return caretShows();
+  };
+  // Then the frames that follow: the scroller takes the field's new height on a later one.
+  auto typeLine = [&] {
+    key(GDK_KEY_Return);
+    key(GDK_KEY_n);
+    for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    typeLine();
+    EXPECT_TRUE(settledShows());
+    EXPECT_EQ(own->get_value(), own->get_lower()) << "a short text shows whole";
+    EXPECT_LE(own->get_upper(), own->get_page_size() + 0.5);
+  }
+  for (int i = 0; i < 12; ++i) typeLine();
+  EXPECT_TRUE(settledShows()) << "the caret after the field began to scroll itself";
+  EXPECT_GT(own->get_upper(), own->get_page_size() + 0.5) << "the text is taller than the column";
+  EXPECT_LE(nested->get_allocated_height(), nested->bound());
+  EXPECT_LE(nested->bound(), scroll.get_allocated_height());
+  EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 16u);
+}
+
+// In a card with something above the field, the wheel over a long text moves the column
+// first on the way down, until what stands above is gone, then the text; on the way up the
+// text first, then the column.
+TEST_F(EditorTextFieldTest, TheWheelMovesTheColumnAndTheTextAsOneScroll) {
+  Gtk::Label above("above");
+  above.set_size_request(-1, 120);
+  content.pack_start(above, Gtk::PACK_SHRINK);
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += (i == 0 ? "" : "\n") + std::string("line ") + std::to_string(i);
+  build(text, 0, false, Holder::card);
+  auto column = scroll.get_vadjustment();
+  auto own = nested->get_vadjustment();
+  ASSERT_TRUE(test::pumpUntil([&] { return own->get_upper() > own->get_page_size() + 1; })) << "the text must not fit";
+  // Smooth steps (a touchpad's), which GTK applies at once instead of animating.
+  auto wheel = [&](double dy, int times) {
+    for (int i = 0; i < times; ++i) {
+      GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+      ev->scroll.window = GDK_WINDOW(g_object_ref(field->get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+      ev->scroll.direction = GDK_SCROLL_SMOOTH;
+      ev->scroll.delta_y = dy;
+      ev->scroll.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(window.get_display()->gobj())));
+      gtk_main_do_event(ev);
+      gdk_event_free(ev);
+      test::pumpPending();
+    }
+  };
+  auto atEnd = [](const Glib::RefPtr<Gtk::Adjustment>& a) { return a->get_value() >= a->get_upper() - a->get_page_size() - 0.5; };
+  auto atStart = [](const Glib::RefPtr<Gtk::Adjustment>& a) { return a->get_value() <= a->get_lower() + 0.5; };
+  // Steps until both reached an end, and no further: GTK counts smooth steps past an end
+  // (for its overshoot), which the steps back would spend first.
+  auto wheelToEnd = [&](double dy, const std::function<bool()>& reached) {
+    for (int i = 0; i < 200 && !reached(); ++i) wheel(dy, 1);
+  };
+
+  column->set_value(column->get_lower());
+  own->set_value(own->get_lower());
+  wheel(1, 1);
+  EXPECT_GT(column->get_value(), 0) << "down: the column first";
+  EXPECT_TRUE(atStart(own));
+  wheelToEnd(1, [&] { return atEnd(column) && atEnd(own); });
+  EXPECT_TRUE(atEnd(column));
+  EXPECT_TRUE(atEnd(own)) << "then the text, to its end";
+  wheel(-1, 1);
+  EXPECT_LT(own->get_value(), own->get_upper() - own->get_page_size()) << "up: the text first";
+  EXPECT_TRUE(atEnd(column));
+  wheelToEnd(-1, [&] { return atStart(column) && atStart(own); });
+  EXPECT_TRUE(atStart(own));
+  EXPECT_TRUE(atStart(column)) << "then the column, to its start";
 }
 
 // The keyboard's way to the painted boxes: Ctrl+Enter ticks or reopens the caret's line,

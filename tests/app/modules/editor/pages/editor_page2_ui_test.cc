@@ -1,0 +1,147 @@
+// The day card's editor on a real window with a day too long to stand as one window: a
+// line of 200,000 characters opens, takes typing and a paste at its end with the caret in
+// view, and saves what was typed; the field never asks X for a window taller than X
+// allows. Screenshots go to MORAVIN_SHOTS_DIR when it is set.
+#include "modules/editor/pages/editor_page2.h"
+
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/modules/home/ui/event_ui_fixture.h"
+#include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
+#include "support/big_day_text.h"
+#include "support/frames.h"
+#include "support/keys.h"
+
+namespace moravin {
+namespace {
+
+// X keeps window sizes and positions in 16 bits.
+constexpr int kXLimit = 32'767;
+
+class EditorPage2Test : public test::EventUiTest {
+ protected:
+  void SetUp() override {
+    test::EventUiTest::SetUp();
+    auto& r = Registry::instance();
+    items = &r.put<CalendarDataService>(std::move(items_), true);
+    items->initCalendarDataService();
+    r.put(std::make_unique<SubAccountService>(), true);
+    r.put(std::make_unique<CalendarConfigService>(), true);
+  }
+  void TearDown() override {
+    delete page;
+    page = nullptr;
+    test::pumpPending();
+    Registry::instance().remove<CalendarConfigService>(true);
+    Registry::instance().remove<SubAccountService>(true);
+    Registry::instance().remove<CalendarDataService>(true);
+    test::EventUiTest::TearDown();
+  }
+
+  void open(const std::string& date) {
+    page = Gtk::make_managed<EditorPage2>(date, [this] { ++closed; });
+    overlay_->add(*page);
+    window_->show_all();
+    window_->present();
+    page->controller().focusNode().requestFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().is_focus(); }));
+    test::drawNextFrame(*window_);
+  }
+  void key(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    test::sendKey(*window_, keyval, state);
+    test::pumpPending();
+  }
+  // The caret's row in the window's coordinates.
+  Gdk::Rectangle caretInWindow() {
+    EditorTextField& field = page->field();
+    Gdk::Rectangle strong;
+    Gdk::Rectangle weak;
+    field.get_cursor_locations(field.get_buffer()->get_insert()->get_iter(), strong, weak);
+    int x = 0;
+    int y = 0;
+    field.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, strong.get_x(), strong.get_y(), x, y);
+    int wx = 0;
+    int wy = 0;
+    field.translate_coordinates(*window_, x, y, wx, wy);
+    return {wx, wy, strong.get_width(), strong.get_height()};
+  }
+  // The part of the window where the field's text shows: inside the field and inside the
+  // card's scrolled column, in window coordinates.
+  Gdk::Rectangle visibleText() {
+    Gtk::ScrolledWindow* column = nullptr;  // the outermost one in the page
+    for (Gtk::Widget* up = page->field().get_parent(); up != nullptr && up != page; up = up->get_parent()) {
+      if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) column = scroller;
+    }
+    int fx = 0;
+    int fy = 0;
+    page->field().translate_coordinates(*window_, 0, 0, fx, fy);
+    Gdk::Rectangle field(fx, fy, page->field().get_allocated_width(), page->field().get_allocated_height());
+    if (column == nullptr) return field;
+    int cx = 0;
+    int cy = 0;
+    column->translate_coordinates(*window_, 0, 0, cx, cy);
+    bool empty = false;
+    return field.intersect(Gdk::Rectangle(cx, cy, column->get_allocated_width(), column->get_allocated_height()), empty);
+  }
+  std::string stored() { return items->getItemByDate("2024-03-20")->it_content.value_or(""); }
+
+  CalendarDataService* items = nullptr;
+  EditorPage2* page = nullptr;
+  int closed = 0;
+};
+
+TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {
+  const std::string line = test::longLineText(200'000);
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = test::longLineDay(200'000);
+  items->updateAndSaveItem(item);
+  open("2024-03-20");
+  EXPECT_LT(page->field().get_allocated_height(), kXLimit) << "the field scrolls its text itself";
+  EXPECT_LT(page->get_allocated_height(), kXLimit);
+
+  // The caret to the very end, by key; typing, a new line and a paste there, each through GTK's own
+  // handling as a user's would go.
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  for (guint k : {GDK_KEY_x, GDK_KEY_y, GDK_KEY_z, GDK_KEY_Return}) key(k);
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("pasted 1\npasted 2");
+  g_signal_emit_by_name(page->field().gobj(), "paste-clipboard");
+  ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_buffer()->get_line_count() == 3; }))
+      << "the paste never came";
+  ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+  test::drawNextFrame(*window_);
+  const Gdk::Rectangle caret = caretInWindow();
+  const Gdk::Rectangle shown = visibleText();
+  EXPECT_GE(caret.get_y(), shown.get_y()) << "the caret at the end of the text is in view";
+  EXPECT_LE(caret.get_y() + caret.get_height(), shown.get_y() + shown.get_height());
+  EXPECT_LT(page->field().get_allocated_height(), kXLimit);
+  test::shot(*window_, "editor2-long-line-end");
+
+  ASSERT_TRUE(page->saveData());
+  const std::string saved = stored();
+  const auto first = saved.find('\n');
+  ASSERT_NE(first, std::string::npos) << "three lines stored";
+  // The long line kept whole behind its stored prefix, with what was typed at its end
+  // (compared by size and a first difference: the texts are too long to print).
+  const std::string kept = saved.substr(0, first);
+  const std::string typed = line + "xyz";
+  const auto text = kept.find("]planning");
+  ASSERT_NE(text, std::string::npos) << kept.substr(0, 80);
+  const std::string body = kept.substr(text + 1);
+  EXPECT_EQ(body.size(), typed.size());
+  const auto differ = std::mismatch(body.begin(), body.end(), typed.begin(), typed.end());
+  EXPECT_TRUE(differ.first == body.end() && differ.second == typed.end())
+      << "differs at byte " << (differ.first - body.begin()) << ": "
+      << body.substr(static_cast<std::size_t>(std::max<long>(0, differ.first - body.begin() - 20)), 60);
+  EXPECT_NE(saved.find("]pasted 1\n"), std::string::npos) << "the pasted lines each a line of their own";
+  EXPECT_EQ(saved.substr(saved.size() - 8), "pasted 2");
+}
+
+}  // namespace
+}  // namespace moravin

@@ -91,6 +91,9 @@ void SecretStore::runQueue() {
     operation();  // may finish at once (memory only) or on a later main-loop turn
   }
   draining_ = false;
+  // End-to-end runs wait for this line: a keyring that asks for a password shows its own
+  // prompt, which holds the pointer and the keys until it is answered or given up.
+  if (!busy()) Logger::debug(kTopic, "keyring calls answered");
 }
 
 void SecretStore::finish(std::function<void()> report) {

@@ -18,6 +18,7 @@
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/controllers/splash_flow.h"
 #include "modules/search/pages/search_page.h"
+#include "services/auth/auth_group_service.h"
 #include "services/auth/auth_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
@@ -31,7 +32,12 @@ namespace moravin {
 
 void ScreenBinding::dependencies() {
   SplashFlow::Hooks& splash = SplashFlow::hooks();
-  splash.loadAccount = [] { AuthService::to().loadAccount(); };
+  splash.loadAccount = [](std::function<void()> loaded) {
+    // The group's look-up started with its service; both cookies are known before the
+    // first route is chosen or anything syncs.
+    AuthService::to().loadAccount(
+        [loaded = std::move(loaded)] { AuthGroupService::to().whenLoaded(loaded); });
+  };
   splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
   splash.initCalendarService = [](std::function<void()> loaded) {
     std::string error;

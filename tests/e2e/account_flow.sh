@@ -19,6 +19,7 @@ source "$(dirname "$0")/flow_lib.sh"   # start_app, click, click_place
 start_fake_cloud "$runner"
 password='Secret-pw-42'
 ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
+start_keyring "$home/keyring" || exit 1
 
 mark() { wc -l <"$log"; }
 # Waits until the log holds a line matching $1 (a grep -E pattern) after line $2.
@@ -66,6 +67,7 @@ run() {  # language theme tag nickname
   key Return
   await 'route /$' "$m" || { die "$tag: signing in did not lead to /"; return; }
   settled "$m" / || return
+  keyring_answered "$m" || return  # the sign-in's cookie went to the keyring
   import -window root "$shots/${tag}_signed_in.png"
 
   m=$(mark)

@@ -22,6 +22,7 @@ source "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
 cloud_home=$home
 trap 'kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
+start_keyring "$cloud_home/keyring" || exit 1
 
 cookie=$(ctl POST "control/account?email=ann@example.com&password=secret1&mid=mid-e2e" |
   sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
@@ -47,6 +48,7 @@ run() {  # name language theme banner
   start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" \
     LD_PRELOAD="$faketime_lib" FAKETIME="@2024-03-20 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || return
   await 'cloud sync button at'
+  keyring_answered 0 || return  # the seeded cookie moves to the keyring
   sleep 0.5   # a negative check: nothing is logged while no days come
   grep -aq "Buy oat milk" "$home/Documents/Moravin/item_table.box" 2>/dev/null && die "the days came before the click"
 

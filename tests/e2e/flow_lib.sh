@@ -163,3 +163,27 @@ finish() {
   [ "$fail" -eq 0 ] && say "$1 ok"
   exit "$fail"
 }
+
+# Waits until the program's keyring calls asked after line `from` have answered. A
+# session keyring that has no unlocked collection shows its own password prompt, which
+# holds the pointer and the keys until it is answered or the program gives it up: a
+# click sent meanwhile never reaches the window.
+keyring_answered() {  # from
+  logged_since "$1" 'keyring calls answered$' && return 0
+  die "the keyring calls never answered"
+  return 1
+}
+
+# Starts the session's keyring with an unlocked login keyring kept under `dir`, as a
+# desktop session has one. Without it the bus starts a keyring on the program's first
+# call, whose password prompt takes the pointer and the keys while it is shown.
+start_keyring() {  # dir
+  mkdir -p "$1"
+  echo | HOME="$1" XDG_DATA_HOME="$1/.local/share" gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
+    { die "no keyring"; return 1; }
+  eventually keyring_on_bus || { die "the keyring never took its bus name"; return 1; }
+}
+keyring_on_bus() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true
+}

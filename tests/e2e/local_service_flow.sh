@@ -34,6 +34,7 @@ die() {
 click_pause=0 shot_pause=0
 source "$(dirname "$0")/flow_lib.sh"
 export TZ=Asia/Shanghai
+start_keyring "$work/keyring" || exit 1
 # A port of its own, so parallel runs and a running `make run` service are left alone.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
@@ -58,6 +59,7 @@ sign_in() {
   xdotool type --delay 15 "$password"
   xdotool key --window "$wid" Return
   settled 0 / || die "$1 did not sign in"
+  keyring_answered 0  # the sign-in's cookie went to the keyring
 }
 # March 2026 from Sunday: cells 174 x 138 from 62, 111; column 0..6, row 1..5.
 open_day() {  # column row

@@ -1,5 +1,7 @@
 #include "services/auth/auth_group_service.h"
 
+#include <utility>
+
 #include "net/http/base_client.h"
 #include "net/url_global.h"
 #include "res/language/language_service.h"
@@ -23,6 +25,7 @@ std::string AuthGroupService::groupAccount() const {
 void AuthGroupService::setGroupAccount(const std::string& text) { SharedPref::box().write(kGroupAccount, text); }
 
 void AuthGroupService::setAccountGroup(std::optional<AccountGroup> group) {
+  ++groupSets_;
   accountGroup_ = std::move(group);
   if (accountGroup_) {
     cookie_.keep(accountGroup_->groupId, accountGroup_->groupCookie);
@@ -53,9 +56,30 @@ void AuthGroupService::loadAccountGroup() {
     Logger::info(kTopic, "group cookie moved out of the key-value store");
   } else if (!group.groupId.empty() && accountSignedInWhenStored()) {
     // Only the item of this group counts, and only while its member is signed in.
-    group.groupCookie = cookie_.lookup(group.groupId);
+    const std::uint64_t setsBefore = groupSets_;
+    const std::string owner = group.groupId;
+    loading_ = true;
+    cookie_.lookup(owner, lifetime().wrap<std::string>([this, group = std::move(group), setsBefore](std::string cookie) {
+      // A group set meanwhile (a group sign-in) is newer than the stored one.
+      if (groupSets_ == setsBefore) {
+        accountGroup_ = group;
+        accountGroup_->groupCookie = std::move(cookie);
+      }
+      loading_ = false;
+      for (auto& fn : std::exchange(whenLoaded_, {})) fn();
+    }));
+    return;
   }
   accountGroup_ = std::move(group);
+}
+
+void AuthGroupService::whenLoaded(std::function<void()> fn) {
+  if (!fn) return;
+  if (loading_) {
+    whenLoaded_.push_back(std::move(fn));
+  } else {
+    fn();
+  }
 }
 
 void AuthGroupService::groupLogin(const Account& account, std::function<void(AccountGroup)> onLoggedIn,

@@ -3,9 +3,11 @@
 // storage, never in the stored text. Permanent service; UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/controller.h"
 #include "framework/registry.h"
@@ -38,8 +40,11 @@ class AuthGroupService final : public Controller, public Registered<AuthGroupSer
 
   // Reads the stored group (when the text is not empty) without writing it back. A
   // "group_cookie" member left in the text by an older store is moved to the secret
-  // storage and the text rewritten without it.
+  // storage and the text rewritten without it. A group whose cookie is looked up is
+  // held once the secret storage answered (unless setAccountGroup() came first).
   void loadAccountGroup();
+  // Runs `fn` once the load above has its answer; at once when none is awaited.
+  void whenLoaded(std::function<void()> fn);
 
   // Empties every text of the held group and its type, and stores it again.
   void groupLogout();
@@ -61,6 +66,9 @@ class AuthGroupService final : public Controller, public Registered<AuthGroupSer
   SecretStore& secrets_;
   std::optional<AccountGroup> accountGroup_;
   KeptCookie cookie_;
+  std::uint64_t groupSets_ = 0;  // setAccountGroup() calls: a load answered later is dropped
+  bool loading_ = false;
+  std::vector<std::function<void()>> whenLoaded_;
 };
 
 }  // namespace moravin

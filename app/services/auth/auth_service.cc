@@ -29,21 +29,25 @@ void AuthService::setCurrentAccount(Account account) {
   const bool wasSignedIn = isSignedIn();
   const bool otherUser = currentAccount_ && currentAccount_->uMid != account.uMid;
   if (wasSignedIn != account.isSignedIn() || (account.isSignedIn() && otherUser)) generation_.advance();
+  ++accountSets_;
   currentAccount_ = std::move(account);
   cookie_.keep(currentAccount_->uMid, currentAccount_->cookie);
   SharedPref::setCurrentAccount(dumpStored(currentAccount_->toJson()));
   update();
 }
 
-void AuthService::loadAccount() {
+void AuthService::loadAccount(std::function<void()> loaded) {
+  const auto answer = [loaded = std::move(loaded)] {
+    if (loaded) loaded();
+  };
   // A sign-out whose keyring removal failed is finished before anything is looked up.
   secrets_.finishPendingRemovals();
   const std::string text = SharedPref::getCurrentAccount();
-  if (text.empty()) return;
+  if (text.empty()) return answer();
   auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!stored.is_object()) {
     Logger::warning(kTopic, "stored account is not a JSON object; ignored");
-    return;
+    return answer();
   }
   Account account = Account::fromLocalJson(stored);
   if (account.loginType == 0) {
@@ -59,9 +63,21 @@ void AuthService::loadAccount() {
     Logger::info(kTopic, "account cookie moved out of the key-value store");
   } else if (account.loginType != 0) {
     // Only the item of this user counts: another account's cookie is never attached.
-    account.cookie = cookie_.lookup(account.uMid);
+    const std::uint64_t setsBefore = accountSets_;
+    const std::string owner = account.uMid;
+    cookie_.lookup(owner, lifetime().wrap<std::string>([this, account = std::move(account), setsBefore,
+                                                        answer](std::string cookie) {
+      // An account set meanwhile (a sign-in) is newer than the stored one.
+      if (accountSets_ == setsBefore) {
+        currentAccount_ = account;
+        currentAccount_->cookie = std::move(cookie);
+      }
+      answer();
+    }));
+    return;
   }
   currentAccount_ = std::move(account);
+  answer();
 }
 
 void AuthService::logout() {

@@ -4,6 +4,7 @@
 // of all services; UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,8 +48,10 @@ class AuthService final : public Controller, public Registered<AuthService> {
   // Reads the stored account once at start-up, without writing it back or notifying.
   // An empty text leaves no account; a text that is not a JSON object is ignored (and
   // kept as it is). A "cookie" member left by an older store is moved to the secret
-  // storage and the text rewritten without it.
-  void loadAccount();
+  // storage and the text rewritten without it. A signed-in account is held only once
+  // the secret storage answered with its cookie (unless setCurrentAccount() came
+  // first); `loaded` runs then, at once when nothing had to be looked up.
+  void loadAccount(std::function<void()> loaded = nullptr);
 
   // Signs out: the group is emptied, the account keeps its names with an empty cookie
   // and login type 0, data and sub-account state are released, and UserEvent logout is
@@ -96,6 +99,7 @@ class AuthService final : public Controller, public Registered<AuthService> {
   std::function<void()> routeToLogin_;
   std::optional<Account> currentAccount_;
   KeptCookie cookie_;
+  std::uint64_t accountSets_ = 0;  // setCurrentAccount() calls: a load answered later is dropped
   std::function<void()> uninitCalendar_;
 };
 

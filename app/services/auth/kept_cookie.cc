@@ -13,12 +13,18 @@ void KeptCookie::keep(const std::string& owner, const std::string& cookie) {
     secrets_.store(name_, owner, cookie);
   }
   held_ = Held{owner, cookie};
+  ++keeps_;
 }
 
-std::string KeptCookie::lookup(const std::string& owner) {
-  std::string cookie = secrets_.lookup(name_, owner).value_or("");
-  held_ = Held{owner, cookie};
-  return cookie;
+void KeptCookie::lookup(const std::string& owner, std::function<void(std::string cookie)> found) {
+  const std::uint64_t askedAfter = keeps_;
+  secrets_.lookup(name_, owner,
+                  lifetime_.wrap<std::optional<std::string>>(
+                      [this, owner, askedAfter, found = std::move(found)](std::optional<std::string> secret) {
+                        std::string cookie = secret.value_or("");
+                        if (keeps_ == askedAfter) held_ = Held{owner, cookie};
+                        if (found) found(std::move(cookie));
+                      }));
 }
 
 }  // namespace moravin

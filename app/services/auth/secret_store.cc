@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -27,100 +29,13 @@ const SecretSchema* cookieSchema() {
   return &schema;
 }
 
-// The keyring's replies are delivered on a context of their own, iterated only while a
-// call waits, so nothing else of the program runs inside a keyring call.
-GMainContext* keyringContext() {
-  static GMainContext* context = g_main_context_new();
-  return context;
-}
-
-struct Outcome {
-  GAsyncResult* result = nullptr;  // own reference; none when the call was given up
-  bool timedOut = false;
-};
-
-// What a started call's completion writes into. It lives on the heap because a call whose
-// cancelled completion never arrives in time is abandoned: its late completion then only
-// frees what it was given.
-struct PendingCall {
-  GAsyncResult* result = nullptr;
-  bool abandoned = false;
-};
-
-// How long a cancelled call may take to report its cancellation before it is abandoned.
-constexpr guint kCancelGraceMs = 2000;
-
-// Starts one asynchronous libsecret call and waits for it at most `wait`; past that the
-// call is cancelled and its completion awaited a short grace more, then given up, so a
-// keyring that never answers (or answers on another context) never holds the caller.
-Outcome runBounded(std::chrono::milliseconds wait,
-                   const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start) {
-  GMainContext* context = keyringContext();
-  g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
-  auto* pending = new PendingCall;
-  start(
-      cancellable,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        auto* call = static_cast<PendingCall*>(data);
-        if (call->abandoned) {
-          delete call;
-          return;
-        }
-        call->result = G_ASYNC_RESULT(g_object_ref(result));
-      },
-      pending);
-  struct Timer {
-    bool timedOut = false;
-    bool gaveUp = false;
-    GCancellable* cancellable;
-  } timer{false, false, cancellable};
-  GSource* bound = g_timeout_source_new(static_cast<guint>(wait.count()));
-  g_source_set_callback(
-      bound,
-      [](gpointer data) {
-        auto* t = static_cast<Timer*>(data);
-        t->timedOut = true;
-        g_cancellable_cancel(t->cancellable);
-        return G_SOURCE_REMOVE;
-      },
-      &timer, nullptr);
-  g_source_attach(bound, context);
-  GSource* grace = g_timeout_source_new(static_cast<guint>(wait.count()) + kCancelGraceMs);
-  g_source_set_callback(
-      grace,
-      [](gpointer data) {
-        static_cast<Timer*>(data)->gaveUp = true;
-        return G_SOURCE_REMOVE;
-      },
-      &timer, nullptr);
-  g_source_attach(grace, context);
-  while (pending->result == nullptr && !timer.gaveUp) g_main_context_iteration(context, TRUE);
-  g_source_destroy(bound);
-  g_source_unref(bound);
-  g_source_destroy(grace);
-  g_source_unref(grace);
-  g_object_unref(cancellable);
-  g_main_context_pop_thread_default(context);
-  Outcome outcome;
-  outcome.timedOut = timer.timedOut;
-  if (pending->result != nullptr) {
-    outcome.result = pending->result;
-    delete pending;
-  } else {
-    outcome.timedOut = true;
-    pending->abandoned = true;  // freed by its completion, if that ever comes
-  }
-  return outcome;
-}
-
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-std::string failureText(const Outcome& outcome, const GError* error) {
-  if (outcome.timedOut) return "no answer in time";
+std::string failureText(const GAsyncResult* result, const GError* error) {
+  if (result == nullptr) return "no answer in time";
   return error != nullptr ? error->message : "unknown error";
 }
 
@@ -140,7 +55,85 @@ std::vector<std::string> pendingNames() {
 
 }  // namespace
 
+// One libsecret call in flight. It lives on the heap until its completion arrives: a call
+// that timed out (or whose store was destroyed) is detached, and its late completion then
+// only frees it. A keyring that never answers leaves it behind, a few bytes.
+struct SecretStore::Request {
+  SecretStore* store = nullptr;  // null once detached
+  GCancellable* cancellable = nullptr;
+  sigc::connection bound;
+  Answered answered;
+};
+
 SecretStore::SecretStore(std::chrono::milliseconds wait) : wait_(wait) {}
+
+SecretStore::~SecretStore() {
+  if (inFlight_ != nullptr) {
+    inFlight_->store = nullptr;
+    inFlight_->answered = nullptr;
+    inFlight_->bound.disconnect();
+    g_cancellable_cancel(inFlight_->cancellable);
+  }
+}
+
+void SecretStore::enqueue(std::function<void()> operation) {
+  queue_.push_back(std::move(operation));
+  runQueue();
+}
+
+void SecretStore::runQueue() {
+  if (draining_) return;  // the loop below picks it up
+  draining_ = true;
+  while (!running_ && !queue_.empty()) {
+    std::function<void()> operation = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = true;
+    operation();  // may finish at once (memory only) or on a later main-loop turn
+  }
+  draining_ = false;
+  // End-to-end runs wait for this line: a keyring that asks for a password shows its own
+  // prompt, which holds the pointer and the keys until it is answered or given up.
+  if (!busy()) Logger::debug(kTopic, "keyring calls answered");
+}
+
+void SecretStore::finish(std::function<void()> report) {
+  running_ = false;
+  if (report) report();
+  runQueue();
+}
+
+void SecretStore::request(const Start& start, Answered answered) {
+  auto* call = new Request{this, g_cancellable_new(), {}, std::move(answered)};
+  inFlight_ = call;
+  call->bound = Glib::signal_timeout().connect(
+      [call] {
+        // Cancelling lets libsecret give up its D-Bus call; whatever it reports later
+        // is ignored: the operation goes on as if the keyring had failed.
+        g_cancellable_cancel(call->cancellable);
+        call->store->settle(call, nullptr);
+        return false;
+      },
+      static_cast<unsigned>(wait_.count()));
+  start(call->cancellable, &SecretStore::requestCompleted, call);
+}
+
+void SecretStore::requestCompleted(GObject*, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<Request*>(data);
+  if (call->store != nullptr) {
+    call->bound.disconnect();
+    call->store->settle(call, result);
+  }
+  g_object_unref(call->cancellable);
+  delete call;
+}
+
+void SecretStore::settle(Request* call, GAsyncResult* result) {
+  inFlight_ = nullptr;
+  call->store = nullptr;
+  Answered answered = std::move(call->answered);
+  call->answered = nullptr;
+  answered(result);
+}
 
 void SecretStore::markUnavailable(const char* operation, const std::string& reason) {
   if (serviceAvailable_) {
@@ -159,6 +152,8 @@ bool SecretStore::isPending(const std::string& name) const {
 }
 
 void SecretStore::setPending(const std::string& name, bool pending) {
+  // A removal still queued owes the name whatever an earlier operation cleared.
+  if (!pending && queuedRemovals_.contains(name)) return;
   auto names = pendingNames();
   const bool present = std::find(names.begin(), names.end(), name) != names.end();
   if (pending == present) return;
@@ -176,113 +171,175 @@ void SecretStore::setPending(const std::string& name, bool pending) {
   }
 }
 
-bool SecretStore::clearKeyring(const std::string& name) {
-  const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-    secret_password_clear(cookieSchema(), c, done, data, "name", name.c_str(), nullptr);
-  });
-  GError* raw = nullptr;
-  if (outcome.result != nullptr) {
-    secret_password_clear_finish(outcome.result, &raw);
-    g_object_unref(outcome.result);
-  }
-  ErrorPtr error(raw);
-  if (error || outcome.timedOut) {
-    markUnavailable("remove", failureText(outcome, error.get()));
-    return false;
-  }
-  return true;
+std::optional<std::string> SecretStore::fromMemory(const std::string& name, const std::string& owner) const {
+  const auto it = memory_.find(name);
+  if (it == memory_.end() || it->second.owner != owner) return std::nullopt;
+  return it->second.secret;
 }
 
-bool SecretStore::remove(std::string_view name) {
-  const std::string key(name);
-  memory_.erase(key);
-  // Tried even after earlier failures: a cookie left behind would outlive its sign-out.
-  const bool cleared = clearKeyring(key);
-  setPending(key, !cleared);
-  if (!cleared) Logger::warning(kTopic, "the keyring still holds \"{}\"; it is cleared before its next use", key);
-  return cleared;
-}
-
-void SecretStore::finishPendingRemovals() {
-  for (const std::string& name : pendingNames()) {
-    if (!clearKeyring(name)) continue;
-    setPending(name, false);
-    Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", name);
-  }
-}
-
-bool SecretStore::store(std::string_view name, std::string_view owner, std::string_view secret) {
-  if (secret.empty()) {
-    remove(name);
-    return serviceAvailable_;
-  }
-  const std::string key(name);
-  memory_.erase(key);
-  if (serviceAvailable_) {
-    // One item per name: the previous owner's goes first.
-    const bool cleared = clearKeyring(key);
-    setPending(key, !cleared);
-    if (cleared) {
-      const std::string label = "Moravin " + key;
-      const std::string value(secret);
-      const std::string ownerText(owner);
-      const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-        secret_password_store(cookieSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), c, done, data,
-                              "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
+void SecretStore::clearKeyring(const std::string& name, std::function<void(bool cleared)> then) {
+  request(
+      [name](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
+        secret_password_clear(cookieSchema(), c, done, data, "name", name.c_str(), nullptr);
+      },
+      [this, then = std::move(then)](GAsyncResult* result) {
+        GError* raw = nullptr;
+        if (result != nullptr) secret_password_clear_finish(result, &raw);
+        ErrorPtr error(raw);
+        if (result == nullptr || error) {
+          markUnavailable("remove", failureText(result, error.get()));
+          then(false);
+          return;
+        }
+        then(true);
       });
-      GError* raw = nullptr;
-      gboolean stored = FALSE;
-      if (outcome.result != nullptr) {
-        stored = secret_password_store_finish(outcome.result, &raw);
-        g_object_unref(outcome.result);
-      }
-      ErrorPtr error(raw);
-      if (stored && !outcome.timedOut) return true;
-      markUnavailable("store", failureText(outcome, error.get()));
-      // A store that timed out may still land: owe its removal.
-      setPending(key, true);
-    }
-  }
-  memory_.insert_or_assign(key, Kept{std::string(owner), std::string(secret)});
-  return false;
 }
 
-std::optional<std::string> SecretStore::lookup(std::string_view name, std::string_view owner) {
+void SecretStore::remove(std::string_view name, Done done) {
   const std::string key(name);
-  const auto fromMemory = [&]() -> std::optional<std::string> {
-    const auto it = memory_.find(key);
-    if (it == memory_.end() || it->second.owner != owner) return std::nullopt;
-    return it->second.secret;
-  };
-  if (isPending(key)) {
-    // What the keyring holds under this name was meant to be gone.
-    if (!clearKeyring(key)) return fromMemory();
-    setPending(key, false);
-    Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", key);
-    return fromMemory();
-  }
-  if (serviceAvailable_) {
-    const std::string ownerText(owner);
-    const Outcome outcome = runBounded(wait_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-      secret_password_lookup(cookieSchema(), c, done, data, "name", key.c_str(), "owner", ownerText.c_str(), nullptr);
+  // Owed from now on: a run that ends before the keyring answered finishes it next time.
+  QueuedRemoval& queued = queuedRemovals_[key];
+  if (queued.count++ == 0) queued.markedAhead = !isPending(key);
+  setPending(key, true);
+  enqueue([this, key, done = std::move(done)] {
+    if (--queuedRemovals_[key].count == 0) queuedRemovals_.erase(key);
+    memory_.erase(key);
+    // Tried even after earlier failures: a cookie left behind would outlive its sign-out.
+    clearKeyring(key, [this, key, done](bool cleared) {
+      if (cleared) {
+        setPending(key, false);
+      } else {
+        Logger::warning(kTopic, "the keyring still holds \"{}\"; it is cleared before its next use", key);
+      }
+      finish([done, cleared] {
+        if (done) done(cleared);
+      });
     });
-    GError* raw = nullptr;
-    gchar* value = nullptr;
-    if (outcome.result != nullptr) {
-      value = secret_password_lookup_finish(outcome.result, &raw);
-      g_object_unref(outcome.result);
-    }
-    ErrorPtr error(raw);
-    if (!error && !outcome.timedOut) {
-      if (value == nullptr) return fromMemory();
-      std::string out(value);
-      secret_password_free(value);
-      return out;
-    }
-    if (value != nullptr) secret_password_free(value);
-    markUnavailable("lookup", failureText(outcome, error.get()));
+  });
+}
+
+void SecretStore::clearOwed(std::vector<std::string> names, std::size_t next, std::function<void()> then) {
+  if (next >= names.size()) {
+    then();
+    return;
   }
-  return fromMemory();
+  const std::string name = names[next];
+  clearKeyring(name, [this, names = std::move(names), next, then = std::move(then), name](bool cleared) mutable {
+    if (cleared) {
+      setPending(name, false);
+      Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", name);
+    }
+    clearOwed(std::move(names), next + 1, std::move(then));
+  });
+}
+
+void SecretStore::finishPendingRemovals(std::function<void()> done) {
+  enqueue([this, done = std::move(done)] {
+    clearOwed(pendingNames(), 0, [this, done] { finish(done); });
+  });
+}
+
+void SecretStore::store(std::string_view name, std::string_view owner, std::string_view secret, Done done) {
+  if (secret.empty()) {
+    remove(name, std::move(done));
+    return;
+  }
+  enqueue([this, key = std::string(name), owner = std::string(owner), secret = std::string(secret),
+           done = std::move(done)] {
+    memory_.erase(key);
+    auto keepInMemory = [this, key, owner, secret, done] {
+      memory_.insert_or_assign(key, Kept{owner, secret});
+      finish([done] {
+        if (done) done(false);
+      });
+    };
+    if (!serviceAvailable_) {
+      keepInMemory();
+      return;
+    }
+    // One item per name: the previous owner's goes first.
+    clearKeyring(key, [this, key, owner, secret, done, keepInMemory](bool cleared) {
+      if (!cleared) {
+        setPending(key, true);
+        keepInMemory();
+        return;
+      }
+      setPending(key, false);
+      request(
+          [key, owner, secret](GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
+            const std::string label = "Moravin " + key;
+            secret_password_store(cookieSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), c, ready,
+                                  data, "name", key.c_str(), "owner", owner.c_str(), nullptr);
+          },
+          [this, key, done, keepInMemory](GAsyncResult* result) {
+            GError* raw = nullptr;
+            const bool stored = result != nullptr && secret_password_store_finish(result, &raw);
+            ErrorPtr error(raw);
+            if (stored) {
+              finish([done] {
+                if (done) done(true);
+              });
+              return;
+            }
+            markUnavailable("store", failureText(result, error.get()));
+            // A store that timed out may still land: owe its removal.
+            setPending(key, true);
+            keepInMemory();
+          });
+    });
+  });
+}
+
+void SecretStore::lookup(std::string_view name, std::string_view owner, Found found) {
+  enqueue([this, key = std::string(name), owner = std::string(owner), found = std::move(found)] {
+    auto answer = [this, key, owner, found] {
+      std::optional<std::string> secret = fromMemory(key, owner);
+      finish([found, secret = std::move(secret)] {
+        if (found) found(secret);
+      });
+    };
+    const auto queued = queuedRemovals_.find(key);
+    const bool owed = isPending(key) && (queued == queuedRemovals_.end() || !queued->second.markedAhead);
+    if (owed) {
+      // What the keyring holds under this name was meant to be gone.
+      clearKeyring(key, [this, key, answer](bool cleared) {
+        if (cleared) {
+          setPending(key, false);
+          Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", key);
+        }
+        answer();
+      });
+      return;
+    }
+    if (!serviceAvailable_) {
+      answer();
+      return;
+    }
+    request(
+        [key, owner](GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
+          secret_password_lookup(cookieSchema(), c, ready, data, "name", key.c_str(), "owner", owner.c_str(), nullptr);
+        },
+        [this, found, answer](GAsyncResult* result) {
+          GError* raw = nullptr;
+          gchar* value = result != nullptr ? secret_password_lookup_finish(result, &raw) : nullptr;
+          ErrorPtr error(raw);
+          if (result != nullptr && !error) {
+            if (value == nullptr) {
+              answer();
+              return;
+            }
+            std::string secret(value);
+            secret_password_free(value);
+            finish([found, secret = std::move(secret)] {
+              if (found) found(secret);
+            });
+            return;
+          }
+          if (value != nullptr) secret_password_free(value);
+          markUnavailable("lookup", failureText(result, error.get()));
+          answer();
+        });
+  });
 }
 
 }  // namespace moravin

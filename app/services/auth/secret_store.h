@@ -1,19 +1,27 @@
 // Keeps short secrets (the session cookies) in the desktop's Secret Service, each under
 // a name and bound to its owner (the user or group it belongs to): a look-up answers
 // only for the owner asked for, so one account never speaks with another's cookie.
-// Every keyring call is asynchronous with a bounded wait (an unlock prompt or a hung
-// service cannot freeze the program); a call that fails or times out makes this run
-// keep secrets in memory only (a warning is logged once), never anywhere else. Removal
-// always tries the keyring, even after failures; when it still fails, the name is
-// remembered in the key-value store and cleared before its next look-up, in this run
-// or a later one. UI thread.
+// Every keyring call is asynchronous and never waits on the UI thread: the calls of one
+// store run one at a time in the order they were asked (a sign-out's removal cannot
+// race a later sign-in's store of the same name), and each answers through its
+// callback on a later main-loop turn. A call that fails or gets no answer within the
+// bound makes this run keep secrets in memory only (a warning is logged once), never
+// anywhere else. Removal always tries the keyring, even after failures; until it is
+// done, the name is remembered in the key-value store and cleared before its next
+// look-up, in this run or a later one. Destroying the store drops the calls not yet
+// answered (their callbacks never run). UI thread.
 #pragma once
 
+#include <gio/gio.h>
+
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moravin {
 
@@ -23,41 +31,77 @@ class SecretStore final {
   static constexpr const char* kPendingClearKey = "secret_clear_pending";
   static constexpr std::chrono::milliseconds kDefaultWait{5000};
 
+  // True when the keyring holds the outcome; false when the secret is kept in memory
+  // only, or a removal is owed.
+  using Done = std::function<void(bool inKeyring)>;
+  using Found = std::function<void(std::optional<std::string> secret)>;
+
   explicit SecretStore(std::chrono::milliseconds wait = kDefaultWait);
   SecretStore(const SecretStore&) = delete;
   SecretStore& operator=(const SecretStore&) = delete;
+  ~SecretStore();
 
   // Stores `secret` under `name` for `owner`, replacing whatever the name held (for
-  // any owner); an empty secret removes it. True when the Secret Service holds it,
-  // false when it is kept in memory only.
-  bool store(std::string_view name, std::string_view owner, std::string_view secret);
+  // any owner); an empty secret removes it.
+  void store(std::string_view name, std::string_view owner, std::string_view secret, Done done = nullptr);
   // The secret stored under `name` for `owner`; nothing when none was stored for that
   // owner, or when an owed removal of the name cannot be done first.
-  [[nodiscard]] std::optional<std::string> lookup(std::string_view name, std::string_view owner);
-  // Removes the name's secret of every owner. True when the keyring holds none any
-  // more; false when it could not be asked (the removal is then owed, see above).
-  bool remove(std::string_view name);
+  void lookup(std::string_view name, std::string_view owner, Found found);
+  // Removes the name's secret of every owner. The removal is owed (see above) from now
+  // until the keyring confirmed it.
+  void remove(std::string_view name, Done done = nullptr);
 
-  // Does the removals still owed (start-up runs it before its first look-up).
-  void finishPendingRemovals();
+  // Does the removals still owed (start-up asks before its first look-up).
+  void finishPendingRemovals(std::function<void()> done = nullptr);
 
   // False once the Secret Service has failed or timed out during this run.
   [[nodiscard]] bool serviceAvailable() const { return serviceAvailable_; }
+  // True while a call is queued or waits for the keyring.
+  [[nodiscard]] bool busy() const { return running_ || !queue_.empty(); }
 
  private:
   struct Kept {
     std::string owner;
     std::string secret;
   };
+  struct Request;
+  using Start = std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>;
+  // Gets the request's result, or null when it had no answer within the bound.
+  using Answered = std::function<void(GAsyncResult*)>;
+
+  // Queues one operation; it runs once those before it called finish().
+  void enqueue(std::function<void()> operation);
+  // Ends the running operation: `report` tells its caller, then the next one starts.
+  void finish(std::function<void()> report);
+  void runQueue();
+  // Starts one libsecret call, bounded by the wait.
+  void request(const Start& start, Answered answered);
+  static void requestCompleted(GObject* source, GAsyncResult* result, gpointer data);
+  void settle(Request* request, GAsyncResult* result);
+
   void markUnavailable(const char* operation, const std::string& reason);
-  // Clears the name in the keyring; true on success. Any failure is logged.
-  bool clearKeyring(const std::string& name);
+  // Clears the name in the keyring; `then` gets true on success. Any failure is logged.
+  void clearKeyring(const std::string& name, std::function<void(bool cleared)> then);
+  void clearOwed(std::vector<std::string> names, std::size_t next, std::function<void()> then);
   void setPending(const std::string& name, bool pending);
   [[nodiscard]] bool isPending(const std::string& name) const;
+  [[nodiscard]] std::optional<std::string> fromMemory(const std::string& name, const std::string& owner) const;
 
   std::chrono::milliseconds wait_;
   bool serviceAvailable_ = true;
   std::map<std::string, Kept, std::less<>> memory_;  // used once the service failed
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;   // an operation started and has not finished
+  bool draining_ = false;  // runQueue() is on the stack
+  Request* inFlight_ = nullptr;
+  // Removals queued and not yet run, by name: their owed mark must stay meanwhile, and
+  // a mark they wrote ahead (none was owed before) is no reason for a look-up queued
+  // before them to clear the name.
+  struct QueuedRemoval {
+    int count = 0;
+    bool markedAhead = false;
+  };
+  std::map<std::string, QueuedRemoval, std::less<>> queuedRemovals_;
 };
 
 }  // namespace moravin

@@ -12,8 +12,6 @@ SplashFlow::Hooks& SplashFlow::hooks() {
 }
 
 void SplashFlow::run(std::function<void(const std::string&)> go) {
-  Hooks& h = hooks();
-  if (h.loadAccount) h.loadAccount();
   auto decide = [go = std::move(go)] {
     Hooks& h = hooks();
     if (h.hasCookie && h.hasCookie()) {
@@ -30,7 +28,12 @@ void SplashFlow::run(std::function<void(const std::string&)> go) {
     }
     go("/login");
   };
-  if (h.initCalendarService) {
+  auto loadCalendar = [decide = std::move(decide)] {
+    Hooks& h = hooks();
+    if (!h.initCalendarService) {
+      decide();
+      return;
+    }
     // Decide only once the data services have their records: before that, local
     // records made without an account would be missed.
     auto once = std::make_shared<bool>(false);
@@ -39,9 +42,20 @@ void SplashFlow::run(std::function<void(const std::string&)> go) {
       *once = true;
       decide();
     });
-  } else {
-    decide();
+  };
+  Hooks& h = hooks();
+  if (!h.loadAccount) {
+    loadCalendar();
+    return;
   }
+  // Nothing is decided before the cookie look-up answered: a signed-in user would
+  // otherwise be sent to the sign-in page.
+  auto once = std::make_shared<bool>(false);
+  h.loadAccount([loadCalendar = std::move(loadCalendar), once] {
+    if (*once) return;
+    *once = true;
+    loadCalendar();
+  });
 }
 
 }  // namespace moravin

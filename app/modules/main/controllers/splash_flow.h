@@ -1,4 +1,5 @@
-// The first route's decision: load the account and the calendar data, then go to the
+// The first route's decision: load the account (waiting for the secret storage's answer)
+// and the calendar data, then go to the
 // main window ("/") for a signed-in user or when records made without an account
 // exist, else to the sign-in window ("/login"). UI thread; no GTK here.
 #pragma once
@@ -14,7 +15,9 @@ class SplashFlow final {
 
   // Services that take part; empty hooks count as "nothing there".
   struct Hooks {
-    std::function<void()> loadAccount;
+    // Loads the stored account and group; calls `loaded` once their cookies were
+    // looked up (the secret storage answers on a later main-loop turn).
+    std::function<void(std::function<void()> loaded)> loadAccount;
     std::function<bool()> hasCookie;
     std::function<void()> updateUserInfo;
     // Loads the data services and starts the engine; calls `loaded` when the records

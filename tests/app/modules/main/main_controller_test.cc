@@ -90,17 +90,21 @@ struct SplashCase {
   const char* route;
 };
 
-TEST(SplashFlow, DecidesAfterTheDataServicesLoaded) {
+TEST(SplashFlow, DecidesAfterTheAccountAndTheDataServicesLoaded) {
   const SplashCase cases[] = {{"signed in", true, false, false, "/"},
                               {"local items", false, true, false, "/"},
                               {"local events", false, false, true, "/"},
                               {"nothing", false, false, false, "/login"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    bool accountLoaded = false;
     bool loaded = false;
+    std::function<void()> finishAccount;
     std::function<void()> finishLoad;
     SplashFlow::Hooks h;
-    h.hasCookie = [&] { return c.cookie; };
+    // The cookie is known only once the secret storage answered.
+    h.loadAccount = [&](std::function<void()> done) { finishAccount = std::move(done); };
+    h.hasCookie = [&] { return accountLoaded && c.cookie; };
     // Records become visible only when the load completes.
     h.isUnauthItemsExist = [&] { return loaded && c.items; };
     h.isUnauthEventsExist = [&] { return loaded && c.events; };
@@ -108,6 +112,11 @@ TEST(SplashFlow, DecidesAfterTheDataServicesLoaded) {
     SplashFlow::hooks() = h;
     std::string route;
     SplashFlow::run([&](const std::string& r) { route = r; });
+    ASSERT_TRUE(finishAccount);
+    EXPECT_FALSE(finishLoad) << "the data services load for the account once it is known";
+    accountLoaded = true;
+    finishAccount();
+    ASSERT_TRUE(finishLoad);
     EXPECT_EQ(route, "") << "no decision before the records are loaded";
     loaded = true;
     finishLoad();

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/event.h"
@@ -24,6 +26,7 @@
 #include "services/auth/secret_store.h"
 #include "services/auth/sub_account_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/main_loop.h"
 #include "support/temp_home.h"
 
 namespace moravin::test {
@@ -70,6 +73,30 @@ class LogCapture final {
   }
 };
 
+// One keyring call of `store`, waited for (the store answers on a later main-loop turn).
+inline bool storeNow(SecretStore& store, std::string_view name, std::string_view owner, std::string_view secret) {
+  std::optional<bool> answer;
+  store.store(name, owner, secret, [&](bool inKeyring) { answer = inKeyring; });
+  EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); })) << "the store never answered";
+  return answer.value_or(false);
+}
+inline bool removeNow(SecretStore& store, std::string_view name) {
+  std::optional<bool> answer;
+  store.remove(name, [&](bool inKeyring) { answer = inKeyring; });
+  EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); })) << "the removal never answered";
+  return answer.value_or(false);
+}
+inline std::optional<std::string> lookupNow(SecretStore& store, std::string_view name, std::string_view owner) {
+  bool answered = false;
+  std::optional<std::string> secret;
+  store.lookup(name, owner, [&](std::optional<std::string> found) {
+    secret = std::move(found);
+    answered = true;
+  });
+  EXPECT_TRUE(pumpUntil([&] { return answered; })) << "the look-up never answered";
+  return secret;
+}
+
 // Set in the child processes that run inside a private D-Bus session.
 inline const char* secretSession() { return std::getenv("MORAVIN_SECRET_SESSION"); }
 
@@ -109,9 +136,28 @@ class AuthFixture : public ::testing::Test {
     subs_ = &Registry::instance().put(std::make_unique<SubAccountService>(), true);
   }
 
+  // Loads the stored account and group as start-up does: until the secret storage
+  // answered both look-ups.
+  void loadAccount() {
+    bool loaded = false;
+    auth_->loadAccount([&] {
+      if (auto* groups = AuthGroupService::maybe()) {
+        groups->whenLoaded([&] { loaded = true; });
+      } else {
+        loaded = true;
+      }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return loaded; })) << "the account load never answered";
+  }
+
+  // Waits until every keyring call asked so far has answered.
+  void settleSecrets() { ASSERT_TRUE(pumpUntil([&] { return !secrets_->busy(); })); }
+
   // Ends this "run" (services gone, store saved and closed, in-memory secrets lost)
-  // and starts the next one on the same files.
+  // and starts the next one on the same files. The keyring calls of the run end first,
+  // as a run that lasted longer than their answers.
   void restart() {
+    settleSecrets();
     Registry::instance().clear();
     SharedPref::resetForTest();
     secrets_ = std::make_unique<SecretStore>();

@@ -41,7 +41,7 @@ class AuthServiceTest : public test::AuthFixture {
 
 TEST_F(AuthServiceTest, NoStoredAccountMeansNobodySignedIn) {
   startServices();
-  auth_->loadAccount();
+  loadAccount();
   EXPECT_FALSE(auth_->currentAccount());
   EXPECT_FALSE(auth_->isSignedIn());
   EXPECT_EQ(auth_->syncCookie(), std::nullopt);
@@ -64,7 +64,9 @@ TEST_F(AuthServiceTest, SettingTheAccountStoresItWithoutCookieAndNotifies) {
   // Another service of the same run finds the cookie in the secret storage (here the
   // in-memory fallback, as no Secret Service answers).
   AuthService again(*secrets_, bus_);
-  again.loadAccount();
+  bool loaded = false;
+  again.loadAccount([&] { loaded = true; });
+  ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
   ASSERT_TRUE(again.currentAccount());
   EXPECT_EQ(*again.currentAccount(), signedInAccount());
 }
@@ -79,7 +81,7 @@ TEST_F(AuthServiceTest, SignedOutAccountLoadsWithNamesButNoCookie) {
   int updates = 0;
   auth_->signalUpdate().connect([&] { ++updates; });
 
-  auth_->loadAccount();
+  loadAccount();
   ASSERT_TRUE(auth_->currentAccount());
   EXPECT_FALSE(auth_->isSignedIn());
   EXPECT_EQ(auth_->currentAccount()->email, "ann@example.com");
@@ -133,12 +135,13 @@ TEST_F(AuthServiceTest, LogoutEmptiesCookieGroupAndSubAccountStateThenFiresLogou
   EXPECT_FALSE(subs_->showPrivateAccount());
   EXPECT_TRUE(subs_->subAccounts().empty());
   EXPECT_EQ(subs_->lastGroupTimestamp(SubAccountService::SyncKind::note), 0);
-  EXPECT_EQ(secrets_->lookup(AuthService::kCookieSecret, "own-mid"), std::nullopt) << "sign-out deletes the cookie";
-  EXPECT_EQ(secrets_->lookup(AuthGroupService::kCookieSecret, "g1"), std::nullopt);
 
   EXPECT_TRUE(events.empty()) << "delivered on a later main-loop turn";
   ASSERT_TRUE(test::pumpUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events, std::vector<UserEventState>{UserEventState::logout});
+  EXPECT_EQ(test::lookupNow(*secrets_, AuthService::kCookieSecret, "own-mid"), std::nullopt)
+      << "sign-out deletes the cookie";
+  EXPECT_EQ(test::lookupNow(*secrets_, AuthGroupService::kCookieSecret, "g1"), std::nullopt);
 }
 
 TEST_F(AuthServiceTest, LogoutWithoutAccountDoesNothing) {
@@ -212,6 +215,9 @@ TEST_F(AuthServiceTest, GroupIsStoredWithoutCookieAndLoadedBack) {
 
   AuthGroupService again(*secrets_);
   again.loadAccountGroup();
+  bool loaded = false;
+  again.whenLoaded([&] { loaded = true; });
+  ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
   EXPECT_EQ(again.accountGroup(), heldGroup());
 
   groups_->groupLogout();

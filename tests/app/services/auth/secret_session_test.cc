@@ -6,6 +6,7 @@
 // or the log.
 #include <gio/gio.h>
 #include <glib.h>
+#include <glibmm/main.h>
 #include <gtest/gtest.h>
 
 #include <libsecret/secret.h>
@@ -113,6 +114,13 @@ class SecretLiveTest : public test::AuthFixture {
     }
   }
 
+  // What the next run finds, once this run's keyring calls have answered.
+  std::optional<std::string> nextRunLookup(std::string_view name, std::string_view owner) {
+    settleSecrets();
+    SecretStore nextRun;
+    return test::lookupNow(nextRun, name, owner);
+  }
+
   int unavailableWarnings() const {
     const std::string log = test::LogCapture::all();
     int count = 0;
@@ -126,24 +134,45 @@ class SecretLiveTest : public test::AuthFixture {
 
 TEST_F(SecretLiveTest, SecretStoreKeepsRemovesAndFallsBack) {
   SecretStore store;
-  EXPECT_EQ(store.store("probe", "ann", "value-1"), keyring());
+  EXPECT_EQ(test::storeNow(store, "probe", "ann", "value-1"), keyring());
   EXPECT_EQ(store.serviceAvailable(), keyring());
-  EXPECT_EQ(store.lookup("probe", "ann"), std::optional<std::string>("value-1"));
-  EXPECT_EQ(store.lookup("probe", "bob"), std::nullopt) << "a secret answers only for its owner";
-  EXPECT_EQ(store.store("probe", "bob", "value-2"), keyring()) << "a second store replaces the first";
-  EXPECT_EQ(store.lookup("probe", "ann"), std::nullopt);
+  EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
+  EXPECT_EQ(test::lookupNow(store, "probe", "bob"), std::nullopt) << "a secret answers only for its owner";
+  EXPECT_EQ(test::storeNow(store, "probe", "bob", "value-2"), keyring()) << "a second store replaces the first";
+  EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::nullopt);
 
   // What another run would find: the keyring's item, or nothing after a memory-only run.
   SecretStore nextRun;
-  EXPECT_EQ(nextRun.lookup("probe", "bob"), keyring() ? std::optional<std::string>("value-2") : std::nullopt);
-  EXPECT_EQ(nextRun.lookup("probe", "ann"), std::nullopt);
-  EXPECT_EQ(nextRun.lookup("never-stored", "bob"), std::nullopt);
+  EXPECT_EQ(test::lookupNow(nextRun, "probe", "bob"),
+            keyring() ? std::optional<std::string>("value-2") : std::nullopt);
+  EXPECT_EQ(test::lookupNow(nextRun, "probe", "ann"), std::nullopt);
+  EXPECT_EQ(test::lookupNow(nextRun, "never-stored", "bob"), std::nullopt);
 
-  EXPECT_EQ(store.remove("probe"), keyring());
-  EXPECT_EQ(store.lookup("probe", "bob"), std::nullopt);
-  EXPECT_EQ(SecretStore().lookup("probe", "bob"), std::nullopt);
+  EXPECT_EQ(test::removeNow(store, "probe"), keyring());
+  EXPECT_EQ(test::lookupNow(store, "probe", "bob"), std::nullopt);
+  EXPECT_EQ(nextRunLookup("probe", "bob"), std::nullopt);
   // Three stores met the missing service: each warned once, however often it was used.
   EXPECT_EQ(unavailableWarnings(), keyring() ? 0 : 3);
+}
+
+// Calls asked one after another without waiting run in that order: a sign-out's removal
+// never overtakes the store before it, nor a later sign-in's store of the same name.
+TEST_F(SecretLiveTest, CallsRunInTheOrderAsked) {
+  SecretStore store;
+  std::vector<std::string> answers;
+  store.store("probe", "ann", "value-1", [&](bool) { answers.push_back("store ann"); });
+  store.lookup("probe", "ann", [&](std::optional<std::string> s) { answers.push_back("ann:" + s.value_or("-")); });
+  store.remove("probe", [&](bool) { answers.push_back("remove"); });
+  store.lookup("probe", "ann", [&](std::optional<std::string> s) { answers.push_back("ann:" + s.value_or("-")); });
+  store.store("probe", "bob", "value-2", [&](bool) { answers.push_back("store bob"); });
+  store.lookup("probe", "bob", [&](std::optional<std::string> s) { answers.push_back("bob:" + s.value_or("-")); });
+  EXPECT_TRUE(answers.empty()) << "the keyring answers on later main-loop turns";
+  ASSERT_TRUE(test::pumpUntil([&] { return answers.size() == 6; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"store ann", "ann:value-1", "remove", "ann:-", "store bob",
+                                               "bob:value-2"}));
+  EXPECT_EQ(nextRunLookup("probe", "bob"), keyring() ? std::optional<std::string>("value-2") : std::nullopt);
+  // Without a keyring the removal could not be confirmed: it stays owed.
+  EXPECT_EQ(SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, ""), keyring() ? "" : "probe");
 }
 
 TEST_F(SecretLiveTest, CookiesOfAnOlderStoreMoveOutOfTheJson) {
@@ -152,7 +181,7 @@ TEST_F(SecretLiveTest, CookiesOfAnOlderStoreMoveOutOfTheJson) {
   ordered_json group = {{"group_id", "g1"}, {"admin_umid", "adm"}, {"group_cookie", kLegacyGroupCookie}};
   seedStoreFiles({{"currnet_account", account.dump()}, {"group_account", group.dump()}});
   startServices();
-  auth_->loadAccount();
+  loadAccount();
 
   // This run keeps working with both cookies, wherever they now live.
   ASSERT_TRUE(auth_->currentAccount());
@@ -163,11 +192,12 @@ TEST_F(SecretLiveTest, CookiesOfAnOlderStoreMoveOutOfTheJson) {
   EXPECT_FALSE(storedAccount.contains("cookie"));
   EXPECT_EQ(storedAccount["u_mid"], "m1") << "the rest of the text is kept";
   EXPECT_FALSE(json::parse(groups_->groupAccount()).contains("group_cookie"));
+  settleSecrets();  // the cookies' moves to the keyring have answered
   expectNoCookieInClear({kLegacyCookie, kLegacyGroupCookie});
   EXPECT_EQ(unavailableWarnings(), keyring() ? 0 : 1);
 
   restart();
-  auth_->loadAccount();
+  loadAccount();
   ASSERT_TRUE(auth_->currentAccount());
   EXPECT_EQ(auth_->currentAccount()->email, "ann@example.com");
   if (keyring()) {
@@ -180,14 +210,14 @@ TEST_F(SecretLiveTest, CookiesOfAnOlderStoreMoveOutOfTheJson) {
   }
 
   auth_->logout();
-  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m1"), std::nullopt);
-  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret, "g1"), std::nullopt);
+  EXPECT_EQ(nextRunLookup(AuthService::kCookieSecret, "m1"), std::nullopt);
+  EXPECT_EQ(nextRunLookup(AuthGroupService::kCookieSecret, "g1"), std::nullopt);
   expectNoCookieInClear({kLegacyCookie, kLegacyGroupCookie});
 }
 
 TEST_F(SecretLiveTest, SignInAndSignOutNeverWriteCookiesInClear) {
   startServices();
-  auth_->loadAccount();
+  loadAccount();
   Account account;
   account.email = "bob@example.com";
   account.loginType = 1;
@@ -198,16 +228,16 @@ TEST_F(SecretLiveTest, SignInAndSignOutNeverWriteCookiesInClear) {
   expectNoCookieInClear({kFreshCookie, kFreshGroupCookie});
 
   restart();
-  auth_->loadAccount();
+  loadAccount();
   EXPECT_EQ(auth_->isSignedIn(), keyring());
   EXPECT_EQ(groups_->accountGroup()->groupCookie, keyring() ? kFreshGroupCookie : "");
   if (keyring()) {
-    EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m2"), std::optional<std::string>(kFreshCookie));
+    EXPECT_EQ(nextRunLookup(AuthService::kCookieSecret, "m2"), std::optional<std::string>(kFreshCookie));
   }
 
   auth_->logout();
-  EXPECT_EQ(SecretStore().lookup(AuthService::kCookieSecret, "m2"), std::nullopt) << "sign-out deletes the cookie";
-  EXPECT_EQ(SecretStore().lookup(AuthGroupService::kCookieSecret, "g2"), std::nullopt);
+  EXPECT_EQ(nextRunLookup(AuthService::kCookieSecret, "m2"), std::nullopt) << "sign-out deletes the cookie";
+  EXPECT_EQ(nextRunLookup(AuthGroupService::kCookieSecret, "g2"), std::nullopt);
   expectNoCookieInClear({kFreshCookie, kFreshGroupCookie});
 }
 
@@ -260,12 +290,13 @@ GPid secretServicePid() {
 TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyringReturns) {
   if (!keyring()) GTEST_SKIP() << "needs the keyring daemon";
   startServices();
-  auth_->loadAccount();
+  loadAccount();
   Account ann;
   ann.loginType = 1;
   ann.uMid = "ann-mid";
   ann.cookie = kFreshCookie;
   auth_->setCurrentAccount(ann);
+  settleSecrets();
   ASSERT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
 
   // Another user's record with a login type, left by a run without keyring: it is
@@ -273,18 +304,20 @@ TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyrin
   ordered_json bob = {{"email", "bob@example.com"}, {"login_type", 1}, {"u_mid", "bob-mid"}};
   SharedPref::setCurrentAccount(bob.dump());
   restart();
-  auth_->loadAccount();
+  loadAccount();
   EXPECT_FALSE(auth_->isSignedIn()) << "Bob must not speak with Ann's cookie";
   EXPECT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
 
   // Ann again; then the keyring goes away and she signs out.
   auth_->setCurrentAccount(ann);
+  settleSecrets();
   ASSERT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::optional<std::string>(kFreshCookie));
   const GPid daemon = secretServicePid();
   ASSERT_GT(daemon, 0);
   ASSERT_EQ(::kill(daemon, SIGTERM), 0);
   ASSERT_TRUE(test::pumpUntil([] { return secretServicePid() == 0; }));
   auth_->logout();
+  settleSecrets();
   EXPECT_FALSE(secrets_->serviceAvailable());
   EXPECT_EQ(SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, ""), AuthService::kCookieSecret);
 
@@ -295,7 +328,8 @@ TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyrin
                                          nullptr, "name", AuthService::kCookieSecret, "owner", "ann-mid", nullptr));
 
   restart();
-  auth_->loadAccount();
+  loadAccount();
+  settleSecrets();  // a signed-out account looks nothing up: the owed removal runs on its own
   EXPECT_FALSE(auth_->isSignedIn());
   EXPECT_EQ(keyringItem(AuthService::kCookieSecret, "ann-mid"), std::nullopt) << "the owed removal was done";
   EXPECT_EQ(SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, ""), "");
@@ -303,8 +337,9 @@ TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyrin
 }
 
 // A Secret Service that never answers (an unlock prompt nobody answers looks the same
-// to the program): every call gives up after the bound and the run goes on in memory.
-TEST_F(SecretLiveTest, AServiceThatNeverAnswersIsGivenUpAfterTheBound) {
+// to the program): the window's main loop keeps turning while the sign-in's keyring call
+// waits; after the bound the call is given up and the run goes on in memory.
+TEST_F(SecretLiveTest, AServiceThatNeverAnswersNeverHoldsTheMainLoop) {
   if (keyring()) GTEST_SKIP() << "needs a bus where the name is free";
   GError* error = nullptr;
   GDBusConnection* hog = g_dbus_connection_new_for_address_sync(
@@ -331,11 +366,39 @@ TEST_F(SecretLiveTest, AServiceThatNeverAnswersIsGivenUpAfterTheBound) {
   ASSERT_NE(owned, nullptr);
   g_variant_unref(owned);
 
-  SecretStore store(std::chrono::milliseconds(200));
-  EXPECT_FALSE(store.store("probe", "ann", "value-1"));
-  EXPECT_FALSE(store.serviceAvailable());
-  EXPECT_EQ(store.lookup("probe", "ann"), std::optional<std::string>("value-1")) << "kept in memory for this run";
+  secrets_ = std::make_unique<SecretStore>(std::chrono::milliseconds(300));
+  startServices();
+  // Stands for the window's frames: each turn of the main loop that runs it counts.
+  int ticks = 0;
+  sigc::connection ticker = Glib::signal_timeout().connect(
+      [&ticks] {
+        ++ticks;
+        return true;
+      },
+      5);
+  Account ann;
+  ann.loginType = 1;
+  ann.uMid = "ann-mid";
+  ann.cookie = kFreshCookie;
+  auth_->setCurrentAccount(ann);  // the sign-in: its keyring store starts
+  const int ticksAtSignIn = ticks;
+  EXPECT_TRUE(secrets_->serviceAvailable()) << "the sign-in held the main loop until the keyring was given up";
+  ASSERT_TRUE(test::pumpUntil([&] { return !secrets_->serviceAvailable(); }));
+  EXPECT_GT(ticks, ticksAtSignIn) << "the main loop turned while the keyring call was pending";
+  ticker.disconnect();
+  EXPECT_TRUE(auth_->isSignedIn());
+
+  // The outcome is the one of a failed keyring: this run keeps the cookie in memory.
+  settleSecrets();
+  AuthService again(*secrets_, bus_);
+  bool loaded = false;
+  again.loadAccount([&] { loaded = true; });
+  ASSERT_TRUE(test::pumpUntil([&] { return loaded; }));
+  ASSERT_TRUE(again.currentAccount());
+  EXPECT_EQ(again.currentAccount()->cookie, kFreshCookie) << "kept in memory for this run";
   EXPECT_NE(test::LogCapture::all().find("no answer in time"), std::string::npos);
+  EXPECT_EQ(unavailableWarnings(), 1);
+  expectNoCookieInClear({kFreshCookie});
 
   g_dbus_connection_close_sync(hog, nullptr, nullptr);
   g_object_unref(hog);

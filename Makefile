@@ -7,6 +7,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# Most of a UI or end-to-end test's time is spent waiting for the program it drives,
+# so two more tests than cores keep a small machine busy without starving them.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 2 )))
 CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_TYPE ?= Release
 
@@ -42,7 +45,7 @@ stop-service:
 # ctest starts each test program on a display and a session bus of its own
 # (tests/support/run_isolated.sh), so the programs run in parallel without sharing focus.
 test: build benches
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 check: test
 	$(MAKE) test-asan

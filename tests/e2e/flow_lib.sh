@@ -34,7 +34,7 @@ eventually() {  # command...
 }
 
 # Whether the log holds a line matching `pattern` (grep -E) after line `from`.
-logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -qE "$2"; }
+logged_after() { grep -qE "$2" < <(tail -n +"$(($1 + 1))" "$log"); }
 # Waits for such a line.
 logged_since() { eventually logged_after "$@"; }
 

@@ -158,6 +158,8 @@ for l in "$work"/a/app.log "$work"/b/app.log; do
 done
 grep -rqF "$password" "$work/a" "$work/b" && die "the password reached a file of a device's HOME"
 # Another start finds the running service and keeps it.
-bash "$runlocal" --service | grep -q 'using the service already listening' || die "run-local did not reuse the service"
+# (its output read whole: a reader that quits at the first line would fail its second one)
+again=$(bash "$runlocal" --service) || die "run-local failed to find the running service: $again"
+[[ $again == *'using the service already listening'* ]] || die "run-local did not reuse the service: $again"
 [ "$(grep -c 'listening on' "$slog")" = 2 ] || die "a second service was started"
 echo "local service flow ok"

@@ -1,10 +1,11 @@
-// Finds a widget of a page under test by the name the page gave it (set_name), depth
-// first from `root` (itself included); null when none has it.
+// Finds widgets of a page under test: by the name the page gave it (set_name), depth
+// first from `root` (itself included), null when none has it; or all of a type.
 #pragma once
 
 #include <gtkmm/container.h>
 
 #include <string>
+#include <vector>
 
 namespace moravin::test {
 
@@ -16,6 +17,22 @@ inline Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
     }
   }
   return nullptr;
+}
+
+template <class T>
+void collectWidgets(Gtk::Widget& widget, std::vector<T*>& out) {
+  if (auto* w = dynamic_cast<T*>(&widget)) out.push_back(w);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectWidgets(*child, out);
+  }
+}
+
+// Every widget of type T under `root` (itself included), depth first.
+template <class T>
+std::vector<T*> findAll(Gtk::Widget* root) {
+  std::vector<T*> out;
+  if (root) collectWidgets(*root, out);
+  return out;
 }
 
 }  // namespace moravin::test

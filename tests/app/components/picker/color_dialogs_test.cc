@@ -20,12 +20,6 @@ namespace {
 
 using test::PickerWidgetTest;
 
-template <class T>
-T* top(DialogHost& host) {
-  auto all = test::findAll<T>(host.topLayer());
-  return all.empty() ? nullptr : all.front();
-}
-
 // The marked swatches of palette `p`, by index.
 std::vector<std::size_t> marked(ColorPalettePanel& panel, std::size_t p, std::size_t count) {
   std::vector<std::size_t> out;
@@ -113,7 +107,7 @@ TEST_F(PickerWidgetTest, PickerDialogReportsTheTappedEntryAfterClosing) {
     SCOPED_TRACE(c.name);
     std::vector<std::optional<Color>> got;
     DialogUtil::showColorPickerDialog([&](std::optional<Color> v) { got.push_back(v); }, std::nullopt);
-    auto* dialog = top<ColorPickerDialog>(*host_);
+    auto* dialog = test::topOf<ColorPickerDialog>(*host_);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(marked(dialog->panel(), 0, 24).empty()) << "no colour given, nothing marked";
     dialog->panel().swatch(0, c.index).clicked();
@@ -123,7 +117,7 @@ TEST_F(PickerWidgetTest, PickerDialogReportsTheTappedEntryAfterClosing) {
   }
   // A given colour of the table is marked.
   DialogUtil::showColorPickerDialog([](std::optional<Color>) {}, ColorPalettes::textColors()[3]);
-  auto* dialog = top<ColorPickerDialog>(*host_);
+  auto* dialog = test::topOf<ColorPickerDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(marked(dialog->panel(), 0, 24), std::vector<std::size_t>{5});
   test::shot(*window_, "color_picker_dialog");
@@ -135,7 +129,7 @@ TEST_F(PickerWidgetTest, MultiDialogDefaultBackgroundReportsNullToTheBackgroundO
   std::vector<std::optional<Color>> bg;
   DialogUtil::showColorMultiDialog([&](std::optional<Color> v) { bg.push_back(v); },
                                    [&](std::optional<Color>) { ++textCalls; }, Color(0xFF282828), Color(0xFFFFD9E9));
-  auto* dialog = top<ColorMultiDialog>(*host_);
+  auto* dialog = test::topOf<ColorMultiDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(marked(dialog->panel(), 0, 24), std::vector<std::size_t>{9});
   EXPECT_EQ(marked(dialog->panel(), 1, 24), std::vector<std::size_t>{19});
@@ -150,7 +144,7 @@ TEST_F(PickerWidgetTest, NoteDialogReportsEveryPairAndStaysOpen) {
   show();
   std::vector<std::pair<std::optional<Color>, std::optional<Color>>> got;
   DialogUtil::showColorNoteDialog([&](auto b, auto t) { got.emplace_back(b, t); }, std::nullopt);
-  auto* dialog = top<ColorNoteDialog>(*host_);
+  auto* dialog = test::topOf<ColorNoteDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(marked(dialog->panel(), 0, 16), std::vector<std::size_t>{0}) << "no colour: the default is marked";
   dialog->panel().swatch(0, 2).clicked();
@@ -166,7 +160,7 @@ TEST_F(PickerWidgetTest, NoteDialogReportsEveryPairAndStaysOpen) {
   // A colour outside the pairs marks nothing.
   host_->closeTop();
   DialogUtil::showColorNoteDialog([](auto, auto) {}, Color(0xFF123456));
-  dialog = top<ColorNoteDialog>(*host_);
+  dialog = test::topOf<ColorNoteDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(marked(dialog->panel(), 0, 16).empty());
 }
@@ -176,11 +170,11 @@ TEST_F(PickerWidgetTest, CustomDialogStartsAtTheWorkingColourAndCancelReportsNot
   for (const std::optional<Color>& given : {std::optional<Color>(Color(0xFF3737F4)), std::optional<Color>()}) {
     std::vector<std::optional<Color>> got;
     DialogUtil::showColorNoteTextDialog([&](std::optional<Color> v) { got.push_back(v); }, given);
-    auto* dialog = top<ColorNoteTextDialog>(*host_);
+    auto* dialog = test::topOf<ColorNoteTextDialog>(*host_);
     ASSERT_NE(dialog, nullptr);
     dialog->panel().swatch(0, 1).clicked();
-    ASSERT_TRUE(test::pumpUntil([&] { return top<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
-    auto* custom = top<CustomColorDialog>(*host_);
+    ASSERT_TRUE(test::pumpUntil([&] { return test::topOf<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
+    auto* custom = test::topOf<CustomColorDialog>(*host_);
     EXPECT_EQ(custom->picker().currentHsvColor().toColor(), given.value_or(ZQColors::getColor("bodyText")));
     custom->picker().area().pointerAt(10, 10);
     custom->cancelButton().clicked();
@@ -190,9 +184,9 @@ TEST_F(PickerWidgetTest, CustomDialogStartsAtTheWorkingColourAndCancelReportsNot
   // Confirm hands over the dragged colour.
   std::vector<std::optional<Color>> got;
   DialogUtil::showColorPickerDialog([&](std::optional<Color> v) { got.push_back(v); }, Color(0xFF3D3D3D));
-  top<ColorPickerDialog>(*host_)->panel().swatch(0, 1).clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return top<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
-  auto* custom = top<CustomColorDialog>(*host_);
+  test::topOf<ColorPickerDialog>(*host_)->panel().swatch(0, 1).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return test::topOf<CustomColorDialog>(*host_) != nullptr && host_->count() == 1; }));
+  auto* custom = test::topOf<CustomColorDialog>(*host_);
   test::shot(*window_, "custom_color_dialog");
   custom->picker().area().pointerAt(1000, -5);  // top right: the pure hue
   const Color dragged = custom->picker().currentHsvColor().toColor();

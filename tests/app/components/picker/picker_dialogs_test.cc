@@ -26,12 +26,6 @@ namespace {
 
 using test::PickerWidgetTest;
 
-template <class T>
-T* top(DialogHost& host) {
-  auto all = test::findAll<T>(host.topLayer());
-  return all.empty() ? nullptr : all.front();
-}
-
 std::vector<ReminderAdvance> sixAdvances() {
   std::vector<ReminderAdvance> out;
   for (int i = 0; i < 6; ++i) {
@@ -50,7 +44,7 @@ TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
   std::vector<EWeek> weeks{EWeek::WE, EWeek::MO};
   int confirms = 0;
   PickerUtil::showCustomRepeatPicker2([&](const auto&, const auto&) { ++confirms; }, selecteds, weeks);
-  auto* view = top<CustomRepeatPickerView>(*host_);
+  auto* view = test::topOf<CustomRepeatPickerView>(*host_);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->summary(), LanguageService::tr("repeatEveryDuration", 1, LanguageService::tr("notifyCustomDays")));
   EXPECT_EQ(view->weekPicker(), nullptr);
@@ -71,7 +65,7 @@ TEST_F(PickerWidgetTest, RepeatDialogCancelLeavesTheCallersLists) {
 TEST_F(PickerWidgetTest, RepeatDialogUnitListHasItsBackgroundAndLeavesConfirmFree) {
   show();
   PickerUtil::showCustomRepeatPicker2(nullptr, {0, 0}, {});
-  auto* view = top<CustomRepeatPickerView>(*host_);
+  auto* view = test::topOf<CustomRepeatPickerView>(*host_);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(test::pumpUntil([&] { return view->unitDropDown().get_allocated_width() > 1; }));
   view->unitDropDown().popup();
@@ -113,7 +107,7 @@ TEST_F(PickerWidgetTest, RepeatDialogConfirmHandsOverTheEditedLists) {
   std::optional<std::pair<std::array<int, 2>, std::vector<EWeek>>> got;
   PickerUtil::showCustomRepeatPicker2([&](const auto& s, const auto& w) { got.emplace(s, w); }, {1, 1},
                                       {EWeek::TU});
-  auto* view = top<CustomRepeatPickerView>(*host_);
+  auto* view = test::topOf<CustomRepeatPickerView>(*host_);
   ASSERT_NE(view, nullptr);
   ASSERT_NE(view->weekPicker(), nullptr);
   // The only weekday stays chosen, with the warning, and the change is still reported.
@@ -135,7 +129,7 @@ TEST_F(PickerWidgetTest, WeekdayChipsShrinkLongNamesBeforeCuttingThem) {
   show();
   LanguageService::getInstance().updateLanguage("en");
   PickerUtil::showCustomRepeatPicker2([](const auto&, const auto&) {}, {0, 1}, {EWeek::MO});
-  auto* view = top<CustomRepeatPickerView>(*host_);
+  auto* view = test::topOf<CustomRepeatPickerView>(*host_);
   ASSERT_NE(view, nullptr);
   ASSERT_NE(view->weekPicker(), nullptr);
   FittedLabel& wednesday = view->weekPicker()->chipLabel(EWeek::WE);
@@ -192,7 +186,7 @@ TEST_F(PickerWidgetTest, OpenDialogsFollowALanguageSwitch) {
   const auto title = [&] { return test::findAll<PickerDialogHeader>(host_->topLayer()).front()->title(); };
 
   PickerUtil::showCustomRepeatPicker2([](const auto&, const auto&) {}, {1, 1}, {EWeek::WE});
-  auto* repeat = top<CustomRepeatPickerView>(*host_);
+  auto* repeat = test::topOf<CustomRepeatPickerView>(*host_);
   ASSERT_NE(repeat, nullptr);
   const std::string englishTitle = title();
   language.updateLanguage("zh_CN");
@@ -211,7 +205,7 @@ TEST_F(PickerWidgetTest, OpenDialogsFollowALanguageSwitch) {
       sixAdvances(), std::vector<int>{0}, [](const auto&, const auto&) {}, [] {}, 0);
   *id = DialogUtil::showPositionDialog(reminder, std::nullopt, 100, 100, 200);
   reminder->tap(6);
-  auto* custom = top<CustomReminderPickerView>(*host_);
+  auto* custom = test::topOf<CustomReminderPickerView>(*host_);
   ASSERT_NE(custom, nullptr);
   language.updateLanguage("en");
   EXPECT_EQ(custom->daysDropDown().faceText(), "Today");
@@ -283,7 +277,7 @@ TEST_F(PickerWidgetTest, OpenPickersFollowALanguageSwitch) {
   std::optional<std::vector<std::string>> texts;
   DialogUtil::showMultiPickerMenu([&](const auto&, const auto& t) { texts = t; },
                                   MultiPickerDialog::translated({"calFullWeek1", "calFullWeek2"}), {1}, 50, 20);
-  auto* multi = top<MultiPickerDialog>(*host_);
+  auto* multi = test::topOf<MultiPickerDialog>(*host_);
   ASSERT_NE(multi, nullptr);
   const auto rowText = [&](int i) { return test::findAll<Gtk::Label>(multi->list().rowWidget(i)).front()->get_text(); };
   EXPECT_EQ(rowText(0), "Monday");
@@ -300,7 +294,7 @@ TEST_F(PickerWidgetTest, CountTypedAsDigits) {
   show();
   std::vector<long long> got;
   DialogUtil::showNumberPickerDialog([&](long long n) { got.push_back(n); }, std::nullopt);
-  auto* dialog = top<NumberPickerDialog>(*host_);
+  auto* dialog = test::topOf<NumberPickerDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->field().get_text(), "1");
   dialog->field().set_text("");
@@ -324,7 +318,7 @@ TEST_F(PickerWidgetTest, CountPlusPassesFiveDigitsEscapeCancels) {
   show();
   std::vector<long long> got;
   DialogUtil::showNumberPickerDialog([&](long long n) { got.push_back(n); }, 99999);
-  auto* dialog = top<NumberPickerDialog>(*host_);
+  auto* dialog = test::topOf<NumberPickerDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   dialog->plusButton().clicked();
   EXPECT_EQ(dialog->field().get_text(), "100000");
@@ -350,7 +344,7 @@ TEST_F(PickerWidgetTest, ReminderDialogLimitsAndCustomRow) {
   EXPECT_EQ(dialog->model().selection().size(), 5u);
   // The custom row opens the custom reminder dialog at 0 days and the first advance's time.
   dialog->tap(6);
-  auto* custom = top<CustomReminderPickerView>(*host_);
+  auto* custom = test::topOf<CustomReminderPickerView>(*host_);
   ASSERT_NE(custom, nullptr);
   EXPECT_EQ(custom->daysDropDown().faceText(), LanguageService::tr("notifyToday"));
   EXPECT_EQ(custom->hourDropDown().selected(), 9);
@@ -376,7 +370,7 @@ TEST_F(PickerWidgetTest, MultiPickerReportsInSelectionOrderAndLongListsScroll) {
   std::vector<std::string> items;
   for (int i = 0; i < 40; ++i) items.push_back("item " + std::to_string(i));
   DialogUtil::showMultiPickerMenu([&](const auto& s, const auto& t) { got.emplace(s, t); }, items, {3}, 50, 20);
-  auto* dialog = top<MultiPickerDialog>(*host_);
+  auto* dialog = test::topOf<MultiPickerDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   // 40 rows of 30 do not fit an 800-high window: they scroll, the buttons stay visible.
   ASSERT_TRUE(test::pumpUntil([&] { return dialog->list().scrolls(); }));

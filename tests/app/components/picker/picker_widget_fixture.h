@@ -24,6 +24,7 @@
 #include "res/theme/zq_images.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/temp_home.h"
+#include "support/find_named.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "utils/toast_util.h"
@@ -77,19 +78,11 @@ class PickerWidgetTest : public ::testing::Test {
   std::unique_ptr<DialogHost> host_;
 };
 
+// The first widget of type T in the dialog host's top layer, or null.
 template <class T>
-void collectWidgets(Gtk::Widget& widget, std::vector<T*>& out) {
-  if (auto* w = dynamic_cast<T*>(&widget)) out.push_back(w);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) collectWidgets(*child, out);
-  }
-}
-
-template <class T>
-std::vector<T*> findAll(Gtk::Widget* root) {
-  std::vector<T*> out;
-  if (root) collectWidgets(*root, out);
-  return out;
+T* topOf(DialogHost& host) {
+  auto all = findAll<T>(host.topLayer());
+  return all.empty() ? nullptr : all.front();
 }
 
 // Saves the window as <dir>/<name>.png when MORAVIN_SHOTS_DIR is set (for looking at the

@@ -17,6 +17,7 @@
 #include "framework/ui/dialog_host.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
+#include "support/find_named.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
 #include "support/window_test.h"
@@ -42,20 +43,7 @@ class ToolkitDialogTest : public test::WindowTest {
   }
 };
 
-template <class T>
-void collect(Gtk::Widget& widget, std::vector<T*>& out) {
-  if (auto* w = dynamic_cast<T*>(&widget)) out.push_back(w);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) collect(*child, out);
-  }
-}
-
-template <class T>
-std::vector<T*> findAll(Gtk::Widget* root) {
-  std::vector<T*> out;
-  if (root) collect(*root, out);
-  return out;
-}
+using test::findAll;
 
 std::vector<std::string> buttonTexts(Gtk::Widget* layer) {
   std::vector<std::string> texts;

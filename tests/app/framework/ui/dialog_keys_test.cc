@@ -12,20 +12,13 @@
 #include "components/textfield/borderless_text_field.h"
 #include "framework/ui/back_key.h"
 #include "framework/ui/dialog_host.h"
+#include "support/find_named.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/window_test.h"
 
 namespace moravin {
 namespace {
-
-template <class T>
-void collect(Gtk::Widget& widget, std::vector<T*>& out) {
-  if (auto* w = dynamic_cast<T*>(&widget)) out.push_back(w);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) collect(*child, out);
-  }
-}
 
 bool inside(Gtk::Widget* widget, Gtk::Widget* layer) {
   return widget != nullptr && layer != nullptr && (widget == layer || widget->is_ancestor(*layer));
@@ -116,7 +109,7 @@ TEST_F(DialogKeysTest, EnterInTheInputDialogConfirmsWithTheFieldText) {
       },
       "hint", std::string("Wo"), "Rename");
   std::vector<BorderlessTextField*> fields;
-  collect(*host_->topLayer(), fields);
+  test::collectWidgets(*host_->topLayer(), fields);
   ASSERT_EQ(fields.size(), 1u);
   ASSERT_TRUE(test::pumpUntil([&] { return fields[0]->is_focus(); }));
   test::typeText(window_, "rk");

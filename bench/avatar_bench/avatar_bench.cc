@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/drain.h"
 #include "components/common/circle_image.h"
 #include "components/common/network_image_loader.h"
 #include "framework/event.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr const char* kAvatar = "https://img.invalid/avatar.png";
 constexpr const char* kOtherAvatar = "https://img.invalid/avatar2.png";
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 struct Fixture {
   Fixture() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/drain.h"
 #include "bench/common/bench_data_context.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
@@ -56,10 +57,6 @@ std::string dayText(int shape) {
     case kLine20k: return test::longLineDay(20'000);
     default: return test::longLineDay(200'000);
   }
-}
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
 // The stores, the services, the theme and the screens' hooks as the program has them,

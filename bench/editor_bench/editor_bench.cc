@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "bench/common/drain.h"
 #include "support/frames.h"
 #include "framework/lifetime.h"
 #include "modules/editor/controllers/line_engine.h"
@@ -29,10 +30,6 @@ std::string day(int lines) {
                        : "[id:0320100001" + std::to_string(100 + i % 900) + "][tsp:1710900000]line " + std::to_string(i);
   }
   return text;
-}
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
 struct Fixture {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/drain.h"
 #include "bench/common/bench_data_context.h"
 #include "support/frames.h"
 #include "bench/common/bench_services.h"
@@ -31,12 +32,8 @@
 namespace moravin {
 namespace {
 
-constexpr const char* kDate = "2024-03-20";
+constexpr const char* kOpenedDate = "2024-03-20";
 constexpr int kEvents = 10;
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 std::shared_ptr<ItemTable> dayOf(int lines) {
   auto item = std::make_shared<ItemTable>();
@@ -59,7 +56,7 @@ std::shared_ptr<EventTable> eventOf(int n) {
   e->ev_unique_id = fmt::format("ev_bench_{:02d}", n);
   e->ev_type = 1;
   e->ev_content = fmt::format("Event {} of the day", n);
-  e->ev_start_date = std::string(kDate) + "T00:00:00.000+0800";
+  e->ev_start_date = std::string(kOpenedDate) + "T00:00:00.000+0800";
   e->set_ev_recurrence(R"({"RRULE":{"FREQ":"DAILY","UNTIL":"20240320"}})");
   e->ev_status = 1;
   e->u_id = 0;
@@ -103,7 +100,7 @@ struct Page {
   }
   // The page added, shown and drawn once.
   void open() {
-    page = Gtk::make_managed<EditorPage>(kDate, [] {});
+    page = Gtk::make_managed<EditorPage>(kOpenedDate, [] {});
     window.add(*page);
     page->show();
     drain();

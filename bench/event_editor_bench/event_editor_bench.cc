@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/drain.h"
 #include "bench/common/bench_data_context.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
@@ -63,10 +64,6 @@ class Data {
   CalendarEventService* events_ = nullptr;
   std::shared_ptr<EventTable> reminder_;
 };
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 // Each save switches the reminder between a daily and a weekly repeat (whichever it does not
 // have), so every one writes.

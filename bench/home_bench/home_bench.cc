@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/drain.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
 #include "bench/common/heavy_month_data.h"
@@ -57,10 +58,6 @@ using namespace std::chrono;
 bool gHeavyMonth = false;
 
 const char* dataName() { return gHeavyMonth ? "heavy month" : "heavy user"; }
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 // The store, the services and the engine, once per process.
 class Home {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "bench/common/drain.h"
 #include "components/dialog/bottom_sheet.h"
 #include "components/picker/color_picker_area.h"
 #include "components/picker/date_picker_content_pop_up.h"
@@ -25,10 +26,6 @@
 
 namespace moravin {
 namespace {
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 void setUp() {
   static bool done = false;

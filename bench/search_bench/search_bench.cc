@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/drain.h"
 #include "bench/common/bench_data_context.h"
 #include "bench/common/bench_services.h"
 #include "bench/common/bench_signed_out_account.h"
@@ -63,10 +64,6 @@ void BM_Search(benchmark::State& state, const std::string& query) {
   state.counters["results"] =
       static_cast<double>(registered.eventResults().size() + registered.itemResults().size());
   Registry::instance().remove<SearchController>(true);
-}
-
-void drain() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
 // Typing the letter until the page has drawn its first screen of cards off screen.

@@ -289,10 +289,15 @@ void EditorEventPage::rebuild() {
   // A value picked by the keyboard rebuilds the rows: the keyboard stays on the control it
   // picked with (its replacement has the same name) instead of falling out of the editor.
   Glib::ustring focused;
-  if (const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel())) {
+  bool pickerOpen = false;  // the focus is in a picker over the editor, opened from a control
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (window != nullptr) {
     const Gtk::Widget* focus = window->get_focus();
     if (focus != nullptr && focus->is_ancestor(dynamic_) && focus->get_name().find("event-editor-") == 0) {
       focused = focus->get_name();
+    } else if (focus != nullptr && !focus->is_ancestor(*this) && !lastControl_.empty()) {
+      focused = lastControl_;
+      pickerOpen = true;
     }
   }
   for (Gtk::Widget* child : dynamic_.get_children()) delete child;
@@ -364,9 +369,27 @@ void EditorEventPage::rebuild() {
   buildExtraCards(dynamic_);
   dynamic_.show_all();
   restyleTitle();
-  if (!focused.empty()) {
-    if (Gtk::Widget* again = namedIn(dynamic_, focused)) again->grab_focus();
+  // Every named control tells which one the keyboard was last on.
+  for (const char* name : {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances"}) {
+    if (Gtk::Widget* control = namedIn(dynamic_, name)) {
+      control->signal_focus_in_event().connect([this, name](GdkEventFocus*) {
+        lastControl_ = name;
+        return false;
+      });
+    }
   }
+  if (focused.empty()) return;
+  if (!pickerOpen) {
+    if (Gtk::Widget* again = namedIn(dynamic_, focused)) again->grab_focus();
+    return;
+  }
+  // The picker closes on a later turn (its close was asked before this rebuild) and finds
+  // its opener gone: the keyboard would go nowhere. Once it closed, the rebuilt control
+  // takes it, unless the keyboard went somewhere meanwhile.
+  lifetime_.idle([this, window, focused] {
+    if (window->get_focus() != nullptr) return;
+    if (Gtk::Widget* again = namedIn(dynamic_, focused); again != nullptr && again->get_mapped()) again->grab_focus();
+  });
 }
 
 std::string EditorEventPage::plainEndText() const { return plainEnd_ ? std::string(plainEnd_->get_text()) : ""; }

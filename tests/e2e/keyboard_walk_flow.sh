@@ -10,7 +10,13 @@
 # - the menu's calendar settings (its last entry, Up from the first) open by Enter, Escape
 #   closes them;
 # - the cloud button (no account) opens the sign-in page over the calendar, Tab reaches
-#   its back control and its fields, and Escape returns to the calendar.
+#   its back control and its fields, and Escape returns to the calendar;
+# - Tab reaches the grid, Home brings it to today, Right moves its day to Wednesday, Enter opens that day's
+#   card, a typed line is stored when Escape closes it; Enter opens the card again, Tab
+#   reaches its reminder tool and Enter opens the reminder editor on the line; Tab walks to
+#   its start date, time, repeat and advance pickers, each opened by Enter, set by the
+#   arrows (and space for an advance) and taken by Enter; Enter on its save button stores
+#   the reminder as picked.
 # Every key is sent once the program logged the answer to the one before it. Screenshots
 # go to the given folder. Needs an X display.
 set -uo pipefail
@@ -128,5 +134,88 @@ m=$(mark)
 key Escape
 settled "$m" / || die "Escape did not return to the calendar"
 shot keyboard_walk_back
+
+# 5. A day from the grid by keys: a line typed into its card is stored on Escape.
+walk_to home-grid
+key Home   # the month picked above: back to today's page and day
+m=$(mark)
+key Right   # from today, Tuesday 10 March, to Wednesday
+logged_since "$m" 'home grid focus day 2026-03-11$' || die "Right did not move the grid's day"
+m=$(mark)
+key Return
+dialog_drawn "$m" position
+lands_on editor-text-field
+xdotool type --delay 40 "walk line"
+shot keyboard_walk_day
+m=$(mark)
+key Escape
+logged_since "$m" 'dialog [0-9]+ closed: position$' || die "Escape left the day card open"
+eventually grep -aq 'walk line' "$box" || die "the typed line was not stored"
+grep -aq 'zqcal_mdays_20260311' "$box" || die "no record of 11 March was stored"
+lands_on home-grid
+
+# 6. The reminder editor from the day card's tool, its pickers by keys, saved by Enter.
+m=$(mark)
+key Return
+dialog_drawn "$m" position
+walk_to editor-reminder
+m=$(mark)
+key Return
+dialog_drawn "$m" common
+await 'event editor of kind 2 for  on 2026-03-11'
+# Opens the picker of the control the keyboard is on; its keys follow, then Enter takes it.
+pick() {  # control tag keys...
+  local control=$1 tag=$2
+  shift 2
+  walk_to "$control"
+  m=$(mark)
+  key Return
+  logged_since "$m" "dialog [0-9]+ (shown|drawn): $tag\$" || die "Enter on $control opened no $tag"
+  for k in "$@"; do
+    n=$(mark)
+    key "$k"
+    # A column settles, a focus moves or a row ticks: each key's answer before the next.
+    logged_since "$n" 'picker column settled on |focus: |advance ' || die "$k in the $control picker did nothing"
+  done
+  shot "keyboard_walk_${control#event-editor-}"
+  m=$(mark)
+  key Return
+  logged_since "$m" "dialog [0-9]+ closed: $tag\$" || die "Enter did not take the $control picker"
+  lands_on "$control"
+}
+pick event-editor-start flyout Right Down   # month column: 11 April
+pick event-editor-time flyout Down          # hour column: 10:15
+pick event-editor-repeat menu Down          # from no repeat to daily
+# The advance picker: Tab to "1 days in advance", space ticks it, Enter on Confirm.
+walk_to event-editor-advances
+m=$(mark)
+key Return
+logged_since "$m" 'dialog [0-9]+ (shown|drawn): position$' || die "Enter opened no advance picker"
+walk_to gtkmm__GtkEventBox   # its first row, today
+n=$(grep -cE "$focus_lines" "$log")
+key Tab
+eventually logged_times "$focus_lines" $((n + 1)) || die "Tab did not reach the second advance"
+key space
+shot keyboard_walk_advances
+walk_to picker-confirm
+m=$(mark)
+key Return
+logged_since "$m" 'dialog [0-9]+ closed: position$' || die "Enter on Confirm left the advance picker open"
+lands_on event-editor-advances
+walk_to event-editor-save
+m=$(mark)
+key Return
+logged_since "$m" 'dialog [0-9]+ closed: common$' || die "Enter on save left the editor open"
+events=$home/Documents/Moravin/event_table.box
+written() {
+  eventually grep -aqF -- "$1" "$events" ||
+    die "$2: no record holds $1 (last written: $(tr -c '[:print:]' '\n' <"$events" | grep -F '"h":' | tail -n1))"
+}
+written 'walk line' "the reminder took no title from the line"
+written '"FREQ":"DAILY"' "the reminder does not repeat daily"
+written '{"h":10,"m":15,"list":[{"d":0,"h":10,"m":15},{"d":-1,"h":10,"m":15}]}' \
+  "the reminder is not at 10:15 on the day and one day before"
+written '20260411' "the reminder does not start on 11 April"
+shot keyboard_walk_saved
 
 finish "keyboard walk flow"

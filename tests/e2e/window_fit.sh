@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main window at its smallest on the real program: shown at 1024 x 768 (its minimum),
 # the month pager's neighbouring pages are not drawn over the side bar, neither at first
-# nor after a page turn and the Home key's slide back. Needs an X display.
+# nor after a page turn and the Home key's slide back, and the window keeps its size
+# through both and through the switches to the list and back. Needs an X display.
 set -uo pipefail
 program=$1
 shots=$2/window
@@ -29,7 +30,22 @@ logged_since "$m" "home grid offset 1" || die "Page Down did not turn the page"
 m=$(mark)
 xdotool key --window "$wid" Home
 logged_since "$m" "home grid offset 0" || die "Home did not come back to today"
-drawn "$m" || true  # a window that changed size draws itself again; a slide alone does not log
-sleep 0.5  # the slide's last frames
+logged_since "$m" "home title " || die "the title did not follow the slide back"
+sleep 0.5  # the last frame of the slide on the screen
 sidebar_plain window_fit_1024_home
+size=$(xdotool getwindowgeometry "$wid" | grep -oE '[0-9]+x[0-9]+$')
+[ "$size" = 1024x768 ] || die "the window changed its own size to $size after the page turns"
+# The home menu's view switch (its third entry, by keys) to the list and back keeps it too.
+for view in list grid; do
+  m=$(mark)
+  click_place "home menu"
+  dialog_drawn "$m" menu
+  m=$(mark)
+  xdotool key --window "$wid" Down Down Return
+  logged_since "$m" 'dialog [0-9]+ closed: menu$' || die "the menu did not take the switch to the $view"
+  logged_since "$m" "home title " || die "the title did not follow the switch to the $view"
+  sleep 0.5  # the switched view's first frames on the screen
+  size=$(xdotool getwindowgeometry "$wid" | grep -oE '[0-9]+x[0-9]+$')
+  [ "$size" = 1024x768 ] || die "the window changed its own size to $size after the switch to the $view"
+done
 finish window_fit

@@ -81,6 +81,8 @@ void PickerFooter::build() {
   place(*confirm_, options_);
   WidgetPlaceLog::follow(*cancel_, "picker cancel");
   WidgetPlaceLog::follow(*confirm_, "picker confirm");
+  cancel_->set_name("picker-cancel");  // where the keyboard lands on them
+  confirm_->set_name("picker-confirm");
   if (options_.evenlySpaced) {
     cancel_->set_halign(Gtk::ALIGN_CENTER);
     confirm_->set_halign(Gtk::ALIGN_CENTER);

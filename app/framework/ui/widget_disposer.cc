@@ -8,7 +8,13 @@ namespace moravin {
 
 void WidgetDisposer::dispose(Gtk::Widget* child, bool hide) {
   if (child == nullptr) return;
-  if (hide) child->hide();
+  if (hide) {
+    // Kept hidden until it goes: a rebuild that adds the new children and calls show_all
+    // on the parent would show it again, and for that moment the parent asks for the room
+    // of both builds (the window grows to it and stays grown).
+    child->set_no_show_all(true);
+    child->hide();
+  }
   waiting_.push_back(child);
   if (!idle_.connected()) {
     idle_ = Glib::signal_idle().connect(

@@ -21,8 +21,8 @@ class WidgetDisposer final {
   WidgetDisposer(const WidgetDisposer&) = delete;
   WidgetDisposer& operator=(const WidgetDisposer&) = delete;
 
-  // Destroys the child on the next idle; hides it now unless `hide` is false (a
-  // stack's page that its transition still draws).
+  // Destroys the child on the next idle; hides it now, also from a show_all of the parent,
+  // unless `hide` is false (a stack's page that its transition still draws).
   void dispose(Gtk::Widget* child, bool hide = true);
   // The same for every current child of the parent.
   void disposeChildren();

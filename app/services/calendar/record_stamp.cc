@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdio>
 
 namespace moravin {
 
@@ -45,6 +46,15 @@ std::string RecordStamp::timeOfDay(const DateTime& local) {
 std::string RecordStamp::dayText(std::chrono::year_month_day date) {
   return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                      static_cast<unsigned>(date.day()));
+}
+
+std::optional<std::chrono::year_month_day> RecordStamp::parseDayText(const std::string& text) {
+  int y = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  if (std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  return day.ok() ? std::optional(day) : std::nullopt;
 }
 
 std::string RecordStamp::compactDay(std::chrono::year_month_day date) {

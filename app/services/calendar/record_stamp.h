@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ class RecordStamp {
   // "yyyy-MM-dd" and "yyyyMMdd" of a civil date.
   [[nodiscard]] static std::string dayText(std::chrono::year_month_day date);
   [[nodiscard]] static std::string compactDay(std::chrono::year_month_day date);
+  // The civil date of a "yyyy-MM-dd" text; none when it is not one or names no real day.
+  [[nodiscard]] static std::optional<std::chrono::year_month_day> parseDayText(const std::string& text);
 
   // The same wall-clock reading in the other representation.
   [[nodiscard]] static LocalDateTime toLocalDateTime(const DateTime& local);

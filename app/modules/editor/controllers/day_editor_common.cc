@@ -1,6 +1,5 @@
 #include "modules/editor/controllers/day_editor_common.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "modules/editor/controllers/editor_save.h"
@@ -15,12 +14,7 @@
 namespace moravin {
 
 std::optional<std::chrono::year_month_day> DayEditorCommon::parseDay(const std::string& text) {
-  int y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  if (std::sscanf(text.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return std::nullopt;
-  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-  return day.ok() ? std::optional(day) : std::nullopt;
+  return RecordStamp::parseDayText(text);
 }
 
 std::string DayEditorCommon::today() {

@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <gtkmm/window.h>
 
 #include "components/button/border_icon_button.h"
 #include "components/button/gradient_button.h"
@@ -28,6 +29,17 @@
 namespace moravin {
 
 namespace {
+
+// The first widget named `name` under `root`, itself included.
+Gtk::Widget* namedIn(Gtk::Widget& root, const Glib::ustring& name) {
+  if (root.get_name() == name) return &root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::Widget* found = namedIn(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
 
 EditorDialogs*& installedDialogs() {
   static EditorDialogs* dialogs = nullptr;
@@ -187,6 +199,7 @@ void EditorEventPage::buildStatic() {
   saveOptions.onTap = [this] { save(); };
   save_ = Gtk::make_managed<GradientButton>(saveOptions);
   WidgetPlaceLog::follow(*save_, "event editor save");
+  save_->set_name("event-editor-save");
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   footer->set_margin_start(EditorStyle::px(20));
   footer->set_margin_end(EditorStyle::px(20));
@@ -273,6 +286,20 @@ std::vector<EditorMenuEntry> EditorEventPage::endMenu() {
 void EditorEventPage::rebuild() {
   pendingRebuild_.disconnect();
   if (closed_) return;
+  // A value picked by the keyboard rebuilds the rows: the keyboard stays on the control it
+  // picked with (its replacement has the same name) instead of falling out of the editor.
+  Glib::ustring focused;
+  bool pickerOpen = false;  // the focus is in a picker over the editor, opened from a control
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (window != nullptr) {
+    const Gtk::Widget* focus = window->get_focus();
+    if (focus != nullptr && focus->is_ancestor(dynamic_) && focus->get_name().find("event-editor-") == 0) {
+      focused = focus->get_name();
+    } else if (focus != nullptr && !focus->is_ancestor(*this) && !lastControl_.empty()) {
+      focused = lastControl_;
+      pickerOpen = true;
+    }
+  }
   for (Gtk::Widget* child : dynamic_.get_children()) delete child;
   EditorEventController& c = *controller_;
   auto* dates = card();
@@ -289,6 +316,8 @@ void EditorEventPage::rebuild() {
     if (d) controller_->setStartDate(*d);
   };
   startCell_ = Gtk::make_managed<EditorClickBarV>(start);
+  // Named where the keyboard lands on them.
+  if (ZQDatePicker* picker = startCell_->datePicker()) picker->button().set_name("event-editor-start");
   row->pack_start(*startCell_, true, true);
   // Drawn in its full 9.5 x 56.5 box (fitted into a square it became a sliver that hardly
   // showed), in the theme's strong text colour on the dark card.
@@ -335,10 +364,32 @@ void EditorEventPage::rebuild() {
       EditorStyle::icon("iconeRepeat", 18, std::nullopt), EditorRowShape::bottom);
   dates->pack_start(*repeatBar_, false, false);
   WidgetPlaceLog::follow(repeatBar_->face(), "event editor repeat");
+  repeatBar_->face().set_name("event-editor-repeat");
   dynamic_.pack_start(*dates, false, false);
   buildExtraCards(dynamic_);
   dynamic_.show_all();
   restyleTitle();
+  // Every named control tells which one the keyboard was last on.
+  for (const char* name : {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances"}) {
+    if (Gtk::Widget* control = namedIn(dynamic_, name)) {
+      control->signal_focus_in_event().connect([this, name](GdkEventFocus*) {
+        lastControl_ = name;
+        return false;
+      });
+    }
+  }
+  if (focused.empty()) return;
+  if (!pickerOpen) {
+    if (Gtk::Widget* again = namedIn(dynamic_, focused)) again->grab_focus();
+    return;
+  }
+  // The picker closes on a later turn (its close was asked before this rebuild) and finds
+  // its opener gone: the keyboard would go nowhere. Once it closed, the rebuilt control
+  // takes it, unless the keyboard went somewhere meanwhile.
+  lifetime_.idle([this, window, focused] {
+    if (window->get_focus() != nullptr) return;
+    if (Gtk::Widget* again = namedIn(dynamic_, focused); again != nullptr && again->get_mapped()) again->grab_focus();
+  });
 }
 
 std::string EditorEventPage::plainEndText() const { return plainEnd_ ? std::string(plainEnd_->get_text()) : ""; }

@@ -110,6 +110,7 @@ class EditorEventPage : public Gtk::Box {
   GradientButton* save_ = nullptr;
   bool closed_ = false;
   sigc::connection pendingRebuild_;
+  std::string lastControl_;  // the named control the keyboard was last on
   Lifetime lifetime_;
 };
 

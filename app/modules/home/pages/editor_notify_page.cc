@@ -8,6 +8,7 @@
 #include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/reminder_picker_dialog.h"
+#include "components/picker/zq_time_picker.h"
 #include "components/setting/setting_multi_drop_bar.h"
 #include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
@@ -51,6 +52,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   timeBar_ = Gtk::make_managed<EditorTimeBar>(
       LanguageService::tr("notifyTime"), time, [this](const DateTime& t) { onNotifyTime(t); },
       EditorStyle::icon("iconeClock", 18, std::nullopt));
+  timeBar_->picker().button().set_name("event-editor-time");  // where the keyboard lands
   reminder->pack_start(*timeBar_, false, false);
 
   // The advance row: icon, title, the advances' text (at most 140 wide) and a chevron; a
@@ -69,6 +71,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   row->set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
   advanceBar_ = &row->valueButton();
   WidgetPlaceLog::follow(*advanceBar_, "event editor advances");
+  advanceBar_->set_name("event-editor-advances");
   reminder->pack_start(*row, false, false);
   column.pack_start(*reminder, false, false);
 

@@ -295,7 +295,10 @@ void HomePage::nextPage() {
   if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() + 1);
 }
 
-void HomePage::today() { controller_->jump2Page(RecordClock::now()); }
+void HomePage::today() {
+  grid_->resetFocusDay();
+  controller_->jump2Page(RecordClock::now());
+}
 
 bool HomePage::keysBlocked() const {
   if (const DialogHost* host = DialogHost::root(); host != nullptr && host->count() > 0) return true;
@@ -318,11 +321,6 @@ bool HomePage::onKey(guint keyval) {
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down:
       controller_->isGrid() ? nextPage() : listPage().scrollPages(1);
-      return true;
-    case GDK_KEY_Left:
-    case GDK_KEY_Right:
-      if (!controller_->isGrid() || !grid_->has_focus()) return false;
-      keyval == GDK_KEY_Left ? previousPage() : nextPage();
       return true;
     default:
       return false;

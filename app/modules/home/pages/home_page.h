@@ -1,8 +1,8 @@
 // The home tab: a caption strip, the title row (month picker or today's date, sub-account
 // button, sort, today, previous and next, cloud-sync button and home menu) and the
 // two-page pager of the month pager and the agenda list, shown by the stored view mode.
-// Page Up/Down, Home and (with the pager focused) Left/Right move as the buttons do,
-// except while a dialog is open or a text field has the focus. Registers the
+// Page Up/Down and Home move as the buttons do, except while a dialog is open or a text
+// field has the focus; the arrows move the focused pager's day. Registers the
 // HomeController on creation. UI thread.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "modules/home/views/calendar_grid_page.h"
 
 #include <gdkmm/frameclock.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "init/constants.h"
 #include "modules/home/views/ease_curve.h"
 #include "modules/home/views/zidevivira/zi_devivira_page.h"
+#include "services/calendar/record_stamp.h"
 
 namespace moravin {
 
@@ -31,6 +33,7 @@ CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
   set_has_window(true);
   add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
   get_style_context()->add_class("calendar-grid-page");
+  set_name("home-grid");  // where the keyboard lands on it
   for (auto& slot : slots_) {
     slot = Gtk::make_managed<ZIDeviviraPage>(0, 30 * scaleFactor);
     put(*slot, 0, 0);
@@ -41,7 +44,7 @@ CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
 
   drag_ = Gtk::GestureDrag::create(*this);
   drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
-  // A press focuses the pager, so that Left and Right turn its pages.
+  // A press focuses the pager, so that the keys move its day and pages.
   set_can_focus(true);
   drag_->signal_drag_begin().connect([this](double, double) {
     grab_focus();
@@ -61,6 +64,7 @@ CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
 
 CalendarGridPage::~CalendarGridPage() {
   turnTrace_.disconnect();
+  focusVisible_.disconnect();
   if (tickId_ != 0) remove_tick_callback(tickId_);
   if (CalendarGridController* c = CalendarGridController::maybe(); c == controller_ && c->pager() == this) {
     c->setPager(nullptr);
@@ -165,6 +169,7 @@ void CalendarGridPage::prepare(bool neighboursNow) {
   } else if (pending_[0] || pending_[2]) {
     neighbourLifetime_.idle([this] { flushPending(); });
   }
+  updateFocusMark();
   queue_allocate();
 }
 
@@ -183,6 +188,9 @@ void CalendarGridPage::settle(int page, bool neighboursNow) {
   shift_ = 0;
   prepare(neighboursNow);
   if (!changed) return;
+  // Another page: its own default day, unless an arrow key carried the day over.
+  focusDay_.clear();
+  updateFocusMark();
   g_debug("home grid offset %d", current_ - controller_->initialPage());
   if (onPageChanged_) onPageChanged_(current_ - controller_->initialPage());
 }
@@ -346,6 +354,101 @@ bool CalendarGridPage::on_scroll_event(GdkEventScroll* event) {
     touchpadTurned_ = false;
   });
   return true;
+}
+
+void CalendarGridPage::on_map() {
+  Gtk::Fixed::on_map();
+  focusVisible_.disconnect();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    focusVisible_ = window->property_focus_visible().signal_changed().connect([this] { updateFocusMark(); });
+  }
+  updateFocusMark();
+}
+
+void CalendarGridPage::on_unmap() {
+  focusVisible_.disconnect();
+  Gtk::Fixed::on_unmap();
+}
+
+bool CalendarGridPage::on_focus_in_event(GdkEventFocus* event) {
+  const bool handled = Gtk::Fixed::on_focus_in_event(event);
+  updateFocusMark();
+  return handled;
+}
+
+bool CalendarGridPage::on_focus_out_event(GdkEventFocus* event) {
+  const bool handled = Gtk::Fixed::on_focus_out_event(event);
+  updateFocusMark();
+  return handled;
+}
+
+void CalendarGridPage::updateFocusMark() {
+  const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+  const bool marked = has_focus() && window != nullptr && window->get_focus_visible();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] != nullptr) slots_[i]->setFocusDay(focusDay_, marked && i == 1);
+  }
+}
+
+std::string CalendarGridPage::focusDay() const { return slots_[1]->focusDay(); }
+
+void CalendarGridPage::moveFocusDay(int days) {
+  finishAnimation();
+  const auto from = RecordStamp::parseDayText(slots_[1]->focusDay());
+  if (!from) return;  // the page is not loaded yet
+  const std::string to = RecordStamp::dayText(std::chrono::year_month_day{std::chrono::sys_days{*from} + std::chrono::days{days}});
+  if (!slots_[1]->showsDay(to)) {
+    const int before = current_;
+    step(days < 0 ? -1 : 1);
+    if (current_ == before) return;  // the first or the last page: nowhere to go
+  }
+  focusDay_ = to;
+  g_debug("home grid focus day %s", to.c_str());
+  updateFocusMark();
+}
+
+void CalendarGridPage::resetFocusDay() {
+  focusDay_.clear();
+  updateFocusMark();
+}
+
+bool CalendarGridPage::openFocusDay() {
+  finishAnimation();
+  return slots_[1]->openFocusDay();
+}
+
+bool CalendarGridPage::on_key_press_event(GdkEventKey* event) {
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods == 0) {
+    switch (event->keyval) {
+      case GDK_KEY_Left:
+      case GDK_KEY_KP_Left:
+        moveFocusDay(-1);
+        return true;
+      case GDK_KEY_Right:
+      case GDK_KEY_KP_Right:
+        moveFocusDay(1);
+        return true;
+      case GDK_KEY_Up:
+      case GDK_KEY_KP_Up:
+        moveFocusDay(-7);
+        return true;
+      case GDK_KEY_Down:
+      case GDK_KEY_KP_Down:
+        moveFocusDay(7);
+        return true;
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        openFocusDay();
+        return true;
+      default:
+        break;
+    }
+  }
+  return Gtk::Fixed::on_key_press_event(event);
 }
 
 void CalendarGridPage::onControllerUpdate() {

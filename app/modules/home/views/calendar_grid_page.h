@@ -2,7 +2,10 @@
 // and its two neighbours ready beside it. Moves by jumps, 300 ms slides, mouse or touch
 // drags (settling on the nearer page; a press within the tap slop stays a cell tap) and
 // the wheel (one page a notch, one per touchpad gesture). Reports every change of the
-// current page as an offset from today's page. Drives and is driven by the registered
+// current page as an offset from today's page. Takes the keyboard focus: the focused day
+// (today, or the first day of a page without it) is marked while the focus is shown,
+// moved by the arrow keys (a day, a week; past the page's edge onto the next page), and
+// Enter or space opens its card. Drives and is driven by the registered
 // CalendarGridController. UI thread.
 #pragma once
 
@@ -12,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "framework/lifetime.h"
 #include "modules/home/controllers/calendar_grid_controller.h"
@@ -40,6 +44,16 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   // The offsets the three prepared pages hold: previous, current, next (none at an end).
   [[nodiscard]] std::array<std::optional<int>, 3> preparedOffsets() const;
 
+  // The keyboard's day: moves by `days`, turning the page when the day lies beyond it (as
+  // Page Up/Down do); stays at the first and the last page's ends.
+  void moveFocusDay(int days);
+  // Back to the page's default day (today on today's page).
+  void resetFocusDay();
+  // Opens the keyboard's day's card, as a tap on its cell does.
+  bool openFocusDay();
+  // The date key of the keyboard's day on the page on screen ("" before it is loaded).
+  [[nodiscard]] std::string focusDay() const;
+
   // A drag as the gesture reports it (tests drive it directly): begin, update by dx px,
   // end.
   void dragBegin();
@@ -55,6 +69,11 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   bool on_scroll_event(GdkEventScroll* event) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus_in_event(GdkEventFocus* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
+  void on_map() override;
+  void on_unmap() override;
 
  private:
   struct Animation {
@@ -78,6 +97,9 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   // Logs how long a jump from `startUs` (monotonic) took to its painted frame.
   void traceTurn(gint64 startUs);
   [[nodiscard]] int width() const;
+  // Hands the keyboard's day to the prepared pages; the one on screen marks it while the
+  // pager has the focus and the window shows focus.
+  void updateFocusMark();
 
   CalendarGridController* controller_;  // registry-owned; checked on destruction
   PageChanged onPageChanged_;
@@ -95,6 +117,8 @@ class CalendarGridPage final : public Gtk::Fixed, public CalendarGridController:
   bool touchpadTurned_ = false;
   sigc::connection touchpadIdle_;
   sigc::connection turnTrace_;
+  std::string focusDay_;  // "" until an arrow key moves it: the page's default day
+  sigc::connection focusVisible_;  // the window's focus-visible changes
   Lifetime lifetime_;
   Lifetime neighbourLifetime_;
 };

@@ -11,6 +11,7 @@
 #include "modules/home/views/zidevivira/zi_devivira_helper.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
@@ -18,6 +19,7 @@
 #include "services/calendar/calendar_grid_helper.h"
 #include "services/calendar/calendar_service.h"
 #include "services/calendar/calendar_string_helper.h"
+#include "services/calendar/record_stamp.h"
 #include "services/calendar/stored_calendar_data_context.h"
 #include "utils/logger.h"
 
@@ -128,6 +130,7 @@ void ZIDeviviraPage::onPageReady() {
     buildGrid(nullptr);
   }
   layOutRows();
+  if (focusMarked_) scrollToFocus();
   table_.queue_draw();
   header_.queue_draw();
 }
@@ -250,6 +253,7 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_t* target = cr->cobj();
   if (cairo_surface_get_type(cairo_get_target(target)) == CAIRO_SURFACE_TYPE_IMAGE) {
     grid_->draw(target, table_.get_allocated_width());
+    drawFocusMark(target);
     return true;
   }
   // On a window's (X server) surface every small mask and glyph run is a round trip: the
@@ -277,6 +281,7 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_paint(target);
   cairo_restore(target);
   cairo_surface_destroy(canvas);
+  drawFocusMark(target);
   return true;
 }
 
@@ -304,6 +309,100 @@ bool ZIDeviviraPage::openCell(int row, int column) {
   const double x = (grid_->columnLeft(column, width) + grid_->columnRight(column, width)) / 2;
   const auto hit = grid_->hit(x, top + grid_->rowHeight(row) / 2, width);
   return hit && openHit(*hit);
+}
+
+std::optional<std::pair<int, int>> ZIDeviviraPage::cellOf(const std::string& dateKey) const {
+  if (!grid_ || dateKey.empty()) return std::nullopt;
+  for (int r = 0; r < grid_->rows(); ++r) {
+    for (int c = 0; c < grid_->columns(); ++c) {
+      const ZIDeviviraCell* cell = grid_->cell(r, c);
+      if (cell != nullptr && !cell->blank() && cell->dateKey() == dateKey) return std::pair{r, c};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> ZIDeviviraPage::focusCell() const {
+  if (auto at = cellOf(focusKey_)) return at;
+  if (!grid_) return std::nullopt;
+  // Today when it is one of the page's own days, else the page's first own day: a
+  // neighbouring month's days shown before it (today among them) belong to another page.
+  const CalendarService* service = CalendarService::maybe();
+  const auto page = service ? service->getPageCache(monthOffset_) : nullptr;
+  const auto own = [&](int r, int c) {
+    const CalendarCell* pageCell = page ? page->getCalendarCell(r, c) : nullptr;
+    return pageCell != nullptr && ZIDeviviraHelper::isCurrentMonth(monthOffset_, pageCell->nMonth);
+  };
+  const std::string today =
+      RecordStamp::dayText(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(RecordClock::now())});
+  if (auto at = cellOf(today); at && own(at->first, at->second)) return at;
+  std::optional<std::pair<int, int>> first;
+  for (int r = 0; r < grid_->rows(); ++r) {
+    for (int c = 0; c < grid_->columns(); ++c) {
+      const ZIDeviviraCell* cell = grid_->cell(r, c);
+      if (cell == nullptr || cell->blank()) continue;
+      if (own(r, c)) return std::pair{r, c};
+      if (!first) first = std::pair{r, c};
+    }
+  }
+  return first;
+}
+
+void ZIDeviviraPage::setFocusDay(std::string dateKey, bool marked) {
+  if (dateKey == focusKey_ && marked == focusMarked_) return;
+  focusKey_ = std::move(dateKey);
+  focusMarked_ = marked;
+  if (marked) scrollToFocus();
+  table_.queue_draw();
+}
+
+std::string ZIDeviviraPage::focusDay() const {
+  const auto at = focusCell();
+  return at ? grid_->cell(at->first, at->second)->dateKey() : std::string();
+}
+
+bool ZIDeviviraPage::openFocusDay() {
+  const auto at = focusCell();
+  return at && openCell(at->first, at->second);
+}
+
+void ZIDeviviraPage::scrollToFocus() {
+  const auto at = focusCell();
+  if (!at) return;
+  double top = 0;
+  for (int r = 0; r < at->first; ++r) top += grid_->rowHeight(r);
+  const double bottom = top + grid_->rowHeight(at->first);
+  const auto adjustment = scroller_.get_vadjustment();
+  if (top < adjustment->get_value()) {
+    adjustment->set_value(top);
+  } else if (bottom > adjustment->get_value() + adjustment->get_page_size()) {
+    adjustment->set_value(bottom - adjustment->get_page_size());
+  }
+}
+
+void ZIDeviviraPage::drawFocusMark(cairo_t* cr) {
+  if (!focusMarked_) return;
+  const auto at = focusCell();
+  if (!at) return;
+  const double width = table_.get_allocated_width();
+  double top = 0;
+  for (int r = 0; r < at->first; ++r) top += grid_->rowHeight(r);
+  // A ring in the title colour, dark on the light theme and light on the dark one, inside
+  // the cell's lines; today's badge and the day colours stay readable within it.
+  const double line = 2 * scaleFactor;
+  const double inset = line / 2 + 1 * scaleFactor;
+  const double left = grid_->columnLeft(at->second, width) + inset;
+  const double right = grid_->columnRight(at->second, width) - inset;
+  const double bottom = top + grid_->rowHeight(at->first) - inset;
+  top += inset;
+  if (right <= left || bottom <= top) return;
+  const Color colour = ZQColors::getColor("titleText");
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, 0.85);
+  cairo_set_line_width(cr, line);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {

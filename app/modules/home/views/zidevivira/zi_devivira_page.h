@@ -40,6 +40,17 @@ class ZIDeviviraPage final : public Gtk::Box {
   // is no cell to open there.
   bool openCell(int row, int column);
 
+  // The keyboard's day on this page: the cell of `dateKey` when the page shows it, else
+  // today's when today is one of the page's own days, else the page's first own day. Drawn with a mark (and scrolled
+  // into view) while `marked`.
+  void setFocusDay(std::string dateKey, bool marked);
+  // The date key of the cell the keyboard's day is on; "" while the page is not loaded.
+  [[nodiscard]] std::string focusDay() const;
+  // Whether a cell that opens shows `dateKey`.
+  [[nodiscard]] bool showsDay(const std::string& dateKey) const { return cellOf(dateKey).has_value(); }
+  // Opens the card of the keyboard's day as a tap on its cell does.
+  bool openFocusDay();
+
  protected:
   void on_map() override;
 
@@ -54,6 +65,11 @@ class ZIDeviviraPage final : public Gtk::Box {
   bool onRelease(GdkEventButton* event);
   void onScrollerResized(Gtk::Allocation& allocation);
   bool openHit(const ZIDeviviraGrid::Hit& hit);
+  // (row, column) of the cell of a date that opens.
+  [[nodiscard]] std::optional<std::pair<int, int>> cellOf(const std::string& dateKey) const;
+  [[nodiscard]] std::optional<std::pair<int, int>> focusCell() const;
+  void drawFocusMark(cairo_t* cr);
+  void scrollToFocus();
 
   int monthOffset_;
   double headerHeight_;
@@ -70,6 +86,8 @@ class ZIDeviviraPage final : public Gtk::Box {
   int height_ = 0;
   std::optional<std::pair<double, double>> pressAt_;
   bool loading_ = false;
+  std::string focusKey_;      // the day the keyboard asked for; "" for the default
+  bool focusMarked_ = false;
   Lifetime lifetime_;
   Lifetime loadLifetime_;  // the current load's callbacks; a newer load cancels them
 };

@@ -32,6 +32,7 @@
 #include "services/auth/secret_store.h"
 #include "services/calendar/recurrence_helper.h"
 #include "services/calendar/usermodel/recurrence.h"
+#include "support/find_named.h"
 #include "support/full_disk.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -122,6 +123,26 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
   pumpFor(std::chrono::milliseconds{2000});
   snap("editor_event_dark_zh");
+}
+
+// A value picked by the keyboard rebuilds the editor's rows: the keyboard stays on the
+// control that picked it, not on a freed one (where the next key went nowhere).
+TEST_F(EditorPagesTest, ThePickingControlKeepsTheKeyboardThroughARebuild) {
+  auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "", .date = "2024-03-20"});
+  ASSERT_NE(page, nullptr);
+  for (const char* name : {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances"}) {
+    SCOPED_TRACE(name);
+    Gtk::Widget* control = findNamed(*page, name);
+    ASSERT_NE(control, nullptr);
+    control->grab_focus();
+    ASSERT_TRUE(control->has_focus() || window_->get_focus() == control);
+    page->repeatMenu()[1].action();  // daily: the rows are built again
+    pumpPending();
+    Gtk::Widget* focus = window_->get_focus();
+    ASSERT_NE(focus, nullptr) << "the keyboard fell out of the editor";
+    EXPECT_EQ(focus->get_name(), name);
+    EXPECT_TRUE(focus->is_ancestor(*page));
+  }
 }
 
 TEST_F(EditorPagesTest, SaveStoresAndCloses) {

@@ -46,6 +46,7 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "support/find_named.h"
 #include "support/frames.h"
+#include "support/keys.h"
 #include "support/local_account.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -300,6 +301,110 @@ TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
   EXPECT_FALSE(page.onKey(GDK_KEY_Page_Down));
   DialogHost::root()->closeTop();
   expectInStep(0);
+}
+
+// The grid's days by the keyboard: the focused day starts on today, the arrows move it by
+// a day and a week and past a page's edge turn the page, Enter and space open the card
+// of the focused day as a tap on it does, a page turned by Page Down starts on its first
+// day and Home brings back today. The day is marked only while the focus is shown.
+TEST_F(HomeScreens, TheKeyboardMovesAndOpensTheGridsDay) {
+  std::vector<std::string> opened;
+  ZIDeviviraEditorEntry::setFactory([&](const std::string& date) {
+    opened.push_back(date);
+    return ZIDeviviraEditorEntry::Editor{Gtk::make_managed<Gtk::Label>(date), [] { return true; }};
+  });
+  HomePage& page = show();
+  test::focusWindow(window_);
+  grid().grab_focus();
+  window_.set_focus_visible(true);
+  ASSERT_TRUE(grid().has_focus());
+  const auto key = [](const year_month_day& d) { return RecordStamp::dayText(d); };
+  const auto dayAfter = [&](int n) { return key(year_month_day{sys_days{today()} + days{n}}); };
+  EXPECT_EQ(grid().focusDay(), key(today()));
+
+  struct Step {
+    guint keyval;
+    int day;     // days from today the focus lands on
+    int offset;  // the page it is on
+  };
+  // Today is 31 March 2024, a Sunday: the first day of the last row of March's page (six
+  // rows from Sunday) and of the first row of April's.
+  const auto march = calendar_->getPageCache(0);
+  const auto april = calendar_->getPageCache(1);
+  ASSERT_TRUE(march && april);
+  ASSERT_EQ(march->getCalendarCellByKey(dayAfter(7)), nullptr) << "March's page shows 7 April";
+  ASSERT_NE(april->getCalendarCellByKey(key(today())), nullptr) << "April's page does not show 31 March";
+  ASSERT_EQ(april->getCalendarCellByKey(dayAfter(-1)), nullptr) << "April's page shows 30 March";
+  const Step steps[] = {{GDK_KEY_Left, -1, 0}, {GDK_KEY_Up, -8, 0},   {GDK_KEY_Right, -7, 0},
+                        {GDK_KEY_Down, 0, 0},  {GDK_KEY_Down, 7, 1},  {GDK_KEY_Up, 0, 1},
+                        {GDK_KEY_Left, -1, 0}, {GDK_KEY_Right, 0, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(gdk_keyval_name(step.keyval)) + " to " + dayAfter(step.day));
+    test::sendKey(window_, step.keyval);
+    test::pumpPending();
+    expectInStep(step.offset);
+    EXPECT_EQ(grid().focusDay(), dayAfter(step.day));
+  }
+
+  // Enter and space open the focused day's card, over the page on screen.
+  for (guint open : {GDK_KEY_Return, GDK_KEY_space}) {
+    SCOPED_TRACE(gdk_keyval_name(open));
+    opened.clear();
+    test::sendKey(window_, open);
+    test::pumpPending();
+    EXPECT_EQ(opened, std::vector<std::string>{key(today())});
+    ASSERT_EQ(DialogHost::root()->count(), 1u);
+    DialogHost::root()->closeTop();
+    test::pumpPending();
+    grid().grab_focus();
+  }
+  expectInStep(0);
+
+  // Page Down: April's page, from its first day; Up goes back to March's page.
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
+  test::pumpPending();
+  expectInStep(1);
+  ASSERT_TRUE(test::pumpUntil([&] { return !grid().focusDay().empty(); }));
+  EXPECT_EQ(grid().focusDay(), "2024-04-01");
+  test::sendKey(window_, GDK_KEY_Up);
+  test::pumpPending();
+  expectInStep(0);
+  EXPECT_EQ(grid().focusDay(), "2024-03-25");
+
+  // The mark: the focused cell's ring is drawn while the window shows focus, not after a
+  // click hid it.
+  const auto drawn = [&] {
+    Gtk::Widget& table = grid().shownPage()->table();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, table.get_allocated_width(),
+                                               table.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(table.gobj(), cr->cobj());
+    surface->flush();
+    std::vector<unsigned char> pixels(surface->get_data(),
+                                      surface->get_data() + surface->get_stride() * surface->get_height());
+    return pixels;
+  };
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    css_->apply();
+    window_.set_focus_visible(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return grid().shownPage()->grid() && !grid().focusDay().empty(); }));
+    capture(window_, std::string("home_grid_focus_day_") + (dark ? "dark" : "light"));
+    const auto marked = drawn();
+    window_.set_focus_visible(false);
+    test::pumpPending();
+    EXPECT_NE(drawn(), marked) << "the focused day is drawn the same with and without the focus shown";
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+
+  // Home: today's day again, here on the page already shown.
+  window_.set_focus_visible(true);
+  EXPECT_TRUE(page.onKey(GDK_KEY_Home));
+  test::pumpPending();
+  expectInStep(0);
+  EXPECT_EQ(grid().focusDay(), key(today()));
+  ZIDeviviraEditorEntry::setFactory(nullptr);
 }
 
 // Week display: whatever the counting says, a jump ends on a page whose cells hold the date.

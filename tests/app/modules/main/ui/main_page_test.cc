@@ -3,6 +3,7 @@
 #include "modules/main/pages/main_page.h"
 
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/stack.h>
@@ -197,6 +198,52 @@ TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
   for (GObject* object : alive) {
     g_object_weak_unref(object, &forget, &alive);
   }
+}
+
+
+// A side-bar rebuild (a tab switch, the grid/list switch, a new day) leaves the window as
+// large as it was: the old side bar waiting to be freed takes no room meanwhile. The window
+// is lower than two side bars, so for one frame the two asked for more than it has, and
+// the window grew and stayed grown.
+TEST_F(MainPageTest, SideBarRebuildsKeepTheWindowsSize) {
+  Gtk::Window window;
+  auto* nav = Gtk::make_managed<Navigator>(
+      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
+                                      RouteTransition::none}});
+  window.add(*nav);
+  ASSERT_TRUE(nav->push("/"));
+  window.show_all();
+  ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && window.get_allocated_height() > 1; }));
+  int minimum = 0;
+  int natural = 0;
+  nav->get_preferred_height(minimum, natural);
+  ASSERT_GT(minimum, 100);
+  const int height = minimum + minimum / 2;  // room for one side bar, not for two
+  window.resize(800, height);
+  const bool sized = test::pumpUntil([&] { return window.get_allocated_height() == height; });
+  ASSERT_TRUE(sized) << "asked " << height << ", allocated " << window.get_allocated_height();
+  MainController* controller = Registry::instance().find<MainController>();
+  ASSERT_NE(controller, nullptr);
+  // Switched from a frame's update, as the end of the pager's slide does: the frame's
+  // layout then follows before any idle could free the old side bar.
+  int painted = 0;
+  const auto clock = window.get_frame_clock();
+  const gulong afterPaint = g_signal_connect_swapped(clock->gobj(), "after-paint", G_CALLBACK(+[](int* n) { ++*n; }),
+                                                     &painted);
+  for (const int tab : {1, 0}) {
+    SCOPED_TRACE(tab);
+    int paintedBefore = -1;
+    window.add_tick_callback([&, tab](const Glib::RefPtr<Gdk::FrameClock>&) {
+      controller->setPageIndex(tab);
+      paintedBefore = painted;
+      return false;
+    });
+    ASSERT_TRUE(test::pumpUntil([&] { return paintedBefore >= 0 && painted > paintedBefore; }));
+    test::pumpFor(std::chrono::milliseconds(200));  // a resize the frame asked for arrives
+    EXPECT_EQ(window.get_window()->get_height(), height);
+    EXPECT_EQ(window.get_allocated_height(), height);
+  }
+  g_signal_handler_disconnect(clock->gobj(), afterPaint);
 }
 
 }  // namespace

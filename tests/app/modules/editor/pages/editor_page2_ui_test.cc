@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/modules/home/ui/event_ui_fixture.h"
+#include "app/modules/editor/pages/day_card_fixture.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/big_day_text.h"
@@ -25,33 +25,10 @@ namespace {
 // X keeps window sizes and positions in 16 bits.
 constexpr int kXLimit = 32'767;
 
-class EditorPage2Test : public test::EventUiTest {
+class EditorPage2Test : public test::DayCardTest<EditorPage2> {
  protected:
-  void SetUp() override {
-    test::EventUiTest::SetUp();
-    auto& r = Registry::instance();
-    items = &r.put<CalendarDataService>(std::move(items_), true);
-    items->initCalendarDataService();
-    r.put(std::make_unique<SubAccountService>(), true);
-    r.put(std::make_unique<CalendarConfigService>(), true);
-  }
-  void TearDown() override {
-    delete page;
-    page = nullptr;
-    test::pumpPending();
-    Registry::instance().remove<CalendarConfigService>(true);
-    Registry::instance().remove<SubAccountService>(true);
-    Registry::instance().remove<CalendarDataService>(true);
-    test::EventUiTest::TearDown();
-  }
-
   void open(const std::string& date) {
-    page = Gtk::make_managed<EditorPage2>(date, [this] { ++closed; });
-    overlay_->add(*page);
-    window_->show_all();
-    window_->present();
-    page->controller().focusNode().requestFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().is_focus(); }));
+    ASSERT_NO_FATAL_FAILURE(showCard(date));
     test::drawNextFrame(*window_);
   }
   void key(guint keyval, GdkModifierType state = GdkModifierType(0)) {
@@ -91,10 +68,6 @@ class EditorPage2Test : public test::EventUiTest {
     return field.intersect(Gdk::Rectangle(cx, cy, column->get_allocated_width(), column->get_allocated_height()), empty);
   }
   std::string stored() { return items->getItemByDate("2024-03-20")->it_content.value_or(""); }
-
-  CalendarDataService* items = nullptr;
-  EditorPage2* page = nullptr;
-  int closed = 0;
 };
 
 TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {

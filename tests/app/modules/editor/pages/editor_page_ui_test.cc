@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/home/ui/event_ui_fixture.h"
+#include "app/modules/editor/pages/day_card_fixture.h"
 #include "components/button/zq_radio_box.h"
 #include "modules/editor/views/line_event_list.h"
 #include "modules/editor/views/line_text.h"
@@ -25,35 +25,16 @@ namespace {
 
 const std::string P = "\u200B";
 
-class EditorPageTest : public test::EventUiTest {
+class EditorPageTest : public test::DayCardTest<EditorPage> {
  protected:
   void SetUp() override {
-    test::EventUiTest::SetUp();
-    auto& r = Registry::instance();
-    items = &r.put<CalendarDataService>(std::move(items_), true);
-    items->initCalendarDataService();
-    subs = &r.put(std::make_unique<SubAccountService>(), true);
-    config = &r.put(std::make_unique<CalendarConfigService>(), true);
+    DayCardTest::SetUp();
     config->cellShowIndex(true);
     config->cellTodoMode(true);
   }
-  void TearDown() override {
-    delete page;
-    page = nullptr;
-    test::pumpPending();
-    Registry::instance().remove<CalendarConfigService>(true);
-    Registry::instance().remove<SubAccountService>(true);
-    Registry::instance().remove<CalendarDataService>(true);
-    test::EventUiTest::TearDown();
-  }
 
   void open(const std::string& date) {
-    page = Gtk::make_managed<EditorPage>(date, [this] { ++closed; });
-    overlay_->add(*page);
-    window_->show_all();
-    window_->present();
-    page->controller().focusNode().requestFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return page->field().get_mapped() && page->field().is_focus(); }));
+    ASSERT_NO_FATAL_FAILURE(showCard(date));
     settle();
   }
   void settle() {
@@ -95,12 +76,6 @@ class EditorPageTest : public test::EventUiTest {
   void addEvent(const std::string& id, const std::string& text) {
     service_->updateAndSaveEvent(test::makeEvent(id, 1, text, "2024-03-20", R"({"FREQ":"DAILY","UNTIL":"20240320"})"));
   }
-
-  CalendarDataService* items = nullptr;
-  SubAccountService* subs = nullptr;
-  CalendarConfigService* config = nullptr;
-  EditorPage* page = nullptr;
-  int closed = 0;
 };
 
 TEST_F(EditorPageTest, RowsAfterEventsTypingAndTaps) {

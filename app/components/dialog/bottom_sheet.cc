@@ -23,13 +23,6 @@ constexpr double kDismissShare = 0.25;
 // Fast at first, settling gently.
 double easeOut(double t) { return 1.0 - std::pow(1.0 - t, 3); }
 
-// Closes `id` on a later turn: the handler asking for it runs inside the layer.
-void closeLater(DialogHost::Id id) {
-  Glib::signal_idle().connect_once([id] {
-    if (DialogHost* h = DialogHost::root()) h->close(id);
-  });
-}
-
 }  // namespace
 
 BottomSheet::BottomSheet(Options options, std::function<void()> onDismissed)
@@ -56,7 +49,7 @@ DialogHost::Id BottomSheet::open(Gtk::Widget* content, Options options, std::fun
   auto dismiss = [id, dismissible = options.dismissible, onDismissed = std::move(onDismissed)] {
     if (*id == 0 || !dismissible) return;
     if (onDismissed) onDismissed();
-    closeLater(*id);
+    DialogHost::closeLater(*id);
     *id = 0;  // a second click or key before the close reports nothing again
   };
   auto* sheet = Gtk::make_managed<BottomSheet>(std::move(options), dismiss);

@@ -30,7 +30,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "dialog";
+constexpr const char* kDialogTopic = "dialog";
 
 // The card: swallows every press inside it so it never counts as outside.
 // A dialog card. Given a width or a height it is exactly that size, whatever its child
@@ -160,16 +160,8 @@ class DragStrip final : public Gtk::EventBox {
 
 DialogHost* host() {
   DialogHost* h = DialogHost::root();
-  if (!h) Logger::warning(kTopic, "no dialog host: the dialog is not shown");
+  if (!h) Logger::warning(kDialogTopic, "no dialog host: the dialog is not shown");
   return h;
-}
-
-// Closes `id` on a later turn: the press handler that asks for it runs inside the
-// layer that is about to be destroyed.
-void closeLater(DialogHost::Id id) {
-  Glib::signal_idle().connect_once([id] {
-    if (DialogHost* h = DialogHost::root()) h->close(id);
-  });
 }
 
 Gtk::Label* textLabel(const std::string& text, const char* cssClass) {
@@ -258,8 +250,8 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
   barrier->add(*card);
   const DialogHost::Id id = h.open(barrier, std::move(onClosed), "alert");
   if (parts.barrierDismissible) {
-    barrier->onOutside = [id] { closeLater(id); };
-    h.setOnBack(id, [id] { closeLater(id); });
+    barrier->onOutside = [id] { DialogHost::closeLater(id); };
+    h.setOnBack(id, [id] { DialogHost::closeLater(id); });
   } else {
     // Not closed from outside: the back key is the cancel action, when there is one.
     h.setOnBack(id, [onCancel = parts.cancelText.empty() ? nullptr : parts.onCancel] {
@@ -370,13 +362,13 @@ DialogHost::Id DialogUtil::showCommonDialog(Rgba barrierColor, Gtk::Widget* chil
   auto outside = [id, onClick = options.onClickOutside, mayClose = options.outsideMayClose,
                   dismissible = options.barrierDismissible] {
     if (onClick) onClick();
-    if (dismissible && (!mayClose || mayClose())) closeLater(id);
+    if (dismissible && (!mayClose || mayClose())) DialogHost::closeLater(id);
   };
   barrier->onOutside = outside;
   left->onTap = outside;
   right->onTap = outside;
   if (options.backCloses) {
-    h->setOnBack(id, [id] { closeLater(id); });
+    h->setOnBack(id, [id] { DialogHost::closeLater(id); });
   } else {
     h->setOnBack(id, outside);
   }
@@ -409,7 +401,7 @@ DialogHost::Id DialogUtil::showPositionDialog(Gtk::Widget* child, std::optional<
   const DialogHost::Id id = h->open(barrier, std::move(onClosed), "position");
   barrier->onOutside = [id, onClick = options.onClickOutside, mayClose = options.outsideMayClose] {
     if (onClick) onClick();
-    if (!mayClose || mayClose()) closeLater(id);  // an outside tap closes the positioned card
+    if (!mayClose || mayClose()) DialogHost::closeLater(id);  // an outside tap closes the positioned card
   };
   h->setOnBack(id, barrier->onOutside);
   return id;

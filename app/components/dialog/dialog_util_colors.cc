@@ -17,7 +17,7 @@ template <class Dialog, class... Args>
 DialogHost::Id openPalette(double width, double height, Args&&... args) {
   auto id = std::make_shared<DialogHost::Id>(0);
   auto* view = Gtk::make_managed<Dialog>(std::forward<Args>(args)..., [id] {
-    if (*id != 0) FlyoutLayer::closeLater(*id);
+    if (*id != 0) DialogHost::closeLater(*id);
   });
   DialogUtil::CommonOptions options;
   options.barrierDismissible = true;

@@ -13,7 +13,7 @@ namespace {
 
 std::function<void()> closer(const std::shared_ptr<DialogHost::Id>& id) {
   return [id] {
-    if (*id != 0) FlyoutLayer::closeLater(*id);
+    if (*id != 0) DialogHost::closeLater(*id);
   };
 }
 

@@ -17,7 +17,6 @@ namespace moravin {
 
 namespace {
 
-int scaled(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 // The picker's own size in either arrangement (see ColorPicker).
 int pickerWidthOf(double side, bool wide) { return static_cast<int>(wide ? side + 20 + 50 + 260 + 10 : side); }
@@ -31,8 +30,8 @@ CustomColorDialog::CustomColorDialog(const std::string& titleKey, Color start, d
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), working_(start) {
   auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr(titleKey));
   title->get_style_context()->add_class("textTitle16");
-  title->set_margin_top(scaled(16));
-  title->set_margin_bottom(scaled(6));
+  title->set_margin_top(scaledPx(16));
+  title->set_margin_bottom(scaledPx(6));
   pack_start(*title, false, false);
 
   ColorPicker::Options o;
@@ -44,10 +43,10 @@ CustomColorDialog::CustomColorDialog(const std::string& titleKey, Color start, d
     if (onWorking) onWorking(c);
   };
   picker_ = Gtk::make_managed<ColorPicker>(std::move(o));
-  picker_->set_margin_start(scaled(20));
-  picker_->set_margin_end(scaled(20));
-  picker_->set_margin_top(scaled(10));
-  picker_->set_margin_bottom(scaled(20));
+  picker_->set_margin_start(scaledPx(20));
+  picker_->set_margin_end(scaledPx(20));
+  picker_->set_margin_top(scaledPx(10));
+  picker_->set_margin_bottom(scaledPx(20));
   picker_->set_halign(Gtk::ALIGN_CENTER);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -57,9 +56,9 @@ CustomColorDialog::CustomColorDialog(const std::string& titleKey, Color start, d
   pack_start(*scroller, true, true);
 
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  actions->set_margin_start(scaled(20));
-  actions->set_margin_end(scaled(20));
-  actions->set_margin_bottom(scaled(16));
+  actions->set_margin_start(scaledPx(20));
+  actions->set_margin_end(scaledPx(20));
+  actions->set_margin_bottom(scaledPx(16));
   BorderButton::Options cancel;
   cancel.text = LanguageService::tr("cancel");
   cancel.textStyle = ZQTextStyles::textMain14();
@@ -96,15 +95,15 @@ DialogHost::Id CustomColorDialog::show(const std::string& titleKey, Color start,
   auto id = std::make_shared<DialogHost::Id>(0);
   auto* view = Gtk::make_managed<CustomColorDialog>(titleKey, start, pickerWidth, wide, std::move(onWorking),
                                                     std::move(onConfirm), [id] {
-                                                      if (*id != 0) FlyoutLayer::closeLater(*id);
+                                                      if (*id != 0) DialogHost::closeLater(*id);
                                                     });
   DialogUtil::CommonOptions options;
   options.barrierDismissible = true;
-  options.width = pickerWidthOf(pickerWidth, wide) + scaled(40);
+  options.width = pickerWidthOf(pickerWidth, wide) + scaledPx(40);
   // Title and actions around the picker; a window too low for it scrolls the picker.
-  const int wanted = pickerHeightOf(pickerWidth, wide) + scaled(30) + scaled(50) + scaled(48);
-  const int room = host->height() > 0 ? host->height() - scaled(60) : wanted;
-  options.height = std::max(scaled(200), std::min(wanted, room));
+  const int wanted = pickerHeightOf(pickerWidth, wide) + scaledPx(30) + scaledPx(50) + scaledPx(48);
+  const int room = host->height() > 0 ? host->height() - scaledPx(60) : wanted;
+  options.height = std::max(scaledPx(200), std::min(wanted, room));
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(DialogUtil::kBarrierArgb), view, options);
   return *id;
 }

@@ -10,7 +10,6 @@ namespace moravin {
 
 namespace {
 
-int scaled(double v) { return static_cast<int>(v * scaleFactor); }
 
 // Today, then 1 .. 30 days in advance.
 std::vector<std::string> dayTexts() {
@@ -32,26 +31,26 @@ std::vector<std::string> numberTexts(int count, std::string_view unitKey) {
 CustomReminderPickerView::CustomReminderPickerView(std::array<int, 3> selecteds, OnConfirm onConfirm,
                                                    std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), selecteds_(selecteds) {
-  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaled(46)),
+  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaledPxTruncated(46)),
              false, false);
   days_ = Gtk::make_managed<DropDownButton>(dayTexts(), selecteds[0],
-                                            DropDownButton::Options{scaled(200), scaled(36)});
+                                            DropDownButton::Options{scaledPxTruncated(200), scaledPxTruncated(36)});
   hour_ = Gtk::make_managed<DropDownButton>(numberTexts(24, "pickerHour"), selecteds[1],
-                                            DropDownButton::Options{scaled(90), scaled(36)});
+                                            DropDownButton::Options{scaledPxTruncated(90), scaledPxTruncated(36)});
   minute_ = Gtk::make_managed<DropDownButton>(numberTexts(60, "pickerMinute"), selecteds[2],
-                                              DropDownButton::Options{scaled(90), scaled(36)});
+                                              DropDownButton::Options{scaledPxTruncated(90), scaledPxTruncated(36)});
   days_->onChanged = [this](int i) { selecteds_[0] = i; };
   hour_->onChanged = [this](int i) { selecteds_[1] = i; };
   minute_->onChanged = [this](int i) { selecteds_[2] = i; };
 
-  auto* area = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaled(20));
-  area->set_margin_start(scaled(20));
-  area->set_margin_end(scaled(20));
-  area->set_margin_top(scaled(15));
-  area->set_margin_bottom(scaled(10));
+  auto* area = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPxTruncated(20));
+  area->set_margin_start(scaledPxTruncated(20));
+  area->set_margin_end(scaledPxTruncated(20));
+  area->set_margin_top(scaledPxTruncated(15));
+  area->set_margin_bottom(scaledPxTruncated(10));
   days_->set_halign(Gtk::ALIGN_CENTER);
   area->pack_start(*days_, false, false);
-  auto* time = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaled(20));
+  auto* time = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(20));
   time->set_halign(Gtk::ALIGN_CENTER);
   time->pack_start(*hour_, false, false);
   time->pack_start(*minute_, false, false);
@@ -64,10 +63,10 @@ CustomReminderPickerView::CustomReminderPickerView(std::array<int, 3> selecteds,
         if (onConfirm) onConfirm(selecteds_[0], selecteds_[1], selecteds_[2]);
         if (onClose) onClose();
       },
-      PickerFooter::Options{scaled(80), scaled(28)});
-  footer_->set_margin_start(scaled(26));
-  footer_->set_margin_end(scaled(26));
-  footer_->set_margin_top(scaled(20));
+      PickerFooter::Options{scaledPxTruncated(80), scaledPxTruncated(28)});
+  footer_->set_margin_start(scaledPxTruncated(26));
+  footer_->set_margin_end(scaledPxTruncated(26));
+  footer_->set_margin_top(scaledPxTruncated(20));
   pack_start(*footer_, false, false);
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
 }

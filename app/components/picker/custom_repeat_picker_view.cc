@@ -6,31 +6,25 @@
 
 namespace moravin {
 
-namespace {
-
-int scaled(double v) { return static_cast<int>(v * scaleFactor); }
-
-}  // namespace
-
 CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std::vector<EWeek> weeks,
                                                OnConfirm onConfirm, std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(selecteds, std::move(weeks)), onConfirm_(std::move(onConfirm)) {
-  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaled(46)),
+  pack_start(*PickerDialogHeader::translated("notifyRecurrenceCustom", scaledPxTruncated(46)),
              false, false);
   summary_.get_style_context()->add_class("textBody16");
   summary_.set_line_wrap(true);
   summary_.set_justify(Gtk::JUSTIFY_CENTER);
-  summary_.set_margin_start(scaled(20));
-  summary_.set_margin_end(scaled(20));
-  summary_.set_margin_top(scaled(15));
-  summary_.set_margin_bottom(scaled(10));
+  summary_.set_margin_start(scaledPxTruncated(20));
+  summary_.set_margin_end(scaledPxTruncated(20));
+  summary_.set_margin_top(scaledPxTruncated(15));
+  summary_.set_margin_bottom(scaledPxTruncated(10));
   pack_start(summary_, false, false);
 
   std::vector<std::string> intervals;
   for (int i = 1; i <= CustomRepeatModel::kIntervals; ++i) intervals.push_back(std::to_string(i));
   interval_ = Gtk::make_managed<DropDownButton>(intervals, selecteds[0],
-                                                DropDownButton::Options{scaled(80), scaled(36)});
-  unit_ = Gtk::make_managed<DropDownButton>(unitTexts(), selecteds[1], DropDownButton::Options{scaled(100), scaled(36)});
+                                                DropDownButton::Options{scaledPxTruncated(80), scaledPxTruncated(36)});
+  unit_ = Gtk::make_managed<DropDownButton>(unitTexts(), selecteds[1], DropDownButton::Options{scaledPxTruncated(100), scaledPxTruncated(36)});
   interval_->onChanged = [this](int i) {
     model_.setInterval(i);
     refresh();
@@ -39,12 +33,12 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
     model_.setUnit(i);
     refresh();
   };
-  auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaled(20));
+  auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(20));
   choices->set_halign(Gtk::ALIGN_CENTER);
-  choices->set_margin_start(scaled(20));
-  choices->set_margin_end(scaled(20));
-  choices->set_margin_top(scaled(15));
-  choices->set_margin_bottom(scaled(10));
+  choices->set_margin_start(scaledPxTruncated(20));
+  choices->set_margin_end(scaledPxTruncated(20));
+  choices->set_margin_top(scaledPxTruncated(15));
+  choices->set_margin_bottom(scaledPxTruncated(10));
   choices->pack_start(*interval_, false, false);
   choices->pack_start(*unit_, false, false);
   pack_start(*choices, false, false);
@@ -52,10 +46,10 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
   // The weekday area takes the card's height left over (about 120 on a 320-high card)
   // rather than a fixed 120: with taller fonts a fixed height pushed the footer's buttons
   // past the card's bottom edge.
-  weekArea_.set_margin_start(scaled(20));
-  weekArea_.set_margin_end(scaled(20));
-  weekArea_.set_margin_top(scaled(10));
-  weekArea_.set_margin_bottom(scaled(10));
+  weekArea_.set_margin_start(scaledPxTruncated(20));
+  weekArea_.set_margin_end(scaledPxTruncated(20));
+  weekArea_.set_margin_top(scaledPxTruncated(10));
+  weekArea_.set_margin_bottom(scaledPxTruncated(10));
   pack_start(weekArea_, true, true);
 
   footer_ = Gtk::make_managed<PickerFooter>(
@@ -65,9 +59,9 @@ CustomRepeatPickerView::CustomRepeatPickerView(std::array<int, 2> selecteds, std
         if (onConfirm_) onConfirm_(model_.selecteds(), model_.weeks());
         if (onClose) onClose();
       },
-      PickerFooter::Options{scaled(80), scaled(28)});
-  footer_->set_margin_start(scaled(26));
-  footer_->set_margin_end(scaled(26));
+      PickerFooter::Options{scaledPxTruncated(80), scaledPxTruncated(28)});
+  footer_->set_margin_start(scaledPxTruncated(26));
+  footer_->set_margin_end(scaledPxTruncated(26));
   footer_->set_valign(Gtk::ALIGN_END);
   pack_end(*footer_, false, false);
   // The open lists leave the buttons visible.

@@ -163,7 +163,7 @@ void DropDownButton::focusChosenRow() {
 }
 
 void DropDownButton::popdown() {
-  if (layer_ != 0) FlyoutLayer::closeLater(layer_);
+  if (layer_ != 0) DialogHost::closeLater(layer_);
 }
 
 void DropDownButton::choose(int index) {

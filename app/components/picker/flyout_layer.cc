@@ -56,12 +56,6 @@ class FlyoutBarrier final : public Gtk::EventBox {
 
 }  // namespace
 
-void FlyoutLayer::closeLater(DialogHost::Id id) {
-  Glib::signal_idle().connect_once([id] {
-    if (DialogHost* h = DialogHost::root()) h->close(id);
-  });
-}
-
 DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Place place,
                                  std::function<void()> onDismissed, DialogHost::OnClosed onClosed, const char* tag) {
   DialogHost* host = DialogHost::root();
@@ -78,7 +72,7 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
   const DialogHost::Id id = host->open(barrier, std::move(onClosed), tag);
   barrier->onOutside = [id, onDismissed = std::move(onDismissed)] {
     if (onDismissed) onDismissed();
-    closeLater(id);
+    DialogHost::closeLater(id);
   };
   // Placed once the layer knows its size and where the anchor lies in it.
   auto last = std::make_shared<std::optional<Box>>();

@@ -31,8 +31,6 @@ class FlyoutLayer final {
   static DialogHost::Id open(Gtk::Widget& anchor, Gtk::Widget* content, Place place,
                              std::function<void()> onDismissed = nullptr, DialogHost::OnClosed onClosed = nullptr,
                              const char* tag = "flyout");
-  // Closes it on the main loop's next turn (callers run inside the layer).
-  static void closeLater(DialogHost::Id id);
 };
 
 }  // namespace moravin

@@ -13,7 +13,6 @@ namespace moravin {
 
 namespace {
 
-int scaled(double v) { return static_cast<int>(v * scaleFactor); }
 
 // A round minus or plus drawn in "iconBorder".
 class CircleSign final : public Gtk::DrawingArea {
@@ -49,17 +48,17 @@ bool CircleSign::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 NumberPickerDialog::NumberPickerDialog(std::optional<long long> initial, std::function<void(long long)> onConfirm,
                                        std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(initial), onClose_(std::move(onClose)) {
-  set_size_request(-1, scaled(220));
-  set_margin_top(scaled(4));
-  pack_start(*PickerDialogHeader::translated("notifyCount", scaled(48)), false, false);
+  set_size_request(-1, scaledPxTruncated(220));
+  set_margin_top(scaledPxTruncated(4));
+  pack_start(*PickerDialogHeader::translated("notifyCount", scaledPxTruncated(48)), false, false);
 
-  auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaled(10));
+  auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(10));
   centre->set_halign(Gtk::ALIGN_CENTER);
   centre->set_valign(Gtk::ALIGN_CENTER);
   minus_ = Gtk::make_managed<Gtk::Button>();
   plus_ = Gtk::make_managed<Gtk::Button>();
-  minus_->add(*Gtk::make_managed<CircleSign>(false, scaled(24)));
-  plus_->add(*Gtk::make_managed<CircleSign>(true, scaled(24)));
+  minus_->add(*Gtk::make_managed<CircleSign>(false, scaledPxTruncated(24)));
+  plus_->add(*Gtk::make_managed<CircleSign>(true, scaledPxTruncated(24)));
   for (Gtk::Button* b : {minus_, plus_}) {
     b->get_style_context()->add_class("moravin-icon-button");
     b->set_valign(Gtk::ALIGN_CENTER);
@@ -67,7 +66,7 @@ NumberPickerDialog::NumberPickerDialog(std::optional<long long> initial, std::fu
   field_.set_text(model_.text());
   field_.set_alignment(0.5);
   field_.set_width_chars(5);
-  field_.set_size_request(scaled(100), -1);
+  field_.set_size_request(scaledPxTruncated(100), -1);
   field_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
   field_.get_style_context()->add_class("moravin-count-field");
   WidgetPlaceLog::follow(field_, "count field");
@@ -117,11 +116,11 @@ NumberPickerDialog::NumberPickerDialog(std::optional<long long> initial, std::fu
         if (onClose_) onClose_();
         if (onConfirm) onConfirm(n);
       },
-      PickerFooter::Options{scaled(80), scaled(28)});
-  footer_->set_margin_start(scaled(26));
-  footer_->set_margin_end(scaled(26));
-  footer_->set_margin_top(scaled(5));
-  footer_->set_margin_bottom(scaled(20));
+      PickerFooter::Options{scaledPxTruncated(80), scaledPxTruncated(28)});
+  footer_->set_margin_start(scaledPxTruncated(26));
+  footer_->set_margin_end(scaledPxTruncated(26));
+  footer_->set_margin_top(scaledPxTruncated(5));
+  footer_->set_margin_bottom(scaledPxTruncated(20));
   pack_end(*footer_, false, false);
   // The field does not take the focus at the start.
   field_.set_can_focus(true);

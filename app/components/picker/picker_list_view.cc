@@ -10,7 +10,6 @@ namespace moravin {
 
 namespace {
 
-int scaled(double v) { return static_cast<int>(v * scaleFactor); }
 
 // One focusable row: a click, Space or Enter taps it.
 class TapRow final : public Gtk::EventBox {
@@ -55,7 +54,7 @@ PickerListView::PickerListView(std::function<void(int)> onTap, std::function<voi
                                std::function<void()> onConfirm, int windowHeight)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), onTap_(std::move(onTap)), windowHeight_(windowHeight) {
   PickerStyle::ensureInstalled();
-  set_margin_top(scaled(4));
+  set_margin_top(scaledPxTruncated(4));
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_propagate_natural_height(true);
   // Its natural width is that of its longest row: a card may grow to show every entry whole.
@@ -63,11 +62,11 @@ PickerListView::PickerListView(std::function<void(int)> onTap, std::function<voi
   scroller_.add(rowsBox_);
   pack_start(scroller_, true, true);
   footer_ = Gtk::make_managed<PickerFooter>(std::move(onCancel), std::move(onConfirm),
-                                            PickerFooter::Options{scaled(60), scaled(22)});
-  footer_->set_margin_start(scaled(10));
-  footer_->set_margin_end(scaled(10));
-  footer_->set_margin_top(scaled(10));
-  footer_->set_margin_bottom(scaled(10));
+                                            PickerFooter::Options{scaledPxTruncated(60), scaledPxTruncated(22)});
+  footer_->set_margin_start(scaledPxTruncated(10));
+  footer_->set_margin_end(scaledPxTruncated(10));
+  footer_->set_margin_top(scaledPxTruncated(10));
+  footer_->set_margin_bottom(scaledPxTruncated(10));
   pack_end(*footer_, false, false);
   signal_map().connect(sigc::mem_fun(*this, &PickerListView::fit));
 }
@@ -80,8 +79,8 @@ void PickerListView::fit() {
   }
   if (windowHeight <= 1) return;  // known once shown
   // Rows beyond the window's height less 92 scroll; the button row stays pinned below.
-  const int rowHeight = scaled(30);
-  const int room = windowHeight - scaled(92);
+  const int rowHeight = scaledPxTruncated(30);
+  const int room = windowHeight - scaledPxTruncated(92);
   scrolls_ = countedRows_ * rowHeight > room;
   scroller_.set_policy(Gtk::POLICY_NEVER, scrolls_ ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
   scroller_.set_min_content_height(scrolls_ ? std::max(rowHeight, room) : -1);
@@ -100,14 +99,14 @@ void PickerListView::setRows(const std::vector<Row>& rows, int countedRows) {
   }
   oldRows_.disposeChildren();
   rowWidgets_.clear();
-  const int rowHeight = scaled(30);
+  const int rowHeight = scaledPxTruncated(30);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) rowsBox_.pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
     auto* row = Gtk::make_managed<TapRow>([this, i] { onTap_(static_cast<int>(i)); });
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     box->set_size_request(-1, rowHeight);
-    box->set_margin_start(scaled(15));
-    box->set_margin_end(scaled(15));
+    box->set_margin_start(scaledPxTruncated(15));
+    box->set_margin_end(scaledPxTruncated(15));
     auto* label = Gtk::make_managed<Gtk::Label>(rows[i].text);
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -116,7 +115,7 @@ void PickerListView::setRows(const std::vector<Row>& rows, int countedRows) {
     box->pack_start(*label, true, true);
     if (rows[i].marker) {
       box->pack_end(*Gtk::make_managed<PickerMarks>(
-                        rows[i].selected ? PickerMarks::Kind::checkCircle : PickerMarks::Kind::radioCircle, scaled(18)),
+                        rows[i].selected ? PickerMarks::Kind::checkCircle : PickerMarks::Kind::radioCircle, scaledPxTruncated(18)),
                     false, false);
     }
     row->add(*box);

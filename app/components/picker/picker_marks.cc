@@ -9,7 +9,7 @@ namespace moravin {
 
 namespace {
 
-void source(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double opacity = 1) {
+void setSourceColor(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double opacity = 1) {
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity() * opacity);
 }
 
@@ -35,7 +35,7 @@ bool PickerMarks::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double cx = w / 2, cy = h / 2;
   switch (kind_) {
     case Kind::chevron:
-      source(cr, ZQColors::getColor("subtitleText"));
+      setSourceColor(cr, ZQColors::getColor("subtitleText"));
       cr->set_line_width(std::max(1.0, size / 6));
       cr->set_line_cap(Cairo::LINE_CAP_ROUND);
       cr->move_to(cx - size * 0.4, cy - size * 0.2);
@@ -45,10 +45,10 @@ bool PickerMarks::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       break;
     case Kind::checkCircle: {
       const double r = size / 2 - 1;
-      source(cr, ZQColors::getColor("primary"), 0.3);  // the shadow, a little below
+      setSourceColor(cr, ZQColors::getColor("primary"), 0.3);  // the shadow, a little below
       cr->arc(cx, cy + 1.5, r, 0, 2 * std::numbers::pi);
       cr->fill();
-      source(cr, ZQColors::getColor("primary"));
+      setSourceColor(cr, ZQColors::getColor("primary"));
       cr->arc(cx, cy, r, 0, 2 * std::numbers::pi);
       cr->fill();
       cr->set_source_rgb(1, 1, 1);
@@ -62,7 +62,7 @@ bool PickerMarks::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       break;
     }
     case Kind::radioCircle:
-      source(cr, ZQColors::getColor("subtitleText"));
+      setSourceColor(cr, ZQColors::getColor("subtitleText"));
       cr->set_line_width(1.5);
       cr->arc(cx, cy, size / 2 - 1.5, 0, 2 * std::numbers::pi);
       cr->stroke();

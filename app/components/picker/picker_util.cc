@@ -22,7 +22,7 @@ constexpr unsigned kPickerBarrier = 0x20000000;
 // The dialog's own id, known once it is open; the content closes it on a later turn.
 std::function<void()> closer(const std::shared_ptr<DialogHost::Id>& id) {
   return [id] {
-    if (*id != 0) FlyoutLayer::closeLater(*id);
+    if (*id != 0) DialogHost::closeLater(*id);
   };
 }
 

@@ -24,7 +24,7 @@ ZQPicker::~ZQPicker() {
 }
 
 void ZQPicker::close() {
-  if (layer_ != 0) FlyoutLayer::closeLater(layer_);
+  if (layer_ != 0) DialogHost::closeLater(layer_);
 }
 
 void ZQPicker::open(std::function<void()> onClosed) {

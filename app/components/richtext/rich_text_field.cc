@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "components/richtext/special_text_ext.h"
 #include "res/theme/theme_service.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr std::string_view kFontEnd = "</font>";
 
 Gdk::RGBA rgba(std::uint32_t argb) {
   Gdk::RGBA c;
@@ -238,7 +238,7 @@ void RichTextField::keepCaretOutOfHidden() {
   for (const SpanPiece& p : pieces_) {
     const int length = TextEditingController::charCount(p.hidden ? p.actual : p.text);
     if (p.hidden && length > 0) {
-      const bool closing = p.actual == kFontEnd;
+      const bool closing = p.actual == kFontEndTag;
       int target = -1;
       if (!closing && caret >= at && caret < at + length) target = at + length;
       if (closing && caret > at && caret <= at + length) target = at;

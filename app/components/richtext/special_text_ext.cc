@@ -9,7 +9,6 @@ namespace moravin {
 
 namespace {
 
-constexpr std::string_view kFontEnd = "</font>";
 constexpr std::uint32_t kHalfAlpha = 0x80000000u;
 
 std::uint32_t halfOpacity(std::uint32_t argb) { return (argb & 0x00FFFFFFu) | kHalfAlpha; }
@@ -59,8 +58,8 @@ void SpecialTextExt::finishInto(std::string_view stretch, bool withEnd, std::uin
   // no typed character is ever hidden or deleted with a span.
   const bool prefixMatches = source.starts_with(prefix);
   const std::string_view rest = prefixMatches ? source.substr(prefix.size()) : std::string_view();
-  const std::string_view visible = fontEnd && rest.ends_with(kFontEnd) ? rest.substr(0, rest.size() - kFontEnd.size()) : rest;
-  const bool exact = prefixMatches && visible == md.text && (!fontEnd || visible.size() + kFontEnd.size() == rest.size());
+  const std::string_view visible = fontEnd && rest.ends_with(kFontEndTag) ? rest.substr(0, rest.size() - kFontEndTag.size()) : rest;
+  const bool exact = prefixMatches && visible == md.text && (!fontEnd || visible.size() + kFontEndTag.size() == rest.size());
   if (!exact) {
     pieces.push_back({std::string(source), style_, false, {}, 0});
   } else {
@@ -69,7 +68,7 @@ void SpecialTextExt::finishInto(std::string_view stretch, bool withEnd, std::uin
     if (!prefix.empty()) pieces.push_back({{}, style, true, std::move(prefix), start_});
     // The visible text is the line's text, which parsing made already.
     if (!visible.empty()) pieces.push_back({std::move(md.text), style, false, {}, 0});
-    if (fontEnd) pieces.push_back({{}, style, true, std::string(kFontEnd), start_ + prefixChars + visibleChars});
+    if (fontEnd) pieces.push_back({{}, style, true, std::string(kFontEndTag), start_ + prefixChars + visibleChars});
   }
   if (withEnd) pieces.push_back({"\n", exact ? style : style_, false, {}, 0});
 }

@@ -12,6 +12,9 @@
 
 namespace moravin {
 
+// The tag that closes a coloured line's markup.
+inline constexpr std::string_view kFontEndTag = "</font>";
+
 // One displayed piece of the field's text. A hidden piece shows nothing and stands for
 // `actual` at character `offset` of the text; deleting any part of it deletes all of it.
 struct SpanPiece {

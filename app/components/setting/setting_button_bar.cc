@@ -7,20 +7,16 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 SettingButtonBar::SettingButtonBar(Row r) : SettingBar(r.shape) {
   button_.get_style_context()->add_class("moravin-setting-button");
   button_.set_relief(Gtk::RELIEF_NONE);
   button_.set_can_focus(true);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row->set_margin_start(s(16));
+  row->set_margin_start(scaledPx(16));
   title_ = Gtk::make_managed<FittedLabel>(r.title, r.titleStyle.value_or(labelStyle()), /*centred=*/false);
   title_->setMinFontSize(7);
-  title_->set_margin_top(s(15));
-  title_->set_margin_bottom(s(15));
+  title_->set_margin_top(scaledPx(15));
+  title_->set_margin_bottom(scaledPx(15));
   row->pack_start(*title_, r.titleFills, r.titleFills);
   if (r.trailing != nullptr) row->pack_start(*r.trailing, r.trailingFills, r.trailingFills);
   const int arrow = static_cast<int>(std::lround(r.arrowSize.value_or(18 * scaleFactor)));

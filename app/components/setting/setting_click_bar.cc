@@ -8,14 +8,13 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 FittedLabel* makeValue(const std::string& text) {
   if (text.empty()) return nullptr;
   auto* value = Gtk::make_managed<FittedLabel>(text, SettingBar::valueStyle(), /*centred=*/false);
   value->setMinFontSize(7);
   value->set_halign(Gtk::ALIGN_END);
-  value->set_margin_end(s(3));
+  value->set_margin_end(scaledPx(3));
   value->set_valign(Gtk::ALIGN_CENTER);
   return value;
 }

@@ -12,12 +12,11 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 class Swatch final : public Gtk::DrawingArea {
  public:
   explicit Swatch(Color c) : color_(c) {
-    set_size_request(s(20), s(20));
+    set_size_request(scaledPx(20), scaledPx(20));
     set_valign(Gtk::ALIGN_CENTER);
   }
 

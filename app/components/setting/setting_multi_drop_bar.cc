@@ -7,13 +7,9 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 SettingMultiDropBar::SettingMultiDropBar(Options o) : SettingBar(o.shape) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row->set_margin_start(s(12));
+  row->set_margin_start(scaledPx(12));
   if (o.leading) {
     o.leading->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*o.leading, false, false);
@@ -22,16 +18,16 @@ SettingMultiDropBar::SettingMultiDropBar(Options o) : SettingBar(o.shape) {
   title_.get_style_context()->add_class(o.titleClass ? o.titleClass : "textNormalMid_Powerful14");
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.set_xalign(0);
-  title_.set_margin_start(o.leading ? s(6) : s(4));
-  title_.set_margin_top(s(15));
-  title_.set_margin_bottom(s(15));
+  title_.set_margin_start(o.leading ? scaledPx(6) : scaledPx(4));
+  title_.set_margin_top(scaledPx(15));
+  title_.set_margin_bottom(scaledPx(15));
   row->pack_start(title_, true, true);
   valueButton_.get_style_context()->add_class("moravin-setting-value");
   valueButton_.set_relief(Gtk::RELIEF_NONE);
-  valueButton_.set_size_request(s(40), s(36));
+  valueButton_.set_size_request(scaledPx(40), scaledPx(36));
   valueButton_.set_valign(Gtk::ALIGN_CENTER);
   valueButton_.set_halign(Gtk::ALIGN_END);
-  valueButton_.set_margin_end(s(3));
+  valueButton_.set_margin_end(scaledPx(3));
   auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   value_.set_text(o.value);
   value_.get_style_context()->add_class("textNormalSmall_Weak12");
@@ -41,7 +37,7 @@ SettingMultiDropBar::SettingMultiDropBar(Options o) : SettingBar(o.shape) {
     int w = 0, h = 0;
     value_.get_layout()->get_pixel_size(w, h);
     const auto chars = static_cast<int>(g_utf8_strlen(o.value.c_str(), -1));
-    if (w > s(140) && chars > 0) value_.set_max_width_chars(std::max(1, chars * s(140) / w));
+    if (w > scaledPx(140) && chars > 0) value_.set_max_width_chars(std::max(1, chars * scaledPx(140) / w));
   }
   face->pack_start(value_, false, false);
   face->pack_start(*Gtk::make_managed<PickerMarks>(PickerMarks::Kind::chevron, 8), false, false);

@@ -7,21 +7,17 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 SettingSwitchBar::SettingSwitchBar(Options o) : SettingBar(o.shape), value_(o.value) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  row->set_margin_start(s(16));
-  row->set_margin_end(s(10));
+  row->set_margin_start(scaledPx(16));
+  row->set_margin_end(scaledPx(10));
   TextStyle style = ZQTextStyles::textImportantNormal_Powerful16();
   style.fontSize = 14;
   style.height = 1.4;
   title_ = Gtk::make_managed<FittedLabel>(o.title, style, /*centred=*/false);
   title_->setMinFontSize(8);
-  title_->set_margin_top(s(15));
-  title_->set_margin_bottom(s(15));
+  title_->set_margin_top(scaledPx(15));
+  title_->set_margin_bottom(scaledPx(15));
   row->pack_start(*title_, true, true);
   switch_.get_style_context()->add_class("moravin-setting-switch");
   switch_.set_valign(Gtk::ALIGN_CENTER);

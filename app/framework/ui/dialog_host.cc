@@ -74,6 +74,12 @@ DialogHost::~DialogHost() {
 }
 
 DialogHost* DialogHost::root() { return gRoot; }
+
+void DialogHost::closeLater(Id id) {
+  Glib::signal_idle().connect_once([id] {
+    if (DialogHost* h = DialogHost::root()) h->close(id);
+  });
+}
 void DialogHost::setRoot(DialogHost* host) { gRoot = host; }
 
 DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::string tag) {

@@ -37,6 +37,8 @@ class DialogHost final {
   // The host of the application's root window, or nullptr before it exists.
   [[nodiscard]] static DialogHost* root();
   static void setRoot(DialogHost* host);
+  // Closes `id` on the main loop's next turn: for callers that run inside that layer.
+  static void closeLater(Id id);
 
   // Shows `layer` (a managed widget that fills the window) on top of everything.
   Id open(Gtk::Widget* layer, OnClosed onClosed = nullptr, std::string tag = {});

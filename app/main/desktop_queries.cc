@@ -14,7 +14,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "desktop";
+constexpr const char* kDesktopTopic = "desktop";
 
 struct ToolRun {
   GSubprocess* process = nullptr;
@@ -36,7 +36,7 @@ void DesktopQueries::runTool(const std::vector<std::string>& argv,
                                                                          G_SUBPROCESS_FLAGS_STDERR_SILENCE),
                                            &error);
   if (!process) {
-    Logger::info(kTopic, "{} not available: {}", argv.empty() ? "" : argv[0], error ? error->message : "");
+    Logger::info(kDesktopTopic, "{} not available: {}", argv.empty() ? "" : argv[0], error ? error->message : "");
     // Answer on a later turn, like a real run.
     auto* cb = new std::function<void(bool, const std::string&)>(std::move(done));
     g_idle_add(
@@ -68,7 +68,7 @@ void DesktopQueries::runTool(const std::vector<std::string>& argv,
         g_autofree char* out = nullptr;
         g_autoptr(GError) err = nullptr;
         bool ok = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, &err);
-        if (!ok) Logger::info(kTopic, "desktop query failed: {}", err ? err->message : "");
+        if (!ok) Logger::info(kDesktopTopic, "desktop query failed: {}", err ? err->message : "");
         std::string text = out ? out : "";
         g_object_unref(r->process);
         g_object_unref(r->cancellable);

@@ -15,7 +15,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "instance";
+constexpr const char* kInstanceTopic = "instance";
 
 // One read of a peer's message: collects bytes until the peer closes, up to the
 // size cap, and gives up after a time-out.
@@ -45,7 +45,7 @@ void onRead(GObject* stream, GAsyncResult* result, gpointer data) {
   g_autoptr(GError) error = nullptr;
   gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
   if (n < 0) {
-    Logger::warning(kTopic, "dropped a message from a later start: {}", error ? error->message : "read failed");
+    Logger::warning(kInstanceTopic, "dropped a message from a later start: {}", error ? error->message : "read failed");
     finishRead(read, false);
     return;
   }
@@ -55,7 +55,7 @@ void onRead(GObject* stream, GAsyncResult* result, gpointer data) {
   }
   read->bytes.append(read->buffer, static_cast<size_t>(n));
   if (read->bytes.size() > SingleInstanceGuard::kMaxMessageBytes) {
-    Logger::warning(kTopic, "dropped an oversized message from a later start");
+    Logger::warning(kInstanceTopic, "dropped an oversized message from a later start");
     finishRead(read, false);
     return;
   }
@@ -118,11 +118,11 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
     // name in this private folder (a file, a folder, a link) is a leftover too; a link
     // goes, never what it points to. A live socket that did not answer in time stays.
     if (!isSocketFile(path)) {
-      Logger::info(kTopic, "removing {} in the way of the socket", path);
+      Logger::info(kInstanceTopic, "removing {} in the way of the socket", path);
       std::error_code removeError;
       std::filesystem::remove_all(path, removeError);
     } else if (g_error_matches(connectError, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
-      Logger::info(kTopic, "removing stale socket {}", path);
+      Logger::info(kInstanceTopic, "removing stale socket {}", path);
       g_unlink(path.c_str());
     }
   }
@@ -163,18 +163,18 @@ gboolean SingleInstanceGuard::onIncoming(GSocketService*, GSocketConnection* con
 
 void SingleInstanceGuard::deliver(const std::string& bytes) {
   if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
-    Logger::warning(kTopic, "dropped a message that is not UTF-8");
+    Logger::warning(kInstanceTopic, "dropped a message that is not UTF-8");
     return;
   }
   nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_array()) {
-    Logger::warning(kTopic, "dropped a message that is not a JSON list");
+    Logger::warning(kInstanceTopic, "dropped a message that is not a JSON list");
     return;
   }
   std::vector<std::string> args;
   for (const auto& item : doc) {
     if (!item.is_string()) {
-      Logger::warning(kTopic, "dropped a message with a non-text argument");
+      Logger::warning(kInstanceTopic, "dropped a message with a non-text argument");
       return;
     }
     args.push_back(item.get<std::string>());

@@ -8,12 +8,12 @@
 #include <memory>
 #include <mutex>
 
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr const char* kTopic = "net";
 
 struct UriDeleter {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -49,7 +49,7 @@ void warnRefused(const std::string& value, const std::string& why) {
   std::lock_guard lock(mutex);
   if (lastWarned == value) return;
   lastWarned = value;
-  Logger::warning(kTopic, "{} refused ({}); the built-in service hosts are used", ServiceHosts::kBaseUrlEnv, why);
+  Logger::warning(log_topic::kNet, "{} refused ({}); the built-in service hosts are used", ServiceHosts::kBaseUrlEnv, why);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include "net/account_hooks.h"
 #include "net/service_hosts.h"
 #include "res/language/language_service.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/string_util.h"
 
 namespace moravin {
 namespace {
 
-constexpr const char* kTopic = "net";
 constexpr const char* kLocationPair = "qelsyncsrv";
 constexpr int kNoLocation = -1;
 
@@ -127,7 +127,7 @@ std::string UrlGlobal::encodeUrl(std::string_view text) {
       }
     }
   } else {
-    Logger::warning(kTopic, "encodeUrl exception: the text is not valid UTF-8");
+    Logger::warning(log_topic::kNet, "encodeUrl exception: the text is not valid UTF-8");
     encoded = std::move(lines);
   }
   StringUtil::replaceAll(encoded, "+", "%2B");
@@ -159,7 +159,7 @@ std::string UrlGlobal::decodeUrl(std::string_view text) {
     error = "the decoded bytes are not UTF-8";
   }
   if (error != nullptr) {
-    Logger::warning(kTopic, "decodeUrl exception: {}", error);
+    Logger::warning(log_topic::kNet, "decodeUrl exception: {}", error);
     decoded.assign(text);
   }
   StringUtil::replaceAll(decoded, "\r\n", "\n");

@@ -36,4 +36,6 @@ std::string Color::toCss() const {
 
 std::string Color::toHex() const { return fmt::format("{:08X}", argb_); }
 
+std::string Color::toMarkup() const { return fmt::format("#{:02X}{:02X}{:02X}{:02X}", red(), green(), blue(), alpha()); }
+
 }  // namespace moravin

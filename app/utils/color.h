@@ -33,6 +33,8 @@ class Color final {
   [[nodiscard]] std::string toCss() const;
   // "AARRGGBB" in upper case.
   [[nodiscard]] std::string toHex() const;
+  // "#RRGGBBAA" in upper case, as Pango markup takes a colour.
+  [[nodiscard]] std::string toMarkup() const;
 
   constexpr bool operator==(const Color&) const = default;
 

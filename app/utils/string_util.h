@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,10 @@ namespace moravin {
 class StringUtil final {
  public:
   StringUtil() = delete;
+
+  // Whether an optional text is absent or empty, and its opposite.
+  [[nodiscard]] static bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+  [[nodiscard]] static bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
   // Replaces every occurrence of `from`, left to right; replaced text is not searched
   // again. An empty `from` changes nothing.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kImageDir = "assets/images/";
 
-const std::vector<ZQImages::Entry>& table() {
+const std::vector<ZQImages::Entry>& imageTable() {
   static const std::vector<ZQImages::Entry> kTable{
       {"appLogo", {"app_logo"}},
       {"tabHome", {"tab_home"}},
@@ -124,14 +124,14 @@ std::string_view ZQImages::extension(ImageFormat format) {
   return "png";
 }
 
-std::span<const ZQImages::Entry> ZQImages::entries() { return table(); }
+std::span<const ZQImages::Entry> ZQImages::entries() { return imageTable(); }
 
 std::string ZQImages::getImgPath(std::string_view key, ImageFormat format) {
   return getImgPath(key, format, ThemeService::getInstance().isDarkMode());
 }
 
 std::string ZQImages::getImgPath(std::string_view key, ImageFormat format, bool dark) {
-  for (const Entry& e : table()) {
+  for (const Entry& e : imageTable()) {
     if (e.key != key) continue;
     const std::string_view base = (dark && e.baseNames.size() > 1) ? e.baseNames[1] : e.baseNames[0];
     std::string path(kImageDir);

@@ -5,16 +5,16 @@
 namespace moravin {
 
 namespace {
-constexpr const char* kChannel = "moravin/file_selector";
+constexpr const char* kFileSelectorChannel = "moravin/file_selector";
 }
 
 std::optional<std::string> FileSelector::openImage(const std::string& title) const {
   embedder::Value::Map args;
   if (!title.empty()) args["title"] = title;
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "openImage", std::move(args));
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kFileSelectorChannel, "openImage", std::move(args));
   if (!answer || answer->isNull()) return std::nullopt;  // failed, or cancelled by the user
   if (!answer->isString()) {
-    PlatformCall::logUnexpected(kChannel, "openImage", "not a path");
+    PlatformCall::logUnexpected(kFileSelectorChannel, "openImage", "not a path");
     return std::nullopt;
   }
   std::string path = answer->asString();

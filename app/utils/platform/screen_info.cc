@@ -9,7 +9,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kChannel = "moravin/screen_info";
+constexpr const char* kScreenInfoChannel = "moravin/screen_info";
 
 std::optional<int> intField(const embedder::Value& rect, const char* key) {
   const embedder::Value& v = rect[key];
@@ -32,7 +32,7 @@ std::optional<Screen> decodeScreen(const embedder::Value& v, const char* method)
   const bool scaleIsNumber =
       scale.type() == embedder::Value::Type::real || scale.type() == embedder::Value::Type::integer;
   if (!frame || !visible || !scaleIsNumber) {
-    PlatformCall::logUnexpected(kChannel, method, "not a screen");
+    PlatformCall::logUnexpected(kScreenInfoChannel, method, "not a screen");
     return std::nullopt;
   }
   return Screen{*frame, *visible, scale.asDouble()};
@@ -41,17 +41,17 @@ std::optional<Screen> decodeScreen(const embedder::Value& v, const char* method)
 }  // namespace
 
 std::optional<Screen> ScreenInfo::getMainScreen() {
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "getMainScreen");
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kScreenInfoChannel, "getMainScreen");
   if (!answer || answer->isNull()) return std::nullopt;  // failed, or no monitor at all
   return decodeScreen(*answer, "getMainScreen");
 }
 
 std::vector<Screen> ScreenInfo::getScreenList() {
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "getScreenList");
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kScreenInfoChannel, "getScreenList");
   std::vector<Screen> screens;
   if (!answer) return screens;
   if (answer->type() != embedder::Value::Type::list) {
-    PlatformCall::logUnexpected(kChannel, "getScreenList", "not a list");
+    PlatformCall::logUnexpected(kScreenInfoChannel, "getScreenList", "not a list");
     return screens;
   }
   for (const embedder::Value& entry : answer->asList()) {

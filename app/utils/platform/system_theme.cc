@@ -10,7 +10,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kChannel = "moravin/system_theme";
+constexpr const char* kSystemThemeChannel = "moravin/system_theme";
 
 // "#RRGGBB", hex digits in either case; anything else is not a colour.
 std::optional<Color> parseRgb(const std::string& text) {
@@ -28,18 +28,18 @@ std::optional<Color> parseRgb(const std::string& text) {
 }  // namespace
 
 std::optional<Color> SystemTheme::accentColor() {
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "SystemTheme.accentColor");
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kSystemThemeChannel, "SystemTheme.accentColor");
   if (!answer) return std::nullopt;
   std::optional<Color> color = answer->isString() ? parseRgb(answer->asString()) : std::nullopt;
-  if (!color) PlatformCall::logUnexpected(kChannel, "SystemTheme.accentColor", "not a #RRGGBB colour");
+  if (!color) PlatformCall::logUnexpected(kSystemThemeChannel, "SystemTheme.accentColor", "not a #RRGGBB colour");
   return color;
 }
 
 std::optional<bool> SystemTheme::prefersDark() {
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "SystemTheme.prefersDark");
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kSystemThemeChannel, "SystemTheme.prefersDark");
   if (!answer) return std::nullopt;
   if (answer->type() != embedder::Value::Type::boolean) {
-    PlatformCall::logUnexpected(kChannel, "SystemTheme.prefersDark", "not a boolean");
+    PlatformCall::logUnexpected(kSystemThemeChannel, "SystemTheme.prefersDark", "not a boolean");
     return std::nullopt;
   }
   return answer->asBool();

@@ -10,7 +10,7 @@
 namespace moravin {
 
 namespace {
-constexpr const char* kChannel = "moravin/window_manager";
+constexpr const char* kWindowManagerChannel = "moravin/window_manager";
 constexpr const char* kEvents = "moravin/window_manager/events";
 }  // namespace
 
@@ -35,7 +35,7 @@ void WindowManager::hookEvents() {
 void WindowManager::call(const std::string& method, embedder::Value::Map args) {
   hookEvents();
   if (embedder::Messenger* m = AppHost::messenger()) {
-    m->sendNow(kChannel, method, std::move(args), [](const embedder::MethodResponse&) {});
+    m->sendNow(kWindowManagerChannel, method, std::move(args), [](const embedder::MethodResponse&) {});
   }
 }
 
@@ -43,7 +43,7 @@ bool WindowManager::callBool(const std::string& method) {
   hookEvents();
   bool answer = false;
   if (embedder::Messenger* m = AppHost::messenger()) {
-    m->sendNow(kChannel, method, {}, [&](const embedder::MethodResponse& r) { answer = r.result().asBool(false); });
+    m->sendNow(kWindowManagerChannel, method, {}, [&](const embedder::MethodResponse& r) { answer = r.result().asBool(false); });
   }
   return answer;
 }
@@ -88,12 +88,12 @@ void WindowManager::setPosition(double x, double y) { call("setPosition", {{"x",
 
 std::optional<ScreenRect> WindowManager::workArea() {
   hookEvents();
-  const std::optional<embedder::Value> answer = PlatformCall::invoke(kChannel, "getWorkArea");
+  const std::optional<embedder::Value> answer = PlatformCall::invoke(kWindowManagerChannel, "getWorkArea");
   if (!answer || answer->isNull()) return std::nullopt;
   const embedder::Value& a = *answer;
   for (const char* key : {"x", "y", "width", "height"}) {
     if (a[key].type() != embedder::Value::Type::integer) {
-      PlatformCall::logUnexpected(kChannel, "getWorkArea", "not a rectangle");
+      PlatformCall::logUnexpected(kWindowManagerChannel, "getWorkArea", "not a rectangle");
       return std::nullopt;
     }
   }

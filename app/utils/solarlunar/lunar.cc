@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "utils/solarlunar/calendar_arith.h"
+
 namespace moravin {
 
 namespace {
@@ -17,23 +19,10 @@ constexpr std::array<std::string_view, 30> kLunarDayList = {
     "初一", "初二", "初三", "初四", "初五", "初六", "初七", "初八", "初九", "初十",
     "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十",
     "廿一", "廿二", "廿三", "廿四", "廿五", "廿六", "廿七", "廿八", "廿九", "三十"};
-constexpr const char* kInvalidDate = "非法日期";
 
 constexpr std::int64_t kYearSpan = 31556926;
 constexpr std::int64_t kMonthSpan = 2678400;
 constexpr std::int64_t kDaySpan = 86400;
-
-// Remainder in 0 .. divisor - 1 whatever the sign of value.
-constexpr long long floorMod(long long value, long long divisor) {
-  const long long r = value % divisor;
-  return r < 0 ? r + divisor : r;
-}
-
-// Quotient rounded toward minus infinity (divisor > 0).
-constexpr long long floorDiv(long long value, long long divisor) {
-  const long long q = value / divisor;
-  return (value % divisor != 0 && value < 0) ? q - 1 : q;
-}
 
 std::string yearPart(int year) {
   // Years before 1900 are shifted by whole 60-year cycles so the stem-branch
@@ -83,7 +72,7 @@ std::string Lunar::toString(bool hideYear) const {
   // place, and the other parts are still written.
   std::string text = hideYear ? std::string() : yearPart(lunarYear_);
   if (lunarMonth_ < 1 || lunarMonth_ > 12) {
-    text += kInvalidDate;
+    text += kInvalidDateText;
   } else {
     if (isLeap_) {
       text += "闰";
@@ -92,7 +81,7 @@ std::string Lunar::toString(bool hideYear) const {
     text += "月";
   }
   if (lunarDay_ < 1 || lunarDay_ > 30) {
-    text += kInvalidDate;
+    text += kInvalidDateText;
   } else {
     text += kLunarDayList[lunarDay_ - 1];
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "utils/solarlunar/calendar_arith.h"
+
 namespace moravin {
 
 namespace {
@@ -75,16 +77,6 @@ constexpr std::array<int, LunarSolarConverter::kTableSize> kSolar11 = {
 constexpr int kLeapShift = 13;
 constexpr int kLeapMask = 0xF;
 constexpr int kMaxMonthsInYear = 13;
-
-constexpr long long floorDiv(long long value, long long divisor) {
-  const long long q = value / divisor;
-  return (value % divisor != 0 && value < 0) ? q - 1 : q;
-}
-
-constexpr long long floorMod(long long value, long long divisor) {
-  const long long r = value % divisor;
-  return r < 0 ? r + divisor : r;
-}
 
 constexpr int packSolar(int year, int month, int day) { return year * 512 + month * 32 + day; }
 

@@ -5,13 +5,13 @@
 
 #include "embedder/method_channel.h"
 #include "init/app_identity.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "syscal";
 
 std::unique_ptr<SysCalendarHost>& installed() {
   static std::unique_ptr<SysCalendarHost> host;
@@ -45,12 +45,12 @@ SysCalendarHost::~SysCalendarHost() {
 
 bool SysCalendarHost::startRead() {
   if (reading_) {
-    Logger::info(kTopic, "a read runs already: request ignored");
+    Logger::info(log_topic::kSysCalendar, "a read runs already: request ignored");
     return false;
   }
   reading_ = true;
   cancellable_ = Gio::Cancellable::create();
-  Logger::info(kTopic, "reading the desktop's calendars");
+  Logger::info(log_topic::kSysCalendar, "reading the desktop's calendars");
   lifetime_.timeout(readTimeoutMs_, [cancellable = cancellable_] { cancellable->cancel(); });
   worker_.run(Request{cancellable_}, lifetime_.wrap<SysCalendarReader::Result>(
                                          [this](SysCalendarReader::Result result) { answer(result); }));
@@ -62,12 +62,12 @@ void SysCalendarHost::answer(const SysCalendarReader::Result& result) {
   cancellable_.reset();
   lifetime_.clear();
   if (!result.granted) {
-    Logger::warning(kTopic, "the calendar store was not reached: {}", result.error);
+    Logger::warning(log_topic::kSysCalendar, "the calendar store was not reached: {}", result.error);
     messenger_.send(appMethodChannel(), "finishSyncSysCalendarNoGranted", embedder::Value::Map{},
                     [](const embedder::MethodResponse&) {});
     return;
   }
-  Logger::info(kTopic, "{} events from {} calendars", result.events.size(), result.calendars);
+  Logger::info(log_topic::kSysCalendar, "{} events from {} calendars", result.events.size(), result.calendars);
   // Keys that sort in start order: the channel's map is ordered by key.
   embedder::Value::Map events;
   char key[24];

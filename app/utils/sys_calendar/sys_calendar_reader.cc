@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "syscal";
 
 struct ObjectUnref {
   void operator()(gpointer object) const {
@@ -185,7 +185,7 @@ bool readCalendar(ESource* source, GCancellable* cancellable, unsigned connectSe
                                                 cancellable, &raw));
   ErrorPtr error(raw);
   if (!client) {
-    Logger::warning(kTopic, "a calendar could not be opened: {}", error ? error->message : "");
+    Logger::warning(log_topic::kSysCalendar, "a calendar could not be opened: {}", error ? error->message : "");
     return false;
   }
   ECalClient* calendar = E_CAL_CLIENT(client.get());
@@ -193,7 +193,7 @@ bool readCalendar(ESource* source, GCancellable* cancellable, unsigned connectSe
   raw = nullptr;
   if (!e_cal_client_get_object_list_sync(calendar, "#t", &components, cancellable, &raw)) {
     error.reset(raw);
-    Logger::warning(kTopic, "a calendar could not be read: {}", error ? error->message : "");
+    Logger::warning(log_topic::kSysCalendar, "a calendar could not be read: {}", error ? error->message : "");
     return false;
   }
   const std::string calendarUid = e_source_get_uid(source);

@@ -17,7 +17,6 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "editor";
 constexpr std::string_view kPrefixView = "\u200B";
 
 std::string withoutPrefix(std::string_view text) {

@@ -18,8 +18,6 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "editor";
-
 std::string storedText(const ItemTable& item) { return DayEditorCommon::storedText(item); }
 
 }  // namespace

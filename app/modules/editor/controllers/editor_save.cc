@@ -12,6 +12,7 @@
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/record_stamp.h"
 #include "services/sync/sync_service.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
 #include "utils/toast_util.h"
@@ -20,7 +21,6 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "editor";
 
 std::uint64_t accountGeneration() {
   auto* auth = AuthService::maybe();
@@ -101,7 +101,7 @@ void EditorSave::rememberAccount() {
 
 bool EditorSave::accountMoved(std::string_view what) const {
   if (currentSubAccount() == loadedSub_ && accountGeneration() == loadedGeneration_) return false;
-  Logger::info(kTopic, "{} not saved: the account changed while it was open", what);
+  Logger::info(log_topic::kEditor, "{} not saved: the account changed while it was open", what);
   return true;
 }
 

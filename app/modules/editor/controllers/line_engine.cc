@@ -12,8 +12,6 @@ namespace moravin {
 
 namespace {
 
-int chars(std::string_view s) { return TextEditingController::charCount(s); }
-
 // The characters [from, to) of `s`, clamped.
 std::string_view charSlice(std::string_view s, int from, int to) {
   const std::size_t a = TextEditingController::byteOffset(s, std::max(from, 0));
@@ -59,7 +57,7 @@ std::vector<int> lineStarts(const std::vector<std::string>& lines) {
   int at = 0;
   for (const std::string& line : lines) {
     starts.push_back(at);
-    at += chars(line) + 1;
+    at += TextEditingController::charCount(line) + 1;
   }
   return starts;
 }
@@ -118,7 +116,7 @@ std::string LineEngine::normalise(std::string_view text, const MarkDownEnv& env)
 int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
   MarkDown md(env);
   md.parse(line, false);
-  return chars(md.getFontStart());
+  return TextEditingController::charCount(md.getFontStart());
 }
 
 void LineEngine::onTextChanged() {
@@ -169,14 +167,14 @@ void LineEngine::replaceAll(const std::string& n) {
   const int c = text_.selection().start();
   const auto m = textLines_.size();
   const auto k = static_cast<std::size_t>(std::count(n.begin(), n.end(), '\n')) + 1;
-  const int nLength = chars(n);
+  const int nLength = TextEditingController::charCount(n);
   int cursor = c;
   if (k > m) {
     // A split: the caret goes to the start of the next line.
     if (c >= 0 && c < nLength) {
       const std::string_view tail = charSlice(n, c, nLength);
       const std::size_t nl = tail.find('\n');
-      if (nl != std::string_view::npos) cursor = c + chars(tail.substr(0, nl)) + 1;
+      if (nl != std::string_view::npos) cursor = c + TextEditingController::charCount(tail.substr(0, nl)) + 1;
     }
   } else if (k < m) {
     // A join: normalisation moved the closing tag to the end of the joined line; the
@@ -185,13 +183,13 @@ void LineEngine::replaceAll(const std::string& n) {
     const std::string_view before = charSlice(t, 0, cut);
     if (charSlice(n, 0, cut) != before) {
       const std::size_t close = before.rfind("</");
-      if (close != std::string_view::npos) cursor = chars(before.substr(0, close));
+      if (close != std::string_view::npos) cursor = TextEditingController::charCount(before.substr(0, close));
     }
-  } else if (nLength < chars(t)) {
+  } else if (nLength < TextEditingController::charCount(t)) {
     // Markup of the caret's line went: the caret goes to that line's start.
     const std::string_view before = charSlice(t, 0, std::max(c, 0));
     const std::size_t nl = before.rfind('\n');
-    cursor = nl == std::string_view::npos ? 0 : chars(before.substr(0, nl)) + 1;
+    cursor = nl == std::string_view::npos ? 0 : TextEditingController::charCount(before.substr(0, nl)) + 1;
   }
   text_.setValue(n, TextSelection::collapsed(std::clamp(cursor, 0, nLength)));
   dealContentTextChanged();
@@ -216,14 +214,14 @@ void LineEngine::dealContentTextChanged() {
   const std::size_t oldCount = textLines_.size();
   // Where the line after the head started, and where the tail started, before the change.
   const int headEnd = head < oldCount ? textLinesIndex_[head]
-                                      : textLinesIndex_.back() + chars(textLines_.back()) + 1;
+                                      : textLinesIndex_.back() + TextEditingController::charCount(textLines_.back()) + 1;
   const int oldTailStart = tail > 0 ? textLinesIndex_[oldCount - tail] : headEnd;
   std::vector<int> middleStarts;
   middleStarts.reserve(lines.size() - head - tail);
   int at = headEnd;
   for (std::size_t i = head; i < lines.size() - tail; ++i) {
     middleStarts.push_back(at);
-    at += chars(lines[i]) + 1;
+    at += TextEditingController::charCount(lines[i]) + 1;
   }
   const int shift = at - oldTailStart;
   for (std::size_t i = oldCount - tail; i < oldCount; ++i) textLinesIndex_[i] += shift;
@@ -297,7 +295,7 @@ void LineEngine::replaceLines(const std::vector<int>& indexes, const Transform& 
     if (i < 0 || static_cast<std::size_t>(i) >= lines.size()) continue;
     const std::string& old = lines[static_cast<std::size_t>(i)];
     const int oldPrefix = prefixLength(old, *env_);
-    const int oldLength = chars(old);
+    const int oldLength = TextEditingController::charCount(old);
     MarkDown md = transform(old);
     std::string made = md.make({.ids = &ids});
     const int newPrefix = made.empty() ? 0 : prefixLength(made, *env_);
@@ -305,7 +303,7 @@ void LineEngine::replaceLines(const std::vector<int>& indexes, const Transform& 
     lines[static_cast<std::size_t>(i)] = std::move(made);
   }
   std::string next = join(lines);
-  const int length = chars(next);
+  const int length = TextEditingController::charCount(next);
   text_.setValue(std::move(next), TextSelection::collapsed(std::clamp(s, 0, length)));
   dealContentTextChanged();
   update_.emit();
@@ -374,9 +372,9 @@ void LineEngine::sortStep() {
   const std::string key(trimUnicode(charSlice(t, a, b)));
   std::string sorted = MarkDown::sortCompleteText(t, *env_);
   const std::size_t at = key.empty() ? std::string::npos : sorted.find(key);
-  const int length = chars(sorted);
+  const int length = TextEditingController::charCount(sorted);
   const int cursor = at == std::string::npos ? text_.selection().start()
-                                             : chars(std::string_view(sorted).substr(0, at)) + chars(key);
+                                             : TextEditingController::charCount(std::string_view(sorted).substr(0, at)) + TextEditingController::charCount(key);
   text_.setValue(std::move(sorted), TextSelection::collapsed(std::clamp(cursor, 0, length)));
   dealContentTextChanged();
   update_.emit();
@@ -384,7 +382,7 @@ void LineEngine::sortStep() {
 
 std::pair<int, int> LineEngine::findLastLineSection(const std::string& text, int offset) const {
   int start = 0;
-  int end = chars(text);
+  int end = TextEditingController::charCount(text);
   for (const int at : textLinesIndex_) {
     if (at <= offset) {
       start = at;
@@ -393,7 +391,7 @@ std::pair<int, int> LineEngine::findLastLineSection(const std::string& text, int
       break;
     }
   }
-  return {start, std::max(start, std::min(end, chars(text)))};
+  return {start, std::max(start, std::min(end, TextEditingController::charCount(text)))};
 }
 
 std::optional<std::uint32_t> LineEngine::getSelectLineColor() const {

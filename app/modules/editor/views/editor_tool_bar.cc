@@ -11,25 +11,19 @@
 
 namespace moravin {
 
-namespace {
-
-int px(double v) { return static_cast<int>(v * scaleFactor); }
-
-}  // namespace
-
 void EditorToolBar::fill(Gtk::Box& bar, const std::vector<EditorTool>& tools, const char* saveName,
                          std::function<void()> onSave, Size size) {
   const bool page = size == Size::page;
   for (Gtk::Widget* child : bar.get_children()) delete child;
   const Color border = ZQColors::getColor("editFunctionBorder");
-  bar.set_spacing(px(8));
-  bar.set_margin_start(px(20));
-  bar.set_margin_end(px(20));
-  bar.set_margin_bottom(px(18));
+  bar.set_spacing(scaledPxTruncated(8));
+  bar.set_margin_start(scaledPxTruncated(20));
+  bar.set_margin_end(scaledPxTruncated(20));
+  bar.set_margin_bottom(scaledPxTruncated(18));
   for (const EditorTool& tool : tools) {
     auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
         .radius = (page ? 14 : 13) * scaleFactor,
-        .icon = ZQImageLoader::getImage(tool.icon, border, ImageFormat::svg, px(15), px(15)),
+        .icon = ZQImageLoader::getImage(tool.icon, border, ImageFormat::svg, scaledPxTruncated(15), scaledPxTruncated(15)),
         .borderColor = border,
         .onTap = tool.action,
     });

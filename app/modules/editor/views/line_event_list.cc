@@ -26,10 +26,6 @@ namespace {
 
 constexpr unsigned kAnimationMs = 400;
 
-std::string markupColor(Color c) {
-  return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha());
-}
-
 const char* kindIcon(const EventTable& event) {
   switch (event.ev_type.value_or(1)) {
     case 2: return "iconvNotify";
@@ -99,7 +95,7 @@ void LineEventList::setEvents(const std::vector<std::shared_ptr<EventTable>>& ev
     }
     const Color color = md.color ? Color(*md.color) : style.color;
     const Color shown = completed ? (md.color ? color.withOpacity(color.opacity() * 0.5) : disable) : color;
-    const std::string span = fmt::format("<span font=\"{}\" foreground=\"{}\"{}>", font, markupColor(shown),
+    const std::string span = fmt::format("<span font=\"{}\" foreground=\"{}\"{}>", font, shown.toMarkup(),
                                          completed ? " strikethrough=\"true\"" : "");
     if (options_.showIndex) {
       auto* number = Gtk::make_managed<Gtk::Label>();

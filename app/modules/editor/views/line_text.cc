@@ -21,11 +21,6 @@ constexpr double kAnimationUs = 400'000;
 // Rows starting this far from the top (units) are laid out before the first frame.
 constexpr int kExactHeight = 1600;
 
-int px(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-
-std::string markupColor(Color c) {
-  return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha());
-}
 
 // What the row's line height adds above and below its text (GTK 3 has no line height).
 int extraSpace(const TextStyle& style) {
@@ -87,7 +82,7 @@ void LineText::forgetLayouts() {
 std::string LineText::spanOpen(const ContentLine::Look& look) const {
   const TextStyle style = rowStyle(options_.textStyle, look);
   return fmt::format("<span font=\"{} {:g}px\" foreground=\"{}\"{}>", style.fontFamily,
-                     style.fontSize * ThemeCss::textScale(), markupColor(style.color),
+                     style.fontSize * ThemeCss::textScale(), style.color.toMarkup(),
                      look.completed ? fmt::format(" strikethrough=\"true\" strikethrough_color=\"#{:06X}\"",
                                                   style.color.value() & 0xFFFFFFu)
                                     : "");
@@ -102,9 +97,9 @@ const Glib::RefPtr<Pango::Layout>& LineText::numberLayoutOf(const Row& row) cons
 }
 
 int LineText::textLeft(const Row& row) const {
-  int left = px(options_.todoMode ? 32 : 8);
+  int left = scaledPx(options_.todoMode ? 32 : 8);
   if (options_.showIndex && !row.number.empty()) {
-    left += numberLayoutOf(row)->get_pixel_logical_extents().get_width() + px(2);
+    left += numberLayoutOf(row)->get_pixel_logical_extents().get_width() + scaledPx(2);
   }
   return left;
 }
@@ -159,8 +154,8 @@ int LineText::estimateHeight(const Row& row, int width) const {
   // Wide characters (CJK, emoji) take about the font's size; a row wraps once its text
   // needs more than the room beside the box and the number.
   const double size = options_.textStyle.fontSize * ThemeCss::textScale();
-  int left = px(options_.todoMode ? 32 : 8);
-  if (options_.showIndex && !row.number.empty()) left += static_cast<int>(row.number.size()) * digitWidth_ + px(2);
+  int left = scaledPx(options_.todoMode ? 32 : 8);
+  if (options_.showIndex && !row.number.empty()) left += static_cast<int>(row.number.size()) * digitWidth_ + scaledPx(2);
   const double room = std::max(1, width - left - 3);
   const double needed = TextEditingController::charCount(row.look.text) * size;
   const int lines = std::max(1, static_cast<int>(std::ceil(needed / room)));
@@ -171,7 +166,7 @@ int LineText::measure(int width, bool exactAll) const {
   // The rows a first frame may show are laid out; the others take an estimate until an
   // idle turn after that frame lays them out (a day of hundreds of lines would otherwise
   // shape every line before the page first shows).
-  const int exactUntil = exactAll ? std::numeric_limits<int>::max() : px(kExactHeight);
+  const int exactUntil = exactAll ? std::numeric_limits<int>::max() : scaledPx(kExactHeight);
   int top = 0;
   for (const Row& row : rows_) {
     const int full = rowHeight(row, width, top < exactUntil);
@@ -186,7 +181,7 @@ int LineText::measure(int width, bool exactAll) const {
 Gtk::SizeRequestMode LineText::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
 void LineText::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = px(options_.todoMode ? 32 : 8) + px(40);
+  minimum = scaledPx(options_.todoMode ? 32 : 8) + scaledPx(40);
   natural = minimum;
 }
 
@@ -276,7 +271,7 @@ std::optional<LineText::RowPlace> LineText::rowPlace(int index) const {
   const double box = size + 4 * ThemeCss::textScale();
   RowPlace place;
   place.row = Gdk::Rectangle(0, row.top, get_allocated_width(), row.height);
-  place.checkX = px(options_.todoMode ? 32 : 8) / 2.0;
+  place.checkX = scaledPx(options_.todoMode ? 32 : 8) / 2.0;
   // On the middle of the first line of text.
   place.checkY = row.top - (row.full - row.height) + extra + std::max(0.0, (size * 1.45 - box) / 2) + box / 2;
   place.textX = textLeft(row);
@@ -308,7 +303,7 @@ bool LineText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       cr->begin_new_path();
     }
     if (options_.showIndex && !row.number.empty()) {
-      cr->move_to(px(options_.todoMode ? 32 : 8), top + extra);
+      cr->move_to(scaledPx(options_.todoMode ? 32 : 8), top + extra);
       numberLayoutOf(row)->show_in_cairo_context(cr);
     }
     if (!row.hostsField || field_.get_parent() != this) {

@@ -17,7 +17,7 @@ namespace moravin {
 
 namespace {
 
-constexpr unsigned kFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
+constexpr unsigned kLineFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 constexpr std::string_view kPrefix = "\u200B";
 
 }  // namespace
@@ -32,7 +32,7 @@ LineTextField::LineTextField(TextEditingController& text, FocusNode& focus)
   lookTag_ = Gtk::TextTag::create();
   buffer_->get_tag_table()->add(lookTag_);
   css_ = Gtk::CssProvider::create();
-  get_style_context()->add_provider(css_, kFieldCssPriority);
+  get_style_context()->add_provider(css_, kLineFieldCssPriority);
 
   buffer_->signal_changed().connect(sigc::mem_fun(*this, &LineTextField::onBufferChanged), true);
   buffer_->signal_mark_set().connect(

@@ -32,7 +32,6 @@ namespace {
 constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 constexpr int kMaxLines = 8;
 
-int px(double v) { return static_cast<int>(v * scaleFactor); }
 
 std::string hex(Color c) { return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha()); }
 
@@ -61,7 +60,7 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
       ownText.value_or(readableOn(config != nullptr ? config->cellTextColor() : ZQColors::getColor("bodyText"),
                                   Color::alphaBlend(color, cardBg.withAlpha(0xFF))));
 
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, px(6));
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPxTruncated(6));
   auto* text = Gtk::make_managed<Gtk::Label>();
   const TextSpan span = MarkDown::buildTextSpan(content, TextSpanStyle{textColor.value()});
   // The label's line limit counts per paragraph, so a version of many short lines would
@@ -80,26 +79,26 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
   const auto at = std::chrono::time_point_cast<std::chrono::milliseconds>(modified);
   const std::string when = DateFormatter::formatSkeleton("MMMd", locale, at) + DateFormatter::formatPattern(" HH:mm", locale, at);
   time->set_markup(fmt::format("<span font=\"{} {}px\" foreground=\"{}\">{}</span>", ThemeService::kFontFamily,
-                               px(12), hex(ZQColors::getColor("hintText")), Glib::Markup::escape_text(when).raw()));
+                               scaledPxTruncated(12), hex(ZQColors::getColor("hintText")), Glib::Markup::escape_text(when).raw()));
   time->set_xalign(0);
   box->pack_start(*text, Gtk::PACK_SHRINK);
   box->pack_start(*time, Gtk::PACK_SHRINK);
-  box->set_margin_start(px(12));
-  box->set_margin_end(px(12));
-  box->set_margin_top(px(10));
-  box->set_margin_bottom(px(10));
+  box->set_margin_start(scaledPxTruncated(12));
+  box->set_margin_end(scaledPxTruncated(12));
+  box->set_margin_top(scaledPxTruncated(10));
+  box->set_margin_bottom(scaledPxTruncated(10));
 
   auto* card = Gtk::make_managed<Gtk::EventBox>();
   card->set_name("history-item");
   card->add(*box);
-  card->set_margin_start(px(15));
-  card->set_margin_end(px(15));
-  card->set_margin_bottom(px(12));
+  card->set_margin_start(scaledPxTruncated(15));
+  card->set_margin_end(scaledPxTruncated(15));
+  card->set_margin_bottom(scaledPxTruncated(12));
   auto css = Gtk::CssProvider::create();
   const Color shadow = color == cardBg ? Color(0x14000000) : color.withOpacity(0.2);
   try {
     css->load_from_data(fmt::format("#history-item {{ background-color: {}; border-radius: {}px; box-shadow: 0 2px 6px {}; }}",
-                                    color.toCss(), px(10), shadow.toCss()));
+                                    color.toCss(), scaledPxTruncated(10), shadow.toCss()));
     card->get_style_context()->add_provider(css, kCardCssPriority);
   } catch (const Glib::Error& e) {
     Logger::warning("history", "card style rejected: {}", e.what().raw());
@@ -151,7 +150,7 @@ void HistoryPageBase::buildTitle() {
   auto iconButton = [&](const char* key, Color color, const char* name, std::function<void()> tap) {
     auto* button = Gtk::make_managed<BorderIconButton>(BorderIconButton::Options{
         .radius = 12 * scaleFactor,
-        .icon = ZQImageLoader::getImage(key, color, ImageFormat::svg, px(20), px(20)),
+        .icon = ZQImageLoader::getImage(key, color, ImageFormat::svg, scaledPxTruncated(20), scaledPxTruncated(20)),
         .backgroundColor = none,
         .borderWidth = 0,
         .borderColor = none,
@@ -159,20 +158,20 @@ void HistoryPageBase::buildTitle() {
         .onTap = std::move(tap),
     });
     button->set_name(name);
-    button->set_margin_start(px(12));
-    button->set_margin_end(px(12));
+    button->set_margin_start(scaledPxTruncated(12));
+    button->set_margin_end(scaledPxTruncated(12));
     return button;
   };
   title_.pack_start(*iconButton("iconvDelete", ZQColors::getColor("iconBorder"), "history-delete", [this] { onDelete(); }),
                     Gtk::PACK_SHRINK);
   auto* title = Gtk::make_managed<Gtk::Label>();
   title->set_markup(fmt::format("<span font=\"{} {}px\" weight=\"500\" foreground=\"{}\">{}</span>",
-                                ThemeService::kFontFamily, px(18), hex(ZQColors::getColor("titleText")),
+                                ThemeService::kFontFamily, scaledPxTruncated(18), hex(ZQColors::getColor("titleText")),
                                 Glib::Markup::escape_text(LanguageService::tr("history")).raw()));
   title_.pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   title_.pack_end(*iconButton("iconClose", ZQColors::getColor("textPowerful"), "history-close", [this] { close(false); }),
                   Gtk::PACK_SHRINK);
-  title_.set_size_request(-1, px(56));
+  title_.set_size_request(-1, scaledPxTruncated(56));
   title_.show_all();
 }
 

@@ -24,7 +24,6 @@ namespace moravin {
 
 namespace {
 
-int s(double px) { return static_cast<int>(px * scaleFactor + 0.5); }
 
 constexpr unsigned kActionDelayMs = 100;
 constexpr unsigned kSwitchDelayMs = 1;
@@ -73,10 +72,10 @@ HomeMenu::HomeMenu(std::function<void()> onSearch, std::function<void()> onSubAc
   set_relief(Gtk::RELIEF_NONE);
   set_focus_on_click(false);
   get_style_context()->add_class("home-icon-button");
-  set_size_request(s(30), s(30));
+  set_size_request(scaledPxHalfUp(30), scaledPxHalfUp(30));
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, s(24), s(24)));
+  set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, scaledPxHalfUp(24), scaledPxHalfUp(24)));
   signal_clicked().connect([this] { open(); });
   WidgetPlaceLog::follow(*this, "home menu");
 }
@@ -138,12 +137,12 @@ bool HomeMenu::open() {
   std::vector<PopupMenuItem> items;
   const std::weak_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < shown_.size(); ++i) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(kImageGap));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxHalfUp(kImageGap));
     row->set_name("home-menu-item-" + std::to_string(i));
     WidgetPlaceLog::follow(*row, "home menu item " + std::to_string(i));
     auto* image = ZQImageLoader::getImage(shown_[i].image, ZQColors::getColor("titleText"), ImageFormat::png,
-                                          s(kImageWidth), s(kImageWidth));
-    image->set_margin_top(s(2));
+                                          scaledPxHalfUp(kImageWidth), scaledPxHalfUp(kImageWidth));
+    image->set_margin_top(scaledPxHalfUp(2));
     row->pack_start(*image, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(language.translate(shown_[i].label));
     styleEntryLabel(*label);

@@ -21,7 +21,7 @@
 namespace moravin {
 namespace {
 
-constexpr const char* kTopic = "login";
+constexpr const char* kLoginTopic = "login";
 constexpr const char* kShareUserType = "sub_share";
 
 std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
@@ -82,13 +82,13 @@ void LoginController::login() {
 void LoginController::emailLogin() {
   const std::string email = AccountFormCheck::trimmed(emailInput->text());
   if (const std::string warning = AccountFormCheck::emailWarning(email); !warning.empty()) {
-    Logger::info(kTopic, "emailLogin not sent: {}", warning);
+    Logger::info(kLoginTopic, "emailLogin not sent: {}", warning);
     ToastUtil::waring(LanguageService::tr(warning));
     return;
   }
   const std::string password = AccountFormCheck::trimmed(pwdInput->text());
   if (password.empty()) {
-    Logger::info(kTopic, "emailLogin not sent: pwdHint");
+    Logger::info(kLoginTopic, "emailLogin not sent: pwdHint");
     ToastUtil::waring(LanguageService::tr("pwdHint"));
     return;
   }
@@ -183,7 +183,7 @@ void LoginController::onLoginSuccess(const nlohmann::ordered_json& data, const s
   std::optional<Account> account = Account::fromJson(data);
   if (!account || account->cookie.empty()) {
     // Nothing to sign in with: storing it would leave a signed-out "signed-in" user.
-    Logger::warning(kTopic, "{}: the reply carries no usable cookie", tagOf(loginType));
+    Logger::warning(kLoginTopic, "{}: the reply carries no usable cookie", tagOf(loginType));
     ToastUtil::error(std::string(tagOf(loginType)) + ": " + LanguageService::tr("parseDataError"));
     finish();
     return;
@@ -224,7 +224,7 @@ void LoginController::loginSucceed(const Account& account) {
   loginCid_.clear();
   pwdInput->clear();
   busy_ = false;
-  Logger::info(kTopic, "signed in (login type {})", account.loginType);
+  Logger::info(kLoginTopic, "signed in (login type {})", account.loginType);
   if (ui_.goHome) ui_.goHome();
 }
 

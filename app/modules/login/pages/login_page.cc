@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kCardWidth = 400;
 
-int s(double v) { return static_cast<int>(v * scaleFactor); }
 
 void applyStyle(Gtk::Label& label, const TextStyle& style, std::optional<Color> color = std::nullopt) {
   Pango::AttrList attrs;
@@ -57,7 +56,7 @@ Gtk::Button* linkButton(const std::string& key, std::function<void()> onPress, c
 
 Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, const char* name) {
   auto* image = Gtk::make_managed<Gtk::Image>(
-      ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), s(45), s(45)));
+      ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), scaledPxTruncated(45), scaledPxTruncated(45)));
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name(name);
   button->set_relief(Gtk::RELIEF_NONE);
@@ -68,7 +67,7 @@ Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, con
 
 Gtk::Widget* shortLine() {
   auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
-  line->set_size_request(s(40), -1);
+  line->set_size_request(scaledPxTruncated(40), -1);
   line->set_valign(Gtk::ALIGN_CENTER);
   return line;
 }
@@ -111,7 +110,7 @@ void LoginPage::rebuild() {
   // Title bar: the way back (when opened over the calendar), drag area and the window
   // buttons; close asks first.
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  bar->set_size_request(-1, s(30));
+  bar->set_size_request(-1, scaledPxTruncated(30));
   if (canGoBack_) {
     back_ = Gtk::make_managed<ZQBackButton>([this] { goBack(); });
     back_->set_name("login-back");
@@ -124,19 +123,19 @@ void LoginPage::rebuild() {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->set_halign(Gtk::ALIGN_CENTER);
   column->set_valign(Gtk::ALIGN_CENTER);
-  column->set_margin_top(s(20));
-  column->set_margin_bottom(s(20));
+  column->set_margin_top(scaledPxTruncated(20));
+  column->set_margin_bottom(scaledPxTruncated(20));
   auto* logo = Gtk::make_managed<Gtk::Image>(
-      ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), s(80), s(80)));
+      ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), scaledPxTruncated(80), scaledPxTruncated(80)));
   column->pack_start(*logo, false, false);
   auto* name = Gtk::make_managed<Gtk::Label>(LanguageService::tr("appName"));
   applyStyle(*name, ZQTextStyles::textLeadBig22());
-  name->set_margin_top(s(10));
-  name->set_margin_bottom(s(30));
+  name->set_margin_top(scaledPxTruncated(10));
+  name->set_margin_bottom(scaledPxTruncated(30));
   column->pack_start(*name, false, false);
 
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(20));
-  card->set_size_request(s(kCardWidth), -1);
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPxTruncated(20));
+  card->set_size_request(scaledPxTruncated(kCardWidth), -1);
   card->set_halign(Gtk::ALIGN_CENTER);
   EmailTextFieldOptions emailOptions;
   emailOptions.onChanged = [this] { controller_.checkInput(); };
@@ -178,7 +177,7 @@ void LoginPage::rebuild() {
   auto* regist = linkButton("registAccount", [this] { if (openForm_) openForm_(true); }, "login-regist");
   regist->set_halign(Gtk::ALIGN_START);
   auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
-  divider->set_size_request(-1, s(14));
+  divider->set_size_request(-1, scaledPxTruncated(14));
   divider->set_valign(Gtk::ALIGN_CENTER);
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   left->pack_end(*forget, false, false);
@@ -189,16 +188,16 @@ void LoginPage::rebuild() {
   links->pack_start(*right, true, true);
   card->pack_start(*links, false, false);
 
-  auto* caption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(10));
+  auto* caption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(10));
   caption->set_halign(Gtk::ALIGN_CENTER);
-  caption->set_margin_top(s(20));
+  caption->set_margin_top(scaledPxTruncated(20));
   auto* third = Gtk::make_managed<Gtk::Label>(LanguageService::tr("thirdLogin"));
   applyStyle(*third, ZQTextStyles::textNormalSmall_Weak12());
   caption->pack_start(*shortLine(), false, false);
   caption->pack_start(*third, false, false);
   caption->pack_start(*shortLine(), false, false);
   card->pack_start(*caption, false, false);
-  auto* methods = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(20));
+  auto* methods = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(20));
   methods->set_halign(Gtk::ALIGN_CENTER);
   if (controller_.isNeedWechatLogin()) {
     wechat_ = iconButton("iconWechat", [this] { controller_.startBrowserLogin(); }, "login-wechat");
@@ -230,7 +229,7 @@ void LoginPage::rebuildLoginButton() {
   buttonDisposer_.disposeChildren();
   GradientButtonOptions options;
   options.text = LanguageService::tr("login");
-  options.height = s(40);
+  options.height = scaledPxTruncated(40);
   if (controller_.loginEnabled()) options.onTap = [this] { controller_.login(); };
   auto* button = Gtk::make_managed<GradientButton>(options);
   button->set_name("login-button");

@@ -12,33 +12,29 @@
 #include "res/language/language_service.h"
 
 namespace moravin {
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 AccountFormView::AccountFormView(Options options, std::vector<RoundedTextField*> fields)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), options_(std::move(options)), fields_(std::move(fields)) {
   get_style_context()->add_class("account-form");
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  bar->set_size_request(-1, s(56));
+  bar->set_size_request(-1, scaledPx(56));
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   title_.get_style_context()->add_class("textTitle16");
-  title_.set_margin_start(s(56));  // as far in as the cross is wide: the title sits in the middle
+  title_.set_margin_start(scaledPx(56));  // as far in as the cross is wide: the title sits in the middle
   drag->add(title_);
   bar->pack_start(*drag, true, true);
   auto* close = Gtk::make_managed<ZQBackButton>([this] { if (options_.close) options_.close(); });
   close->showCloseIcon();
   close->set_name("account-form-close");
-  close->set_margin_end(s(10));
+  close->set_margin_end(scaledPx(10));
   close_ = close;
   bar->pack_end(*close, false, false);
   pack_start(*bar, false, false);
 
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(20));
-  column->set_margin_start(s(30));
-  column->set_margin_end(s(30));
-  column->set_margin_top(s(30));
-  column->set_margin_bottom(s(30));
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(20));
+  column->set_margin_start(scaledPx(30));
+  column->set_margin_end(scaledPx(30));
+  column->set_margin_top(scaledPx(30));
+  column->set_margin_bottom(scaledPx(30));
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     RoundedTextField* field = fields_[i];
     RoundedTextField* next = i + 1 < fields_.size() ? fields_[i + 1] : nullptr;
@@ -75,7 +71,7 @@ void AccountFormView::retranslate() {
   disposer_.disposeChildren();
   GradientButtonOptions button;
   button.text = LanguageService::tr(options_.submitKey);
-  button.height = s(40);
+  button.height = scaledPx(40);
   button.onTap = [this] { if (options_.submit) options_.submit(); };
   auto* submit = Gtk::make_managed<GradientButton>(button);
   submit->set_name("account-form-submit");

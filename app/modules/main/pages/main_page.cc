@@ -45,7 +45,6 @@ std::function<void()>& closeConfirmer() {
   return f;
 }
 
-int s(double v) { return static_cast<int>(v * scaleFactor); }
 
 struct TabDef {
   const char* image;
@@ -103,7 +102,7 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
   get_style_context()->add_class("main-page");
   controller_ = Registry::instance().find<MainController>();
   sideBar_.get_style_context()->add_class("side-bar");
-  sideBar_.set_size_request(s(60), -1);
+  sideBar_.set_size_request(scaledPxTruncated(60), -1);
   pack_start(sideBar_, false, false);
   pages_.set_hexpand(true);
   pages_.set_vexpand(true);
@@ -118,7 +117,7 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
       bar->pack_start(*drag, true, true);
       const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
       bar->pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { confirmClose(); }), false, false);
-      bar->set_size_request(-1, s(56));
+      bar->set_size_request(-1, scaledPxTruncated(56));
       empty->pack_start(*bar, false, false);
       page = empty;
     }
@@ -171,7 +170,7 @@ void MainPage::rebuild() {
 Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* imageAct) {
   const bool selected = controller_ && controller_->pageIndex() == index;
   auto* box = Gtk::make_managed<Gtk::EventBox>();
-  box->set_size_request(s(60), s(50));
+  box->set_size_request(scaledPxTruncated(60), scaledPxTruncated(50));
   box->add_events(Gdk::BUTTON_RELEASE_MASK);
   box->get_style_context()->add_class(selected ? "tab-selected" : "tab");
   auto* holder = Gtk::make_managed<Gtk::Box>();
@@ -179,7 +178,7 @@ Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* image
   holder->set_valign(Gtk::ALIGN_CENTER);
   holder->get_style_context()->add_class(selected ? "tab-card" : "tab-plain");
   const bool dark = ThemeService::getInstance().isDarkMode();
-  holder->add(*ShellImages::image(selected ? imageAct : image, s(35), sideBarTint(selected, dark)));
+  holder->add(*ShellImages::image(selected ? imageAct : image, scaledPxTruncated(35), sideBarTint(selected, dark)));
   box->add(*holder);
   box->signal_button_release_event().connect([this, index](GdkEventButton* e) {
     if (e->button != 1 || !controller_) return false;
@@ -198,22 +197,22 @@ void MainPage::rebuildSideBar() {
   avatarUrl_ = AccountSettingController::currentAvatarUrl();
   CircleImageOptions picture;
   picture.url = avatarUrl_;
-  picture.radius = s(20);
+  picture.radius = scaledPxTruncated(20);
   picture.errorImageKey = "defaultHeader";
   picture.headers = {{"cookie", AccountSettingController::currentCookie()}};
   auto* image = Gtk::make_managed<CircleImage>(std::move(picture));
   image->set_name("side-bar-avatar");
   avatar->add(*image);
   avatar->get_style_context()->add_class("avatar");
-  avatar->set_margin_top(s(30));
-  avatar->set_margin_bottom(s(5));
+  avatar->set_margin_top(scaledPxTruncated(30));
+  avatar->set_margin_bottom(scaledPxTruncated(5));
   avatar->set_halign(Gtk::ALIGN_CENTER);
   header->add(*avatar);
   WidgetPlaceLog::follow(*avatar, "side bar avatar");
   header->onTap = [] { openSettings("/accountset"); };
   sideBar_.pack_start(*header, false, false);
   auto* gap = Gtk::make_managed<Gtk::Box>();
-  gap->set_size_request(-1, s(5));
+  gap->set_size_request(-1, scaledPxTruncated(5));
   sideBar_.pack_start(*gap, false, false);
   for (int i = 0; i < MainController::kTabCount; ++i) {
     sideBar_.pack_start(*tabButton(i, kTabs[i].image, kTabs[i].imageAct), false, false);
@@ -223,9 +222,9 @@ void MainPage::rebuildSideBar() {
   const char* buttonTint = sideBarTint(false, ThemeService::getInstance().isDarkMode());
   auto button = [buttonTint](const char* image, std::function<void()> action) {
     auto* b = Gtk::make_managed<Gtk::EventBox>();
-    b->add(*ShellImages::image(image, s(25), buttonTint));
-    b->set_margin_top(s(15));
-    b->set_margin_bottom(s(15));
+    b->add(*ShellImages::image(image, scaledPxTruncated(25), buttonTint));
+    b->set_margin_top(scaledPxTruncated(15));
+    b->set_margin_bottom(scaledPxTruncated(15));
     b->set_halign(Gtk::ALIGN_CENTER);
     b->add_events(Gdk::BUTTON_RELEASE_MASK);
     b->signal_button_release_event().connect([action](GdkEventButton* e) {
@@ -237,7 +236,7 @@ void MainPage::rebuildSideBar() {
   sideBar_.pack_start(*button("tabPhone", [] { OtherUtil::launchURL(kPhoneDownloadUrl); }), false, false);
   sideBar_.pack_start(*button("tabSetting", [] { openSettings(std::nullopt); }), false, false);
   auto* bottom = Gtk::make_managed<Gtk::Box>();
-  bottom->set_size_request(-1, s(15));
+  bottom->set_size_request(-1, scaledPxTruncated(15));
   sideBar_.pack_start(*bottom, false, false);
   sideBar_.show_all();
 }

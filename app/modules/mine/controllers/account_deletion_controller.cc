@@ -7,16 +7,11 @@
 #include "services/auth/auth_service.h"
 #include "utils/device_util/device_util.h"
 #include "utils/encrypt_util/encrypt_util.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
-
-namespace {
-
-constexpr const char* kTopic = "account";
-
-}  // namespace
 
 std::string AccountDeletionController::confirmationText(const std::string& uMid, const std::string& platform,
                                                         const std::string& deviceId, const std::string& deleteid) {
@@ -31,7 +26,7 @@ std::string AccountDeletionController::confirmation(const std::string& uMid, con
 void AccountDeletionController::sendOwnership(const std::string& path, Json body, const std::string& tag) {
   const AuthService* auth = AuthService::maybe();
   if (auth == nullptr || !auth->isSignedIn()) {
-    Logger::info(kTopic, "{}: not signed in, nothing sent", tag);
+    Logger::info(log_topic::kAccount, "{}: not signed in, nothing sent", tag);
     return;
   }
   body["src"] = DeviceUtil::getPlatformLowerCase();
@@ -46,7 +41,7 @@ void AccountDeletionController::sendOwnership(const std::string& path, Json body
     if (open) {
       onOwnershipReply(tag, payload);
     } else {
-      Logger::info(kTopic, "{}: the page closed before the reply", tag);
+      Logger::info(log_topic::kAccount, "{}: the page closed before the reply", tag);
     }
   });
 }
@@ -55,7 +50,7 @@ void AccountDeletionController::onOwnershipReply(const std::string& tag, const s
   LogoffAccount reply = LogoffAccount::fromJson(payload ? *payload : Json());
   if (!reply.deleteid || reply.deleteid->empty()) {
     // Without it the deletion could only be confirmed with a digest the server never issued.
-    Logger::warning(kTopic, "{}: the reply carries no deleteid", tag);
+    Logger::warning(log_topic::kAccount, "{}: the reply carries no deleteid", tag);
     ToastUtil::requestError(tag, 0, "");
     return;
   }
@@ -68,7 +63,7 @@ void AccountDeletionController::onOwnershipReply(const std::string& tag, const s
 void AccountDeletionController::deleteAccount() {
   const AuthService* auth = AuthService::maybe();
   if (auth == nullptr || !auth->currentAccount() || !auth->isSignedIn()) {
-    Logger::info(kTopic, "deleteAccount: not signed in, nothing sent");
+    Logger::info(log_topic::kAccount, "deleteAccount: not signed in, nothing sent");
     return;
   }
   Call call;

@@ -5,14 +5,11 @@
 #include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
-
-namespace {
-constexpr const char* kTopic = "account";
-}  // namespace
 
 void AccountPageController::send(Call call, std::function<void(const std::optional<Json>&, bool)> onSuccess,
                                  std::function<void(bool)> onFailure) {
@@ -41,7 +38,7 @@ void AccountPageController::send(Call call, std::function<void(const std::option
                                                        const std::string& errordesc) {
     --*pending;
     if (!logName.empty()) {
-      Logger::warning(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", logName, result, errorid, errordesc);
+      Logger::warning(log_topic::kAccount, "{} Failed: result:{}, errorid:{}, errordesc:{}", logName, result, errorid, errordesc);
     }
     if (!tag.empty()) ToastUtil::requestError(tag, errorid, errordesc);
     if (overlay && ui->dismissLoading) ui->dismissLoading();

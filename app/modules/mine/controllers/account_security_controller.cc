@@ -8,18 +8,11 @@
 #include "services/channel/channel_util.h"
 #include "utils/device_util/device_util.h"
 #include "utils/firebase_util.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
-
-namespace {
-
-constexpr const char* kTopic = "account";
-
-std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
-
-}  // namespace
 
 AccountSecurityController::AccountSecurityController(std::unique_ptr<WechatClient> wechat)
     : wechat_(wechat ? std::move(wechat) : std::make_unique<WechatClient>()) {}
@@ -63,7 +56,7 @@ std::string AccountSecurityController::getBindTitle(int loginType) {
 
 bool AccountSecurityController::isNeedGoogleBind(const std::optional<UserBind>& google) const {
   if (google) return true;
-  return !(languageCode() == "chs" && !googleChannel_);
+  return !(LanguageService::getInstance().getZQLanguageCode() == "chs" && !googleChannel_);
 }
 
 std::vector<AccountSecurityController::Row> AccountSecurityController::rows() const {
@@ -93,7 +86,7 @@ void AccountSecurityController::bindWechat() {
     return;
   }
   const bool handedOver = wechat_->sendAuth(WechatClient::kScope, WechatClient::kState, false);
-  Logger::info(kTopic, "authBy: {}", handedOver);
+  Logger::info(log_topic::kAccount, "authBy: {}", handedOver);
 }
 
 void AccountSecurityController::onWechatResponse(const WechatResponse& response) {
@@ -103,13 +96,13 @@ void AccountSecurityController::onWechatResponse(const WechatResponse& response)
 
 void AccountSecurityController::bindWechatAfterResponse(const std::string& code) {
   if (code.empty()) {
-    Logger::info(kTopic, "bindWechatAfterResponse: no code, nothing sent");
+    Logger::info(log_topic::kAccount, "bindWechatAfterResponse: no code, nothing sent");
     return;
   }
   Call call;
   call.url = UrlGlobal::getApiAccountHost() + "api/users/bind/app/wechat";
   call.type = RequestType::post;
-  call.data = Json{{"code", code}, {"src", DeviceUtil::getPlatformLowerCase()}, {"lang", languageCode()}};
+  call.data = Json{{"code", code}, {"src", DeviceUtil::getPlatformLowerCase()}, {"lang", LanguageService::getInstance().getZQLanguageCode()}};
   call.errorTag = "bindWechatAfterResponse";
   call.logName = "bindWechatAfterResponse";
   send(std::move(call), [](const std::optional<Json>&, bool) {
@@ -122,7 +115,7 @@ void AccountSecurityController::bindGoogle() {
   showLoading();
   FireBaseUtil::currentUser([](const std::string&) {},
                             lifetime().wrap<const std::string&>([this](const std::string& error) {
-                              Logger::info(kTopic, "signInWithGoogle Auth error !{}", error);
+                              Logger::info(log_topic::kAccount, "signInWithGoogle Auth error !{}", error);
                               dismissLoading();
                               // Said, not a silent flash: this desktop cannot bind Google.
                               ToastUtil::waring(LanguageService::tr("notAvailableHere"));
@@ -137,7 +130,7 @@ void AccountSecurityController::unbind(const UserBind& bind) {
   Call call;
   call.url = host + "api/users/bind/" + std::to_string(bind.id);
   call.type = RequestType::delete_;
-  call.query.emplace_back("lang", languageCode());
+  call.query.emplace_back("lang", LanguageService::getInstance().getZQLanguageCode());
   call.errorTag = kTags[bind.type - 1];
   call.logName = kTags[bind.type - 1];
   send(std::move(call), [](const std::optional<Json>&, bool) {

@@ -3,13 +3,13 @@
 #include "net/url_global.h"
 #include "services/auth/auth_service.h"
 #include "services/sync/sync_config_service.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
 
 namespace {
-constexpr const char* kTopic = "account";
 constexpr const char* kAvatarKey = "user_avatar";
 }  // namespace
 
@@ -68,7 +68,7 @@ void AccountSettingController::uploadAvatar(const std::string& path) {
   MultipartForm form;
   std::string error;
   if (!form.addFileFromPath("avatar", path, error)) {
-    Logger::warning(kTopic, "uploadAvatar not sent: {}", error);
+    Logger::warning(log_topic::kAccount, "uploadAvatar not sent: {}", error);
     ToastUtil::requestError("uploadAvatar", 0, "");
     return;
   }

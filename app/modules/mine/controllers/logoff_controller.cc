@@ -4,15 +4,11 @@
 #include "services/auth/auth_service.h"
 #include "utils/apple_sign_in.h"
 #include "utils/firebase_util.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
-
-namespace {
-constexpr const char* kTopic = "account";
-std::string languageCode() { return LanguageService::getInstance().getZQLanguageCode(); }
-}  // namespace
 
 LogoffController::LogoffController(std::unique_ptr<WechatClient> wechat)
     : wechat_(wechat ? std::move(wechat) : std::make_unique<WechatClient>()) {}
@@ -50,16 +46,16 @@ void LogoffController::logoffWechat() {
     return;
   }
   const bool handedOver = wechat_->sendAuth(WechatClient::kScope, WechatClient::kState, false);
-  Logger::info(kTopic, "authBy: {}", handedOver);
+  Logger::info(log_topic::kAccount, "authBy: {}", handedOver);
 }
 
 void LogoffController::getLogoffAccountWechat(const std::string& code) {
-  sendOwnership("api/users/account/delete/wechat", Json{{"code", code}, {"lang", languageCode()}},
+  sendOwnership("api/users/account/delete/wechat", Json{{"code", code}, {"lang", LanguageService::getInstance().getZQLanguageCode()}},
                 "getLogoffAccountWechat");
 }
 
 void LogoffController::notAvailable(const char* what, const std::string& error) {
-  Logger::info(kTopic, "{} Auth error !{}", what, error);
+  Logger::info(log_topic::kAccount, "{} Auth error !{}", what, error);
   dismissLoading();
   // Said, not a silent flash: this desktop cannot prove such an account's ownership.
   ToastUtil::waring(LanguageService::tr("notAvailableHere"));
@@ -87,14 +83,14 @@ void LogoffController::logoffApple() {
 void LogoffController::getLogoffAccountApple(const std::string& userIdentifier, const std::string& identityToken,
                                              const std::string& authorizationCode) {
   if (userIdentifier.empty() || identityToken.empty() || authorizationCode.empty()) {
-    Logger::info(kTopic, "getLogoffAccountApple: a credential value is empty, nothing sent");
+    Logger::info(log_topic::kAccount, "getLogoffAccountApple: a credential value is empty, nothing sent");
     return;
   }
   sendOwnership("api/users/account/delete/apple",
                 Json{{"userid", userIdentifier},
                      {"apple_token", identityToken},
                      {"code", authorizationCode},
-                     {"lang", languageCode()}},
+                     {"lang", LanguageService::getInstance().getZQLanguageCode()}},
                 "getLogoffAccountApple");
 }
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr double kLegalCardSide = 500;
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 Gtk::Button* link(const std::string& text, std::function<void()> onTap, const char* name) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -66,10 +65,10 @@ Gtk::Widget* jsonView(const std::string& json) {
   label->set_max_width_chars(40);
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll->set_size_request(s(300), s(320));
-  scroll->set_margin_start(s(16));
-  scroll->set_margin_end(s(16));
-  scroll->set_margin_top(s(10));
+  scroll->set_size_request(scaledPx(300), scaledPx(320));
+  scroll->set_margin_start(scaledPx(16));
+  scroll->set_margin_end(scaledPx(16));
+  scroll->set_margin_top(scaledPx(10));
   scroll->add(*label);
   return scroll;
 }
@@ -113,9 +112,9 @@ void AboutPage::rebuild() {
   contact_ = version_ = agreement_ = privacy_ = nullptr;
 
   auto* logo = Gtk::make_managed<Gtk::Image>(
-      ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), s(60), s(60)));
-  logo->set_margin_top(s(30));
-  logo->set_margin_bottom(s(20));
+      ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), scaledPx(60), scaledPx(60)));
+  logo->set_margin_top(scaledPx(30));
+  logo->set_margin_bottom(scaledPx(20));
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 1);
   const bool systemRow = controller_->showSystemVersion();
@@ -154,7 +153,7 @@ void AboutPage::rebuild() {
   }
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  footer->set_margin_bottom(s(20));
+  footer->set_margin_bottom(scaledPx(20));
   const bool chs = LanguageService::getInstance().getZQLanguageCode() == "chs";
   if (chs) {
     agreement_ = link(LanguageService::tr("userAgreement"), [] { jump2Agreement(); }, "about-agreement");

@@ -13,10 +13,6 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 LogoffPage::LogoffPage() {
   set_name("logoff-page");
   controller_->setUi(pageUi());
@@ -27,11 +23,11 @@ LogoffPage::LogoffPage() {
 }
 
 void LogoffPage::build() {
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(20));
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(20));
   column->pack_start(*AccountDialogs::warningText("logoffTips"), false, false);
   GradientButtonOptions options;
   options.text = LanguageService::tr("logoff");
-  options.height = s(48);
+  options.height = scaledPx(48);
   options.onTap = [this] { controller_->logoff(); };
   auto* button = Gtk::make_managed<GradientButton>(options);
   button->set_name("logoff-button");

@@ -22,14 +22,13 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 // A square tile outlined in the card's accent around the client's picture.
 class IconTile final : public Gtk::Box {
  public:
   IconTile(Color accent, Gtk::Widget& image) : accent_(accent) {
     set_app_paintable(true);
-    set_size_request(s(52), s(52));
+    set_size_request(scaledPx(52), scaledPx(52));
     set_valign(Gtk::ALIGN_CENTER);
     image.set_halign(Gtk::ALIGN_CENTER);
     image.set_valign(Gtk::ALIGN_CENTER);
@@ -107,14 +106,14 @@ void MultiSyncPage::build() {
   for (std::size_t i = 0; i < kClients.size(); ++i) {
     const Client& client = kClients[i];
     auto* card = Gtk::make_managed<SettingCard>();
-    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(12));
-    top->set_margin_start(s(16));
-    top->set_margin_end(s(16));
-    top->set_margin_top(s(14));
-    top->set_margin_bottom(s(14));
-    auto* image = ZQImageLoader::getImage(client.imageKey, imageTint(i, dark), ImageFormat::png, s(30), s(30));
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(12));
+    top->set_margin_start(scaledPx(16));
+    top->set_margin_end(scaledPx(16));
+    top->set_margin_top(scaledPx(14));
+    top->set_margin_bottom(scaledPx(14));
+    auto* image = ZQImageLoader::getImage(client.imageKey, imageTint(i, dark), ImageFormat::png, scaledPx(30), scaledPx(30));
     top->pack_start(*Gtk::make_managed<IconTile>(accent(i, dark), *image), false, false);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(4));
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::make_managed<FittedLabel>(LanguageService::tr(client.titleKey),
                                                  ZQTextStyles::textImportantNormal_Powerful16(), /*centred=*/false);
@@ -133,17 +132,17 @@ void MultiSyncPage::build() {
     card->pack_start(*top, false, false);
     if (client.copyKey != nullptr) {
       auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
-      divider->set_margin_start(s(16));
-      divider->set_margin_end(s(16));
+      divider->set_margin_start(scaledPx(16));
+      divider->set_margin_end(scaledPx(16));
       card->pack_start(*divider, false, false);
       auto* button = Gtk::make_managed<Gtk::Button>();
       button->get_style_context()->add_class("moravin-setting-button");
       button->set_relief(Gtk::RELIEF_NONE);
-      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(12));
-      row->set_margin_start(s(16));
-      row->set_margin_end(s(16));
-      row->set_margin_top(s(12));
-      row->set_margin_bottom(s(12));
+      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(12));
+      row->set_margin_start(scaledPx(16));
+      row->set_margin_end(scaledPx(16));
+      row->set_margin_top(scaledPx(12));
+      row->set_margin_bottom(scaledPx(12));
       auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(client.copyKey));
       label->get_style_context()->add_class("textNormalMid_Powerful14");
       row->pack_start(*label, false, false);

@@ -33,7 +33,6 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 std::map<std::string, RouteDef>& externalRoutes() {
   static std::map<std::string, RouteDef> routes;
@@ -133,21 +132,21 @@ SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk
   controller_->setPageUri(initialRoute.value_or(SettingController::kDefaultRoute));
 
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  bar->set_size_request(-1, s(40));
+  bar->set_size_request(-1, scaledPx(40));
   bar->pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
   // A cross, not the back chevron: it closes the dialog, it does not go back a page.
   auto* close = Gtk::make_managed<ZQBackButton>([] { DialogUtil::closeTop(); });
   close->showCloseIcon();
   close->set_name("settings-close");
-  close->set_margin_start(s(5));
-  close->set_margin_end(s(5));
+  close->set_margin_start(scaledPx(5));
+  close->set_margin_end(scaledPx(5));
   close->set_valign(Gtk::ALIGN_CENTER);
   WidgetPlaceLog::follow(*close, "settings close");
   bar->pack_end(*close, false, false);
   pack_start(*bar, false, false);
 
   auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  pane_.set_size_request(s(200), -1);
+  pane_.set_size_request(scaledPx(200), -1);
   body->pack_start(pane_, false, false);
   auto* area = Gtk::make_managed<PageArea>();
   navigator_ = Gtk::make_managed<Navigator>("2", routes());
@@ -194,12 +193,12 @@ void SettingPage::buildPane() {
     button->get_style_context()->add_class("moravin-setting-button");  // flat, hover tint of the theme
     if (i == selected) button->get_style_context()->add_class("selected");
     button->set_relief(Gtk::RELIEF_NONE);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(10));
-    row->set_size_request(-1, s(40));
-    row->set_margin_start(s(8));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(10));
+    row->set_size_request(-1, scaledPx(40));
+    row->set_margin_start(scaledPx(8));
     const std::optional<Color> tint =
         i == selected ? std::optional<Color>(ZQColors::getColor("primary")) : std::nullopt;
-    row->pack_start(*ZQImageLoader::getImage(item.icon, tint, ImageFormat::png, s(18), s(18)), false, false);
+    row->pack_start(*ZQImageLoader::getImage(item.icon, tint, ImageFormat::png, scaledPx(18), scaledPx(18)), false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(item.titleKey));
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);

@@ -22,19 +22,18 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 // The selection marker: a filled check circle in "primary" with a soft glow, or an empty
 // circle in "textWeak".
 class SelectMarker final : public Gtk::DrawingArea {
  public:
-  explicit SelectMarker(bool selected) : selected_(selected) { set_size_request(s(20) + 6, s(20) + 6); }
+  explicit SelectMarker(bool selected) : selected_(selected) { set_size_request(scaledPx(20) + 6, scaledPx(20) + 6); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double cx = get_allocated_width() / 2.0;
     const double cy = get_allocated_height() / 2.0;
-    const double r = s(20) / 2.0 - 1;
+    const double r = scaledPx(20) / 2.0 - 1;
     const Color c = ZQColors::getColor(selected_ ? "primary" : "textWeak");
     auto rgba = [&](double alpha) { cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, alpha); };
     if (selected_) {
@@ -66,7 +65,7 @@ class SelectMarker final : public Gtk::DrawingArea {
 Gtk::Button* textButton(const std::string& text, std::function<void()> action, const char* name) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_relief(Gtk::RELIEF_NONE);
-  button->set_size_request(s(40), s(36));
+  button->set_size_request(scaledPx(40), scaledPx(36));
   button->set_name(name);
   button->add(*Gtk::make_managed<FittedLabel>(text, ZQTextStyles::textNormalMid_Mid14(), true, false));
   button->signal_clicked().connect(std::move(action));
@@ -97,7 +96,7 @@ void SubAccountPage::build() {
     auto* add = Gtk::make_managed<Gtk::Button>();
     add->set_relief(Gtk::RELIEF_NONE);
     add->set_name("sub-account-add");
-    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", std::nullopt, ImageFormat::png, s(20), s(20)));
+    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", std::nullopt, ImageFormat::png, scaledPx(20), scaledPx(20)));
     add->signal_clicked().connect([this] { onCreateNewSubAccount(); });
     leading().pack_start(*add, false, false);
   }
@@ -122,8 +121,8 @@ void SubAccountPage::build() {
 }
 
 Gtk::Widget* SubAccountPage::buildRow(const SubAccountController::Row& row) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(10));
-  box->set_size_request(-1, s(50));
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(10));
+  box->set_size_request(-1, scaledPx(50));
   const bool share = controller_->isShareUser();
   TextStyle style = ZQTextStyles::textNormalMid_Powerful14();
   style.color = ZQColors::getColor(row.selected ? "textPowerful" : "textWeak");

@@ -22,7 +22,6 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 struct Mode {
   const char* key;
@@ -50,9 +49,9 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
 class ThemeSwatch final : public Gtk::DrawingArea {
  public:
   ThemeSwatch(Color color, bool chosen) : color_(color) {
-    set_size_request(s(44), s(44));
+    set_size_request(scaledPx(44), scaledPx(44));
     set_halign(Gtk::ALIGN_CENTER);
-    if (chosen) check_ = ZQImageLoader::render(ZQImages::getImgPath("iconvThemeCheck", ImageFormat::svg), s(22), s(22));
+    if (chosen) check_ = ZQImageLoader::render(ZQImages::getImgPath("iconvThemeCheck", ImageFormat::svg), scaledPx(22), scaledPx(22));
   }
 
  protected:
@@ -117,16 +116,16 @@ void ThemePage::build() {
   auto* colors = Gtk::make_managed<SettingCard>();
   auto* grid = Gtk::make_managed<Gtk::Grid>();
   grid->set_column_homogeneous(true);
-  grid->set_row_spacing(s(16));
-  grid->set_margin_top(s(16));
-  grid->set_margin_bottom(s(16));
+  grid->set_row_spacing(scaledPx(16));
+  grid->set_margin_top(scaledPx(16));
+  grid->set_margin_bottom(scaledPx(16));
   const std::optional<int> color = selectedColor();
   for (int i = 0; i < 8; ++i) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->get_style_context()->add_class("moravin-setting-button");
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_halign(Gtk::ALIGN_CENTER);
-    auto* item = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(6));
+    auto* item = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(6));
     item->pack_start(*Gtk::make_managed<ThemeSwatch>(kColors[i].swatch, color == i), false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(kColors[i].key));
     label->set_ellipsize(Pango::ELLIPSIZE_END);

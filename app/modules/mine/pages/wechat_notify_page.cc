@@ -15,10 +15,6 @@
 #include "res/theme/theme_service.h"
 
 namespace moravin {
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 WechatNotifyPage::WechatNotifyPage(ShotController& shot, Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), shot_(shot), options_(std::move(options)) {
   set_name("wechat-notify-page");
@@ -32,11 +28,11 @@ void WechatNotifyPage::rebuild() {
   disposer_.disposeChildren();
 
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  bar->set_size_request(-1, s(56));
+  bar->set_size_request(-1, scaledPx(56));
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr("wxNotifySetting"));
   title->get_style_context()->add_class("textTitle16");
-  title->set_margin_start(s(46));  // as far in as the cross is wide: the title sits in the middle
+  title->set_margin_start(scaledPx(46));  // as far in as the cross is wide: the title sits in the middle
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   drag->add(*title);
   bar->pack_start(*drag, true, true);
@@ -46,21 +42,21 @@ void WechatNotifyPage::rebuild() {
       });
   close->showCloseIcon();
   close->set_name("wechat-close");
-  close->set_margin_end(s(10));
+  close->set_margin_end(scaledPx(10));
   bar->pack_end(*close, false, false);
   pack_start(*bar, false, false);
 
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(20));
-  column->set_margin_start(s(24));
-  column->set_margin_end(s(24));
-  column->set_margin_bottom(s(20));
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(20));
+  column->set_margin_start(scaledPx(24));
+  column->set_margin_end(scaledPx(24));
+  column->set_margin_bottom(scaledPx(20));
   auto* steps = Gtk::make_managed<Gtk::Label>(LanguageService::tr("wxNotifyStep21"));
   steps->get_style_context()->add_class("textNormalMid_Mid14");
   steps->set_line_wrap(true);
   steps->set_xalign(0);
   column->pack_start(*steps, false, false);
   const std::int64_t nowMs = options_.clock->now().microsecondsSinceEpoch() / 1000;
-  qr_ = Gtk::make_managed<WechatQrImage>(WechatQrCode::url(nowMs), WechatQrCode::headers(), s(kQrSide),
+  qr_ = Gtk::make_managed<WechatQrImage>(WechatQrCode::url(nowMs), WechatQrCode::headers(), scaledPx(kQrSide),
                                          options_.loader);
   auto* shotView = Gtk::make_managed<ShotView>(qr_, shot_);
   shotView->set_halign(Gtk::ALIGN_CENTER);

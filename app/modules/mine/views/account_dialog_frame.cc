@@ -16,14 +16,10 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 AccountDialogFrame::AccountDialogFrame(double titleBarHeight) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("account-dialog");
-  bar_.set_size_request(-1, s(titleBarHeight));
-  leading_.set_size_request(s(36), -1);
+  bar_.set_size_request(-1, scaledPx(titleBarHeight));
+  leading_.set_size_request(scaledPx(36), -1);
   bar_.pack_start(leading_, false, false);
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   drag->add(titleSlot_);
@@ -34,9 +30,9 @@ AccountDialogFrame::AccountDialogFrame(double titleBarHeight) : Gtk::Box(Gtk::OR
   WidgetPlaceLog::follow(*close, "account dialog close");
   bar_.pack_end(*close, false, false);
   pack_start(bar_, false, false);
-  body_.set_margin_start(s(15));
-  body_.set_margin_end(s(15));
-  body_.set_margin_bottom(s(15));
+  body_.set_margin_start(scaledPx(15));
+  body_.set_margin_end(scaledPx(15));
+  body_.set_margin_bottom(scaledPx(15));
   pack_start(body_, true, true);
 }
 

@@ -12,15 +12,11 @@
 
 namespace moravin {
 
-namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
-}  // namespace
-
 AccountForm::AccountForm(Gtk::Box& body) {
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(15));
-  column_->set_margin_top(s(10));
+  column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(15));
+  column_->set_margin_top(scaledPx(10));
   scroll->add(*column_);
   body.pack_start(*scroll, true, true);
 }
@@ -55,11 +51,11 @@ void AccountForm::addRow(Gtk::Widget& row) { column_->pack_start(row, false, fal
 void AccountForm::submit(const std::string& textKey, std::function<void()> action, const char* name) {
   GradientButtonOptions options;
   options.text = LanguageService::tr(textKey);
-  options.height = s(48);
+  options.height = scaledPx(48);
   options.onTap = action;
   auto* button = Gtk::make_managed<GradientButton>(options);
   button->set_name(name);
-  button->set_margin_top(s(10));
+  button->set_margin_top(scaledPx(10));
   WidgetPlaceLog::follow(*button, "account submit");
   column_->pack_start(*button, false, false);
   if (!fields_.empty()) fields_.back()->entry().signal_activate().connect(action);

@@ -11,7 +11,6 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 // The login id (filling the free width) and the action word after it.
 Gtk::Widget* makeValueAndAction(const std::string& valueText, const std::string& actionText) {
@@ -41,7 +40,7 @@ BindClickBar::BindClickBar(Options o)
                         .onTap = std::move(o.onTap),
                         .shape = o.shape}) {
   titleLabel().setMinFontSize(8);
-  titleLabel().set_margin_end(s(8));
+  titleLabel().set_margin_end(scaledPx(8));
 }
 
 }  // namespace moravin

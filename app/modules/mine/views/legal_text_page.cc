@@ -15,7 +15,6 @@
 namespace moravin {
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 constexpr double kLineHeight = 1.5;
 
@@ -38,11 +37,11 @@ void LegalTextPage::rebuild() {
   items_ = makeItems_();
 
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  bar->set_size_request(-1, s(56));
+  bar->set_size_request(-1, scaledPx(56));
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   auto* title = Gtk::make_managed<Gtk::Label>(LanguageService::tr(titleKey_));
   title->get_style_context()->add_class("textTitle16");
-  title->set_margin_start(s(56));  // as far in as the cross is wide: the title sits in the middle
+  title->set_margin_start(scaledPx(56));  // as far in as the cross is wide: the title sits in the middle
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   drag->add(*title);
   bar->pack_start(*drag, true, true);
@@ -61,16 +60,16 @@ void LegalTextPage::rebuild() {
       });
   close->showCloseIcon();
   close->set_name("legal-close");
-  close->set_margin_end(s(10));
+  close->set_margin_end(scaledPx(10));
   close_ = close;
   bar->pack_end(*close, false, false);
   pack_start(*bar, false, false);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  column->set_margin_start(s(24));
-  column->set_margin_end(s(24));
-  column->set_margin_top(s(5));
-  column->set_margin_bottom(s(50));
+  column->set_margin_start(scaledPx(24));
+  column->set_margin_end(scaledPx(24));
+  column->set_margin_top(scaledPx(5));
+  column->set_margin_bottom(scaledPx(50));
   Pango::AttrList attrs;
   auto lineHeight = Pango::Attribute(pango_attr_line_height_new(kLineHeight), false);
   attrs.insert(lineHeight);
@@ -84,13 +83,13 @@ void LegalTextPage::rebuild() {
     label->set_xalign(0);
     label->set_halign(Gtk::ALIGN_FILL);
     label->set_selectable(false);
-    label->set_margin_bottom(s(item.gapAfter));
+    label->set_margin_bottom(scaledPx(item.gapAfter));
     column->pack_start(*label, false, false);
     labels_.push_back(label);
   }
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll->set_margin_top(s(8));
+  scroll->set_margin_top(scaledPx(8));
   scroll->add(*column);
   pack_start(*scroll, true, true);
   show_all();

@@ -12,21 +12,20 @@
 namespace moravin {
 
 namespace {
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 constexpr double kMinReadableFontSize = 10;
 }  // namespace
 
 OnlineDeviceItem::OnlineDeviceItem(const OnlineDevice& device, std::function<void()> onOffline)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, s(10)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, scaledPx(10)) {
   set_name("online-device-item");
   set_app_paintable(true);
-  set_margin_bottom(s(10));
-  auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, s(4));
+  set_margin_bottom(scaledPx(10));
+  auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(4));
   left->set_valign(Gtk::ALIGN_CENTER);
-  left->set_margin_start(s(15));
-  left->set_margin_top(s(12));
-  left->set_margin_bottom(s(12));
-  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, s(8));
+  left->set_margin_start(scaledPx(15));
+  left->set_margin_top(scaledPx(12));
+  left->set_margin_bottom(scaledPx(12));
+  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
   auto* name = Gtk::make_managed<FittedLabel>(device.pcname, ZQTextStyles::textNormalMid_Powerful14(), false);
   name->set_name("online-device-name");
   auto* os = Gtk::make_managed<FittedLabel>(device.os, ZQTextStyles::textNormalMid_Mid14(), false);
@@ -40,13 +39,13 @@ OnlineDeviceItem::OnlineDeviceItem(const OnlineDevice& device, std::function<voi
   pack_start(*left, true, true);
   GradientButtonOptions options;
   options.text = LanguageService::tr("offline");
-  options.width = s(80);
-  options.height = s(32);
+  options.width = scaledPx(80);
+  options.height = scaledPx(32);
   options.onTap = std::move(onOffline);
   auto* button = Gtk::make_managed<GradientButton>(options);
   button->set_name("online-device-offline");
   button->set_valign(Gtk::ALIGN_CENTER);
-  button->set_margin_end(s(15));
+  button->set_margin_end(scaledPx(15));
   pack_end(*button, false, false);
 }
 

@@ -10,7 +10,6 @@ namespace moravin {
 
 namespace {
 
-int s(double v) { return static_cast<int>(std::lround(v * scaleFactor)); }
 
 CircleImage* makeAvatar(const std::string& url, const std::string& cookie) {
   CircleImageOptions image;
@@ -21,9 +20,9 @@ CircleImage* makeAvatar(const std::string& url, const std::string& cookie) {
   image.errorImageKey = "defaultHeader";
   image.headers = {{"cookie", cookie}};
   auto* avatar = Gtk::make_managed<CircleImage>(std::move(image));
-  avatar->set_margin_top(s(8));
-  avatar->set_margin_bottom(s(8));
-  avatar->set_margin_end(s(3));
+  avatar->set_margin_top(scaledPx(8));
+  avatar->set_margin_bottom(scaledPx(8));
+  avatar->set_margin_end(scaledPx(3));
   return avatar;
 }
 

@@ -10,13 +10,13 @@
 namespace moravin {
 
 namespace {
-constexpr int kSide = static_cast<int>(WidgetSwatchDot::kDiameter + 2 * WidgetSwatchDot::kRing + 2);
+constexpr int kSwatchSide = static_cast<int>(WidgetSwatchDot::kDiameter + 2 * WidgetSwatchDot::kRing + 2);
 constexpr int kBanSide = 20;
 }  // namespace
 
 WidgetSwatchDot::WidgetSwatchDot(WidgetSwatch swatch, std::function<void()> onTap)
     : swatch_(swatch), onTap_(std::move(onTap)) {
-  set_size_request(kSide, kSide);
+  set_size_request(kSwatchSide, kSwatchSide);
   set_valign(Gtk::ALIGN_CENTER);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 }

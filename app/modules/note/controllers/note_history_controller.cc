@@ -19,7 +19,7 @@ namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "note-history";
+constexpr const char* kNoteHistoryTopic = "note-history";
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void NoteHistoryController::getHistory() {
       }),
       lifetime().wrap<std::int64_t, std::int64_t, const std::string&>(
           [this](std::int64_t result, std::int64_t errorid, const std::string& desc) {
-            Logger::warning(kTopic, "getHistory Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, desc);
+            Logger::warning(kNoteHistoryTopic, "getHistory Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, desc);
             // The versions kept here are still worth showing.
             versions_ = merge({}, localVersions_);
             status = ApiCallStatus::error;
@@ -132,7 +132,7 @@ void NoteHistoryController::deleteHistory(std::function<void(bool)> done) {
       UrlGlobal::getApiDataHost() + "api/note/delhistory", RequestType::post,
       lifetime().wrap<std::int64_t, std::int64_t, const std::string&>(
           [done](std::int64_t result, std::int64_t errorid, const std::string& desc) {
-            Logger::warning(kTopic, "deleteHistory Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+            Logger::warning(kNoteHistoryTopic, "deleteHistory Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                             desc);
             ToastUtil::requestError("deleteHistory", errorid, desc);
             done(false);

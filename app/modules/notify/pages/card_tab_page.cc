@@ -25,7 +25,6 @@ namespace moravin {
 
 namespace {
 
-int s(double px) { return EditorStyle::px(px); }
 
 void clear(Gtk::Container& box) {
   for (Gtk::Widget* child : box.get_children()) delete child;
@@ -41,8 +40,8 @@ CardTabPage::CardTabPage(CardTabController& controller, const char* titleKey, co
   get_style_context()->add_class("event-tab");
   background_ = Gtk::CssProvider::create();
   get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  caption_.set_size_request(-1, s(30));
-  title_.set_size_request(-1, s(48));
+  caption_.set_size_request(-1, EditorStyle::px(30));
+  title_.set_size_request(-1, EditorStyle::px(48));
   pack_start(caption_, false, false);
   pack_start(title_, false, false);
   pack_start(body_, true, true);
@@ -146,7 +145,7 @@ void CardTabPage::rebuild() {
     EditorStyle::addClass(*close, "editor-flat");
     close->set_name("tab-edit-close");
     close->add(*EditorStyle::icon("iconClose", 25, "iconBorder"));
-    close->set_margin_start(s(5));
+    close->set_margin_start(EditorStyle::px(5));
     close->signal_clicked().connect([this] { tab_.setEditMode(false); });
     title_.pack_start(*close, false, false);
   } else {
@@ -172,8 +171,8 @@ void CardTabPage::rebuild() {
     add->set_name("tab-add");
     add->set_halign(Gtk::ALIGN_END);
     add->set_valign(Gtk::ALIGN_END);
-    add->set_margin_end(s(20));
-    add->set_margin_bottom(s(20));
+    add->set_margin_end(EditorStyle::px(20));
+    add->set_margin_bottom(EditorStyle::px(20));
     body_.add_overlay(*add);
   }
   show_all();

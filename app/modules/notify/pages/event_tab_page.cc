@@ -9,7 +9,6 @@ namespace moravin {
 
 namespace {
 
-int s(double px) { return EditorStyle::px(px); }
 
 std::string today() { return RecordStamp::dayText(RecordStamp::toDateTime(RecordClock::now())); }
 
@@ -19,13 +18,13 @@ EventTabPage::EventTabPage(EventTabController& controller, const char* titleKey,
                            const char* emptyImage)
     : CardTabPage(controller, titleKey, emptyKey, emptyImage), controller_(controller) {
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  grid_.set_row_spacing(s(10));
-  grid_.set_column_spacing(s(10));
+  grid_.set_row_spacing(EditorStyle::px(10));
+  grid_.set_column_spacing(EditorStyle::px(10));
   grid_.set_column_homogeneous(true);
-  grid_.set_margin_start(s(10));
-  grid_.set_margin_end(s(10));
-  grid_.set_margin_top(s(10));
-  grid_.set_margin_bottom(s(10));
+  grid_.set_margin_start(EditorStyle::px(10));
+  grid_.set_margin_end(EditorStyle::px(10));
+  grid_.set_margin_top(EditorStyle::px(10));
+  grid_.set_margin_bottom(EditorStyle::px(10));
   scroller_.add(grid_);
   setBody(scroller_);
 }

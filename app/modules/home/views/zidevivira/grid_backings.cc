@@ -26,9 +26,6 @@ struct MaskKeyHash {
   }
 };
 
-struct SurfaceUnref {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceUnref>;
 
 std::unordered_map<MaskKey, Surface, MaskKeyHash>& masks() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "modules/home/views/zidevivira/grid_shapes.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_images.h"
 
@@ -19,9 +20,6 @@ std::unordered_map<std::string, Glib::RefPtr<Gdk::Pixbuf>>& cache() {
   return c;
 }
 
-struct SurfaceUnref {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
 // A picture as Cairo paints it, converted once: a page paints the same few icons hundreds
 // of times, and every conversion copies and premultiplies the whole picture. The picture
 // is held, so that its address is not reused while its entry stands.

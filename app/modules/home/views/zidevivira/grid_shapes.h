@@ -7,6 +7,11 @@
 
 namespace moravin {
 
+// Deleter for a std::unique_ptr that owns a Cairo surface.
+struct SurfaceUnref {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+
 class GridShapes final {
  public:
   GridShapes() = delete;

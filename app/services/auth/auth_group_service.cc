@@ -8,14 +8,11 @@
 #include "services/auth/account.h"
 #include "services/auth/secret_store.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
-namespace {
-constexpr std::string_view kTopic = "auth";
-}  // namespace
-
 AuthGroupService::AuthGroupService(SecretStore& secrets) : secrets_(secrets), cookie_(secrets, kCookieSecret) {}
 
 std::string AuthGroupService::groupAccount() const {
@@ -42,7 +39,7 @@ void AuthGroupService::loadAccountGroup() {
   if (text.empty()) return;
   auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!stored.is_object()) {
-    Logger::warning(kTopic, "stored group is not a JSON object; ignored");
+    Logger::warning(log_topic::kAuth, "stored group is not a JSON object; ignored");
     return;
   }
   AccountGroup group = AccountGroup::fromLocalJson(stored);
@@ -53,7 +50,7 @@ void AuthGroupService::loadAccountGroup() {
     cookie_.keep(group.groupId, group.groupCookie);
     stored.erase("group_cookie");
     setGroupAccount(stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    Logger::info(kTopic, "group cookie moved out of the key-value store");
+    Logger::info(log_topic::kAuth, "group cookie moved out of the key-value store");
   } else if (!group.groupId.empty() && accountSignedInWhenStored()) {
     // Only the item of this group counts, and only while its member is signed in.
     const std::uint64_t setsBefore = groupSets_;
@@ -85,7 +82,7 @@ void AuthGroupService::whenLoaded(std::function<void()> fn) {
 void AuthGroupService::groupLogin(const Account& account, std::function<void(AccountGroup)> onLoggedIn,
                                   std::function<void()> done) {
   auto fail = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "groupLogin Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+    Logger::warning(log_topic::kAuth, "groupLogin Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
     ToastUtil::requestError("groupLogin", errorid, errordesc);
   };
   RequestOptions<> options;

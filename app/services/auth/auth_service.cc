@@ -9,12 +9,12 @@
 #include "services/auth/sub_account_service.h"
 #include "services/auth/user_event.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr std::string_view kTopic = "auth";
 
 std::string dumpStored(const nlohmann::ordered_json& json) {
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -46,7 +46,7 @@ void AuthService::loadAccount(std::function<void()> loaded) {
   if (text.empty()) return answer();
   auto stored = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!stored.is_object()) {
-    Logger::warning(kTopic, "stored account is not a JSON object; ignored");
+    Logger::warning(log_topic::kAuth, "stored account is not a JSON object; ignored");
     return answer();
   }
   Account account = Account::fromLocalJson(stored);
@@ -60,7 +60,7 @@ void AuthService::loadAccount(std::function<void()> loaded) {
     cookie_.keep(account.uMid, account.cookie);
     stored.erase("cookie");
     SharedPref::setCurrentAccount(dumpStored(stored));
-    Logger::info(kTopic, "account cookie moved out of the key-value store");
+    Logger::info(log_topic::kAuth, "account cookie moved out of the key-value store");
   } else if (account.loginType != 0) {
     // Only the item of this user counts: another account's cookie is never attached.
     const std::uint64_t setsBefore = accountSets_;
@@ -103,7 +103,7 @@ void AuthService::refreshAccount(const char* operation, const char* failureTag, 
                                  void (AuthService::*apply)(const std::optional<nlohmann::ordered_json>&),
                                  std::function<void()> done) {
   if (!isSignedIn()) {
-    Logger::debug(kTopic, "{}: not signed in, nothing to refresh", operation);
+    Logger::debug(log_topic::kAuth, "{}: not signed in, nothing to refresh", operation);
     if (done) done();
     return;
   }
@@ -112,13 +112,13 @@ void AuthService::refreshAccount(const char* operation, const char* failureTag, 
   options.cancellable = lifetime().cancellable();
   options.onSuccess = [this, sentFor, operation, apply](std::optional<nlohmann::ordered_json> payload) {
     if (!generation_.isCurrent(sentFor)) {
-      Logger::info(kTopic, "{}: reply for an earlier account dropped", operation);
+      Logger::info(log_topic::kAuth, "{}: reply for an earlier account dropped", operation);
       return;
     }
     (this->*apply)(payload);
   };
   options.onError = [failureTag](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", failureTag, result, errorid, errordesc);
+    Logger::warning(log_topic::kAuth, "{} Failed: result:{}, errorid:{}, errordesc:{}", failureTag, result, errorid, errordesc);
   };
   options.onComplete = std::move(done);
   BaseClient::request(url, RequestType::get, std::move(options));
@@ -129,14 +129,14 @@ void AuthService::applyUserInfo(const std::optional<nlohmann::ordered_json>& pay
   const auto* infoJson = payload && payload->is_object() && payload->contains("info") ? &payload->at("info") : nullptr;
   const std::optional<UserInfo> info = infoJson != nullptr ? UserInfo::fromJson(*infoJson) : std::nullopt;
   if (!info) {
-    Logger::warning(kTopic, "updateUserInfo: the reply holds no readable user information; account unchanged");
+    Logger::warning(log_topic::kAuth, "updateUserInfo: the reply holds no readable user information; account unchanged");
     return;
   }
   Account account = *currentAccount_;
   const bool typeChanged = account.updateUserInfo(*info);
   setCurrentAccount(std::move(account));
   if (typeChanged) {
-    Logger::info(kTopic, "user type changed: signing out");
+    Logger::info(log_topic::kAuth, "user type changed: signing out");
     logout();
     if (routeToLogin_) routeToLogin_();
   }
@@ -151,7 +151,7 @@ void AuthService::applyUserBindInfo(const std::optional<nlohmann::ordered_json>&
   if (!currentAccount_) return;
   const std::optional<UserInfo> info = payload ? UserInfo::fromJson(*payload) : std::nullopt;
   if (!info) {
-    Logger::warning(kTopic, "updateUserBindInfo: the reply holds no readable payload; account unchanged");
+    Logger::warning(log_topic::kAuth, "updateUserBindInfo: the reply holds no readable payload; account unchanged");
     return;
   }
   Account account = *currentAccount_;

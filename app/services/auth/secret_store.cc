@@ -11,12 +11,12 @@
 
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/log_redact.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr const char* kTopic = "auth";
 
 const SecretSchema* cookieSchema() {
   static const SecretSchema schema = {
@@ -93,7 +93,7 @@ void SecretStore::runQueue() {
   draining_ = false;
   // End-to-end runs wait for this line: a keyring that asks for a password shows its own
   // prompt, which holds the pointer and the keys until it is answered or given up.
-  if (!busy()) Logger::debug(kTopic, "keyring calls answered");
+  if (!busy()) Logger::debug(log_topic::kAuth, "keyring calls answered");
 }
 
 void SecretStore::finish(std::function<void()> report) {
@@ -138,7 +138,7 @@ void SecretStore::settle(Request* call, GAsyncResult* result) {
 void SecretStore::markUnavailable(const char* operation, const std::string& reason) {
   if (serviceAvailable_) {
     // The service's own message is outside text: masked like any other before logging.
-    Logger::warning(kTopic, "Secret Service unavailable ({}: {}): sign-in cookies are kept in memory for this run only",
+    Logger::warning(log_topic::kAuth, "Secret Service unavailable ({}: {}): sign-in cookies are kept in memory for this run only",
                     operation, LogRedact::text(reason));
   }
   serviceAvailable_ = false;
@@ -209,7 +209,7 @@ void SecretStore::remove(std::string_view name, Done done) {
       if (cleared) {
         setPending(key, false);
       } else {
-        Logger::warning(kTopic, "the keyring still holds \"{}\"; it is cleared before its next use", key);
+        Logger::warning(log_topic::kAuth, "the keyring still holds \"{}\"; it is cleared before its next use", key);
       }
       finish([done, cleared] {
         if (done) done(cleared);
@@ -227,7 +227,7 @@ void SecretStore::clearOwed(std::vector<std::string> names, std::size_t next, st
   clearKeyring(name, [this, names = std::move(names), next, then = std::move(then), name](bool cleared) mutable {
     if (cleared) {
       setPending(name, false);
-      Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", name);
+      Logger::info(log_topic::kAuth, "an owed removal of \"{}\" from the keyring was done", name);
     }
     clearOwed(std::move(names), next + 1, std::move(then));
   });
@@ -305,7 +305,7 @@ void SecretStore::lookup(std::string_view name, std::string_view owner, Found fo
       clearKeyring(key, [this, key, answer](bool cleared) {
         if (cleared) {
           setPending(key, false);
-          Logger::info(kTopic, "an owed removal of \"{}\" from the keyring was done", key);
+          Logger::info(log_topic::kAuth, "an owed removal of \"{}\" from the keyring was done", key);
         }
         answer();
       });

@@ -21,7 +21,7 @@ const char* kindWord(SubAccountService::SyncKind kind) {
   return "data";
 }
 
-constexpr const char* kTopic = "subaccount";
+constexpr const char* kSubAccountTopic = "subaccount";
 
 std::string text(const char* key) { return SharedPref::box().getOr<std::string>(key, ""); }
 std::int64_t integer(const std::string& key) { return SharedPref::box().getOr<std::int64_t>(key, 0); }
@@ -216,14 +216,14 @@ void SubAccountService::requestSubAccountList(bool needSync, std::function<void(
   const std::uint64_t sentFor = generationNow();
   options.onSuccess = [this, sentFor, needSync](std::optional<nlohmann::ordered_json> payload) {
     if (sentFor != generationNow()) {
-      Logger::info(kTopic, "requestSubAccountList: reply for an earlier account or mode dropped");
+      Logger::info(kSubAccountTopic, "requestSubAccountList: reply for an earlier account or mode dropped");
       return;
     }
     if (!payload || !payload->is_object() || !payload->contains("list")) return;
     applySubAccountList(payload->at("list"), needSync);
   };
   options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "requestSubAccountList Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+    Logger::warning(kSubAccountTopic, "requestSubAccountList Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                     errordesc);
   };
   options.onComplete = std::move(done);
@@ -242,13 +242,13 @@ void SubAccountService::sendChange(const std::string& operation, RequestType req
   options.onSuccess = [sentFor, successText, onSuccess = std::move(onSuccess)](std::optional<nlohmann::ordered_json>) {
     ToastUtil::success(LanguageService::tr(successText));
     if (sentFor != generationNow()) {
-      Logger::info(kTopic, "a sub-account change answered after the account or mode changed; nothing else done");
+      Logger::info(kSubAccountTopic, "a sub-account change answered after the account or mode changed; nothing else done");
       return;
     }
     if (onSuccess) onSuccess();
   };
   options.onError = [operation](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::warning(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
+    Logger::warning(kSubAccountTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
     ToastUtil::requestError(operation, errorid, errordesc);
   };
   options.onComplete = std::move(done);

@@ -10,19 +10,19 @@
 #include "services/calendar/model/calendar_week.h"
 #include "services/launch/launch_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr std::string_view kLogTopic = "calendar";
 
 // A bad stored value is read on every build of every cell; say so once per key.
 void warnOnce(const std::string& key, const std::string& what) {
   static std::mutex mutex;
   static std::set<std::string> warned;
   std::lock_guard lock(mutex);
-  if (warned.insert(key).second) Logger::warning(kLogTopic, "setting \"{}\": {}", key, what);
+  if (warned.insert(key).second) Logger::warning(log_topic::kCalendar, "setting \"{}\": {}", key, what);
 }
 
 PrefBox& box() { return SharedPref::box(); }
@@ -75,7 +75,7 @@ bool CalendarConfigService::push(const char* what, F&& call) {
     call();
     return true;
   } catch (const OrlentaError& e) {
-    Logger::warning(kLogTopic, "{} not applied: {}", what, e.what());
+    Logger::warning(log_topic::kCalendar, "{} not applied: {}", what, e.what());
     return false;
   }
 }
@@ -303,7 +303,7 @@ bool CalendarConfigService::initConfig(std::string* error) {
     return true;
   } catch (const OrlentaError& e) {
     if (error != nullptr) *error = e.what();
-    Logger::warning(kLogTopic, "grid options not pushed: {}", e.what());
+    Logger::warning(log_topic::kCalendar, "grid options not pushed: {}", e.what());
     return false;
   }
 }
@@ -389,7 +389,7 @@ bool CalendarConfigService::parseFromNativeJson(const Json& map, std::string* er
   };
   if (apply()) return true;
   if (error != nullptr) *error = problem;
-  Logger::warning(kLogTopic, "settings import stopped: {}", problem);
+  Logger::warning(log_topic::kCalendar, "settings import stopped: {}", problem);
   return false;
 }
 

@@ -23,8 +23,6 @@ constexpr std::string_view kPrefix = "zqcal_mdays_";
 // nest inside each other and ten versions stay ten versions.
 constexpr const char* kNoHistory = "{}";
 
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
-
 int64_t uidOf(const ItemTable& item) { return item.u_id.value_or(0); }
 
 bool logFailure(const HiveStatus& status, std::string_view what) {
@@ -108,11 +106,11 @@ void CalendarDataService::uninitCalendarDataService() {
 bool CalendarDataService::takeSignedIn(const std::shared_ptr<ItemTable>& item, const std::string& owner,
                                        std::vector<std::string>& plainKeys,
                                        RecordBox<ItemTable>::Entries& ownedEntries) {
-  if (isEmpty(item->it_unique_id)) return false;
+  if (StringUtil::isEmpty(item->it_unique_id)) return false;
   const auto year = idYear(*item->it_unique_id);
   if (!year || *year < kFirstLoadedYear) return false;
   const std::string& id = *item->it_unique_id;
-  if (isEmpty(item->u_mid)) {
+  if (StringUtil::isEmpty(item->u_mid)) {
     // Made without an account: it becomes the owner's and moves to the owned key.
     const std::string target = ownedKey(*item, owner);
     if (const auto existing = box_.get(target)) {
@@ -143,7 +141,7 @@ bool CalendarDataService::takeSignedIn(const std::shared_ptr<ItemTable>& item, c
 void CalendarDataService::_loadAllDataFromDb() {
   if (!account_.isSignedIn()) {
     for (const auto& item : box_.values()) {
-      if (!item || isEmpty(item->it_unique_id) || !isEmpty(item->u_mid)) continue;
+      if (!item || StringUtil::isEmpty(item->it_unique_id) || !StringUtil::isEmpty(item->u_mid)) continue;
       mapItem_.put(*item->it_unique_id, item);
       mapSubsItem_.put(subsKey(*item), item);
     }
@@ -215,7 +213,7 @@ std::vector<std::shared_ptr<ItemTable>> CalendarDataService::getAllSubsItems() c
 }
 
 bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
-  if (!item || isEmpty(item->it_unique_id)) return false;
+  if (!item || StringUtil::isEmpty(item->it_unique_id)) return false;
   const std::string id = *item->it_unique_id;
   const std::string subs = subsKey(*item);
   const std::shared_ptr<ItemTable>* current = mapItem_.find(id);
@@ -284,7 +282,7 @@ void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<I
 
 void CalendarDataService::stageDownloaded(const std::shared_ptr<ItemTable>& item,
                                           RecordBox<ItemTable>::Entries& staged) {
-  if (!item || isEmpty(item->it_unique_id)) return;
+  if (!item || StringUtil::isEmpty(item->it_unique_id)) return;
   staged.emplace_back(stage(item, {.bHistory = true, .bMerge = true, .bUpdate = false}), item);
 }
 
@@ -301,9 +299,9 @@ void CalendarDataService::saveStaged(RecordBox<ItemTable>::Entries& staged, Hive
 
 std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {
   std::vector<std::shared_ptr<ItemTable>> versions;
-  if (!isEmpty(item.it_history) && utf16Length(*item.it_history) > kMaxHistoryChars) {
+  if (!StringUtil::isEmpty(item.it_history) && utf16Length(*item.it_history) > kMaxHistoryChars) {
     item.it_history = kNoHistory;  // too long to keep: the history starts again
-  } else if (!isEmpty(item.it_history)) {
+  } else if (!StringUtil::isEmpty(item.it_history)) {
     const auto json = JsonFields::parse(*item.it_history);
     const auto* list = json ? JsonFields::find(*json, "history") : nullptr;
     if (list != nullptr && list->is_array()) {
@@ -332,9 +330,9 @@ std::string CalendarDataService::updateItemLocalHistory(ItemTable& item) const {
 }
 
 void CalendarDataService::transformItem(const std::shared_ptr<ItemTable>& item) {
-  if (!item || isEmpty(item->it_unique_id)) return;
+  if (!item || StringUtil::isEmpty(item->it_unique_id)) return;
   copies_.changed(*item->it_unique_id);  // when it is the current sub-account's, changed in place
-  if (!isEmpty(item->u_mid)) {
+  if (!StringUtil::isEmpty(item->u_mid)) {
     logFailure(box_.put(ownedKey(*item, *item->u_mid), item), *item->it_unique_id);
   } else {
     logFailure(box_.put(*item->it_unique_id, item), *item->it_unique_id);
@@ -350,10 +348,10 @@ void CalendarDataService::reloadSubAccount() {
     std::vector<std::string> plainKeys;
     RecordBox<ItemTable>::Entries owned;
     for (const auto& [key, item] : mapSubsItem_) {
-      if (isEmpty(item->it_unique_id)) continue;
+      if (StringUtil::isEmpty(item->it_unique_id)) continue;
       const auto year = idYear(*item->it_unique_id);
       if (!year || *year < kFirstLoadedYear) continue;
-      if (isEmpty(item->u_mid)) {
+      if (StringUtil::isEmpty(item->u_mid)) {
         item->u_mid = owner;
         plainKeys.push_back(*item->it_unique_id);
         owned.emplace_back(ownedKey(*item, owner), item);
@@ -390,7 +388,7 @@ bool CalendarDataService::_procTaskAutoDelay(int64_t uid) {
     const DateTime day = DateTimeUtil::addDays(now, -back);
     const std::string target = RecordStamp::dayText(DateTimeUtil::addDays(day, kDelayDays));
     const auto item = getItemByUniqueIdUid(std::string(kPrefix) + RecordStamp::compactDay(day), uid);
-    if (!item || isEmpty(item->it_content)) continue;
+    if (!item || StringUtil::isEmpty(item->it_content)) continue;
     auto [stays, moves] = _getDelayContent(*item->it_content, carried, target);
     if (stays != *item->it_content) {
       item->it_content = std::move(stays);
@@ -458,7 +456,7 @@ bool CalendarDataService::isUnsyncDataExist() const {
 }
 
 bool CalendarDataService::isUnauthDataExist() const {
-  return std::any_of(mapItem_.begin(), mapItem_.end(), [](const auto& entry) { return isEmpty(entry.second->u_mid); });
+  return std::any_of(mapItem_.begin(), mapItem_.end(), [](const auto& entry) { return StringUtil::isEmpty(entry.second->u_mid); });
 }
 
 }  // namespace moravin

@@ -12,21 +12,18 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/date_time_util.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr std::string_view kTopic = "events";
-constexpr int64_t kActive = 1;
-constexpr int64_t kDeleted = 2;
+constexpr std::string_view kEventsTopic = "events";
 constexpr int64_t kReminderType = 2;
 constexpr int64_t kCountdownType = 3;
 
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
-
-void logFailure(const HiveStatus& status, const std::string& id) {
-  if (!status.isOk()) Logger::error(kTopic, "event {} not written: {}", id, status.message());
+void logEventWriteFailure(const HiveStatus& status, const std::string& id) {
+  if (!status.isOk()) Logger::error(kEventsTopic, "event {} not written: {}", id, status.message());
 }
 
 // The system-calendar id of an imported event without its "iid:" or "aid:" mark.
@@ -86,29 +83,29 @@ void CalendarEventService::_loadAllEventsFromDb() {
     event->initInfo();
 
     if (signedIn) {
-      if (isEmpty(event->u_mid)) {
+      if (StringUtil::isEmpty(event->u_mid)) {
         event->u_mid = owner;
-        if (!isEmpty(event->ev_unique_id)) claimed.emplace_back(*event->ev_unique_id, event);
+        if (!StringUtil::isEmpty(event->ev_unique_id)) claimed.emplace_back(*event->ev_unique_id, event);
       } else if (*event->u_mid != owner) {
         continue;
       }
-    } else if (!isEmpty(event->u_mid)) {
+    } else if (!StringUtil::isEmpty(event->u_mid)) {
       continue;
     }
-    if (isEmpty(event->ev_unique_id)) continue;
+    if (StringUtil::isEmpty(event->ev_unique_id)) continue;
 
     const std::string& id = *event->ev_unique_id;
     const int64_t status = event->ev_status.value_or(0);
-    if (status == kActive) {
+    if (status == RecordStamp::kStatusActive) {
       mapEvent_.put(id, event);
       index_.addEventKey(*event);
       if (event->ev_type == kReminderType && scheduler != nullptr) scheduler->addReminder(id, /*deal=*/false);
-    } else if (status == kDeleted) {
+    } else if (status == RecordStamp::kStatusDeleted) {
       mapEvent_.put(id, event);
     }
   }
   // One append for every claimed event (the modified flag is left as it was).
-  if (!claimed.empty()) logFailure(box_.putAll(claimed), "claimed on load");
+  if (!claimed.empty()) logEventWriteFailure(box_.putAll(claimed), "claimed on load");
 
   // The scheduler reads the queued events back through getEventByUniqueId, so the map must
   // be complete before the queue is processed.
@@ -139,7 +136,7 @@ std::vector<std::shared_ptr<EventTable>> CalendarEventService::getAllEvents(bool
   events.reserve(mapEvent_.size());
   for (const auto& [id, event] : mapEvent_) {
     const int64_t status = event->ev_status.value_or(0);
-    if (status == kActive || (includeDeleted && status == kDeleted)) events.push_back(event);
+    if (status == RecordStamp::kStatusActive || (includeDeleted && status == RecordStamp::kStatusDeleted)) events.push_back(event);
   }
   return events;
 }
@@ -167,7 +164,7 @@ std::vector<std::shared_ptr<EventTable>> CalendarEventService::byNextOccurrence(
   };
   std::vector<Keyed> keyed;
   for (const auto& [id, event] : mapEvent_) {
-    if (event->ev_status != kActive || event->ev_type != type) continue;
+    if (event->ev_status != RecordStamp::kStatusActive || event->ev_type != type) continue;
     if (onlySubAccount && event->u_id != current) continue;
     const int64_t next = RecordStamp::millis(
         workdays ? CalendarEventHelper::getNearestEventDate(*event, now, *workdays) : now);
@@ -194,7 +191,7 @@ std::string CalendarEventService::newUniqueId(const DateTime& date, bool lunar) 
     stamp = stamp.add(std::chrono::milliseconds{1});
     id = prefix + RecordStamp::timeOfDay(stamp) + suffix;
   }
-  Logger::error(kTopic, "no free event id after {} attempts; {} is reused", kMaxIdAttempts, id);
+  Logger::error(kEventsTopic, "no free event id after {} attempts; {} is reused", kMaxIdAttempts, id);
   return id;
 }
 
@@ -208,7 +205,7 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
   const std::string now = RecordStamp::utcText(clock_.now());
   event->ev_cdate = now;
   event->ev_mdate = now;
-  event->ev_status = kActive;
+  event->ev_status = RecordStamp::kStatusActive;
   event->ev_type = type;
   event->ev_mtime = true;
   event->ev_content = content;
@@ -227,11 +224,11 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
 }
 
 bool CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
-  if (!event || isEmpty(event->ev_unique_id)) return false;
+  if (!event || StringUtil::isEmpty(event->ev_unique_id)) return false;
   const HiveStatus status = box_.put(*event->ev_unique_id, event);
   if (!status.isOk()) {
     // Shown or rung, it must be what a restart finds: the event is not taken.
-    logFailure(status, *event->ev_unique_id);
+    logEventWriteFailure(status, *event->ev_unique_id);
     return false;
   }
   stage(event, options);
@@ -246,11 +243,11 @@ void CalendarEventService::stage(const std::shared_ptr<EventTable>& event, SaveO
   revision_ = nextRevision();
 
   index_.deleteEventKey(id);
-  if (event->ev_status == kActive) index_.addEventKey(*event);
+  if (event->ev_status == RecordStamp::kStatusActive) index_.addEventKey(*event);
 
   if (event->ev_type == kReminderType && options.bReminder) {
     if (ReminderService* scheduler = reminders()) {
-      if (event->ev_status == kDeleted) {
+      if (event->ev_status == RecordStamp::kStatusDeleted) {
         scheduler->removeReminder(id);
       } else {
         scheduler->addReminder(id, /*deal=*/true);
@@ -267,7 +264,7 @@ void CalendarEventService::updateAndSaveEvents(const std::vector<std::shared_ptr
 
 void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& event,
                                            RecordBox<EventTable>::Entries& staged) {
-  if (!event || isEmpty(event->ev_unique_id)) return;
+  if (!event || StringUtil::isEmpty(event->ev_unique_id)) return;
   stage(event, {.bReminder = true, .bUpdate = false});
   staged.emplace_back(*event->ev_unique_id, event);
 }
@@ -276,7 +273,7 @@ void CalendarEventService::saveStaged(RecordBox<EventTable>::Entries& staged, Hi
   StagedPage::save(
       *this, box_, mapEvent_, [](const EventTable& event) -> const std::string& { return *event.ev_unique_id; },
       // An event saved here meanwhile is newer and goes up whole (events are not merged).
-      [](const std::shared_ptr<EventTable>&, const std::shared_ptr<EventTable>&) {}, staged, std::move(done), kTopic,
+      [](const std::shared_ptr<EventTable>&, const std::shared_ptr<EventTable>&) {}, staged, std::move(done), kEventsTopic,
       "events");
 }
 
@@ -284,7 +281,7 @@ bool CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event,
   if (!event) return true;
   const auto status = event->ev_status;
   const auto modified = event->ev_mtime;
-  event->ev_status = kDeleted;
+  event->ev_status = RecordStamp::kStatusDeleted;
   event->ev_mtime = true;
   if (updateAndSaveEvent(event, {.bReminder = true, .bUpdate = bUpdate})) return true;
   // Not on the disk: the event stays what a restart finds.
@@ -296,7 +293,7 @@ bool CalendarEventService::deleteEvent(const std::shared_ptr<EventTable>& event,
 void CalendarEventService::deleteEventsBySubAccount(int64_t subAccount) {
   // A save replaces the value of a present key only, so walking the map stays valid.
   for (auto& [id, event] : mapEvent_) {
-    if (event->ev_status != kActive || event->u_id != subAccount) continue;
+    if (event->ev_status != RecordStamp::kStatusActive || event->u_id != subAccount) continue;
     deleteEvent(event, /*bUpdate=*/false);
   }
   update();
@@ -310,7 +307,7 @@ std::shared_ptr<const EventSnapshot> CalendarEventService::snapshot() {
   auto copy = copies.begin();
   for (const auto& [id, event] : mapEvent_) {
     next->mapEvent.put(id, *copy);
-    if (*copy && (*copy)->ev_status == kActive) next->eventList.push_back(*copy);
+    if (*copy && (*copy)->ev_status == RecordStamp::kStatusActive) next->eventList.push_back(*copy);
     ++copy;
   }
   next->index = index_;
@@ -334,7 +331,7 @@ bool CalendarEventService::isUnsyncDataExist() const {
 
 bool CalendarEventService::isUnauthDataExist() const {
   return std::any_of(mapEvent_.begin(), mapEvent_.end(),
-                     [](const auto& entry) { return isEmpty(entry.second->u_mid); });
+                     [](const auto& entry) { return StringUtil::isEmpty(entry.second->u_mid); });
 }
 
 }  // namespace moravin

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::string_view kDayItemPrefix = "zqcal_mdays_";
-constexpr int kMaxYear = 9999;  // "yyyy-MM-dd" has four year digits
+constexpr int kMaxDayKeyYear = 9999;  // "yyyy-MM-dd" has four year digits
 
 std::string dateText(year_month_day d) {
   return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
@@ -31,7 +31,7 @@ std::string dateText(year_month_day d) {
 std::int64_t dayNumber(year_month_day date) { return local_days{date}.time_since_epoch().count(); }
 
 // Day `day` of a month, or the month's last day when it is shorter.
-year_month_day clampedDay(year_month ym, unsigned day) {
+year_month_day clampedDate(year_month ym, unsigned day) {
   const unsigned last = static_cast<unsigned>(year_month_day_last{ym.year(), month_day_last{ym.month()}}.day());
   return ym / std::chrono::day{std::min(day, last)};
 }
@@ -39,7 +39,7 @@ year_month_day clampedDay(year_month ym, unsigned day) {
 // `months` months after `from`, keeping its day or falling back to the month's last day.
 year_month_day addMonths(year_month_day from, long months) {
   const year_month ym = year_month{from.year(), from.month()} + std::chrono::months{months};
-  return clampedDay(ym, static_cast<unsigned>(from.day()));
+  return clampedDate(ym, static_cast<unsigned>(from.day()));
 }
 
 unsigned weekdayNumber(sys_days d) { return weekday{d}.iso_encoding(); }  // 1 Monday .. 7 Sunday
@@ -71,7 +71,7 @@ CalendarListHelper::Days walk(const EventTable& event, const CalendarListHelper:
   int counted = 0;
   for (long k = 0; counted < CalendarListHelper::kLookAhead && k < CalendarListHelper::kMaxCandidates; ++k) {
     const std::optional<year_month_day> next = candidate(span.start, k);
-    if (!next || !next->ok() || static_cast<int>(next->year()) > kMaxYear) break;
+    if (!next || !next->ok() || static_cast<int>(next->year()) > kMaxDayKeyYear) break;
     const sys_days day{*next};
     if (day < span.start) continue;
     if (span.end && day > *span.end) break;
@@ -115,11 +115,11 @@ CalendarListHelper::Days monthDayWalk(const EventTable& event, const CalendarLis
           year_month ym{s.year(), s.month()};
           // At most one period of months ahead holds the month, plus one for a passed day.
           for (unsigned i = 0; i <= period + 1; ++i, ym += months{1}) {
-            if (static_cast<unsigned>(ym.month()) % period == c && sys_days{clampedDay(ym, b)} >= start) break;
+            if (static_cast<unsigned>(ym.month()) % period == c && sys_days{clampedDate(ym, b)} >= start) break;
           }
           first = ym;
         }
-        return clampedDay(*first + months{k * static_cast<long>(period)}, b);
+        return clampedDate(*first + months{k * static_cast<long>(period)}, b);
       },
       kAlways);
 }
@@ -398,7 +398,7 @@ CalendarListHelper::Days CalendarListHelper::getEventDatesCustomWeek(const Event
   // of an anchor's week is listed.
   for (long k = 0; counted < kLookAhead && k < kMaxCandidates; ++k) {
     const sys_days anchor = span.start + days{7 * n * k};
-    if (static_cast<int>(year_month_day{anchor}.year()) > kMaxYear) break;
+    if (static_cast<int>(year_month_day{anchor}.year()) > kMaxDayKeyYear) break;
     if (span.end && anchor > *span.end) break;
     const sys_days monday = anchor - days{weekdayNumber(anchor) - 1};
     for (int i = 0; i < 7; ++i) {
@@ -465,7 +465,7 @@ CalendarListHelper::Days CalendarListHelper::getEventDatesLunarYearly(const Even
   const int firstYear = static_cast<int>(start.year()) - 1;
   for (long k = 0; counted < kLookAhead && k < kMaxCandidates / 365; ++k) {
     const int lunarYear = firstYear + static_cast<int>(k);
-    if (lunarYear > kMaxYear) break;
+    if (lunarYear > kMaxDayKeyYear) break;
     const std::optional<year_month_day> solar = frame.solar(lunarYear, c, b);
     if (!solar || !solar->ok()) continue;
     const sys_days day{*solar};

@@ -7,6 +7,7 @@
 
 #include "orlenta/orlenta.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -14,7 +15,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::string_view kLogTopic = "calendar";
 
 struct Maps {
   std::unordered_map<std::string, std::string> mapSolar;  // solar key -> lunar key
@@ -81,7 +81,7 @@ std::optional<ZqcLunarDate> CalendarLunarHelper::solar2Lunar(const ZqcSolarDate&
   try {
     makeLunars(date);
   } catch (const OrlentaError& e) {
-    Logger::warning(kLogTopic, "lunar date of {}: {}", key, e.what());
+    Logger::warning(log_topic::kCalendar, "lunar date of {}: {}", key, e.what());
   }
   if (const std::string* value = findValue(maps().mapSolar, key)) return ZqcLunarDate::parseString(*value);
   return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<ZqcSolarDate> CalendarLunarHelper::lunar2Solar(const ZqcLunarDate&
     // lies 20 to 50 days after its numbers, well inside it.
     makeLunars(date);
   } catch (const OrlentaError& e) {
-    Logger::warning(kLogTopic, "solar date of lunar {}: {}", key, e.what());
+    Logger::warning(log_topic::kCalendar, "solar date of lunar {}: {}", key, e.what());
   }
   if (const std::string* value = findValue(maps().mapLunar, key)) return ZqcSolarDate::parseString(*value);
   return std::nullopt;
@@ -112,12 +112,12 @@ void CalendarLunarHelper::initLunarHelper() {
   if (text.empty()) return;
   const nlohmann::json copy = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!copy.is_object()) {
-    Logger::warning(kLogTopic, "stored \"{}\" is not a JSON object; ignored", kStoredKey);
+    Logger::warning(log_topic::kCalendar, "stored \"{}\" is not a JSON object; ignored", kStoredKey);
     return;
   }
   for (const auto& [solar, lunar] : copy.items()) {
     if (!isSolarKey(solar) || !lunar.is_string() || !isLunarKey(lunar.get_ref<const std::string&>())) {
-      Logger::warning(kLogTopic, "stored \"{}\" holds a member that is not a date pair ({}); ignored", kStoredKey,
+      Logger::warning(log_topic::kCalendar, "stored \"{}\" holds a member that is not a date pair ({}); ignored", kStoredKey,
                       solar);
       return;
     }

@@ -7,20 +7,17 @@
 #include "services/calendar/staged_page.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 #include "utils/markdown/mark_down.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr std::string_view kTopic = "notes";
-constexpr int64_t kActive = 1;
-constexpr int64_t kDeleted = 2;
+constexpr std::string_view kNotesTopic = "notes";
 
-bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
-
-void logFailure(const HiveStatus& status, std::string_view what) {
-  if (!status.isOk()) Logger::error(kTopic, "notes not written ({}): {}", what, status.message());
+void logNotesWriteFailure(const HiveStatus& status, std::string_view what) {
+  if (!status.isOk()) Logger::error(kNotesTopic, "notes not written ({}): {}", what, status.message());
 }
 
 }  // namespace
@@ -48,21 +45,21 @@ void CalendarNoteService::_loadAllNotesFromDb() {
     if (!note) continue;
     note->initInfo();
     if (signedIn) {
-      if (isEmpty(note->u_mid)) {
+      if (StringUtil::isEmpty(note->u_mid)) {
         note->u_mid = owner;
-        if (!isEmpty(note->nt_unique_id)) claimed.emplace_back(*note->nt_unique_id, note);
+        if (!StringUtil::isEmpty(note->nt_unique_id)) claimed.emplace_back(*note->nt_unique_id, note);
       } else if (*note->u_mid != owner) {
         continue;
       }
-    } else if (!isEmpty(note->u_mid)) {
+    } else if (!StringUtil::isEmpty(note->u_mid)) {
       continue;
     }
-    if (isEmpty(note->nt_unique_id)) continue;
+    if (StringUtil::isEmpty(note->nt_unique_id)) continue;
     const int64_t status = note->nt_status.value_or(0);
-    if (status == kActive || status == kDeleted) mapNote_.put(*note->nt_unique_id, note);
+    if (status == RecordStamp::kStatusActive || status == RecordStamp::kStatusDeleted) mapNote_.put(*note->nt_unique_id, note);
   }
   // One append for every claimed note (the modified flag is left as it was).
-  if (!claimed.empty()) logFailure(box_.putAll(claimed), "claimed on load");
+  if (!claimed.empty()) logNotesWriteFailure(box_.putAll(claimed), "claimed on load");
 }
 
 std::shared_ptr<NoteTable> CalendarNoteService::getNoteByUniqueId(std::string_view uniqueId) const {
@@ -76,7 +73,7 @@ std::vector<std::shared_ptr<NoteTable>> CalendarNoteService::getAllNotes(ListOpt
   for (const auto& [id, note] : mapNote_) {
     if (options.onlySubAccount && note->u_id != current) continue;
     const int64_t status = note->nt_status.value_or(0);
-    if (status == kActive || (options.includeDeleted && status == kDeleted)) notes.push_back(note);
+    if (status == RecordStamp::kStatusActive || (options.includeDeleted && status == RecordStamp::kStatusDeleted)) notes.push_back(note);
   }
   if (!options.sort) return notes;
   // The times are read once before sorting: a note without a modification time counts as
@@ -100,7 +97,7 @@ std::string CalendarNoteService::newUniqueId() const {
     stamp = stamp.add(std::chrono::milliseconds{1});
     id = make(stamp);
   }
-  Logger::error(kTopic, "no free note id after {} attempts; {} is reused", kMaxIdAttempts, id);
+  Logger::error(kNotesTopic, "no free note id after {} attempts; {} is reused", kMaxIdAttempts, id);
   return id;
 }
 
@@ -109,7 +106,7 @@ std::shared_ptr<NoteTable> CalendarNoteService::createNewNote(const std::optiona
                                                               const std::string& title) {
   auto note = std::make_shared<NoteTable>();
   note->nt_unique_id = newUniqueId();
-  note->nt_status = kActive;
+  note->nt_status = RecordStamp::kStatusActive;
   note->nt_type = 1;
   const std::string now = RecordStamp::utcText(clock_.now());
   note->nt_cdate = now;
@@ -130,14 +127,14 @@ std::shared_ptr<NoteTable> CalendarNoteService::createNewNote(const std::optiona
 }
 
 bool CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
-  if (!note || isEmpty(note->nt_unique_id)) return false;
+  if (!note || StringUtil::isEmpty(note->nt_unique_id)) return false;
   const std::string id = *note->nt_unique_id;
   std::shared_ptr<NoteTable> before = getNoteByUniqueId(id);
   stage(note, options);
   const HiveStatus status = box_.put(id, note);
   if (!status.isOk()) {
     // What the views list must be what a restart finds: the note is not taken.
-    logFailure(status, id);
+    logNotesWriteFailure(status, id);
     if (before) {
       mapNote_.put(id, std::move(before));
     } else {
@@ -193,7 +190,7 @@ void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<N
 
 void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note,
                                           RecordBox<NoteTable>::Entries& staged) {
-  if (!note || isEmpty(note->nt_unique_id)) return;
+  if (!note || StringUtil::isEmpty(note->nt_unique_id)) return;
   stage(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
   staged.emplace_back(*note->nt_unique_id, note);
 }
@@ -206,12 +203,12 @@ void CalendarNoteService::saveStaged(RecordBox<NoteTable>::Entries& staged, Hive
         // download is merged into that save as if it had come after it.
         if (saved->nt_mtime.value_or(false)) stage(download, {.bHistory = true, .bMerge = true, .bUpdate = false});
       },
-      staged, std::move(done), kTopic, "notes");
+      staged, std::move(done), kNotesTopic, "notes");
 }
 
 std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) const {
   std::vector<nlohmann::ordered_json> versions;
-  if (!isEmpty(note.nt_history)) {
+  if (!StringUtil::isEmpty(note.nt_history)) {
     const auto json = JsonFields::parse(*note.nt_history);
     const auto* list = json ? JsonFields::find(*json, "history") : nullptr;
     if (list != nullptr && list->is_array()) {
@@ -222,7 +219,7 @@ std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) c
       }
     } else {
       // Not a history this service wrote: start a new one rather than fail the save.
-      Logger::warning(kTopic, "note {}: unreadable local history replaced", note.nt_unique_id.value_or(""));
+      Logger::warning(kNotesTopic, "note {}: unreadable local history replaced", note.nt_unique_id.value_or(""));
     }
   }
   const std::string mdate = note.nt_mdate.value_or("");
@@ -243,7 +240,7 @@ bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {
   const auto status = note->nt_status;
   const auto modified = note->nt_mtime;
   const auto history = note->nt_history;
-  note->nt_status = kDeleted;
+  note->nt_status = RecordStamp::kStatusDeleted;
   note->nt_mtime = true;
   if (updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = true})) return true;
   // Not on the disk: the note stays what a restart finds.

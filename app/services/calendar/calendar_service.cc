@@ -10,12 +10,12 @@
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/model/e_language.h"
 #include "services/calendar/usermodel/home_widget_event.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr std::string_view kLogTopic = "calendar";
 
 void report(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what;
@@ -69,7 +69,7 @@ bool CalendarService::initOrlenta(std::string* error) {
     engine_.initCalendarLogicDt(static_cast<int32_t>(languageOfCode(code)));
   } catch (const OrlentaError& e) {
     report(error, e.what());
-    Logger::error(kLogTopic, "calendar engine not started: {}", e.what());
+    Logger::error(log_topic::kCalendar, "calendar engine not started: {}", e.what());
     return false;
   }
   if (!config_.initConfig(error)) return false;
@@ -93,7 +93,7 @@ bool CalendarService::initPageCacheOffset(const std::vector<int>& offsets, std::
     }
   } catch (const OrlentaError& e) {
     report(error, e.what());
-    Logger::warning(kLogTopic, "grid pages not checked: {}", e.what());
+    Logger::warning(log_topic::kCalendar, "grid pages not checked: {}", e.what());
     return false;
   }
   std::string calendarKey = calendarConfigKey();
@@ -123,7 +123,7 @@ CalendarService::Build CalendarService::_initPageCacheOffset(const std::vector<i
                                                              std::string* error) {
   if (isBusy_) {
     if (retries >= kMaxBusyRetries) {
-      Logger::warning(kLogTopic, "grid pages still busy after {} retries; request dropped", retries);
+      Logger::warning(log_topic::kCalendar, "grid pages still busy after {} retries; request dropped", retries);
       return Build::failed;
     }
     lifetime().timeout(kBusyRetryMs, [this, offsets, onComplete, retries] {
@@ -145,7 +145,7 @@ CalendarService::Build CalendarService::_initPageCacheOffset(const std::vector<i
   } catch (const std::exception& e) {
     isBusy_ = false;
     report(error, e.what());
-    Logger::warning(kLogTopic, "grid page build failed: {}", e.what());
+    Logger::warning(log_topic::kCalendar, "grid page build failed: {}", e.what());
     return Build::failed;
   }
   isBusy_ = false;
@@ -174,7 +174,7 @@ std::optional<CalendarPageCache> CalendarService::buildPage(int offset, std::str
     return CalendarPageCache::build(engine_.readPage(offset), cellContext());
   } catch (const std::exception& e) {
     report(error, e.what());
-    Logger::warning(kLogTopic, "grid page {} not built: {}", offset, e.what());
+    Logger::warning(log_topic::kCalendar, "grid page {} not built: {}", offset, e.what());
     return std::nullopt;
   }
 }

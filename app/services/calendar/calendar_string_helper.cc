@@ -3,12 +3,12 @@
 #include "orlenta/orlenta.h"
 #include "res/language/language_service.h"
 #include "services/calendar/model/calendar_week.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 namespace {
 
-constexpr std::string_view kLogTopic = "calendar";
 
 bool isChinese(std::string_view code) { return code == "chs" || code == "cht"; }
 
@@ -95,7 +95,7 @@ std::optional<ECalendarWeek> CalendarStringHelper::weekOfColumn(int column) {
   try {
     return calendarWeekByNativeValue(Orlenta::shared().getCalendarWeekByColumns(column));
   } catch (const OrlentaError& e) {
-    Logger::warning(kLogTopic, "weekday of column {}: {}", column, e.what());
+    Logger::warning(log_topic::kCalendar, "weekday of column {}: {}", column, e.what());
     return std::nullopt;
   }
 }

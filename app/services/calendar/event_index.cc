@@ -12,7 +12,7 @@ namespace {
 // "%02d" as the keys are written; the rule's numbers are already range-checked.
 std::string twoDigits(int64_t n) { return fmt::format("{:02d}", n); }
 
-std::string monthDayKey(int64_t month, int64_t day) { return twoDigits(month) + "-" + twoDigits(day); }
+std::string ruleMonthDayKey(int64_t month, int64_t day) { return twoDigits(month) + "-" + twoDigits(day); }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ std::optional<std::pair<EventIndex::Kind, std::string>> EventIndex::keyOf(const 
   using Filed = std::pair<Kind, std::string>;
   if (rule.LUNARFREQ && !rule.LUNARFREQ->empty()) {
     if (!rule.BYMONTH || !rule.BYMONTHDAY) return std::nullopt;
-    return Filed{Kind::lunarYear, monthDayKey(*rule.BYMONTH, *rule.BYMONTHDAY)};
+    return Filed{Kind::lunarYear, ruleMonthDayKey(*rule.BYMONTH, *rule.BYMONTHDAY)};
   }
   const std::string freq = rule.FREQ.value_or("");
   if (freq == "DAILY") return Filed{Kind::day, kDayKey};
@@ -39,11 +39,11 @@ std::optional<std::pair<EventIndex::Kind, std::string>> EventIndex::keyOf(const 
     if (!rule.BYMONTH || !rule.BYMONTHDAY) return std::nullopt;
     // The month within its quarter, non-negative: April (4) and July (7) give 1, March 0.
     const int64_t inQuarter = ((*rule.BYMONTH % 3) + 3) % 3;
-    return Filed{Kind::season, monthDayKey(inQuarter, *rule.BYMONTHDAY)};
+    return Filed{Kind::season, ruleMonthDayKey(inQuarter, *rule.BYMONTHDAY)};
   }
   if (freq == "YEARLY") {
     if (!rule.BYMONTH || !rule.BYMONTHDAY) return std::nullopt;
-    return Filed{Kind::year, monthDayKey(*rule.BYMONTH, *rule.BYMONTHDAY)};
+    return Filed{Kind::year, ruleMonthDayKey(*rule.BYMONTH, *rule.BYMONTHDAY)};
   }
   if (freq == "LEGALWORKDAYLY") return Filed{Kind::legalWorkday, kLegalWorkdayKey};
   if (freq == "EBBINGHAUS") return Filed{Kind::ebbinghaus, kEbbinghausKey};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace moravin {
 class RecordStamp {
  public:
   RecordStamp() = delete;
+
+  // The status an event or a note is stored with: live, or deleted (kept until synced).
+  static constexpr std::int64_t kStatusActive = 1;
+  static constexpr std::int64_t kStatusDeleted = 2;
 
   // The modification-time text of an instant: UTC "yyyy-MM-ddTHH:mm:ss.SSSSSSZ", where the
   // six fraction digits are the milliseconds followed by "000" as every client writes them.

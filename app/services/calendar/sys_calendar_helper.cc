@@ -28,8 +28,8 @@ namespace moravin {
 
 namespace {
 
-constexpr std::int64_t kNormalType = 1;
-constexpr std::int64_t kReminderType = 2;
+constexpr std::int64_t kImportedNormalType = 1;
+constexpr std::int64_t kImportedReminderType = 2;
 // The last moment of a day, appended to an UNTIL that names only the day.
 constexpr const char* kEndOfDay = "T235959";
 
@@ -290,7 +290,7 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   if (!rule) return std::nullopt;
   const std::string reminder = makeReminderOf(record);
   const std::string info = makeInfoOf(record);
-  const std::int64_t kind = record.alarm ? kReminderType : kNormalType;
+  const std::int64_t kind = record.alarm ? kImportedReminderType : kImportedNormalType;
 
   const std::shared_ptr<EventTable> stored =
       record.id.empty() ? nullptr : target.events.getSysDataByHash(record.id);
@@ -308,7 +308,7 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   const bool sameDay = floor<days>(stored->startDate()) == floor<days>(RecordStamp::toLocalDateTime(*start));
   const bool unchanged = stored->ev_content.value_or("") == title &&
                          stored->ev_recurrence() == storedForm.ev_recurrence() &&
-                         (kind != kReminderType || stored->ev_reminder().value_or("") == reminder) &&
+                         (kind != kImportedReminderType || stored->ev_reminder().value_or("") == reminder) &&
                          stored->ev_info().value_or("") == info && stored->ev_type.value_or(0) == kind && sameDay;
   // Unchanged in the desktop's calendar: left alone, also when deleted here.
   if (unchanged) return Imported::unchanged;
@@ -322,7 +322,7 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   stored->set_ev_info(info);
   // Changed there, so it comes back here even if it was deleted.
   stored->ev_status = 1;
-  if (kind == kReminderType) stored->set_ev_reminder(reminder);
+  if (kind == kImportedReminderType) stored->set_ev_reminder(reminder);
   if (!target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false})) return notWritten(error);
   return Imported::saved;
 }

@@ -16,7 +16,7 @@ namespace moravin {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr const char* kTopic = "holiday";
+constexpr const char* kHolidayTopic = "holiday";
 
 struct Lists {
   std::shared_mutex mutex;
@@ -76,7 +76,7 @@ void HolidayService::initHolidayService() {
   if (!groups) {
     // Better no holiday marks than a start-up that stops here.
     parseHolidayResp({});
-    Logger::warning(kTopic, "stored holidays do not decode; the lists stay empty until the next download");
+    Logger::warning(kHolidayTopic, "stored holidays do not decode; the lists stay empty until the next download");
     return;
   }
   if (!groups->empty()) parseHolidayResp(*groups);
@@ -96,7 +96,7 @@ void HolidayService::requestHolidays(std::function<void()> onDone) {
     if (!payload) return;  // an empty list: nothing stored, asked again next time
     auto groups = groupsOf(*payload);
     if (!groups) {
-      Logger::debug(kTopic, "requestHolidays Failed: the reply's holiday list does not read");
+      Logger::debug(kHolidayTopic, "requestHolidays Failed: the reply's holiday list does not read");
       return;
     }
     if (groups->empty()) return;
@@ -107,7 +107,7 @@ void HolidayService::requestHolidays(std::function<void()> onDone) {
     SharedPref::box().write(kLastReqHolidayTimestamp, now);
   };
   options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-    Logger::debug(kTopic, "requestHolidays Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+    Logger::debug(kHolidayTopic, "requestHolidays Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
   };
   options.onComplete = std::move(onDone);
   options.cancellable = lifetime().cancellable();

@@ -17,13 +17,13 @@ namespace moravin {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr const char* kTopic = "launch";
+constexpr const char* kLaunchTopic = "launch";
 
 // Mirrors LaunchService::activity() for readers on other threads.
 std::atomic<bool> gAutoIdEnabled{true};
 
 void logFailure(const char* operation, std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-  Logger::debug(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
+  Logger::debug(kLaunchTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
 }
 
 bool signedIn() {
@@ -75,7 +75,7 @@ void LaunchService::getCloudConfig(std::function<void()> onDone) {
   options.onSuccess = [this](std::optional<Json> payload) {
     const Json config = payload.value_or(Json::object());
     if (!config.is_object()) {
-      Logger::debug(kTopic, "getCloudConfig Failed: the configuration is not an object");
+      Logger::debug(kLaunchTopic, "getCloudConfig Failed: the configuration is not an object");
       return;
     }
     const auto activity = config.find("activity");
@@ -84,7 +84,7 @@ void LaunchService::getCloudConfig(std::function<void()> onDone) {
     if (auto parsed = Activity::fromJson(activityJson)) {
       setActivity(*parsed);
     } else {
-      Logger::debug(kTopic, "getCloudConfig Failed: \"activity\" does not read; the previous one stays");
+      Logger::debug(kLaunchTopic, "getCloudConfig Failed: \"activity\" does not read; the previous one stays");
     }
     if (const auto n = config.find("notification"); n != config.end() && n->is_object()) {
       if (auto parsed = Notification::fromJson(*n)) notification_ = *parsed;

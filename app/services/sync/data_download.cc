@@ -5,12 +5,6 @@
 
 namespace moravin {
 
-namespace {
-
-constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
-
-}  // namespace
-
 std::optional<DataDownload> DataDownload::fromJson(const Json& object, std::string* error) {
   if (!object.is_object()) {
     if (error != nullptr) *error = "a day item is not an object";
@@ -45,19 +39,19 @@ std::optional<std::vector<DataDownload>> DataDownload::listFromJson(const Json& 
 
 DataDownload::Json DataDownload::toJson() const {
   Json out = Json::object();
-  put(out, "sDeviceID", sDeviceID);
-  put(out, "uType", uType);
-  put(out, "sUniqueID", sUniqueID);
-  put(out, "s_account_id", s_account_id);
-  put(out, "lnItemId", lnItemId);
-  put(out, "lnUserId", lnUserId);
-  put(out, "lnProjectId", lnProjectId);
-  put(out, "sContent", sContent);
-  put(out, "sBgColor", sBgColor);
-  put(out, "sAppInfo", sAppInfo);
-  put(out, "sCDate", sCDate);
-  put(out, "sMDate", sMDate);
-  put(out, "nSTime", nSTime);
+  WireField::put(out, "sDeviceID", sDeviceID);
+  WireField::put(out, "uType", uType);
+  WireField::put(out, "sUniqueID", sUniqueID);
+  WireField::put(out, "s_account_id", s_account_id);
+  WireField::put(out, "lnItemId", lnItemId);
+  WireField::put(out, "lnUserId", lnUserId);
+  WireField::put(out, "lnProjectId", lnProjectId);
+  WireField::put(out, "sContent", sContent);
+  WireField::put(out, "sBgColor", sBgColor);
+  WireField::put(out, "sAppInfo", sAppInfo);
+  WireField::put(out, "sCDate", sCDate);
+  WireField::put(out, "sMDate", sMDate);
+  WireField::put(out, "nSTime", nSTime);
   return out;
 }
 

@@ -6,13 +6,13 @@
 #include "net/url_global.h"
 #include "services/sync/data_download.h"
 #include "services/sync/note_download.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "sync";
 
 const HistoryDownload::Json* member(const HistoryDownload::Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -99,7 +99,7 @@ void send(const std::string& path, HistoryDownload::Json body,
   BaseClient::requestWithSyncCookie<HistoryDownload::Json>(
       UrlGlobal::getApiDataHost() + path, RequestType::post,
       [onError](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-        Logger::debug(kTopic, "history download Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+        Logger::debug(log_topic::kSync, "history download Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                       errordesc);
         if (onError) onError(result, errorid, errordesc);
       },
@@ -107,7 +107,7 @@ void send(const std::string& path, HistoryDownload::Json body,
         std::string error;
         auto versions = read(payload.value_or(HistoryDownload::Json::object()), &error);
         if (!versions) {
-          Logger::debug(kTopic, "history download of {}: unreadable reply: {}", path, error);
+          Logger::debug(log_topic::kSync, "history download of {}: unreadable reply: {}", path, error);
           if (onError) onError(0, 0, error);
           return;
         }

@@ -5,12 +5,6 @@
 
 namespace moravin {
 
-namespace {
-
-constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
-
-}  // namespace
-
 std::optional<NoteDownload> NoteDownload::fromJson(const Json& object, std::string* error) {
   if (!object.is_object()) {
     if (error != nullptr) *error = "a note is not an object";
@@ -41,19 +35,19 @@ std::optional<std::vector<NoteDownload>> NoteDownload::listFromJson(const Json& 
 
 NoteDownload::Json NoteDownload::toJson() const {
   Json out = Json::object();
-  put(out, "u_mid", u_mid);
-  put(out, "c_id", c_id);
-  put(out, "s_id", s_id);
-  put(out, "s_account_id", s_account_id);
-  put(out, "title", title);
-  put(out, "content", content);
-  put(out, "bkgnd_color", bkgnd_color);
-  put(out, "ext_info", ext_info);
-  put(out, "status", status);
-  put(out, "type", type);
-  put(out, "cdate", cdate);
-  put(out, "mdate", mdate);
-  put(out, "last_time", last_time);
+  WireField::put(out, "u_mid", u_mid);
+  WireField::put(out, "c_id", c_id);
+  WireField::put(out, "s_id", s_id);
+  WireField::put(out, "s_account_id", s_account_id);
+  WireField::put(out, "title", title);
+  WireField::put(out, "content", content);
+  WireField::put(out, "bkgnd_color", bkgnd_color);
+  WireField::put(out, "ext_info", ext_info);
+  WireField::put(out, "status", status);
+  WireField::put(out, "type", type);
+  WireField::put(out, "cdate", cdate);
+  WireField::put(out, "mdate", mdate);
+  WireField::put(out, "last_time", last_time);
   return out;
 }
 

@@ -11,18 +11,18 @@
 #include "services/calendar/calendar_config_service.h"
 #include "services/connect/connect_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "sync";
 
 std::string keyTimestampKey(const std::string& key) { return "scfg_" + key + "_timestamp"; }
 
 void logFailure(const char* operation, std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-  Logger::debug(kTopic, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
+  Logger::debug(log_topic::kSync, "{} Failed: result:{}, errorid:{}, errordesc:{}", operation, result, errorid, errordesc);
 }
 
 // The account's own cookie, which the upload goes with.
@@ -83,7 +83,7 @@ void SyncConfigService::syncConfig(std::int64_t timestamp) {
   options.cancellable = request_;
   options.onSuccess = [this, startedFor, timestamp](std::optional<nlohmann::ordered_json> payload) {
     if (SyncAccountState::current() != startedFor) {
-      Logger::debug(kTopic, "syncUserConfig: reply for another account or mode ignored");
+      Logger::debug(log_topic::kSync, "syncUserConfig: reply for another account or mode ignored");
     } else if (payload) {
       applyConfig(*payload, timestamp);
     } else {
@@ -119,7 +119,7 @@ void SyncConfigService::cancelRequests() {
 
 void SyncConfigService::applyConfig(const nlohmann::json& payload, std::int64_t timestamp) {
   if (!payload.is_array()) {
-    Logger::debug(kTopic, "syncUserConfig: the configuration is not a list; ignored");
+    Logger::debug(log_topic::kSync, "syncUserConfig: the configuration is not a list; ignored");
     return;
   }
   std::int64_t highest = timestamp;

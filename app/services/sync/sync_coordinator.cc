@@ -17,13 +17,13 @@
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "sync";
 // Server numbers pick a host name; anything beyond this is a garbled reply.
 constexpr std::int64_t kMaxServerNumber = 9999;
 
@@ -65,7 +65,7 @@ void SyncCoordinator::onClose() {
 
 void SyncCoordinator::needSync(ESyncType type, bool showTip) {
   if (!signedIn()) {
-    Logger::debug(kTopic, "needSync type={} ignored: nobody is signed in", syncTypeName(type));
+    Logger::debug(log_topic::kSync, "needSync type={} ignored: nobody is signed in", syncTypeName(type));
     return;
   }
   if (isSyncing()) {
@@ -84,7 +84,7 @@ void SyncCoordinator::needSync(ESyncType type, bool showTip) {
     }
     return;
   }
-  Logger::debug(kTopic, "needSync type={} showTip={}", syncTypeName(type), showTip);
+  Logger::debug(log_topic::kSync, "needSync type={} showTip={}", syncTypeName(type), showTip);
   request(type, showTip);
 }
 
@@ -133,13 +133,13 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
   BaseClient::requestWithSyncCookie<nlohmann::ordered_json>(
       UrlGlobal::getApiDataHost() + "api/sync/server/info", RequestType::get,
       [finish](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-        Logger::debug(kTopic, "_getSyncServerInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
+        Logger::debug(log_topic::kSync, "_getSyncServerInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                       errordesc);
         finish(std::nullopt, true);
       },
       [finish, startedFor](std::optional<nlohmann::ordered_json> payload) {
         if (SyncAccountState::current() != startedFor) {
-          Logger::debug(kTopic, "_getSyncServerInfo: reply for another account or mode ignored");
+          Logger::debug(log_topic::kSync, "_getSyncServerInfo: reply for another account or mode ignored");
           finish(std::nullopt, false);
           return;
         }
@@ -151,7 +151,7 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
             srvno = static_cast<int>(it->get<std::int64_t>());
           }
         }
-        if (!srvno) Logger::debug(kTopic, "_getSyncServerInfo Failed: no server number in the reply");
+        if (!srvno) Logger::debug(log_topic::kSync, "_getSyncServerInfo Failed: no server number in the reply");
         finish(srvno, true);
       },
       std::nullopt, nullptr, serverInfo_);
@@ -175,7 +175,7 @@ void SyncCoordinator::sync(ESyncType type, bool showTip, bool startFired) {
 void SyncCoordinator::onSyncComplete(ESyncType kind, const SyncResult& result, std::uint64_t run) {
   const ESyncType ending = static_cast<ESyncType>(static_cast<int>(kind) & static_cast<int>(syncingType_));
   if (run != run_ || isEmpty(ending)) {
-    Logger::debug(kTopic, "completion of {} for an ended run ignored", syncTypeName(kind));
+    Logger::debug(log_topic::kSync, "completion of {} for an ended run ignored", syncTypeName(kind));
     return;
   }
   if (SyncAccountState::current() != runFor_) {
@@ -263,7 +263,7 @@ void SyncCoordinator::startPending() {
   pending_.reset();
   const ESyncType type = add(p.type, olderKinds(p.dataTs, p.eventTs, p.noteTs));
   if (isEmpty(type) || !signedIn()) return;
-  Logger::debug(kTopic, "pending sync type={} showTip={}", syncTypeName(type), p.showTip);
+  Logger::debug(log_topic::kSync, "pending sync type={} showTip={}", syncTypeName(type), p.showTip);
   request(type, p.showTip);
 }
 
@@ -285,7 +285,7 @@ bool SyncCoordinator::needSyncByTs(std::int64_t dataTs, std::int64_t eventTs, st
     return false;
   }
   const ESyncType type = olderKinds(dataTs, eventTs, noteTs);
-  Logger::debug(kTopic, "needSyncByTs type={}", syncTypeName(type));
+  Logger::debug(log_topic::kSync, "needSyncByTs type={}", syncTypeName(type));
   if (isEmpty(type)) return false;
   if (gettingServerInfo_) {
     needSync(type, false);  // joins the run about to start
@@ -334,7 +334,7 @@ void SyncCoordinator::onWsEvent(const WsEvent& event) {
     default: return;  // the shell and the sign-in page handle the others
   }
   if (!event.data.is_number_integer()) {
-    Logger::warning(kTopic, "push {} without an integer timestamp ignored", wsEventStateName(event.state));
+    Logger::warning(log_topic::kSync, "push {} without an integer timestamp ignored", wsEventStateName(event.state));
     return;
   }
   onPush(*kind, event.data.get<std::int64_t>());

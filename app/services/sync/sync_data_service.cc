@@ -9,13 +9,13 @@
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
 #include "utils/device_util/device_util.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "sync";
 
 std::string keyText(const SyncDataService::Key& key, char separator) {
   return key.first + separator + std::to_string(key.second);
@@ -96,7 +96,7 @@ void SyncDataService::downloadPage(std::size_t page) {
     settle();
     return;
   }
-  Logger::debug(kTopic, "SyncData ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
+  Logger::debug(log_topic::kSync, "SyncData ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
   pageKeys_.clear();
   Json keys = Json::array();

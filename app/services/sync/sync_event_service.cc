@@ -8,17 +8,11 @@
 #include "services/sync/event_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
-
-namespace {
-
-constexpr const char* kTopic = "sync";
-
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-}  // namespace
 
 SyncEventService::SyncEventService(CalendarEventService& events)
     : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {
@@ -28,11 +22,11 @@ SyncEventService::SyncEventService(CalendarEventService& events)
 std::string SyncEventService::uploadText(const EventTable& event) {
   Json out = Json::object();
   out["e_cid"] = event.ev_unique_id.value_or("");
-  if (hasText(event.ev_mid)) out["e_mid"] = *event.ev_mid;
+  if (StringUtil::hasText(event.ev_mid)) out["e_mid"] = *event.ev_mid;
   out["s_account_id"] = event.u_id.value_or(0);
   out["e_contents"] = UrlGlobal::encodeUrl(event.ev_content.value_or(""));
   out["e_start"] = event.ev_start_date.value_or("");
-  if (hasText(event.ev_end_date)) out["e_end"] = *event.ev_end_date;
+  if (StringUtil::hasText(event.ev_end_date)) out["e_end"] = *event.ev_end_date;
   out["e_recurrence"] = UrlGlobal::encodeUrl(event.ev_recurrence().value_or(""));
   out["e_reminder"] = UrlGlobal::encodeUrl(event.ev_reminder().value_or(""));
   out["e_info"] = UrlGlobal::encodeUrl(event.ev_info().value_or(""));
@@ -54,10 +48,10 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   uploading_.clear();
   std::map<std::string, std::int64_t> serverTimes;
   for (const auto& row : part.list) {
-    if (hasText(row.e_cid)) serverTimes[*row.e_cid] = row.e_last_time.value_or(0);
+    if (StringUtil::hasText(row.e_cid)) serverTimes[*row.e_cid] = row.e_last_time.value_or(0);
   }
   for (const auto& event : events_.getAllEvents(/*includeDeleted=*/true)) {
-    if (!hasText(event->ev_unique_id)) continue;
+    if (!StringUtil::hasText(event->ev_unique_id)) continue;
     const bool upload =
         needsUpload(event->ev_mtime.value_or(false), serverTimes, *event->ev_unique_id, event->ev_stime.value_or(0));
     if (upload && uploading_.insert(*event->ev_unique_id).second) uploadList_.push_back(*event->ev_unique_id);
@@ -72,7 +66,7 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   downloadList_.clear();
   std::set<std::string> listed;
   for (const auto& row : part.list) {
-    if (!hasText(row.e_cid) || !hasText(row.e_mid) || uploading_.count(*row.e_cid) != 0) continue;
+    if (!StringUtil::hasText(row.e_cid) || !StringUtil::hasText(row.e_mid) || uploading_.count(*row.e_cid) != 0) continue;
     const auto local = events_.getEventByUniqueId(*row.e_cid);
     if (local && local->ev_stime.value_or(0) >= row.e_last_time.value_or(0)) continue;
     if (listed.insert(*row.e_mid).second) downloadList_.push_back(*row.e_mid);
@@ -87,7 +81,7 @@ void SyncEventService::downloadPage(std::size_t page) {
     settle();
     return;
   }
-  Logger::debug(kTopic, "SyncEvent ==> _downloadEvent left count = {}, page = {}", downloadList_.size() - start,
+  Logger::debug(log_topic::kSync, "SyncEvent ==> _downloadEvent left count = {}, page = {}", downloadList_.size() - start,
                 page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
   pageKeys_.clear();
@@ -102,7 +96,7 @@ void SyncEventService::downloadPage(std::size_t page) {
         if (download.e_mid) pageKeys_.take(*download.e_mid);
         auto event = download.toEventTable();
         // An event edited here since the run began keeps the edit; it goes up next run.
-        const auto local = hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
+        const auto local = StringUtil::hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
         if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) return;
         events_.stageDownloaded(event, staged_);
       },

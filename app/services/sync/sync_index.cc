@@ -6,7 +6,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr auto put = [](auto& out, const char* key, const auto& value) { WireField::put(out, key, value); };
 
 bool isObject(const Json& v) { return v.is_object(); }
 bool isArray(const Json& v) { return v.is_array(); }
@@ -26,10 +25,10 @@ std::optional<SyncIndex::DataIndex> SyncIndex::DataIndex::fromJson(const Json& o
 
 Json SyncIndex::DataIndex::toJson() const {
   Json out = Json::object();
-  put(out, "cd_unique_id", cd_unique_id);
-  put(out, "cd_cdate", cd_cdate);
-  put(out, "cd_mdtoken", cd_mdtoken);
-  put(out, "s_account_id", s_account_id);
+  WireField::put(out, "cd_unique_id", cd_unique_id);
+  WireField::put(out, "cd_cdate", cd_cdate);
+  WireField::put(out, "cd_mdtoken", cd_mdtoken);
+  WireField::put(out, "s_account_id", s_account_id);
   return out;
 }
 
@@ -45,9 +44,9 @@ std::optional<SyncIndex::EventIndex> SyncIndex::EventIndex::fromJson(const Json&
 
 Json SyncIndex::EventIndex::toJson() const {
   Json out = Json::object();
-  put(out, "e_cid", e_cid);
-  put(out, "e_mid", e_mid);
-  put(out, "e_last_time", e_last_time);
+  WireField::put(out, "e_cid", e_cid);
+  WireField::put(out, "e_mid", e_mid);
+  WireField::put(out, "e_last_time", e_last_time);
   return out;
 }
 
@@ -64,10 +63,10 @@ std::optional<SyncIndex::NoteIndex> SyncIndex::NoteIndex::fromJson(const Json& o
 
 Json SyncIndex::NoteIndex::toJson() const {
   Json out = Json::object();
-  put(out, "c_id", c_id);
-  put(out, "s_id", s_id);
-  put(out, "last_time", last_time);
-  put(out, "s_account_id", s_account_id);
+  WireField::put(out, "c_id", c_id);
+  WireField::put(out, "s_id", s_id);
+  WireField::put(out, "last_time", last_time);
+  WireField::put(out, "s_account_id", s_account_id);
   return out;
 }
 
@@ -90,8 +89,8 @@ std::optional<SyncIndex::Part<Row>> SyncIndex::Part<Row>::fromJson(const Json& o
 template <class Row>
 Json SyncIndex::Part<Row>::toJson() const {
   Json out = Json::object();
-  put(out, "count", count);
-  put(out, "timestamp", timestamp);
+  WireField::put(out, "count", count);
+  WireField::put(out, "timestamp", timestamp);
   Json rows = Json::array();
   for (const Row& row : list) rows.push_back(row.toJson());
   out["list"] = std::move(rows);
@@ -149,7 +148,7 @@ std::optional<SyncIndex> SyncIndex::fromJson(const Json& payload, std::string* e
 
 Json SyncIndex::toJson() const {
   Json out = Json::object();
-  put(out, "timestamp", timestamp);
+  WireField::put(out, "timestamp", timestamp);
   if (data) out["data"] = data->toJson();
   if (event) out["event"] = event->toJson();
   if (note) out["note"] = note->toJson();

@@ -12,13 +12,13 @@
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
 
 namespace {
 
-constexpr const char* kTopic = "sync";
 
 struct KindWord {
   ESyncType kind;
@@ -100,14 +100,14 @@ void SyncIndexService::queryIndex(ESyncType type, int srvno, std::uint64_t run) 
   BaseClient::requestWithSyncCookie<nlohmann::ordered_json>(
       UrlGlobal::getApiDataHostByServerId(srvno) + "api/sync/v2/index/" + words, RequestType::post,
       [this, type, run](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
-        Logger::debug(kTopic, "queryIndex Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
+        Logger::debug(log_topic::kSync, "queryIndex Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
         request_.reset();
         fail(type, run);
       },
       [this, type, run, startedFor](std::optional<nlohmann::ordered_json> payload) {
         request_.reset();
         if (SyncAccountState::current() != startedFor) {
-          Logger::debug(kTopic, "queryIndex: reply for another account or mode ignored");
+          Logger::debug(log_topic::kSync, "queryIndex: reply for another account or mode ignored");
           fail(type, run);  // the coordinator ends the run without storing anything
           return;
         }
@@ -141,16 +141,16 @@ SyncIndexService::ReadIndex SyncIndexService::readIndex(nlohmann::ordered_json p
 
 void SyncIndexService::handOut(ReadIndex read, std::uint64_t run, const SyncAccountState& startedFor) {
   if (SyncAccountState::current() != startedFor) {
-    Logger::debug(kTopic, "queryIndex: reply for another account or mode ignored");
+    Logger::debug(log_topic::kSync, "queryIndex: reply for another account or mode ignored");
     fail(syncType_, run);
     return;
   }
   if (!read.index) {
-    Logger::debug(kTopic, "queryIndex Failed: unreadable index: {}", read.error);
+    Logger::debug(log_topic::kSync, "queryIndex Failed: unreadable index: {}", read.error);
     fail(syncType_, run);
     return;
   }
-  if (!read.error.empty()) Logger::debug(kTopic, "queryIndex: part of the index unreadable: {}", read.error);
+  if (!read.error.empty()) Logger::debug(log_topic::kSync, "queryIndex: part of the index unreadable: {}", read.error);
   auto index = std::make_shared<const SyncIndex>(std::move(*read.index));
   timestamp_ = index->timestamp;
   const ESyncType type = syncType_;
@@ -162,7 +162,7 @@ void SyncIndexService::handOut(ReadIndex read, std::uint64_t run, const SyncAcco
   for (int i = 0; i < 3; ++i) {
     const ESyncType kind = kKinds[i].kind;
     if (holds(type, kind) && (!readable[i] || engine(kind) == nullptr)) {
-      if (engine(kind) == nullptr) Logger::warning(kTopic, "queryIndex: no engine for {}", kKinds[i].word);
+      if (engine(kind) == nullptr) Logger::warning(log_topic::kSync, "queryIndex: no engine for {}", kKinds[i].word);
       failed = add(failed, kind);
     }
   }

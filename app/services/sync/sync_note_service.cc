@@ -9,17 +9,11 @@
 #include "services/sync/note_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
+#include "utils/string_util.h"
 
 namespace moravin {
-
-namespace {
-
-constexpr const char* kTopic = "sync";
-
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-}  // namespace
 
 SyncNoteService::SyncNoteService(CalendarNoteService& notes)
     : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {
@@ -49,11 +43,11 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   uploadList_.clear();
   std::map<std::string, std::int64_t> serverTimes;
   for (const auto& row : part.list) {
-    if (hasText(row.c_id)) serverTimes[*row.c_id] = row.last_time.value_or(0);
+    if (StringUtil::hasText(row.c_id)) serverTimes[*row.c_id] = row.last_time.value_or(0);
   }
   std::set<std::string> listed;
   for (const auto& note : notes_.getAllNotes({.includeDeleted = true})) {
-    if (!hasText(note->nt_unique_id)) continue;
+    if (!StringUtil::hasText(note->nt_unique_id)) continue;
     const bool upload =
         needsUpload(note->nt_mtime.value_or(false), serverTimes, *note->nt_unique_id, note->nt_stime.value_or(0));
     if (upload && listed.insert(*note->nt_unique_id).second) uploadList_.push_back(*note->nt_unique_id);
@@ -62,7 +56,7 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   downloadList_.clear();
   listed.clear();
   for (const auto& row : part.list) {
-    if (!hasText(row.c_id) || !hasText(row.s_id)) continue;
+    if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id)) continue;
     const auto local = notes_.getNoteByUniqueId(*row.c_id);
     if (local && local->nt_stime.value_or(0) >= row.last_time.value_or(0)) continue;
     if (listed.insert(*row.s_id).second) downloadList_.push_back(*row.s_id);
@@ -82,7 +76,7 @@ void SyncNoteService::downloadPage(std::size_t page) {
     settle();
     return;
   }
-  Logger::debug(kTopic, "SyncNote ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
+  Logger::debug(log_topic::kSync, "SyncNote ==> _downloadData left count = {}, page = {}", downloadList_.size() - start, page);
   const std::size_t end = std::min(downloadList_.size(), start + kPageSize);
   pageKeys_.clear();
   for (std::size_t i = start; i < end; ++i) pageKeys_.ask(downloadList_[i]);

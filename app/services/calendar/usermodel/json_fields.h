@@ -19,6 +19,8 @@ class JsonFields {
 
   // A JSON integer that fits in 64 signed bits (a real number or a larger integer is not one).
   [[nodiscard]] static std::optional<int64_t> asInt(const Json& value);
+  // The integer, or JSON null when it is unset.
+  [[nodiscard]] static Json orNull(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(); }
 
   [[nodiscard]] static bool readInt(const Json& map, std::string_view key, std::optional<int64_t>& out);
   [[nodiscard]] static bool readText(const Json& map, std::string_view key, std::optional<std::string>& out);

@@ -12,10 +12,6 @@ namespace moravin {
 
 namespace {
 
-nlohmann::ordered_json orNull(const std::optional<int64_t>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 int64_t absOf(int64_t v) {
   if (v == std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::max();
   return v < 0 ? -v : v;
@@ -25,9 +21,9 @@ int64_t absOf(int64_t v) {
 
 nlohmann::ordered_json ReminderAdvance::toJson() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["d"] = orNull(d);
-  j["h"] = orNull(h);
-  j["m"] = orNull(m);
+  j["d"] = JsonFields::orNull(d);
+  j["h"] = JsonFields::orNull(h);
+  j["m"] = JsonFields::orNull(m);
   if (c) j["c"] = *c;
   return j;
 }

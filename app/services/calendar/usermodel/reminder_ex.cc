@@ -45,10 +45,6 @@ bool parseLegacy(std::string_view text, std::array<int64_t, 4>& numbers) {
   return true;
 }
 
-nlohmann::ordered_json orNull(const std::optional<int64_t>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
 }  // namespace
 
 std::string ReminderEx::decodeUrl(std::string_view text) {
@@ -71,8 +67,8 @@ std::string ReminderEx::decodeUrl(std::string_view text) {
 
 nlohmann::ordered_json ReminderEx::toJson() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["h"] = orNull(h);
-  j["m"] = orNull(m);
+  j["h"] = JsonFields::orNull(h);
+  j["m"] = JsonFields::orNull(m);
   if (list) {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const auto& a : *list) items.push_back(a.toJson());

@@ -60,7 +60,10 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   set_accepts_tab(false);
   set_hexpand(true);
   set_top_margin(static_cast<int>(5 * scaleFactor));
-  set_bottom_margin(static_cast<int>(5 * scaleFactor));
+  // No bottom margin: GTK draws the text down to the margin's end, and where that lies
+  // past the lines measured so far it lays out every line not yet measured (in a card the
+  // field is as tall as what was measured, so each first frame of a long day laid out the
+  // whole text). The space under the text is the holder's: spaceBelow().
 
   // Ahead of GTK's own handlers, while the iterators still point where the edit goes.
   buffer_->signal_insert().connect(sigc::mem_fun(*this, &EditorTextField::onBufferInsert), false);
@@ -105,6 +108,8 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   applyStyle();
   pushToBuffer();
 }
+
+int EditorTextField::spaceBelow() { return static_cast<int>(5 * scaleFactor); }
 
 void EditorTextField::assumeExpectedWidth() {
   if (options_.expectedWidth <= 0 || lastWidth_ >= 0) return;

@@ -5,6 +5,7 @@
 // input context committed inside a coloured line.
 #include "modules/editor/views/editor_text_field.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
@@ -25,6 +26,18 @@
 #include "support/frames.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
+
+// Every Pango layout made in this program: GTK makes one for each line it lays out to
+// measure or draw it, so the count while the field draws tells how many of its lines a
+// frame laid out.
+long gLayoutsMade = 0;
+
+extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
+  using SetText = void (*)(PangoLayout*, const char*, int);
+  static const auto real = reinterpret_cast<SetText>(dlsym(RTLD_NEXT, "pango_layout_set_text"));
+  ++gLayoutsMade;
+  real(layout, text, length);
+}
 
 namespace moravin {
 namespace {
@@ -54,6 +67,7 @@ class EditorTextFieldTest : public ::testing::Test {
     options.eventCount = [events] { return events; };
     options.showIndex = index;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
+    if (onMade) onMade();
     window.set_default_size(320, 200);
     if (holder == Holder::card) {
       nested = Gtk::make_managed<NestedScroller>();
@@ -134,6 +148,8 @@ class EditorTextFieldTest : public ::testing::Test {
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   NestedScroller* nested = nullptr;
   EditorTextField* field = nullptr;
+  // Called by build() once the field is made, before it is shown.
+  std::function<void()> onMade;
 };
 
 TEST_F(EditorTextFieldTest, GuttersNumberAfterTheEventsAndFollowWrappedRows) {
@@ -384,6 +400,39 @@ TEST_F(EditorTextFieldTest, InACardTheFieldGrowsToTheColumnThenScrollsItself) {
   EXPECT_LE(nested->get_allocated_height(), nested->bound());
   EXPECT_LE(nested->bound(), scroll.get_allocated_height());
   EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 16u);
+}
+
+// While a long text is still being measured, the field in a card is as tall as what was
+// measured so far; a frame then draws the lines it shows, not every line not yet measured
+// below them (which made each of the first frames of a 10,000-line day take a quarter of a
+// second).
+TEST_F(EditorTextFieldTest, InACardAFrameLaysOutOnlyTheLinesItShows) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += (i == 0 ? "" : "\n") + std::string("line ") + std::to_string(i);
+  long mostInOneDraw = 0;
+  long drawStart = 0;
+  int draws = 0;
+  onMade = [&] {
+    field->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+          drawStart = gLayoutsMade;
+          return false;
+        },
+        false);
+    field->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+          mostInOneDraw = std::max(mostInOneDraw, gLayoutsMade - drawStart);
+          ++draws;
+          return false;
+        },
+        true);
+  };
+  build(text, 0, false, Holder::card);
+  for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
+  ASSERT_GT(draws, 0);
+  // The window shows a few lines; their gutters and the caret add a layout or two each.
+  EXPECT_LT(mostInOneDraw, 100) << "in " << draws << " draws";
+  EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3000u);
 }
 
 // In a card with something above the field, the wheel over a long text moves the column

@@ -122,6 +122,7 @@ void EditorTextField::assumeExpectedWidth() {
   get_preferred_width(minimum, natural);
   Gtk::Allocation allocation(0, 0, std::max(options_.expectedWidth, minimum), 1);
   Gtk::TextView::on_size_allocate(allocation);
+  widthAssumed_ = true;
 }
 
 EditorTextField::~EditorTextField() {
@@ -526,6 +527,15 @@ void EditorTextField::on_unrealize() {
 
 void EditorTextField::on_style_updated() {
   Gtk::TextView::on_style_updated();
+  // The card's first style (taken when it is put on screen) makes GTK lay the text out
+  // again. Before the field's first allocation, at the width it was told to expect, the
+  // caret's line is laid out here as drawing needs it: GTK keeps that one line's layout,
+  // and the allocation's measuring and the first frame's drawing both take it (else a
+  // 200,000-character line was laid out once to be measured and again to be drawn).
+  if (lastWidth_ < 0 && widthAssumed_) {
+    Gdk::Rectangle caret;
+    get_iter_location(buffer_->get_insert()->get_iter(), caret);
+  }
   digitsMeasured_ = false;
   boxKey_.clear();
   scheduleGutters();

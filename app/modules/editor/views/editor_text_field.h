@@ -164,6 +164,7 @@ class EditorTextField final : public Gtk::TextView {
   int leftWidth_ = 0;
   int rightWidth_ = 0;
   int lastWidth_ = -1;
+  bool widthAssumed_ = false;  // the text is laid out at options_.expectedWidth
   // The digits' width and the middle of their ink below a row's top, of the gutter font.
   int digit_ = 0;
   int digitMiddle_ = 0;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,11 +32,13 @@
 // measure or draw it, so the count while the field draws tells how many of its lines a
 // frame laid out.
 long gLayoutsMade = 0;
+long gLongLayoutsMade = 0;  // of a text over 10,000 bytes
 
 extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
   using SetText = void (*)(PangoLayout*, const char*, int);
   static const auto real = reinterpret_cast<SetText>(dlsym(RTLD_NEXT, "pango_layout_set_text"));
   ++gLayoutsMade;
+  if (text != nullptr && (length > 10'000 || (length < 0 && std::strlen(text) > 10'000))) ++gLongLayoutsMade;
   real(layout, text, length);
 }
 
@@ -66,6 +69,7 @@ class EditorTextFieldTest : public ::testing::Test {
     options.textStyle.height = 2.0;
     options.eventCount = [events] { return events; };
     options.showIndex = index;
+    options.expectedWidth = expectedWidth;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
     if (onMade) onMade();
     window.set_default_size(320, 200);
@@ -148,6 +152,8 @@ class EditorTextFieldTest : public ::testing::Test {
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   NestedScroller* nested = nullptr;
   EditorTextField* field = nullptr;
+  // The width build() tells the field to expect, as the cards do (0: none).
+  int expectedWidth = 0;
   // Called by build() once the field is made, before it is shown.
   std::function<void()> onMade;
 };
@@ -433,6 +439,23 @@ TEST_F(EditorTextFieldTest, InACardAFrameLaysOutOnlyTheLinesItShows) {
   // The window shows a few lines; their gutters and the caret add a layout or two each.
   EXPECT_LT(mostInOneDraw, 100) << "in " << draws << " draws";
   EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3000u);
+}
+
+// A long line in a card is laid out once the card's style is final, and GTK measures and
+// draws the first frame from that one layout: each layout of a 200,000-character line holds
+// the window for a quarter of a second or more.
+TEST_F(EditorTextFieldTest, ALongLineInACardIsLaidOutOnceForTheFirstFrame) {
+  std::string text;
+  while (text.size() < 60'000) text += "planning the week 买牛奶 meeting notes, and 日程 ";
+  text.pop_back();
+  expectedWidth = 320;  // the window's width, which the field gets whole
+  long made = 0;
+  onMade = [&] { made = gLongLayoutsMade; };
+  build(text, 0, false, Holder::card);
+  for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
+  ASSERT_EQ(field->get_allocated_width(), expectedWidth);
+  EXPECT_EQ(gLongLayoutsMade - made, 1) << "layouts of the line once the field was shown";
+  EXPECT_EQ(controller.text(), text);
 }
 
 // In a card with something above the field, the wheel over a long text moves the column

@@ -25,6 +25,7 @@
 #include "framework/lifetime.h"
 #include "framework/registry.h"
 #include "init/constants.h"
+#include "modules/editor/views/editor_text_field.h"
 #include "modules/editor/views/line_event_list.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
@@ -112,8 +113,9 @@ class EditorPageBase : public Gtk::Box {
 
   // The scroller that holds the markup field `field` in the content column: a long text
   // scrolls in the field's own view, never in a window taller than the card shows.
-  static Gtk::Widget& holdField(Gtk::Widget& field) {
+  static Gtk::Widget& holdField(EditorTextField& field) {
     auto* scroller = Gtk::make_managed<NestedScroller>();
+    scroller->set_margin_bottom(EditorTextField::spaceBelow());
     scroller->add(field);
     return *scroller;
   }

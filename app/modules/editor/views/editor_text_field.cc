@@ -60,7 +60,10 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   set_accepts_tab(false);
   set_hexpand(true);
   set_top_margin(static_cast<int>(5 * scaleFactor));
-  set_bottom_margin(static_cast<int>(5 * scaleFactor));
+  // No bottom margin: GTK draws the text down to the margin's end, and where that lies
+  // past the lines measured so far it lays out every line not yet measured (in a card the
+  // field is as tall as what was measured, so each first frame of a long day laid out the
+  // whole text). The space under the text is the holder's: spaceBelow().
 
   // Ahead of GTK's own handlers, while the iterators still point where the edit goes.
   buffer_->signal_insert().connect(sigc::mem_fun(*this, &EditorTextField::onBufferInsert), false);
@@ -106,6 +109,8 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   pushToBuffer();
 }
 
+int EditorTextField::spaceBelow() { return static_cast<int>(5 * scaleFactor); }
+
 void EditorTextField::assumeExpectedWidth() {
   if (options_.expectedWidth <= 0 || lastWidth_ >= 0) return;
   // GTK's own allocation of the text only (this field's would tell the engine of a new
@@ -117,6 +122,7 @@ void EditorTextField::assumeExpectedWidth() {
   get_preferred_width(minimum, natural);
   Gtk::Allocation allocation(0, 0, std::max(options_.expectedWidth, minimum), 1);
   Gtk::TextView::on_size_allocate(allocation);
+  widthAssumed_ = true;
 }
 
 EditorTextField::~EditorTextField() {
@@ -521,6 +527,15 @@ void EditorTextField::on_unrealize() {
 
 void EditorTextField::on_style_updated() {
   Gtk::TextView::on_style_updated();
+  // The card's first style (taken when it is put on screen) makes GTK lay the text out
+  // again. Before the field's first allocation, at the width it was told to expect, the
+  // caret's line is laid out here as drawing needs it: GTK keeps that one line's layout,
+  // and the allocation's measuring and the first frame's drawing both take it (else a
+  // 200,000-character line was laid out once to be measured and again to be drawn).
+  if (lastWidth_ < 0 && widthAssumed_) {
+    Gdk::Rectangle caret;
+    get_iter_location(buffer_->get_insert()->get_iter(), caret);
+  }
   digitsMeasured_ = false;
   boxKey_.clear();
   scheduleGutters();

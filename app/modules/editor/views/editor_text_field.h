@@ -76,6 +76,8 @@ class EditorTextField final : public Gtk::TextView {
   // The gutters of every line as they are painted.
   [[nodiscard]] std::vector<GutterSlot> gutterSlots() const;
   [[nodiscard]] int leftInset() const { return leftWidth_; }
+  // The space a holder leaves under the field, px (the field has no bottom margin).
+  [[nodiscard]] static int spaceBelow();
   [[nodiscard]] const std::string& preedit() const { return preedit_; }
   // Normalisation waiting for its turn (or for a composition to end).
   [[nodiscard]] bool normalisePending() const { return normaliseIdle_.connected() || normaliseAfterPreedit_; }
@@ -162,6 +164,7 @@ class EditorTextField final : public Gtk::TextView {
   int leftWidth_ = 0;
   int rightWidth_ = 0;
   int lastWidth_ = -1;
+  bool widthAssumed_ = false;  // the text is laid out at options_.expectedWidth
   // The digits' width and the middle of their ink below a row's top, of the gutter font.
   int digit_ = 0;
   int digitMiddle_ = 0;

@@ -5,6 +5,7 @@
 // input context committed inside a coloured line.
 #include "modules/editor/views/editor_text_field.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,20 @@
 #include "support/frames.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
+
+// Every Pango layout made in this program: GTK makes one for each line it lays out to
+// measure or draw it, so the count while the field draws tells how many of its lines a
+// frame laid out.
+long gLayoutsMade = 0;
+long gLongLayoutsMade = 0;  // of a text over 10,000 bytes
+
+extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
+  using SetText = void (*)(PangoLayout*, const char*, int);
+  static const auto real = reinterpret_cast<SetText>(dlsym(RTLD_NEXT, "pango_layout_set_text"));
+  ++gLayoutsMade;
+  if (text != nullptr && (length > 10'000 || (length < 0 && std::strlen(text) > 10'000))) ++gLongLayoutsMade;
+  real(layout, text, length);
+}
 
 namespace moravin {
 namespace {
@@ -53,7 +69,9 @@ class EditorTextFieldTest : public ::testing::Test {
     options.textStyle.height = 2.0;
     options.eventCount = [events] { return events; };
     options.showIndex = index;
+    options.expectedWidth = expectedWidth;
     field = Gtk::make_managed<EditorTextField>(engine, focus, options);
+    if (onMade) onMade();
     window.set_default_size(320, 200);
     if (holder == Holder::card) {
       nested = Gtk::make_managed<NestedScroller>();
@@ -134,6 +152,10 @@ class EditorTextFieldTest : public ::testing::Test {
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
   NestedScroller* nested = nullptr;
   EditorTextField* field = nullptr;
+  // The width build() tells the field to expect, as the cards do (0: none).
+  int expectedWidth = 0;
+  // Called by build() once the field is made, before it is shown.
+  std::function<void()> onMade;
 };
 
 TEST_F(EditorTextFieldTest, GuttersNumberAfterTheEventsAndFollowWrappedRows) {
@@ -384,6 +406,56 @@ TEST_F(EditorTextFieldTest, InACardTheFieldGrowsToTheColumnThenScrollsItself) {
   EXPECT_LE(nested->get_allocated_height(), nested->bound());
   EXPECT_LE(nested->bound(), scroll.get_allocated_height());
   EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 16u);
+}
+
+// While a long text is still being measured, the field in a card is as tall as what was
+// measured so far; a frame then draws the lines it shows, not every line not yet measured
+// below them (which made each of the first frames of a 10,000-line day take a quarter of a
+// second).
+TEST_F(EditorTextFieldTest, InACardAFrameLaysOutOnlyTheLinesItShows) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += (i == 0 ? "" : "\n") + std::string("line ") + std::to_string(i);
+  long mostInOneDraw = 0;
+  long drawStart = 0;
+  int draws = 0;
+  onMade = [&] {
+    field->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+          drawStart = gLayoutsMade;
+          return false;
+        },
+        false);
+    field->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+          mostInOneDraw = std::max(mostInOneDraw, gLayoutsMade - drawStart);
+          ++draws;
+          return false;
+        },
+        true);
+  };
+  build(text, 0, false, Holder::card);
+  for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
+  ASSERT_GT(draws, 0);
+  // The window shows a few lines; their gutters and the caret add a layout or two each.
+  EXPECT_LT(mostInOneDraw, 100) << "in " << draws << " draws";
+  EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3000u);
+}
+
+// A long line in a card is laid out once the card's style is final, and GTK measures and
+// draws the first frame from that one layout: each layout of a 200,000-character line holds
+// the window for a quarter of a second or more.
+TEST_F(EditorTextFieldTest, ALongLineInACardIsLaidOutOnceForTheFirstFrame) {
+  std::string text;
+  while (text.size() < 60'000) text += "planning the week 买牛奶 meeting notes, and 日程 ";
+  text.pop_back();
+  expectedWidth = 320;  // the window's width, which the field gets whole
+  long made = 0;
+  onMade = [&] { made = gLongLayoutsMade; };
+  build(text, 0, false, Holder::card);
+  for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
+  ASSERT_EQ(field->get_allocated_width(), expectedWidth);
+  EXPECT_EQ(gLongLayoutsMade - made, 1) << "layouts of the line once the field was shown";
+  EXPECT_EQ(controller.text(), text);
 }
 
 // In a card with something above the field, the wheel over a long text moves the column

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "components/button/flat_button.h"
 #include "components/textfield/text_field_binding.h"
 #include "res/theme/border_styles.h"
 
@@ -67,7 +68,7 @@ class RoundedTextField : public Gtk::Box {
   bool enabled_;
   Gtk::Entry entry_;
   TextFieldBinding binding_;
-  Gtk::Button clear_;
+  FlatButton clear_{[this] { clearText(); }};
   Glib::RefPtr<Gtk::CssProvider> provider_;
   std::string hint_;
   Lifetime lifetime_;

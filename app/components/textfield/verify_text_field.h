@@ -3,9 +3,8 @@
 // disabled, then ready again). The countdown stops with the field. UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include "components/button/fitted_label.h"
+#include "components/button/flat_button.h"
 #include "components/textfield/rounded_text_field.h"
 #include "components/textfield/verify_code_countdown.h"
 
@@ -30,7 +29,7 @@ class VerifyTextField final : public RoundedTextField {
   void retranslate() override { showState(); }
   void showState();
 
-  Gtk::Button button_;
+  FlatButton button_;
   FittedLabel* label_ = nullptr;
   VerifyCodeCountdown countdown_;
 };

@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 #include <pangomm/attrlist.h>
 
+#include "components/button/flat_button.h"
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
@@ -47,22 +48,24 @@ void applyStyle(Gtk::Label& label, const TextStyle& style, std::optional<Color> 
 Gtk::Button* linkButton(const std::string& key, std::function<void()> onPress, const char* name) {
   auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(key));
   applyStyle(*label, ZQTextStyles::textNormalMid_Mid14());
-  auto* button = Gtk::make_managed<Gtk::Button>();
+  // Room between the two links and the divider, inside the focus ring.
+  label->set_margin_start(s(8));
+  label->set_margin_end(s(8));
+  label->set_margin_top(s(4));
+  label->set_margin_bottom(s(4));
+  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress));
   button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
   button->add(*label);
-  button->signal_clicked().connect(std::move(onPress));
   return button;
 }
 
 Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, const char* name) {
   auto* image = Gtk::make_managed<Gtk::Image>(
       ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), s(45), s(45)));
-  auto* button = Gtk::make_managed<Gtk::Button>();
+  // The ring sits 2 px outside the round picture.
+  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress), s(45) / 2.0 + 2);
   button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
   button->add(*image);
-  button->signal_clicked().connect(std::move(onPress));
   return button;
 }
 

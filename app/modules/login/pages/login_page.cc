@@ -1,5 +1,6 @@
 #include "modules/login/pages/login_page.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -22,6 +23,7 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "res/theme/zq_text_styles.h"
+#include "utils/logger.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -69,8 +71,23 @@ Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, con
   return button;
 }
 
+// A divider in the weak text colour of the caption beside it: the desktop theme's own
+// separator colour vanishes on the dark page. The page is built again on a theme switch.
+Gtk::Separator* divider(Gtk::Orientation orientation) {
+  auto* line = Gtk::make_managed<Gtk::Separator>(orientation);
+  line->set_name("login-divider");
+  auto css = Gtk::CssProvider::create();
+  try {
+    css->load_from_data("separator { background-color: " + ZQColors::getColor("textWeak").toCss() + "; }");
+    line->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  } catch (const Glib::Error& e) {
+    Logger::warning("login", "divider style rejected: {}", e.what().raw());
+  }
+  return line;
+}
+
 Gtk::Widget* shortLine() {
-  auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+  auto* line = divider(Gtk::ORIENTATION_HORIZONTAL);
   line->set_size_request(s(40), -1);
   line->set_valign(Gtk::ALIGN_CENTER);
   return line;
@@ -180,13 +197,13 @@ void LoginPage::rebuild() {
   forget->set_halign(Gtk::ALIGN_END);
   auto* regist = linkButton("registAccount", [this] { if (openForm_) openForm_(true); }, "login-regist");
   regist->set_halign(Gtk::ALIGN_START);
-  auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
-  divider->set_size_request(-1, s(14));
-  divider->set_valign(Gtk::ALIGN_CENTER);
+  auto* between = divider(Gtk::ORIENTATION_VERTICAL);
+  between->set_size_request(-1, s(14));
+  between->set_valign(Gtk::ALIGN_CENTER);
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   left->pack_end(*forget, false, false);
   auto* right = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  right->pack_start(*divider, false, false);
+  right->pack_start(*between, false, false);
   right->pack_start(*regist, false, false);
   links->pack_start(*left, true, true);
   links->pack_start(*right, true, true);

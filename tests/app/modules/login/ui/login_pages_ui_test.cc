@@ -5,6 +5,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
 
 #include <cstdlib>
 #include <string>
@@ -341,6 +342,27 @@ TEST_F(LoginPagesUiTest, ButtonsShowNoDesktopFrameUnderThePointerAndTheThemesRin
       static_cast<Gtk::Button&>(forms[0]->closeButton()).clicked();
       ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
     }
+  }
+}
+
+// The dividers of the sign-in page (between the two links, beside "Third Login") show in
+// the caption's weak text colour in both themes: the desktop theme's separator vanished on
+// the dark page.
+TEST_F(LoginPagesUiTest, DividersShowInBothThemes) {
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    look("en", dark);
+    const Color weak = ZQColors::getColor("textWeak");
+    int lines = 0;
+    for (Gtk::Separator* line : test::findAll<Gtk::Separator>(page)) {
+      if (!line->get_mapped()) continue;
+      ++lines;
+      EXPECT_GT(pixelsOf(drawnAround(*window_, *line), weak), 4) << "a divider not in the caption's colour";
+    }
+    EXPECT_EQ(lines, 3);
   }
 }
 

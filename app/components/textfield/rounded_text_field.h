@@ -47,6 +47,9 @@ class RoundedTextField : public Gtk::Box {
   [[nodiscard]] Gtk::Button& clearButton() { return clear_; }
   // Empties the text as the clear button does.
   void clearText();
+  // A control after the text that the keyboard walks to between this field and the next
+  // (the get-code button), or null.
+  [[nodiscard]] virtual Gtk::Widget* trailingControl() { return nullptr; }
 
  protected:
   RoundedTextField(std::shared_ptr<TextEditingController> controller, std::shared_ptr<FocusNode> focusNode,

@@ -23,6 +23,7 @@ class VerifyTextField final : public RoundedTextField {
   VerifyTextField(std::shared_ptr<TextEditingController> controller, std::shared_ptr<FocusNode> focusNode,
                   VerifyTextFieldOptions options);
   [[nodiscard]] Gtk::Button& getCodeButton() { return button_; }
+  [[nodiscard]] Gtk::Widget* trailingControl() override { return &button_; }
   [[nodiscard]] const VerifyCodeCountdown& countdown() const { return countdown_; }
 
  private:

@@ -153,17 +153,21 @@ TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
   const auto& fields = page->form().fields();
   ASSERT_EQ(fields.size(), 4u);
 
-  // Tab walks the fields in order, Shift+Tab back.
-  fields[0]->entry().grab_focus();
-  test::sendKey(fields[0]->entry(), GDK_KEY_Tab);
-  EXPECT_TRUE(fields[1]->entry().is_focus());
-  test::sendKey(fields[1]->entry(), GDK_KEY_Tab);
-  EXPECT_TRUE(fields[2]->entry().is_focus());
-  test::sendKey(fields[2]->entry(), GDK_KEY_ISO_Left_Tab);
-  EXPECT_TRUE(fields[1]->entry().is_focus());
-
   auto* code = dynamic_cast<VerifyTextField*>(fields[1]);
   ASSERT_NE(code, nullptr);
+  // Tab walks the fields in order, stopping on the get-code button after the code's text
+  // (the keyboard's only way to ask for a code); Shift+Tab walks back the same way.
+  fields[0]->entry().grab_focus();
+  const std::vector<Gtk::Widget*> walk = {&fields[0]->entry(), &fields[1]->entry(), &code->getCodeButton(),
+                                          &fields[2]->entry()};
+  for (std::size_t i = 1; i < walk.size(); ++i) {
+    test::sendKey(*walk[i - 1], GDK_KEY_Tab);
+    EXPECT_TRUE(walk[i]->is_focus()) << "Tab step " << i;
+  }
+  for (std::size_t i = walk.size() - 1; i > 1; --i) {
+    test::sendKey(*walk[i], GDK_KEY_ISO_Left_Tab);
+    EXPECT_TRUE(walk[i - 1]->is_focus()) << "Shift+Tab step " << i;
+  }
   // A refused code request leaves the button ready.
   c.emailInput->setText("taken@example.com");
   code->getCodeButton().clicked();

@@ -43,7 +43,7 @@ void ThemedButton::restyle() {
   css_ = fmt::format(
       "button {{ padding: 0; margin: 0; min-width: 0; min-height: 0; border: none; box-shadow: none;"
       " background-image: none; background-color: transparent; text-shadow: none; -gtk-icon-shadow: none;"
-      " outline: none; }}\n"
+      " -gtk-icon-effect: none; outline: none; }}\n"
       "button:focus {{ outline: 2px solid {}; outline-offset: 2px; }}\n",
       primary.toCss());
   css_ += css();

@@ -30,11 +30,9 @@ PwdTextField::PwdTextField(std::shared_ptr<TextEditingController> controller, st
   entry().set_invisible_char(U'•');
   eyeIcon_.set_pixel_size(static_cast<int>(18 * scaleFactor));
   eye_.add(eyeIcon_);
-  eye_.set_relief(Gtk::RELIEF_NONE);
   eye_.set_can_focus(false);
   eye_.set_margin_start(static_cast<int>(5 * scaleFactor));
   eye_.set_margin_end(static_cast<int>(5 * scaleFactor));
-  eye_.signal_clicked().connect([this] { toggleShown(); });
   addTrailing(eye_);
   shown_ = true;
   toggleShown();  // hidden at first

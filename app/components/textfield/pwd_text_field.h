@@ -26,7 +26,7 @@ class PwdTextField final : public RoundedTextField {
   void toggleShown();
 
  private:
-  Gtk::Button eye_;
+  FlatButton eye_{[this] { toggleShown(); }};
   Gtk::Image eyeIcon_;
   bool shown_ = false;
 };

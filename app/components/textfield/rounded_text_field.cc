@@ -53,10 +53,8 @@ RoundedTextField::RoundedTextField(std::shared_ptr<TextEditingController> contro
   x->set_pixel_size(static_cast<int>(look_.clearIconSize * s));
   x->show();  // the button hides itself, never its icon
   clear_.add(*x);
-  clear_.set_relief(Gtk::RELIEF_NONE);
   clear_.set_can_focus(false);
   clear_.set_no_show_all(true);
-  clear_.signal_clicked().connect([this] { clearText(); });
   pack_start(clear_, false, false);
   for (auto* child : get_children()) styleChild(*child);
   get_style_context()->add_provider(provider_, kCssPriority);

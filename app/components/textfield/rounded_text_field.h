@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "components/button/flat_button.h"
 #include "components/textfield/text_field_binding.h"
 #include "res/theme/border_styles.h"
 
@@ -46,6 +47,9 @@ class RoundedTextField : public Gtk::Box {
   [[nodiscard]] Gtk::Button& clearButton() { return clear_; }
   // Empties the text as the clear button does.
   void clearText();
+  // A control after the text that the keyboard walks to between this field and the next
+  // (the get-code button), or null.
+  [[nodiscard]] virtual Gtk::Widget* trailingControl() { return nullptr; }
 
  protected:
   RoundedTextField(std::shared_ptr<TextEditingController> controller, std::shared_ptr<FocusNode> focusNode,
@@ -67,7 +71,7 @@ class RoundedTextField : public Gtk::Box {
   bool enabled_;
   Gtk::Entry entry_;
   TextFieldBinding binding_;
-  Gtk::Button clear_;
+  FlatButton clear_{[this] { clearText(); }};
   Glib::RefPtr<Gtk::CssProvider> provider_;
   std::string hint_;
   Lifetime lifetime_;

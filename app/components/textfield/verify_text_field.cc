@@ -38,6 +38,8 @@ std::function<void()> secondTicker(std::function<void()> tick) {
 VerifyTextField::VerifyTextField(std::shared_ptr<TextEditingController> controller,
                                  std::shared_ptr<FocusNode> focusNode, VerifyTextFieldOptions options)
     : RoundedTextField(std::move(controller), std::move(focusNode), verifyLook(options), options.onChanged),
+      // A pill inside the round field: its focus ring is rounded like it.
+      button_([this] { countdown_.press(); }, 20 * scaleFactor),
       countdown_(std::move(options.onGetCode), secondTicker) {
   entry().set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
   TextStyle style;
@@ -48,10 +50,8 @@ VerifyTextField::VerifyTextField(std::shared_ptr<TextEditingController> controll
   label_->set_size_request(static_cast<int>(80 * scaleFactor), -1);
   label_->set_halign(Gtk::ALIGN_CENTER);
   button_.add(*label_);
-  button_.set_relief(Gtk::RELIEF_NONE);
   button_.set_size_request(static_cast<int>(110 * scaleFactor), static_cast<int>(40 * scaleFactor));
   button_.set_valign(Gtk::ALIGN_CENTER);
-  button_.signal_clicked().connect([this] { countdown_.press(); });
   countdown_.onChanged = [this] { showState(); };
   addTrailing(button_);
   showState();

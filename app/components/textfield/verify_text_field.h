@@ -3,9 +3,8 @@
 // disabled, then ready again). The countdown stops with the field. UI thread.
 #pragma once
 
-#include <gtkmm/button.h>
-
 #include "components/button/fitted_label.h"
+#include "components/button/flat_button.h"
 #include "components/textfield/rounded_text_field.h"
 #include "components/textfield/verify_code_countdown.h"
 
@@ -24,13 +23,14 @@ class VerifyTextField final : public RoundedTextField {
   VerifyTextField(std::shared_ptr<TextEditingController> controller, std::shared_ptr<FocusNode> focusNode,
                   VerifyTextFieldOptions options);
   [[nodiscard]] Gtk::Button& getCodeButton() { return button_; }
+  [[nodiscard]] Gtk::Widget* trailingControl() override { return &button_; }
   [[nodiscard]] const VerifyCodeCountdown& countdown() const { return countdown_; }
 
  private:
   void retranslate() override { showState(); }
   void showState();
 
-  Gtk::Button button_;
+  FlatButton button_;
   FittedLabel* label_ = nullptr;
   VerifyCodeCountdown countdown_;
 };

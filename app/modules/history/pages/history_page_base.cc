@@ -1,6 +1,8 @@
 #include "modules/history/pages/history_page_base.h"
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <vector>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -35,18 +37,77 @@ constexpr int kMaxLines = 8;
 
 std::string hex(Color c) { return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha()); }
 
+// A span's own style as Pango span attributes (empty when it inherits all).
+std::string attributes(const TextSpanStyle& style) {
+  std::string out;
+  if (style.color) out += fmt::format(" foreground=\"{}\"", hex(Color(*style.color)));
+  if (style.decoration == TextDecoration::lineThrough) out += " strikethrough=\"true\"";
+  return out;
+}
+
 // A span tree as Pango markup.
 std::string markup(const TextSpan& span) {
   std::string out;
-  std::string attributes;
-  if (span.style.color) attributes += fmt::format(" foreground=\"{}\"", hex(Color(*span.style.color)));
-  if (span.style.decoration == TextDecoration::lineThrough) attributes += " strikethrough=\"true\"";
-  if (!attributes.empty()) out += "<span" + attributes + ">";
+  const std::string own = attributes(span.style);
+  if (!own.empty()) out += "<span" + own + ">";
   out += Glib::Markup::escape_text(span.text).raw();
   for (const TextSpan& child : span.children) out += markup(child);
-  if (!attributes.empty()) out += "</span>";
+  if (!own.empty()) out += "</span>";
   return out;
 }
+
+// A version's text on its card, at most kMaxLines lines in all. The label's line limit
+// counts each paragraph alone, so the shown lines are joined into one paragraph by line
+// separators, which the limit counts together with the wrapped ones. Only the stored lines
+// up to the one where the limit falls are joined: the limit's ellipsis runs the rest of
+// the paragraph into its last line, where later lines would show as separator signs. A
+// stored line left out ends the text with "…". Fitted again when the card's width changes.
+class CardText {
+ public:
+  CardText(Gtk::Label& label, const TextSpan& root, double size) : label_(label) {
+    const std::string own = attributes(root.style);
+    open_ = fmt::format("<span font=\"{} {:g}px\">", ThemeService::kFontFamily, size);
+    close_ = "</span>";
+    if (!own.empty()) {
+      open_ += "<span" + own + ">";
+      close_ += "</span>";
+    }
+    for (const TextSpan& line : root.children) {
+      std::string text = markup(line);
+      StringUtil::replaceAll(text, "\n", "");
+      lines_.push_back(std::move(text));
+    }
+    if (lines_.empty()) lines_.push_back(Glib::Markup::escape_text(root.text).raw());
+    show(lines_.size());
+  }
+
+  void fit(int width) {
+    if (width <= 0 || width == width_) return;
+    width_ = width;
+    auto layout = label_.create_pango_layout("");
+    layout->set_width(width * PANGO_SCALE);
+    layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    std::size_t kept = 0;
+    for (int used = 0; kept < lines_.size() && used < kMaxLines; ++kept) {
+      layout->set_markup(open_ + lines_[kept] + close_);
+      used += std::max(1, layout->get_line_count());
+    }
+    show(kept);
+  }
+
+ private:
+  void show(std::size_t count) {
+    std::string body;
+    for (std::size_t i = 0; i < count; ++i) body += (i > 0 ? "\u2028" : "") + lines_[i];
+    if (count < lines_.size()) body += "\u2026";
+    label_.set_markup(open_ + body + close_);
+  }
+
+  Gtk::Label& label_;
+  std::vector<std::string> lines_;  // each stored line as markup
+  std::string open_, close_;
+  int width_ = -1;
+};
 
 Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std::optional<Color> ownText,
                          LocalDateTime modified, std::function<void()> onTap) {
@@ -62,13 +123,8 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
 
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPxTruncated(6));
   auto* text = Gtk::make_managed<Gtk::Label>();
-  const TextSpan span = MarkDown::buildTextSpan(content, TextSpanStyle{textColor.value()});
-  // The label's line limit counts per paragraph, so a version of many short lines would
-  // show them all: its lines are joined into one paragraph by line separators, which the
-  // limit then counts together with the wrapped ones.
-  std::string body = markup(span);
-  StringUtil::replaceAll(body, "\n", "\u2028");
-  text->set_markup(fmt::format("<span font=\"{} {:g}px\">{}</span>", ThemeService::kFontFamily, size, body));
+  auto fitted = std::make_shared<CardText>(*text, MarkDown::buildTextSpan(content, TextSpanStyle{textColor.value()}), size);
+  text->signal_size_allocate().connect([fitted](Gtk::Allocation& a) { fitted->fit(a.get_width()); });
   text->set_xalign(0);
   text->set_line_wrap(true);
   text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);

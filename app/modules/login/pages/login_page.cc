@@ -1,11 +1,13 @@
 #include "modules/login/pages/login_page.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <pangomm/attrlist.h>
 
+#include "components/button/flat_button.h"
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
@@ -21,6 +23,7 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "res/theme/zq_text_styles.h"
+#include "utils/logger.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -46,27 +49,44 @@ void applyStyle(Gtk::Label& label, const TextStyle& style, std::optional<Color> 
 Gtk::Button* linkButton(const std::string& key, std::function<void()> onPress, const char* name) {
   auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(key));
   applyStyle(*label, ZQTextStyles::textNormalMid_Mid14());
-  auto* button = Gtk::make_managed<Gtk::Button>();
+  // Room between the two links and the divider, inside the focus ring.
+  label->set_margin_start(scaledPxTruncated(8));
+  label->set_margin_end(scaledPxTruncated(8));
+  label->set_margin_top(scaledPxTruncated(4));
+  label->set_margin_bottom(scaledPxTruncated(4));
+  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress));
   button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
   button->add(*label);
-  button->signal_clicked().connect(std::move(onPress));
   return button;
 }
 
 Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, const char* name) {
   auto* image = Gtk::make_managed<Gtk::Image>(
       ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), scaledPxTruncated(45), scaledPxTruncated(45)));
-  auto* button = Gtk::make_managed<Gtk::Button>();
+  // The ring sits 2 px outside the round picture.
+  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress), scaledPxTruncated(45) / 2.0 + 2);
   button->set_name(name);
-  button->set_relief(Gtk::RELIEF_NONE);
   button->add(*image);
-  button->signal_clicked().connect(std::move(onPress));
   return button;
 }
 
+// A divider in the weak text colour of the caption beside it: the desktop theme's own
+// separator colour vanishes on the dark page. The page is built again on a theme switch.
+Gtk::Separator* divider(Gtk::Orientation orientation) {
+  auto* line = Gtk::make_managed<Gtk::Separator>(orientation);
+  line->set_name("login-divider");
+  auto css = Gtk::CssProvider::create();
+  try {
+    css->load_from_data("separator { background-color: " + ZQColors::getColor("textWeak").toCss() + "; }");
+    line->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  } catch (const Glib::Error& e) {
+    Logger::warning("login", "divider style rejected: {}", e.what().raw());
+  }
+  return line;
+}
+
 Gtk::Widget* shortLine() {
-  auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+  auto* line = divider(Gtk::ORIENTATION_HORIZONTAL);
   line->set_size_request(scaledPxTruncated(40), -1);
   line->set_valign(Gtk::ALIGN_CENTER);
   return line;
@@ -176,13 +196,13 @@ void LoginPage::rebuild() {
   forget->set_halign(Gtk::ALIGN_END);
   auto* regist = linkButton("registAccount", [this] { if (openForm_) openForm_(true); }, "login-regist");
   regist->set_halign(Gtk::ALIGN_START);
-  auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
-  divider->set_size_request(-1, scaledPxTruncated(14));
-  divider->set_valign(Gtk::ALIGN_CENTER);
+  auto* between = divider(Gtk::ORIENTATION_VERTICAL);
+  between->set_size_request(-1, scaledPxTruncated(14));
+  between->set_valign(Gtk::ALIGN_CENTER);
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   left->pack_end(*forget, false, false);
   auto* right = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  right->pack_start(*divider, false, false);
+  right->pack_start(*between, false, false);
   right->pack_start(*regist, false, false);
   links->pack_start(*left, true, true);
   links->pack_start(*right, true, true);

@@ -35,18 +35,43 @@ AccountFormView::AccountFormView(Options options, std::vector<RoundedTextField*>
   column->set_margin_end(scaledPx(30));
   column->set_margin_top(scaledPx(30));
   column->set_margin_bottom(scaledPx(30));
+  // A field's trailing control (the get-code button) is a stop of its own while it can be
+  // pressed: Tab from the text goes to it, Tab from it to the next field.
+  const auto stopOf = [](RoundedTextField* field) -> Gtk::Widget* {
+    Gtk::Widget* control = field != nullptr ? field->trailingControl() : nullptr;
+    return control != nullptr && control->is_sensitive() && control->get_can_focus() ? control : nullptr;
+  };
+  const auto walk = [](Gtk::Widget* to) {
+    if (to == nullptr) return false;
+    to->grab_focus();
+    return true;
+  };
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     RoundedTextField* field = fields_[i];
     RoundedTextField* next = i + 1 < fields_.size() ? fields_[i + 1] : nullptr;
     RoundedTextField* previous = i > 0 ? fields_[i - 1] : nullptr;
     field->entry().signal_key_press_event().connect(
-        [next, previous](GdkEventKey* e) {
-          RoundedTextField* to = e->keyval == GDK_KEY_Tab ? next : e->keyval == GDK_KEY_ISO_Left_Tab ? previous : nullptr;
-          if (to == nullptr) return false;
-          to->entry().grab_focus();
-          return true;
+        [field, next, previous, stopOf, walk](GdkEventKey* e) {
+          if (e->keyval == GDK_KEY_Tab) {
+            if (Gtk::Widget* stop = stopOf(field)) return walk(stop);
+            return walk(next != nullptr ? &next->entry() : nullptr);
+          }
+          if (e->keyval == GDK_KEY_ISO_Left_Tab && previous != nullptr) {
+            Gtk::Widget* stop = stopOf(previous);
+            return walk(stop != nullptr ? stop : &previous->entry());
+          }
+          return false;
         },
         false);
+    if (Gtk::Widget* control = field->trailingControl()) {
+      control->signal_key_press_event().connect(
+          [field, next, walk](GdkEventKey* e) {
+            if (e->keyval == GDK_KEY_Tab) return walk(next != nullptr ? &next->entry() : nullptr);
+            if (e->keyval == GDK_KEY_ISO_Left_Tab) return walk(&field->entry());
+            return false;
+          },
+          false);
+    }
     field->entry().signal_activate().connect([this, next] {
       if (next != nullptr) {
         next->entry().grab_focus();

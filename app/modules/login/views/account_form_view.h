@@ -1,6 +1,7 @@
 // The frame both account forms share: a title bar (the title on a drag area, the close
 // cross at the right), then a scrollable column of the form's fields and the full-width
-// submit button. Tab and Shift+Tab walk the fields (past their clear and eye buttons);
+// submit button. Tab and Shift+Tab walk the fields and the get-code button while it can be
+// pressed (past the clear and eye buttons);
 // Enter moves on to the next field and, in the last one, presses the submit button. The
 // fields are built once (a code countdown survives a theme or language switch); the title
 // and the button follow a language switch. UI thread.

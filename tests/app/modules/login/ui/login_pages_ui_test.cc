@@ -2,10 +2,14 @@
 // language and a theme switch while open, its links open the forms as cards, and the
 // forms walk their fields, count the code button down and close on success.
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/modules/mine/about_ui/account_ui_fixture.h"
 #include "components/textfield/email_text_field.h"
@@ -22,6 +26,7 @@
 #include "framework/ui/back_key.h"
 #include "framework/ui/navigator.h"
 #include "modules/login/pages/account_form_opener.h"
+#include "res/theme/zq_colors.h"
 #include "support/keys.h"
 
 namespace moravin {
@@ -32,6 +37,41 @@ Gtk::Button* named(Gtk::Widget* root, const std::string& name) {
     if (b->get_name() == name) return b;
   }
   return nullptr;
+}
+
+// The window's pixels (0xRRGGBB) over `w` and 5 px around it, where a focus ring lies, as
+// shown now.
+std::vector<guint32> drawnAround(Gtk::Window& window, Gtk::Widget& w) {
+  // A changed state is styled and painted on the next frame.
+  const auto clock = window.get_frame_clock();
+  const gint64 frame = clock->get_frame_counter();
+  w.queue_draw();
+  EXPECT_TRUE(test::pumpUntil([&] { return clock->get_frame_counter() > frame; }));
+  test::pumpPending();
+  int x = 0, y = 0;
+  w.translate_coordinates(window, 0, 0, x, y);
+  window.get_window()->process_updates(true);
+  auto pixbuf = Gdk::Pixbuf::create(window.get_window(), x - 5, y - 5, w.get_allocated_width() + 10,
+                                    w.get_allocated_height() + 10);
+  std::vector<guint32> out;
+  if (!pixbuf) return out;
+  for (int row = 0; row < pixbuf->get_height(); ++row) {
+    const guint8* p = pixbuf->get_pixels() + static_cast<std::size_t>(row) * pixbuf->get_rowstride();
+    for (int col = 0; col < pixbuf->get_width(); ++col, p += pixbuf->get_n_channels()) {
+      out.push_back(static_cast<guint32>(p[0]) << 16 | static_cast<guint32>(p[1]) << 8 | p[2]);
+    }
+  }
+  return out;
+}
+
+// How many of `pixels` are `c` (within a little anti-aliasing).
+int pixelsOf(const std::vector<guint32>& pixels, Color c) {
+  int n = 0;
+  for (guint32 p : pixels) {
+    n += std::abs(static_cast<int>(p >> 16 & 0xFF) - c.red()) <= 8 &&
+         std::abs(static_cast<int>(p >> 8 & 0xFF) - c.green()) <= 8 && std::abs(static_cast<int>(p & 0xFF) - c.blue()) <= 8;
+  }
+  return n;
 }
 
 class LoginPagesUiTest : public test::AccountUiTest {
@@ -113,17 +153,21 @@ TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
   const auto& fields = page->form().fields();
   ASSERT_EQ(fields.size(), 4u);
 
-  // Tab walks the fields in order, Shift+Tab back.
-  fields[0]->entry().grab_focus();
-  test::sendKey(fields[0]->entry(), GDK_KEY_Tab);
-  EXPECT_TRUE(fields[1]->entry().is_focus());
-  test::sendKey(fields[1]->entry(), GDK_KEY_Tab);
-  EXPECT_TRUE(fields[2]->entry().is_focus());
-  test::sendKey(fields[2]->entry(), GDK_KEY_ISO_Left_Tab);
-  EXPECT_TRUE(fields[1]->entry().is_focus());
-
   auto* code = dynamic_cast<VerifyTextField*>(fields[1]);
   ASSERT_NE(code, nullptr);
+  // Tab walks the fields in order, stopping on the get-code button after the code's text
+  // (the keyboard's only way to ask for a code); Shift+Tab walks back the same way.
+  fields[0]->entry().grab_focus();
+  const std::vector<Gtk::Widget*> walk = {&fields[0]->entry(), &fields[1]->entry(), &code->getCodeButton(),
+                                          &fields[2]->entry()};
+  for (std::size_t i = 1; i < walk.size(); ++i) {
+    test::sendKey(*walk[i - 1], GDK_KEY_Tab);
+    EXPECT_TRUE(walk[i]->is_focus()) << "Tab step " << i;
+  }
+  for (std::size_t i = walk.size() - 1; i > 1; --i) {
+    test::sendKey(*walk[i], GDK_KEY_ISO_Left_Tab);
+    EXPECT_TRUE(walk[i - 1]->is_focus()) << "Shift+Tab step " << i;
+  }
   // A refused code request leaves the button ready.
   c.emailInput->setText("taken@example.com");
   code->getCodeButton().clicked();
@@ -248,6 +292,81 @@ TEST_F(LoginPagesUiTest, EnterSubmitsTheSignInAndTheFormCards) {
     EXPECT_TRUE(enterWarns(fields.back()->entry(), c.warning));
     test::sendKey(*window_, GDK_KEY_Escape);
     ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+  }
+}
+
+// The custom buttons of the sign-in page and its form cards (links, the round third-party
+// button, "Verify Code", the fields' clear and eye buttons, the main buttons): a pointer
+// over or pressing one adds none of the desktop theme's grey frame or box, and one that
+// the keyboard reaches shows the theme's own ring in its main colour, not the desktop's
+// faint dashed frame.
+TEST_F(LoginPagesUiTest, ButtonsShowNoDesktopFrameUnderThePointerAndTheThemesRingForTheKeyboard) {
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  test::focusWindow(*window_);  // focus is drawn only in the window that has the keyboard
+  LoginController::to().emailInput->setText("ann@example.com");  // the clear button shows
+  // Checks every shown, pressable button under `root`; returns how many it checked.
+  const auto check = [&](Gtk::Widget* root) {
+    int checked = 0;
+    for (Gtk::Button* b : test::findAll<Gtk::Button>(root)) {
+      if (!b->get_mapped() || !b->is_sensitive()) continue;
+      SCOPED_TRACE(b->get_name() + " " + typeid(*b).name());
+      ++checked;
+      const auto rest = drawnAround(*window_, *b);
+      b->set_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE, false);
+      const auto pressed = drawnAround(*window_, *b);
+      b->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+      EXPECT_TRUE(!rest.empty() && rest == pressed) << "the pointer over it draws a frame";
+      if (!b->get_can_focus()) continue;
+      const Color ring = ZQColors::getColor("primary");
+      window_->set_focus_visible(true);
+      b->grab_focus();
+      const auto focused = drawnAround(*window_, *b);
+      EXPECT_GT(pixelsOf(focused, ring), pixelsOf(rest, ring) + b->get_allocated_width())
+          << "no ring of the theme's colour around it";
+      window_->set_focus_visible(false);
+    }
+    return checked;
+  };
+  for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"zh_CN", true}}) {
+    SCOPED_TRACE(language);
+    look(language, dark);
+    test::pumpPending();
+    EXPECT_NE(named(page, dark ? "login-wechat" : "login-google"), nullptr);
+    EXPECT_GE(check(page), 6) << "the links, the third-party button, clear, eye and sign-in";
+    for (const char* form : {"login-regist", "login-forget"}) {
+      SCOPED_TRACE(form);
+      named(page, form)->clicked();
+      auto forms = test::findAll<AccountFormView>(host_->topLayer());
+      ASSERT_EQ(forms.size(), 1u);
+      ASSERT_TRUE(test::pumpUntil([&] { return forms[0]->fields().back()->entry().get_mapped(); }));
+      forms[0]->fields().front()->controller().setText("neo@example.com");
+      EXPECT_GE(check(forms[0]), 5) << "close, clear, code, eye and the main button";
+      static_cast<Gtk::Button&>(forms[0]->closeButton()).clicked();
+      ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    }
+  }
+}
+
+// The dividers of the sign-in page (between the two links, beside "Third Login") show in
+// the caption's weak text colour in both themes: the desktop theme's separator vanished on
+// the dark page.
+TEST_F(LoginPagesUiTest, DividersShowInBothThemes) {
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    look("en", dark);
+    const Color weak = ZQColors::getColor("textWeak");
+    int lines = 0;
+    for (Gtk::Separator* line : test::findAll<Gtk::Separator>(page)) {
+      if (!line->get_mapped()) continue;
+      ++lines;
+      EXPECT_GT(pixelsOf(drawnAround(*window_, *line), weak), 4) << "a divider not in the caption's colour";
+    }
+    EXPECT_EQ(lines, 3);
   }
 }
 

@@ -292,8 +292,18 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   std::string twelve;
   for (int i = 1; i <= 12; ++i) twelve += std::to_string(i) + "일 운동\n";
   note("note_k3", "주간 계획", twelve, "2024-03-17T08:00:00.000000Z");
-  // A second save keeps the first as a version for the history.
-  note("note_k3", "주간 계획", "월요일 운동\n화요일 독서\n수요일 요리\n목요일 산책", "2024-03-17T09:00:00.000000Z");
+  // Each later save of the stored note keeps the ones before as versions for the history:
+  // a paragraph that wraps past eight lines with one more line after it, then four lines.
+  const auto edit = [&](const std::string& content, const std::string& mdate) {
+    auto n = std::make_shared<NoteTable>(*notes->getNoteByUniqueId("note_k3"));
+    n->nt_content = content;
+    n->nt_mdate = mdate;
+    notes->updateAndSaveNote(n);
+  };
+  std::string paragraph;
+  for (int i = 0; i < 30; ++i) paragraph += "긴 문장을 여러 번 이어 씁니다 ";
+  edit(paragraph + "\n끝 줄", "2024-03-17T08:30:00.000000Z");
+  edit("월요일 운동\n화요일 독서\n수요일 요리\n목요일 산책", "2024-03-17T09:00:00.000000Z");
   auto& page = show();
   ASSERT_EQ(cards(page).size(), 3u);
   EXPECT_NE(cards(page)[0].item->timeText().find("월"), std::string::npos)
@@ -326,15 +336,36 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
     const auto pages = findAll<NoteHistoryPage>(host_->topLayer());
     return !pages.empty() && pages[0]->controller().status() == ApiCallStatus::success;
   }));
-  EXPECT_EQ(findAll<NoteHistoryPage>(host_->topLayer())[0]->controller().versions().size(), 2u);
-  // A card holds at most eight lines in all, however many lines the version has.
-  bool cut = false;
-  for (auto* label : findAll<Gtk::Label>(findAll<NoteHistoryPage>(host_->topLayer())[0])) {
-    if (label->get_text().find("일 운동") == std::string::npos) continue;
-    EXPECT_LE(label->get_layout()->get_line_count(), 8) << label->get_text();
-    cut = cut || label->get_layout()->is_ellipsized();
+  auto* history = findAll<NoteHistoryPage>(host_->topLayer())[0];
+  EXPECT_EQ(history->controller().versions().size(), 4u);
+  // The cards' texts are fitted to their width once laid out.
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* label : findAll<Gtk::Label>(history)) {
+      if (label->get_allocated_width() <= 1) return false;
+    }
+    return true;
+  }));
+  pumpPending();
+  // A card holds at most eight lines in all, however many lines the version has, and ends
+  // in an ellipsis; what is cut off does not run into its last line.
+  int checked = 0;
+  for (auto* label : findAll<Gtk::Label>(history)) {
+    const std::string text = label->get_text();
+    if (text.find("1일 운동") != std::string::npos) {
+      ++checked;
+      EXPECT_NE(text.find("8일 운동"), std::string::npos) << text;
+      EXPECT_EQ(text.find("9일 운동"), std::string::npos) << "a ninth line on the card: " << text;
+      EXPECT_TRUE(text.ends_with("\u2026")) << text;
+    } else if (text.find("긴 문장") != std::string::npos) {
+      ++checked;
+      EXPECT_EQ(text.find("끝 줄"), std::string::npos) << "the line after the cut shows: " << text;
+      EXPECT_TRUE(label->get_layout()->is_ellipsized());
+    } else {
+      continue;
+    }
+    EXPECT_LE(label->get_layout()->get_line_count(), 8) << text;
   }
-  EXPECT_TRUE(cut) << "the twelve-line version ends in an ellipsis";
+  EXPECT_EQ(checked, 2);
   snap("note_history_light_ko");
 
   ThemeService::getInstance().changeTheme(EThemeMode::dark);

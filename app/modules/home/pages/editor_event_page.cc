@@ -73,14 +73,8 @@ EditorEventPage::EditorEventPage(EditorEventParams params, std::function<void()>
   // what the rebuild replaces, and must not be destroyed inside its own handler.
   lifetime_.add(controller_->signalUpdate().connect([this] { scheduleRebuild(); }));
   lifetime_.add(controller_->isComplete.signalChanged().connect([this](const bool&) { restyleTitle(); }));
-  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] {
-    buildStatic();
-    rebuild();
-  }));
-  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] {
-    buildStatic();
-    rebuild();
-  }));
+  lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuildAll(); }));
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuildAll(); }));
 }
 
 EditorEventPage::~EditorEventPage() {
@@ -94,6 +88,15 @@ void EditorEventPage::start() {
   controller_->initData(params_.date, params_.uniqueId, kind(), params_.needSync, params_.text);
   pendingRebuild_.disconnect();
   rebuild();
+}
+
+void EditorEventPage::rebuildAll() {
+  // Taken before the old page goes: once its controls are freed the keyboard is nowhere,
+  // and the next key (a desktop switching to its dark theme while one tabs through the
+  // pickers) would be lost.
+  const KeyboardPlace keep = keyboardPlace();
+  buildStatic();
+  rebuild(keep);
 }
 
 void EditorEventPage::scheduleRebuild() {
@@ -283,23 +286,23 @@ std::vector<EditorMenuEntry> EditorEventPage::endMenu() {
   return menu;
 }
 
-void EditorEventPage::rebuild() {
+EditorEventPage::KeyboardPlace EditorEventPage::keyboardPlace() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  if (focus == nullptr) return {};
+  if (focus->is_ancestor(*this) && focus->get_name().find("event-editor-") == 0) return {focus->get_name(), false};
+  if (!focus->is_ancestor(*this) && !lastControl_.empty()) return {lastControl_, true};
+  return {};
+}
+
+void EditorEventPage::rebuild() { rebuild(keyboardPlace()); }
+
+void EditorEventPage::rebuild(const KeyboardPlace& keep) {
   pendingRebuild_.disconnect();
   if (closed_) return;
   // A value picked by the keyboard rebuilds the rows: the keyboard stays on the control it
   // picked with (its replacement has the same name) instead of falling out of the editor.
-  Glib::ustring focused;
-  bool pickerOpen = false;  // the focus is in a picker over the editor, opened from a control
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  if (window != nullptr) {
-    const Gtk::Widget* focus = window->get_focus();
-    if (focus != nullptr && focus->is_ancestor(dynamic_) && focus->get_name().find("event-editor-") == 0) {
-      focused = focus->get_name();
-    } else if (focus != nullptr && !focus->is_ancestor(*this) && !lastControl_.empty()) {
-      focused = lastControl_;
-      pickerOpen = true;
-    }
-  }
   for (Gtk::Widget* child : dynamic_.get_children()) delete child;
   EditorEventController& c = *controller_;
   auto* dates = card();
@@ -378,9 +381,10 @@ void EditorEventPage::rebuild() {
       });
     }
   }
-  if (focused.empty()) return;
-  if (!pickerOpen) {
-    if (Gtk::Widget* again = namedIn(dynamic_, focused)) again->grab_focus();
+  if (keep.control.empty() || window == nullptr) return;
+  const Glib::ustring focused = keep.control;
+  if (!keep.inPicker) {
+    if (Gtk::Widget* again = namedIn(*this, focused)) again->grab_focus();
     return;
   }
   // The picker closes on a later turn (its close was asked before this rebuild) and finds

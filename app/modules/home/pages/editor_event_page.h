@@ -89,6 +89,17 @@ class EditorEventPage : public Gtk::Box {
   std::shared_ptr<EditorEventController> controller_;
 
  private:
+  // Where the keyboard is as the page is about to be built again: the named control it is
+  // on, or (inPicker) the control whose picker over the editor has it.
+  struct KeyboardPlace {
+    Glib::ustring control;
+    bool inPicker = false;
+  };
+  [[nodiscard]] KeyboardPlace keyboardPlace();
+  // The rows below the title card, then the keyboard back on the control of `keep`.
+  void rebuild(const KeyboardPlace& keep);
+  // A theme or language switch: the whole page is built again.
+  void rebuildAll();
   void buildStatic();
   void restyleTitle();
   void onCheck();

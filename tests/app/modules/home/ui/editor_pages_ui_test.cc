@@ -28,6 +28,7 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
 #include "framework/event.h"
+#include "framework/lifetime.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "services/calendar/recurrence_helper.h"
@@ -125,26 +126,57 @@ TEST_F(EditorPagesTest, EventPageEndCellFollowsTheRepeat) {
   snap("editor_event_dark_zh");
 }
 
-// A value picked by the keyboard rebuilds the editor's rows: the keyboard stays on the
-// control that picked it, not on a freed one (where the next key went nowhere).
-// Disabled: on a loaded machine the advance row's control still loses the keyboard in
-// about one run of ten (nothing takes it back); run it with
-// --gtest_also_run_disabled_tests while mending that.
-TEST_F(EditorPagesTest, DISABLED_ThePickingControlKeepsTheKeyboardThroughARebuild) {
+// A picked value builds the editor's rows again, a theme or language switch the whole
+// page: the keyboard stays on the control it was on (its replacement has the same name),
+// not on a freed one where the next key went nowhere. A desktop that turns dark while the
+// pickers are walked by Tab did that.
+TEST_F(EditorPagesTest, TheKeyboardStaysOnItsControlThroughARebuild) {
   auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "", .date = "2024-03-20"});
   ASSERT_NE(page, nullptr);
-  for (const char* name : {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances"}) {
-    SCOPED_TRACE(name);
-    Gtk::Widget* control = findNamed(*page, name);
-    ASSERT_NE(control, nullptr);
-    control->grab_focus();
-    ASSERT_TRUE(control->has_focus() || window_->get_focus() == control);
-    page->repeatMenu()[1].action();  // daily: the rows are built again
-    pumpPending();
-    Gtk::Widget* focus = window_->get_focus();
-    ASSERT_NE(focus, nullptr) << "the keyboard fell out of the editor";
-    EXPECT_EQ(focus->get_name(), name);
-    EXPECT_TRUE(focus->is_ancestor(*page));
+  bool themeRebuilt = false;
+  Lifetime watch;
+  watch.add(ThemeService::getInstance().signalRebuild().connect([&] { themeRebuilt = true; }));
+  bool dark = false;
+  bool chinese = false;
+  struct Cause {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Cause causes[] = {
+      {"a repeat picked",
+       [&] {
+         page->repeatMenu()[1].action();  // daily
+         pumpPending();
+       }},
+      {"the theme switched",
+       [&] {
+         themeRebuilt = false;
+         dark = !dark;
+         ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+         EXPECT_TRUE(pumpUntil([&] { return themeRebuilt; }));
+         pumpPending();
+       }},
+      {"the language switched",
+       [&] {
+         chinese = !chinese;
+         LanguageService::getInstance().updateLanguage(chinese ? "zh_CN" : "en");
+         pumpPending();
+       }},
+  };
+  for (const Cause& cause : causes) {
+    for (const char* name :
+         {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances", "event-editor-save"}) {
+      SCOPED_TRACE(std::string(cause.name) + " on " + name);
+      Gtk::Widget* control = findNamed(*page, name);
+      ASSERT_NE(control, nullptr);
+      control->grab_focus();
+      ASSERT_EQ(window_->get_focus(), control);
+      cause.run();
+      Gtk::Widget* focus = window_->get_focus();
+      ASSERT_NE(focus, nullptr) << "the keyboard fell out of the editor";
+      EXPECT_EQ(focus->get_name(), name);
+      EXPECT_TRUE(focus->is_ancestor(*page));
+    }
   }
 }
 

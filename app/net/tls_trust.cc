@@ -5,6 +5,9 @@
 namespace moravin {
 namespace {
 
+// Marks a session that was given the test authority's database.
+constexpr const char* kTestMark = "moravin-test-authority";
+
 GTlsDatabase*& testDatabase() {
   static GTlsDatabase* database = nullptr;
   return database;
@@ -36,14 +39,20 @@ GTlsDatabase* TlsTrust::database() { return testDatabase(); }
 void TlsTrust::apply(GObject* session) {
   if (testDatabase() != nullptr) {
     g_object_set(session, "tls-database", testDatabase(), nullptr);
+    g_object_set_data(session, kTestMark, GINT_TO_POINTER(1));
     return;
   }
-  // A long-lived session may have had the test authority before; give it the system's.
+  // A session that never had the test authority uses the system's store on its own,
+  // reading it at its first TLS connection: reading it here held up every start by tens
+  // of milliseconds before the window showed. One that had the test authority gets the
+  // system's back explicitly (setting none would make every check fail).
+  if (g_object_get_data(session, kTestMark) == nullptr) return;
   GTlsDatabase* system = g_tls_backend_get_default_database(g_tls_backend_get_default());
   if (system != nullptr) {
     g_object_set(session, "tls-database", system, nullptr);
     g_object_unref(system);
   }
+  g_object_set_data(session, kTestMark, nullptr);
 }
 
 }  // namespace moravin

@@ -26,7 +26,8 @@ class TlsTrust final {
 
   // The database to put into a new session's "tls-database"; null for the system's.
   [[nodiscard]] static GTlsDatabase* database();
-  // Gives `session` the test authority's database when one is set, else the system's.
+  // Gives `session` the test authority's database when one is set, else the system's
+  // (which a session that never had the test authority loads itself when first needed).
   static void apply(GObject* session);
 };
 

@@ -1,5 +1,6 @@
 #include "utils/sys_calendar/sys_calendar_reader.h"
 
+#include <dlfcn.h>
 #include <libecal/libecal.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "utils/log_topic.h"
 #include "utils/logger.h"
@@ -15,6 +17,75 @@ namespace moravin {
 
 namespace {
 
+// The store's client library (with libical-glib and libedataserver as its dependencies).
+constexpr const char* kStoreLibrary = "libecal-2.0.so.2";
+
+// The desktop calendar store's libraries are opened at the first read instead of being
+// linked: they bring some thirty more (NSS, Kerberos, SQLite, libical, ...) whose loading
+// took about 80 ms of every start, for an import most runs never make.
+#define MORAVIN_STORE_FUNCTIONS(X) \
+  X(e_cal_client_connect_sync) \
+  X(e_cal_client_get_object_list_sync) \
+  X(e_cal_client_get_timezone_sync) \
+  X(e_source_get_uid) \
+  X(e_source_registry_list_enabled) \
+  X(e_source_registry_new_sync) \
+  X(i_cal_component_get_dtend) \
+  X(i_cal_component_get_dtstart) \
+  X(i_cal_component_get_first_component) \
+  X(i_cal_component_get_first_property) \
+  X(i_cal_component_get_recurrenceid) \
+  X(i_cal_component_get_status) \
+  X(i_cal_component_get_summary) \
+  X(i_cal_component_get_uid) \
+  X(i_cal_component_isa) \
+  X(i_cal_component_new_from_string) \
+  X(i_cal_parameter_get_tzid) \
+  X(i_cal_property_get_first_parameter) \
+  X(i_cal_property_get_rrule) \
+  X(i_cal_recurrence_to_string) \
+  X(i_cal_time_as_timet_with_zone) \
+  X(i_cal_time_get_day) \
+  X(i_cal_time_get_hour) \
+  X(i_cal_time_get_minute) \
+  X(i_cal_time_get_month) \
+  X(i_cal_time_get_second) \
+  X(i_cal_time_get_year) \
+  X(i_cal_time_is_date) \
+  X(i_cal_time_is_null_time) \
+  X(i_cal_time_is_utc) \
+  X(i_cal_timezone_get_builtin_timezone) \
+  X(i_cal_timezone_get_builtin_timezone_from_tzid) \
+  X(i_cal_timezone_get_location) \
+  X(i_cal_timezone_get_tzid) \
+  X(i_cal_timezone_get_utc_timezone)
+
+struct StoreLibrary {
+#define X(name) decltype(&::name) name = nullptr;
+  MORAVIN_STORE_FUNCTIONS(X)
+#undef X
+  std::string error;  // why the library could not be opened; empty when it was
+};
+
+// Opened once, by whichever thread reads first; kept for the whole run.
+const StoreLibrary& store() {
+  static const StoreLibrary library = [] {
+    StoreLibrary l;
+    void* handle = dlopen(kStoreLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      l.error = std::string("cannot load ") + kStoreLibrary + ": " + (why != nullptr ? why : "");
+      return l;
+    }
+#define X(name)                                                          \
+  l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));    \
+  if (l.name == nullptr && l.error.empty()) l.error = std::string(kStoreLibrary) + " lacks " #name;
+    MORAVIN_STORE_FUNCTIONS(X)
+#undef X
+    return l;
+  }();
+  return library;
+}
 
 struct ObjectUnref {
   void operator()(gpointer object) const {
@@ -33,8 +104,8 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using ZoneLookup = std::function<ICalTimezone*(const char* tzid)>;
 
 ICalTimezone* builtinZone(const char* tzid) {
-  if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(tzid)) return zone;
-  return i_cal_timezone_get_builtin_timezone_from_tzid(tzid);
+  if (ICalTimezone* zone = store().i_cal_timezone_get_builtin_timezone(tzid)) return zone;
+  return store().i_cal_timezone_get_builtin_timezone_from_tzid(tzid);
 }
 
 std::int64_t localMillis(int year, int month, int day, int hour, int minute, int second) {
@@ -52,67 +123,70 @@ std::int64_t localMillis(int year, int month, int day, int hour, int minute, int
 // The instant of a DTSTART/DTEND: a date is local midnight, a UTC time is absolute, a
 // time with a known zone is read in that zone, a floating time in the local zone.
 std::optional<std::int64_t> millisOf(ICalTime* time, ICalProperty* property, const ZoneLookup& zones) {
-  if (time == nullptr || i_cal_time_is_null_time(time)) return std::nullopt;
-  if (i_cal_time_is_date(time)) {
-    return localMillis(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time), 0, 0, 0);
+  const StoreLibrary& ical = store();
+  if (time == nullptr || ical.i_cal_time_is_null_time(time)) return std::nullopt;
+  if (ical.i_cal_time_is_date(time)) {
+    return localMillis(ical.i_cal_time_get_year(time), ical.i_cal_time_get_month(time), ical.i_cal_time_get_day(time),
+                       0, 0, 0);
   }
-  if (i_cal_time_is_utc(time)) {
-    return static_cast<std::int64_t>(i_cal_time_as_timet_with_zone(time, i_cal_timezone_get_utc_timezone())) * 1000;
+  if (ical.i_cal_time_is_utc(time)) {
+    return static_cast<std::int64_t>(ical.i_cal_time_as_timet_with_zone(time, ical.i_cal_timezone_get_utc_timezone())) *
+           1000;
   }
   if (property != nullptr) {
-    Ref<ICalParameter> tzid(i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER));
+    Ref<ICalParameter> tzid(ical.i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER));
     if (tzid) {
-      if (ICalTimezone* zone = zones(i_cal_parameter_get_tzid(tzid.get()))) {
-        return static_cast<std::int64_t>(i_cal_time_as_timet_with_zone(time, zone)) * 1000;
+      if (ICalTimezone* zone = zones(ical.i_cal_parameter_get_tzid(tzid.get()))) {
+        return static_cast<std::int64_t>(ical.i_cal_time_as_timet_with_zone(time, zone)) * 1000;
       }
     }
   }
-  return localMillis(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time),
-                     i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time));
+  return localMillis(ical.i_cal_time_get_year(time), ical.i_cal_time_get_month(time), ical.i_cal_time_get_day(time),
+                     ical.i_cal_time_get_hour(time), ical.i_cal_time_get_minute(time), ical.i_cal_time_get_second(time));
 }
 
 // The name of the zone a DTSTART's day is counted in (the repeat rule's weekdays and month
 // days are those of that zone); none for a date or a floating time, which are local.
 std::optional<std::string> zoneNameOf(ICalTime* time, ICalProperty* property, const ZoneLookup& zones) {
-  if (time == nullptr || i_cal_time_is_null_time(time) || i_cal_time_is_date(time)) return std::nullopt;
-  if (i_cal_time_is_utc(time)) return "UTC";
+  if (time == nullptr || store().i_cal_time_is_null_time(time) || store().i_cal_time_is_date(time)) return std::nullopt;
+  if (store().i_cal_time_is_utc(time)) return "UTC";
   if (property == nullptr) return std::nullopt;
-  Ref<ICalParameter> tzid(i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER));
+  Ref<ICalParameter> tzid(store().i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER));
   if (!tzid) return std::nullopt;
-  ICalTimezone* zone = zones(i_cal_parameter_get_tzid(tzid.get()));
+  ICalTimezone* zone = zones(store().i_cal_parameter_get_tzid(tzid.get()));
   if (zone == nullptr) return std::nullopt;
   // The location ("America/New_York") is what other programs know a zone by; a calendar's
   // own zone may have only its TZID.
-  const char* location = i_cal_timezone_get_location(zone);
+  const char* location = store().i_cal_timezone_get_location(zone);
   if (location != nullptr && *location != '\0') return std::string(location);
-  const char* id = i_cal_timezone_get_tzid(zone);
+  const char* id = store().i_cal_timezone_get_tzid(zone);
   return id != nullptr && *id != '\0' ? std::optional<std::string>(id) : std::nullopt;
 }
 
 std::optional<SysCalendarReader::Event> recordOfComponent(ICalComponent* event, std::string_view calendarUid,
                                                           const ZoneLookup& zones) {
-  if (i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT) return std::nullopt;
+  if (store().i_cal_component_isa(event) != I_CAL_VEVENT_COMPONENT) return std::nullopt;
   // A modified occurrence belongs to its series; a cancelled event is not on the calendar.
-  Ref<ICalTime> recurrenceId(i_cal_component_get_recurrenceid(event));
-  if (recurrenceId && !i_cal_time_is_null_time(recurrenceId.get())) return std::nullopt;
-  if (i_cal_component_get_status(event) == I_CAL_STATUS_CANCELLED) return std::nullopt;
-  const char* uid = i_cal_component_get_uid(event);
+  Ref<ICalTime> recurrenceId(store().i_cal_component_get_recurrenceid(event));
+  if (recurrenceId && !store().i_cal_time_is_null_time(recurrenceId.get())) return std::nullopt;
+  if (store().i_cal_component_get_status(event) == I_CAL_STATUS_CANCELLED) return std::nullopt;
+  const char* uid = store().i_cal_component_get_uid(event);
   if (uid == nullptr || *uid == '\0') return std::nullopt;
 
-  Ref<ICalProperty> startProperty(i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY));
-  Ref<ICalTime> startTime(i_cal_component_get_dtstart(event));
+  Ref<ICalProperty> startProperty(store().i_cal_component_get_first_property(event, I_CAL_DTSTART_PROPERTY));
+  Ref<ICalTime> startTime(store().i_cal_component_get_dtstart(event));
   const std::optional<std::int64_t> start = millisOf(startTime.get(), startProperty.get(), zones);
   if (!start) return std::nullopt;
-  Ref<ICalProperty> endProperty(i_cal_component_get_first_property(event, I_CAL_DTEND_PROPERTY));
-  Ref<ICalTime> endTime(endProperty ? i_cal_component_get_dtend(event) : nullptr);
+  Ref<ICalProperty> endProperty(store().i_cal_component_get_first_property(event, I_CAL_DTEND_PROPERTY));
+  Ref<ICalTime> endTime(endProperty ? store().i_cal_component_get_dtend(event) : nullptr);
   const std::int64_t end = millisOf(endTime.get(), endProperty.get(), zones).value_or(*start);
-  const bool allDay = i_cal_time_is_date(startTime.get());
-  Ref<ICalComponent> alarm(i_cal_component_get_first_component(event, I_CAL_VALARM_COMPONENT));
+  const bool allDay = store().i_cal_time_is_date(startTime.get());
+  Ref<ICalComponent> alarm(store().i_cal_component_get_first_component(event, I_CAL_VALARM_COMPONENT));
 
   SysCalendarReader::Event out;
   out.start = *start;
   out.hashCode = SysCalendarReader::hashCode(calendarUid, uid);
-  const char* summary = i_cal_component_get_summary(event);
+  const char* summary = store().i_cal_component_get_summary(event);
   out.record["hashCode"] = out.hashCode;
   out.record["title"] = summary ? summary : "";
   out.record["start"] = *start;
@@ -120,11 +194,11 @@ std::optional<SysCalendarReader::Event> recordOfComponent(ICalComponent* event, 
   out.record["allDay"] = allDay ? 1 : 0;
   out.record["hasAlarm"] = alarm ? 1 : 0;
   if (const auto zone = zoneNameOf(startTime.get(), startProperty.get(), zones)) out.record["eventTimeZone"] = *zone;
-  Ref<ICalProperty> rule(i_cal_component_get_first_property(event, I_CAL_RRULE_PROPERTY));
+  Ref<ICalProperty> rule(store().i_cal_component_get_first_property(event, I_CAL_RRULE_PROPERTY));
   if (rule) {
-    Ref<ICalRecurrence> recurrence(i_cal_property_get_rrule(rule.get()));
+    Ref<ICalRecurrence> recurrence(store().i_cal_property_get_rrule(rule.get()));
     if (recurrence) {
-      gchar* text = i_cal_recurrence_to_string(recurrence.get());
+      gchar* text = store().i_cal_recurrence_to_string(recurrence.get());
       std::string_view ruleText = text ? text : "";
       if (ruleText.starts_with("RRULE:")) ruleText.remove_prefix(6);
       out.record["rRule"] = SysCalendarReader::localUntil(ruleText);
@@ -181,28 +255,28 @@ bool isCancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR
 bool readCalendar(ESource* source, GCancellable* cancellable, unsigned connectSeconds,
                   std::vector<SysCalendarReader::Event>& events) {
   GError* raw = nullptr;
-  Ref<EClient> client(e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectSeconds,
-                                                cancellable, &raw));
+  Ref<EClient> client(store().e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectSeconds,
+                                                        cancellable, &raw));
   ErrorPtr error(raw);
   if (!client) {
     Logger::warning(log_topic::kSysCalendar, "a calendar could not be opened: {}", error ? error->message : "");
     return false;
   }
-  ECalClient* calendar = E_CAL_CLIENT(client.get());
+  ECalClient* calendar = reinterpret_cast<ECalClient*>(client.get());
   GSList* components = nullptr;
   raw = nullptr;
-  if (!e_cal_client_get_object_list_sync(calendar, "#t", &components, cancellable, &raw)) {
+  if (!store().e_cal_client_get_object_list_sync(calendar, "#t", &components, cancellable, &raw)) {
     error.reset(raw);
     Logger::warning(log_topic::kSysCalendar, "a calendar could not be read: {}", error ? error->message : "");
     return false;
   }
-  const std::string calendarUid = e_source_get_uid(source);
+  const std::string calendarUid = store().e_source_get_uid(source);
   const ZoneLookup zones = [calendar, cancellable](const char* tzid) -> ICalTimezone* {
     if (tzid == nullptr) return nullptr;
     if (ICalTimezone* zone = builtinZone(tzid)) return zone;
     ICalTimezone* zone = nullptr;
     GError* lookupError = nullptr;
-    if (!e_cal_client_get_timezone_sync(calendar, tzid, &zone, cancellable, &lookupError)) zone = nullptr;
+    if (!store().e_cal_client_get_timezone_sync(calendar, tzid, &zone, cancellable, &lookupError)) zone = nullptr;
     g_clear_error(&lookupError);
     return zone;
   };
@@ -220,22 +294,27 @@ bool readCalendar(ESource* source, GCancellable* cancellable, unsigned connectSe
 SysCalendarReader::Result SysCalendarReader::read(const Glib::RefPtr<Gio::Cancellable>& cancellable,
                                                   unsigned connectSeconds) {
   Result result;
+  if (!store().error.empty()) {
+    result.error = store().error;
+    Logger::warning(log_topic::kSysCalendar, "the calendar store cannot be read: {}", result.error);
+    return result;
+  }
   GCancellable* cancel = cancellable ? cancellable->gobj() : nullptr;
   // The store's proxies deliver their signals on this thread's own context.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   GError* raw = nullptr;
   Ref<ESourceRegistry> registry;
-  if (storeOnBus(cancel, result.error)) registry.reset(e_source_registry_new_sync(cancel, &raw));
+  if (storeOnBus(cancel, result.error)) registry.reset(store().e_source_registry_new_sync(cancel, &raw));
   ErrorPtr error(raw);
   if (!registry) {
     if (error) result.error = error->message;
   } else {
     result.granted = true;
-    GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    GList* sources = store().e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* node = sources; node != nullptr; node = node->next) {
       if (g_cancellable_is_cancelled(cancel)) break;
-      if (readCalendar(E_SOURCE(node->data), cancel, connectSeconds, result.events)) ++result.calendars;
+      if (readCalendar(static_cast<ESource*>(node->data), cancel, connectSeconds, result.events)) ++result.calendars;
     }
     g_list_free_full(sources, g_object_unref);
     if (g_cancellable_is_cancelled(cancel)) {
@@ -256,7 +335,8 @@ SysCalendarReader::Result SysCalendarReader::read(const Glib::RefPtr<Gio::Cancel
 
 std::optional<SysCalendarReader::Event> SysCalendarReader::recordOf(std::string_view vevent,
                                                                     std::string_view calendarUid) {
-  Ref<ICalComponent> component(i_cal_component_new_from_string(std::string(vevent).c_str()));
+  if (!store().error.empty()) return std::nullopt;
+  Ref<ICalComponent> component(store().i_cal_component_new_from_string(std::string(vevent).c_str()));
   if (!component) return std::nullopt;
   return recordOfComponent(component.get(), calendarUid, [](const char* tzid) -> ICalTimezone* {
     return tzid ? builtinZone(tzid) : nullptr;

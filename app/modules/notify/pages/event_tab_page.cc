@@ -1,5 +1,7 @@
 #include "modules/notify/pages/event_tab_page.h"
 
+#include <algorithm>
+
 #include "modules/home/pages/editor_event_opener.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "services/calendar/calendar_event_helper.h"
@@ -27,6 +29,10 @@ EventTabPage::EventTabPage(EventTabController& controller, const char* titleKey,
   grid_.set_margin_bottom(EditorStyle::px(10));
   scroller_.add(grid_);
   setBody(scroller_);
+  // A scroll, or a layout that changed the height of the cards or of the view.
+  auto adjustment = scroller_.get_vadjustment();
+  lifetime_.add(adjustment->signal_value_changed().connect([this] { scheduleSlice(); }));
+  lifetime_.add(adjustment->signal_changed().connect([this] { scheduleSlice(); }));
 }
 
 void EventTabPage::onItemTap(const std::shared_ptr<EventTable>& event) {
@@ -51,17 +57,41 @@ void EventTabPage::onDelete(const std::shared_ptr<EventTable>& event) {
 }
 
 bool EventTabPage::fillBody(int columns) {
+  slice_.disconnect();
   for (Gtk::Widget* child : grid_.get_children()) delete child;
-  const auto& events = controller_.events();
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    Gtk::Widget* item = buildItem(events[i]);
-    grid_.attach(*item, static_cast<int>(i) % columns, static_cast<int>(i) / columns);
-  }
+  shown_ = controller_.events();
+  built_ = 0;
+  columns_ = std::max(columns, 1);
   // Empty cells keep every column its share of the width when there are fewer cards.
-  for (std::size_t i = events.size(); !events.empty() && i < static_cast<std::size_t>(columns); ++i) {
+  for (std::size_t i = shown_.size(); !shown_.empty() && i < static_cast<std::size_t>(columns_); ++i) {
     grid_.attach(*Gtk::make_managed<Gtk::Box>(), static_cast<int>(i), 0);
   }
-  return events.empty();
+  buildSlice();
+  return shown_.empty();
+}
+
+void EventTabPage::on_map() {
+  CardTabPage::on_map();
+  scheduleSlice();
+}
+
+void EventTabPage::buildSlice() {
+  const std::size_t end = std::min(shown_.size(), built_ + static_cast<std::size_t>(kSliceRows * columns_));
+  for (; built_ < end; ++built_) {
+    Gtk::Widget* item = buildItem(shown_[built_]);
+    const int i = static_cast<int>(built_);
+    grid_.attach(*item, i % columns_, i / columns_);
+    item->show_all();
+  }
+}
+
+void EventTabPage::scheduleSlice() {
+  if (built_ >= shown_.size() || slice_.connected() || !get_mapped()) return;
+  const auto adjustment = scroller_.get_vadjustment();
+  const double below = adjustment->get_upper() - adjustment->get_value() - adjustment->get_page_size();
+  if (below >= adjustment->get_page_size()) return;
+  // The new cards' layout changes the adjustment again, which asks for the next slice.
+  slice_ = lifetime_.idle([this] { buildSlice(); });
 }
 
 }  // namespace moravin

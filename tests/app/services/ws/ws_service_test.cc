@@ -303,6 +303,18 @@ TEST_F(WsServiceTest, WssNeedsTheTestAuthority) {
   ASSERT_EQ(secure.wsSend(R"({"event":"8"})"), 1u);
   ASSERT_TRUE(test::pumpUntil([&] { return !events_.empty() && events_.back().state == WsEventState::event; }));
 
+  // Back to the system's store: the socket's long-lived session and a new HTTP session
+  // both refuse the server again.
+  ws_->closeWs();
+  const std::size_t accepted = secure.wsAcceptedCount();
+  const int reconnects = ws_->reconnectCount();
+  TlsTrust::clearTestAuthority();
+  BaseClient::init();
+  EXPECT_FALSE(call(secure.baseUrl() + "api/ping", RequestType::get).succeeded);
+  ws_->openWs();
+  ASSERT_TRUE(test::pumpUntil([&] { return ws_->reconnectCount() > reconnects; }));
+  EXPECT_EQ(secure.wsAcceptedCount(), accepted);
+
   EXPECT_FALSE(TlsTrust::setTestAuthority("/nonexistent/ca.pem", &error));
   EXPECT_FALSE(error.empty());
 }

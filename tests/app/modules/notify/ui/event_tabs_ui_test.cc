@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
+
+#include <fmt/format.h>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/common/loading_empty2.h"
@@ -207,6 +210,62 @@ TEST_F(EventTabsTest, AHiddenTabMakesItsCardsWhenShown) {
   EXPECT_EQ(findAll<NotifyItem>(page).size(), 2u);
   stack->set_visible_child("hidden");
   EXPECT_TRUE(pumpUntil([&] { return findAll<NotifyItem>(page).size() == 1; }));
+}
+
+// Thousands of timed events: the tab shows its first screen of cards at once, in the
+// controller's order, and makes the rest a bounded slice per main-loop turn as the view
+// is scrolled toward them, so opening it never holds the window.
+TEST_F(EventTabsTest, ManyRemindersAreMadeSliceBySliceAsTheViewNearsThem) {
+  constexpr std::size_t kEvents = 1500;
+  std::vector<std::shared_ptr<EventTable>> events;
+  for (std::size_t i = 0; i < kEvents; ++i) {
+    auto e = makeEvent(fmt::format("r{:04d}", i), 2, fmt::format("Reminder {}", i), "2024-03-21",
+                       R"({"FREQ":"DAILY","COUNT":1})");
+    e->set_ev_reminder(fmt::format(R"({{"h":{},"m":{}}})", i / 60 % 24, i % 60));
+    events.push_back(e);
+  }
+  service_->updateAndSaveEvents(events);
+  pumpPending();
+  auto& page = show<NotifyPage>();
+  const auto& order = page.controller().events();
+  ASSERT_EQ(order.size(), kEvents);
+  // Whether a card shows the event's text.
+  auto shows = [](Gtk::Widget* card, const std::shared_ptr<EventTable>& event) {
+    for (auto* label : findAll<Gtk::Label>(card)) {
+      if (label->get_text() == event->pureContent()) return true;
+    }
+    return false;
+  };
+
+  // The first cards fill the view, in the controller's order, and little beyond them is made.
+  ASSERT_TRUE(pumpUntil([&] {
+    auto made = cards<NotifyItem>(&page);
+    if (made.empty()) return false;
+    const Gtk::Allocation last = made.back()->get_allocation();
+    return last.get_height() > 1 && last.get_y() + last.get_height() >= page.scroller().get_allocated_height();
+  })) << "the view is not filled";
+  pumpFor(std::chrono::milliseconds{250});
+  const std::size_t slice = static_cast<std::size_t>(EventTabPage::kSliceRows * page.shownColumns());
+  auto items = cards<NotifyItem>(&page);
+  EXPECT_LT(items.size(), kEvents / 4);
+  EXPECT_EQ(items.size(), page.builtCount());
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, items.size() - 1}) {
+    EXPECT_TRUE(shows(items[i], order[i])) << "card " << i;
+  }
+  snap("tab_notify_many");
+
+  // Scrolled to the end again and again: each turn makes a slice at most, until all are made.
+  auto adjustment = page.scroller().get_vadjustment();
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (page.builtCount() < kEvents && std::chrono::steady_clock::now() < deadline) {
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const std::size_t before = page.builtCount();
+    Gtk::Main::iteration(false);
+    ASSERT_LE(page.builtCount() - before, slice) << "one turn made more than a slice";
+  }
+  items = cards<NotifyItem>(&page);
+  ASSERT_EQ(items.size(), kEvents);
+  EXPECT_TRUE(shows(items.back(), order.back()));
 }
 
 }  // namespace

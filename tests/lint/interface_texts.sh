@@ -13,6 +13,7 @@ allowed=(
   services/calendar/calendar_string_helper.h
   utils/solarlunar/solar.cc                        # the solar and lunar calendars' names
   utils/solarlunar/lunar.cc
+  utils/solarlunar/calendar_arith.h                # their out-of-range date text
   components/menu/zq_text_selection_toolbar.cc     # the text menu's four-language table
   modules/home/views/zidevivira/zi_devivira_list_estimate.cc  # a wide glyph to measure with
 )

@@ -39,6 +39,7 @@ class EventUiTest : public DataServicesTest {
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     ThemeService::getInstance().changeTheme(EThemeMode::light);
+    settleTheme();
     if (!css_) css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
     service_ = events_.get();
     Registry::instance().put<CalendarEventService>(std::move(events_));
@@ -67,7 +68,13 @@ class EventUiTest : public DataServicesTest {
     Registry::instance().remove<CalendarEventService>(true);
     LanguageService::getInstance().updateLanguage("en");
     ThemeService::getInstance().changeTheme(EThemeMode::light);
+    settleTheme();
     DataServicesTest::TearDown();
+  }
+  // A theme switch rebuilds the screens a moment later: let it land here, not in the
+  // middle of a test that follows.
+  static void settleTheme() {
+    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
   }
   void snap(const std::string& name) { shot(*window_, name); }
 

@@ -89,6 +89,8 @@ class HomeScreens : public test::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped()) return;
+    // A theme switch an earlier test made rebuilds the screens a moment later: not in this one.
+    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
     const char* fixedDay = std::getenv("MORAVIN_TEST_FIXED_DAY");
     ASSERT_NE(fixedDay, nullptr) << "run through ctest, which fixes the day";
     ASSERT_EQ(RecordStamp::dayText(today()), fixedDay) << "the wall clock is not the fixed day";

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
@@ -115,11 +116,16 @@ bool DialogHost::close(Id id, std::any result) {
     g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
     if (layers_.empty()) keys_.disconnect();
     // The focus goes back where it was before the layer opened, if that widget is still
-    // there and under what is now on top.
+    // there and under what is now on top. A text field gets it back with its caret where
+    // it was: a plain grab selects all its text, and the next key would replace it.
     Gtk::Widget* previous = layer.previousFocus ? layer.previousFocus->get() : nullptr;
     if (wasTop && previous && previous->get_mapped() &&
         (layers_.empty() || inside(previous, *layers_.back().widget))) {
-      previous->grab_focus();
+      if (auto* field = dynamic_cast<Gtk::Entry*>(previous)) {
+        field->grab_focus_without_selecting();
+      } else {
+        previous->grab_focus();
+      }
     }
     // Hidden now, destroyed once a handler inside the layer that closed it returned.
     closed_.dispose(layer.widget);

@@ -99,6 +99,23 @@ TEST_F(DialogKeysTest, KeysWithNoFocusInTheLayerAreDropped) {
   DialogUtil::dismissLoading();
 }
 
+TEST_F(DialogKeysTest, AFieldGetsTheFocusBackWithItsTextUnselected) {
+  // As after "Verify Code": the address typed, the loading layer over the page, then gone.
+  pageEntry_.set_text("ann@example.com");
+  pageEntry_.grab_focus();
+  pageEntry_.set_position(-1);
+  DialogUtil::showLoading();
+  test::pumpPending();
+  ASSERT_FALSE(pageEntry_.has_focus());
+  DialogUtil::dismissLoading();
+  ASSERT_TRUE(test::pumpUntil([&] { return pageEntry_.has_focus(); }));
+  int start = 0;
+  int end = 0;
+  EXPECT_FALSE(pageEntry_.get_selection_bounds(start, end)) << "selected " << start << ".." << end;
+  test::typeText(window_, "x");
+  EXPECT_EQ(pageEntry_.get_text(), "ann@example.comx");
+}
+
 TEST_F(DialogKeysTest, EnterInTheInputDialogConfirmsWithTheFieldText) {
   std::vector<std::string> confirmed;
   DialogHost::Id id = 0;

@@ -34,13 +34,10 @@ namespace {
 constexpr unsigned kCardCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 constexpr int kMaxLines = 8;
 
-
-std::string hex(Color c) { return fmt::format("#{:02X}{:02X}{:02X}{:02X}", c.red(), c.green(), c.blue(), c.alpha()); }
-
 // A span's own style as Pango span attributes (empty when it inherits all).
 std::string attributes(const TextSpanStyle& style) {
   std::string out;
-  if (style.color) out += fmt::format(" foreground=\"{}\"", hex(Color(*style.color)));
+  if (style.color) out += fmt::format(" foreground=\"{}\"", Color(*style.color).toMarkup());
   if (style.decoration == TextDecoration::lineThrough) out += " strikethrough=\"true\"";
   return out;
 }
@@ -135,7 +132,7 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
   const auto at = std::chrono::time_point_cast<std::chrono::milliseconds>(modified);
   const std::string when = DateFormatter::formatSkeleton("MMMd", locale, at) + DateFormatter::formatPattern(" HH:mm", locale, at);
   time->set_markup(fmt::format("<span font=\"{} {}px\" foreground=\"{}\">{}</span>", ThemeService::kFontFamily,
-                               scaledPxTruncated(12), hex(ZQColors::getColor("hintText")), Glib::Markup::escape_text(when).raw()));
+                               scaledPxTruncated(12), ZQColors::getColor("hintText").toMarkup(), Glib::Markup::escape_text(when).raw()));
   time->set_xalign(0);
   box->pack_start(*text, Gtk::PACK_SHRINK);
   box->pack_start(*time, Gtk::PACK_SHRINK);
@@ -222,7 +219,7 @@ void HistoryPageBase::buildTitle() {
                     Gtk::PACK_SHRINK);
   auto* title = Gtk::make_managed<Gtk::Label>();
   title->set_markup(fmt::format("<span font=\"{} {}px\" weight=\"500\" foreground=\"{}\">{}</span>",
-                                ThemeService::kFontFamily, scaledPxTruncated(18), hex(ZQColors::getColor("titleText")),
+                                ThemeService::kFontFamily, scaledPxTruncated(18), ZQColors::getColor("titleText").toMarkup(),
                                 Glib::Markup::escape_text(LanguageService::tr("history")).raw()));
   title_.pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   title_.pack_end(*iconButton("iconClose", ZQColors::getColor("textPowerful"), "history-close", [this] { close(false); }),

@@ -11,7 +11,6 @@ namespace moravin {
 
 namespace {
 
-
 std::string today() { return RecordStamp::dayText(RecordStamp::toDateTime(RecordClock::now())); }
 
 }  // namespace

@@ -67,6 +67,15 @@ class MainPageTest : public ::testing::Test {
     MainPage::setNewDayRefreshed(nullptr);
   }
 
+  // The shell navigator with the main page as its only route, in `window`.
+  static Navigator* addShell(Gtk::Window& window) {
+    auto* nav = Gtk::make_managed<Navigator>(
+        "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); },
+                                        &MainBinding::dependencies, RouteTransition::none}});
+    window.add(*nav);
+    return nav;
+  }
+
   int refreshes_ = 0;
   int updates_ = 0;
   std::function<void()> pendingDone_;
@@ -145,10 +154,7 @@ TEST_F(MainPageTest, StartsOnTheControllersTab) {
     return label;
   });
   Gtk::Window window;
-  auto* nav = Gtk::make_managed<Navigator>(
-      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
-                                      RouteTransition::none}});
-  window.add(*nav);
+  Navigator* nav = addShell(window);
   ASSERT_TRUE(nav->push("/"));
   test::pumpPending();
   MainController* controller = Registry::instance().find<MainController>();
@@ -166,10 +172,7 @@ TEST_F(MainPageTest, StartsOnTheControllersTab) {
 
 TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
   Gtk::Window window;
-  auto* nav = Gtk::make_managed<Navigator>(
-      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
-                                      RouteTransition::none}});
-  window.add(*nav);
+  Navigator* nav = addShell(window);
   ASSERT_TRUE(nav->push("/"));
   test::pumpPending();
   MainController* controller = Registry::instance().find<MainController>();
@@ -207,10 +210,7 @@ TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
 // the window grew and stayed grown.
 TEST_F(MainPageTest, SideBarRebuildsKeepTheWindowsSize) {
   Gtk::Window window;
-  auto* nav = Gtk::make_managed<Navigator>(
-      "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); }, &MainBinding::dependencies,
-                                      RouteTransition::none}});
-  window.add(*nav);
+  Navigator* nav = addShell(window);
   ASSERT_TRUE(nav->push("/"));
   window.show_all();
   ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && window.get_allocated_height() > 1; }));

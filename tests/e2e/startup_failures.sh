@@ -104,7 +104,9 @@ fi
 # A lock held by another program.
 new_home
 : >"$data/event_table.lock"
-flock -x "$data/event_table.lock" sleep 120 &
+# The subshell takes the lock and becomes the sleep, so killing it ends the holder: a
+# `flock … sleep` left its sleep behind, which kept the test's output open for two minutes.
+(exec 9>"$data/event_table.lock" && flock -x 9 && exec sleep 120) &
 holder=$!
 eventually bash -c "! flock -n -x '$data/event_table.lock' true" || die "the lock was not taken"
 refused "lock_held" "event_table\.lock.*Another program is using this data"

@@ -21,15 +21,16 @@ function(moravin_app_link_libs OUT)
   set(${OUT} ${_libs} PARENT_SCOPE)
 endfunction()
 
-# moravin_test_compile_fast(<target>): a test or benchmark program compiles as one
-# translation unit (its sources in one unity batch) and reuses the application's
-# precompiled gtkmm header, so the shared headers are parsed once per program instead of
-# once per file: most of a cold build's time went to parsing them in every test file.
+# moravin_test_compile_fast(<target> <pch target>): a test or benchmark program compiles
+# as one translation unit (its sources in one unity batch) and reuses a precompiled header
+# (the application's gtkmm one for benchmarks, the tests' one with GoogleTest besides), so
+# the shared headers are parsed once per program instead of once per file: most of a cold
+# build's time went to parsing them in every test file.
 # The header is only valid with the flags it was made with (position-independent code
 # and the log domain), so the program compiles with those too. Sources listed in
 # tests/unity_alone.txt (file-local names another source of the program also defines)
 # stay out of the batch.
-function(moravin_test_compile_fast TARGET)
+function(moravin_test_compile_fast TARGET PCH)
   if(NOT MORAVIN_UNITY_BUILD)
     return()
   endif()
@@ -45,10 +46,10 @@ function(moravin_test_compile_fast TARGET)
       set_source_files_properties(${_src} DIRECTORY ${_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  if(TARGET app_gtk_pch)
+  if(TARGET ${PCH})
     target_compile_options(${TARGET} PRIVATE -fPIC)
     target_compile_definitions(${TARGET} PRIVATE G_LOG_DOMAIN="moravin")
-    target_precompile_headers(${TARGET} REUSE_FROM app_gtk_pch)
+    target_precompile_headers(${TARGET} REUSE_FROM ${PCH})
   endif()
 endfunction()
 
@@ -83,7 +84,7 @@ function(moravin_add_test)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORAVIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  moravin_test_compile_fast(${T_NAME})
+  moravin_test_compile_fast(${T_NAME} moravin_test_pch)
   if(T_UI)
     add_test(NAME ${T_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "ui")
@@ -127,7 +128,7 @@ function(moravin_add_bench)
   moravin_app_link_libs(B_LIBS ${B_LIBS})
   target_link_libraries(${B_NAME} PRIVATE "$<LINK_GROUP:RESCAN,${B_LIBS}>" moravin_app_deps benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE MORAVIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  moravin_test_compile_fast(${B_NAME})
+  moravin_test_compile_fast(${B_NAME} app_gtk_pch)
   if(NOT TARGET benches)
     add_custom_target(benches)
   endif()

@@ -17,8 +17,11 @@
 #   its start date, time, repeat and advance pickers, each opened by Enter, set by the
 #   arrows (and space for an advance) and taken by Enter; Enter on its save button stores
 #   the reminder as picked.
-# Every key is sent once the program logged the answer to the one before it. Screenshots
-# go to the given folder. Needs an X display.
+# Every key is sent once the program logged the answer to the one before it; a walk by Tab
+# sends its next Tab only once the program logged that it handled the one before (a press
+# may log several focus moves, and the program moves the focus on its own too: a focus
+# line is no sign that the last key was handled). Screenshots go to the given folder.
+# Needs an X display.
 set -uo pipefail
 program=$1
 shots=$2
@@ -34,16 +37,21 @@ focus_lines='(window|dialog [0-9]+) focus: '
 # The last logged keyboard focus.
 focused() { grep -E "$focus_lines" "$log" | tail -n1 | sed -E "s/.*$focus_lines//"; }
 key() { xdotool key --window "$wid" "$@"; }
-# Presses Tab (or `how`) until the keyboard is on `name`, each press once the focus move of
-# the one before it was logged.
-walk_to() {  # name [key]
+# One line per key press, logged once the program handled it.
+key_done='window key done: '
+# Sends one key and waits until the program handled it.
+press() {  # key
   local n
+  n=$(grep -cE "$key_done" "$log")
+  key "$1"
+  eventually logged_times "$key_done" $((n + 1)) || die "the program never handled $1 (on $(focused))"
+}
+# Presses Tab (or `how`) until the keyboard is on `name`, each press once the one before it
+# was handled.
+walk_to() {  # name [key]
   for _ in $(seq 60); do
     [ "$(focused)" = "$1" ] && return 0
-    n=$(grep -cE "$focus_lines" "$log")
-    key "${2:-Tab}"
-    logged_times "$focus_lines" $((n + 1)) || eventually logged_times "$focus_lines" $((n + 1)) ||
-      die "no focus move after ${2:-Tab} (on $(focused))"
+    press "${2:-Tab}"
   done
   die "${2:-Tab} never reached $1 (last: $(focused))"
 }
@@ -124,9 +132,7 @@ settled "$m" /login || die "the cloud button did not open the sign-in page"
 walk_to login-back   # the caption's way back, first in the page
 walk_to gtkmm__GtkEntry   # the e-mail field
 xdotool type --delay 40 "ann@example.com"
-n=$(grep -cE "$focus_lines" "$log")
-key Tab   # on to the password field
-eventually logged_times "$focus_lines" $((n + 1)) || die "Tab did not leave the e-mail field"
+press Tab   # on to the password field
 lands_on gtkmm__GtkEntry
 xdotool type --delay 40 "secret"
 shot keyboard_walk_login
@@ -173,7 +179,7 @@ pick() {  # control tag keys...
   logged_since "$m" "dialog [0-9]+ (shown|drawn): $tag\$" || die "Enter on $control opened no $tag"
   for k in "$@"; do
     n=$(mark)
-    key "$k"
+    press "$k"
     # A column settles, a focus moves or a row ticks: each key's answer before the next.
     logged_since "$n" 'picker column settled on |focus: |advance ' || die "$k in the $control picker did nothing"
   done
@@ -192,9 +198,7 @@ m=$(mark)
 key Return
 logged_since "$m" 'dialog [0-9]+ (shown|drawn): position$' || die "Enter opened no advance picker"
 walk_to gtkmm__GtkEventBox   # its first row, today
-n=$(grep -cE "$focus_lines" "$log")
-key Tab
-eventually logged_times "$focus_lines" $((n + 1)) || die "Tab did not reach the second advance"
+press Tab
 key space
 shot keyboard_walk_advances
 walk_to picker-confirm

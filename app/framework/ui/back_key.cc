@@ -59,6 +59,15 @@ void BackKey::install(Gtk::Window& window) {
   window.signal_set_focus().connect([](Gtk::Widget* focus) {
     g_debug("window focus: %s", focus ? focus->get_name().c_str() : "none");
   });
+  // Once every handler had a key press (the focus moves it made are logged above): one
+  // line per press, so a run that sends a key waits for that key's own line, not for the
+  // first focus line after it (a press may log several, the program moves the focus on
+  // its own too).
+  window.signal_event_after().connect([](GdkEvent* e) {
+    if (e->type != GDK_KEY_PRESS) return;
+    const char* name = gdk_keyval_name(e->key.keyval);
+    g_debug("window key done: %s", name ? name : "unnamed");
+  });
 }
 
 }  // namespace moravin

@@ -551,6 +551,7 @@ const Entry kEntries[] = {
     {"userAgreementSubContent6_1", {"", "6.1 我们可能会根据需要更新本协议，更新后的协议将在软件中公布；如您不同意更新后的内容，可以停止使用并注销账号。您注销账号后，本协议随之终止。", "", ""}},
     {"cannotOpenLink", {"This link cannot be opened: %s", "暂不能处理这条链接:%s", "暫不能處理這條連結:%s", "이 링크를 열 수 없습니다: %s"}},
     {"cacheLog", {"Cache log", "缓存日志", "快取日誌", "캐시 로그"}},
+    {"phoneApp", {"Phone app", "手机版", "手機版", "모바일 앱"}},
 };
 
 const std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

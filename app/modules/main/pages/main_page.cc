@@ -1,10 +1,14 @@
 #include "modules/main/pages/main_page.h"
 
-#include <gtkmm/button.h>
+#include <atkmm/object.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
+#include <algorithm>
+
+#include "components/button/flat_button.h"
 #include "components/common/circle_image.h"
 #include "components/common/other_util.h"
 #include "components/common/widget_place_log.h"
@@ -49,11 +53,49 @@ std::function<void()>& closeConfirmer() {
 struct TabDef {
   const char* image;
   const char* imageAct;
+  const char* nameKey;  // what a screen reader says
 };
-constexpr TabDef kTabs[MainController::kTabCount] = {{"tabHome", "tabHomeAct"},
-                                                     {"tabNote", "tabNoteAct"},
-                                                     {"tabReminder", "tabReminderAct"},
-                                                     {"tabCountDown", "tabCountDownAct"}};
+constexpr TabDef kTabs[MainController::kTabCount] = {{"tabHome", "tabHomeAct", "home"},
+                                                     {"tabNote", "tabNoteAct", "note"},
+                                                     {"tabReminder", "tabReminderAct", "notify"},
+                                                     {"tabCountDown", "tabCountDownAct", "countdown"}};
+
+// The tab buttons fill the bar's width from the window's left edge, where a ring drawn
+// outside them would be cut off: theirs lies 2 px inside the edge.
+constexpr double kInsetRing = -4;
+
+// A picture-only button has no text a screen reader could say.
+void nameForReaders(Gtk::Widget& button, const std::string& name) {
+  if (auto accessible = button.get_accessible()) accessible->set_name(name);
+}
+
+// The avatar sits in the header's drag area, which moves the window on a drag and opens
+// the account settings on a tap: the button leaves the pointer's presses to it and takes
+// only the keyboard (Enter and Space open the same settings).
+void passPointerToParent(Gtk::Widget& button) {
+  // Motion too: a drag's moves go to the window that took the press.
+  button.add_events(Gdk::POINTER_MOTION_MASK);
+  // Stopped before the button's own handler (its click gesture) sees the event; unhandled,
+  // the event goes on to the parent.
+  auto pass = [&button](const char* signal) {
+    return [&button, signal](GdkEventButton*) {
+      g_signal_stop_emission_by_name(button.gobj(), signal);
+      return false;
+    };
+  };
+  button.signal_button_press_event().connect(pass("button-press-event"), false);
+  button.signal_button_release_event().connect(pass("button-release-event"), false);
+}
+
+Gtk::Widget* findByName(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return &root;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::Widget* found = findByName(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
 
 // The address of the phone-app download page.
 constexpr const char* kPhoneDownloadUrl = "https://www.moravin.invalid/phonedownload?os=linux";
@@ -137,6 +179,8 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
       if (AccountSettingController::currentAvatarUrl() != avatarUrl_) rebuildSideBar();
     }));
   }
+  // The buttons' names for screen readers follow the interface's language.
+  lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuildSideBar(); }));
   startTime_ = std::chrono::system_clock::now();
   WindowManager::instance().addListener(this);
   show_all();
@@ -169,31 +213,51 @@ void MainPage::rebuild() {
 
 Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* imageAct) {
   const bool selected = controller_ && controller_->pageIndex() == index;
-  auto* box = Gtk::make_managed<Gtk::EventBox>();
-  box->set_size_request(scaledPxTruncated(60), scaledPxTruncated(50));
-  box->add_events(Gdk::BUTTON_RELEASE_MASK);
-  box->get_style_context()->add_class(selected ? "tab-selected" : "tab");
+  // A tap on the selected tab does nothing; another one rebuilds through update().
+  auto* button = Gtk::make_managed<FlatButton>(
+      [this, index] {
+        if (controller_ && controller_->pageIndex() != index) controller_->setPageIndex(index);
+      },
+      scaledPxTruncated(10), kInsetRing);  // rounded as the selected tab's card
+  button->set_size_request(scaledPxTruncated(60), scaledPxTruncated(50));
+  button->set_name(sideBarItemName(SideBarItem::tab, index));
+  button->get_style_context()->add_class(selected ? "tab-selected" : "tab");
   auto* holder = Gtk::make_managed<Gtk::Box>();
   holder->set_halign(Gtk::ALIGN_CENTER);
   holder->set_valign(Gtk::ALIGN_CENTER);
   holder->get_style_context()->add_class(selected ? "tab-card" : "tab-plain");
   const bool dark = ThemeService::getInstance().isDarkMode();
   holder->add(*ShellImages::image(selected ? imageAct : image, scaledPxTruncated(35), sideBarTint(selected, dark)));
-  box->add(*holder);
-  box->signal_button_release_event().connect([this, index](GdkEventButton* e) {
-    if (e->button != 1 || !controller_) return false;
-    if (controller_->pageIndex() == index) return true;  // the selected tab does nothing
-    controller_->setPageIndex(index);  // rebuilds through update()
-    return true;
-  });
-  return box;
+  button->add(*holder);
+  nameForReaders(*button, LanguageService::tr(kTabs[index].nameKey));
+  return button;
+}
+
+std::string MainPage::sideBarItemName(SideBarItem item, int tab) {
+  switch (item) {
+    case SideBarItem::avatar:
+      return "side-bar-avatar-button";
+    case SideBarItem::tab:
+      return "side-bar-tab-" + std::to_string(tab);
+    case SideBarItem::phone:
+      return "side-bar-phone";
+    case SideBarItem::settings:
+      return "side-bar-settings";
+  }
+  return {};
 }
 
 void MainPage::rebuildSideBar() {
+  // A rebuild from a key on one of the side bar's buttons (Enter on a tab) leaves the
+  // keyboard on the same button of the new side bar, not nowhere.
+  std::string focusedName;
+  if (auto* window = dynamic_cast<Gtk::Window*>(sideBar_.get_toplevel())) {
+    Gtk::Widget* focus = window->get_focus();
+    if (focus && focus->is_ancestor(sideBar_)) focusedName = focus->get_name();
+  }
   sideBarDisposer_.disposeChildren();
   // Header: the avatar inside a drag area; a tap opens the account settings.
   auto* header = Gtk::make_managed<DragToMoveArea>();
-  auto* avatar = Gtk::make_managed<Gtk::EventBox>();
   avatarUrl_ = AccountSettingController::currentAvatarUrl();
   CircleImageOptions picture;
   picture.url = avatarUrl_;
@@ -202,12 +266,21 @@ void MainPage::rebuildSideBar() {
   picture.headers = {{"cookie", AccountSettingController::currentCookie()}};
   auto* image = Gtk::make_managed<CircleImage>(std::move(picture));
   image->set_name("side-bar-avatar");
+  // The circle with its border: the event box draws the ".avatar" ring.
+  auto* avatar = Gtk::make_managed<Gtk::EventBox>();
   avatar->add(*image);
   avatar->get_style_context()->add_class("avatar");
-  avatar->set_margin_top(scaledPxTruncated(30));
-  avatar->set_margin_bottom(scaledPxTruncated(5));
-  avatar->set_halign(Gtk::ALIGN_CENTER);
-  header->add(*avatar);
+  // The ring of the keyboard's focus goes round the circle and its border, 2 px out.
+  auto* avatarButton = Gtk::make_managed<FlatButton>([] { openSettings("/accountset"); },
+                                                     scaledPxTruncated(20) + std::max(1.0, scaleFactor) + 2);
+  avatarButton->set_name(sideBarItemName(SideBarItem::avatar));
+  avatarButton->add(*avatar);
+  avatarButton->set_margin_top(scaledPxTruncated(30));
+  avatarButton->set_margin_bottom(scaledPxTruncated(5));
+  avatarButton->set_halign(Gtk::ALIGN_CENTER);
+  nameForReaders(*avatarButton, LanguageService::tr("accountSetting"));
+  passPointerToParent(*avatarButton);
+  header->add(*avatarButton);
   WidgetPlaceLog::follow(*avatar, "side bar avatar");
   header->onTap = [] { openSettings("/accountset"); };
   sideBar_.pack_start(*header, false, false);
@@ -220,25 +293,35 @@ void MainPage::rebuildSideBar() {
   auto* space = Gtk::make_managed<Gtk::Box>();
   sideBar_.pack_start(*space, true, true);
   const char* buttonTint = sideBarTint(false, ThemeService::getInstance().isDarkMode());
-  auto button = [buttonTint](const char* image, std::function<void()> action) {
-    auto* b = Gtk::make_managed<Gtk::EventBox>();
+  auto button = [buttonTint](const char* image, SideBarItem item, const char* nameKey, std::function<void()> action) {
+    // The picture is 25 wide: the ring goes round it, 2 px out.
+    auto* b = Gtk::make_managed<FlatButton>(std::move(action), 4);
+    b->set_name(sideBarItemName(item));
     b->add(*ShellImages::image(image, scaledPxTruncated(25), buttonTint));
     b->set_margin_top(scaledPxTruncated(15));
     b->set_margin_bottom(scaledPxTruncated(15));
     b->set_halign(Gtk::ALIGN_CENTER);
-    b->add_events(Gdk::BUTTON_RELEASE_MASK);
-    b->signal_button_release_event().connect([action](GdkEventButton* e) {
-      if (e->button == 1) action();
-      return true;
-    });
+    nameForReaders(*b, LanguageService::tr(nameKey));
     return b;
   };
-  sideBar_.pack_start(*button("tabPhone", [] { OtherUtil::launchURL(kPhoneDownloadUrl); }), false, false);
-  sideBar_.pack_start(*button("tabSetting", [] { openSettings(std::nullopt); }), false, false);
+  sideBar_.pack_start(*button("tabPhone", SideBarItem::phone, "phoneApp",
+                              [] { OtherUtil::launchURL(kPhoneDownloadUrl); }),
+                      false, false);
+  sideBar_.pack_start(*button("tabSetting", SideBarItem::settings, "setting", [] { openSettings(std::nullopt); }),
+                      false, false);
   auto* bottom = Gtk::make_managed<Gtk::Box>();
   bottom->set_size_request(-1, scaledPxTruncated(15));
   sideBar_.pack_start(*bottom, false, false);
   sideBar_.show_all();
+  if (!focusedName.empty()) {
+    for (Gtk::Widget* child : sideBar_.get_children()) {
+      if (!child->get_visible()) continue;  // the old bar, hidden until it is freed
+      if (Gtk::Widget* again = findByName(*child, focusedName)) {
+        again->grab_focus();
+        break;
+      }
+    }
+  }
 }
 
 void MainPage::confirmClose() {

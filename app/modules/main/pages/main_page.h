@@ -57,6 +57,11 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // "textWeak" for the others and the two buttons in dark mode, none (nullptr) in light.
   [[nodiscard]] static const char* sideBarTint(bool selected, bool dark);
 
+  // The side bar's buttons, top to bottom, each reached by Tab and pressed by Enter or
+  // Space as by a click; their widget names, `tab` for the tab buttons.
+  enum class SideBarItem { avatar, tab, phone, settings };
+  [[nodiscard]] static std::string sideBarItemName(SideBarItem item, int tab = 0);
+
  protected:
   void on_map() override;
 

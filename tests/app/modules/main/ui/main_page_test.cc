@@ -1,25 +1,35 @@
-// The main window shell on real widgets: the tints of the side bar's pictures and the
-// refresh when the application comes back on a new day.
+// The main window shell on real widgets: the tints of the side bar's pictures, the side
+// bar by keyboard and the refresh when the application comes back on a new day.
 #include "modules/main/pages/main_page.h"
 
 #include <gtest/gtest.h>
 #include <gdkmm/frameclock.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "framework/registry.h"
+#include "framework/ui/dialog_host.h"
 #include "framework/ui/navigator.h"
 #include "modules/main/bindings/main_binding.h"
 #include "modules/main/controllers/main_controller.h"
+#include "main/shell_style.h"
+#include "res/language/language_service.h"
+#include "res/theme/gtk/theme_css_bridge.h"
+#include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
+#include "support/find_named.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
+#include "support/screenshot_dir.h"
 #include "utils/platform/window_manager.h"
 
 namespace moravin {
@@ -244,6 +254,207 @@ TEST_F(MainPageTest, SideBarRebuildsKeepTheWindowsSize) {
     EXPECT_EQ(window.get_allocated_height(), height);
   }
   g_signal_handler_disconnect(clock->gobj(), afterPaint);
+}
+
+// The shell in a shown window whose overlay holds the root dialog host (the settings
+// open as a dialog there), with the keyboard in the window and nothing focused yet.
+class MainPageKeysTest : public MainPageTest {
+ protected:
+  void SetUp() override {
+    MainPageTest::SetUp();
+    LanguageService::getInstance().start();
+    LanguageService::getInstance().updateLanguage("en");
+    css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
+    ShellStyle::install(1.0);
+    MainPage::setSettingsOpener([this](const std::string& route) -> Gtk::Widget* {
+      settingsRoutes_.push_back(route);
+      return nullptr;
+    });
+    window_.set_default_size(700, 600);
+    window_.get_style_context()->add_class("moravin");
+    window_.add(overlay_);
+    host_ = std::make_unique<DialogHost>(overlay_);
+    DialogHost::setRoot(host_.get());
+    nav_ = Gtk::make_managed<Navigator>(
+        "shell", std::vector<RouteDef>{{"/", [] { return Gtk::make_managed<MainPage>(); },
+                                        &MainBinding::dependencies, RouteTransition::none}});
+    overlay_.add(*nav_);
+    ASSERT_TRUE(nav_->push("/"));
+    window_.show_all();
+    ASSERT_TRUE(test::pumpUntil([this] { return window_.get_mapped() && window_.get_allocated_height() > 1; }));
+    test::focusWindow(window_);
+    // A window that shows puts the focus on its first control; the walks start from none.
+    window_.unset_focus();
+    controller_ = Registry::instance().find<MainController>();
+    ASSERT_NE(controller_, nullptr);
+  }
+  void TearDown() override {
+    while (host_ && host_->closeTop()) {
+    }
+    test::pumpPending();
+    DialogHost::setRoot(nullptr);
+    MainPage::setSettingsOpener(nullptr);
+    MainPageTest::TearDown();
+  }
+
+  [[nodiscard]] std::string focused() {
+    Gtk::Widget* focus = window_.get_focus();
+    return focus ? std::string(focus->get_name()) : std::string("none");
+  }
+  // A key press and release, handled before this returns.
+  void press(guint key, GdkModifierType state = GdkModifierType(0)) { test::sendKey(window_, key, state); }
+  [[nodiscard]] Gtk::Widget* named(const std::string& name) { return test::findNamed(overlay_, name); }
+
+  Gtk::Window window_;
+  Gtk::Overlay overlay_;
+  std::unique_ptr<DialogHost> host_;
+  std::unique_ptr<ThemeCssBridge> css_;
+  Navigator* nav_ = nullptr;
+  MainController* controller_ = nullptr;
+  std::vector<std::string> settingsRoutes_;
+};
+
+using Item = MainPage::SideBarItem;
+
+TEST_F(MainPageKeysTest, TabWalksTheSideBarAndEnterOrSpacePressItsButtons) {
+  // Tab from nowhere: the avatar, the four tabs, the phone and the settings, in this order.
+  const std::vector<std::string> order = {
+      MainPage::sideBarItemName(Item::avatar),   MainPage::sideBarItemName(Item::tab, 0),
+      MainPage::sideBarItemName(Item::tab, 1),   MainPage::sideBarItemName(Item::tab, 2),
+      MainPage::sideBarItemName(Item::tab, 3),   MainPage::sideBarItemName(Item::phone),
+      MainPage::sideBarItemName(Item::settings)};
+  std::vector<std::string> walked;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    press(GDK_KEY_Tab);
+    walked.push_back(focused());
+  }
+  EXPECT_EQ(walked, order);
+
+  // Back to the third tab; Enter selects it, and the keyboard stays on it in the rebuilt bar.
+  for (int i = 0; i < 3; ++i) press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  ASSERT_EQ(focused(), MainPage::sideBarItemName(Item::tab, 2));
+  ASSERT_EQ(controller_->pageIndex(), 0);
+  press(GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([this] { return controller_->pageIndex() == 2; })) << "Enter did not switch the tab";
+  test::pumpPending();  // the old bar is freed
+  EXPECT_EQ(focused(), MainPage::sideBarItemName(Item::tab, 2));
+  Gtk::Widget* tab = named(MainPage::sideBarItemName(Item::tab, 2));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->get_style_context()->has_class("tab-selected")) << "the selected picture shows";
+  press(GDK_KEY_Tab);
+  EXPECT_EQ(focused(), MainPage::sideBarItemName(Item::tab, 3)) << "Tab goes on from the switched tab";
+
+  // The settings button and the avatar open the settings, by Space and by Enter.
+  struct Case {
+    Item item;
+    guint key;
+  };
+  for (const Case& c : {Case{Item::settings, GDK_KEY_space}, Case{Item::avatar, GDK_KEY_Return}}) {
+    SCOPED_TRACE(MainPage::sideBarItemName(c.item));
+    Gtk::Widget* button = named(MainPage::sideBarItemName(c.item));
+    ASSERT_NE(button, nullptr);
+    button->grab_focus();
+    settingsRoutes_.clear();
+    press(c.key);
+    ASSERT_TRUE(test::pumpUntil([this] { return host_->count() == 1; })) << "no settings dialog opened";
+    EXPECT_EQ(settingsRoutes_, std::vector<std::string>{"/accountset"});
+    host_->closeTop();
+    test::pumpPending();
+  }
+}
+
+// The pointer (through the X server) does what it did: a click selects a tab; the avatar's
+// presses go to the drag area round it, so a drag from it opens nothing and a click opens
+// the settings once.
+TEST_F(MainPageKeysTest, ClicksStillSelectTabsAndOpenTheSettings) {
+  Gtk::Widget* tab = named(MainPage::sideBarItemName(Item::tab, 1));
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(test::clickMiddle(*tab));
+  ASSERT_TRUE(test::pumpUntil([this] { return controller_->pageIndex() == 1; })) << "the click selected no tab";
+  test::pumpPending();  // the old bar is freed
+  EXPECT_EQ(focused(), "none") << "a click leaves the keyboard where it was";
+
+  Gtk::Widget* avatar = named(MainPage::sideBarItemName(Item::avatar));
+  ASSERT_NE(avatar, nullptr);
+  // A drag from the avatar is the drag area's: it moves the window and opens nothing.
+  int x = 0, y = 0, originX = 0, originY = 0;
+  ASSERT_TRUE(avatar->translate_coordinates(window_, avatar->get_allocated_width() / 2,
+                                            avatar->get_allocated_height() / 2, x, y));
+  window_.get_window()->get_origin(originX, originY);
+  x += originX;
+  y += originY;
+  ASSERT_EQ(test::runChild({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1",
+                            "mousemove", "--sync", std::to_string(x + 12), std::to_string(y + 12), "mouseup", "1"},
+                           {}, 20),
+            0);
+  test::pumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(host_->count(), 0u) << "a drag from the avatar opened the settings";
+
+  ASSERT_TRUE(test::clickMiddle(*avatar));
+  ASSERT_TRUE(test::pumpUntil([this] { return host_->count() == 1; })) << "the avatar's click opened nothing";
+  test::pumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(settingsRoutes_, std::vector<std::string>{"/accountset"}) << "opened once, at the account page";
+}
+
+// The keyboard's ring on a tab lies inside the tab, whose left edge is the window's: a
+// focused tab differs from an unfocused one along its own inner edges. Screenshots of the
+// bar, light and dark, idle, hovered and focused, go to the screenshot folder.
+TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
+  const std::filesystem::path dir = test::screenshotDir("main_page");
+  auto capture = [this](const std::string& file) {
+    test::pumpFor(std::chrono::milliseconds(200));
+    auto gdkWindow = window_.get_window();
+    auto shot = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+    if (shot && !file.empty()) shot->save(file, "png");
+    return shot;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    const std::string look = dark ? "dark" : "light";
+    window_.unset_focus();
+    auto plain = capture((dir / ("side_bar_" + look + ".png")).string());
+    Gtk::Widget* tab = named(MainPage::sideBarItemName(Item::tab, 2));
+    ASSERT_NE(tab, nullptr);
+    tab->grab_focus();
+    window_.set_focus_visible(true);
+    auto focusedShot = capture((dir / ("side_bar_" + look + "_focus_tab.png")).string());
+    ASSERT_TRUE(plain && focusedShot);
+    Gtk::Allocation a = tab->get_allocation();
+    int x = 0, y = 0;
+    ASSERT_TRUE(tab->translate_coordinates(window_, 0, 0, x, y));
+    // Pixels 2 to 3 px inside the tab's left and right edges, along its middle third.
+    auto differs = [&](int column) {
+      int changed = 0;
+      for (int row = y + a.get_height() / 3; row < y + 2 * a.get_height() / 3; ++row) {
+        const guint8* p = plain->get_pixels() + row * plain->get_rowstride() + column * plain->get_n_channels();
+        const guint8* q =
+            focusedShot->get_pixels() + row * focusedShot->get_rowstride() + column * focusedShot->get_n_channels();
+        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++changed;
+      }
+      return changed;
+    };
+    EXPECT_GT(differs(x + 2) + differs(x + 3), 0) << "no ring along the tab's left edge";
+    EXPECT_GT(differs(x + a.get_width() - 3) + differs(x + a.get_width() - 4), 0)
+        << "no ring along the tab's right edge";
+    for (Item item : {Item::avatar, Item::settings}) {
+      named(MainPage::sideBarItemName(item))->grab_focus();
+      capture((dir / ("side_bar_" + look + "_focus_" + MainPage::sideBarItemName(item) + ".png")).string());
+    }
+    window_.unset_focus();
+    Gtk::Widget* other = named(MainPage::sideBarItemName(Item::tab, 1));
+    if (other && test::clickMiddle(*other)) {
+      // The pointer stays over the tab it selected: the hovered, selected look.
+      test::pumpUntil([this] { return controller_->pageIndex() == 1; });
+      test::pumpPending();
+      capture((dir / ("side_bar_" + look + "_hover_selected.png")).string());
+    }
+    controller_->setPageIndex(0);
+    test::pumpPending();  // the old bar is freed
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
 }
 
 }  // namespace

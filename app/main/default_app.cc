@@ -30,6 +30,13 @@ namespace {
 constexpr const char* kTopic = "startup";
 // Listens for later starts for the whole run.
 std::unique_ptr<SingleInstanceGuard> guard_;
+
+std::optional<StartupRefusal::Reason> boxRefusal(const HiveStatus& status) {
+  if (status.isOk()) return std::nullopt;
+  return StartupRefusal::Reason{.file = status.file().empty() ? std::string("Moravin") : status.file(),
+                                .cause = status.message(),
+                                .inUse = status.cause() == HiveStatus::Cause::inUse};
+}
 }  // namespace
 
 DefaultApp::Steps& DefaultApp::steps() {
@@ -41,13 +48,8 @@ DefaultApp::Steps& DefaultApp::steps() {
             SharedPref::documentsDir() / SharedPref::kDirName / (std::string(SharedPref::kContainer) + ".gs");
         return StartupRefusal::Reason{.file = store.string(), .cause = error};
       },
-      []() -> std::optional<StartupRefusal::Reason> {
-        const HiveStatus status = HiveDb::init();
-        if (status.isOk()) return std::nullopt;
-        return StartupRefusal::Reason{.file = status.file().empty() ? std::string("Moravin") : status.file(),
-                                      .cause = status.message(),
-                                      .inUse = status.cause() == HiveStatus::Cause::inUse};
-      },
+      [] { return boxRefusal(HiveDb::init()); },
+      [] { return boxRefusal(HiveDb::awaitOpen()); },
       [] {
         if (embedder::Messenger* m = AppHost::messenger()) {
           ChannelUtil::initChannelUtil(*m);
@@ -127,14 +129,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
     NoteEditorController::saveOpenEditor();
     if (GApplication* app = g_application_get_default()) g_application_quit(app);
   });
-  if (const auto refused = steps().openBoxes()) {
-    Logger::error(kTopic, "cannot open the record boxes: {}", refused->cause);
-    std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", refused->cause.c_str());
-    std::fflush(stderr);
-    SharedPref::flush();
-    StartupRefusal::show(*refused);
-    std::exit(1);
-  }
+  if (const auto refused = steps().openBoxes()) refuseBoxes(*refused);
   steps().initChannel();
   steps().initHttp();
   // Translucency is prepared but never applied.
@@ -145,6 +140,24 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   WindowManager::instance().ensureInitialized();
   showWindow(scaleFactor);
   if (ready) ready();
+}
+
+void DefaultApp::refuseBoxes(const StartupRefusal::Reason& refused) {
+  Logger::error(kTopic, "cannot open the record boxes: {}", refused.cause);
+  std::fprintf(stderr, "moravin: cannot open the record boxes: %s\n", refused.cause.c_str());
+  std::fflush(stderr);
+  SharedPref::flush();
+  StartupRefusal::show(refused);
+  std::exit(1);
+}
+
+void DefaultApp::awaitBoxes() {
+  if (!steps().awaitBoxes) return;
+  if (const auto refused = steps().awaitBoxes()) {
+    // The main window may be up by now; the message stands alone, as an early refusal's.
+    WindowManager::instance().hide();
+    refuseBoxes(*refused);
+  }
 }
 
 void DefaultApp::showWindow(double scale) {

@@ -23,6 +23,8 @@ class DefaultApp final {
   struct Steps {
     std::function<std::optional<StartupRefusal::Reason>()> openStore;  // the key-value store
     std::function<std::optional<StartupRefusal::Reason>()> openBoxes;  // the record boxes
+    // The records of the boxes opened, some of them decoded beside the start-up.
+    std::function<std::optional<StartupRefusal::Reason>()> awaitBoxes;
     std::function<void()> initChannel;                   // the app method channel
     std::function<void()> initHttp;                      // the shared HTTP client
   };
@@ -32,6 +34,10 @@ class DefaultApp final {
   // Ends the process where the sequence says so (another instance, no socket, no
   // stores); stores that cannot be opened are first named in a message window.
   static void initApp(std::function<void()> ready);
+
+  // Waits until the record boxes hold their records, before the first use of the data;
+  // ends the process, as a box that cannot be opened does, when they cannot be read.
+  static void awaitBoxes();
 
   // A later start's argument list: an empty list brings the window to the front.
   static void cmdProcessor(const std::vector<std::string>& arguments);
@@ -53,6 +59,8 @@ class DefaultApp final {
 
  private:
   static void afterQueries(std::function<void()> ready);
+  // Names the boxes that cannot be opened in a message window and ends the process.
+  [[noreturn]] static void refuseBoxes(const StartupRefusal::Reason& refused);
 };
 
 }  // namespace moravin

@@ -10,6 +10,7 @@
 #include "init/app_init.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
+#include "main/default_app.h"
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/history/pages/history_list_page.h"
 #include "modules/home/pages/editor_event_opener.h"
@@ -40,6 +41,8 @@ void ScreenBinding::dependencies() {
   };
   splash.hasCookie = [] { return AuthService::to().isSignedIn(); };
   splash.initCalendarService = [](std::function<void()> loaded) {
+    // The events were decoded beside the start-up until here.
+    DefaultApp::awaitBoxes();
     std::string error;
     if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
     loaded();  // the data services have their records either way

@@ -88,7 +88,6 @@ std::string toUri(const std::string& pathOrUri) {
 }  // namespace
 
 void audio_player_plugin_register_with_registrar(embedder::PluginRegistrar* registrar) {
-  if (!gst_is_initialized()) gst_init_check(nullptr, nullptr, nullptr);
   auto players = std::make_shared<std::map<std::string, std::unique_ptr<Player>>>();
   auto channel = embedder::MethodChannel::create(registrar->messenger(), kAudioPlayerChannel);
   channel->setHandler([players](embedder::MethodCall& call) {
@@ -106,6 +105,13 @@ void audio_player_plugin_register_with_registrar(embedder::PluginRegistrar* regi
           !(volume >= 0.0 && volume <= 1.0)) {
         call.respond(embedder::MethodResponse::error("bad_arguments",
                                                      "url must be text and volume a number from 0 to 1"));
+        return;
+      }
+      // GStreamer starts at the first sound, not with the program: starting it reads its
+      // plugin registry, and rebuilds it in a helper process when plugins changed or no
+      // cache exists yet, which held up the first window of such a start.
+      if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) {
+        call.respond(embedder::MethodResponse::error("play_failed", "GStreamer cannot start"));
         return;
       }
       auto& player = (*players)[id];

@@ -3,7 +3,8 @@
 # the cause, and ends with a non-zero status once it is closed; no main window is shown.
 # A box whose damaged tail was cut at start-up is told once in the window. Needs an X
 # display (make test runs under Xvfb).
-# Arguments: the program, the folder for screenshots, a box fixture with one flipped byte.
+# Arguments: the program, the folder for screenshots, a box fixture with one flipped byte
+# (the note fixture is read from beside it).
 set -uo pipefail
 program=$1
 shots=$2
@@ -50,15 +51,17 @@ start() {
 refused() {
   local name=$1 expected=$2 wid status failed_here=0
   start "${3:-}"
+  # The message first: a refusal that comes once the records are read finds the main
+  # window up, and hides it before the message shows.
+  if ! eventually logged "start-up refusal shown: .*$expected"; then
+    die "$name: the window did not say '$expected': $(grep 'refusal shown' "$log")"
+    failed_here=1
+  fi
   wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
   if [ -z "$wid" ]; then
     die "$name: no message window; log: $(tail -n 5 "$log")"
     kill "$pid" 2>/dev/null
     return
-  fi
-  if ! eventually logged "start-up refusal shown: .*$expected"; then
-    die "$name: the window did not say '$expected': $(grep 'refusal shown' "$log")"
-    failed_here=1
   fi
   sleep 0.3
   import -window root "$shots/startup_refused_$name.png"
@@ -88,6 +91,13 @@ rm -rf "$home"
 new_home
 mkdir -p "$data/item_table.box/x"
 refused "box_unreadable" "item_table\.box.*Is a directory"
+rm -rf "$home"
+
+# An event box holding a note: its records are read while the window starts, and the
+# start still ends with the message.
+new_home
+cp "$(dirname "$flipped")/note.box" "$data/event_table.box"
+refused "event_box_unreadable" "event_table\.box.*another type"
 rm -rf "$home"
 
 # Read-only and unreadable files: root reads and writes whatever the modes say.

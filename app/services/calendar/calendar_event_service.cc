@@ -108,10 +108,11 @@ void CalendarEventService::_loadAllEventsFromDb() {
   if (!claimed.empty()) logEventWriteFailure(box_.putAll(claimed), "claimed on load");
 
   // The scheduler reads the queued events back through getEventByUniqueId, so the map must
-  // be complete before the queue is processed.
+  // be complete before the queue is processed; it is, after the views show the events
+  // (thousands of reminders took their share of a heavy start).
   if (scheduler != nullptr) {
     scheduler->cancelAllReminders();
-    scheduler->dealReminderQueue();
+    scheduler->dealReminderQueueSoon();
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include <glibmm/main.h>
+
 #include "services/calendar/calendar_event_helper.h"
 #include "utils/date_util/date_time.h"
 #include "utils/logger.h"
@@ -99,7 +101,21 @@ void ReminderScheduler::removeReminder(const std::string& uniqueId) {
   dealReminderQueue();
 }
 
+void ReminderScheduler::dealReminderQueueSoon() {
+  if (dealSoon_.connected()) return;
+  // Below the redraws and the default idles: the window shows the loaded events first.
+  // Ticks wait for it as they wait for the load.
+  dealSoon_ = Glib::signal_idle().connect(
+      [this] {
+        dealReminderQueue();
+        return false;
+      },
+      Glib::PRIORITY_LOW);
+  lifetime().add(dealSoon_);
+}
+
 void ReminderScheduler::dealReminderQueue() {
+  dealSoon_.disconnect();
   while (!removeQueue_.empty()) {
     const std::string id = std::move(removeQueue_.front());
     removeQueue_.pop_front();
@@ -199,8 +215,9 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
 void ReminderScheduler::tick() {
   // Before the events are first handed over nothing is known that could ring, and moving
   // the handled instant on would pass over every moment that falls while the program
-  // starts: those ring at the first tick after the load instead.
-  if (!filled_) return;
+  // starts: those ring at the first tick after the load instead. So do moments that pass
+  // while a reload waits for its deal.
+  if (!filled_ || dealSoon_.connected()) return;
   const std::int64_t now = nowMicros();
   tzset();  // a changed system zone is read again
   const std::string zone = zoneStamp(now);

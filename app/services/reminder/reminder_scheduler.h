@@ -5,8 +5,9 @@
 //
 // A tick (every second) rings every moment in (handled instant, now], once per event, then
 // plans the event again; so a late tick or a sleeping computer loses nothing. Ticks wait
-// for the event service's first load (the first dealing of the queue): a moment passed
-// during a slow start rings at the first tick after it. Moments more than a day old are
+// for the event service's first load (the first dealing of the queue, which a load defers
+// until the main loop is idle): a moment passed during a slow start rings at the first
+// tick after it. Moments more than a day old are
 // logged and dropped. The handled instant is kept in a local store, so a
 // restart rings what was missed while closed (up to a day back) and repeats nothing.
 // Everything is planned again when the local day, the zone or its offset changes.
@@ -27,6 +28,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <sigc++/connection.h>
 
 #include "services/calendar/usermodel/event_table.h"
 #include "services/reminder/reminder_notifier.h"
@@ -67,6 +70,7 @@ class ReminderScheduler final : public ReminderService {
   void addReminder(const std::string& uniqueId, bool deal) override;
   void removeReminder(const std::string& uniqueId) override;
   void dealReminderQueue() override;
+  void dealReminderQueueSoon() override;
   void cancelAllReminders() override;
 
   // Plans every slot of the event afresh (nothing for an unknown, deleted or unreadable one).
@@ -120,6 +124,7 @@ class ReminderScheduler final : public ReminderService {
   std::int64_t handled_ = 0;
   bool handledDirty_ = false;
   bool filled_ = false;  // the queue was dealt once: the events are known
+  sigc::connection dealSoon_;  // a deal waiting for an idle main loop
   std::chrono::local_days planDay_{};
   std::string zone_;
   std::unordered_map<std::string, std::int64_t> notificationKeys_;  // unique id -> key, for the run

@@ -21,6 +21,10 @@ class ReminderService : public Controller, public Registered<ReminderService> {
   // Cancels the queued removals, then schedules every queued addition afresh from the
   // event the event service holds under that id (none without an event).
   virtual void dealReminderQueue() = 0;
+  // The same once the main loop has nothing more pressing (drawing included), for a load of
+  // many events whose reminders need not hold up the window showing them. A direct deal
+  // before then does it all.
+  virtual void dealReminderQueueSoon() { dealReminderQueue(); }
   // Empties the whole schedule.
   virtual void cancelAllReminders() = 0;
 };

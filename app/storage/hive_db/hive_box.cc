@@ -33,6 +33,12 @@ HiveBox::HiveBox(std::string directory, std::string name, const HiveAdapter& ada
 HiveBox::~HiveBox() { close(); }
 
 void HiveBox::close() {
+  // An open still decoding is dropped: nothing was written since (writes take its records
+  // first), so the file holds all of them.
+  if (decoding_) {
+    if (decoding_->thread.joinable()) decoding_->thread.join();
+    decoding_.reset();
+  }
   // What was queued still reaches the disk; nobody is left to hear how it went.
   drain();
   if (open_ && !unwritten_.empty()) {
@@ -61,21 +67,89 @@ void HiveBox::unbind(const std::shared_ptr<void>& value) {
   if (it != bindings().end() && it->second.box == this) bindings().erase(it);
 }
 
-HiveStatus HiveBox::open() {
+HiveStatus HiveBox::readFile() {
   close();
   damage_.reset();
-  std::vector<uint8_t> contents;
-  HiveStatus status = file_.open(contents);
+  opened_ = HiveStatus::success();
+  auto d = std::make_unique<Decoding>();
+  HiveStatus status = file_.open(d->contents);
   if (!status.isOk()) return status;
-
-  const FrameCodec::Scan scan = FrameCodec::scan(contents.data(), contents.size());
-  auto fail = [this](const std::string& why) {
+  d->scan = FrameCodec::scan(d->contents.data(), d->contents.size());
+  if (!d->scan.error.empty()) {
     close();
-    return HiveStatus::failureAt(file_.dataPath(), "box " + name_ + " cannot be read: " + why);
-  };
-  if (!scan.error.empty()) return fail(scan.error);
+    return HiveStatus::failureAt(file_.dataPath(), "box " + name_ + " cannot be read: " + d->scan.error);
+  }
+  decoding_ = std::move(d);
+  open_ = true;
+  return HiveStatus::success();
+}
 
-  for (const auto& frame : scan.frames) {
+void HiveBox::decode(Decoding& d) const {
+  d.values.resize(d.scan.frames.size());
+  for (size_t i = 0; i < d.scan.frames.size(); ++i) {
+    const FrameCodec::Frame& frame = d.scan.frames[i];
+    if (frame.deleted) continue;
+    const std::string at = "frame at " + std::to_string(frame.offset);
+    BinaryReader reader(d.contents.data() + frame.valueOffset, frame.valueLength);
+    uint8_t type = 0;
+    if (!reader.readByte(type)) {
+      d.error = at + " has no value";
+      return;
+    }
+    if (type < BinaryWriter::kRecordBase) {
+      d.error = at + " holds a value of type " + std::to_string(type) + ", not a record";
+      return;
+    }
+    const HiveAdapter* adapter = registry_.find(type - BinaryWriter::kRecordBase);
+    if (adapter == nullptr) {
+      d.error = at + " holds a record of unregistered type " + std::to_string(type - BinaryWriter::kRecordBase);
+      return;
+    }
+    if (adapter->recordType() != adapter_.recordType()) {
+      d.error = at + " holds a record of another type";
+      return;
+    }
+    std::string error;
+    d.values[i] = adapter->readRecord(reader, error);
+    if (!d.values[i]) {
+      d.error = at + ": " + error;
+      return;
+    }
+  }
+}
+
+HiveStatus HiveBox::open() {
+  HiveStatus status = readFile();
+  if (!status.isOk()) return status;
+  decode(*decoding_);
+  return settleOpen();
+}
+
+HiveStatus HiveBox::openInBackground(std::function<void()> onDecoderThread) {
+  HiveStatus status = readFile();
+  if (!status.isOk()) return status;
+  Decoding& d = *decoding_;
+  d.thread = std::thread([this, &d, setUp = std::move(onDecoderThread)] {
+    if (setUp) setUp();
+    decode(d);
+  });
+  return HiveStatus::success();
+}
+
+HiveStatus HiveBox::awaitOpen() { return settleOpen(); }
+
+HiveStatus HiveBox::settleOpen() {
+  if (!decoding_) return opened_;
+  const std::unique_ptr<Decoding> d = std::move(decoding_);
+  if (d->thread.joinable()) d->thread.join();
+  if (!d->error.empty()) {
+    close();
+    opened_ = HiveStatus::failureAt(file_.dataPath(), "box " + name_ + " cannot be read: " + d->error);
+    return opened_;
+  }
+
+  for (size_t i = 0; i < d->scan.frames.size(); ++i) {
+    const FrameCodec::Frame& frame = d->scan.frames[i];
     if (frame.deleted) {
       const auto it = index_.find(frame.key);
       if (it != index_.end()) {
@@ -85,54 +159,36 @@ HiveStatus HiveBox::open() {
       }
       continue;
     }
-    BinaryReader reader(contents.data() + frame.valueOffset, frame.valueLength);
-    uint8_t type = 0;
-    if (!reader.readByte(type)) return fail("frame at " + std::to_string(frame.offset) + " has no value");
-    if (type < BinaryWriter::kRecordBase) {
-      return fail("frame at " + std::to_string(frame.offset) + " holds a value of type " + std::to_string(type) +
-                  ", not a record");
-    }
-    const HiveAdapter* adapter = registry_.find(type - BinaryWriter::kRecordBase);
-    if (adapter == nullptr) {
-      return fail("frame at " + std::to_string(frame.offset) + " holds a record of unregistered type " +
-                  std::to_string(type - BinaryWriter::kRecordBase));
-    }
-    if (adapter->recordType() != adapter_.recordType()) {
-      return fail("frame at " + std::to_string(frame.offset) + " holds a record of another type");
-    }
-    std::string error;
-    std::shared_ptr<void> value = adapter->readRecord(reader, error);
-    if (!value) return fail("frame at " + std::to_string(frame.offset) + ": " + error);
-
     auto [it, inserted] = index_.try_emplace(frame.key);
     if (!inserted) {
       unbind(it->second.value);
       ++superseded_;
     }
-    it->second = Entry{value, frame.offset, frame.length};
-    bind(value, frame.key);
+    it->second = Entry{std::move(d->values[i]), frame.offset, frame.length};
+    bind(it->second.value, frame.key);
   }
 
-  if (scan.damaged) {
+  if (d->scan.damaged) {
     std::printf("Recovering corrupted box.\n");
     std::fflush(stdout);
     std::string copyPath;
-    status = file_.truncateDamaged(scan.goodEnd, copyPath);
+    HiveStatus status = file_.truncateDamaged(d->scan.goodEnd, copyPath);
     if (!status.isOk()) {
       // Without a copy the tail is not cut: the box stays closed instead of losing it.
       close();
-      return status;
+      opened_ = std::move(status);
+      return opened_;
     }
-    const size_t lost = FrameCodec::countLostFrames(contents.data(), contents.size(), scan.goodEnd);
+    const size_t lost = FrameCodec::countLostFrames(d->contents.data(), d->contents.size(), d->scan.goodEnd);
     g_warning("box %s: damaged data after byte %zu (%zu records) was cut off; the whole file was kept as %s",
-              name_.c_str(), scan.goodEnd, lost, copyPath.c_str());
+              name_.c_str(), d->scan.goodEnd, lost, copyPath.c_str());
     damage_ = Damage{name_, file_.dataPath(), copyPath, lost};
   }
-  open_ = true;
-  return HiveStatus::success();
+  return opened_;
 }
 
 std::vector<std::shared_ptr<void>> HiveBox::values() const {
+  settled();
   std::vector<std::shared_ptr<void>> out;
   out.reserve(index_.size());
   for (const auto& [key, entry] : index_) out.push_back(entry.value);
@@ -140,6 +196,7 @@ std::vector<std::shared_ptr<void>> HiveBox::values() const {
 }
 
 std::shared_ptr<void> HiveBox::get(const HiveKey& key) const {
+  settled();
   const auto it = index_.find(key);
   return it == index_.end() ? nullptr : it->second.value;
 }
@@ -218,6 +275,7 @@ void HiveBox::take(const Entries& entries, const std::vector<std::pair<uint64_t,
 }
 
 HiveStatus HiveBox::putAll(const Entries& given) {
+  settled();
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   const Entries entries = withUnwritten(given);
@@ -240,6 +298,7 @@ HiveStatus HiveBox::putAll(const Entries& given) {
 }
 
 void HiveBox::putAllQueued(const Entries& given, WriteDone done) {
+  settled();
   auto answerNow = [&](HiveStatus status) {
     if (done) done(status);
   };
@@ -313,6 +372,7 @@ void HiveBox::flush() {
 }
 
 HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
+  settled();
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   std::vector<HiveKey> held;
@@ -352,6 +412,7 @@ void HiveBox::compactIfNeeded() {
 }
 
 HiveStatus HiveBox::compact() {
+  settled();
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   if (!unwritten_.empty()) {

@@ -3,7 +3,9 @@
 // is what the box hands out, and reaches the file when it is put again. Records of an adapter
 // that binds objects (notes) stay bound to one box and key. Writes may be queued to the
 // box's writer thread (putAllQueued); every other write, compaction and close first wait
-// for the queued ones, so the file holds the frames in the order they were made. UI thread.
+// for the queued ones, so the file holds the frames in the order they were made. A box may
+// decode its records on a thread of its own while the UI thread goes on (openInBackground);
+// its first use waits for them. UI thread.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "storage/hive_db/box_file.h"
 #include "storage/hive_db/box_writer.h"
+#include "storage/hive_db/frame_codec.h"
 #include "storage/hive_db/hive_adapter.h"
 #include "storage/hive_db/hive_key.h"
 #include "storage/hive_db/hive_registry.h"
@@ -56,19 +60,39 @@ class HiveBox {
   // record type, short record, a field of the wrong type) fails the open and leaves the
   // file untouched.
   [[nodiscard]] HiveStatus open();
+  // The same open with the records decoded on a thread of their own, for a large box read
+  // while the program starts: the file is locked, read and checked for damage here, and
+  // the records join the box at its first use (any read, write or close waits for them).
+  // Only then is a damaged tail cut; a frame that cannot be read closes the box at that
+  // use and leaves the file untouched, and awaitOpen() tells why. `onDecoderThread` (may
+  // be empty) runs first on that thread, to give it what the record reader would
+  // otherwise read from this one.
+  [[nodiscard]] HiveStatus openInBackground(std::function<void()> onDecoderThread);
+  // Waits for the records of a background open and tells how the open ended (as open()
+  // would have); success after an open() or when nothing is pending.
+  [[nodiscard]] HiveStatus awaitOpen();
   // What the last open cut, if anything.
-  [[nodiscard]] const std::optional<Damage>& damage() const { return damage_; }
+  [[nodiscard]] const std::optional<Damage>& damage() const {
+    settled();
+    return damage_;
+  }
   // Waits for the queued writes to reach the disk (their `done` is not called: the
   // box's users are going too), tries once more to write records whose write failed,
   // then releases the files, the lock and the objects'
   // bindings.
   void close();
-  [[nodiscard]] bool isOpen() const { return open_; }
+  [[nodiscard]] bool isOpen() const {
+    settled();
+    return open_;
+  }
 
   // The records in key order (integer keys first, then texts by UTF-16 code units).
   [[nodiscard]] std::vector<std::shared_ptr<void>> values() const;
   [[nodiscard]] std::shared_ptr<void> get(const HiveKey& key) const;
-  [[nodiscard]] size_t length() const { return index_.size(); }
+  [[nodiscard]] size_t length() const {
+    settled();
+    return index_.size();
+  }
 
   // Writes one frame per entry in one append, then takes the entries into the index. The
   // whole batch is refused when a key is too long, a record is missing or a bound object
@@ -95,7 +119,10 @@ class HiveBox {
   [[nodiscard]] HiveStatus compact();
 
   // Frames that replaced or deleted a live key since the file was last compacted.
-  [[nodiscard]] size_t supersededCount() const { return superseded_; }
+  [[nodiscard]] size_t supersededCount() const {
+    settled();
+    return superseded_;
+  }
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const BoxFile& file() const { return file_; }
 
@@ -113,6 +140,25 @@ class HiveBox {
     std::vector<HiveKey> keys;
     WriteDone done;
   };
+  // An open's file contents and what was decoded from them (on the decoder thread, which
+  // alone touches them until it is joined).
+  struct Decoding {
+    std::vector<uint8_t> contents;
+    FrameCodec::Scan scan;
+    std::vector<std::shared_ptr<void>> values;  // one per frame in file order; none for a deletion
+    std::string error;                          // why a frame could not be read
+    std::thread thread;
+  };
+
+  // Reads and scans the data file into decoding_ (the first half of an open).
+  [[nodiscard]] HiveStatus readFile();
+  // Decodes every record frame of `d`, stopping at the first that cannot be read.
+  void decode(Decoding& d) const;
+  // Waits for the decoder and takes its records into the index, or fails the open (the
+  // second half of an open). Does nothing when no open is pending.
+  HiveStatus settleOpen();
+  // The same for the readers: the records being decoded are part of what the box holds.
+  void settled() const { (void)const_cast<HiveBox*>(this)->settleOpen(); }
 
   // Checks and encodes `entries` as frames; `placed` gets each frame's offset in `out`
   // and its length.
@@ -148,6 +194,8 @@ class HiveBox {
   size_t superseded_ = 0;
   bool open_ = false;
   std::optional<Damage> damage_;
+  std::unique_ptr<Decoding> decoding_;                 // an open whose records are not taken yet
+  HiveStatus opened_ = HiveStatus::success();          // how the last open ended
 };
 
 }  // namespace moravin

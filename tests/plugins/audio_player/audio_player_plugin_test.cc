@@ -1,6 +1,8 @@
-// The audio plug-in's answers to bad play arguments: an error result, nothing played.
+// The audio plug-in's answers to bad play arguments: an error result, nothing played; and
+// GStreamer started by the first sound, not by the plug-in's registration at launch.
 #include "audio_player/audio_player_plugin.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +21,7 @@ TEST(AudioPlayerPlugin, PlayWithBadArgumentsIsAnErrorNotAWarning) {
   embedder::Messenger messenger;
   embedder::PluginRegistrar registrar("AudioPlayerPlugin", messenger, nullptr);
   audio_player_plugin_register_with_registrar(&registrar);
+  EXPECT_FALSE(gst_is_initialized());
   auto call = [&](const std::string& method, Value args) {
     MethodResponse answer = MethodResponse::notImplemented();
     messenger.sendNow(kAudioPlayerChannel, method, std::move(args), [&](const MethodResponse& r) { answer = r; });
@@ -46,6 +49,7 @@ TEST(AudioPlayerPlugin, PlayWithBadArgumentsIsAnErrorNotAWarning) {
     EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
     EXPECT_EQ(r.errorCode(), "bad_arguments");
   }
+  EXPECT_FALSE(gst_is_initialized()) << "nothing was to be played";
 
   // Well-formed arguments reach the player, which reports the missing file itself.
   for (const Value& volume : {Value(0.0), Value(int64_t{1}), Value()}) {
@@ -54,6 +58,7 @@ TEST(AudioPlayerPlugin, PlayWithBadArgumentsIsAnErrorNotAWarning) {
     const MethodResponse r = call("play", args);
     EXPECT_EQ(r.kind(), MethodResponse::Kind::error);
     EXPECT_EQ(r.errorCode(), "play_failed");
+    EXPECT_TRUE(gst_is_initialized());
   }
   EXPECT_EQ(call("release", Value::Map{}).kind(), MethodResponse::Kind::success);
 }

@@ -14,9 +14,15 @@ namespace moravin {
 
 namespace {
 
-RepeatEnd::RestDayLookup& restDayLookup() {
+RepeatEnd::RestDayLookup& sharedRestDayLookup() {
   static RepeatEnd::RestDayLookup lookup = RepeatEnd::defaultRestDay;
   return lookup;
+}
+
+thread_local RepeatEnd::RestDayLookup threadRestDayLookup;
+
+const RepeatEnd::RestDayLookup& restDayLookup() {
+  return threadRestDayLookup ? threadRestDayLookup : sharedRestDayLookup();
 }
 
 bool isEmptyOrNullText(const std::optional<std::string>& text) {
@@ -53,8 +59,10 @@ std::string preferred(const nlohmann::ordered_json& map, const char* underscored
 }  // namespace
 
 void EventTable::setRestDayLookup(RepeatEnd::RestDayLookup lookup) {
-  restDayLookup() = lookup ? std::move(lookup) : RepeatEnd::RestDayLookup(RepeatEnd::defaultRestDay);
+  sharedRestDayLookup() = lookup ? std::move(lookup) : RepeatEnd::RestDayLookup(RepeatEnd::defaultRestDay);
 }
+
+void EventTable::setThreadRestDayLookup(RepeatEnd::RestDayLookup lookup) { threadRestDayLookup = std::move(lookup); }
 
 void EventTable::set_ev_recurrence(std::optional<std::string> text) {
   if (text) text = RecordText::replaceAll(std::move(*text), "LUNARFREQ", "LUNAR:FREQ");

@@ -104,6 +104,10 @@ class EventTable {
   // Where a counted work-day rule reads the rest weekdays (1 Monday ... 7 Sunday) when an
   // event is parsed. Defaults to Saturday and Sunday; start-up points it at the settings.
   static void setRestDayLookup(RepeatEnd::RestDayLookup lookup);
+  // The same for the calling thread alone, ahead of the shared one (empty: the shared one
+  // again). A thread that decodes events beside the UI thread reads its rest days from here
+  // instead of from the settings store, which only the UI thread may read.
+  static void setThreadRestDayLookup(RepeatEnd::RestDayLookup lookup);
 
  private:
   // ev_start_date read afresh; the memo is left alone.

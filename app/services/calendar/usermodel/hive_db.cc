@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -40,6 +41,12 @@ const ItemTableAdapter kItemAdapter;
 const EventTableAdapter kEventAdapter;
 const NoteTableAdapter kNoteAdapter;
 
+// Set while the event box of init() is decoding: its damage and failure are told later.
+bool& eventsPending() {
+  static bool pending = false;
+  return pending;
+}
+
 template <typename T>
 HiveStatus openBox(const std::string& directory, const char* name, const HiveAdapter& adapter,
                    std::unique_ptr<RecordBox<T>>& out) {
@@ -48,6 +55,39 @@ HiveStatus openBox(const std::string& directory, const char* name, const HiveAda
   if (!status.isOk()) return status;
   if (box->damage()) damageFound().push_back(*box->damage());
   out = std::make_unique<RecordBox<T>>(std::move(box));
+  return status;
+}
+
+// The event box as init() opens it: decoded aside, reading `restDays` instead of the
+// settings store on its decoder thread.
+HiveStatus openEventsInBackground(const std::string& directory, std::array<bool, 8> restDays,
+                                  std::unique_ptr<RecordBox<EventTable>>& out) {
+  auto box = std::make_unique<HiveBox>(directory, HiveDb::kEventBox, kEventAdapter, mutableRegistry());
+  HiveStatus status = box->openInBackground([restDays] {
+    EventTable::setThreadRestDayLookup([restDays](int weekday) {
+      return weekday >= 1 && weekday <= 7 ? restDays[weekday] : RepeatEnd::defaultRestDay(weekday);
+    });
+  });
+  if (!status.isOk()) return status;
+  out = std::make_unique<RecordBox<EventTable>>(std::move(box));
+  eventsPending() = true;
+  return status;
+}
+
+// Opens the boxes in order (the events aside when `restDays` are given); when one fails,
+// none stays open.
+HiveStatus openAll(const std::string& directory, std::optional<std::array<bool, 8>> restDays) {
+  HiveDb::close();
+  damageFound().clear();
+  (void)HiveDb::registry();
+  Boxes& b = boxes();
+  HiveStatus status = openBox(directory, HiveDb::kItemBox, kItemAdapter, b.items);
+  if (status.isOk()) {
+    status = restDays ? openEventsInBackground(directory, *restDays, b.events)
+                      : openBox(directory, HiveDb::kEventBox, kEventAdapter, b.events);
+  }
+  if (status.isOk()) status = openBox(directory, HiveDb::kNoteBox, kNoteAdapter, b.notes);
+  if (!status.isOk()) HiveDb::close();
   return status;
 }
 
@@ -69,26 +109,34 @@ const HiveRegistry& HiveDb::registry() {
   return mutableRegistry();
 }
 
-HiveStatus HiveDb::open(const std::string& directory) {
-  close();
-  damageFound().clear();
-  (void)registry();
-  Boxes& b = boxes();
-  HiveStatus status = openBox(directory, kItemBox, kItemAdapter, b.items);
-  if (status.isOk()) status = openBox(directory, kEventBox, kEventAdapter, b.events);
-  if (status.isOk()) status = openBox(directory, kNoteBox, kNoteAdapter, b.notes);
-  if (!status.isOk()) close();
+HiveStatus HiveDb::open(const std::string& directory) { return openAll(directory, std::nullopt); }
+
+HiveStatus HiveDb::awaitOpen() {
+  if (!eventsPending()) return HiveStatus::success();
+  eventsPending() = false;
+  HiveBox& events = boxes().events->box();
+  const HiveStatus status = events.awaitOpen();
+  if (!status.isOk()) {
+    g_critical("cannot open the record boxes: %s", status.message().c_str());
+    close();
+    return status;
+  }
+  if (events.damage()) damageFound().push_back(*events.damage());
   return status;
 }
 
 void HiveDb::close() {
+  eventsPending() = false;
   Boxes& b = boxes();
   b.notes.reset();
   b.events.reset();
   b.items.reset();
 }
 
-std::vector<HiveBox::Damage> HiveDb::takeDamage() { return std::exchange(damageFound(), {}); }
+std::vector<HiveBox::Damage> HiveDb::takeDamage() {
+  (void)awaitOpen();
+  return std::exchange(damageFound(), {});
+}
 
 bool HiveDb::isOpen() { return boxes().items && boxes().events && boxes().notes; }
 
@@ -110,10 +158,14 @@ HiveStatus HiveDb::init() {
   const std::string directory = *documents + "/" + kDirectoryName;
   // Counted work-day rules end by the user's rest days, read from the key-value store (which
   // start-up opens before the boxes).
-  EventTable::setRestDayLookup([](int weekday) {
+  auto isRestDay = [](int weekday) {
     return SharedPref::box().get<bool>("calendar_break_day_of_week_" + std::to_string(weekday)).value_or(weekday >= 6);
-  });
-  const HiveStatus status = open(directory);
+  };
+  EventTable::setRestDayLookup(isRestDay);
+  // The events are decoded beside the start-up, where the store must not be read.
+  std::array<bool, 8> restDays{};
+  for (int weekday = 1; weekday <= 7; ++weekday) restDays[weekday] = isRestDay(weekday);
+  const HiveStatus status = openAll(directory, restDays);
   if (!status.isOk()) {
     // The start-up ends the process on this (with a non-zero status and a message).
     g_critical("cannot open the record boxes in %s: %s", directory.c_str(), status.message().c_str());

@@ -24,9 +24,17 @@ class HiveDb {
 
   // Opens the boxes in "<documents dir>/Moravin" unless they are open already, with events
   // reading the rest days of counted work-day rules from the key-value store (open it first).
-  // A box that cannot be opened, or a documents directory that cannot be determined, is
-  // logged and returned as an error; the start-up then ends the process.
+  // The events, by far the largest box, are decoded on a thread of their own while the
+  // start-up goes on (their rest days read here first); the box's first use, or
+  // awaitOpen(), waits for them. A box that cannot be opened, or a documents directory
+  // that cannot be determined, is logged and returned as an error here or by awaitOpen();
+  // the start-up then ends the process.
   [[nodiscard]] static HiveStatus init();
+
+  // Waits until every box opened by init() holds its records; an event box found
+  // unreadable then closes every box and is returned as an error (once; later calls and
+  // every call after open() succeed).
+  [[nodiscard]] static HiveStatus awaitOpen();
 
   // Registers the three adapters and opens the boxes in `directory`, items, events, notes in
   // this order. When one fails, none stays open and the error is returned.
@@ -35,8 +43,8 @@ class HiveDb {
   // Closes the boxes (the running program keeps them open; tests reopen).
   static void close();
 
-  // What the last open cut from damaged box files (items, events, notes order), handed
-  // out once: the next call gives nothing until an open cuts again.
+  // What the last open cut from damaged box files, handed out once: the next call gives
+  // nothing until an open cuts again. Waits for the records as awaitOpen() does.
   [[nodiscard]] static std::vector<HiveBox::Damage> takeDamage();
 
   [[nodiscard]] static bool isOpen();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reminder_fixture.h"
+#include "support/main_loop.h"
 #include "services/calendar/calendar_event_helper.h"
 
 namespace moravin {
@@ -165,6 +166,31 @@ TEST_F(ReminderSchedulerTest, AMomentPassedWhileStartingRingsAfterTheLoad) {
     restart();
     EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 30)).empty()) << "rung once, not again after a restart";
   }
+}
+
+// The event service deals a load's queue once the main loop is idle. Ticks before that
+// ring nothing and pass over nothing: at the first load, and at a reload, whose schedule
+// was emptied meanwhile.
+TEST_F(ReminderSchedulerTest, ADealLeftForTheIdleLoopMissesNothing) {
+  auto loadSoon = [this] {
+    for (const auto& [id, e] : events_) scheduler_->addReminder(id, false);
+    scheduler_->cancelAllReminders();
+    scheduler_->dealReminderQueueSoon();
+  };
+  put("nine", "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+  clock_.set(localAt(2026, 3, 10, 8, 59, 57));
+  start();
+  loadSoon();
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 20)).empty());  // passed while the window was drawn
+  ASSERT_TRUE(test::pumpUntil([this] { return !plan().empty(); }));
+  EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 0, 21)), (Strings{"nine"}));
+
+  put("ten", "2026-03-10", kOnce, 9, 1, {{0, 9, 1}});
+  loadSoon();
+  EXPECT_TRUE(plan().empty());
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 1, 5)).empty());
+  ASSERT_TRUE(test::pumpUntil([this] { return !plan().empty(); }));
+  EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 1, 6)), (Strings{"ten"}));
 }
 
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {

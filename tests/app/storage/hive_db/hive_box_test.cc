@@ -447,6 +447,128 @@ TEST_F(HiveBoxTest, UnreadableFramesWithGoodChecksumsFailTheOpen) {
   }
 }
 
+// A background open decodes on its own thread (with that thread's rest days) and its records
+// join the box at the first use, whatever that use is: nothing read, written or closed
+// before then misses a record or loses one.
+TEST_F(HiveBoxTest, BackgroundOpenHoldsEveryRecordAndKeepsWhatIsWrittenFirst) {
+  using namespace std::chrono;
+  const std::string seriesKey = "event-20240304-080000-000-0";
+  auto event = [](const std::string& id, const std::string& content) {
+    auto ev = std::make_shared<EventTable>();
+    ev->ev_unique_id = id;
+    ev->ev_content = content;
+    return ev;
+  };
+  {
+    auto box = openBox<EventTable>(dir_, "event_table", kEvents);
+    ASSERT_TRUE(box);
+    auto series = event(seriesKey, "series");
+    series->ev_start_date = "2024-03-04T00:00:00.000+0800";  // a Monday
+    series->set_ev_recurrence(R"({"RRULE":{"FREQ":"WORKDAYLY","COUNT":3}})");
+    ASSERT_TRUE(box->put(seriesKey, series).isOk());
+    for (int i = 0; i < 30; ++i) {
+      const std::string key = "e" + std::to_string(i);
+      ASSERT_TRUE(box->put(key, event(key, "v1")).isOk());
+    }
+    ASSERT_TRUE(box->put("e3", event("e3", "v2")).isOk());
+    ASSERT_TRUE(box->deleteAll({"e4"}).isOk());
+  }
+  auto openAside = [this] {
+    auto box = std::make_unique<HiveBox>(dir_.str(), "event_table", kEvents, HiveDb::registry());
+    EXPECT_TRUE(box->openInBackground([] {
+                     EventTable::setThreadRestDayLookup([](int weekday) { return weekday == 3 || weekday >= 6; });
+                   }).isOk());
+    return std::make_unique<RecordBox<EventTable>>(std::move(box));
+  };
+
+  {
+    auto box = openAside();
+    EXPECT_EQ(box->length(), 30u);
+    EXPECT_EQ(box->get("e3")->ev_content, "v2");
+    EXPECT_EQ(box->get("e4"), nullptr);
+    EXPECT_EQ(box->box().supersededCount(), 2u);
+    // Wednesday was a rest day on the decoder thread: the third working day is Thursday.
+    ASSERT_TRUE(box->get(seriesKey)->untilDate);
+    EXPECT_EQ(floor<days>(*box->get(seriesKey)->untilDate), local_days{2024y / March / 7});
+    EXPECT_TRUE(box->box().awaitOpen().isOk());
+  }
+  {
+    // ...and only there: this thread still reads the shared rest days.
+    auto box = openBox<EventTable>(dir_, "event_table", kEvents);
+    ASSERT_TRUE(box && box->get(seriesKey)->untilDate);
+    EXPECT_EQ(floor<days>(*box->get(seriesKey)->untilDate), local_days{2024y / March / 6});
+  }
+
+  struct Case {
+    const char* first;  // the box's first use
+    std::function<void(RecordBox<EventTable>&)> use;
+    size_t length;  // after a reopen
+    const char* added;
+    const char* gone;
+  };
+  const Case kCases[] = {
+      {"a write", [&](auto& box) { ASSERT_TRUE(box.put("late", event("late", "new")).isOk()); }, 31, "late", nullptr},
+      {"a queued write",
+       [&](auto& box) {
+         box.putAllQueued({{"late", event("late", "new")}}, nullptr);
+         box.box().flush();
+       },
+       31, "late", nullptr},
+      {"a deletion", [](auto& box) { ASSERT_TRUE(box.deleteAll({"e5"}).isOk()); }, 29, nullptr, "e5"},
+      {"a compaction", [](auto& box) { ASSERT_TRUE(box.box().compact().isOk()); }, 30, nullptr, nullptr},
+      {"the close", [](auto&) {}, 30, nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.first);
+    {
+      auto box = openAside();
+      c.use(*box);
+    }
+    auto box = openBox<EventTable>(dir_, "event_table", kEvents);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), c.length);
+    EXPECT_EQ(box->get("e3")->ev_content, "v2");
+    EXPECT_TRUE(box->get(seriesKey));
+    if (c.added) EXPECT_TRUE(box->get(c.added));
+    if (c.gone) EXPECT_FALSE(box->get(c.gone));
+    if (c.added) ASSERT_TRUE(box->deleteAll({c.added}).isOk());
+    if (c.gone) ASSERT_TRUE(box->put(c.gone, event(c.gone, "v1")).isOk());
+  }
+}
+
+// A background open of a box with a record that cannot be read fails where an open would,
+// at the box's first use: nothing is held, nothing is written, the file is untouched (its
+// damaged tail is not cut either) and awaitOpen() names the file.
+TEST_F(HiveBoxTest, BackgroundOpenOfAnUnreadableBoxFailsAtFirstUse) {
+  BinaryWriter w;
+  auto good = std::make_shared<EventTable>();
+  good->ev_unique_id = "good";
+  ASSERT_TRUE(FrameCodec::append(w, "good", [&](BinaryWriter& v) {
+                v.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + kEvents.typeId()));
+                kEvents.writeRecord(v, good.get());
+              }).isOk());
+  // An item in the event box.
+  ASSERT_TRUE(FrameCodec::append(w, "item", [](BinaryWriter& v) {
+                v.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + kItems.typeId()));
+                v.writeByte(0);
+              }).isOk());
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes.insert(bytes.end(), {0x40, 0x00, 0x00, 0x00, 0x01});  // a cut frame
+  boxtest::writeFile(data("event_table"), bytes);
+
+  HiveBox box(dir_.str(), "event_table", kEvents, HiveDb::registry());
+  ASSERT_TRUE(box.openInBackground(nullptr).isOk());
+  EXPECT_EQ(box.get("good"), nullptr);
+  EXPECT_FALSE(box.isOpen());
+  EXPECT_FALSE(box.putAll({{"new", good}}).isOk());
+  const HiveStatus status = box.awaitOpen();
+  EXPECT_FALSE(status.isOk());
+  EXPECT_EQ(status.file(), data("event_table").string());
+  EXPECT_NE(status.message().find("another type"), std::string::npos) << status.message();
+  EXPECT_EQ(boxtest::readFile(data("event_table")), bytes);
+  EXPECT_TRUE(boxtest::filesStartingWith(dir_.path(), "event_table.box.damaged-").empty());
+}
+
 TEST_F(HiveBoxTest, SecondOpenOfALockedBoxIsRefused) {
   auto first = openBox<ItemTable>(dir_, "item_table", kItems);
   ASSERT_TRUE(first);

@@ -92,6 +92,30 @@ TEST_F(HiveDbTest, OneUnreadableBoxLeavesNoneOpen) {
   EXPECT_TRUE(HiveDb::open(dir.str()).isOk());
 }
 
+// init() decodes the events aside: an unreadable event box is told by awaitOpen() (the
+// start-up's refusal), with every box closed, as open() tells it at once.
+TEST_F(HiveDbTest, AnUnreadableEventBoxFailsInitsAwaitAndLeavesNoneOpen) {
+  test::TempHome home;
+  const fs::path boxes = home.documentsDir() / "Moravin";
+  ASSERT_TRUE(HiveDb::open(boxes.string()).isOk());
+  ASSERT_TRUE(HiveDb::noteTable()->put("n", std::make_shared<NoteTable>()).isOk());
+  HiveDb::close();
+  fs::copy_file(boxes / "note_table.box", boxes / "event_table.box", fs::copy_options::overwrite_existing);
+
+  ASSERT_TRUE(HiveDb::init().isOk());
+  const HiveStatus status = HiveDb::awaitOpen();
+  EXPECT_FALSE(status.isOk());
+  EXPECT_EQ(status.file(), (boxes / "event_table.box").string());
+  EXPECT_FALSE(HiveDb::isOpen());
+  EXPECT_EQ(HiveDb::itemTable(), nullptr);
+  EXPECT_TRUE(HiveDb::awaitOpen().isOk()) << "told once";
+  // Every box was released: the next start opens them.
+  fs::remove(boxes / "event_table.box");
+  ASSERT_TRUE(HiveDb::init().isOk());
+  EXPECT_TRUE(HiveDb::awaitOpen().isOk());
+  EXPECT_EQ(HiveDb::noteTable()->length(), 1u);
+}
+
 TEST_F(HiveDbTest, InitUsesTheDocumentsDirectoryAndTheRestDaySettings) {
   test::TempHome home;
   const fs::path boxes = home.documentsDir() / "Moravin";

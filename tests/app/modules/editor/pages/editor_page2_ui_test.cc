@@ -142,6 +142,8 @@ TEST_F(EditorPage2Test, ABigDaySavedWhileItsTextIsCopiedStoresItWhole) {
   const std::string lastLine = saved.substr(last + 1);
   EXPECT_TRUE(lastLine.starts_with("[id:0320101010000][tsp:")) << lastLine;
   EXPECT_TRUE(lastLine.ends_with("]line 10000q")) << lastLine;
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-big-day-typed-while-copied");
 }
 
 }  // namespace

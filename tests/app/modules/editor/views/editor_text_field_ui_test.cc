@@ -497,8 +497,9 @@ TEST_F(EditorTextFieldTest, ALongTextIsCopiedInSlicesOfLinesOverSeveralTurns) {
 }
 
 // Input that comes before the last slice was copied lands where it was made, with the
-// whole text around it: a key (at the caret of the whole text, the day's end), and an
-// insert that does not come by a key (a drop or a middle-click paste) into the part shown.
+// whole text around it: a key (at the caret of the whole text, the day's end), an insert
+// that does not come by a key (a drop or a middle-click paste) into the part shown, and a
+// change of the engine's text.
 TEST_F(EditorTextFieldTest, InputBeforeTheTextIsWholeLandsWhereItWasMade) {
   const std::string text = test::manyLinesDay(10'001);
   const std::string lineOne = "[id:0320101000001][tsp:1710900000]line 1";
@@ -522,6 +523,9 @@ TEST_F(EditorTextFieldTest, InputBeforeTheTextIsWholeLandsWhereItWasMade) {
          buffer->insert_at_cursor("q");
        },
        atLineOne, TextEditingController::charCount(text.substr(0, text.find(lineOne) + lineOne.size())) + 1},
+      // What a merge with a stored change does to the engine's text.
+      {"a new text from the engine",
+       [&] { controller.setValue("merged\n" + text, TextSelection::collapsed(3)); }, "merged\n" + text, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -529,7 +533,8 @@ TEST_F(EditorTextFieldTest, InputBeforeTheTextIsWholeLandsWhereItWasMade) {
     build(text, 0, true, Holder::card, false);
     ASSERT_LT(field->get_buffer()->get_line_count(), 10'001) << "the text was still being copied";
     c.input();
-    ASSERT_TRUE(test::pumpUntil([&] { return field->get_buffer()->get_line_count() == 10'001; }));
+    const int lines = static_cast<int>(LineEngine::splitLines(c.expected).size());
+    ASSERT_TRUE(test::pumpUntil([&] { return field->get_buffer()->get_line_count() == lines; }));
     settle();
     EXPECT_EQ(controller.text(), c.expected);
     EXPECT_EQ(field->get_buffer()->get_text(true).raw(), c.expected);

@@ -339,10 +339,18 @@ void EditorTextField::finishFill() {
 void EditorTextField::placeSelection() {
   const TextSelection sel = engine_.text().selection();
   const int chars = buffer_->get_char_count();
+  const int insert = std::min(sel.extentOffset, chars);
+  const int bound = std::min(sel.baseOffset, chars);
+  // Moving the marks makes GTK ask where the caret shows, which lays out the caret's line:
+  // for a long line opened with the caret at its end (where the insert leaves it) that was
+  // a layout as costly as the opening, made for nothing.
+  if (buffer_->get_insert()->get_iter().get_offset() == insert &&
+      buffer_->get_selection_bound()->get_iter().get_offset() == bound) {
+    return;
+  }
   const bool was = applying_;
   applying_ = true;
-  buffer_->select_range(buffer_->get_iter_at_offset(std::min(sel.extentOffset, chars)),
-                        buffer_->get_iter_at_offset(std::min(sel.baseOffset, chars)));
+  buffer_->select_range(buffer_->get_iter_at_offset(insert), buffer_->get_iter_at_offset(bound));
   applying_ = was;
 }
 

@@ -455,12 +455,15 @@ TEST_F(EditorTextFieldTest, ALongLineInACardIsLaidOutOnceForTheFirstFrame) {
   while (text.size() < 60'000) text += "planning the week 买牛奶 meeting notes, and 日程 ";
   text.pop_back();
   expectedWidth = 320;  // the window's width, which the field gets whole
+  caretAt = -1;         // where the cards put it
+  const long before = gLongLayoutsMade;
   long made = 0;
   onMade = [&] { made = gLongLayoutsMade; };
   build(text, 0, false, Holder::card);
   for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
   ASSERT_EQ(field->get_allocated_width(), expectedWidth);
   EXPECT_EQ(gLongLayoutsMade - made, 1) << "layouts of the line once the field was shown";
+  EXPECT_EQ(gLongLayoutsMade - before, 2) << "layouts in all: measured at the width to expect, then drawn";
   EXPECT_EQ(controller.text(), text);
 }
 

@@ -72,6 +72,12 @@ std::string EditorSave::format(std::string_view open, const std::string& stored,
       pending_.clear();  // not paired as expected: nothing is carried over
       break;
     }
+    // A line written as it was typed reads the same either way: no id was given to it
+    // (parsing both of every line of a long day held the save's turn for tens of ms).
+    if (written[k] == line) {
+      ++k;
+      continue;
+    }
     MarkDown typed(env);
     typed.parse(line);
     MarkDown made(env);

@@ -59,6 +59,7 @@ void EditorPage2::openHistory(const std::string& uniqueId, std::function<void()>
 
 EditorPage2::EditorPage2(std::string date, std::function<void()> close)
     : EditorPageBase("editor-page2", std::move(close)) {
+  const gint64 startUs = g_get_monotonic_time();
   EditorController2::Deps deps;
   deps.openEventEditor = &EditorPage2::openEventEditor;
   deps.openHistory = &EditorPage2::openHistory;
@@ -89,9 +90,32 @@ EditorPage2::EditorPage2(std::string date, std::function<void()> close)
   auto* config = CalendarConfigService::maybe();
   if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) controller_->focusNode().requestFocus();
   show_all();
+  traceOpen(startUs);
 }
 
-EditorPage2::~EditorPage2() { release(); }
+EditorPage2::~EditorPage2() {
+  openMapped_.disconnect();
+  openTrace_.disconnect();
+  release();
+}
+
+void EditorPage2::traceOpen(gint64 startUs) {
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  openMapped_ = field_->signal_map().connect([this, startUs] {
+    openMapped_.disconnect();
+    const Glib::RefPtr<Gdk::FrameClock> clock = field_->get_frame_clock();
+    if (!clock) return;
+    // After the window's own paint handler: the frame has been drawn.
+    openTrace_ = clock->signal_paint().connect(
+        [this, startUs] {
+          if (field_->filling()) return;
+          openTrace_.disconnect();
+          g_debug("day editor opened in %.1f ms (%d lines)", static_cast<double>(g_get_monotonic_time() - startUs) / 1000.0,
+                  field_->get_buffer()->get_line_count());
+        },
+        true);
+  });
+}
 
 int EditorPage2::fieldWidth() { return contentWidthIn(EditorController2::kCardSize); }
 
@@ -126,7 +150,12 @@ void EditorPage2::forgetLook(bool themeChanged) {
   if (themeChanged) fieldKey_.clear();
 }
 
-bool EditorPage2::saveData() { return controller_ == nullptr || controller_->saveData(); }
+bool EditorPage2::saveData() {
+  const gint64 startUs = g_get_monotonic_time();
+  const bool saved = controller_ == nullptr || controller_->saveData();
+  g_debug("day editor saved in %.1f ms", static_cast<double>(g_get_monotonic_time() - startUs) / 1000.0);
+  return saved;
+}
 
 void EditorPage2::saveAndClose() {
   if (saveData()) leave();

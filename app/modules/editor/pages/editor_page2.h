@@ -55,6 +55,10 @@ class EditorPage2 final : public EditorPageBase<EditorController2> {
   void styleCard();
   void openColors();
   void saveAndClose();
+  // "day editor opened in <ms> ms" (debug level): from the card's making to the end of the
+  // first frame drawn with the whole text in the field. Nothing is connected while debug
+  // messages are off.
+  void traceOpen(gint64 startUs);
 
   Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label distance_;
@@ -62,6 +66,8 @@ class EditorPage2 final : public EditorPageBase<EditorController2> {
   EditorTextField* field_ = nullptr;
   LineEventList* events_ = nullptr;
   std::string fieldKey_;
+  sigc::connection openMapped_;
+  sigc::connection openTrace_;
 };
 
 }  // namespace moravin

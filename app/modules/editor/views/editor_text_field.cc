@@ -24,6 +24,11 @@ namespace {
 
 constexpr unsigned kFieldCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 
+// What one turn copies into the buffer of a long text being opened: with its tags a few
+// milliseconds (a 10,000-line day of 450 KB in one turn held the window for 200 ms on a
+// busy machine). A slice ends at a line's end, so a single longer line comes whole.
+constexpr std::size_t kFillSliceBytes = 32 * 1024;
+
 int chars(std::string_view s) { return TextEditingController::charCount(s); }
 
 // Back to the start of the UTF-8 character holding byte `b`.
@@ -126,6 +131,7 @@ void EditorTextField::assumeExpectedWidth() {
 }
 
 EditorTextField::~EditorTextField() {
+  fillIdle_.disconnect();
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
   revealLayout_.disconnect();
@@ -199,6 +205,19 @@ void EditorTextField::onBufferErase(const Gtk::TextBuffer::iterator& from, const
 
 void EditorTextField::onBufferChanged() {
   if (applying_) return;
+  if (fillIdle_.connected()) {
+    // An edit that came in while the text was still being copied, by a way that did not
+    // bring in the rest first (a drop, a middle-click paste into the part shown): the
+    // buffer's end is still where the fill stopped, so the rest goes there, after the
+    // edit, and the caret stays where the edit left it.
+    const int insert = buffer_->get_insert()->get_iter().get_offset();
+    const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
+    fillIdle_.disconnect();
+    fillSlice(true);
+    applying_ = true;
+    buffer_->select_range(buffer_->get_iter_at_offset(insert), buffer_->get_iter_at_offset(bound));
+    applying_ = false;
+  }
   const int insert = buffer_->get_insert()->get_iter().get_offset();
   const int bound = buffer_->get_selection_bound()->get_iter().get_offset();
   applying_ = true;
@@ -241,6 +260,26 @@ void EditorTextField::onControllerChanged() {
 void EditorTextField::pushToBuffer() {
   const std::string& target = engine_.text().text();
   const std::string& current = bufferText_;
+  if (current.empty() && target.size() > kFillSliceBytes && !fillIdle_.connected()) {
+    // A long text opened: its first slice now, the rest one slice a turn, each after the
+    // frame that is due (the text view's own validation follows them).
+    filled_ = 0;
+    if (fillSlice(false)) {
+      fillIdle_ = Glib::signal_idle().connect(
+          [this] {
+            const bool more = fillSlice(false);
+            placeSelection();
+            return more;
+          },
+          GDK_PRIORITY_REDRAW + 1);
+    }
+    assumeExpectedWidth();
+    placeSelection();
+    return;
+  }
+  // A change of the text while it is being copied: the differing middle below brings in
+  // the rest as well.
+  fillIdle_.disconnect();
   applying_ = true;
   if (current != target) {
     // Only the differing middle is replaced, so marks and the input method's context
@@ -265,9 +304,54 @@ void EditorTextField::pushToBuffer() {
   retag();
   relayoutGutters();
   assumeExpectedWidth();
-  const TextSelection sel = engine_.text().selection();
-  buffer_->select_range(buffer_->get_iter_at_offset(sel.extentOffset), buffer_->get_iter_at_offset(sel.baseOffset));
+  placeSelection();
   applying_ = false;
+}
+
+bool EditorTextField::fillSlice(bool all) {
+  // The engine's text stays as it was while filling (a change of it ends the fill through
+  // pushToBuffer), and the buffer's end is where the last slice ended, whatever was edited
+  // before it.
+  const std::string& target = engine_.text().text();
+  filled_ = std::min(filled_, target.size());
+  std::size_t to = target.size();
+  if (!all && target.size() - filled_ > kFillSliceBytes) {
+    to = target.find('\n', filled_ + kFillSliceBytes);
+    if (to == std::string::npos) to = target.size();
+  }
+  const bool was = applying_;
+  applying_ = true;
+  buffer_->insert(buffer_->end(), target.data() + filled_, target.data() + to);
+  filled_ = to;
+  retag();
+  relayoutGutters();
+  applying_ = was;
+  return filled_ < target.size();
+}
+
+void EditorTextField::finishFill() {
+  if (!fillIdle_.connected()) return;
+  fillIdle_.disconnect();
+  fillSlice(true);
+  placeSelection();
+}
+
+void EditorTextField::placeSelection() {
+  const TextSelection sel = engine_.text().selection();
+  const int chars = buffer_->get_char_count();
+  const int insert = std::min(sel.extentOffset, chars);
+  const int bound = std::min(sel.baseOffset, chars);
+  // Moving the marks makes GTK ask where the caret shows, which lays out the caret's line:
+  // for a long line opened with the caret at its end (where the insert leaves it) that was
+  // a layout as costly as the opening, made for nothing.
+  if (buffer_->get_insert()->get_iter().get_offset() == insert &&
+      buffer_->get_selection_bound()->get_iter().get_offset() == bound) {
+    return;
+  }
+  const bool was = applying_;
+  applying_ = true;
+  buffer_->select_range(buffer_->get_iter_at_offset(insert), buffer_->get_iter_at_offset(bound));
+  applying_ = was;
 }
 
 Glib::RefPtr<Gtk::TextTag> EditorTextField::colorTag(std::uint32_t argb) {
@@ -383,6 +467,9 @@ void EditorTextField::keepCaretOutOfMarkup() {
 }
 
 bool EditorTextField::on_key_press_event(GdkEventKey* event) {
+  // A key finds the whole text, the caret where the text has it (Ctrl+End goes to the
+  // day's end, not to the end of what was copied so far).
+  finishFill();
   const bool handled = handleKey(event);
   // A key that moved the caret or edited may have taken it out of view.
   if (handled) requestCaretReveal();
@@ -591,6 +678,7 @@ void EditorTextField::relayoutGutters() {
 
 LineEngine::Layout EditorTextField::readRows() {
   // Every display row of the text, asked for by the engine's readers only.
+  finishFill();
   LineEngine::Layout layout;
   layout.lineFirstRow.assign(static_cast<std::size_t>(buffer_->get_line_count()), 0);
   auto row = buffer_->begin();

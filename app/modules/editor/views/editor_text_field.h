@@ -9,7 +9,10 @@
 // (a widget per line made every keystroke in a long day cost tens of milliseconds), and a
 // click on a painted box toggles its line. The cards hold the field in a NestedScroller
 // inside their scrolled column: after an edit or a caret move by key it scrolls both so
-// the caret's row shows. UI thread.
+// the caret's row shows. A long text given to an empty field is copied in by slices of
+// lines, one slice per main-loop turn, so opening a big day never holds the window for
+// long; the engine keeps the whole text meanwhile, and any input, a read of the rows or a
+// change of the text brings in the rest first. UI thread.
 #pragma once
 
 #include <gtkmm/cssprovider.h>
@@ -81,6 +84,8 @@ class EditorTextField final : public Gtk::TextView {
   [[nodiscard]] const std::string& preedit() const { return preedit_; }
   // Normalisation waiting for its turn (or for a composition to end).
   [[nodiscard]] bool normalisePending() const { return normaliseIdle_.connected() || normaliseAfterPreedit_; }
+  // Part of the text is still to be copied into the buffer.
+  [[nodiscard]] bool filling() const { return fillIdle_.connected(); }
   // Emitted after the left gutter (boxes and numbers) was painted on screen.
   [[nodiscard]] sigc::signal<void()>& signalGutterPainted() { return gutterPainted_; }
 
@@ -112,6 +117,13 @@ class EditorTextField final : public Gtk::TextView {
   void onMarkSet(const Gtk::TextBuffer::iterator& where, const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark);
   void onControllerChanged();
   void pushToBuffer();
+  // Copies the next slice of the engine's text (all of the rest with `all`) to the end of
+  // the buffer and tags it. True while more is to come.
+  bool fillSlice(bool all);
+  // Brings in the rest of a fill now, the caret where the engine has it.
+  void finishFill();
+  // The engine's selection in the buffer, clamped to what the buffer holds.
+  void placeSelection();
   void scheduleNormalise();
   void normalise();
   void retag();
@@ -156,6 +168,9 @@ class EditorTextField final : public Gtk::TextView {
   bool applying_ = false;  // the field writes the buffer or the controller itself
   bool normaliseAfterPreedit_ = false;
   sigc::connection normaliseIdle_;
+  sigc::connection fillIdle_;
+  // How much of the engine's text (bytes) the buffer holds while filling.
+  std::size_t filled_ = 0;
   sigc::connection gutterIdle_;
   sigc::connection focusOnMap_;
   sigc::connection revealLayout_;

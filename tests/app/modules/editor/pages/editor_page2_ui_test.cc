@@ -116,5 +116,35 @@ TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {
   EXPECT_EQ(saved.substr(saved.size() - 8), "pasted 2");
 }
 
+// A big day saved while its text is still being copied into the field stores the whole
+// day: before any input, and after a key typed at its end (which the field takes with
+// the whole text in place).
+TEST_F(EditorPage2Test, ABigDaySavedWhileItsTextIsCopiedStoresItWhole) {
+  const std::string day = test::manyLinesDay(10'001);
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = day;
+  items->updateAndSaveItem(item);
+  page = Gtk::make_managed<EditorPage2>("2024-03-20", [this] { ++closed; });
+  overlay_->add(*page);
+  window_->show_all();
+  page->field().grab_focus();
+  ASSERT_LT(page->field().get_buffer()->get_line_count(), 10'001) << "the text was still being copied";
+
+  ASSERT_TRUE(page->saveData());
+  EXPECT_EQ(stored(), day);
+
+  test::sendKey(*window_, GDK_KEY_q);
+  ASSERT_TRUE(page->saveData());
+  const std::string saved = stored();
+  const auto last = saved.rfind('\n');
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(saved.substr(0, last), day.substr(0, day.rfind('\n'))) << "the first 10,000 lines as they were";
+  const std::string lastLine = saved.substr(last + 1);
+  EXPECT_TRUE(lastLine.starts_with("[id:0320101010000][tsp:")) << lastLine;
+  EXPECT_TRUE(lastLine.ends_with("]line 10000q")) << lastLine;
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-big-day-typed-while-copied");
+}
+
 }  // namespace
 }  // namespace moravin

@@ -24,6 +24,7 @@
 
 #include "components/common/nested_scroller.h"
 #include "res/theme/zq_colors.h"
+#include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
@@ -60,8 +61,11 @@ class EditorTextFieldTest : public ::testing::Test {
   // the cards hold it (in its own nested scroller in that box).
   enum class Holder { window, column, card };
 
-  void build(const std::string& text, int events = 0, bool index = false, Holder holder = Holder::window) {
-    controller.setValue(text, TextSelection::collapsed(0));
+  // `settled`: the main loop ran until the field had done what the text set off; else
+  // the window is shown and the field focused without a turn of the loop.
+  void build(const std::string& text, int events = 0, bool index = false, Holder holder = Holder::window,
+             bool settled = true) {
+    controller.setValue(text, TextSelection::collapsed(caretAt < 0 ? TextEditingController::charCount(text) : caretAt));
     engine.dealContentTextChanged();
     EditorTextField::Options options;
     options.textStyle.fontFamily = "Noto Sans CJK SC";
@@ -80,15 +84,15 @@ class EditorTextFieldTest : public ::testing::Test {
     if (holder != Holder::window) {
       content.pack_start(nested != nullptr ? static_cast<Gtk::Widget&>(*nested) : *field, Gtk::PACK_SHRINK);
       scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-      scroll.add(content);
-      window.add(scroll);
+      if (content.get_parent() == nullptr) scroll.add(content);
+      if (scroll.get_parent() == nullptr) window.add(scroll);
     } else {
       window.add(*field);
     }
     window.show_all();
     window.present();
     field->grab_focus();
-    settle();
+    if (settled) settle();
   }
   void settle() {
     test::pumpUntil([&] { return !field->normalisePending() && field->get_realized(); });
@@ -154,6 +158,8 @@ class EditorTextFieldTest : public ::testing::Test {
   EditorTextField* field = nullptr;
   // The width build() tells the field to expect, as the cards do (0: none).
   int expectedWidth = 0;
+  // Where build() puts the caret, in characters; -1: at the end.
+  int caretAt = 0;
   // Called by build() once the field is made, before it is shown.
   std::function<void()> onMade;
 };
@@ -449,13 +455,97 @@ TEST_F(EditorTextFieldTest, ALongLineInACardIsLaidOutOnceForTheFirstFrame) {
   while (text.size() < 60'000) text += "planning the week 买牛奶 meeting notes, and 日程 ";
   text.pop_back();
   expectedWidth = 320;  // the window's width, which the field gets whole
+  caretAt = -1;         // where the cards put it
+  const long before = gLongLayoutsMade;
   long made = 0;
   onMade = [&] { made = gLongLayoutsMade; };
   build(text, 0, false, Holder::card);
   for (int frame = 0; frame < 3; ++frame) test::drawNextFrame(window);
   ASSERT_EQ(field->get_allocated_width(), expectedWidth);
   EXPECT_EQ(gLongLayoutsMade - made, 1) << "layouts of the line once the field was shown";
+  EXPECT_EQ(gLongLayoutsMade - before, 2) << "layouts in all: measured at the width to expect, then drawn";
   EXPECT_EQ(controller.text(), text);
+}
+
+// A day of 10,000 lines is copied into the field a slice of lines per main-loop turn, not
+// all in the turn that opens it (which held the window for a fifth of a second); the
+// engine keeps the whole text meanwhile and every line ends up tagged.
+TEST_F(EditorTextFieldTest, ALongTextIsCopiedInSlicesOfLinesOverSeveralTurns) {
+  const std::string text = test::manyLinesDay(10'001);
+  int textChanges = 0;
+  sigc::connection watching = controller.signalChanged().connect([&] { textChanges += controller.text() != text; });
+  caretAt = -1;
+  build(text, 0, true, Holder::card, false);
+  auto buffer = field->get_buffer();
+  EXPECT_LT(buffer->get_line_count(), 2'000) << "lines copied in the turn that made the field";
+  int inserts = 0;
+  int mostLines = 0;
+  sigc::connection counting = buffer->signal_insert().connect([&](const Gtk::TextIter&, const Glib::ustring& s, int) {
+    ++inserts;
+    mostLines = std::max(mostLines, static_cast<int>(std::count(s.raw().begin(), s.raw().end(), '\n')));
+  });
+  const bool whole = test::pumpUntil([&] { return buffer->get_line_count() == 10'001; });
+  settle();
+  counting.disconnect();
+  watching.disconnect();
+  ASSERT_TRUE(whole);
+  EXPECT_GE(inserts, 4);
+  EXPECT_LT(mostLines, 2'000) << "lines copied in one turn";
+  EXPECT_EQ(buffer->get_text(true).raw(), text);
+  EXPECT_EQ(controller.text(), text);
+  EXPECT_EQ(textChanges, 0) << "the field handed the engine a text of its own";
+  EXPECT_EQ(field->gutterSlots().size(), 10'001u) << "every line tagged and given its box";
+  EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), TextEditingController::charCount(text))
+      << "the caret where the engine has it";
+}
+
+// Input that comes before the last slice was copied lands where it was made, with the
+// whole text around it: a key (at the caret of the whole text, the day's end), an insert
+// that does not come by a key (a drop or a middle-click paste) into the part shown, and a
+// change of the engine's text.
+TEST_F(EditorTextFieldTest, InputBeforeTheTextIsWholeLandsWhereItWasMade) {
+  const std::string text = test::manyLinesDay(10'001);
+  const std::string lineOne = "[id:0320101000001][tsp:1710900000]line 1";
+  ASSERT_NE(text.find(lineOne + "\n"), std::string::npos);
+  std::string atLineOne = text;
+  atLineOne.insert(text.find(lineOne) + lineOne.size(), "q");
+  struct Case {
+    const char* name;
+    std::function<void()> input;
+    std::string expected;
+    int caret;  // characters
+  };
+  const Case cases[] = {
+      {"a key", [&] { sendKey(GDK_KEY_q); }, text + "q", TextEditingController::charCount(text) + 1},
+      {"an insert at a place in the first slice",
+       [&] {
+         auto buffer = field->get_buffer();
+         auto at = buffer->get_iter_at_line(1);
+         at.forward_to_line_end();
+         buffer->place_cursor(at);
+         buffer->insert_at_cursor("q");
+       },
+       atLineOne, TextEditingController::charCount(text.substr(0, text.find(lineOne) + lineOne.size())) + 1},
+      // What a merge with a stored change does to the engine's text.
+      {"a new text from the engine",
+       [&] { controller.setValue("merged\n" + text, TextSelection::collapsed(3)); }, "merged\n" + text, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caretAt = -1;
+    build(text, 0, true, Holder::card, false);
+    ASSERT_LT(field->get_buffer()->get_line_count(), 10'001) << "the text was still being copied";
+    c.input();
+    const int lines = static_cast<int>(LineEngine::splitLines(c.expected).size());
+    ASSERT_TRUE(test::pumpUntil([&] { return field->get_buffer()->get_line_count() == lines; }));
+    settle();
+    EXPECT_EQ(controller.text(), c.expected);
+    EXPECT_EQ(field->get_buffer()->get_text(true).raw(), c.expected);
+    EXPECT_EQ(field->get_buffer()->get_insert()->get_iter().get_offset(), c.caret);
+    content.remove(*nested);
+    nested = nullptr;
+    field = nullptr;
+  }
 }
 
 // In a card with something above the field, the wheel over a long text moves the column

@@ -103,7 +103,7 @@ run() {  # language theme tag nickname
   sleep 0.8   # for the screenshot only: the list's fill is not logged
   import -window root "$shots/${tag}_devices.png"
   m=$(mark)
-  click_place "account dialog close"   # a click outside (or Escape) keeps the card open
+  click_place "account dialog close"   # a click outside keeps the card open (Escape closes it too)
   await 'dialog [0-9]+ closed' "$m" || die "$tag: the close button did not close the devices list"
 
   # Sign out: the button's alert, then its confirm action (the right half of the row).

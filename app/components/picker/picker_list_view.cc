@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
 #include "components/picker/picker_style.h"
 #include "init/constants.h"
@@ -11,10 +12,13 @@ namespace moravin {
 namespace {
 
 
-// One focusable row: a click, Space or Enter taps it.
+// One focusable row: a click or Space taps it. Enter on a row that ticks an entry presses
+// the picker's confirm, its main button; on a row that is itself an action (the custom
+// row) Enter taps it like Space.
 class TapRow final : public Gtk::EventBox {
  public:
-  explicit TapRow(std::function<void()> onTap) : onTap_(std::move(onTap)) {
+  TapRow(std::function<void()> onTap, std::function<void()> onEnter)
+      : onTap_(std::move(onTap)), onEnter_(std::move(onEnter)) {
     set_can_focus(true);
     set_visible_window(false);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
@@ -31,8 +35,10 @@ class TapRow final : public Gtk::EventBox {
     return true;
   }
   bool on_key_press_event(GdkEventKey* e) override {
-    if (e->keyval == GDK_KEY_space || e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) {
-      if (onTap_) onTap_();
+    const bool enter = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter;
+    if (e->keyval == GDK_KEY_space || enter) {
+      const auto& action = enter && onEnter_ ? onEnter_ : onTap_;
+      if (action) action();
       return true;
     }
     return Gtk::EventBox::on_key_press_event(e);
@@ -46,6 +52,7 @@ class TapRow final : public Gtk::EventBox {
 
  private:
   std::function<void()> onTap_;
+  std::function<void()> onEnter_;
 };
 
 }  // namespace
@@ -69,6 +76,14 @@ PickerListView::PickerListView(std::function<void(int)> onTap, std::function<voi
   footer_->set_margin_bottom(scaledPxTruncated(10));
   pack_end(*footer_, false, false);
   signal_map().connect(sigc::mem_fun(*this, &PickerListView::fit));
+  // The picker takes the keyboard as it shows: its first row holds the focus, so the arrows,
+  // Space and Enter work at once instead of being dropped until a Tab brings them in.
+  signal_map().connect([this] {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    if (focus && focus->is_ancestor(*this)) return;
+    if (Gtk::Widget* first = rowWidget(0)) first->grab_focus();
+  });
 }
 
 void PickerListView::fit() {
@@ -102,7 +117,9 @@ void PickerListView::setRows(const std::vector<Row>& rows, int countedRows) {
   const int rowHeight = scaledPxTruncated(30);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) rowsBox_.pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
-    auto* row = Gtk::make_managed<TapRow>([this, i] { onTap_(static_cast<int>(i)); });
+    std::function<void()> onEnter;
+    if (rows[i].marker) onEnter = [this] { footer_->confirmButton().clicked(); };
+    auto* row = Gtk::make_managed<TapRow>([this, i] { onTap_(static_cast<int>(i)); }, std::move(onEnter));
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     box->set_size_request(-1, rowHeight);
     box->set_margin_start(scaledPxTruncated(15));

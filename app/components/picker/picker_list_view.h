@@ -1,7 +1,9 @@
 // The list layout of the multi and reminder picker dialogs: rows 30 high (scaled) with
 // hairlines between them, each a text at the left and a chosen/unchosen marker at the
-// right, then the cancel/confirm row. Rows take the focus; Space or Enter toggles like a
-// click. A list taller than the window scrolls while the buttons stay below it. UI thread.
+// right, then the cancel/confirm row. The first row takes the focus as the list shows;
+// Space toggles the focused row like a click, Enter confirms as the confirm button does (on
+// the custom row, which is an action itself, Enter taps it). A list taller than the window
+// scrolls while the buttons stay below it. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>

@@ -58,7 +58,11 @@ VerifyTextField::VerifyTextField(std::shared_ptr<TextEditingController> controll
 }
 
 void VerifyTextField::showState() {
-  button_.set_sensitive(countdown_.enabled());
+  const bool enabled = countdown_.enabled();
+  // The keyboard on the button as it stops taking presses (a code was just asked for) goes
+  // on to the field, where the code is typed next; a disabled button would drop it nowhere.
+  if (!enabled && button_.is_focus()) entry().grab_focus_without_selecting();
+  button_.set_sensitive(enabled);
   label_->setText(countdown_.state() == VerifyCodeCountdown::State::counting
                       ? std::to_string(countdown_.secondsLeft()) + " " + LanguageService::tr("verifyRetry")
                       : LanguageService::tr("getVerifyCode"));

@@ -1,6 +1,7 @@
 // The verification-code field: six ASCII digits, a shield before the text and the get-code
 // button after it ("getVerifyCode"; after a sent code "60 " + "verifyRetry" counting down,
-// disabled, then ready again). The countdown stops with the field. UI thread.
+// disabled, then ready again; the keyboard on the button moves to the field as it is
+// disabled). The countdown stops with the field. UI thread.
 #pragma once
 
 #include "components/button/fitted_label.h"

@@ -48,6 +48,8 @@ DialogHost::Id EditorEventOpener::open(EEventType kind, EditorEventParams params
     DialogCommonOptions options;
     options.width = width;
     options.height = height;
+    // Escape leaves as the header's close cross does; a click outside still leaves it open.
+    options.backCloses = true;
     *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kCardBarrierArgb), page, options);
   }
   return *id;

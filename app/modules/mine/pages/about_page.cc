@@ -73,7 +73,7 @@ Gtk::Widget* jsonView(const std::string& json) {
   return scroll;
 }
 
-// A legal page as a card over a transparent barrier; its cross closes the card.
+// A legal page as a card over a transparent barrier; its cross (and Escape) closes the card.
 template <class Page>
 void showLegal() {
   auto id = std::make_shared<DialogHost::Id>(0);
@@ -83,6 +83,7 @@ void showLegal() {
   DialogCommonOptions options;
   options.width = kLegalCardSide * scaleFactor;
   options.height = kLegalCardSide * scaleFactor;
+  options.backCloses = true;  // as its cross
   *id = DialogUtil::showCommonDialog(Rgba{}, page, options);
 }
 

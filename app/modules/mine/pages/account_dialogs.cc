@@ -28,6 +28,7 @@ DialogHost::Id openCard(unsigned barrier, double width, double height) {
   DialogCommonOptions options;
   options.width = width * scaleFactor;
   options.height = height * scaleFactor;
+  options.backCloses = true;  // as the page's close cross
   const DialogHost::Id id = DialogUtil::showCommonDialog(Rgba::fromArgb(barrier), page, options);
   page->setDialogId(id);
   return id;

@@ -1,5 +1,5 @@
 // Opens the account pages as dialog cards over the window (an outside click leaves
-// them open; their close cross closes them), each at its size and barrier colour, and
+// them open; their close cross and Escape close them), each at its size and barrier colour, and
 // the alerts these pages share. UI thread.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "components/dialog/dialog_util.h"
 #include "components/setting/setting_bar.h"
 #include "framework/registry.h"
+#include "framework/ui/focus_path.h"
 #include "init/constants.h"
 #include "modules/mine/bindings/account_setting_binding.h"
 #include "modules/mine/bindings/calendar_setting_binding.h"
@@ -160,10 +161,17 @@ SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk
 
   // On a later turn: the tapped item itself is rebuilt.
   lifetime_.add(controller_->signalUpdate().connect([this] { lifetime_.idle([this] { buildPane(); }); }));
-  // A theme or language switch: the pane and the shown page are built again in place.
+  // A theme or language switch: the pane and the shown page are built again in place, and
+  // the keyboard stays on the control it was on (the row just chosen), not on the first
+  // one the new page offers: Enter would then choose that one.
   auto refresh = [this] {
+    const auto inPane = FocusPath::of(pane_);
+    Gtk::Widget* page = navigator_->get_visible_child();
+    const auto inPage = page ? FocusPath::of(*page) : std::nullopt;
     buildPane();
     navigator_->offAll(controller_->pageUri());
+    if (inPane) FocusPath::restore(pane_, *inPane);
+    if (Gtk::Widget* rebuilt = navigator_->get_visible_child(); inPage && rebuilt) FocusPath::restore(*rebuilt, *inPage);
   };
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect(refresh));
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect(refresh));

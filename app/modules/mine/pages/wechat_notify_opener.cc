@@ -27,6 +27,7 @@ DialogHost::Id WechatNotifyOpener::open() {
   DialogCommonOptions card;
   card.width = Constants::commonDialogWidth();
   card.height = kHeight * scaleFactor;
+  card.backCloses = true;  // as its close cross
   // The controller goes with the card.
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kBarrierArgb), page, card, [shot](const std::any&) {});
   return *id;

@@ -20,6 +20,7 @@
 #include "picker_widget_fixture.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_colors.h"
+#include "support/keys.h"
 
 namespace moravin {
 namespace {
@@ -388,6 +389,67 @@ TEST_F(PickerWidgetTest, MultiPickerReportsInSelectionOrderAndLongListsScroll) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->first, (std::vector<int>{1, 3}));
   EXPECT_EQ(got->second, (std::vector<std::string>{"item 1", "item 3"}));
+}
+
+// Both list pickers take the keyboard as they show: the first row is focused, Tab walks
+// the rows, Space ticks the focused one, Enter presses confirm and hands the ticks over.
+// On the reminder picker's custom row Enter opens the custom dialog instead.
+TEST_F(PickerWidgetTest, ListPickersTakeTheKeysAndEnterConfirms) {
+  show();
+  test::focusWindow(*window_);
+  std::vector<int> confirmed;
+  bool reported = false;
+  auto record = [&](const std::vector<int>& selection, const auto&) {
+    confirmed = selection;
+    reported = true;
+  };
+  struct Case {
+    const char* name;
+    std::function<PickerListView&()> open;
+    std::vector<int> expected;  // row 1 ticked by Space beside what was ticked before
+  };
+  const Case cases[] = {
+      {"reminder",
+       [&]() -> PickerListView& {
+         auto id = std::make_shared<DialogHost::Id>(0);
+         auto* dialog = Gtk::make_managed<ReminderPickerDialog>(
+             sixAdvances(), std::vector<int>{0}, record, [id] { DialogHost::closeLater(*id); }, 0);
+         *id = DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+         return dialog->list();
+       },
+       {0, 1}},
+      {"multi",
+       [&]() -> PickerListView& {
+         DialogUtil::showMultiPickerMenu(record, std::vector<std::string>{"a", "b", "c"}, {2}, 100, 100);
+         return test::topOf<MultiPickerDialog>(*host_)->list();
+       },
+       {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reported = false;
+    PickerListView& list = c.open();
+    ASSERT_TRUE(test::pumpUntil([&] { return list.rowWidget(0) && list.rowWidget(0)->is_focus(); }))
+        << "the first row holds the keyboard";
+    test::sendKey(*window_, GDK_KEY_Tab);
+    ASSERT_TRUE(test::pumpUntil([&] { return list.rowWidget(1) && list.rowWidget(1)->is_focus(); }));
+    test::sendKey(*window_, GDK_KEY_space);
+    test::pumpPending();
+    EXPECT_FALSE(reported) << "Space ticks, it does not confirm";
+    test::sendKey(*window_, GDK_KEY_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(confirmed, c.expected);
+  }
+
+  // The custom row is an action: Enter on it opens the custom dialog over the picker.
+  auto* dialog = Gtk::make_managed<ReminderPickerDialog>(sixAdvances(), std::vector<int>{0}, nullptr, nullptr, 0);
+  DialogUtil::showPositionDialog(dialog, std::nullopt, 100, 100, 200);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->list().rowWidget(0)->is_focus(); }));
+  dialog->list().rowWidget(6)->grab_focus();
+  test::sendKey(*window_, GDK_KEY_Return);
+  EXPECT_TRUE(test::pumpUntil([&] { return test::topOf<CustomReminderPickerView>(*host_) != nullptr; }));
+  EXPECT_EQ(host_->count(), 2u);
 }
 
 // The round mark at a row's right end is part of the row: a click on it ticks or unticks

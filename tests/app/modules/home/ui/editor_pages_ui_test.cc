@@ -28,6 +28,7 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
 #include "framework/event.h"
+#include "framework/ui/back_key.h"
 #include "framework/lifetime.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
@@ -35,6 +36,7 @@
 #include "services/calendar/usermodel/recurrence.h"
 #include "support/find_named.h"
 #include "support/full_disk.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "utils/toast_util.h"
@@ -196,6 +198,29 @@ TEST_F(EditorPagesTest, SaveStoresAndCloses) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event->ev_content, "<font color=\"#FF0000\">Swim</font>");
   EXPECT_EQ(sync_->requests.size(), 1u);
+}
+
+// Escape leaves each editor as its close cross does: closed, nothing stored. A click
+// outside still leaves it open.
+TEST_F(EditorPagesTest, EscapeClosesEachEditorWithoutSaving) {
+  BackKey::install(*window_);
+  const std::pair<const char*, EEventType> kinds[] = {
+      {"event", EEventType::normal}, {"countdown", EEventType::countdown}, {"reminder", EEventType::reminder}};
+  for (const auto& [name, kind] : kinds) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> saved;
+    const DialogHost::Id id = EditorEventOpener::open(
+        kind, {.uniqueId = "", .date = "2024-03-20", .text = "Swim", .needSync = true,
+               .onSaved = [&](const std::string& savedId) { saved.push_back(savedId); }, .onDeleted = nullptr});
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return host_->topLayer() && host_->topLayer()->get_mapped(); }));
+    sendKey(*window_, GDK_KEY_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !host_->isOpen(id); }));
+    pumpPending();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(service_->getAllEvents().empty());
+    host_->close(id);
+  }
 }
 
 // On a full disk the save button leaves the editor open with the warning, and the delete

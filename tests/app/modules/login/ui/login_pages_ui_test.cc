@@ -177,10 +177,16 @@ TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
   EXPECT_EQ(ToastUtil::currentKind(), "error");
 
   c.emailInput->setText("new@example.com");
-  code->getCodeButton().clicked();
+  // Asked for by keys: once the code is on its way the keyboard is in the code's field, not
+  // lost with the disabled button.
+  code->getCodeButton().grab_focus();
+  test::sendKey(code->getCodeButton(), GDK_KEY_Return);
   ASSERT_TRUE(test::pumpUntil([&] { return code->countdown().state() == VerifyCodeCountdown::State::counting; }));
   EXPECT_EQ(code->countdown().secondsLeft(), 60);
   EXPECT_FALSE(code->getCodeButton().get_sensitive());
+  EXPECT_TRUE(test::pumpUntil([&] { return fields[1]->entry().is_focus(); }));
+  test::sendKey(fields[1]->entry(), GDK_KEY_4);
+  EXPECT_EQ(c.codeInput->text(), "4") << "typed keys reach the code's field";
   snap("regist_countdown");
 
   // A language switch keeps the countdown and relabels the form.

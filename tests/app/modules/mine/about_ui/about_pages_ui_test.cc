@@ -16,6 +16,7 @@
 #include "components/button/fitted_label.h"
 #include "components/common/network_image_loader.h"
 #include "fakes/fake_account_cloud.h"
+#include "framework/ui/back_key.h"
 #include "init/app_identity.h"
 #include "modules/home/pages/editor_event_page.h"
 #include "modules/mine/pages/about_page.h"
@@ -27,6 +28,7 @@
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_service.h"
 #include "support/fake_orlenta.h"
+#include "support/keys.h"
 
 namespace moravin {
 namespace {
@@ -227,6 +229,29 @@ TEST_F(AccountPagesUiTest, TheRemindersEditorsOpenThePageAsACard) {
   }
   test::pumpUntil([&] { return host_->count() == 0; });
   EXPECT_EQ(host_->count(), 0u);
+  EditorDialogs::install(nullptr);
+}
+
+// The cards that only their cross closes (a click outside leaves them): Escape closes
+// them as the cross does.
+TEST_F(AccountPagesUiTest, EscapeClosesTheCardsThatTheirCrossCloses) {
+  EditorDialogs::install(&WechatNotifyOpener::editorDialogs());
+  BackKey::install(*window_);
+  window_->show_all();
+  const std::pair<const char*, std::function<void()>> cards[] = {
+      {"user agreement", &AboutPage::jump2Agreement},
+      {"privacy policy", &AboutPage::jump2Privacy},
+      {"wechat reminders", [] { EditorDialogs::get()->showWechatNotifyPage(); }},
+  };
+  for (const auto& [name, open] : cards) {
+    SCOPED_TRACE(name);
+    open();
+    ASSERT_EQ(host_->count(), 1u);
+    ASSERT_TRUE(test::pumpUntil([&] { return host_->topLayer()->get_mapped(); }));
+    test::sendKey(*window_, GDK_KEY_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    host_->closeAll();
+  }
   EditorDialogs::install(nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "components/dialog/dialog_util.h"
 #include "components/setting/setting_click_bar.h"
 #include "fakes/cloud_fixture.h"
+#include "framework/ui/back_key.h"
 #include "framework/ui/dialog_host.h"
 #include "framework/ui/navigator.h"
 #include "modules/main/controllers/main_controller.h"
@@ -35,6 +36,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/sync/sync_config_service.h"
 #include "support/find_named.h"
+#include "support/keys.h"
 #include "support/screenshot_dir.h"
 #include "utils/toast_util.h"
 
@@ -247,6 +249,29 @@ TEST_F(AccountScreens, TabAndEveryCardInBothLooks) {
       test::pumpPending();
       EXPECT_EQ(named(card.page), nullptr);
     }
+  }
+}
+
+TEST_F(AccountScreens, EscapeClosesEachCardAsItsCrossDoes) {
+  // A click outside leaves these cards open; Escape is the keyboard's close cross.
+  BackKey::install(window_);
+  show();
+  const std::pair<const char*, std::function<DialogHost::Id()>> cards[] = {
+      {"sub_account", &AccountDialogs::openSubAccount},  {"online_device", &AccountDialogs::openOnlineDevice},
+      {"security", &AccountDialogs::openAccountSecurity}, {"modify_name", &AccountDialogs::openModifyName},
+      {"modify_pwd", &AccountDialogs::openModifyPwd},     {"bind_email", &AccountDialogs::openBindEmail},
+      {"logoff", &AccountDialogs::openLogoff},            {"logoff_email", &AccountDialogs::openLogoffEmail},
+  };
+  for (const auto& [name, open] : cards) {
+    SCOPED_TRACE(name);
+    const std::size_t before = host_->count();
+    const DialogHost::Id id = open();
+    settle();
+    ASSERT_TRUE(host_->isOpen(id));
+    test::sendKey(window_, GDK_KEY_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return !host_->isOpen(id); }));
+    EXPECT_EQ(host_->count(), before) << "only the card closed";
+    host_->close(id);
   }
 }
 

@@ -21,6 +21,8 @@
 #include "modules/mine/pages/notify_setting_page.h"
 #include "modules/mine/pages/other_setting_page.h"
 #include "modules/mine/pages/setting_page.h"
+#include "modules/mine/pages/theme_page.h"
+#include "modules/mine/views/setting_check_row.h"
 #include "net/service_hosts.h"
 #include "res/theme/theme_mode.h"
 #include "services/calendar/calendar_config_service.h"
@@ -94,6 +96,48 @@ TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels[0]->get_text(), "Others") << "the pane follows too";
   test::shot(*window_, "otherset_after_english");
+}
+
+// A mode chosen by keys rebuilds the dialog in the new look; the keyboard stays on the
+// chosen row (and a pane item keeps it through a language switch), so a second Enter
+// chooses nothing else.
+TEST_F(SettingsPagesTest, TheKeyboardStaysOnItsRowThroughTheRebuild) {
+  LanguageService::getInstance().updateLanguage("en");
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  auto* dialog = Gtk::make_managed<SettingPage>(std::string("/theme"));
+  content_->pack_start(*dialog, true, true);
+  show();
+  test::focusWindow(*window_);
+  auto modeRows = [&] { return test::findAll<SettingCheckRow>(only<ThemePage>()); };
+  ThemePage* before = only<ThemePage>();
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(modeRows().size(), 3u);
+  modeRows()[2]->button().grab_focus();  // DarkMode
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    ThemePage* now = only<ThemePage>();
+    return now != nullptr && now != before && !ThemeService::getInstance().rebuildPending();
+  }));
+  ASSERT_EQ(ThemeService::getInstance().getThemeMode(), EThemeMode::dark);
+  ASSERT_EQ(modeRows().size(), 3u);
+  EXPECT_TRUE(modeRows()[2]->button().is_focus()) << "the keyboard is on the rebuilt DarkMode row";
+  EXPECT_FALSE(modeRows()[0]->button().is_focus());
+  test::sendKey(*window_, GDK_KEY_Return);
+  test::pumpPending();
+  EXPECT_EQ(ThemeService::getInstance().getThemeMode(), EThemeMode::dark) << "a second Enter chose Auto";
+
+  // A pane item keeps the keyboard through a language switch as well.
+  auto* pane = dynamic_cast<Gtk::Button*>(dialog->itemWidget(1));
+  ASSERT_NE(pane, nullptr);
+  pane->grab_focus();
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  test::pumpPending();
+  auto* rebuilt = dialog->itemWidget(1);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt, pane);
+  EXPECT_TRUE(rebuilt->is_focus());
+  LanguageService::getInstance().updateLanguage("en");
 }
 
 TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {

@@ -22,7 +22,15 @@ struct Boxes {
   std::unique_ptr<RecordBox<NoteTable>> notes;
 };
 
+HiveRegistry& mutableRegistry() {
+  static HiveRegistry registry;
+  return registry;
+}
+
 Boxes& boxes() {
+  // Made first, so the registry outlives the boxes (a box closed at exit may still be
+  // decoding with it).
+  (void)mutableRegistry();
   static Boxes b;
   return b;
 }
@@ -30,11 +38,6 @@ Boxes& boxes() {
 std::vector<HiveBox::Damage>& damageFound() {
   static std::vector<HiveBox::Damage> found;
   return found;
-}
-
-HiveRegistry& mutableRegistry() {
-  static HiveRegistry registry;
-  return registry;
 }
 
 const ItemTableAdapter kItemAdapter;

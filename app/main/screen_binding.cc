@@ -85,6 +85,7 @@ void ScreenBinding::dependencies() {
     DialogCommonOptions options;
     options.width = 380 * scaleFactor;
     options.height = 580 * scaleFactor;
+    options.backCloses = true;  // as its close cross; a click outside leaves it open
     *id = DialogUtil::showCommonDialog(Rgba::fromArgb(0x20000000), page, options);
   });
 }

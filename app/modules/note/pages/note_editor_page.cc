@@ -129,6 +129,7 @@ void NoteEditorPage::openHistory(const std::string& uniqueId, std::function<void
   DialogCommonOptions options;
   options.width = NoteHistoryPage::kWidth * scaleFactor;
   options.height = NoteHistoryPage::kHeight * scaleFactor;
+  options.backCloses = true;  // as its close cross; a click outside leaves it open
   *id = DialogUtil::showCommonDialog(Rgba::fromArgb(kBarrierArgb), page, options, [closed = std::move(closed)](std::any result) {
     const bool* restored = std::any_cast<bool>(&result);
     closed(restored != nullptr && *restored);

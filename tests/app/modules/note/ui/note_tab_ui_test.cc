@@ -371,7 +371,8 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
   pumpFor(std::chrono::milliseconds{100});
   snap("note_history_dark_ko");
-  host_->closeTop();
+  // Escape closes the history as its close cross does.
+  host_->handleBack();
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));
   EXPECT_TRUE(pumpUntil(inCardColour));
   snap("note_editor_dark_ko");

@@ -80,12 +80,7 @@ run() {  # name language theme query expected-counts [walk]
       await 'event editor of kind 2 for event-20240301-090000-000-0 on 2024-03-20'
       shot "${name}_event_editor"
       closed=$(count 'dialog [0-9]+ closed')
-      xdotool key Escape   # as a click outside: the editor stays
-      sleep 0.3   # a negative check: nothing is logged when the editor stays
-      [ "$(count 'dialog [0-9]+ closed')" -eq "$closed" ] || die "Escape closed the event editor"
-      local W H
-      read -r W H < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
-      click $((W / 2 + 190 - 21)) $(((H - 580) / 2 + 22))   # the editor's close cross (380 x 580 card)
+      xdotool key Escape   # as the editor's close cross: closed, nothing saved
       await 'dialog [0-9]+ closed' $((closed + 1))
     else
       die "no event card in view"

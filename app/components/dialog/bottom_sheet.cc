@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "components/common/rounded_path.h"
 #include "components/dialog/dialog_barrier.h"
@@ -46,6 +47,7 @@ DialogHost::Id BottomSheet::open(Gtk::Widget* content, Options options, std::fun
   auto* scrim = Gtk::make_managed<DialogBarrier>(options.barrier);
   layer->add(*scrim);
   auto id = std::make_shared<DialogHost::Id>(0);
+  const bool backCloses = options.backCloses;
   auto dismiss = [id, dismissible = options.dismissible, onDismissed = std::move(onDismissed)] {
     if (*id == 0 || !dismissible) return;
     if (onDismissed) onDismissed();
@@ -65,7 +67,13 @@ DialogHost::Id BottomSheet::open(Gtk::Widget* content, Options options, std::fun
   sheet->onMoved = [layer] { layer->queue_allocate(); };
   *id = host->open(layer, std::move(onClosed), std::move(tag));
   scrim->onOutside = dismiss;
-  host->setOnBack(*id, dismiss);
+  if (backCloses) {
+    host->setOnBack(*id, [id] {
+      if (*id != 0) DialogHost::closeLater(std::exchange(*id, 0));
+    });
+  } else {
+    host->setOnBack(*id, dismiss);
+  }
   layer->show_all();
   return *id;
 }

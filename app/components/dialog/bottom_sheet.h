@@ -32,6 +32,7 @@ class BottomSheet final : public Gtk::EventBox {
     bool reachTopGap = false;           // true: exactly as high as that; false: its content's height
     std::optional<int> height;          // exactly this high (as far as the gap allows), whatever its content asks
     bool dismissible = true;            // false: the scrim, Escape and a drag leave it open
+    bool backCloses = false;            // Escape closes it all the same, as its content's close button
   };
 
   // Opens `content` (managed) in a sheet layer. `onDismissed` runs when the user closes

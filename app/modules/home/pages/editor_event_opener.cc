@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "components/dialog/bottom_sheet.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 #include "modules/home/pages/editor_countdown_page.h"
@@ -43,7 +44,12 @@ DialogHost::Id EditorEventOpener::open(EEventType kind, EditorEventParams params
   const double width = kCardWidth * scaleFactor;
   const double height = kCardHeight * scaleFactor;
   if (how == EditorPresentation::bottomSheet) {
-    *id = DialogUtil::showModalBottomSheet(Rgba::fromArgb(kSheetBarrierArgb), page, height);
+    BottomSheet::Options options;
+    options.barrier = Rgba::fromArgb(kSheetBarrierArgb);
+    options.height = static_cast<int>(height);
+    options.dismissible = false;
+    options.backCloses = true;  // as in the card
+    *id = BottomSheet::open(page, options, nullptr, nullptr, "sheet");
   } else {
     DialogCommonOptions options;
     options.width = width;

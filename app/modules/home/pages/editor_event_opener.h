@@ -35,7 +35,7 @@ class EditorEventOpener final {
 
   // Opens the editor of `kind`: normal the event page, reminder the reminder page,
   // countdown the countdown page. Neither the card nor the sheet closes on a click
-  // outside; the page's close button, a save or a deletion closes it. Returns the dialog's
+  // outside; the page's close button (or Escape, as it), a save or a deletion closes it. Returns the dialog's
   // id, 0 when refused or when there is no window.
   static DialogHost::Id open(EEventType kind, EditorEventParams params,
                              EditorPresentation how = EditorPresentation::card);

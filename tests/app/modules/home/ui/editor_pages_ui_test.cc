@@ -206,20 +206,24 @@ TEST_F(EditorPagesTest, EscapeClosesEachEditorWithoutSaving) {
   BackKey::install(*window_);
   const std::pair<const char*, EEventType> kinds[] = {
       {"event", EEventType::normal}, {"countdown", EEventType::countdown}, {"reminder", EEventType::reminder}};
+  // As a card, and as the sheet a narrow window shows it in.
   for (const auto& [name, kind] : kinds) {
-    SCOPED_TRACE(name);
-    std::vector<std::string> saved;
-    const DialogHost::Id id = EditorEventOpener::open(
-        kind, {.uniqueId = "", .date = "2024-03-20", .text = "Swim", .needSync = true,
-               .onSaved = [&](const std::string& savedId) { saved.push_back(savedId); }, .onDeleted = nullptr});
-    ASSERT_NE(id, 0u);
-    ASSERT_TRUE(pumpUntil([&] { return host_->topLayer() && host_->topLayer()->get_mapped(); }));
-    sendKey(*window_, GDK_KEY_Escape);
-    EXPECT_TRUE(pumpUntil([&] { return !host_->isOpen(id); }));
-    pumpPending();
-    EXPECT_TRUE(saved.empty());
-    EXPECT_TRUE(service_->getAllEvents().empty());
-    host_->close(id);
+    for (const EditorPresentation how : {EditorPresentation::card, EditorPresentation::bottomSheet}) {
+      SCOPED_TRACE(std::string(name) + (how == EditorPresentation::card ? " card" : " sheet"));
+      std::vector<std::string> saved;
+      const DialogHost::Id id = EditorEventOpener::open(
+          kind, {.uniqueId = "", .date = "2024-03-20", .text = "Swim", .needSync = true,
+                 .onSaved = [&](const std::string& savedId) { saved.push_back(savedId); }, .onDeleted = nullptr},
+          how);
+      ASSERT_NE(id, 0u);
+      ASSERT_TRUE(pumpUntil([&] { return host_->topLayer() && host_->topLayer()->get_mapped(); }));
+      sendKey(*window_, GDK_KEY_Escape);
+      EXPECT_TRUE(pumpUntil([&] { return !host_->isOpen(id); }));
+      pumpPending();
+      EXPECT_TRUE(saved.empty());
+      EXPECT_TRUE(service_->getAllEvents().empty());
+      host_->close(id);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
@@ -387,7 +388,11 @@ TEST_F(MainPageKeysTest, ClicksStillSelectTabsAndOpenTheSettings) {
                             "mousemove", "--sync", std::to_string(x + 12), std::to_string(y + 12), "mouseup", "1"},
                            {}, 20),
             0);
-  test::pumpFor(std::chrono::milliseconds(300));
+  // The click comes later than a double click would: its press and the drag's, at one
+  // spot when the window has not moved yet, would make a double click (which maximizes).
+  int doubleClickMs = 400;
+  Gtk::Settings::get_default()->get_property("gtk-double-click-time", doubleClickMs);
+  test::pumpFor(std::chrono::milliseconds(doubleClickMs + 300));
   EXPECT_EQ(host_->count(), 0u) << "a drag from the avatar opened the settings";
 
   ASSERT_TRUE(test::clickMiddle(*avatar));

@@ -47,9 +47,10 @@ start() {
   pid=$!
 }
 
-# name, what the window must say (grep -E), [limited]
+# name, what the window must say (grep -E), [limited], [term: closed by SIGTERM, as at a
+# session's end, instead of by its key]
 refused() {
-  local name=$1 expected=$2 wid status failed_here=0
+  local name=$1 expected=$2 how=${4:-key} wid status failed_here=0
   start "${3:-}"
   # The message first: a refusal that comes once the records are read finds the main
   # window up, and hides it before the message shows.
@@ -65,11 +66,15 @@ refused() {
   fi
   sleep 0.3
   import -window root "$shots/startup_refused_$name.png"
-  # Closed as a user would: the window gets the focus and the key (no window manager here).
-  xdotool windowfocus --sync "$wid" key Escape
+  if [ "$how" = term ]; then
+    kill -TERM "$pid"
+  else
+    # Closed as a user would: the window gets the focus and the key (no window manager here).
+    timeout 30 xdotool windowfocus --sync "$wid" key Escape
+  fi
   if ! eventually gone; then
-    die "$name: still running after the window was closed"
-    kill "$pid" 2>/dev/null
+    die "$name: still running after the window was closed ($how)"
+    kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     return
   fi
@@ -97,7 +102,7 @@ rm -rf "$home"
 # start still ends with the message.
 new_home
 cp "$(dirname "$flipped")/note.box" "$data/event_table.box"
-refused "event_box_unreadable" "event_table\.box.*another type"
+refused "event_box_unreadable" "event_table\.box.*another type" "" term
 rm -rf "$home"
 
 # Read-only and unreadable files: root reads and writes whatever the modes say.

@@ -13,6 +13,7 @@
 #include "components/picker/picker_util.h"
 #include "components/picker/zq_date_picker.h"
 #include "components/textfield/borderless_text_field.h"
+#include "framework/ui/named_widget.h"
 #include "modules/home/views/editor/editor_click_bar_v.h"
 #include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
@@ -29,17 +30,6 @@
 namespace moravin {
 
 namespace {
-
-// The first widget named `name` under `root`, itself included.
-Gtk::Widget* namedIn(Gtk::Widget& root, const Glib::ustring& name) {
-  if (root.get_name() == name) return &root;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Widget* found = namedIn(*child, name)) return found;
-    }
-  }
-  return nullptr;
-}
 
 EditorDialogs*& installedDialogs() {
   static EditorDialogs* dialogs = nullptr;
@@ -374,7 +364,7 @@ void EditorEventPage::rebuild(const KeyboardPlace& keep) {
   restyleTitle();
   // Every named control tells which one the keyboard was last on.
   for (const char* name : {"event-editor-start", "event-editor-repeat", "event-editor-time", "event-editor-advances"}) {
-    if (Gtk::Widget* control = namedIn(dynamic_, name)) {
+    if (Gtk::Widget* control = findNamed(dynamic_, name)) {
       control->signal_focus_in_event().connect([this, name](GdkEventFocus*) {
         lastControl_ = name;
         return false;
@@ -384,7 +374,7 @@ void EditorEventPage::rebuild(const KeyboardPlace& keep) {
   if (keep.control.empty() || window == nullptr) return;
   const Glib::ustring focused = keep.control;
   if (!keep.inPicker) {
-    if (Gtk::Widget* again = namedIn(*this, focused)) again->grab_focus();
+    if (Gtk::Widget* again = findNamed(*this, focused)) again->grab_focus();
     return;
   }
   // The picker closes on a later turn (its close was asked before this rebuild) and finds
@@ -392,7 +382,7 @@ void EditorEventPage::rebuild(const KeyboardPlace& keep) {
   // takes it, unless the keyboard went somewhere meanwhile.
   lifetime_.idle([this, window, focused] {
     if (window->get_focus() != nullptr) return;
-    if (Gtk::Widget* again = namedIn(dynamic_, focused); again != nullptr && again->get_mapped()) again->grab_focus();
+    if (Gtk::Widget* again = findNamed(dynamic_, focused); again != nullptr && again->get_mapped()) again->grab_focus();
   });
 }
 

@@ -15,6 +15,7 @@
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
+#include "framework/ui/named_widget.h"
 #include "init/constants.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
@@ -85,16 +86,6 @@ void passPointerToParent(Gtk::Widget& button) {
   };
   button.signal_button_press_event().connect(pass("button-press-event"), false);
   button.signal_button_release_event().connect(pass("button-release-event"), false);
-}
-
-Gtk::Widget* findByName(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return &root;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Widget* found = findByName(*child, name)) return found;
-    }
-  }
-  return nullptr;
 }
 
 // The address of the phone-app download page.
@@ -316,7 +307,7 @@ void MainPage::rebuildSideBar() {
   if (!focusedName.empty()) {
     for (Gtk::Widget* child : sideBar_.get_children()) {
       if (!child->get_visible()) continue;  // the old bar, hidden until it is freed
-      if (Gtk::Widget* again = findByName(*child, focusedName)) {
+      if (Gtk::Widget* again = findNamed(*child, focusedName)) {
         again->grab_focus();
         break;
       }

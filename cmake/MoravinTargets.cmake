@@ -53,6 +53,19 @@ function(moravin_test_compile_fast TARGET PCH)
   endif()
 endfunction()
 
+# moravin_test_cost(<test>): the test's COST from tests/test_costs.txt (its seconds on a
+# two-core run), so that ctest starts the slowest programs first even on a clean build,
+# which has no timing history; tests/CMakeLists.txt checks that every listed name was met.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/test_costs.txt)
+function(moravin_test_cost TEST)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test_costs.txt _line REGEX "^${TEST} +[0-9]+$")
+  if(_line)
+    string(REGEX REPLACE "^[^ ]+ +" "" _seconds "${_line}")
+    set_tests_properties(${TEST} PROPERTIES COST ${_seconds})
+    set_property(GLOBAL APPEND PROPERTY MORAVIN_COSTED_TESTS ${TEST})
+  endif()
+endfunction()
+
 # moravin_add_test(NAME <name> LIBS <libs...|app_all> [SOURCES <files>] [UI] [NO_MAIN])
 #   One GoogleTest executable from the *_test.cc files of the calling directory
 #   (or SOURCES). Unit tests need no display; UI tests are labelled "ui" and each run
@@ -93,6 +106,7 @@ function(moravin_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "unit")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  moravin_test_cost(${T_NAME})
 endfunction()
 
 # moravin_add_e2e_test(NAME <name> [NO_DISPLAY] COMMAND <command...>): an end-to-end
@@ -108,6 +122,7 @@ function(moravin_add_e2e_test)
     add_test(NAME ${E_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} ${E_COMMAND})
     set_tests_properties(${E_NAME} PROPERTIES LABELS "ui;e2e" ENVIRONMENT "NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   endif()
+  moravin_test_cost(${E_NAME})
 endfunction()
 
 # moravin_add_bench(NAME <name> LIBS <libs...>): a Google Benchmark program from

@@ -77,10 +77,14 @@ void CalendarEventService::_loadAllEventsFromDb() {
 
   for (const std::shared_ptr<EventTable>& event : box_.values()) {
     if (!event) continue;
-    // The end of a counted rule depends on today: parse again at every load.
-    event->initRecurrence();
-    event->initReminder();
-    event->initInfo();
+    // Parsed again at every load (the rest days may have changed since, and a rule of a
+    // kind this program does not know ends by today), except right after the box's reader
+    // parsed them: a heavy start would parse every event twice.
+    if (!event->takeParsedOnRead()) {
+      event->initRecurrence();
+      event->initReminder();
+      event->initInfo();
+    }
 
     if (signedIn) {
       if (StringUtil::isEmpty(event->u_mid)) {

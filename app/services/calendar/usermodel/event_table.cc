@@ -83,6 +83,7 @@ void EventTable::set_ev_info(std::optional<std::string> text) {
 void EventTable::initRecurrence() {
   untilDate.reset();
   occurrenceEnd.reset();
+  ruleEndFromToday_ = false;
   if (isEmptyOrNullText(ev_recurrence_)) {
     RRULE none;
     none.FREQ = "NONE";
@@ -117,6 +118,7 @@ void EventTable::initRecurrence() {
   const bool knownKind = (rule->LUNARFREQ && !rule->LUNARFREQ->empty()) ||
                          (rule->FREQ && *rule->FREQ == freqText(string2ERepeat(*rule->FREQ)));
   const local_days today = knownKind ? start : floor<days>(RecordClock::now());
+  ruleEndFromToday_ = !knownKind;
   const local_days last = RepeatEnd::lastDay(*rule, *rule->COUNT, start, today, restDayLookup());
   untilDate = LocalDateTime{last} + hours{23} + minutes{59} + seconds{59};
   occurrenceEnd = untilDate;
@@ -127,6 +129,10 @@ void EventTable::initRecurrence() {
     const year_month_day end{last};
     occurrenceEnd = LocalDateTime{local_days{end.year() / end.month() / 1}} - seconds{1};
   }
+}
+
+bool EventTable::takeParsedOnRead() {
+  return std::exchange(parsedOnRead_, false) && !ruleEndFromToday_;
 }
 
 void EventTable::initReminder() {

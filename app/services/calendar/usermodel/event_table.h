@@ -71,6 +71,14 @@ class EventTable {
   void initReminder();
   void initInfo();
 
+  // Marks the derived members as parsed from the texts the record box's reader has just
+  // read (the reader's last step).
+  void markParsedOnRead() { parsedOnRead_ = true; }
+  // Whether the derived members still stand as the reader parsed them, so that the load
+  // that follows need not parse them again; true at most once per read (the mark is taken),
+  // and never for a rule whose end was computed from the day it was parsed on.
+  [[nodiscard]] bool takeParsedOnRead();
+
   // A record from a local JSON map (history entries, data handed over by a host): integers
   // default to 0, texts to "", ev_mtime to false; "_ev_recurrence" before "ev_recurrence"
   // (likewise reminder and info); ev_stime 1 becomes 0 with ev_mtime true.
@@ -116,6 +124,8 @@ class EventTable {
   std::optional<std::string> ev_recurrence_;
   std::optional<std::string> ev_reminder_;
   std::optional<std::string> ev_info_;
+  bool parsedOnRead_ = false;
+  bool ruleEndFromToday_ = false;  // the rule's end was computed from the day of parsing
   mutable std::optional<LocalDateTime> startDateCache_;
   mutable std::string startDateSource_;  // the ev_start_date startDateCache_ was read from
   mutable std::optional<std::string> lineTextSource_;  // the ev_content lineTextCache_ was read from

@@ -57,6 +57,7 @@ std::shared_ptr<EventTable> EventTableAdapter::read(BinaryReader& reader, std::s
   ev->set_ev_recurrence(std::move(recurrence));
   ev->set_ev_reminder(std::move(reminder));
   ev->set_ev_info(std::move(info));
+  ev->markParsedOnRead();
   return ev;
 }
 

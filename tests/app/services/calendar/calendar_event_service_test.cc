@@ -248,6 +248,35 @@ TEST_F(CalendarEventServiceTest, LoadClaimsOwnerlessEventsAndSkipsOtherOwners) {
   EXPECT_EQ(HiveDb::eventTable()->get("event-other")->u_mid, "u2");
 }
 
+// The first load takes the rules as the box's reader parsed them, but what the reader
+// could not know then is parsed again: today, for a counted rule of an unknown kind, and
+// rest days changed before a later load.
+TEST_F(CalendarEventServiceTest, LoadParsesAgainWhatChangedSinceTheBoxWasRead) {
+  auto* box = HiveDb::eventTable();
+  // Six working days from Monday 4 March: Monday 11 March with Saturday and Sunday at rest.
+  auto work = makeEvent("event-work", 1, "Shift", "2024-03-04", R"({"FREQ":"WORKDAYLY","COUNT":6})");
+  auto odd = makeEvent("event-odd", 1, "Odd", "2024-03-04", R"({"FREQ":"FORTNIGHTLY","COUNT":3})");
+  ASSERT_TRUE(box->putAll({{"event-work", work}, {"event-odd", odd}}).isOk());
+  reopen();
+  auto untilOf = [this](const char* id) {
+    const auto event = events_->getEventByUniqueId(id);
+    return event && event->untilDate ? std::chrono::floor<std::chrono::days>(*event->untilDate)
+                                     : std::chrono::local_days{};
+  };
+  using std::chrono::local_days;
+
+  setNow(2024, 3, 21);  // a day after the box was read
+  events_->initCalendarEventService();
+  EXPECT_EQ(untilOf("event-work"), local_days{ymd(2024, 3, 11)});
+  EXPECT_EQ(untilOf("event-odd"), local_days{ymd(2024, 3, 21)});
+
+  // Sunday alone at rest: six working days make one week, to Sunday 10 March.
+  EventTable::setRestDayLookup([](int weekday) { return weekday == 7; });
+  events_->initCalendarEventService();
+  EventTable::setRestDayLookup(nullptr);
+  EXPECT_EQ(untilOf("event-work"), local_days{ymd(2024, 3, 10)});
+}
+
 TEST_F(CalendarEventServiceTest, LoadSchedulesEveryActiveReminderOnceAfterTheMapIsComplete) {
   auto* box = HiveDb::eventTable();
   auto active = makeEvent("event-r1", 2, "Pills", "2024-03-01", R"({"FREQ":"DAILY"})");

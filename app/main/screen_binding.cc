@@ -63,7 +63,7 @@ void ScreenBinding::dependencies() {
   // The month grid and the agenda list open the day editor in their cards.
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
     auto* page = Gtk::make_managed<EditorPage2>(date);
-    return ZIDeviviraEditorEntry::Editor{page, [page] { return page->saveData(); }};
+    return ZIDeviviraEditorEntry::Editor{page, [page] { return page->saveThenClose(); }};
   });
   // The home menu's search entry opens the search dialog.
   HomePage::setSearchPage([] { return Gtk::make_managed<SearchPage>(); });

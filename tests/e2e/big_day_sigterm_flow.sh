@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SIGTERM with a big day's card open ends the program with the card saved: for a day of
 # 10,000 lines and one of a single 200,000-character line (each today, on a fixed day), the
-# signal comes once while the card is still being opened and once after two letters were
-# typed into it. The program must end, the stored day must be whole, with the letters when
+# signal comes once while the card is still being opened, once after two letters were
+# typed into it, and once right after a tap outside the card began its save (the card
+# formats a big day off the window's turn; the signal may come before or after the tap is
+# handled, and the letters must be stored either way). The program must end, the stored day must be whole, with the letters when
 # they were typed. How long each end and each card's opening took is printed (no limit is asserted: speed is
 # measured in the benchmarks). Screenshots go to the given folder. Needs an X display.
 set -uo pipefail
@@ -15,6 +17,8 @@ source "$(dirname "$0")/flow_lib.sh"
 export TZ=Asia/Shanghai
 # Tuesday 10 March 2026 in the 1280 x 800 window: the third column of the second week.
 cellX=495; cellY=330
+# On the barrier, beside the card the tap opens.
+outsideX=1200; outsideY=760
 
 # A day's text (JSON-escaped, as `latest` gives it) without its time stamps (a saved line
 # may take a new one) and with `typed` taken out once.
@@ -69,18 +73,29 @@ run() {  # shape
 
   # With the card drawn and typed into: the letters are saved, nothing else changed. Tab
   # after them moves the focus, which the card logs once every key before it was handled.
-  start
-  m=$(mark)
-  click "$cellX" "$cellY"
-  dialog_drawn "$m" position || return
-  say "$shape: the card took $(open_ms "$m") ms from the tap to its first frame (load $(cut -d' ' -f1 /proc/loadavg))"
-  shot "big_day_${shape}_open"
-  m=$(mark)
-  xdotool type --delay 40 "zz"
-  xdotool key Tab
-  logged_since "$m" "(window|dialog [0-9]+) focus: " || { die "$shape: the typed keys were never handled"; return; }
+  type_into() {  # letters
+    start
+    m=$(mark)
+    click "$cellX" "$cellY"
+    dialog_drawn "$m" position || return 1
+    say "$shape: the card took $(open_ms "$m") ms from the tap to its first frame (load $(cut -d' ' -f1 /proc/loadavg))"
+    shot "big_day_${shape}_open"
+    m=$(mark)
+    xdotool type --delay 40 "$1"
+    xdotool key Tab
+    logged_since "$m" "(window|dialog [0-9]+) focus: " || { die "$shape: the typed keys were never handled"; return 1; }
+  }
+  type_into zz || return
   terminate "$shape, typed into" || return
   [ "$(latest it_content | without zz)" = "$original" ] || die "$shape: the saved day is not the day with the typed letters"
+  grep -q 'moravin-CRITICAL\|Gtk-CRITICAL\|BadAlloc' "$log" && die "$shape: errors in the log"
+
+  # The letters are stored by now (the last run saved them): two more, then a tap outside
+  # the card and the signal at once.
+  type_into yy || return
+  xdotool mousemove --window "$wid" "$outsideX" "$outsideY" click 1
+  terminate "$shape, closed" || return
+  [ "$(latest it_content | without zzyy)" = "$original" ] || die "$shape: the day saved as the card closed lacks the typed letters"
   grep -q 'moravin-CRITICAL\|Gtk-CRITICAL\|BadAlloc' "$log" && die "$shape: errors in the log"
 }
 

@@ -53,6 +53,9 @@ class BinaryWriter {
   [[nodiscard]] size_t size() const { return bytes_.size(); }
   [[nodiscard]] const std::vector<uint8_t>& bytes() const { return bytes_; }
   [[nodiscard]] const uint8_t* data() const { return bytes_.data(); }
+  // Empties the writer; the buffer it grew stays for the next bytes.
+  void clear() { bytes_.clear(); }
+  [[nodiscard]] size_t capacity() const { return bytes_.capacity(); }
   // Hands the bytes over, leaving the writer empty.
   [[nodiscard]] std::vector<uint8_t> takeBytes() { return std::exchange(bytes_, {}); }
 

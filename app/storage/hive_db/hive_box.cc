@@ -274,6 +274,21 @@ void HiveBox::take(const Entries& entries, const std::vector<std::pair<uint64_t,
   }
 }
 
+HiveStatus HiveBox::appendFrames(const Entries& entries, std::vector<std::pair<uint64_t, uint32_t>>& placed) {
+  scratch_.clear();
+  HiveStatus status = encode(entries, scratch_, placed);
+  if (status.isOk()) {
+    for (auto& place : placed) place.first += file_.size();
+    status = file_.append(scratch_.data(), scratch_.size());
+    if (!status.isOk()) {
+      g_warning("box %s: write failed, nothing was stored: %s", name_.c_str(), status.message().c_str());
+    }
+  }
+  scratch_.clear();
+  if (scratch_.capacity() > kScratchKeptBytes) scratch_ = BinaryWriter();
+  return status;
+}
+
 HiveStatus HiveBox::putAll(const Entries& given) {
   settled();
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
@@ -281,17 +296,9 @@ HiveStatus HiveBox::putAll(const Entries& given) {
   const Entries entries = withUnwritten(given);
   if (entries.empty()) return HiveStatus::success();
 
-  BinaryWriter batch;
   std::vector<std::pair<uint64_t, uint32_t>> placed;
-  HiveStatus status = encode(entries, batch, placed);
+  HiveStatus status = appendFrames(entries, placed);
   if (!status.isOk()) return status;
-  for (auto& place : placed) place.first += file_.size();
-
-  status = file_.append(batch.data(), batch.size());
-  if (!status.isOk()) {
-    g_warning("box %s: write failed, nothing was stored: %s", name_.c_str(), status.message().c_str());
-    return status;
-  }
   take(entries, placed, kOnDisk);
   compactIfNeeded();
   return HiveStatus::success();

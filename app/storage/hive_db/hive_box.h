@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/hive_db/binary_writer.h"
 #include "storage/hive_db/box_file.h"
 #include "storage/hive_db/box_writer.h"
 #include "storage/hive_db/frame_codec.h"
@@ -164,6 +165,9 @@ class HiveBox {
   // and its length.
   [[nodiscard]] HiveStatus encode(const Entries& entries, BinaryWriter& out,
                                   std::vector<std::pair<uint64_t, uint32_t>>& placed) const;
+  // Encodes `entries` and appends their frames to the file; `placed` gets each frame's
+  // offset in the file and its length.
+  [[nodiscard]] HiveStatus appendFrames(const Entries& entries, std::vector<std::pair<uint64_t, uint32_t>>& placed);
   // `entries` after the live entries whose write failed, which go to the file again.
   [[nodiscard]] Entries withUnwritten(const Entries& entries) const;
   // Takes the entries into the index, each with its frame's place and batch.
@@ -187,6 +191,11 @@ class HiveBox {
   const HiveRegistry& registry_;
   BoxFile file_;
   std::unique_ptr<BoxWriter> writer_;  // made at the first queued write
+  // The frames of putAll(), kept between writes up to kScratchKeptBytes: growing a fresh
+  // buffer to the size of a big record (a day of 10,000 lines makes a 1 MB frame) cost
+  // tens of milliseconds of copies and page faults per save.
+  static constexpr size_t kScratchKeptBytes = 8u << 20;
+  BinaryWriter scratch_;
   std::map<uint64_t, Queued> queued_;  // by batch number
   std::vector<std::pair<WriteDone, HiveStatus>> answers_;
   std::set<HiveKey> unwritten_;

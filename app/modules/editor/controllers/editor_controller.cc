@@ -342,7 +342,8 @@ std::string EditorController::gatherContentLines() {
 bool EditorController::saveData() {
   if (!itemTable_ || readonly() || save_.accountMoved("day " + editorDate_)) return true;
   const std::string gathered = gatherContentLines();
-  auto written = EditorSave::writeDay(itemTable_, gathered, bgColor_, isEventUpdated());
+  auto written =
+      EditorSave::writeDay(itemTable_, DayEditorCommon::storedText(*itemTable_), gathered, bgColor_, isEventUpdated());
   if (!written) return false;
   if (written != itemTable_) {
     itemTable_ = std::move(written);

@@ -95,16 +95,53 @@ void EditorController2::onSettingsChanged() {
   update();
 }
 
+bool EditorController2::skipSave() {
+  return !itemTable_ || readonly() || save_.accountMoved("day " + editorDate_);
+}
+
 bool EditorController2::saveData() {
-  if (!itemTable_ || readonly() || save_.accountMoved("day " + editorDate_)) return true;
+  save_.cancelLater();
+  if (skipSave()) return true;
   auto* config = CalendarConfigService::maybe();
-  contentText_ = save_.format(content_.text(), storedText(*itemTable_), engine_.env(),
-                              config != nullptr && config->cellCompleteSort());
+  // Decoded once: it is what the body is formatted against and what the write compares.
+  const std::string stored = storedText(*itemTable_);
+  std::string body = save_.format(content_.text(), stored, engine_.env(), config != nullptr && config->cellCompleteSort());
+  return writeFormatted(stored, std::move(body));
+}
+
+void EditorController2::saveDataLater(std::function<void(bool saved)> done) {
+  if (skipSave()) {
+    save_.cancelLater();
+    done(true);
+    return;
+  }
+  auto* config = CalendarConfigService::maybe();
+  std::string open = content_.text();
+  std::shared_ptr<ItemTable> item = itemTable_;
+  save_.formatLater(open, item->it_content.value_or(""), engine_.env(), config != nullptr && config->cellCompleteSort(),
+                    [this, open, item, done = std::move(done)](std::string body, std::string stored) {
+                      // Typed into, merged or reloaded while it was formatted: once more.
+                      if (content_.text() != open || itemTable_ != item || skipSave()) {
+                        saveDataLater(done);
+                        return;
+                      }
+                      done(writeFormatted(stored, std::move(body)));
+                    });
+}
+
+void EditorController2::onClose() {
+  // A save under way reaches the disk before the editor goes.
+  if (save_.formatting()) saveData();
+  DayEditorController::onClose();
+}
+
+bool EditorController2::writeFormatted(const std::string& stored, std::string body) {
+  contentText_ = std::move(body);
   // What is stored now is this text: the save's own notification must not merge it again.
   const std::string previousLoaded = loadedStored_;
   const auto previousBg = loadedBg_;
   auto written = EditorSave::writeDay(
-      itemTable_, contentText_, bgColor_, isEventUpdated(),
+      itemTable_, stored, contentText_, bgColor_, isEventUpdated(),
       [&] {
         loadedStored_ = contentText_;
         loadedBg_ = bgColor_;

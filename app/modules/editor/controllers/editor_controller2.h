@@ -38,8 +38,15 @@ class EditorController2 final : public DayEditorController, public Registered<Ed
   // Loads the date (else the route's, else today); with `merge` the stored text is
   // merged into the open text instead of replacing it.
   void parseParams(const std::string& date = {}, bool merge = false);
-  // Saves the text and background when they changed and asks for a sync.
+  // Saves the text and background when they changed and asks for a sync. A save begun by
+  // saveDataLater() and not yet written gives way to this one.
   bool saveData() override;
+  // The same save with the text formatted on a worker thread and written on a later
+  // main-loop turn, where `done` gets what saveData() would answer. The text or the stored
+  // day changed meanwhile: it is formatted again. Closing the controller while the save
+  // is under way saves at once instead (`done` is not called then).
+  void saveDataLater(std::function<void(bool saved)> done);
+  [[nodiscard]] bool savePending() const { return save_.formatting(); }
   // A new event of `kind` from the caret's line.
   void onEventButton(EEventType kind);
   void toggleEventComplete(const std::shared_ptr<EventTable>& event, bool flag);
@@ -55,6 +62,11 @@ class EditorController2 final : public DayEditorController, public Registered<Ed
 
  private:
   void load(const std::string& date) override { parseParams(date); }
+  void onClose() override;
+  // Whether nothing may be written now (true: nothing is, and that counts as saved).
+  [[nodiscard]] bool skipSave();
+  // Writes `body` (formatted against `stored`, the stored text decoded) as the day.
+  bool writeFormatted(const std::string& stored, std::string body);
   void onDataChanged();
   void onSettingsChanged() override;
   // Takes the stored record (`stored`: its text) as the loaded state that later

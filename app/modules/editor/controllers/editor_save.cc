@@ -29,9 +29,9 @@ std::uint64_t accountGeneration() {
 
 }  // namespace
 
-std::string EditorSave::withGivenIds(std::string_view open, const MarkDownEnv& env) const {
-  if (given_.empty()) return std::string(open);
-  GivenIds pool = given_;
+std::string EditorSave::withGivenIds(std::string_view open, const GivenIds& given, const MarkDownEnv& env) {
+  if (given.empty()) return std::string(open);
+  GivenIds pool = given;
   std::string out;
   bool first = true;
   for (const std::string& raw : LineEngine::splitLines(open)) {
@@ -59,17 +59,46 @@ std::string EditorSave::withGivenIds(std::string_view open, const MarkDownEnv& e
 
 std::string EditorSave::format(std::string_view open, const std::string& stored, const MarkDownEnv& env,
                                bool sortCompleted) {
-  std::string body = LineEngine::buildFormat(withGivenIds(open, env), stored, env);
+  Formatted formatted = formatWith(open, stored, given_, env, sortCompleted);
+  pending_ = std::move(formatted.pending);
+  return std::move(formatted.body);
+}
+
+void EditorSave::formatLater(std::string open, std::string storedRaw, const MarkDownEnv& env, bool sortCompleted,
+                             std::function<void(std::string body, std::string stored)> done) {
+  if (!worker_) worker_ = std::make_unique<Worker<Job, Formatted>>(&EditorSave::formatJob);
+  formatting_ = true;
+  worker_->run(Job{std::move(open), std::move(storedRaw), given_, &env, sortCompleted},
+               [this, done = std::move(done)](Formatted formatted) {
+                 formatting_ = false;
+                 pending_ = std::move(formatted.pending);
+                 done(std::move(formatted.body), std::move(formatted.stored));
+               });
+}
+
+void EditorSave::cancelLater() {
+  if (worker_) worker_->cancel();
+  formatting_ = false;
+}
+
+EditorSave::Formatted EditorSave::formatJob(Job job) {
+  return formatWith(job.open, MarkDown::translateXml(job.storedRaw), job.given, *job.env, job.sortCompleted);
+}
+
+EditorSave::Formatted EditorSave::formatWith(std::string_view open, std::string stored, const GivenIds& given,
+                                             const MarkDownEnv& env, bool sortCompleted) {
+  Formatted out;
+  out.body = LineEngine::buildFormat(withGivenIds(open, given, env), stored, env);
+  out.stored = std::move(stored);
   // The formatted body keeps the order of the field's non-blank lines: the k-th of them
   // was written as the body's k-th line, which tells the id each id-less one was given.
-  pending_.clear();
-  const std::vector<std::string> written = LineEngine::splitLines(body);
+  const std::vector<std::string> written = LineEngine::splitLines(out.body);
   std::size_t k = 0;
   for (const std::string& raw : LineEngine::splitLines(open)) {
     const std::string_view line = LineEngine::trimLine(raw);
     if (line.empty()) continue;
     if (k >= written.size()) {
-      pending_.clear();  // not paired as expected: nothing is carried over
+      out.pending.clear();  // not paired as expected: nothing is carried over
       break;
     }
     // A line written as it was typed reads the same either way: no id was given to it
@@ -82,10 +111,10 @@ std::string EditorSave::format(std::string_view open, const std::string& stored,
     typed.parse(line);
     MarkDown made(env);
     made.parse(written[k++]);
-    if (!typed.id && made.id) pending_[std::string(line)].push_back(Given{*made.id, made.tsp});
+    if (!typed.id && made.id) out.pending[std::string(line)].push_back(Given{*made.id, made.tsp});
   }
-  if (sortCompleted) body = MarkDown::sortCompleteText(body, env);
-  return body;
+  if (sortCompleted) out.body = MarkDown::sortCompleteText(out.body, env);
+  return out;
 }
 
 void EditorSave::stored() { given_ = std::move(pending_); }
@@ -111,11 +140,11 @@ bool EditorSave::accountMoved(std::string_view what) const {
   return true;
 }
 
-std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>& item, const std::string& text,
-                                                std::optional<std::uint32_t> bg, bool eventsUpdated,
-                                                const std::function<void()>& writing,
+std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>& item, const std::string& stored,
+                                                const std::string& text, std::optional<std::uint32_t> bg,
+                                                bool eventsUpdated, const std::function<void()>& writing,
                                                 const std::function<void()>& failed) {
-  if (text == DayEditorCommon::storedText(*item) && bg == DayEditorCommon::storedBg(*item)) {
+  if (text == stored && bg == DayEditorCommon::storedBg(*item)) {
     if (eventsUpdated) askSync(ESyncType::event);
     return item;
   }

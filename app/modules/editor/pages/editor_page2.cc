@@ -157,8 +157,19 @@ bool EditorPage2::saveData() {
   return saved;
 }
 
+bool EditorPage2::saveThenClose() {
+  if (controller_ == nullptr) return true;
+  if (controller_->savePending()) return false;  // asked again while under way
+  const gint64 startUs = g_get_monotonic_time();
+  controller_->saveDataLater(lifetime_.wrap<bool>([this, startUs](bool saved) {
+    g_debug("day editor saved in %.1f ms", static_cast<double>(g_get_monotonic_time() - startUs) / 1000.0);
+    if (saved) leave();
+  }));
+  return false;
+}
+
 void EditorPage2::saveAndClose() {
-  if (saveData()) leave();
+  if (saveThenClose()) leave();
 }
 
 void EditorPage2::buildChrome() {

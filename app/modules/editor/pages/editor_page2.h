@@ -35,8 +35,12 @@ class EditorPage2 final : public EditorPageBase<EditorController2> {
   explicit EditorPage2(std::string date = {}, std::function<void()> close = nullptr);
   ~EditorPage2() override;
 
-  // What a click outside the card does: save. False keeps the card open.
+  // Saves at once. False (the write failed) keeps the card open.
   bool saveData();
+  // What a click outside the card does: the save, its formatting on a worker thread, after
+  // which the card closes itself (it stays open when the write failed). False: the card
+  // stays open meanwhile.
+  bool saveThenClose();
   [[nodiscard]] EditorTextField& field() { return *field_; }
   [[nodiscard]] LineEventList& eventList() { return *events_; }
 

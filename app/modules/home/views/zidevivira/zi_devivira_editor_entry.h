@@ -16,8 +16,8 @@ class ZIDeviviraEditorEntry final {
  public:
   struct Editor {
     Gtk::Widget* widget = nullptr;       // managed; shown in the card
-    // Run by a tap outside the card, before it closes; false (the save failed) keeps the
-    // card open.
+    // Run by a tap outside the card, before it closes; false keeps the card open (the save
+    // failed, or the editor closes its card itself once its save is written).
     std::function<bool()> saveData;
   };
   // Makes the editor of a "yyyy-MM-dd" date.

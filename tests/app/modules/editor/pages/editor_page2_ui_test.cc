@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/modules/editor/pages/day_card_fixture.h"
+#include "modules/editor/controllers/editor_controller2.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/big_day_text.h"
@@ -68,6 +69,26 @@ class EditorPage2Test : public test::DayCardTest<EditorPage2> {
     return field.intersect(Gdk::Rectangle(cx, cy, column->get_allocated_width(), column->get_allocated_height()), empty);
   }
   std::string stored() { return items->getItemByDate("2024-03-20")->it_content.value_or(""); }
+  // A day of 10,001 lines stored and its card open with "q" typed at the end of its text.
+  void openTypedBigDay() {
+    auto item = items->getItemByDate("2024-03-20");
+    item->it_content = bigDay;
+    ASSERT_TRUE(items->updateAndSaveItem(item));
+    open("2024-03-20");
+    key(GDK_KEY_End, GDK_CONTROL_MASK);
+    key(GDK_KEY_q);
+    ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+  }
+  // The stored day is the big day with `typed` at the end of its last line, the lines
+  // before it as they were.
+  void expectBigDayTyped(const std::string& typed) {
+    const std::string saved = stored();
+    const auto last = saved.rfind('\n');
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(saved.substr(0, last), bigDay.substr(0, bigDay.rfind('\n')));
+    EXPECT_EQ(saved.substr(last + 1), "[id:0320101010000][tsp:1710900000]line 10000" + typed);
+  }
+  const std::string bigDay = test::manyLinesDay(10'001);
 };
 
 TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {
@@ -144,6 +165,42 @@ TEST_F(EditorPage2Test, ABigDaySavedWhileItsTextIsCopiedStoresItWhole) {
   EXPECT_TRUE(lastLine.ends_with("]line 10000q")) << lastLine;
   test::drawNextFrame(*window_);
   test::shot(*window_, "editor2-big-day-typed-while-copied");
+}
+
+// Closing a big day's card formats its text off the window's turn: the tap that closes it
+// writes nothing yet, the card closes once the day is written, and a key typed meanwhile
+// is part of what is written (the text is formatted again).
+TEST_F(EditorPage2Test, ClosingABigDayWritesItAfterTheTapWithWhatWasTypedMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(openTypedBigDay());
+  EXPECT_FALSE(page->saveThenClose()) << "the card stays open until its day is written";
+  EXPECT_EQ(stored(), bigDay) << "nothing written in the tap's own turn";
+  EXPECT_FALSE(page->saveThenClose()) << "a second tap while it saves changes nothing";
+  test::sendKey(*window_, GDK_KEY_r);
+  ASSERT_TRUE(test::pumpUntil([&] { return closed == 1; })) << "the card never closed";
+  expectBigDayTyped("qr");
+}
+
+// A card closed, or the program ending, while its save is being formatted still stores
+// the day whole: the save is done at once then.
+TEST_F(EditorPage2Test, ASaveUnderWayIsWrittenWhenTheProgramEndsOrTheCardGoes) {
+  const struct {
+    const char* name;
+    bool quit;  // the program's exit path, which saves the open editor, before the card goes
+  } kCases[] = {{"program ends", true}, {"card destroyed", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openTypedBigDay());
+    EXPECT_FALSE(page->saveThenClose());
+    if (c.quit) EditorController2::saveOpenEditor();
+    delete page;
+    page = nullptr;
+    expectBigDayTyped("q");
+    // The result of the format dropped when it comes: nothing closes, nothing is written.
+    const std::string saved = stored();
+    test::pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(stored(), saved);
+    EXPECT_EQ(closed, 0);
+  }
 }
 
 }  // namespace

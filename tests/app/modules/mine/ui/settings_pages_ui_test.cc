@@ -183,6 +183,15 @@ TEST_F(SettingsPagesTest, TheKeyboardStaysOnItsRowThroughTheRebuild) {
   EXPECT_NE(rebuilt, pane);
   EXPECT_TRUE(rebuilt->is_focus());
   LanguageService::getInstance().updateLanguage("en");
+  test::pumpPending();
+
+  // An item chosen by Enter keeps it through the pane's own rebuild.
+  dialog->itemWidget(2)->grab_focus();  // Calendar
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->controller().selectedIndex() == 2; }));
+  test::pumpPending();
+  ASSERT_NE(dialog->itemWidget(2), nullptr);
+  EXPECT_TRUE(dialog->itemWidget(2)->is_focus());
 }
 
 TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/focus_ring.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -180,22 +181,7 @@ bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 void NoteGrid::paintKeyRing(const Cairo::RefPtr<Cairo::Context>& cr) const {
   if (!has_visible_focus() || !keyCard_ || *keyCard_ >= cards().size()) return;
   const Placed& card = cards()[*keyCard_];
-  const double line = std::max(1.5, 2 * scaleFactor);
-  const double x = card.x + line / 2;
-  const double y = card.y + line / 2;
-  const double w = card.item->width() - line;
-  const double h = card.item->height() - line;
-  const double r = std::clamp(NoteItem::kRadius * scaleFactor - line / 2, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-  const Color ring = ZQColors::getColor("primary");
-  cr->set_source_rgba(ring.red() / 255.0, ring.green() / 255.0, ring.blue() / 255.0, 1);
-  cr->set_line_width(line);
-  cr->stroke();
+  FocusRing::paint(cr, card.x, card.y, card.item->width(), card.item->height(), NoteItem::kRadius * scaleFactor);
 }
 
 bool NoteGrid::on_focus_in_event(GdkEventFocus* event) {

@@ -6,10 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 
-#include "init/constants.h"
-#include "res/theme/zq_colors.h"
+#include "components/common/focus_ring.h"
 
 #include "modules/home/views/editor/editor_style.h"
 
@@ -97,22 +95,7 @@ void EventTabItem::drawFocusRing(const Cairo::RefPtr<Cairo::Context>& cr) {
                         nullptr);
   int left = 0, top = 0;
   if (!card->translate_coordinates(box_, 0, 0, left, top)) return;
-  const double line = std::max(1.5, 2 * scaleFactor);
-  const double x = left + line / 2;
-  const double y = top + line / 2;
-  const double w = card->get_allocated_width() - line;
-  const double h = card->get_allocated_height() - line;
-  const double r = std::clamp(static_cast<double>(radius) - line / 2, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-  const Color ring = ZQColors::getColor("primary");
-  cr->set_source_rgba(ring.red() / 255.0, ring.green() / 255.0, ring.blue() / 255.0, 1);
-  cr->set_line_width(line);
-  cr->stroke();
+  FocusRing::paint(cr, left, top, card->get_allocated_width(), card->get_allocated_height(), radius);
 }
 
 void EventTabItem::tap() {

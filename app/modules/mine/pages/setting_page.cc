@@ -160,17 +160,15 @@ SettingPage::SettingPage(std::optional<std::string> initialRoute) : Gtk::Box(Gtk
   buildPane();
 
   // On a later turn: the tapped item itself is rebuilt.
-  lifetime_.add(controller_->signalUpdate().connect([this] { lifetime_.idle([this] { buildPane(); }); }));
+  lifetime_.add(controller_->signalUpdate().connect([this] { lifetime_.idle([this] { rebuildPane(); }); }));
   // A theme or language switch: the pane and the shown page are built again in place, and
   // the keyboard stays on the control it was on (the row just chosen), not on the first
   // one the new page offers: Enter would then choose that one.
   auto refresh = [this] {
-    const auto inPane = FocusPath::of(pane_);
     Gtk::Widget* page = navigator_->get_visible_child();
     const auto inPage = page ? FocusPath::of(*page) : std::nullopt;
-    buildPane();
+    rebuildPane();
     navigator_->offAll(controller_->pageUri());
-    if (inPane) FocusPath::restore(pane_, *inPane);
     if (Gtk::Widget* rebuilt = navigator_->get_visible_child(); inPage && rebuilt) FocusPath::restore(*rebuilt, *inPage);
   };
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect(refresh));
@@ -189,6 +187,13 @@ void SettingPage::tapItem(std::size_t index) {
 }
 
 Gtk::Widget* SettingPage::itemWidget(std::size_t index) { return index < items_.size() ? items_[index] : nullptr; }
+
+void SettingPage::rebuildPane() {
+  // An item chosen by Enter keeps the keyboard: its old button goes with this build.
+  const auto inPane = FocusPath::of(pane_);
+  buildPane();
+  if (inPane) FocusPath::restore(pane_, *inPane);
+}
 
 void SettingPage::buildPane() {
   replacedItems_.disposeChildren();

@@ -38,6 +38,8 @@ class SettingPage final : public Gtk::Box {
 
  private:
   void buildPane();
+  // buildPane, the keyboard kept on the item it was on.
+  void rebuildPane();
   SettingController* controller_ = nullptr;
   Gtk::Box pane_{Gtk::ORIENTATION_VERTICAL};
   Navigator* navigator_ = nullptr;

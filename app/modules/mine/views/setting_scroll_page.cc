@@ -8,6 +8,7 @@
 #include "components/common/widget_place_log.h"
 #include "components/setting/setting_drop_bar.h"
 #include "components/setting/setting_switch_bar.h"
+#include "framework/ui/focus_path.h"
 #include "init/constants.h"
 
 namespace moravin {
@@ -25,11 +26,15 @@ SettingScrollPage::SettingScrollPage() {
 }
 
 void SettingScrollPage::rebuild() {
+  // The keyboard stays on the control it was on (a drop-down just chosen from by keys):
+  // hiding the previous cards would leave it nowhere.
+  const auto focus = FocusPath::of(body_);
   // The previous cards go once the handler that asked for the rebuild (a row's) returned.
   replaced_.disposeChildren();
   rows_.clear();
   build();
   show_all();
+  if (focus) FocusPath::restore(body_, *focus);
 }
 
 void SettingScrollPage::addCard(const std::vector<Gtk::Widget*>& rows, const std::vector<bool>& dimmed) {

@@ -1,5 +1,6 @@
 #include "modules/note/views/note_grid.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/general.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrollable.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/focus_ring.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -24,7 +26,8 @@ constexpr unsigned kWobbleFrameMs = 33;  // about 30 frames a second
 
 NoteGrid::NoteGrid(Actions actions) : actions_(std::move(actions)) {
   set_name("note-grid");
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK | Gdk::KEY_PRESS_MASK |
+             Gdk::FOCUS_CHANGE_MASK);
   press_ = Gtk::GestureMultiPress::create(*this);
   press_->signal_released().connect([this](int, double x, double y) {
     if (held_) {
@@ -49,6 +52,13 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
   columns_ = std::max(1, columns);
   textSize_ = textSize;
   editMode_ = editMode;
+  // Tab passes over an empty grid; the keyboard's card stays at its place in the list.
+  set_can_focus(!notes_.empty());
+  if (notes_.empty()) {
+    keyCard_.reset();
+  } else if (keyCard_) {
+    keyCard_ = std::min(*keyCard_, notes_.size() - 1);
+  }
   masonry_.reset();
   rest_.disconnect();
   crosses_.clear();  // the theme may have changed
@@ -164,7 +174,112 @@ bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       cr->fill();
     }
   }
+  paintKeyRing(cr);
   return true;
+}
+
+void NoteGrid::paintKeyRing(const Cairo::RefPtr<Cairo::Context>& cr) const {
+  if (!has_visible_focus() || !keyCard_ || *keyCard_ >= cards().size()) return;
+  const Placed& card = cards()[*keyCard_];
+  FocusRing::paint(cr, card.x, card.y, card.item->width(), card.item->height(), NoteItem::kRadius * scaleFactor);
+}
+
+bool NoteGrid::on_focus_in_event(GdkEventFocus* event) {
+  ensureLayout(get_allocated_width());
+  if (!keyCard_ && !cards().empty()) keyCard_ = 0;
+  if (keyCard_ && *keyCard_ < cards().size()) moveKeyCard(*keyCard_);
+  queue_draw();
+  return Gtk::DrawingArea::on_focus_in_event(event);
+}
+
+bool NoteGrid::on_focus_out_event(GdkEventFocus* event) {
+  queue_draw();
+  return Gtk::DrawingArea::on_focus_out_event(event);
+}
+
+std::optional<std::size_t> NoteGrid::cardInColumn(bool down) const {
+  const auto& placed = cards();
+  if (!keyCard_ || *keyCard_ >= placed.size()) return std::nullopt;
+  const Placed& from = placed[*keyCard_];
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const Placed& c = placed[i];
+    // Cards of one column share their left edge.
+    if (i == *keyCard_ || std::abs(c.x - from.x) > 1 || (down ? c.y <= from.y : c.y >= from.y)) continue;
+    if (!best || (down ? c.y < placed[*best].y : c.y > placed[*best].y)) best = i;
+  }
+  return best;
+}
+
+bool NoteGrid::on_key_press_event(GdkEventKey* event) {
+  // A key may come between new notes and the next frame, before they were laid out.
+  ensureLayout(get_allocated_width());
+  const auto& placed = cards();
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods != 0 || placed.empty()) return Gtk::DrawingArea::on_key_press_event(event);
+  const std::size_t at = keyCard_ ? std::min(*keyCard_, placed.size() - 1) : 0;
+  std::optional<std::size_t> to;
+  switch (event->keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      to = at > 0 ? at - 1 : at;
+      break;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      to = std::min(at + 1, placed.size() - 1);
+      break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      to = cardInColumn(false).value_or(at);
+      break;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      to = cardInColumn(true).value_or(at);
+      break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      to = 0;
+      break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      to = placed.size() - 1;
+      break;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+      // As a click on the card: nothing in edit mode, where only its cross acts.
+      if (!editMode_ && actions_.onTap) actions_.onTap(placed[at].note);
+      return true;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      if (editMode_ && actions_.onDelete) actions_.onDelete(placed[at].note);
+      return true;
+    default:
+      return Gtk::DrawingArea::on_key_press_event(event);
+  }
+  moveKeyCard(*to);
+  return true;
+}
+
+void NoteGrid::moveKeyCard(std::size_t index) {
+  const auto& placed = cards();
+  if (index >= placed.size()) return;
+  keyCard_ = index;
+  g_debug("note grid key card %zu", index);
+  queue_draw();
+  // Into the scrolled view, with the cards' margin around it.
+  auto* view = dynamic_cast<Gtk::Scrollable*>(get_parent());
+  const auto adjustment = view != nullptr ? view->get_vadjustment() : Glib::RefPtr<Gtk::Adjustment>();
+  if (!adjustment) return;
+  const double margin = NoteMasonry::kCardMargin * scaleFactor;
+  const double top = get_allocation().get_y() + placed[index].y - margin;
+  const double bottom = get_allocation().get_y() + placed[index].y + placed[index].item->height() + margin;
+  if (top < adjustment->get_value()) {
+    adjustment->set_value(top);
+  } else if (bottom > adjustment->get_value() + adjustment->get_page_size()) {
+    adjustment->set_value(std::min(top, bottom - adjustment->get_page_size()));
+  }
 }
 
 Glib::RefPtr<Gdk::Pixbuf> NoteGrid::crossIn(Color color) {

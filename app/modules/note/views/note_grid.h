@@ -4,6 +4,8 @@
 // in the exposed area are drawn. A click on a card runs its tap, a long press the
 // long-press action; in edit mode the cards wobble and a click on a card's cross runs its
 // delete. Cards are kept from one layout to the next while their note looks the same.
+// The keyboard reaches the grid while it has cards: a ring marks the card it is on, the
+// arrows and Home/End move it, Enter or Space taps it, Delete in edit mode deletes it.
 // UI thread.
 #pragma once
 
@@ -57,6 +59,8 @@ class NoteGrid final : public Gtk::DrawingArea {
   // What a click and a long press at a point do (tests).
   void clickAt(double x, double y);
   void longPressAt(double x, double y);
+  // The card the keyboard is on, as its place in cards(); none before it came.
+  [[nodiscard]] std::optional<std::size_t> keyCard() const { return keyCard_; }
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -64,6 +68,9 @@ class NoteGrid final : public Gtk::DrawingArea {
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus_in_event(GdkEventFocus* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
 
  private:
   [[nodiscard]] NoteItem::Metrics metrics() const;
@@ -75,6 +82,11 @@ class NoteGrid final : public Gtk::DrawingArea {
   void placeRestLater();
   [[nodiscard]] const Placed* cardAt(double x, double y) const;
   [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> crossIn(Color color);
+  // The keyboard's card becomes `index` (a placed card), scrolled into view.
+  void moveKeyCard(std::size_t index);
+  // The nearest card above (`down` false) or below the keyboard's, in its column.
+  [[nodiscard]] std::optional<std::size_t> cardInColumn(bool down) const;
+  void paintKeyRing(const Cairo::RefPtr<Cairo::Context>& cr) const;
 
   Actions actions_;
   std::vector<std::shared_ptr<NoteTable>> notes_;
@@ -90,6 +102,7 @@ class NoteGrid final : public Gtk::DrawingArea {
   Glib::RefPtr<Gtk::GestureMultiPress> press_;
   Glib::RefPtr<Gtk::GestureLongPress> hold_;
   bool held_ = false;
+  std::optional<std::size_t> keyCard_;
   sigc::connection wobble_;
   Lifetime lifetime_;
 };

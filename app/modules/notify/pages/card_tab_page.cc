@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
 #include "framework/ui/back_key.h"
+#include "framework/ui/focus_path.h"
 #include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "modules/main/pages/main_page.h"
@@ -132,6 +134,12 @@ void CardTabPage::rebuild() {
     return;
   }
   stale_ = false;
+  // The keyboard stays where it was (the add button it came back to when an editor
+  // closed, a card): the build below destroys the widget that had it. The add button is
+  // found again by itself, since the empty state before it in the body may come or go.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const bool focusOnAdd = window != nullptr && add_ != nullptr && window->get_focus() == add_;
+  const auto focus = focusOnAdd ? std::nullopt : FocusPath::of(*this);
   applyBackground();
   clear(caption_);
   caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
@@ -174,8 +182,16 @@ void CardTabPage::rebuild() {
     add->set_margin_end(EditorStyle::px(20));
     add->set_margin_bottom(EditorStyle::px(20));
     body_.add_overlay(*add);
+    add_ = add;
+  } else {
+    add_ = nullptr;
   }
   show_all();
+  if (focusOnAdd && add_ != nullptr) {
+    add_->grab_focus();
+  } else if (focus) {
+    FocusPath::restore(*this, *focus);
+  }
 }
 
 }  // namespace moravin

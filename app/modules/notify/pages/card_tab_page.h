@@ -56,6 +56,7 @@ class CardTabPage : public Gtk::Box {
   Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Overlay body_;
   Gtk::Widget* cards_ = nullptr;
+  Gtk::Widget* add_ = nullptr;  // this build's add button, null in edit mode
   Glib::RefPtr<Gtk::CssProvider> background_;
   int columns_ = 0;
   bool emptyShown_ = false;

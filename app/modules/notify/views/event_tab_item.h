@@ -1,5 +1,6 @@
-// A card of the reminder and countdown tabs: a rounded box that answers a click with the
-// tap action and a long press with the long-press action; in edit mode it wiggles and
+// A card of the reminder and countdown tabs: a rounded box that answers a click (or, with
+// the keyboard on it, Enter or Space) with the tap action and a long press with the
+// long-press action; a ring along its edge shows the keyboard; in edit mode it wiggles and
 // carries a delete badge at its top-right corner. The content is the subclass's. UI thread.
 #pragma once
 
@@ -40,6 +41,8 @@ class EventTabItem : public Gtk::Overlay {
   [[nodiscard]] Gtk::EventBox& box() { return box_; }
 
  private:
+  void drawFocusRing(const Cairo::RefPtr<Cairo::Context>& cr);
+
   EventTabItemActions actions_;
   Gtk::EventBox box_;
   Gtk::Widget* badge_ = nullptr;

@@ -1,8 +1,11 @@
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/focus_ring.h"
 #include "components/picker/model/color_utils.h"
 #include "modules/home/views/zidevivira/grid_icons.h"
 #include "modules/home/views/zidevivira/grid_shapes.h"
@@ -75,7 +78,9 @@ ZIDeviviraListItem::ZIDeviviraListItem(Item item, std::function<void()> onTap, c
 
 ZIDeviviraListItem::ZIDeviviraListItem(Item item, std::function<void()> onTap, Title title, GridSettings settings)
     : item_(std::move(item)), onTap_(std::move(onTap)), title_(std::move(title)), settings_(std::move(settings)) {
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK);
+  set_name("agenda-day");
+  set_can_focus(true);
   buildEntries();
 }
 
@@ -282,6 +287,21 @@ void ZIDeviviraListItem::get_preferred_height_vfunc(int& minimum, int& natural) 
 
 bool ZIDeviviraListItem::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   paint(cr->cobj(), get_allocated_width());
+  if (has_visible_focus()) {
+    // Along the card that paint() draws inside the margins.
+    const double sc = settings_.scale;
+    FocusRing::paint(cr, 20 * sc, 10 * sc, std::max(0.0, get_allocated_width() - 40 * sc), laid_.height - 20 * sc,
+                     15 * sc);
+  }
+  return true;
+}
+
+bool ZIDeviviraListItem::on_key_press_event(GdkEventKey* event) {
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool press = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+                     event->keyval == GDK_KEY_ISO_Enter || event->keyval == GDK_KEY_space;
+  if (mods != 0 || !press) return Gtk::DrawingArea::on_key_press_event(event);
+  if (onTap_) onTap_();
   return true;
 }
 

@@ -1,7 +1,8 @@
 // One date of the agenda list drawn as a card: a title line (date, weekday, lunar date and
 // festivals; for today a star, the word for today and a strip along the card's top), a
 // divider, then the date's events and the lines of its text. The whole card is one tap
-// target. Height follows the width. UI thread.
+// target, for the keyboard too: Tab reaches it, a ring shows it, Enter or Space taps it.
+// Height follows the width. UI thread.
 #pragma once
 
 #include <gtkmm/drawingarea.h>
@@ -59,6 +60,7 @@ class ZIDeviviraListItem final : public Gtk::DrawingArea {
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_leave_notify_event(GdkEventCrossing* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   struct Entry {

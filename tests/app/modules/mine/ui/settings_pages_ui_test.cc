@@ -98,6 +98,51 @@ TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
   test::shot(*window_, "otherset_after_english");
 }
 
+// The language chosen by keys (Enter opens the list, an arrow, Enter) leaves the keyboard
+// on the rebuilt dialog's language control, through every rebuild the choice brings (the
+// week reset rebuilds the page once more); Escape on the open list closes only the list.
+TEST_F(SettingsPagesTest, LanguageChosenByKeysKeepsTheKeyboardOnTheControl) {
+  SharedPref::setCurrentLanguage("zh_CN");
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  auto* dialog = Gtk::make_managed<SettingPage>(std::string("/otherset"));
+  content_->pack_start(*dialog, true, true);
+  show();
+  test::focusWindow(*window_);
+  auto face = [&]() -> DropDownButton* {
+    OtherSettingPage* page = only<OtherSettingPage>();
+    return page && page->languageBar() ? &page->languageBar()->dropDown() : nullptr;
+  };
+  auto openByKeys = [&] {
+    face()->grab_focus();
+    test::sendKey(*window_, GDK_KEY_Return);
+    return test::pumpUntil([&] {
+      Gtk::Widget* focus = window_->get_focus();
+      return face()->list() != nullptr && focus != nullptr && focus->is_ancestor(*face()->list());
+    });
+  };
+
+  ASSERT_NE(face(), nullptr);
+  ASSERT_TRUE(openByKeys());
+  test::sendKey(*window_, GDK_KEY_Escape);
+  ASSERT_TRUE(test::pumpUntil([&] { return !face()->isOpen(); }));
+  EXPECT_EQ(host_->count(), 0u);
+  EXPECT_EQ(dialog->controller().pageUri(), "/otherset");
+  EXPECT_TRUE(face()->is_focus()) << "Escape gives the keyboard back to the control";
+  EXPECT_EQ(SharedPref::getCurrentLanguage(), "zh_CN");
+
+  ASSERT_TRUE(openByKeys());
+  DropDownButton* before = face();
+  test::sendKey(*window_, GDK_KEY_Up);  // from Simplified Chinese to English
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return face() != nullptr && face() != before && face()->faceText() == "English"; }));
+  test::pumpPending();  // the rebuilds that follow the choice
+  ASSERT_NE(face(), nullptr);
+  EXPECT_EQ(SharedPref::getCurrentLanguage(), "en");
+  EXPECT_TRUE(face()->is_focus()) << "focus on " << (window_->get_focus() ? G_OBJECT_TYPE_NAME(window_->get_focus()->gobj()) : "nothing");
+  test::sendKey(*window_, GDK_KEY_Return);
+  EXPECT_TRUE(test::pumpUntil([&] { return face()->isOpen(); })) << "Enter opens the list again";
+}
+
 // A mode chosen by keys rebuilds the dialog in the new look; the keyboard stays on the
 // chosen row (and a pane item keeps it through a language switch), so a second Enter
 // chooses nothing else.
@@ -138,6 +183,15 @@ TEST_F(SettingsPagesTest, TheKeyboardStaysOnItsRowThroughTheRebuild) {
   EXPECT_NE(rebuilt, pane);
   EXPECT_TRUE(rebuilt->is_focus());
   LanguageService::getInstance().updateLanguage("en");
+  test::pumpPending();
+
+  // An item chosen by Enter keeps it through the pane's own rebuild.
+  dialog->itemWidget(2)->grab_focus();  // Calendar
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->controller().selectedIndex() == 2; }));
+  test::pumpPending();
+  ASSERT_NE(dialog->itemWidget(2), nullptr);
+  EXPECT_TRUE(dialog->itemWidget(2)->is_focus());
 }
 
 TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {

@@ -166,6 +166,49 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
   ASSERT_TRUE(pumpUntil([&] { return !page.grid().wobbling(); }));
 }
 
+// The notes by keys: Tab reaches the cards, the arrows and Home/End move the keyboard
+// from card to card, Enter opens the card it is on; in edit mode Delete asks to delete it.
+TEST_F(NoteTabTest, CardsByKeys) {
+  note("note_a", "First", "a", "2024-03-19T08:00:00.000000Z");
+  note("note_b", "Second", "b", "2024-03-18T08:00:00.000000Z");
+  note("note_c", "Third", "c", "2024-03-17T08:00:00.000000Z");
+  auto& page = show();
+  ASSERT_EQ(cards(page).size(), 3u);
+  focusWindow(*window_);
+  for (int i = 0; i < 30 && !page.grid().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
+  ASSERT_TRUE(page.grid().has_focus()) << "Tab never reached the cards";
+  EXPECT_EQ(page.grid().keyCard(), 0u);
+
+  struct Step {
+    guint key;
+    std::size_t card;
+  };
+  const Step kSteps[] = {{GDK_KEY_Left, 0}, {GDK_KEY_Right, 1}, {GDK_KEY_End, 2},
+                         {GDK_KEY_Right, 2}, {GDK_KEY_Home, 0}, {GDK_KEY_Right, 1}};
+  for (const Step& step : kSteps) {
+    sendKey(*window_, step.key);
+    EXPECT_EQ(page.grid().keyCard(), step.card) << gdk_keyval_name(step.key);
+  }
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  EXPECT_EQ(findAll<NoteEditorPage>(host_->topLayer())[0]->controller().titleController().text(), "Second");
+  host_->handleBack();
+  ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+  pumpPending();
+  EXPECT_TRUE(page.grid().has_focus()) << "the keyboard is back on the cards";
+
+  page.onItemLongPress();
+  ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode() && page.grid().wobbling(); }));
+  page.grid().grab_focus();
+  sendKey(*window_, GDK_KEY_Return);  // nothing in edit mode, as a click
+  pumpPending();
+  EXPECT_EQ(host_->count(), 0u);
+  sendKey(*window_, GDK_KEY_Delete);
+  ASSERT_EQ(host_->count(), 1u) << "Delete did not ask";
+  confirmAlert();
+  EXPECT_EQ(notes->getNoteByUniqueId("note_b")->nt_status, 2);
+}
+
 // On a full disk a click outside keeps the new note's card open with what was typed and
 // the save warning; no card joins the grid until a save with room again.
 TEST_F(NoteTabTest, AFailedSaveKeepsTheEditorOpenWithTheWarning) {

@@ -26,6 +26,8 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
+#include "support/find_named.h"
+#include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 
@@ -125,6 +127,53 @@ TEST_F(EventTabsTest, CountdownCardsOpenTheEditorAndDeleteInEditMode) {
   EXPECT_TRUE(page.onBackKey());
   EXPECT_FALSE(page.controller().editMode());
   EXPECT_FALSE(page.onBackKey());
+}
+
+// The countdown tab by keys: Tab reaches a card and Enter opens its editor. When the
+// editor closes and a change of the list builds the tab again, the keyboard stays where
+// it came back to: on the card, or on the add button.
+TEST_F(EventTabsTest, CountdownTabByKeysKeepsTheKeyboardThroughItsRebuilds) {
+  service_->updateAndSaveEvent(makeEvent("exam", 3, "Exam", "2024-03-25", R"({"FREQ":"DAILY","COUNT":1})"));
+  auto& page = show<CountdownPage>();
+  focusWindow(*window_);
+  auto focusedCard = [&]() -> CountdownItem* {
+    Gtk::Widget* focus = window_->get_focus();
+    for (CountdownItem* card : cards<CountdownItem>(&page)) {
+      if (focus != nullptr && focus->is_ancestor(*card)) return card;
+    }
+    return nullptr;
+  };
+  auto editorOpen = [&] {
+    return host_->topLayer() != nullptr && !findAll<EditorCountdownPage>(host_->topLayer()).empty();
+  };
+  int trips = 0;
+  auto changeTheList = [&] {
+    const std::string id = "trip" + std::to_string(++trips);
+    service_->updateAndSaveEvent(makeEvent(id.c_str(), 3, "Trip", "2024-04-25", R"({"FREQ":"DAILY","COUNT":1})"));
+    const std::size_t shown = static_cast<std::size_t>(trips) + 1;
+    EXPECT_TRUE(pumpUntil([&] { return cards<CountdownItem>(&page).size() == shown; }));
+    pumpPending();
+  };
+
+  for (int i = 0; i < 30 && focusedCard() == nullptr; ++i) sendKey(*window_, GDK_KEY_Tab);
+  ASSERT_NE(focusedCard(), nullptr) << "Tab never reached the card";
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil(editorOpen)) << "Enter on the card opened no editor";
+  host_->closeTop();
+  ASSERT_NE(focusedCard(), nullptr);
+  changeTheList();
+  EXPECT_NE(focusedCard(), nullptr) << "the rebuild left the keyboard nowhere";
+
+  Gtk::Widget* add = findNamed(page, "tab-add");
+  ASSERT_NE(add, nullptr);
+  add->grab_focus();
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil(editorOpen)) << "Enter on the add button opened no editor";
+  host_->closeTop();
+  ASSERT_EQ(window_->get_focus(), add);
+  changeTheList();
+  Gtk::Widget* focus = window_->get_focus();
+  EXPECT_TRUE(focus != nullptr && focus->get_name() == "tab-add") << "the rebuild left the keyboard nowhere";
 }
 
 TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {

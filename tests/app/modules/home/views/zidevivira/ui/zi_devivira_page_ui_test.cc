@@ -29,6 +29,7 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "services/calendar/calendar_account.h"
+#include "support/keys.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_helper.h"
@@ -449,6 +450,16 @@ TEST_F(GridScreens, ListDayCards) {
   clickAt(*children[1], 50, 30);
   clickAt(*children[2], 50, 20);
   EXPECT_EQ(taps, (std::vector<int>{1, 2}));
+  // And for the keyboard: Tab walks the cards, Enter and Space tap the one it is on.
+  test::focusWindow(window_);
+  for (int i = 0; i < 10 && window_.get_focus() != children[0]; ++i) test::sendKey(window_, GDK_KEY_Tab);
+  ASSERT_EQ(window_.get_focus(), children[0]) << "Tab never reached the first card";
+  test::sendKey(window_, GDK_KEY_Tab);
+  ASSERT_EQ(window_.get_focus(), children[1]);
+  test::sendKey(window_, GDK_KEY_Return);
+  test::sendKey(window_, GDK_KEY_space);
+  EXPECT_EQ(taps, (std::vector<int>{1, 2, 1, 1}));
+  capture(window_, "chs_light_list_day_keyboard");
 
   // Today's card carries the star, the word for today and the strip: its title row is
   // taller than the same card's on another day, at the same width.

@@ -1,0 +1,35 @@
+#include "components/common/focus_ring.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "init/constants.h"
+#include "res/theme/zq_colors.h"
+
+namespace moravin {
+
+void FocusRing::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                      double radius) {
+  const double line = std::max(1.5, 2 * scaleFactor);
+  // The line's middle half its width inside the edge, so all of it lies on the card.
+  x += line / 2;
+  y += line / 2;
+  w -= line;
+  h -= line;
+  if (w <= 0 || h <= 0) return;
+  const double r = std::clamp(radius - line / 2, 0.0, std::min(w, h) / 2);
+  cr->save();
+  cr->begin_new_sub_path();
+  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+  const Color ring = ZQColors::getColor("primary");
+  cr->set_source_rgba(ring.red() / 255.0, ring.green() / 255.0, ring.blue() / 255.0, 1);
+  cr->set_line_width(line);
+  cr->stroke();
+  cr->restore();
+}
+
+}  // namespace moravin

@@ -12,6 +12,13 @@ JOBS       ?= $(shell nproc)
 TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 2 )))
 CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_TYPE ?= Release
+# clang++ builds the program and its tests with about half the CPU g++ 12 needs
+# (scripts/install-deps installs it); CC=... CXX=... on the command line or in the
+# environment choose others. Read when the build folder is first configured, after deps.
+# The sanitizer build keeps the default compiler: clang's sanitizer runtime is another package.
+CLANG_CXX   = $(shell command -v clang++ 2>/dev/null)
+COMPILERS   = $(if $(filter default,$(origin CXX)),$(if $(CLANG_CXX),-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++),\
+  -DCMAKE_C_COMPILER=$(CC) -DCMAKE_CXX_COMPILER=$(CXX))
 
 .PHONY: all deps configure build benches run run-second stop-service test test-unit test-asan check bench clean
 
@@ -21,7 +28,7 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(COMPILERS)
 
 configure: deps $(BUILD)/CMakeCache.txt
 

@@ -54,9 +54,6 @@ namespace moravin {
 
 namespace {
 
-// A route whose screen is not part of the program yet shows an empty page.
-Gtk::Widget* emptyPage() { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); }
-
 RouteDef route(const char* name, std::function<Gtk::Widget*()> page, RouteTransition t,
                std::function<void(RouteScope&)> binding = nullptr) {
   return RouteDef{name, std::move(page), std::move(binding), t};
@@ -85,7 +82,6 @@ Gtk::Widget* withBackBar(Gtk::Widget* page, const char* titleKey) {
 
 std::vector<RouteDef> AppPages::routes() {
   using T = RouteTransition;
-  const auto empty = [] { return emptyPage(); };
   return {
       route("/splash", [] { return Gtk::make_managed<SplashPage>(); }, T::none),
       route("/", [] { return Gtk::make_managed<MainPage>(); }, T::none, &MainBinding::dependencies),

@@ -27,6 +27,20 @@ card_at() {
   [ -n "$top" ] || return 1
   echo "$((x + ${w%%:*} / 2)) $((y + top + 20))"
 }
+# Types a query. A character the keyboard map lacks goes in through the toolkit's
+# Ctrl+Shift+U code entry: `xdotool type` would bind it to a spare key for the press only,
+# and a program busy when the binding is undone reads that key as nothing.
+type_query() {
+  local LC_ALL=C.UTF-8 text=$1 c i   # characters, not bytes
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    if [[ $c == [[:print:]] && $(printf '%d' "'$c") -lt 128 ]]; then
+      xdotool type --delay 60 "$c"
+    else
+      xdotool key --delay 60 ctrl+shift+u $(printf '%x' "'$c" | sed 's/./& /g') space
+    fi
+  done
+}
 # Pure yellow pixels in a screenshot: only the marks use that colour.
 yellow() { convert "$shots/$1.png" -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:int(mean*w*h)]' info:; }
 
@@ -51,7 +65,7 @@ run() {  # name language theme query expected-counts [walk]
   grep -q 'search cards at' "$log" && die "cards before any query"
 
   await 'search query focused'   # keys typed before would go nowhere
-  xdotool type --delay 60 "$query"
+  type_query "$query"
   await "search: $expected\$"
   await 'search cards at'
   shot "${name}_results"

@@ -95,6 +95,9 @@ class SyncCoordinator final : public SyncService {
 
  private:
   struct Pending {
+    // Declared, so that std::optional<Pending> below sees a default constructor: clang
+    // judges the implicit one while this class is still open and finds none.
+    Pending() {}
     ESyncType type = ESyncType::empty;
     bool showTip = false;
     std::int64_t dataTs = 0, eventTs = 0, noteTs = 0;  // pushed, compared at the start

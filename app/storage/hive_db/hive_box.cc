@@ -233,9 +233,9 @@ HiveStatus HiveBox::encode(const Entries& entries, BinaryWriter& out,
   placed.reserve(entries.size());
   for (const auto& [key, value] : entries) {
     const size_t start = out.size();
-    status = FrameCodec::append(out, key, [&](BinaryWriter& w) {
+    status = FrameCodec::append(out, key, [&, &record = value](BinaryWriter& w) {
       w.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + adapter_.typeId()));
-      adapter_.writeRecord(w, value.get());
+      adapter_.writeRecord(w, record.get());
     });
     if (!status.isOk()) {
       g_warning("box %s: %s", name_.c_str(), status.message().c_str());

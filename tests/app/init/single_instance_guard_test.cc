@@ -188,7 +188,7 @@ TEST_F(GuardTest, GarbageMessagesAreDroppedWithoutEffect) {
                               nullptr, nullptr);
     g_io_stream_close(G_IO_STREAM(c), nullptr, nullptr);
   };
-  for (const std::string bad : {std::string("not json\n"), std::string("{\"a\":1}"), std::string("[1,2]"),
+  for (const std::string& bad : {std::string("not json\n"), std::string("{\"a\":1}"), std::string("[1,2]"),
                                 std::string("\xff\xfe[]"), std::string(SingleInstanceGuard::kMaxMessageBytes + 10, '[')}) {
     sendRaw(bad);
   }

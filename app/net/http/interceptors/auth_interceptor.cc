@@ -29,8 +29,10 @@ void AuthInterceptor::onRequest(HttpRequest& request) {
   request.addHeaderIfAbsent("language", localeText());
 
   if (!ServiceHosts::isServiceUrl(request.url)) {
-    const bool dropped = request.removeHeader("cookie") | request.removeHeader("token");
-    if (dropped) Logger::warning(kTopic, "cookie and token headers are only sent to the service's own hosts");
+    const bool droppedCookie = request.removeHeader("cookie");
+    const bool droppedToken = request.removeHeader("token");
+    if (droppedCookie || droppedToken)
+      Logger::warning(kTopic, "cookie and token headers are only sent to the service's own hosts");
     return;
   }
   if (request.hasHeader("cookie")) return;  // the call's own cookie: no token either

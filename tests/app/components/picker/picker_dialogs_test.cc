@@ -460,7 +460,9 @@ TEST_F(PickerWidgetTest, AClickOnARowsCheckMarkTicksTheRow) {
   // Clicks the marks of `rows` in turn, expecting the selection after each.
   auto clickMarks = [&](PickerListView& list, const std::function<std::vector<int>()>& selection,
                         const std::vector<std::pair<int, std::vector<int>>>& steps) {
-    for (const auto& [row, expected] : steps) {
+    for (const auto& step : steps) {
+      const int row = step.first;
+      const std::vector<int>& expected = step.second;
       SCOPED_TRACE("row " + std::to_string(row));
       // The rows are rebuilt after each tap: the mark is looked up afresh.
       PickerMarks* mark = nullptr;

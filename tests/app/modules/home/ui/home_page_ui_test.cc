@@ -576,6 +576,43 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
   }
 }
 
+// The agenda list built again after a change (the day's editor closed) keeps the
+// keyboard on the day's card it was on.
+TEST_F(HomeScreens, TheAgendaKeepsTheKeyboardOnItsDayThroughAReload) {
+  const std::string todayKey = RecordStamp::dayText(today());
+  auto item = items_->getItemByDate(todayKey);
+  item->it_content = "Write the report";
+  items_->updateAndSaveItem(item);
+  config_->viewMode(EViewMode::list);
+  HomePage& page = show();
+  CalendarListPage& list = page.listPage();
+  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
+  settle(500'000);  // the slide to today
+  const auto todayCard = [&]() -> Gtk::Widget* {
+    const auto& shown = CalendarListController::to().shownItems;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i]->date == todayKey) return const_cast<Gtk::Widget*>(list.cardAt(static_cast<int>(i)));
+    }
+    return nullptr;
+  };
+  Gtk::Widget* card = todayCard();
+  ASSERT_NE(card, nullptr);
+  test::focusWindow(window_);
+  card->grab_focus();
+  ASSERT_TRUE(card->is_focus());
+
+  item->it_content = "Write the report\nCall mum";
+  items_->updateAndSaveItem(item);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    for (const CalendarListItem* shown : CalendarListController::to().shownItems) {
+      if (shown->date == todayKey) return shown->lines.size() == 2 && list.shownState() == "list";
+    }
+    return false;
+  }));
+  test::pumpPending();
+  EXPECT_EQ(window_.get_focus(), todayCard()) << "the reload left the keyboard nowhere";
+}
+
 // An idle window sleeps: once the agenda list, search, a sync banner and the settings
 // dialog were each opened and closed and the window settled, its frame clock neither ticks
 // nor paints over the next two seconds' worth of frame periods (a running tick callback or

@@ -576,6 +576,35 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
   }
 }
 
+// The title row built again after a choice by keys (the view switched from the menu, the
+// list's order turned by its button) keeps the keyboard on the control that was pressed.
+TEST_F(HomeScreens, TheTitleRowKeepsTheKeyboardThroughItsRebuild) {
+  config_->viewMode(EViewMode::grid);
+  HomePage& page = show();
+  test::focusWindow(window_);
+  const auto focusName = [&] { return window_.get_focus() ? window_.get_focus()->get_name().raw() : std::string("none"); };
+  auto* menu = dynamic_cast<HomeMenu*>(findNamed(page.titleRow(), "home-menu"));
+  ASSERT_NE(menu, nullptr);
+  menu->grab_focus();
+  ASSERT_TRUE(menu->open());
+  settle();
+  menu->choose(2);  // the list view, as Enter on its entry
+  ASSERT_TRUE(test::pumpUntil([&] { return !home().isGrid(); }));
+  test::pumpPending();
+  EXPECT_EQ(focusName(), "home-menu");
+
+  Gtk::Widget* sort = findNamed(page.titleRow(), "home-sort");
+  ASSERT_NE(sort, nullptr);
+  sort->grab_focus();
+  const bool down = SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true);
+  test::sendKey(window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true) != down; }));
+  test::pumpPending();
+  EXPECT_EQ(focusName(), "home-sort");
+  config_->viewMode(EViewMode::grid);
+}
+
 // The agenda list built again after a change (the day's editor closed) keeps the
 // keyboard on the day's card it was on.
 TEST_F(HomeScreens, TheAgendaKeepsTheKeyboardOnItsDayThroughAReload) {

@@ -1,6 +1,7 @@
 #include "components/textfield/borderless_text_field.h"
 
 #include "components/textfield/entry_hint.h"
+#include "components/textfield/unfocused_selection.h"
 
 #include <fmt/format.h>
 #include <gtkmm/cssprovider.h>
@@ -34,10 +35,7 @@ std::string fieldCss(const TextStyle& style, Color fill, double scale, double te
       style.fontFamily, px(fontSize), style.fontWeight);
   if (style.letterSpacing) css += fmt::format(" letter-spacing: {};", px(*style.letterSpacing));
   css += " }\n";
-  // A selection shows only while the field has the keyboard; it is kept meanwhile and
-  // shows again when the focus comes back.
-  css += fmt::format("entry:not(:focus) selection {{ background-color: transparent; color: {}; }}\n",
-                     style.color.toCss());
+  css += unfocusedSelectionCss("entry");
   return css;
 }
 

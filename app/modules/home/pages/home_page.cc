@@ -16,6 +16,7 @@
 #include "components/picker/zq_date_picker.h"
 #include "framework/registry.h"
 #include "framework/ui/dialog_host.h"
+#include "framework/ui/named_widget.h"
 #include "framework/ui/navigator.h"
 #include "modules/home/views/home_icon_style.h"
 #include "services/auth/auth_service.h"
@@ -206,6 +207,13 @@ void HomePage::applyBackground() {
 }
 
 void HomePage::rebuildTitle() {
+  // The keyboard stays on the control it was on (the menu whose entry switched the view,
+  // the order button just pressed): the row's controls are named, and found again by name.
+  Glib::ustring focused;
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window != nullptr && window->get_focus() != nullptr) {
+    Gtk::Widget* focus = window->get_focus();
+    if (focus->is_ancestor(title_) && focus->get_name().substr(0, 5) == "home-") focused = focus->get_name();
+  }
   clear(title_);
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
@@ -282,6 +290,9 @@ void HomePage::rebuildTitle() {
   row->pack_start(*menuBox, false, false);
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPxHalfUp(10) / 2);
   title_.show_all();
+  if (Gtk::Widget* again = focused.empty() ? nullptr : findNamed(title_, focused); again && again->get_can_focus()) {
+    again->grab_focus();
+  }
 }
 
 void HomePage::previousPage() {

@@ -1,5 +1,7 @@
 #include "modules/home/views/calendar_list_page.h"
 
+#include <gtkmm/window.h>
+
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
@@ -124,6 +126,16 @@ void CalendarListPage::rebuild() {
     states_.set_visible_child("empty");
     return;
   }
+  // The keyboard stays on the day it was on (the card a closed day editor gave it back
+  // to): the cards are all made anew below.
+  std::optional<std::string> focusedDate;
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window != nullptr) {
+    for (const auto& [index, card] : cards_) {
+      if (card == window->get_focus() && static_cast<std::size_t>(index) < dates_.size()) {
+        focusedDate = dates_[static_cast<std::size_t>(index)];
+      }
+    }
+  }
   // A reload after a change keeps the entry at the top of the view where it was.
   std::optional<std::pair<std::string, double>> kept;
   if (!dates_.empty()) {
@@ -164,6 +176,11 @@ void CalendarListPage::rebuild() {
   canvas_.set_size(static_cast<guint>(std::max(1.0, canvasWidth())), static_cast<guint>(std::ceil(extent())));
   setValue(value);
   updateWindow();
+  if (focusedDate) {
+    const auto found = std::find(dates_.begin(), dates_.end(), *focusedDate);
+    const auto card = found == dates_.end() ? cards_.end() : cards_.find(static_cast<int>(found - dates_.begin()));
+    if (card != cards_.end()) card->second->grab_focus();
+  }
 }
 
 void CalendarListPage::recomputeTops(std::size_t from) {

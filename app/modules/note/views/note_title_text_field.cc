@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "components/textfield/entry_hint.h"
+#include "components/textfield/unfocused_selection.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_css.h"
 #include "res/theme/zq_colors.h"
@@ -35,7 +36,8 @@ void NoteTitleTextField::setStyle(const TextStyle& style) {
     css_->load_from_data(fmt::format(
         "#note-title {{ background: none; border: none; box-shadow: none; outline: none; padding: 0; min-height: 0;"
         " color: {}; font-family: \"{}\"; font-size: {:g}px; font-weight: {}; caret-color: {}; }}\n",
-        style.color.toCss(), style.fontFamily, hintSize_, style.fontWeight, ZQColors::getColor("primary").toCss()));
+        style.color.toCss(), style.fontFamily, hintSize_, style.fontWeight, ZQColors::getColor("primary").toCss()) +
+        unfocusedSelectionCss("#note-title"));
   } catch (const Glib::Error& e) {
     Logger::warning("note-editor", "title style rejected: {}", e.what().raw());
   }

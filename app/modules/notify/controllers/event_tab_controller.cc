@@ -39,10 +39,15 @@ void EventTabController::onInit() {
   }));
 }
 
-void EventTabController::load() {
-  const bool onlySubAccount = deps_.sharedMember && deps_.sharedMember();
-  events_ = kind_ == EEventType::countdown ? service().getAllCountdowns(onlySubAccount)
-                                           : service().getAllNotifies(onlySubAccount);
+void EventTabController::load() { events_.reset(); }
+
+const std::vector<std::shared_ptr<EventTable>>& EventTabController::events() const {
+  if (!events_) {
+    const bool onlySubAccount = deps_.sharedMember && deps_.sharedMember();
+    events_ = kind_ == EEventType::countdown ? service().getAllCountdowns(onlySubAccount)
+                                             : service().getAllNotifies(onlySubAccount);
+  }
+  return *events_;
 }
 
 void EventTabController::checkNewDay() {

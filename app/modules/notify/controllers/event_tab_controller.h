@@ -31,7 +31,9 @@ class EventTabController : public CardTabController {
   EventTabController(EEventType kind, Deps deps);
 
   [[nodiscard]] EEventType kind() const { return kind_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& events() const { return events_; }
+  // The tab's events in the service's order, read at the first call after a load(): a tab
+  // that is not shown sorts nothing (thousands of next occurrences at every start).
+  [[nodiscard]] const std::vector<std::shared_ptr<EventTable>>& events() const;
   // Soft-deletes the event, asks for an event sync with its tip, then tells the listeners
   // of the event service (which reloads both tabs). A failed write shows the save warning
   // and leaves the card.
@@ -41,6 +43,7 @@ class EventTabController : public CardTabController {
   [[nodiscard]] static int columnCount(std::optional<double> windowWidth, double scale) {
     return CardTabController::columnCount(windowWidth, scale, kColumnWidth);
   }
+  // Drops the list: the next events() reads it from the service again.
   void load();
   // Rebuilds the cards when the local day moved on since the last look: their day counts
   // and next dates are relative to today. Checked each minute while the tab lives.
@@ -54,7 +57,7 @@ class EventTabController : public CardTabController {
 
   EEventType kind_;
   Deps deps_;
-  std::vector<std::shared_ptr<EventTable>> events_;
+  mutable std::optional<std::vector<std::shared_ptr<EventTable>>> events_;  // absent until read
   std::string shownDay_;
 };
 

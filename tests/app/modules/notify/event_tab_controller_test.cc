@@ -51,6 +51,18 @@ TEST_F(EventTabControllerTest, ListsTheKindInServiceOrderAndTheSubAccountForShar
   EXPECT_EQ(ids(*make(EEventType::countdown)), (std::vector<std::string>{"later", "past"}));
 }
 
+// A tab that is not shown sorts nothing at start: its list is read at its first look,
+// so an event saved before then without telling the views is in it.
+TEST_F(EventTabControllerTest, ReadsItsEventsAtTheFirstLookNotAtItsStart) {
+  EventTabController::Deps deps;
+  deps.events = events_.get();
+  auto& tab = Registry::instance().put(std::make_unique<EventTabController>(EEventType::reminder, deps));
+  events_->updateAndSaveEvent(makeEvent("quiet", 2, "Call", "2024-03-21", R"({"FREQ":"DAILY","COUNT":1})"),
+                              {.bReminder = false, .bUpdate = false});
+  EXPECT_EQ(ids(tab), std::vector<std::string>{"quiet"});
+  Registry::instance().remove<EventTabController>(true);
+}
+
 TEST_F(EventTabControllerTest, DeleteSoftDeletesAsksForASyncAndReloads) {
   events_->updateAndSaveEvent(makeEvent("a", 2, "Call", "2024-03-21", R"({"FREQ":"DAILY","COUNT":1})"));
   EventTabController::Deps deps;

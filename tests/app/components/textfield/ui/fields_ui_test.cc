@@ -14,7 +14,7 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "storage/shared_pref/shared_pref.h"
-#include "support/keys.h"
+#include "support/field_selection.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
 
@@ -129,50 +129,7 @@ TEST_F(FieldsTest, BorderlessFieldShowsItsSelectionOnlyWhileFocused) {
   box.pack_start(other, false, false);
   window.add(box);
   window.show_all();
-  test::focusWindow(window);
-  ASSERT_TRUE(test::pumpUntil([&] { return field.get_allocated_width() > 1 && field.get_realized(); }));
-  // What the field draws, as bytes of an image of its size.
-  auto pixels = [&] {
-    test::pumpPending();
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, field.get_allocated_width(),
-                                               field.get_allocated_height());
-    gtk_widget_draw(GTK_WIDGET(field.gobj()), Cairo::Context::create(surface)->cobj());
-    surface->flush();
-    const unsigned char* data = surface->get_data();
-    return std::vector<unsigned char>(data, data + surface->get_stride() * surface->get_height());
-  };
-  auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    int n = 0;
-    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-      if (!std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i)) ++n;
-    }
-    return n;
-  };
-  const int length = static_cast<int>(field.get_text_length());
-  int start = 0, end = 0;
-
-  field.grab_focus();  // selects the whole text, as Tab into it does
-  ASSERT_TRUE(field.has_focus());
-  ASSERT_TRUE(field.get_selection_bounds(start, end));
-  const auto focusedSelected = pixels();
-
-  other.grab_focus();
-  ASSERT_FALSE(field.has_focus());
-  ASSERT_TRUE(field.get_selection_bounds(start, end)) << "the selection is kept";
-  const auto unfocusedSelected = pixels();
-  field.select_region(0, 0);
-  const auto unfocusedPlain = pixels();
-  EXPECT_EQ(differing(unfocusedSelected, unfocusedPlain), 0) << "an unfocused field shows a selection";
-
-  field.select_region(0, length);
-  field.grab_focus_without_selecting();
-  ASSERT_TRUE(field.has_focus());
-  ASSERT_TRUE(field.get_selection_bounds(start, end));
-  EXPECT_EQ(start, 0);
-  EXPECT_EQ(end, length);
-  // The selection covers the text: far more than a caret's few columns differ.
-  EXPECT_GT(differing(pixels(), unfocusedPlain), 4 * field.get_allocated_height()) << "the selection is drawn again";
-  EXPECT_EQ(differing(pixels(), focusedSelected), 0);
+  test::expectSelectionShownOnlyWhileFocused(window, field, other);
 }
 
 }  // namespace

@@ -576,6 +576,72 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
   }
 }
 
+// The title row built again after a choice by keys (the view switched from the menu, the
+// list's order turned by its button) keeps the keyboard on the control that was pressed.
+TEST_F(HomeScreens, TheTitleRowKeepsTheKeyboardThroughItsRebuild) {
+  config_->viewMode(EViewMode::grid);
+  HomePage& page = show();
+  test::focusWindow(window_);
+  const auto focusName = [&] { return window_.get_focus() ? window_.get_focus()->get_name().raw() : std::string("none"); };
+  auto* menu = dynamic_cast<HomeMenu*>(findNamed(page.titleRow(), "home-menu"));
+  ASSERT_NE(menu, nullptr);
+  menu->grab_focus();
+  ASSERT_TRUE(menu->open());
+  settle();
+  menu->choose(2);  // the list view, as Enter on its entry
+  ASSERT_TRUE(test::pumpUntil([&] { return !home().isGrid(); }));
+  test::pumpPending();
+  EXPECT_EQ(focusName(), "home-menu");
+
+  Gtk::Widget* sort = findNamed(page.titleRow(), "home-sort");
+  ASSERT_NE(sort, nullptr);
+  sort->grab_focus();
+  const bool down = SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true);
+  test::sendKey(window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true) != down; }));
+  test::pumpPending();
+  EXPECT_EQ(focusName(), "home-sort");
+  config_->viewMode(EViewMode::grid);
+}
+
+// The agenda list built again after a change (the day's editor closed) keeps the
+// keyboard on the day's card it was on.
+TEST_F(HomeScreens, TheAgendaKeepsTheKeyboardOnItsDayThroughAReload) {
+  const std::string todayKey = RecordStamp::dayText(today());
+  auto item = items_->getItemByDate(todayKey);
+  item->it_content = "Write the report";
+  items_->updateAndSaveItem(item);
+  config_->viewMode(EViewMode::list);
+  HomePage& page = show();
+  CalendarListPage& list = page.listPage();
+  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
+  settle(500'000);  // the slide to today
+  const auto todayCard = [&]() -> Gtk::Widget* {
+    const auto& shown = CalendarListController::to().shownItems;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i]->date == todayKey) return const_cast<Gtk::Widget*>(list.cardAt(static_cast<int>(i)));
+    }
+    return nullptr;
+  };
+  Gtk::Widget* card = todayCard();
+  ASSERT_NE(card, nullptr);
+  test::focusWindow(window_);
+  card->grab_focus();
+  ASSERT_TRUE(card->is_focus());
+
+  item->it_content = "Write the report\nCall mum";
+  items_->updateAndSaveItem(item);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    for (const CalendarListItem* shown : CalendarListController::to().shownItems) {
+      if (shown->date == todayKey) return shown->lines.size() == 2 && list.shownState() == "list";
+    }
+    return false;
+  }));
+  test::pumpPending();
+  EXPECT_EQ(window_.get_focus(), todayCard()) << "the reload left the keyboard nowhere";
+}
+
 // An idle window sleeps: once the agenda list, search, a sync banner and the settings
 // dialog were each opened and closed and the window settled, its frame clock neither ticks
 // nor paints over the next two seconds' worth of frame periods (a running tick callback or

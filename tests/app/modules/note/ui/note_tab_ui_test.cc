@@ -19,8 +19,10 @@
 #include "modules/note/views/note_grid.h"
 #include "modules/note/views/note_title_text_field.h"
 #include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
 #include "services/auth/sub_account_service.h"
 #include "support/full_disk.h"
+#include "support/field_selection.h"
 #include "support/keys.h"
 
 namespace moravin::test {
@@ -207,6 +209,20 @@ TEST_F(NoteTabTest, CardsByKeys) {
   ASSERT_EQ(host_->count(), 1u) << "Delete did not ask";
   confirmAlert();
   EXPECT_EQ(notes->getNoteByUniqueId("note_b")->nt_status, 2);
+}
+
+// The note's title shows its selection only while it has the keyboard, as the other
+// title fields do.
+TEST_F(NoteTabTest, TheTitleShowsItsSelectionOnlyWhileFocused) {
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  NoteTitleTextField title(std::make_shared<TextEditingController>("Groceries"), nullptr, 32);
+  title.setStyle(ZQTextStyles::textTitle18());
+  Gtk::Button other("other");
+  box.pack_start(title, false, false);
+  box.pack_start(other, false, false);
+  overlay_->add(box);
+  window_->show_all();
+  expectSelectionShownOnlyWhileFocused(*window_, title, other);
 }
 
 // On a full disk a click outside keeps the new note's card open with what was typed and

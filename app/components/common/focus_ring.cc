@@ -1,8 +1,8 @@
 #include "components/common/focus_ring.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "components/common/rounded_path.h"
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
 
@@ -17,14 +17,8 @@ void FocusRing::paint(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
   w -= line;
   h -= line;
   if (w <= 0 || h <= 0) return;
-  const double r = std::clamp(radius - line / 2, 0.0, std::min(w, h) / 2);
   cr->save();
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  RoundedPath::add(cr, x, y, w, h, radius - line / 2);
   const Color ring = ZQColors::getColor("primary");
   cr->set_source_rgba(ring.red() / 255.0, ring.green() / 255.0, ring.blue() / 255.0, 1);
   cr->set_line_width(line);

@@ -4,6 +4,8 @@
 #include <glibmm/ustring.h>
 #include <gtkmm/container.h>
 
+#include <vector>
+
 namespace moravin {
 
 // The first widget named `name` under `root`, itself included; nullptr when there is none.
@@ -15,6 +17,15 @@ inline Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
     }
   }
   return nullptr;
+}
+
+// Every widget under `root` (itself included) whose name starts with `prefix` and that can
+// take the keyboard, in the order of the tree (the order Tab walks a row in).
+inline void collectNamed(Gtk::Widget& root, const Glib::ustring& prefix, std::vector<Gtk::Widget*>& out) {
+  if (root.get_can_focus() && root.get_name().raw().rfind(prefix.raw(), 0) == 0) out.push_back(&root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (Gtk::Widget* child : container->get_children()) collectNamed(*child, prefix, out);
+  }
 }
 
 }  // namespace moravin

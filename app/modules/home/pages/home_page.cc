@@ -7,6 +7,9 @@
 #include <gtkmm/window.h>
 #include <pangomm/attrlist.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "components/button/border_text_button.h"
@@ -209,10 +212,17 @@ void HomePage::applyBackground() {
 void HomePage::rebuildTitle() {
   // The keyboard stays on the control it was on (the menu whose entry switched the view,
   // the order button just pressed): the row's controls are named, and found again by name.
-  Glib::ustring focused;
+  // A control the new row no longer has (the today button, pressed) hands the keyboard to
+  // the next one that followed it.
+  std::vector<Glib::ustring> focused;
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window != nullptr && window->get_focus() != nullptr) {
     Gtk::Widget* focus = window->get_focus();
-    if (focus->is_ancestor(title_) && focus->get_name().substr(0, 5) == "home-") focused = focus->get_name();
+    if (focus->is_ancestor(title_) && focus->get_name().substr(0, 5) == "home-") {
+      std::vector<Gtk::Widget*> row;
+      collectNamed(title_, "home-", row);
+      auto at = std::find(row.begin(), row.end(), focus);
+      for (; at != row.end(); ++at) focused.push_back((*at)->get_name());
+    }
   }
   clear(title_);
   auto* drag = Gtk::make_managed<DragToMoveArea>();
@@ -290,8 +300,11 @@ void HomePage::rebuildTitle() {
   row->pack_start(*menuBox, false, false);
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPxHalfUp(10) / 2);
   title_.show_all();
-  if (Gtk::Widget* again = focused.empty() ? nullptr : findNamed(title_, focused); again && again->get_can_focus()) {
-    again->grab_focus();
+  for (const Glib::ustring& name : focused) {
+    if (Gtk::Widget* again = findNamed(title_, name); again != nullptr && again->get_can_focus()) {
+      again->grab_focus();
+      break;
+    }
   }
 }
 

@@ -602,7 +602,21 @@ TEST_F(HomeScreens, TheTitleRowKeepsTheKeyboardThroughItsRebuild) {
       [&] { return SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true) != down; }));
   test::pumpPending();
   EXPECT_EQ(focusName(), "home-sort");
+
+  // The today button pressed by keys goes with the page it brought back from: the keyboard
+  // moves on to the control that followed it.
   config_->viewMode(EViewMode::grid);
+  ASSERT_TRUE(test::pumpUntil([&] { return home().isGrid() && findNamed(page.titleRow(), "home-next") != nullptr; }));
+  Gtk::Widget* next = findNamed(page.titleRow(), "home-next");
+  next->grab_focus();
+  test::sendKey(window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return findNamed(page.titleRow(), "home-today") != nullptr; }));
+  test::pumpPending();
+  findNamed(page.titleRow(), "home-today")->grab_focus();
+  test::sendKey(window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return findNamed(page.titleRow(), "home-today") == nullptr; }));
+  test::pumpPending();
+  EXPECT_EQ(focusName(), "home-previous") << "the today button's rebuild left the keyboard nowhere";
 }
 
 // The agenda list built again after a change (the day's editor closed) keeps the

@@ -137,8 +137,12 @@ void CardTabPage::rebuild() {
   // The keyboard stays where it was (the add button it came back to when an editor
   // closed, a card): the build below destroys the widget that had it. The add button is
   // found again by itself, since the empty state before it in the body may come or go.
+  // Leaving the edit mode by its close button takes that button away: the add button that
+  // comes back in its stead takes the keyboard.
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  const bool focusOnAdd = window != nullptr && add_ != nullptr && window->get_focus() == add_;
+  const Gtk::Widget* had = window != nullptr ? window->get_focus() : nullptr;
+  const bool focusOnAdd =
+      had != nullptr && ((add_ != nullptr && had == add_) || (had->get_name() == "tab-edit-close" && !tab_.editMode()));
   const auto focus = focusOnAdd ? std::nullopt : FocusPath::of(*this);
   applyBackground();
   clear(caption_);

@@ -174,6 +174,16 @@ TEST_F(EventTabsTest, CountdownTabByKeysKeepsTheKeyboardThroughItsRebuilds) {
   changeTheList();
   Gtk::Widget* focus = window_->get_focus();
   EXPECT_TRUE(focus != nullptr && focus->get_name() == "tab-add") << "the rebuild left the keyboard nowhere";
+
+  // The edit mode left by its close button, pressed by keys: the add button coming back takes the keyboard.
+  cards<CountdownItem>(&page)[0]->longPress();
+  ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode() && findNamed(page, "tab-edit-close") != nullptr; }));
+  findNamed(page, "tab-edit-close")->grab_focus();
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return !page.controller().editMode() && findNamed(page, "tab-add") != nullptr; }));
+  pumpPending();
+  focus = window_->get_focus();
+  EXPECT_TRUE(focus != nullptr && focus->get_name() == "tab-add") << "closing the edit mode left the keyboard nowhere";
 }
 
 TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {

@@ -4,20 +4,13 @@
 
 #include <gtkmm/container.h>
 
-#include <string>
 #include <vector>
+
+#include "framework/ui/named_widget.h"
 
 namespace moravin::test {
 
-inline Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return &root;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Widget* found = findNamed(*child, name)) return found;
-    }
-  }
-  return nullptr;
-}
+using moravin::findNamed;
 
 template <class T>
 void collectWidgets(Gtk::Widget& widget, std::vector<T*>& out) {

@@ -28,6 +28,7 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
 #include "support/find_named.h"
+#include "support/frames.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/screenshot_dir.h"
@@ -407,7 +408,9 @@ TEST_F(MainPageKeysTest, ClicksStillSelectTabsAndOpenTheSettings) {
 TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
   const std::filesystem::path dir = test::screenshotDir("main_page");
   auto capture = [this](const std::string& file) {
-    test::pumpFor(std::chrono::milliseconds(200));
+    // What the change asked for is painted before the window is read, however slow the machine.
+    test::pumpPending();
+    test::drawNextFrame(window_);
     auto gdkWindow = window_.get_window();
     auto shot = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
     if (shot && !file.empty()) shot->save(file, "png");

@@ -257,7 +257,9 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
   }
   // On a window's (X server) surface every small mask and glyph run is a round trip: the
-  // cells are painted in memory and the painted area is sent once.
+  // cells are painted in memory and the painted area is sent once. The memory is the one
+  // the window's surface offers for this (shared with the server where it can be): a plain
+  // image was converted pixel by pixel on the way, which cost more than the cells' drawing.
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_clip_extents(target, &x1, &y1, &x2, &y2);
   x1 = std::floor(x1);
@@ -267,13 +269,23 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (width <= 0 || height <= 0) return true;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(cairo_get_target(target), &sx, &sy);
-  cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * sx)),
-                                                       static_cast<int>(std::ceil(height * sy)));
+  const int pixelWidth = static_cast<int>(std::ceil(width * sx));
+  const int pixelHeight = static_cast<int>(std::ceil(height * sy));
+  cairo_surface_t* canvas =
+      cairo_surface_create_similar_image(cairo_get_target(target), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(canvas);
+    canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  }
   cairo_surface_set_device_scale(canvas, sx, sy);
   cairo_surface_set_device_offset(canvas, -x1 * sx, -y1 * sy);
   cairo_t* memory = cairo_create(canvas);
   cairo_rectangle(memory, x1, y1, width, height);
   cairo_clip(memory);
+  // Shared memory may come back from an earlier frame with its pixels.
+  cairo_set_operator(memory, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(memory);
+  cairo_set_operator(memory, CAIRO_OPERATOR_OVER);
   grid_->draw(memory, table_.get_allocated_width());
   cairo_destroy(memory);
   cairo_save(target);

@@ -6,6 +6,7 @@
 
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
+#include "modules/home/views/zidevivira/first_paint_trace.h"
 #include "modules/home/views/zidevivira/rules/editor_card_placement.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/home/views/zidevivira/zi_devivira_helper.h"
@@ -39,21 +40,6 @@ std::vector<ZIDeviviraGrid::WeekName> weekNamesOf(int columns) {
     names.push_back({CalendarStringHelper::getWeekName(i), breakDay});
   }
   return names;
-}
-
-// "month grid first painted with events at <wall-clock µs>" (debug level), once a
-// process, on the loop turn after the first draw of a table with events in a window
-// that shows it (the window is transparent until the start-up has chosen its page):
-// launch-to-events figures take the launch's wall-clock time from outside.
-void traceFirstEventsPaint(const Gtk::Widget& table) {
-  static bool traced = false;
-  if (traced || g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
-  for (const Gtk::Widget* w = &table; w != nullptr; w = w->get_parent()) {
-    if (w->get_opacity() <= 0) return;
-  }
-  traced = true;
-  Glib::signal_idle().connect_once(
-      [] { g_debug("month grid first painted with events at %" G_GINT64_FORMAT, g_get_real_time()); });
 }
 
 // Shared by every page: the pager's pages are neighbours, whose events a kept wider
@@ -249,7 +235,7 @@ bool ZIDeviviraPage::onHeaderDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!grid_) return true;
-  if (shownEvents_ > 0) traceFirstEventsPaint(table_);
+  if (shownEvents_ > 0) FirstPaintTrace::process().drawn(table_);
   cairo_t* target = cr->cobj();
   if (cairo_surface_get_type(cairo_get_target(target)) == CAIRO_SURFACE_TYPE_IMAGE) {
     grid_->draw(target, table_.get_allocated_width());

@@ -140,21 +140,10 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
   pages_.set_hexpand(true);
   pages_.set_vexpand(true);
   pages_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-  for (int i = 0; i < MainController::kTabCount; ++i) {
-    Gtk::Widget* page = tabFactory() ? tabFactory()(i) : nullptr;
-    if (!page) {
-      // An empty tab still carries its title bar, so the window can be handled.
-      auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-      auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-      auto* drag = Gtk::make_managed<DragToMoveArea>();
-      bar->pack_start(*drag, true, true);
-      const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
-      bar->pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { confirmClose(); }), false, false);
-      bar->set_size_request(-1, scaledPxTruncated(56));
-      empty->pack_start(*bar, false, false);
-      page = empty;
-    }
-    pages_.add(*page, "tab" + std::to_string(i));
+  static_assert(kTabPages == MainController::kTabCount);
+  for (int i = 0; i < kTabPages; ++i) {
+    tabHolders_[i] = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    pages_.add(*tabHolders_[i], "tab" + std::to_string(i));
   }
   pack_start(pages_, true, true);
   if (controller_) {
@@ -199,7 +188,29 @@ void MainPage::on_map() {
 void MainPage::rebuild() {
   rebuildSideBar();
   const int index = controller_ ? controller_->pageIndex() : 0;
+  ensureTab(index);
   pages_.set_visible_child("tab" + std::to_string(index));
+}
+
+void MainPage::ensureTab(int index) {
+  if (index < 0 || index >= kTabPages || tabBuilt_[index]) return;
+  tabBuilt_[index] = true;
+  Gtk::Widget* page = tabFactory() ? tabFactory()(index) : nullptr;
+  if (!page) {
+    // An empty tab still carries its title bar, so the window can be handled.
+    auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    auto* drag = Gtk::make_managed<DragToMoveArea>();
+    bar->pack_start(*drag, true, true);
+    const Brightness brightness = ThemeService::getInstance().isDarkMode() ? Brightness::dark : Brightness::light;
+    bar->pack_end(*Gtk::make_managed<WindowButtons>(brightness, [this] { confirmClose(); }), false, false);
+    bar->set_size_request(-1, scaledPxTruncated(56));
+    empty->pack_start(*bar, false, false);
+    page = empty;
+  }
+  tabHolders_[index]->pack_start(*page, true, true);
+  // As the whole page was shown when the tabs were all made at once.
+  page->show_all();
 }
 
 Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* imageAct) {

@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/stack.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -67,6 +68,8 @@ class MainPage final : public Gtk::Box, public WindowListener {
 
  private:
   void rebuild();
+  // Makes tab `index`'s page in its holder the first time the tab is shown.
+  void ensureTab(int index);
   void rebuildSideBar();
   Gtk::Widget* tabButton(int index, const char* image, const char* imageAct);
 
@@ -75,6 +78,11 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // The side bar is rebuilt from a tap on one of its own buttons.
   WidgetDisposer sideBarDisposer_{sideBar_};
   Gtk::Stack pages_;
+  // One holder per tab in the stack; a tab's page is made when the tab first shows, so a
+  // start builds (and sorts the records of) the selected tab alone.
+  static constexpr int kTabPages = 4;
+  std::array<Gtk::Box*, kTabPages> tabHolders_{};
+  std::array<bool, kTabPages> tabBuilt_{};
   std::chrono::system_clock::time_point startTime_;
   bool mappedOnce_ = false;
   std::string avatarUrl_;  // the picture address the side bar was built with

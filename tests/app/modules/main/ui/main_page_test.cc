@@ -11,6 +11,7 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -179,6 +180,42 @@ TEST_F(MainPageTest, StartsOnTheControllersTab) {
   }
   ASSERT_EQ(stacks.size(), 1u);
   EXPECT_EQ(stacks[0]->get_visible_child_name(), "tab" + std::to_string(controller->pageIndex()));
+  MainPage::setTabFactory(nullptr);
+}
+
+// A start makes the page of the tab it shows alone; another tab's page is made when that
+// tab first shows, once, and shows whole.
+TEST_F(MainPageTest, ATabsPageIsMadeWhenTheTabFirstShows) {
+  std::vector<int> made;
+  MainPage::setTabFactory([&made](int index) -> Gtk::Widget* {
+    made.push_back(index);
+    auto* page = Gtk::make_managed<Gtk::Box>();
+    page->pack_start(*Gtk::make_managed<Gtk::Label>("tab " + std::to_string(index)));
+    return page;
+  });
+  Gtk::Window window;
+  Navigator* nav = addShell(window);
+  ASSERT_TRUE(nav->push("/"));
+  test::pumpPending();
+  MainController* controller = Registry::instance().find<MainController>();
+  ASSERT_NE(controller, nullptr);
+  const int first = controller->pageIndex();
+  EXPECT_EQ(made, std::vector<int>{first});
+  const int other = (first + 2) % MainController::kTabCount;
+  controller->setPageIndex(other);
+  test::pumpPending();
+  controller->setPageIndex(first);
+  controller->setPageIndex(other);
+  test::pumpPending();
+  EXPECT_EQ(made, (std::vector<int>{first, other}));
+  std::vector<Gtk::Widget*> widgets;
+  collectWidgets(*nav->get_visible_child(), widgets);
+  const std::string shown = "tab " + std::to_string(other);
+  const bool labelShown = std::any_of(widgets.begin(), widgets.end(), [&](Gtk::Widget* w) {
+    auto* label = dynamic_cast<Gtk::Label*>(w);
+    return label != nullptr && label->get_text() == shown && label->get_visible();
+  });
+  EXPECT_TRUE(labelShown) << "the page made later shows whole";
   MainPage::setTabFactory(nullptr);
 }
 

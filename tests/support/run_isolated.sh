@@ -16,6 +16,14 @@ fi
 # server and the bus.
 preload=${LD_PRELOAD-}
 unset LD_PRELOAD
+# ctest preloads the clock library into this shell too, which made itself a clock shared
+# with its children (a semaphore and a memory object named after its PID) and exported
+# their names; the exit of a subshell below (the display's cookie) removes them. A
+# program handed those names makes its own under its PID instead, and gives up if a
+# semaphore of that name is still there, as one left by an earlier, killed process with
+# the same PID may be. Started without the names, it makes its own clock, or runs
+# without sharing one.
+unset FAKETIME_SHARED
 
 # Bounds the display's start: a loaded machine may take seconds to start a server.
 readonly start_limit_s=30

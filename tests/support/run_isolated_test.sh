@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The launcher ctest starts every test program with: the program's status comes back as
 # it is, two programs at once get separate displays and buses, a client without the
-# display's cookie is refused, and --no-display gives a bus but no display.
+# display's cookie is refused, --no-display gives a bus but no display, and a program
+# started with a fixed clock is not handed a shared clock that is gone.
 set -uo pipefail
 launcher=$1
+faketime_lib=$2
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
 out=$(mktemp -d)
@@ -37,6 +39,18 @@ bash "$launcher" sh -c 'XAUTHORITY=/nonexistent xdpyinfo >/dev/null 2>&1' &&
 
 bash "$launcher" --no-display sh -c '[ -z "${DISPLAY:-}" ] && [ -n "$DBUS_SESSION_BUS_ADDRESS" ]' ||
   die "--no-display did not give a bus without a display"
+
+# ctest preloads the fixed clock into the launcher's shell as well. The clock library
+# hands its children the names of a clock shared through a semaphore, which the shell's
+# subshell of the display's start removes; a program given the names of one already
+# removed makes its own under its PID and cannot start when a killed process left a
+# semaphore under that PID. The names the program got are in the environment it was
+# started with (/proc/<pid>/environ), not in its own variables, which its copy of the
+# library sets again.
+LD_PRELOAD=$faketime_lib FAKETIME="@2024-05-15 10:00:00" bash "$launcher" sh -c '
+  shared=$(tr "\0" "\n" </proc/$$/environ | sed -n "s/^FAKETIME_SHARED=\([^ ]*\).*/\1/p")
+  [ -z "$shared" ] || [ -e "/dev/shm/sem.${shared#/}" ] || { echo "handed $shared"; exit 1; }' ||
+  die "a program with a fixed clock was handed a shared clock that is gone"
 
 [ "$fail" -eq 0 ] && echo "run_isolated ok"
 exit "$fail"

@@ -13,6 +13,46 @@ Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRe
 Reply tokenInvalid() { return Reply::failure(errorid::kTokenInvalid, "token invalid"); }
 Reply storeFailed() { return Reply::failure(errorid::kServerError, "the store failed", 500); }
 
+// The refusals a user reads, in the languages of the client: English (as sent), Chinese
+// simplified and traditional, Korean.
+struct Wording {
+  const char* english;
+  const char* hans;
+  const char* hant;
+  const char* korean;
+};
+constexpr Wording kRefusals[] = {
+    {"wrong code", "验证码错误", "驗證碼錯誤", "인증 코드가 올바르지 않습니다"},
+    {"wrong address or password", "邮箱或密码错误", "郵箱或密碼錯誤", "이메일 또는 비밀번호가 올바르지 않습니다"},
+    {"wrong password", "密码错误", "密碼錯誤", "비밀번호가 올바르지 않습니다"},
+    {"the address is registered already", "该邮箱已注册", "該郵箱已註冊", "이미 가입된 이메일입니다"},
+    {"no account with this address", "该邮箱未注册", "該郵箱未註冊", "가입되지 않은 이메일입니다"},
+    {"passwords differ", "两次输入的密码不一致", "兩次輸入的密碼不一致", "비밀번호가 일치하지 않습니다"},
+    {"browser sign-in is not available on the local service", "本地服务不支持浏览器登录", "本地服務不支援瀏覽器登入",
+     "로컬 서비스에서는 브라우저 로그인을 사용할 수 없습니다"},
+};
+
+// `reply` with its refusal text in the language of the request's "language" header
+// ("zh_CN", "zh_Hant_TW", "ko_KR", ...); anything else is left as it is.
+Reply inLanguageOf(const Request& r, Reply reply) {
+  const std::string locale = r.header("language").value_or("");
+  const bool chinese = locale.rfind("zh", 0) == 0;
+  const bool korean = locale.rfind("ko", 0) == 0;
+  if (!chinese && !korean) return reply;
+  Json envelope = parseJson(reply.body);
+  if (!envelope.is_object() || !envelope.contains("errordesc") || !envelope["errordesc"].is_string()) return reply;
+  const std::string said = envelope["errordesc"].get<std::string>();
+  for (const Wording& w : kRefusals) {
+    if (said != w.english) continue;
+    const bool traditional = locale.find("Hant") != std::string::npos || locale.find("TW") != std::string::npos ||
+                             locale.find("HK") != std::string::npos || locale.find("MO") != std::string::npos;
+    envelope["errordesc"] = korean ? w.korean : traditional ? w.hant : w.hans;
+    reply.body = envelope.dump();
+    break;
+  }
+  return reply;
+}
+
 std::string text(const Json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
@@ -92,6 +132,10 @@ std::optional<Reply> AccountProtocol::handle(const Request& r) {
   bool known = false;
   for (const auto& [method, path] : routes()) known = known || (method == r.method && path == r.path);
   if (!known) return std::nullopt;
+  return inLanguageOf(r, answer(r));
+}
+
+Reply AccountProtocol::answer(const Request& r) {
   const std::string& p = r.path;
   if (p == "api/email/app/register/code") return registrationCode(r, false);
   if (p == "api/email/app/retrievepwd/code") return registrationCode(r, true);

@@ -46,6 +46,9 @@ class AccountProtocol final {
   AccountProtocol& operator=(const AccountProtocol&) = delete;
 
   [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
+  // A refusal the user reads (a wrong code or password, a taken or unknown address) is
+  // worded in the language of the request's "language" header (the client's desktop
+  // locale: Chinese, simplified or traditional, or Korean; English otherwise).
   [[nodiscard]] std::optional<Reply> handle(const Request& request);
 
   // An e-mail account made directly (tests, seeding): its id, or nothing when the
@@ -64,6 +67,7 @@ class AccountProtocol final {
   [[nodiscard]] std::optional<std::string> accountOf(const std::string& cookie);
 
  private:
+  Reply answer(const Request& r);
   Reply registrationCode(const Request& r, bool reset);
   Reply registration(const Json& body);
   Reply reset(const Json& body);

@@ -107,6 +107,10 @@ void ServiceServer::onSocket(SoupServer*, SoupServerMessage* msg, const char*, S
     soup_websocket_connection_send_text(
         connection,
         nlohmann::ordered_json{{"type", "loginready"}, {"data", request.queryValue("cid").value_or("")}}.dump().c_str());
+  } else if (!mid.empty()) {
+    // What changed while this device was away (signed out, closed, cut off) is announced
+    // like a change made now, so it syncs without waiting for the next change elsewhere.
+    soup_websocket_connection_send_text(connection, server->service_.sync().latestTimes(mid).dump().c_str());
   }
   g_printerr("moravin-service: %s socket opened\n", relay ? "sign-in relay" : "notification");
 }

@@ -4,7 +4,9 @@
 // "note" or "config") after each change of its account, the device that made the change
 // too: that one finds the time no newer than its own and leaves it, and two devices of
 // one desktop may share a session cookie through the desktop keyring, so the cookie
-// cannot tell them apart. A sign-in relay ("?ac=login&cid=...") is greeted with
+// cannot tell them apart. A notification socket is greeted with the times of its
+// account's newest changes in the same form ("0" for a kind never changed), so a device
+// that was away learns of what it missed. A sign-in relay ("?ac=login&cid=...") is greeted with
 // loginready. Runs on the main context that is the thread default when it is made.
 #pragma once
 

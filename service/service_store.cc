@@ -321,6 +321,11 @@ std::size_t ServiceStore::count(const std::string& mid, RecordKind kind) {
              : 0;
 }
 
+std::int64_t ServiceStore::latestTime(const std::string& mid, RecordKind kind) {
+  Statement s(db_, "SELECT COALESCE(MAX(time), 0) FROM records WHERE mid = ? AND kind = ?");
+  return s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
 bool ServiceStore::putConfig(const std::string& mid, const std::string& key, std::int64_t time, const Json& value) {
   return Statement(db_, "INSERT OR REPLACE INTO configs(mid, key, time, value) VALUES(?, ?, ?, ?)")
       .bind(1, mid)
@@ -336,6 +341,11 @@ std::vector<std::tuple<std::string, std::int64_t, ServiceStore::Json>> ServiceSt
   s.bind(1, mid);
   while (s.step() == SQLITE_ROW) out.emplace_back(s.text(0), s.integer(1), parsed(s.text(2)));
   return out;
+}
+
+std::int64_t ServiceStore::latestConfigTime(const std::string& mid) {
+  Statement s(db_, "SELECT COALESCE(MAX(time), 0) FROM configs WHERE mid = ?");
+  return s.bind(1, mid).step() == SQLITE_ROW ? s.integer(0) : 0;
 }
 
 }  // namespace moravin::service

@@ -111,10 +111,14 @@ class ServiceStore final {
   [[nodiscard]] std::vector<RecordRow> rowsSince(const std::string& mid, RecordKind kind, std::int64_t since,
                                                  const std::optional<std::set<std::int64_t>>& subs);
   [[nodiscard]] std::size_t count(const std::string& mid, RecordKind kind);
+  // The time of the newest stored change of the kind (0: none).
+  [[nodiscard]] std::int64_t latestTime(const std::string& mid, RecordKind kind);
 
   // Configuration values: key -> (time, value).
   bool putConfig(const std::string& mid, const std::string& key, std::int64_t time, const Json& value);
   [[nodiscard]] std::vector<std::tuple<std::string, std::int64_t, Json>> configs(const std::string& mid);
+  // The time of the newest configuration value (0: none).
+  [[nodiscard]] std::int64_t latestConfigTime(const std::string& mid);
 
  private:
   explicit ServiceStore(sqlite3* db) : db_(db) {}

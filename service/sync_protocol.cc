@@ -492,4 +492,12 @@ std::int64_t SyncProtocol::clock(const std::string& mid) {
   return store_.clock(mid);
 }
 
+SyncProtocol::Json SyncProtocol::latestTimes(const std::string& mid) {
+  std::lock_guard lock(store_.mutex());
+  return Json{{"sync", std::to_string(store_.latestTime(mid, RecordKind::data))},
+              {"event", std::to_string(store_.latestTime(mid, RecordKind::event))},
+              {"note", std::to_string(store_.latestTime(mid, RecordKind::note))},
+              {"config", std::to_string(store_.latestConfigTime(mid))}};
+}
+
 }  // namespace moravin::service

@@ -65,6 +65,10 @@ class SyncProtocol final {
                                            std::int64_t sub = 0);
   [[nodiscard]] std::size_t count(const std::string& mid, RecordKind kind);
   [[nodiscard]] std::int64_t clock(const std::string& mid);
+  // The time of the account's newest change of each kind, in the form of a change's push:
+  // {"sync": "<time>", "event": ..., "note": ..., "config": ...}, "0" for a kind never
+  // changed. A device compares each with the time it last synced that kind up to.
+  [[nodiscard]] Json latestTimes(const std::string& mid);
 
  private:
   struct Change {

@@ -5,7 +5,7 @@
 # code read from the service's log and signs in; a line typed into a day and an event made
 # from the day card reach the service. The service is then stopped, and a second program
 # with a HOME of its own (a second device) starts it again through the same script, signs
-# in to the same account and holds both after the sync its cloud button starts. A line typed on the second
+# in to the same account and gets both with nothing pressed. A line typed on the second
 # program reaches the first by the notification push, with nothing pressed there. Last,
 # run-local finds the running service and starts no other.
 # Screenshots go to the given folder. Needs an X display and a session bus.
@@ -134,13 +134,15 @@ served 'stopped'
 device b
 grep -q 'run-local: started the service' "$log" || die "the second run-local did not start the service again"
 sign_in b
-# A sign-in starts no sync of its own: the cloud button does.
+# Nothing pressed: the service tells the new socket what changed before it opened.
+eventually holds item_table milk || die "the second device never got the day's line by itself"
+eventually holds event_table swim || die "the second device never got the event by itself"
+# The cloud button syncs too (a press during the sync that is still running is not taken:
+# that run's end is the idle line then).
 m=$(mark)
 await 'cloud sync button at '
 click_place 'cloud sync button'
 logged_since "$m" 'cloud sync button: idle' || die "the second device's sync never ended"
-eventually holds item_table milk || die "the second device never got the day's line"
-eventually holds event_table swim || die "the second device never got the event"
 served 'notification socket opened' 3   # a's socket came back after the restart, b's opened
 shot local_service_second_device
 

@@ -184,6 +184,39 @@ TEST_F(CloudServiceTest, EveryVersionIsKeptUntilTheHistoryIsDeleted) {
   EXPECT_EQ(versions("sid=ann")[0]["sContent"], "second");
 }
 
+// What the user reads of a refusal comes in the language the client's "language" header
+// names; the error id stays, and other answers are left alone.
+TEST_F(CloudServiceTest, RefusalsAreWordedInTheClientsLanguage) {
+  ASSERT_TRUE(service_->accounts().addAccount("ann@example.com", "Ann-pw-1234"));
+  const struct {
+    const char* language;
+    const char* unknown;
+    const char* wrongPassword;
+  } kCases[] = {
+      {"zh_CN", "该邮箱未注册", "邮箱或密码错误"},
+      {"zh_Hant_TW", "該郵箱未註冊", "郵箱或密碼錯誤"},
+      {"ko_KR", "가입되지 않은 이메일입니다", "이메일 또는 비밀번호가 올바르지 않습니다"},
+      {"en_US", "no account with this address", "wrong address or password"},
+      {"", "no account with this address", "wrong address or password"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.language);
+    Request unknown = request("GET", "api/email/app/retrievepwd/code?email=nobody@example.com");
+    Request wrong = request("POST", "api/email/app/login", "",
+                            R"({"username":"ann@example.com","password":"not-it"})");
+    if (*c.language != '\0') unknown.headers["language"] = wrong.headers["language"] = c.language;
+    const Json first = envelopeOf(service_->handle(unknown));
+    EXPECT_EQ(first["errorid"], errorid::kUnknownAddress);
+    EXPECT_EQ(first["errordesc"], c.unknown);
+    const Json second = envelopeOf(service_->handle(wrong));
+    EXPECT_EQ(second["errorid"], errorid::kWrongPassword);
+    EXPECT_EQ(second["errordesc"], c.wrongPassword);
+  }
+  Request good = request("POST", "api/email/app/login", "", R"({"username":"ann@example.com","password":"Ann-pw-1234"})");
+  good.headers["language"] = "zh_CN";
+  EXPECT_EQ(envelopeOf(service_->handle(good))["result"], 1);
+}
+
 TEST(CloudServiceAccounts, RegistrationSignInAndSignOutWithHashedPasswordsAndMailedCodes) {
   test::TempHome home;
   const std::string path = (home.home() / "service.db").string();

@@ -65,8 +65,8 @@ void CalendarService::uninitCalendarService() {
 
 bool CalendarService::initOrlenta(std::string* error) {
   try {
-    const std::string code = LanguageService::getInstance().getZQLanguageCode();
-    engine_.initCalendarLogicDt(static_cast<int32_t>(languageOfCode(code)));
+    engineLanguage_.reset();
+    followLanguage();
   } catch (const OrlentaError& e) {
     report(error, e.what());
     Logger::error(log_topic::kCalendar, "calendar engine not started: {}", e.what());
@@ -75,6 +75,14 @@ bool CalendarService::initOrlenta(std::string* error) {
   if (!config_.initConfig(error)) return false;
   CalendarLunarHelper::initLunarHelper();
   return initPageCacheOffset({0}, {}, error);
+}
+
+void CalendarService::followLanguage() {
+  const auto language =
+      static_cast<int32_t>(languageOfCode(LanguageService::getInstance().getZQLanguageCode()));
+  if (engineLanguage_ == language) return;
+  engine_.initCalendarLogicDt(language);
+  engineLanguage_ = language;
 }
 
 std::string CalendarService::calendarConfigKey() const {
@@ -137,6 +145,7 @@ CalendarService::Build CalendarService::_initPageCacheOffset(const std::vector<i
 
   isBusy_ = true;
   try {
+    if (engineLanguage_) followLanguage();
     const CalendarCell::Context context = cellContext();
     for (const int offset : offsets) {
       const Orlenta::Page page = engine_.readPage(offset);
@@ -171,6 +180,7 @@ CalendarCell::Context CalendarService::cellContext() const {
 
 std::optional<CalendarPageCache> CalendarService::buildPage(int offset, std::string* error) {
   try {
+    if (engineLanguage_) followLanguage();
     return CalendarPageCache::build(engine_.readPage(offset), cellContext());
   } catch (const std::exception& e) {
     report(error, e.what());

@@ -5,6 +5,7 @@
 // services. Registered once at start-up; UI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,11 @@ class CalendarService final : public Controller, public Registered<CalendarServi
   enum class Build { built, deferred, failed };
 
   bool initOrlenta(std::string* error);
+  // Starts the engine with the interface language unless it runs with it already: the
+  // engine reckons lunar days and solar terms in its language's zone (Beijing time for
+  // Chinese, Seoul time for Korean), so a switch made while the program runs must reach
+  // it before the next page is built. Throws what the engine call throws.
+  void followLanguage();
   Build _initPageCacheOffset(const std::vector<int>& offsets, const std::function<void()>& onComplete,
                              int retries, std::string* error);
 
@@ -97,6 +103,7 @@ class CalendarService final : public Controller, public Registered<CalendarServi
   std::map<int, std::shared_ptr<const CalendarPageCache>> mapPageCache_;
   std::optional<std::string> lastNativeConfigKey_;
   std::optional<std::string> lastCalendarConfigKey_;
+  std::optional<int32_t> engineLanguage_;  // the language number the engine was last started with
   bool isUserDataInit_ = false;
   bool isBusy_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -97,6 +98,33 @@ TEST_F(CalendarServiceTest, EngineStartSendsTheLanguagesNumber) {
     ASSERT_TRUE(service_.initCalendarService());
     EXPECT_EQ(engine_.log.front(), c.call);
   }
+}
+
+// The engine reckons lunar days and solar terms in its language's zone: a switch made
+// while the program runs reaches it before the next page is built, or the pages keep the
+// old language's days (a term on the day before) until a restart.
+TEST_F(CalendarServiceTest, ALanguageSwitchReachesTheEngineBeforeTheNextPage) {
+  ASSERT_TRUE(service_.initCalendarService());
+  const struct {
+    const char* language;
+    const char* call;
+  } kSwitches[] = {{"ko", "InitCalendarLogicDt(2)"}, {"zh_TW", "InitCalendarLogicDt(4)"}};
+  for (const auto& c : kSwitches) {
+    SCOPED_TRACE(c.language);
+    SharedPref::box().write("current_language", c.language);
+    engine_.clearLog();
+    ASSERT_TRUE(service_.initPageCacheOffset({0}));
+    const auto start = std::find(engine_.log.begin(), engine_.log.end(), c.call);
+    const auto build = std::find(engine_.log.begin(), engine_.log.end(), "GotoTodayOffset(0)");
+    ASSERT_NE(start, engine_.log.end()) << "the engine never heard of the switch";
+    EXPECT_LT(start, build);
+  }
+  // The language stays: the engine is not started again.
+  engine_.clearLog();
+  ASSERT_TRUE(service_.initPageCacheOffset({-1}));
+  ASSERT_TRUE(service_.buildPage(1));
+  EXPECT_TRUE(engine_.logOf("InitCalendarLogicDt").empty());
+  EXPECT_EQ(builds(-1), 1);
 }
 
 TEST_F(CalendarServiceTest, ARepeatedRequestOnlyComparesTheKeys) {

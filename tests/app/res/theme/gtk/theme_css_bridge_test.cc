@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,29 @@ TEST_F(ThemeCssBridgeTest, EveryPictureLoadsAndTints) {
   Gtk::Image* none = ZQImageLoader::getImage("noSuchImage");
   EXPECT_FALSE(none->get_pixbuf());
   delete none;
+}
+
+// A countdown card's picture lies over the card colour of its kind, which the theme
+// changes: it may only tint that colour. A picture with a backdrop of its own stood as a
+// light block on the dark card, over the card's title and date.
+TEST_F(ThemeCssBridgeTest, CountdownPicturesLetTheCardColourThrough) {
+  for (const char* key : {"bgcdCustom", "bgcdBirthday", "bgcdMemorial", "bgcdFestival", "bgcdExam"}) {
+    for (const ImageFormat format : {ImageFormat::png, ImageFormat::svg}) {
+      const std::string path = ZQImages::getImgPath(key, format, false);
+      SCOPED_TRACE(path);
+      const auto picture = ZQImageLoader::render(path, 150, 150);
+      ASSERT_TRUE(picture);
+      ASSERT_TRUE(picture->get_has_alpha());
+      int mostOpaque = 0;
+      const guint8* px = picture->get_pixels();
+      for (int y = 0; y < picture->get_height(); ++y) {
+        for (int x = 0; x < picture->get_width(); ++x) {
+          mostOpaque = std::max<int>(mostOpaque, px[y * picture->get_rowstride() + x * 4 + 3]);
+        }
+      }
+      EXPECT_LT(mostOpaque, 128);
+    }
+  }
 }
 
 // Image widgets of one picture share its drawing: a widget asked in another colour or size

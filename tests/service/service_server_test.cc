@@ -1,0 +1,120 @@
+// The service's WebSocket side over a real loopback socket: a notification socket opened
+// after changes were made elsewhere is told at once what it missed, per kind, so a device
+// that signs in (or comes back) syncs without waiting for the next change.
+#include "service/service_server.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/main_loop.h"
+
+namespace moravin::service {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One client socket on the test's main context; collects the text frames it receives.
+struct Client {
+  SoupSession* session = soup_session_new();
+  SoupWebsocketConnection* connection = nullptr;
+  bool failed = false;
+  std::vector<std::string> frames;
+
+  Client(const std::string& url, const std::string& cookie) {
+    SoupMessage* msg = soup_message_new("GET", url.c_str());
+    soup_message_headers_replace(soup_message_get_request_headers(msg), "cookie", cookie.c_str());
+    soup_session_websocket_connect_async(
+        session, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer self) {
+          auto* client = static_cast<Client*>(self);
+          client->connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, nullptr);
+          if (client->connection == nullptr) {
+            client->failed = true;
+            return;
+          }
+          g_signal_connect(client->connection, "message",
+                           G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer self) {
+                             if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
+                             gsize size = 0;
+                             const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+                             static_cast<Client*>(self)->frames.emplace_back(data, size);
+                           }),
+                           self);
+        },
+        this);
+    g_object_unref(msg);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client() {
+    if (connection != nullptr) {
+      g_signal_handlers_disconnect_by_data(connection, this);
+      g_object_unref(connection);
+    }
+    g_object_unref(session);
+  }
+};
+
+class ServiceServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    store_ = ServiceStore::open(":memory:", error);
+    ASSERT_TRUE(store_) << error;
+    AccountProtocol::Options options;
+    options.cost = PasswordHash::Cost::minimal;
+    options.mailCode = [](const std::string&, const std::string&, const std::string&) {};
+    service_ = std::make_unique<CloudService>(*store_, std::move(options));
+    ASSERT_TRUE(service_->accounts().addSession("sid=ann", "ann"));
+    ASSERT_TRUE(service_->accounts().addSession("sid=bob", "bob"));
+    server_ = std::make_unique<ServiceServer>(*service_);
+    ASSERT_TRUE(server_->listen(0, error)) << error;
+    url_ = server_->baseUrl();
+    url_.replace(0, 4, "ws");  // "http://..." -> "ws://..."
+    url_ += "ws";
+  }
+
+  // The first frame a socket opened with `cookie` receives.
+  std::optional<Json> greeting(const std::string& cookie) {
+    Client client(url_, cookie);
+    if (!test::pumpUntil([&] { return client.failed || !client.frames.empty(); })) return std::nullopt;
+    if (client.failed) return std::nullopt;
+    return Json::parse(client.frames.front(), nullptr, false);
+  }
+
+  std::unique_ptr<ServiceStore> store_;
+  std::unique_ptr<CloudService> service_;
+  std::unique_ptr<ServiceServer> server_;
+  std::string url_;
+};
+
+TEST_F(ServiceServerTest, ANotificationSocketIsToldOfTheChangesMadeBeforeItOpened) {
+  const auto event = service_->sync().put("ann", RecordKind::event, Json{{"e_cid", "ev-1"}, {"e_content", "Swim"}});
+  const auto note = service_->sync().put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"c_content", "- list"}});
+  const auto newer = service_->sync().put("ann", RecordKind::event, Json{{"e_cid", "ev-2"}, {"e_content", "Run"}});
+  ASSERT_TRUE(event && note && newer);
+
+  // Each kind's newest change; the day items and settings were never changed.
+  const auto ann = greeting("sid=ann");
+  ASSERT_TRUE(ann);
+  EXPECT_EQ(*ann, (Json{{"sync", "0"}, {"event", std::to_string(*newer)}, {"note", std::to_string(*note)},
+                        {"config", "0"}}));
+  const auto config = service_->sync().putConfig("ann", "theme", 2);
+  ASSERT_TRUE(config);
+  EXPECT_EQ((*greeting("sid=ann"))["config"], std::to_string(*config));
+
+  // Another account's changes are not its business.
+  const auto bob = greeting("sid=bob");
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(*bob, (Json{{"sync", "0"}, {"event", "0"}, {"note", "0"}, {"config", "0"}}));
+}
+
+}  // namespace
+}  // namespace moravin::service

@@ -7,6 +7,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/floating_add_button.h"
@@ -325,6 +326,23 @@ TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
   // The body's one line, after its stored id and time stamp.
   const std::string content = all[0]->nt_content.value_or("");
   EXPECT_TRUE(content.ends_with("]milk")) << content;
+}
+
+// Tab on an empty notes tab goes from control to control: the scrolled body, with no
+// card in it, is no stop of its own (it showed nothing while it had the keyboard).
+TEST_F(NoteTabTest, TabOnTheEmptyTabStopsOnlyAtControls) {
+  auto& page = show();
+  ASSERT_TRUE(page.showsEmpty());
+  focusWindow(*window_);
+  std::vector<std::string> stops;
+  for (int i = 0; i < 12; ++i) {
+    sendKey(*window_, GDK_KEY_Tab);
+    Gtk::Widget* focus = window_->get_focus();
+    ASSERT_NE(focus, nullptr) << "Tab left the keyboard nowhere after " << ::testing::PrintToString(stops);
+    ASSERT_EQ(dynamic_cast<Gtk::ScrolledWindow*>(focus), nullptr) << "Tab stopped on the empty scrolled body";
+    stops.push_back(focus->get_name());
+  }
+  EXPECT_NE(std::find(stops.begin(), stops.end(), "tab-add"), stops.end()) << ::testing::PrintToString(stops);
 }
 
 // The note's card takes the keyboard as it opens by keys, from the add button or a card:

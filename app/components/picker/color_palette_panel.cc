@@ -1,9 +1,13 @@
 #include "components/picker/color_palette_panel.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/window.h>
+
 #include <cmath>
 
 #include "components/common/rounded_path.h"
 #include "components/picker/model/color_palettes.h"
+#include "framework/ui/keyboard_on_show.h"
 #include "init/constants.h"
 #include "res/theme/zq_colors.h"
 
@@ -56,7 +60,20 @@ ColorPalettePanel::ColorPalettePanel(std::vector<Palette> palettes) : palettes_(
   scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   scroller_.set_overlay_scrolling(true);
   scroller_.add(columns_);
+  // A swatch the keyboard reaches out of view scrolls in.
+  columns_.set_focus_hadjustment(scroller_.get_hadjustment());
   add(scroller_);
+  add_events(Gdk::KEY_PRESS_MASK);
+  // The dialog takes the keyboard as it opens, where a pick would start from: the marked
+  // swatch (the first palette's first), else the first swatch; the arrows go on from there.
+  KeyboardOnShow::install(*this, [this]() -> Gtk::Widget* {
+    for (const auto& palette : swatches_) {
+      for (ColorSwatch* swatch : palette) {
+        if (swatch->chosen()) return swatch;
+      }
+    }
+    return swatches_.empty() || swatches_[0].empty() ? nullptr : swatches_[0][0];
+  });
 }
 
 void ColorPalettePanel::setReference(std::size_t palette, std::optional<Color> reference) {
@@ -80,6 +97,53 @@ bool ColorPalettePanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
   cr->fill();
   return Gtk::EventBox::on_draw(cr);
+}
+
+ColorSwatch* ColorPalettePanel::swatchAt(std::size_t palette, long index) const {
+  if (palette >= swatches_.size() || index < 0 || static_cast<std::size_t>(index) >= swatches_[palette].size()) {
+    return nullptr;
+  }
+  return swatches_[palette][static_cast<std::size_t>(index)];
+}
+
+bool ColorPalettePanel::on_key_press_event(GdkEventKey* e) {
+  // The arrows follow the grid as drawn: a palette's entries 2i and 2i + 1 stand one over
+  // the other in column i, the palettes one under the other. (The toolkit's own arrow
+  // moves guess from the swatches' boxes and went down for Right.)
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  if ((e->state & gtk_accelerator_get_default_mod_mask()) != 0) return Gtk::EventBox::on_key_press_event(e);
+  for (std::size_t p = 0; p < swatches_.size(); ++p) {
+    for (std::size_t i = 0; i < swatches_[p].size(); ++i) {
+      if (swatches_[p][i] != focus) continue;
+      const long at = static_cast<long>(i);
+      const bool top = i % 2 == 0;
+      ColorSwatch* to = nullptr;
+      switch (e->keyval) {
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left:
+          to = swatchAt(p, at - 2);
+          break;
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right:
+          to = swatchAt(p, at + 2);
+          break;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
+          to = top ? swatchAt(p, at + 1) : swatchAt(p + 1, at - 1);
+          break;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up:
+          to = top ? (p > 0 ? swatchAt(p - 1, at + 1) : nullptr) : swatchAt(p, at - 1);
+          break;
+        default:
+          return Gtk::EventBox::on_key_press_event(e);
+      }
+      if (to != nullptr) to->grab_focus();
+      return true;  // at an edge the keyboard stays where it is
+    }
+  }
+  return Gtk::EventBox::on_key_press_event(e);
 }
 
 bool ColorPalettePanel::on_button_press_event(GdkEventButton* e) {

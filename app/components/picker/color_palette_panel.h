@@ -1,7 +1,8 @@
 // The scrolling panel of the palette dialogs: one or two palettes of swatches in columns
 // (column i holds entries 2i and 2i + 1 of each palette, one palette under the other) on a
 // rounded panel in the panel colour. A click on the panel outside every swatch reports
-// `onOutside`. UI thread.
+// `onOutside`. It takes the keyboard as it shows, on the marked swatch, and the arrows move
+// along the grid. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -39,8 +40,11 @@ class ColorPalettePanel final : public Gtk::EventBox {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_button_press_event(GdkEventButton* e) override;
   bool on_button_release_event(GdkEventButton* e) override;
+  bool on_key_press_event(GdkEventKey* e) override;
 
  private:
+  // Swatch `index` of `palette`, null outside either.
+  [[nodiscard]] ColorSwatch* swatchAt(std::size_t palette, long index) const;
   std::vector<Palette> palettes_;
   std::vector<std::vector<ColorSwatch*>> swatches_;
   Gtk::ScrolledWindow scroller_;

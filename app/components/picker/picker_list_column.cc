@@ -9,6 +9,7 @@
 
 #include "components/common/widget_place_log.h"
 #include "components/picker/picker_style.h"
+#include "framework/ui/dialog_host.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
@@ -288,9 +289,8 @@ bool PickerListColumn::on_key_press_event(GdkEventKey* e) {
       return true;
     case GDK_KEY_Left:
     case GDK_KEY_Right:
-      if (Gtk::Widget* top = get_toplevel()) {
-        top->child_focus(e->keyval == GDK_KEY_Right ? Gtk::DIR_TAB_FORWARD : Gtk::DIR_TAB_BACKWARD);
-      }
+      // As Tab and Shift+Tab: inside the open flyout, never out to the page under it.
+      DialogHost::moveFocus(*this, e->keyval == GDK_KEY_Right ? Gtk::DIR_TAB_FORWARD : Gtk::DIR_TAB_BACKWARD);
       return true;
     default:
       return Gtk::DrawingArea::on_key_press_event(e);

@@ -193,18 +193,34 @@ bool DialogHost::onKey(GdkEventKey* event) {
                                : Gtk::DIR_TAB_FORWARD;
     // A field that walks its own form (past its clear and eye buttons) goes first.
     if (focusInside && gtk_window_propagate_key_event(w->gobj(), event)) return true;
-    if (!focusInside || !layer.child_focus(direction)) {
-      unsetFocus(*w);
-      layer.child_focus(direction);
-    }
-    w->set_focus_visible(true);
-    Gtk::Widget* focus = w->get_focus();
-    g_debug("dialog %u focus: %s", layers_.back().id, focus ? focus->get_name().c_str() : "none");
+    walkTop(direction);
     return true;
   }
   // A key while the focus is outside the dialog (nowhere, or on the page under it) is
   // dropped: it was meant for the dialog.
   return !focusInside;
+}
+
+void DialogHost::walkTop(Gtk::DirectionType direction) {
+  Gtk::Window* w = window();
+  if (layers_.empty() || w == nullptr) return;
+  Gtk::Widget& layer = *layers_.back().widget;
+  if (!inside(w->get_focus(), layer) || !layer.child_focus(direction)) {
+    unsetFocus(*w);
+    layer.child_focus(direction);
+  }
+  w->set_focus_visible(true);
+  Gtk::Widget* focus = w->get_focus();
+  g_debug("dialog %u focus: %s", layers_.back().id, focus ? focus->get_name().c_str() : "none");
+}
+
+void DialogHost::moveFocus(Gtk::Widget& from, Gtk::DirectionType direction) {
+  DialogHost* host = root();
+  if (host != nullptr && !host->layers_.empty() && inside(&from, *host->layers_.back().widget)) {
+    host->walkTop(direction);
+  } else if (Gtk::Widget* top = from.get_toplevel()) {
+    top->child_focus(direction);
+  }
 }
 
 std::string DialogHost::topTag() const { return layers_.empty() ? std::string() : layers_.back().tag; }

@@ -55,6 +55,11 @@ class DialogHost final {
   void setOnBack(Id id, std::function<void()> onBack);
   // Hands the back key to the topmost layer; false when no layer is open.
   bool handleBack();
+  // Moves the keyboard from `from` as Tab (forward) or Shift+Tab (backward) would: inside
+  // the root host's topmost layer when `from` is in it, round from its last control to its
+  // first; elsewhere through the window. For controls whose own keys walk on (a picker
+  // column's Left and Right).
+  static void moveFocus(Gtk::Widget& from, Gtk::DirectionType direction);
 
   [[nodiscard]] bool isOpen(Id id) const;
   // The size of the area the layers cover (the window's content), 0 x 0 before it is laid
@@ -81,6 +86,8 @@ class DialogHost final {
   };
   // The window's key presses while a layer is open; true when the key was used here.
   bool onKey(GdkEventKey* event);
+  // Tab's walk inside the topmost layer (which must exist).
+  void walkTop(Gtk::DirectionType direction);
   [[nodiscard]] Gtk::Window* window() const;
   Gtk::Overlay& overlay_;
   std::vector<Layer> layers_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include <glibmm/main.h>
 
@@ -107,7 +108,8 @@ void ReminderScheduler::dealReminderQueueSoon() {
   // Ticks wait for it as they wait for the load.
   dealSoon_ = Glib::signal_idle().connect(
       [this] {
-        dealReminderQueue();
+        if (!dealSome(kDealSlice)) return true;
+        filled_ = true;
         return false;
       },
       Glib::PRIORITY_LOW);
@@ -116,19 +118,27 @@ void ReminderScheduler::dealReminderQueueSoon() {
 
 void ReminderScheduler::dealReminderQueue() {
   dealSoon_.disconnect();
-  while (!removeQueue_.empty()) {
+  (void)dealSome(std::numeric_limits<std::size_t>::max());
+  filled_ = true;
+}
+
+bool ReminderScheduler::dealSome(std::size_t limit) {
+  std::size_t dealt = 0;
+  while (!removeQueue_.empty() && dealt < limit) {
     const std::string id = std::move(removeQueue_.front());
     removeQueue_.pop_front();
+    ++dealt;
     if (id.empty()) continue;
     cancelReminder(id);
     byEvent_.erase(id);
   }
-  while (!addQueue_.empty()) {
+  while (!addQueue_.empty() && dealt < limit) {
     const std::string id = std::move(addQueue_.front());
     addQueue_.pop_front();
+    ++dealt;
     if (!id.empty()) setReminder(id);
   }
-  filled_ = true;
+  return removeQueue_.empty() && addQueue_.empty();
 }
 
 void ReminderScheduler::cancelAllReminders() {

@@ -71,6 +71,10 @@ class ReminderScheduler final : public ReminderService {
   void removeReminder(const std::string& uniqueId) override;
   void dealReminderQueue() override;
   void dealReminderQueueSoon() override;
+  // Reminders an idle turn deals at most: a heavy load's queue is dealt over several
+  // turns, so that a frame or a timer due meanwhile (the window's first) is not held up
+  // until thousands are set; ticks wait for the last turn.
+  static constexpr std::size_t kDealSlice = 500;
   void cancelAllReminders() override;
 
   // Plans every slot of the event afresh (nothing for an unknown, deleted or unreadable one).
@@ -115,6 +119,9 @@ class ReminderScheduler final : public ReminderService {
   [[nodiscard]] static std::string zoneStamp(std::int64_t nowMicros);
 
   const Clock& clock_;
+  // Deals at most `limit` queued entries (removals first); true when the queue is empty.
+  bool dealSome(std::size_t limit);
+
   std::shared_ptr<ReminderNotifier> notifier_;
   Deps deps_;
   std::deque<std::string> addQueue_;
@@ -124,7 +131,7 @@ class ReminderScheduler final : public ReminderService {
   std::int64_t handled_ = 0;
   bool handledDirty_ = false;
   bool filled_ = false;  // the queue was dealt once: the events are known
-  sigc::connection dealSoon_;  // a deal waiting for an idle main loop
+  sigc::connection dealSoon_;  // a deal waiting for (or going on in) an idle main loop
   std::chrono::local_days planDay_{};
   std::string zone_;
   std::unordered_map<std::string, std::int64_t> notificationKeys_;  // unique id -> key, for the run

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "storage/hive_db/binary_reader.h"
@@ -86,36 +88,58 @@ HiveStatus HiveBox::readFile() {
 
 void HiveBox::decode(Decoding& d) const {
   d.values.resize(d.scan.frames.size());
-  for (size_t i = 0; i < d.scan.frames.size(); ++i) {
+  d.error = decodeFrames(d, 0, d.scan.frames.size());
+}
+
+std::string HiveBox::decodeFrames(Decoding& d, size_t begin, size_t end) const {
+  for (size_t i = begin; i < end; ++i) {
     const FrameCodec::Frame& frame = d.scan.frames[i];
     if (frame.deleted) continue;
-    const std::string at = "frame at " + std::to_string(frame.offset);
+    const auto at = [&frame] { return "frame at " + std::to_string(frame.offset); };
     BinaryReader reader(d.contents.data() + frame.valueOffset, frame.valueLength);
     uint8_t type = 0;
-    if (!reader.readByte(type)) {
-      d.error = at + " has no value";
-      return;
-    }
+    if (!reader.readByte(type)) return at() + " has no value";
     if (type < BinaryWriter::kRecordBase) {
-      d.error = at + " holds a value of type " + std::to_string(type) + ", not a record";
-      return;
+      return at() + " holds a value of type " + std::to_string(type) + ", not a record";
     }
     const HiveAdapter* adapter = registry_.find(type - BinaryWriter::kRecordBase);
     if (adapter == nullptr) {
-      d.error = at + " holds a record of unregistered type " + std::to_string(type - BinaryWriter::kRecordBase);
-      return;
+      return at() + " holds a record of unregistered type " + std::to_string(type - BinaryWriter::kRecordBase);
     }
-    if (adapter->recordType() != adapter_.recordType()) {
-      d.error = at + " holds a record of another type";
-      return;
-    }
+    if (adapter->recordType() != adapter_.recordType()) return at() + " holds a record of another type";
     std::string error;
     d.values[i] = adapter->readRecord(reader, error);
-    if (!d.values[i]) {
-      d.error = at + ": " + error;
-      return;
+    if (!d.values[i]) return at() + ": " + error;
+  }
+  return {};
+}
+
+void HiveBox::decodeInParallel(Decoding& d, const std::function<void()>& setUp) const {
+  const size_t frames = d.scan.frames.size();
+  d.values.resize(frames);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t decoders =
+      std::min<size_t>({kDecoders, std::max<size_t>(1, cores / 2), std::max<size_t>(1, frames / kFramesPerDecoder)});
+  // Each decoder writes the values of its own frames alone; the first error in file order
+  // is the one told, as a decoder going through them in order would have stopped there.
+  std::vector<std::string> errors(decoders);
+  std::vector<std::thread> helpers;
+  const auto slice = [frames, decoders](size_t k) { return frames * k / decoders; };
+  for (size_t k = 1; k < decoders; ++k) {
+    try {
+      helpers.emplace_back([this, &d, &errors, &setUp, k, begin = slice(k), end = slice(k + 1)] {
+        if (setUp) setUp();
+        errors[k] = decodeFrames(d, begin, end);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: this one decodes that slice after its own.
+      errors[k] = decodeFrames(d, slice(k), slice(k + 1));
     }
   }
+  errors[0] = decodeFrames(d, 0, slice(1));
+  for (std::thread& t : helpers) t.join();
+  const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+  if (failed != errors.end()) d.error = *failed;
 }
 
 HiveStatus HiveBox::open() {
@@ -131,7 +155,7 @@ HiveStatus HiveBox::openInBackground(std::function<void()> onDecoderThread) {
   Decoding& d = *decoding_;
   d.thread = std::thread([this, &d, setUp = std::move(onDecoderThread)] {
     if (setUp) setUp();
-    decode(d);
+    decodeInParallel(d, setUp);
   });
   return HiveStatus::success();
 }

@@ -38,6 +38,12 @@ class HiveBox {
   static constexpr size_t kCompactMinSuperseded = 60;
   // ...and they exceed this share of the live keys.
   static constexpr double kCompactRatio = 0.15;
+  // A background open decodes on up to this many threads (at most half the cores), each
+  // taking at least kFramesPerDecoder frames: a heavy box's records take most of their
+  // decoding time in faulting in fresh memory, which threads do side by side, and the
+  // first screen waits for them.
+  static constexpr size_t kDecoders = 4;
+  static constexpr size_t kFramesPerDecoder = 2'000;
 
   using Entries = std::vector<std::pair<HiveKey, std::shared_ptr<void>>>;
 
@@ -155,6 +161,12 @@ class HiveBox {
   [[nodiscard]] HiveStatus readFile();
   // Decodes every record frame of `d`, stopping at the first that cannot be read.
   void decode(Decoding& d) const;
+  // The same, with the frames shared among up to kDecoders threads, each of which runs
+  // `setUp` first (this thread is one of them and has run it already).
+  void decodeInParallel(Decoding& d, const std::function<void()>& setUp) const;
+  // Decodes frames [begin, end) of `d` into its values; on a frame that cannot be read,
+  // stops and tells why.
+  [[nodiscard]] std::string decodeFrames(Decoding& d, size_t begin, size_t end) const;
   // Waits for the decoder and takes its records into the index, or fails the open (the
   // second half of an open). Does nothing when no open is pending.
   HiveStatus settleOpen();

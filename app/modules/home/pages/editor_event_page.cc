@@ -13,6 +13,7 @@
 #include "components/picker/picker_util.h"
 #include "components/picker/zq_date_picker.h"
 #include "components/textfield/borderless_text_field.h"
+#include "framework/ui/keyboard_on_show.h"
 #include "framework/ui/named_widget.h"
 #include "modules/home/views/editor/editor_click_bar_v.h"
 #include "init/constants.h"
@@ -78,6 +79,8 @@ void EditorEventPage::start() {
   controller_->initData(params_.date, params_.uniqueId, kind(), params_.needSync, params_.text);
   pendingRebuild_.disconnect();
   rebuild();
+  // New or stored alike, the title is where one starts typing.
+  KeyboardOnShow::install(*this, [this] { return titleField_; });
 }
 
 void EditorEventPage::rebuildAll() {

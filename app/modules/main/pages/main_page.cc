@@ -332,7 +332,10 @@ void MainPage::confirmClose() {
 
 const char* MainPage::sideBarTint(bool selected, bool dark) {
   if (selected) return "primary";
-  return dark ? "textWeak" : nullptr;
+  // The grey icon colour: in light mode it is the weak text's grey, but the weak text's
+  // dark grey is meant for captions on the near-black page and all but vanishes on the
+  // bar's lighter band; the icon colour keeps a light grey there.
+  return dark ? "iconBorderGray" : nullptr;
 }
 
 void MainPage::onWindowEvent(const std::string& eventName) {

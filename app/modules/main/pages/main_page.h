@@ -55,7 +55,7 @@ class MainPage final : public Gtk::Box, public WindowListener {
   void confirmClose();
 
   // The named colour a side-bar picture is tinted with: "primary" for the selected tab,
-  // "textWeak" for the others and the two buttons in dark mode, none (nullptr) in light.
+  // "iconBorderGray" for the others and the two buttons in dark mode, none (nullptr) in light.
   [[nodiscard]] static const char* sideBarTint(bool selected, bool dark);
 
   // The side bar's buttons, top to bottom, each reached by Tab and pressed by Enter or

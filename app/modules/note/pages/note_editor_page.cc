@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "components/dialog/dialog_util.h"
+#include "framework/ui/keyboard_on_show.h"
 #include "framework/ui/navigator.h"
 #include "init/constants.h"
 #include "modules/editor/views/editor_text_field.h"
@@ -108,6 +109,8 @@ NoteEditorPage::NoteEditorPage(std::string uniqueId, std::function<void()> close
   if (config != nullptr && config->cellAutoFocus() && !controller_->readonly()) {
     controller_->contentFocusNode().requestFocus();
   }
+  // Without the body's own focus, the card still takes the keyboard: on its title.
+  KeyboardOnShow::install(*this, [this] { return title_; });
   show_all();
 }
 

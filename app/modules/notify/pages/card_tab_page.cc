@@ -69,6 +69,9 @@ CardTabPage::~CardTabPage() { lifetime_.clear(); }
 
 void CardTabPage::setBody(Gtk::Widget& body) {
   cards_ = &body;
+  // A scrolled body is a Tab stop of its own when nothing in it takes the keyboard (no
+  // cards yet), and shows nothing while it has it: Tab goes from control to control.
+  body.set_can_focus(false);
   body_.add(body);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "components/button/zq_back_button.h"
 #include "components/common/loading_empty2.h"
@@ -157,7 +159,20 @@ void SearchPage::on_map() {
 }
 
 bool SearchPage::onKey(GdkEventKey* event) {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  const bool inQuery = focus != nullptr && focus->is_ancestor(title_) && dynamic_cast<const Gtk::Entry*>(focus);
   switch (event->keyval) {
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      // From the query down into the results, as in a desktop search box.
+      return inQuery && states_.get_visible_child_name() == "list" && list_->takeKeyboard();
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      // Up from the first result (which the list passes on) goes back to the query.
+      if (focus != &list_->canvas() || controller_ == nullptr) return false;
+      controller_->queryFocus()->requestFocus();
+      return true;
     case GDK_KEY_Page_Up:
     case GDK_KEY_KP_Page_Up:
       list_->scrollBy(-list_->adjustment()->get_page_increment());

@@ -1,9 +1,12 @@
 #include "modules/search/views/search_result_list.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "components/common/focus_ring.h"
 #include "init/constants.h"
 
 namespace moravin {
@@ -24,12 +27,22 @@ SearchResultList::SearchResultList()
       bar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
   set_name("search-result-list");
   canvas_.set_name("search-results");
-  canvas_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  canvas_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                     Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
   canvas_.signal_draw().connect(sigc::mem_fun(*this, &SearchResultList::draw));
   canvas_.signal_scroll_event().connect(sigc::mem_fun(*this, &SearchResultList::onScroll));
   canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &SearchResultList::onPress));
   canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &SearchResultList::onRelease));
   canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
+  canvas_.signal_key_press_event().connect(sigc::mem_fun(*this, &SearchResultList::onKey));
+  canvas_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+    if (!cards_.empty()) moveKeyCard(keyCard_.value_or(0));
+    return false;
+  });
+  canvas_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+    canvas_.queue_draw();
+    return false;
+  });
   adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
   overlay_.add(canvas_);
   bar_.set_halign(Gtk::ALIGN_END);
@@ -41,6 +54,13 @@ SearchResultList::SearchResultList()
 void SearchResultList::setCards(std::vector<std::unique_ptr<SearchCard>> cards, bool keepOffset) {
   cards_ = std::move(cards);
   pressed_.reset();
+  // Tab passes over a list without cards; new results start the keyboard at the first.
+  canvas_.set_can_focus(!cards_.empty());
+  if (cards_.empty()) {
+    keyCard_.reset();
+  } else if (keyCard_) {
+    keyCard_ = keepOffset ? std::min(*keyCard_, cards_.size() - 1) : 0;
+  }
   const SearchCard::Style style = SearchCard::Style::current();
   heights_.assign(cards_.size(), 0);
   for (std::size_t i = 0; i < cards_.size(); ++i) heights_[i] = cards_[i]->estimate(style);
@@ -130,6 +150,13 @@ bool SearchResultList::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_restore(c);
     shown += fmt::format(" {}:{}", *i, static_cast<int>(tops_[*i] - top));
   }
+  if (keyCard_ && *keyCard_ < cards_.size() && canvas_.has_visible_focus()) {
+    // The ring goes round the card itself, inside its slot's half gaps.
+    const double sc = scaleFactor;
+    const double x = SearchCard::kSideMargin * sc;
+    FocusRing::paint(cr, x, tops_[*keyCard_] - top + SearchCard::kGap * sc / 2, std::max(0.0, width - 2 * x),
+                     heights_[*keyCard_] - SearchCard::kGap * sc, SearchCard::kRadius * sc);
+  }
   logShown(shown);
   return true;
 }
@@ -148,6 +175,63 @@ void SearchResultList::logShown(const std::string& shown) {
 void SearchResultList::scrollBy(double dy) {
   const double max = adjustment_->get_upper() - adjustment_->get_page_size();
   adjustment_->set_value(std::clamp(adjustment_->get_value() + dy, 0.0, std::max(0.0, max)));
+}
+
+bool SearchResultList::takeKeyboard() {
+  if (cards_.empty()) return false;
+  keyCard_ = 0;
+  canvas_.grab_focus();
+  moveKeyCard(0);
+  return canvas_.has_focus();
+}
+
+void SearchResultList::moveKeyCard(std::size_t index) {
+  if (index >= cards_.size()) return;
+  keyCard_ = index;
+  g_debug("search key card %zu", index);
+  // Heights of cards not drawn yet are estimates: the drawing measures them.
+  const double page = adjustment_->get_page_size();
+  const double top = tops_[index];
+  const double bottom = top + heights_[index];
+  if (top < adjustment_->get_value()) {
+    scrollBy(top - adjustment_->get_value());
+  } else if (bottom > adjustment_->get_value() + page) {
+    scrollBy(std::min(top, bottom - page) - adjustment_->get_value());
+  }
+  canvas_.queue_draw();
+}
+
+bool SearchResultList::onKey(GdkEventKey* event) {
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods != 0 || cards_.empty()) return false;
+  const std::size_t at = std::min(keyCard_.value_or(0), cards_.size() - 1);
+  switch (event->keyval) {
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      if (at == 0) return false;  // the page above decides: back to the query
+      moveKeyCard(at - 1);
+      return true;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      moveKeyCard(std::min(at + 1, cards_.size() - 1));
+      return true;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      moveKeyCard(0);
+      return true;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      moveKeyCard(cards_.size() - 1);
+      return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+      cards_[at]->tap();  // as a click on it
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool SearchResultList::onScroll(GdkEventScroll* event) {

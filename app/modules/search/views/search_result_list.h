@@ -1,7 +1,9 @@
 // The scrolling list of result cards. It is one canvas and a scroll bar, not a widget per
 // card: only the cards in view are laid out and drawn, the others are counted at an
 // estimated height until they are scrolled to, so thousands of results cost little. A
-// click that presses and releases on one card taps it. UI thread.
+// click that presses and releases on one card taps it. With cards, the list is a Tab
+// stop: the keyboard stands on one card, marked by the focus ring, Up and Down (Home and
+// End) move it and scroll it into view, Enter or Space taps it. UI thread.
 #pragma once
 
 #include <gtkmm/adjustment.h>
@@ -39,6 +41,10 @@ class SearchResultList final : public Gtk::Box {
   // Scrolls by a number of pixels (positive: down), clamped.
   void scrollBy(double dy);
   [[nodiscard]] Gtk::DrawingArea& canvas() { return canvas_; }
+  // The card the keyboard stands on while the list has it (none without cards).
+  [[nodiscard]] std::optional<std::size_t> keyCard() const { return keyCard_; }
+  // Gives the list the keyboard on its first card; false when it has none.
+  bool takeKeyboard();
   [[nodiscard]] const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
 
  private:
@@ -51,6 +57,9 @@ class SearchResultList final : public Gtk::Box {
   bool onScroll(GdkEventScroll* event);
   bool onPress(GdkEventButton* event);
   bool onRelease(GdkEventButton* event);
+  bool onKey(GdkEventKey* event);
+  // Puts the keyboard's card at `index` and scrolls the list to show it whole.
+  void moveKeyCard(std::size_t index);
 
   std::vector<std::unique_ptr<SearchCard>> cards_;
   std::vector<double> heights_;  // measured, or estimated until laid out
@@ -62,6 +71,7 @@ class SearchResultList final : public Gtk::Box {
   Gtk::DrawingArea canvas_;
   Gtk::Scrollbar bar_;  // over the canvas's right edge while the cards overflow
   std::optional<std::size_t> pressed_;
+  std::optional<std::size_t> keyCard_;
   std::string lastShown_;
 };
 

@@ -2,6 +2,7 @@
 // what each palette hands its callbacks, which swatch is marked, and that cancelling the
 // custom colour dialog reports nothing.
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "components/dialog/dialog_util.h"
@@ -14,6 +15,7 @@
 #include "components/picker/model/color_palettes.h"
 #include "picker_widget_fixture.h"
 #include "res/theme/zq_colors.h"
+#include "support/keys.h"
 
 namespace moravin {
 namespace {
@@ -163,6 +165,75 @@ TEST_F(PickerWidgetTest, NoteDialogReportsEveryPairAndStaysOpen) {
   dialog = test::topOf<ColorNoteDialog>(*host_);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(marked(dialog->panel(), 0, 16).empty());
+}
+
+// A palette dialog takes the keyboard as it opens, on the marked swatch (the first
+// palette's, else its first swatch), the arrows move along the grid as drawn (a palette's
+// entries 2i and 2i + 1 one over the other in column i, the palettes one under the other)
+// and Enter picks. It opened with the keyboard nowhere, and the toolkit's own arrow moves
+// went down for Right.
+TEST_F(PickerWidgetTest, PaletteDialogsByKeys) {
+  show();
+  test::focusWindow(*window_);
+  int picks = 0;
+  using Place = std::pair<std::size_t, std::size_t>;  // palette, entry
+  struct Case {
+    const char* name;
+    std::function<ColorPalettePanel*()> open;
+    Place start;
+    std::vector<std::pair<guint, Place>> moves;
+  };
+  const Case cases[] = {
+      {"multi, text colour marked",
+       [&] {
+         DialogUtil::showColorMultiDialog([&](std::optional<Color>) { ++picks; }, [&](std::optional<Color>) { ++picks; },
+                                          Color(0xFF282828), Color(0xFFFFD9E9));
+         auto* dialog = test::topOf<ColorMultiDialog>(*host_);
+         return dialog != nullptr ? &dialog->panel() : nullptr;
+       },
+       {0, 9},
+       {{GDK_KEY_Right, {0, 11}}, {GDK_KEY_Down, {1, 10}}, {GDK_KEY_Up, {0, 11}}, {GDK_KEY_Left, {0, 9}},
+        {GDK_KEY_Up, {0, 8}}, {GDK_KEY_Up, {0, 8}}}},
+      {"note, nothing chosen: the default",
+       [&] {
+         DialogUtil::showColorNoteDialog([&](auto, auto) { ++picks; }, std::nullopt);
+         auto* dialog = test::topOf<ColorNoteDialog>(*host_);
+         return dialog != nullptr ? &dialog->panel() : nullptr;
+       },
+       {0, 0},
+       {{GDK_KEY_Left, {0, 0}}, {GDK_KEY_Right, {0, 2}}, {GDK_KEY_Down, {0, 3}}, {GDK_KEY_Down, {0, 3}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->unset_focus();
+    ColorPalettePanel* panel = c.open();
+    ASSERT_NE(panel, nullptr);
+    const auto placeOfFocus = [&]() -> std::optional<Place> {
+      for (std::size_t p = 0; p < 2; ++p) {
+        for (std::size_t i = 0; i < 24; ++i) {
+          try {
+            if (&panel->swatch(p, i) == window_->get_focus()) return Place{p, i};
+          } catch (const std::out_of_range&) {
+            break;
+          }
+        }
+      }
+      return std::nullopt;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return placeOfFocus() == c.start; }))
+        << "the keyboard is on " << (window_->get_focus() ? window_->get_focus()->get_name().raw() : "nothing");
+    for (const auto& [key, to] : c.moves) {
+      test::sendKey(*window_, key);
+      EXPECT_EQ(placeOfFocus(), std::optional<Place>(to)) << gdk_keyval_name(key);
+    }
+    const int before = picks;
+    test::sendKey(*window_, GDK_KEY_Return);
+    test::pumpPending();
+    EXPECT_EQ(picks, before + 1) << "Enter picked nothing";
+    while (host_->closeTop()) {
+    }
+    test::pumpPending();
+  }
 }
 
 TEST_F(PickerWidgetTest, CustomDialogStartsAtTheWorkingColourAndCancelReportsNothing) {

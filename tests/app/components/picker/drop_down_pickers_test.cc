@@ -1,9 +1,11 @@
 // The drop-down date and time pickers on real widgets: the flyout opens inside the
 // window, arrow keys step the columns, only confirm reports.
 #include "components/picker/zq_date_picker.h"
+
 #include "components/picker/zq_time_picker.h"
 #include "picker_widget_fixture.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 
 #include <set>
@@ -148,6 +150,38 @@ TEST_F(PickerWidgetTest, TimeFlyoutNeverCarries) {
   picker->footer()->confirmButton().clicked();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], DateTime::local(2024, 6, 1, 0, 0, 7, 500));
+}
+
+// The arrows between the columns walk as Tab does inside the open flyout: Left from the
+// first column or Right past the last control stays in it (round to its other end),
+// instead of leaving the keyboard on the page under the flyout while it stays open.
+TEST_F(PickerWidgetTest, ArrowsBetweenColumnsStayInTheFlyout) {
+  auto* before = Gtk::make_managed<Gtk::Button>("before");
+  auto* picker = Gtk::make_managed<ZQTimePicker>(DateTime::local(2024, 6, 1, 9, 30), [](const DateTime&) {});
+  auto* after = Gtk::make_managed<Gtk::Button>("after");
+  content_->pack_start(*before, false, false);
+  content_->pack_start(*picker, false, false);
+  content_->pack_start(*after, false, false);
+  show();
+  test::focusWindow(*window_);
+  picker->button().grab_focus();
+  test::sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([&] { return picker->hourColumn() && picker->hourColumn()->is_focus(); }));
+  Gtk::Widget* flyout = host_->topLayer();
+  ASSERT_NE(flyout, nullptr);
+  const auto inFlyout = [&] {
+    Gtk::Widget* focus = window_->get_focus();
+    return focus != nullptr && focus->is_ancestor(*flyout);
+  };
+  test::sendKey(*window_, GDK_KEY_Left);
+  EXPECT_TRUE(inFlyout()) << "Left from the first column left the flyout";
+  picker->minuteColumn()->grab_focus();
+  for (int i = 0; i < 4 && window_->get_focus() == picker->minuteColumn(); ++i) {
+    test::sendKey(*window_, GDK_KEY_Right);
+  }
+  EXPECT_NE(window_->get_focus(), picker->minuteColumn()) << "Right did not move on";
+  EXPECT_TRUE(inFlyout()) << "Right from the last column left the flyout";
+  EXPECT_EQ(host_->topLayer(), flyout) << "the flyout is still the one open";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "services/reminder/reminder_scheduler.h"
 
 #include <gtest/gtest.h>
+#include <glibmm/main.h>
 
 #include "reminder_fixture.h"
 #include "support/main_loop.h"
@@ -191,6 +192,33 @@ TEST_F(ReminderSchedulerTest, ADealLeftForTheIdleLoopMissesNothing) {
   EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 1, 5)).empty());
   ASSERT_TRUE(test::pumpUntil([this] { return !plan().empty(); }));
   EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 1, 6)), (Strings{"ten"}));
+}
+
+// A heavy load's deal goes over several idle turns, so a frame or a timer due meanwhile
+// runs between them; ticks pass over nothing until the last turn, then ring what passed.
+TEST_F(ReminderSchedulerTest, AHeavyDealIsDealtOverSeveralTurnsAndMissesNothing) {
+  constexpr std::size_t kCount = 2 * ReminderScheduler::kDealSlice + 1;
+  for (std::size_t i = 0; i < kCount; ++i) put("e" + std::to_string(i), "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+  clock_.set(localAt(2026, 3, 10, 8, 59, 57));
+  start();
+  for (std::size_t i = 0; i < kCount; ++i) scheduler_->addReminder("e" + std::to_string(i), false);
+  scheduler_->cancelAllReminders();
+  scheduler_->dealReminderQueueSoon();
+  // A timer due during the deal: the turn after the first slice runs it.
+  std::size_t plannedWhenTimerRan = 0;
+  bool timerRan = false;
+  ASSERT_TRUE(test::pumpUntil([&] { return !plan().empty(); }));
+  Glib::signal_timeout().connect_once(
+      [&] {
+        timerRan = true;
+        plannedWhenTimerRan = plan().size();
+      },
+      0);
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 9, 0, 20)).empty()) << "a tick during the deal rings nothing yet";
+  ASSERT_TRUE(test::pumpUntil([&] { return timerRan; }));
+  EXPECT_LT(plannedWhenTimerRan, kCount) << "the timer waited for the whole deal";
+  ASSERT_TRUE(test::pumpUntil([&] { return plan().size() == kCount; }));
+  EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 0, 21)).size(), kCount) << "what passed during the deal rings after it";
 }
 
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {

@@ -569,6 +569,71 @@ TEST_F(HiveBoxTest, BackgroundOpenOfAnUnreadableBoxFailsAtFirstUse) {
   EXPECT_TRUE(boxtest::filesStartingWith(dir_.path(), "event_table.box.damaged-").empty());
 }
 
+// A heavy box opened in the background is decoded on several threads, each in a slice of
+// the frames: every record is there whatever slice it lies in, each thread reads with the
+// rest days it was given, and of two unreadable frames the first in the file is told.
+TEST_F(HiveBoxTest, BackgroundOpenOfAHeavyBoxDecodesEverySliceAsOneThreadWould) {
+  using namespace std::chrono;
+  constexpr size_t kCount = HiveBox::kDecoders * HiveBox::kFramesPerDecoder + 7;
+  auto event = [](size_t i) {
+    auto ev = std::make_shared<EventTable>();
+    ev->ev_unique_id = "e" + std::to_string(i);
+    ev->ev_content = "content " + std::to_string(i);
+    ev->ev_start_date = "2024-03-04T00:00:00.000+0800";  // a Monday
+    // Every record three working days long: the end tells which rest days it was read with.
+    ev->set_ev_recurrence(R"({"RRULE":{"FREQ":"WORKDAYLY","COUNT":3}})");
+    return ev;
+  };
+  {
+    auto box = openBox<EventTable>(dir_, "event_table", kEvents);
+    ASSERT_TRUE(box);
+    RecordBox<EventTable>::Entries entries;
+    for (size_t i = 0; i < kCount; ++i) entries.emplace_back("e" + std::to_string(i), event(i));
+    ASSERT_TRUE(box->putAll(entries).isOk());
+  }
+  {
+    auto raw = std::make_unique<HiveBox>(dir_.str(), "event_table", kEvents, HiveDb::registry());
+    ASSERT_TRUE(raw->openInBackground([] {
+                     EventTable::setThreadRestDayLookup([](int weekday) { return weekday == 3 || weekday >= 6; });
+                   }).isOk());
+    RecordBox<EventTable> box(std::move(raw));
+    ASSERT_EQ(box.length(), kCount);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kCount; ++i) {
+      const auto ev = box.get("e" + std::to_string(i));
+      if (!ev || ev->ev_content != "content " + std::to_string(i) || !ev->untilDate ||
+          floor<days>(*ev->untilDate) != local_days{2024y / March / 7}) {
+        ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "records missing, mixed up or read with another thread's rest days";
+  }
+
+  // Two frames that are not events, in the second and the last slice.
+  std::vector<uint8_t> bytes = boxtest::readFile(data("event_table"));
+  BinaryWriter early;
+  BinaryWriter late;
+  for (BinaryWriter* w : {&early, &late}) {
+    ASSERT_TRUE(FrameCodec::append(*w, "item", [](BinaryWriter& v) {
+                  v.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + kItems.typeId()));
+                  v.writeByte(0);
+                }).isOk());
+  }
+  const FrameCodec::Scan scan = FrameCodec::scan(bytes.data(), bytes.size());
+  ASSERT_EQ(scan.frames.size(), kCount);
+  const size_t earlyAt = scan.frames[kCount / HiveBox::kDecoders + 1].offset;
+  std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(earlyAt));
+  damaged.insert(damaged.end(), early.bytes().begin(), early.bytes().end());
+  damaged.insert(damaged.end(), bytes.begin() + static_cast<std::ptrdiff_t>(earlyAt), bytes.end());
+  damaged.insert(damaged.end(), late.bytes().begin(), late.bytes().end());
+  boxtest::writeFile(data("event_table"), damaged);
+  HiveBox box(dir_.str(), "event_table", kEvents, HiveDb::registry());
+  ASSERT_TRUE(box.openInBackground(nullptr).isOk());
+  const HiveStatus status = box.awaitOpen();
+  EXPECT_FALSE(status.isOk());
+  EXPECT_NE(status.message().find("frame at " + std::to_string(earlyAt) + " "), std::string::npos) << status.message();
+}
+
 TEST_F(HiveBoxTest, SecondOpenOfALockedBoxIsRefused) {
   auto first = openBox<ItemTable>(dir_, "item_table", kItems);
   ASSERT_TRUE(first);

@@ -268,10 +268,6 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_t* memory = cairo_create(canvas);
   cairo_rectangle(memory, x1, y1, width, height);
   cairo_clip(memory);
-  // Shared memory may come back from an earlier frame with its pixels.
-  cairo_set_operator(memory, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(memory);
-  cairo_set_operator(memory, CAIRO_OPERATOR_OVER);
   grid_->draw(memory, table_.get_allocated_width());
   cairo_destroy(memory);
   cairo_save(target);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -49,7 +50,7 @@ TEST(MainPageTint, SideBarPictures) {
   const Case cases[] = {
       {true, false, "primary"},   // the selected tab, either mode
       {true, true, "primary"},
-      {false, true, "textWeak"},  // other tabs and the two buttons in dark mode
+      {false, true, "iconBorderGray"},  // other tabs and the two buttons in dark mode
       {false, false, nullptr},    // untinted in light mode
   };
   for (const Case& c : cases) {
@@ -497,6 +498,60 @@ TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
     }
     controller_->setPageIndex(0);
     test::pumpPending();  // the old bar is freed
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+}
+
+// Relative luminance of an sRGB colour (0 black .. 1 white), as contrast ratios use it.
+double luminance(const guint8* p) {
+  auto linear = [](guint8 c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+// The pictures of the unselected tabs and of the two buttons stand out from the side bar
+// in either theme: the strongest contrast between a picture's pixels and the bar beside
+// it reaches 3:1, what a control's outline needs to be made out. In the dark theme they
+// were drawn in the weak text colour, a grey hardly apart from the bar's.
+TEST_F(MainPageKeysTest, SideBarPicturesStandOutInBothThemes) {
+  const std::filesystem::path dir = test::screenshotDir("main_page");
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    controller_->update();  // what the application does on a theme switch
+    test::pumpPending();
+    test::drawNextFrame(window_);
+    auto gdkWindow = window_.get_window();
+    auto shot = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+    ASSERT_TRUE(shot);
+    shot->save((dir / (std::string("side_bar_pictures_") + (dark ? "dark" : "light") + ".png")).string(), "png");
+    const auto pixel = [&](int x, int y) {
+      return shot->get_pixels() + y * shot->get_rowstride() + x * shot->get_n_channels();
+    };
+    for (const std::string& name : {MainPage::sideBarItemName(Item::tab, 1), MainPage::sideBarItemName(Item::tab, 3),
+                                    MainPage::sideBarItemName(Item::settings)}) {
+      SCOPED_TRACE(name);
+      Gtk::Widget* item = named(name);
+      ASSERT_NE(item, nullptr);
+      int x0 = 0, y0 = 0;
+      ASSERT_TRUE(item->translate_coordinates(window_, 0, 0, x0, y0));
+      const int w = item->get_allocated_width();
+      const int h = item->get_allocated_height();
+      // The bar beside the picture: the item's top left corner, inside the bar.
+      const double bar = luminance(pixel(x0 + 1, y0 + 1));
+      double best = 1;
+      for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+          const double l = luminance(pixel(x, y));
+          best = std::max(best, (std::max(l, bar) + 0.05) / (std::min(l, bar) + 0.05));
+        }
+      }
+      EXPECT_GE(best, 3.0);
+    }
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
   test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });

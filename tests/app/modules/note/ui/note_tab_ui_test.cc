@@ -7,6 +7,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/floating_add_button.h"
@@ -21,8 +22,10 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "services/auth/sub_account_service.h"
+#include "services/calendar/calendar_config_service.h"
 #include "support/full_disk.h"
 #include "support/field_selection.h"
+#include "support/find_named.h"
 #include "support/keys.h"
 
 namespace moravin::test {
@@ -323,6 +326,72 @@ TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
   // The body's one line, after its stored id and time stamp.
   const std::string content = all[0]->nt_content.value_or("");
   EXPECT_TRUE(content.ends_with("]milk")) << content;
+}
+
+// Tab on an empty notes tab goes from control to control: the scrolled body, with no
+// card in it, is no stop of its own (it showed nothing while it had the keyboard).
+TEST_F(NoteTabTest, TabOnTheEmptyTabStopsOnlyAtControls) {
+  auto& page = show();
+  ASSERT_TRUE(page.showsEmpty());
+  focusWindow(*window_);
+  std::vector<std::string> stops;
+  for (int i = 0; i < 12; ++i) {
+    sendKey(*window_, GDK_KEY_Tab);
+    Gtk::Widget* focus = window_->get_focus();
+    ASSERT_NE(focus, nullptr) << "Tab left the keyboard nowhere after " << ::testing::PrintToString(stops);
+    ASSERT_EQ(dynamic_cast<Gtk::ScrolledWindow*>(focus), nullptr) << "Tab stopped on the empty scrolled body";
+    stops.push_back(focus->get_name());
+  }
+  EXPECT_NE(std::find(stops.begin(), stops.end(), "tab-add"), stops.end()) << ::testing::PrintToString(stops);
+}
+
+// The note's card takes the keyboard as it opens by keys, from the add button or a card:
+// on the body when the cells focus their text by themselves (the setting), else on the
+// title, with the caret after its text and nothing selected.
+TEST_F(NoteTabTest, TheEditorTakesTheKeyboardAsItOpens) {
+  note("note_a", "Groceries", "milk", "2024-03-19T08:00:00.000000Z");
+  auto& page = show();
+  Registry::instance().put(std::make_unique<CalendarConfigService>(), true);
+  focusWindow(*window_);
+  struct Case {
+    const char* name;
+    bool autoFocus;
+    bool byCard;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"add, body focuses itself", true, false, ""},
+      {"add, no self focus", false, false, ""},
+      {"card, no self focus", false, true, "Groceries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedPref::box().write(CalendarConfigService::kCellAutoFocus, c.autoFocus);
+    if (c.byCard) {
+      page.grid().grab_focus();
+    } else {
+      findNamed(page, "tab-add")->grab_focus();
+    }
+    sendKey(*window_, GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] {
+      return host_->topLayer() != nullptr && !findAll<NoteEditorPage>(host_->topLayer()).empty() &&
+             findAll<NoteEditorPage>(host_->topLayer())[0]->get_mapped();
+    })) << "no editor opened";
+    auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+    Gtk::Widget& expected = c.autoFocus ? static_cast<Gtk::Widget&>(editor->field()) : editor->title();
+    EXPECT_TRUE(pumpUntil([&] { return expected.is_focus(); }))
+        << "the keyboard is on " << (window_->get_focus() ? window_->get_focus()->get_name().raw() : "nothing");
+    if (!c.autoFocus) {
+      int start = 0, end = 0;
+      EXPECT_FALSE(editor->title().get_selection_bounds(start, end)) << "the title's text is selected";
+      typeText(*window_, "!");
+      EXPECT_EQ(editor->title().get_text(), std::string(c.title) + "!") << "a key typed went elsewhere";
+      editor->controller().titleController().setText(c.title);  // nothing new to keep
+    }
+    host_->closeTop();
+    pumpPending();
+  }
+  Registry::instance().remove<CalendarConfigService>(true);
 }
 
 // The colour the window shows at a widget's point.

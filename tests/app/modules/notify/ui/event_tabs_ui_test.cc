@@ -19,6 +19,7 @@
 #include "modules/countdown/views/countdown_item.h"
 #include "modules/home/pages/editor_countdown_page.h"
 #include "modules/home/pages/editor_notify_page.h"
+#include "components/textfield/borderless_text_field.h"
 #include "modules/notify/pages/notify_page.h"
 #include "modules/notify/views/notify_item.h"
 #include "res/language/language_service.h"
@@ -184,6 +185,76 @@ TEST_F(EventTabsTest, CountdownTabByKeysKeepsTheKeyboardThroughItsRebuilds) {
   pumpPending();
   focus = window_->get_focus();
   EXPECT_TRUE(focus != nullptr && focus->get_name() == "tab-add") << "closing the edit mode left the keyboard nowhere";
+}
+
+// An editor opened by keys takes the keyboard on its title, from the add button and from
+// a card alike: the caret at the end of what is there, nothing selected, so the next key
+// types into the title and never replaces it.
+TEST_F(EventTabsTest, EditorsOpenedByKeysTakeTheKeyboardOnTheirTitle) {
+  service_->updateAndSaveEvent(makeEvent("exam", 3, "Exam", "2024-03-25", R"({"FREQ":"DAILY","COUNT":1})"));
+  service_->updateAndSaveEvent(makeEvent("tea", 2, "Tea", "2024-03-21", R"({"FREQ":"DAILY"})"));
+  struct Case {
+    const char* tab;
+    std::function<Gtk::Widget&()> show;
+    std::function<Gtk::Widget*(Gtk::Widget&)> card;  // the tab's first card
+    std::function<EditorEventPage*()> editor;        // the open editor, if any
+    const char* title;
+  };
+  const auto editorOf = [this](auto* none) -> EditorEventPage* {
+    using Page = std::remove_pointer_t<decltype(none)>;
+    if (host_->topLayer() == nullptr) return nullptr;
+    const auto found = findAll<Page>(host_->topLayer());
+    return found.empty() ? nullptr : found[0];
+  };
+  const Case cases[] = {
+      {"countdown", [this]() -> Gtk::Widget& { return show<CountdownPage>(); },
+       [](Gtk::Widget& page) -> Gtk::Widget* { return cards<CountdownItem>(&page).at(0); },
+       [&] { return editorOf(static_cast<EditorCountdownPage*>(nullptr)); }, "Exam"},
+      {"reminder", [this]() -> Gtk::Widget& { return show<NotifyPage>(); },
+       [](Gtk::Widget& page) -> Gtk::Widget* { return cards<NotifyItem>(&page).at(0); },
+       [&] { return editorOf(static_cast<EditorNotifyPage*>(nullptr)); }, "Tea"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    Gtk::Widget& page = c.show();
+    focusWindow(*window_);
+    struct Opener {
+      const char* how;
+      Gtk::Widget* widget;
+      std::string title;  // what the title shows
+    };
+    Gtk::Widget* card = c.card(page);
+    ASSERT_NE(card, nullptr);
+    Gtk::Widget* add = findNamed(page, "tab-add");
+    ASSERT_NE(add, nullptr);
+    for (const Opener& opener : {Opener{"add button", add, ""}, Opener{"card", card, c.title}}) {
+      SCOPED_TRACE(opener.how);
+      // The card's own control takes the keyboard as Tab would bring it there.
+      if (opener.widget->get_can_focus()) {
+        opener.widget->grab_focus();
+      } else {
+        opener.widget->child_focus(Gtk::DIR_TAB_FORWARD);
+      }
+      ASSERT_NE(window_->get_focus(), nullptr);
+      sendKey(*window_, GDK_KEY_Return);
+      ASSERT_TRUE(pumpUntil([&] { return c.editor() != nullptr && c.editor()->get_mapped(); })) << "no editor opened";
+      EditorEventPage* editor = c.editor();
+      BorderlessTextField& title = editor->titleField();
+      ASSERT_TRUE(pumpUntil([&] { return title.is_focus(); }))
+          << "the keyboard is on " << (window_->get_focus() ? window_->get_focus()->get_name().raw() : "nothing");
+      EXPECT_EQ(title.get_text(), opener.title);
+      int start = 0, end = 0;
+      EXPECT_FALSE(title.get_selection_bounds(start, end)) << "the title's text is selected";
+      EXPECT_EQ(title.get_position(), title.get_text_length()) << "the caret is not at the end";
+      typeText(*window_, "!");
+      EXPECT_EQ(title.get_text(), opener.title + "!") << "a key typed went elsewhere";
+      host_->closeTop();
+      pumpPending();
+    }
+    overlay_->remove();
+    delete &page;  // a managed child taken out of its container is not freed with it
+    pumpPending();
+  }
 }
 
 TEST_F(EventTabsTest, ReminderCardsAndTheEmptyState) {

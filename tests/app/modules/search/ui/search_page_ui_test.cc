@@ -18,6 +18,7 @@
 #include "modules/search/views/search_result_list.h"
 #include "services/auth/sub_account_service.h"
 #include "support/input.h"
+#include "support/keys.h"
 
 namespace moravin::test {
 namespace {
@@ -142,6 +143,55 @@ TEST_F(SearchPageTest, TypingShowsCardsAndClicksOpenTheirEditors) {
   EXPECT_EQ(page_->shownState(), "empty");
   type("");
   EXPECT_EQ(page_->shownState(), "empty");
+}
+
+// The results by keys alone: typed into the query, Down (or Tab) goes into the results,
+// the arrows and Home/End move from card to card with the ring and the list scrolls to
+// show the card, Enter opens it as a click does, and Up from the first card goes back to
+// the query, whose text stays as typed.
+TEST_F(SearchPageTest, ResultsByKeys) {
+  for (int day = 1; day <= 12; ++day) {
+    seedDay(fmt::format("2024-02-{:02}", day), fmt::format("tea number {}\nsecond line\nthird line", day));
+  }
+  open();
+  focusWindow(*window_);
+  ASSERT_TRUE(pumpUntil([&] { return page_->controller().queryFocus()->hasFocus(); }));
+  typeText(*window_, "tea");
+  ASSERT_TRUE(pumpUntil([&] { return page_->shownState() == "list"; }));
+  SearchResultList& list = page_->results();
+  ASSERT_EQ(list.size(), 12u);
+  Gtk::Widget& canvas = list.canvas();
+  ASSERT_TRUE(pumpUntil([&] { return canvas.get_mapped() && canvas.get_allocated_height() > 100; }));
+
+  sendKey(*window_, GDK_KEY_Down);
+  ASSERT_TRUE(canvas.is_focus()) << "Down from the query did not reach the results";
+  EXPECT_EQ(list.keyCard(), std::optional<std::size_t>(0));
+  struct Step {
+    guint key;
+    std::size_t card;
+  };
+  const Step kSteps[] = {{GDK_KEY_Down, 1}, {GDK_KEY_End, 11}, {GDK_KEY_Down, 11}, {GDK_KEY_Up, 10}, {GDK_KEY_Home, 0}};
+  for (const Step& step : kSteps) {
+    sendKey(*window_, step.key);
+    EXPECT_EQ(list.keyCard(), std::optional<std::size_t>(step.card)) << gdk_keyval_name(step.key);
+    // The card is in view: its top and bottom within the visible part.
+    const double top = list.cardTop(step.card);
+    EXPECT_GE(top, -1) << gdk_keyval_name(step.key);
+    EXPECT_LE(top, canvas.get_allocated_height() - 20) << gdk_keyval_name(step.key);
+  }
+  sendKey(*window_, GDK_KEY_End);
+  window_->set_focus_visible(true);  // as a key pressed on the desktop makes it
+  snap("search_results_by_keys");
+  sendKey(*window_, GDK_KEY_Return);
+  EXPECT_EQ(opened_, std::vector<Opened>{{"day 2024-02-01"}}) << "Enter opens the card as a click does";
+
+  sendKey(*window_, GDK_KEY_Home);
+  sendKey(*window_, GDK_KEY_Up);
+  EXPECT_TRUE(page_->controller().queryFocus()->hasFocus()) << "Up from the first card";
+  EXPECT_EQ(findAll<Gtk::Entry>(page_)[0]->get_text(), "tea");
+  // Tab walks from the query to the results too, past the close button.
+  for (int i = 0; i < 4 && !canvas.is_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
+  EXPECT_TRUE(canvas.is_focus()) << "Tab never reached the results";
 }
 
 TEST_F(SearchPageTest, AReadOnlySubAccountRefusesEventsButOpensDays) {

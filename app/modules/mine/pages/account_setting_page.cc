@@ -169,8 +169,10 @@ void AccountSettingPage::modifyPwd() {
 }
 
 void AccountSettingPage::logout() {
-  AccountDialogs::confirm(LanguageService::tr("logout"), LanguageService::tr("logout") + "?", [this] {
-    if (controller_) controller_->logout();
+  // The alert outlives this page when a theme or language switch builds the tab again
+  // under it: its confirm signs out through the controller registered then.
+  AccountDialogs::confirm(LanguageService::tr("logout"), LanguageService::tr("logout") + "?", [] {
+    if (auto* controller = Registry::instance().find<AccountSettingController>()) controller->logout();
   });
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/button/fitted_label.h"
 #include "components/common/circle_image.h"
@@ -157,6 +158,19 @@ class AccountScreens : public test::CloudFixture {
   W* named(const std::string& name) {
     Gtk::Widget* w = findNamed(overlay_, name);
     return w ? dynamic_cast<W*>(w) : nullptr;
+  }
+
+  // The confirm button of the alert on top: the second of its buttons.
+  Gtk::Button* alertConfirm() {
+    std::vector<Gtk::Button*> buttons;
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+      if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+        for (Gtk::Widget* child : c->get_children()) collect(*child);
+      }
+    };
+    if (Gtk::Widget* top = host_->topLayer()) collect(*top);
+    return buttons.size() >= 2 ? buttons.back() : nullptr;
   }
 
   std::string rowValue(const std::string& name) {
@@ -326,21 +340,29 @@ TEST_F(AccountScreens, LogoutThroughItsAlertSignsOutAndClosesEverything) {
   settle();
   capture("account_logout_alert");
   ASSERT_GE(host_->count(), 2u);
-  // The alert's confirm action: the second of its buttons.
-  auto* top = host_->topLayer();
-  std::vector<Gtk::Button*> buttons;
-  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
-    if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
-    if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
-      for (Gtk::Widget* child : c->get_children()) collect(*child);
-    }
-  };
-  collect(*top);
-  ASSERT_GE(buttons.size(), 2u);
-  buttons.back()->clicked();
+  Gtk::Button* confirm = alertConfirm();
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return !auth_->isSignedIn(); }));
   EXPECT_EQ(host_->count(), 0u) << "the cards close with the sign-out";
   EXPECT_EQ(auth_->currentAccount()->email, "ann@example.com");
+  EXPECT_EQ(cloud_.requestCount("api/users/account/logout"), 1u);
+}
+
+// A theme or language switch while the logout alert is open builds the account tab under
+// it again, and frees the page the alert was opened from: the alert's confirm still signs
+// out (it called the freed page, and crashed).
+TEST_F(AccountScreens, LogoutConfirmedAfterTheTabWasBuiltAgainSignsOut) {
+  show();
+  auto* page = named<AccountSettingPage>("account-setting-page");
+  ASSERT_NE(page, nullptr);
+  page->logout();
+  settle();
+  for (const bool dark : {true, false}) useLook("en", dark);  // builds the tab twice
+  Gtk::Button* confirm = alertConfirm();
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return !auth_->isSignedIn(); }));
   EXPECT_EQ(cloud_.requestCount("api/users/account/logout"), 1u);
 }
 

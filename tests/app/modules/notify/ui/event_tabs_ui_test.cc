@@ -5,10 +5,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -384,15 +385,24 @@ TEST_F(EventTabsTest, ManyRemindersAreMadeSliceBySliceAsTheViewNearsThem) {
   }
   snap("tab_notify_many");
 
-  // Scrolled to the end again and again: each turn makes a slice at most, until all are made.
+  // Scrolled to the end again and again: each turn makes a slice at most, until all are
+  // made. Each slice is waited for in its own time: the grid's layout takes longer with
+  // every slice, and a loaded machine took more than the wait limit for all of them.
   auto adjustment = page.scroller().get_vadjustment();
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (page.builtCount() < kEvents && std::chrono::steady_clock::now() < deadline) {
-    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  std::size_t counted = page.builtCount();
+  std::size_t mostInATurn = 0;
+  while (page.builtCount() < kEvents) {
     const std::size_t before = page.builtCount();
-    Gtk::Main::iteration(false);
-    ASSERT_LE(page.builtCount() - before, slice) << "one turn made more than a slice";
+    // Called between the loop's turns: what a turn made, and the view kept at the end.
+    const bool grew = pumpUntil([&] {
+      mostInATurn = std::max(mostInATurn, page.builtCount() - counted);
+      counted = page.builtCount();
+      adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+      return counted > before;
+    });
+    ASSERT_TRUE(grew) << "no card was made after " << before;
   }
+  EXPECT_LE(mostInATurn, slice) << "one turn made more than a slice";
   items = cards<NotifyItem>(&page);
   ASSERT_EQ(items.size(), kEvents);
   EXPECT_TRUE(shows(items.back(), order.back()));

@@ -48,6 +48,10 @@ NoteItem::Metrics NoteGrid::metrics() const {
 }
 
 void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int columns, int textSize, bool editMode) {
+  // The keyboard's card follows its note when the list comes back in another order (a
+  // saved note moves to the top): the next Enter or Delete acts on the note the ring was on.
+  std::optional<std::string> keyedId;
+  if (keyCard_ && *keyCard_ < notes_.size()) keyedId = notes_[*keyCard_]->nt_unique_id;
   notes_ = std::move(notes);
   columns_ = std::max(1, columns);
   textSize_ = textSize;
@@ -57,7 +61,10 @@ void NoteGrid::setNotes(std::vector<std::shared_ptr<NoteTable>> notes, int colum
   if (notes_.empty()) {
     keyCard_.reset();
   } else if (keyCard_) {
-    keyCard_ = std::min(*keyCard_, notes_.size() - 1);
+    const auto same = std::find_if(notes_.begin(), notes_.end(),
+                                   [&](const auto& note) { return keyedId && note->nt_unique_id == *keyedId; });
+    keyCard_ = same != notes_.end() ? static_cast<std::size_t>(same - notes_.begin())
+                                    : std::min(*keyCard_, notes_.size() - 1);
   }
   masonry_.reset();
   rest_.disconnect();

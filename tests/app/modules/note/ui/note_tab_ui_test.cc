@@ -214,6 +214,29 @@ TEST_F(NoteTabTest, CardsByKeys) {
   EXPECT_EQ(notes->getNoteByUniqueId("note_b")->nt_status, 2);
 }
 
+// The keyboard's card stays on its note when the grid comes back in another order, as
+// after a save moves a note to the top: Enter or Delete then acts on the note the ring was on.
+TEST_F(NoteTabTest, TheKeyboardsCardFollowsItsNoteThroughAReorder) {
+  note("note_a", "First", "a", "2024-03-19T08:00:00.000000Z");
+  note("note_b", "Second", "b", "2024-03-18T08:00:00.000000Z");
+  note("note_c", "Third", "c", "2024-03-17T08:00:00.000000Z");
+  auto& page = show();
+  ASSERT_EQ(cards(page).size(), 3u);
+  focusWindow(*window_);
+  for (int i = 0; i < 30 && !page.grid().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
+  ASSERT_TRUE(page.grid().has_focus()) << "Tab never reached the cards";
+  sendKey(*window_, GDK_KEY_Right);
+  ASSERT_EQ(page.grid().keyCard(), 1u);
+
+  note("note_c", "Third", "c", "2024-03-21T08:00:00.000000Z");  // now the newest: c, a, b
+  ASSERT_TRUE(pumpUntil([&] {
+    return page.grid().allPlaced() && page.grid().cards().size() == 3 &&
+           page.grid().cards()[0].note->nt_unique_id == "note_c";
+  }));
+  ASSERT_TRUE(page.grid().keyCard());
+  EXPECT_EQ(page.grid().cards()[*page.grid().keyCard()].note->nt_unique_id, "note_b");
+}
+
 // The note's title shows its selection only while it has the keyboard, as the other
 // title fields do.
 TEST_F(NoteTabTest, TheTitleShowsItsSelectionOnlyWhileFocused) {

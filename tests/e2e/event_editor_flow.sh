@@ -16,14 +16,19 @@
 # All of it in English light; the editors, their menus and the toasts again in Chinese,
 # light and dark, where the weekly event is then deleted at once. Toast texts come from the
 # translation tables. Screenshots go to the given folder. Needs an X display.
+# The fifth argument runs one part alone (en, zh_light or zh_dark), so the three can run
+# side by side; without it all three run in turn.
 set -uo pipefail
 program=$1
 shots=$2
 fixture=$3
 faketime_lib=$4
+part=${5:-all}
+case $part in all | en | zh_light | zh_dark) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
+runs() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 tables=$(dirname "$0")/../../app/res/language/tables
 # Each step needs the one before it: the first failure ends the run.
-die() { say "FAIL: $*"; import -window root "$shots/event_editor_e2e_failed.png"; exit 1; }
+die() { say "FAIL: $*"; import -window root "$shots/event_editor_e2e_failed_$part.png"; exit 1; }
 # Every click and screenshot waits for what it needs (a settled route, a drawn or shown
 # layer, a log line, a polled pixel) instead of a fixed pause.
 click_pause=0 shot_pause=0
@@ -231,6 +236,7 @@ deleteFrom() {  # row of the Wednesday, entry of the delete menu (keys down), ho
   await 'dialog [0-9]+ closed: position' $((n + 4))
 }
 
+if runs en; then
 start en light
 weekly
 reminder
@@ -251,8 +257,10 @@ deleteFrom 2 2 3
 same "$wed2" 3 2 "11 March still shows the event after deleting all"
 shot event_editor_e2e_deleted_all_en_light
 stop
+fi
 
 for theme in light dark; do
+  runs "zh_$theme" || continue
   start zh_CN "$theme"
   weekly
   reminder

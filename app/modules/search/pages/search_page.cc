@@ -182,8 +182,22 @@ bool SearchPage::onKey(GdkEventKey* event) {
       list_->scrollBy(list_->adjustment()->get_page_increment());
       return true;
     default:
-      return false;
+      return focus == &list_->canvas() && typeInQuery(event);
   }
+}
+
+bool SearchPage::typeInQuery(GdkEventKey* event) {
+  // Typing while the results have the keyboard goes on in the query, at its end, as in a
+  // desktop search box; shortcuts and keys that type nothing stay with the results.
+  if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0 || controller_ == nullptr) return false;
+  const gunichar typed = gdk_keyval_to_unicode(event->keyval);
+  if (event->keyval != GDK_KEY_BackSpace && (typed == 0 || !g_unichar_isprint(typed))) return false;
+  controller_->queryFocus()->requestFocus();
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto* entry = window != nullptr ? dynamic_cast<Gtk::Entry*>(window->get_focus()) : nullptr;
+  if (entry == nullptr) return false;
+  entry->set_position(-1);  // a keyboard focus selects the whole query, which the key would replace
+  return gtk_widget_event(GTK_WIDGET(entry->gobj()), reinterpret_cast<GdkEvent*>(event)) != 0;
 }
 
 void SearchPage::close() {

@@ -52,6 +52,7 @@ class SearchPage final : public Gtk::Box {
   void refresh(bool keepOffset);
   void close();
   bool onKey(GdkEventKey* event);
+  bool typeInQuery(GdkEventKey* event);
 
   SearchController* controller_ = nullptr;  // registry-owned
   bool ownsController_ = false;

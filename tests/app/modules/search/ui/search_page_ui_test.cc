@@ -192,6 +192,16 @@ TEST_F(SearchPageTest, ResultsByKeys) {
   // Tab walks from the query to the results too, past the close button.
   for (int i = 0; i < 4 && !canvas.is_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
   EXPECT_TRUE(canvas.is_focus()) << "Tab never reached the results";
+  // BackSpace and letters typed on the results go on in the query, at its end.
+  sendKey(*window_, GDK_KEY_BackSpace);
+  EXPECT_TRUE(page_->controller().queryFocus()->hasFocus()) << "BackSpace typed on the results";
+  EXPECT_EQ(findAll<Gtk::Entry>(page_)[0]->get_text(), "te");
+  ASSERT_TRUE(pumpUntil([&] { return page_->shownState() == "list" && list.size() == 12u; }));
+  sendKey(*window_, GDK_KEY_Down);
+  ASSERT_TRUE(canvas.is_focus());
+  sendKey(*window_, GDK_KEY_a);
+  EXPECT_TRUE(page_->controller().queryFocus()->hasFocus()) << "a letter typed on the results";
+  EXPECT_EQ(findAll<Gtk::Entry>(page_)[0]->get_text(), "tea");
 }
 
 TEST_F(SearchPageTest, AReadOnlySubAccountRefusesEventsButOpensDays) {

@@ -458,6 +458,7 @@ TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
     SCOPED_TRACE(dark ? "dark" : "light");
     ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
     test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    controller_->update();  // what the application does on a theme switch: the bar in its new tints
     const std::string look = dark ? "dark" : "light";
     window_.unset_focus();
     auto plain = capture((dir / ("side_bar_" + look + ".png")).string());

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace moravin::service {
 namespace {
@@ -42,14 +44,13 @@ Reply inLanguageOf(const Request& r, Reply reply) {
   Json envelope = parseJson(reply.body);
   if (!envelope.is_object() || !envelope.contains("errordesc") || !envelope["errordesc"].is_string()) return reply;
   const std::string said = envelope["errordesc"].get<std::string>();
-  for (const Wording& w : kRefusals) {
-    if (said != w.english) continue;
-    const bool traditional = locale.find("Hant") != std::string::npos || locale.find("TW") != std::string::npos ||
-                             locale.find("HK") != std::string::npos || locale.find("MO") != std::string::npos;
-    envelope["errordesc"] = korean ? w.korean : traditional ? w.hant : w.hans;
-    reply.body = envelope.dump();
-    break;
-  }
+  const auto wording = std::find_if(std::begin(kRefusals), std::end(kRefusals),
+                                    [&](const Wording& w) { return said == w.english; });
+  if (wording == std::end(kRefusals)) return reply;
+  const bool traditional = locale.find("Hant") != std::string::npos || locale.find("TW") != std::string::npos ||
+                           locale.find("HK") != std::string::npos || locale.find("MO") != std::string::npos;
+  envelope["errordesc"] = korean ? wording->korean : traditional ? wording->hant : wording->hans;
+  reply.body = envelope.dump();
   return reply;
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "service_fixture.h"
 #include "support/temp_home.h"
 
 namespace moravin::service {
@@ -37,29 +38,12 @@ Request request(const std::string& method, const std::string& path, const std::s
 
 Json envelopeOf(const Reply& reply) { return Json::parse(reply.body, nullptr, false); }
 
-class CloudServiceTest : public ::testing::Test {
+class CloudServiceTest : public ServiceFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    store_ = ServiceStore::open(":memory:", error);
-    ASSERT_TRUE(store_) << error;
-    AccountProtocol::Options options;
-    options.cost = PasswordHash::Cost::minimal;
-    options.mailCode = [this](const std::string& purpose, const std::string& email, const std::string& code) {
-      mailed_.push_back(purpose + " " + email + " " + code);
-    };
-    service_ = std::make_unique<CloudService>(*store_, std::move(options));
-    ASSERT_TRUE(service_->accounts().addSession("sid=ann", "ann"));
-    ASSERT_TRUE(service_->accounts().addSession("sid=bob", "bob"));
-  }
-
   Json post(const std::string& path, const std::string& body, const std::string& cookie = "sid=ann") {
     return envelopeOf(service_->handle(request("POST", path, cookie, body)));
   }
 
-  std::unique_ptr<ServiceStore> store_;
-  std::unique_ptr<CloudService> service_;
-  std::vector<std::string> mailed_;
 };
 
 TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "service_fixture.h"
 #include "support/main_loop.h"
 
 namespace moravin::service {
@@ -62,18 +63,11 @@ struct Client {
   }
 };
 
-class ServiceServerTest : public ::testing::Test {
+class ServiceServerTest : public ServiceFixture {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServiceFixture::SetUp());
     std::string error;
-    store_ = ServiceStore::open(":memory:", error);
-    ASSERT_TRUE(store_) << error;
-    AccountProtocol::Options options;
-    options.cost = PasswordHash::Cost::minimal;
-    options.mailCode = [](const std::string&, const std::string&, const std::string&) {};
-    service_ = std::make_unique<CloudService>(*store_, std::move(options));
-    ASSERT_TRUE(service_->accounts().addSession("sid=ann", "ann"));
-    ASSERT_TRUE(service_->accounts().addSession("sid=bob", "bob"));
     server_ = std::make_unique<ServiceServer>(*service_);
     ASSERT_TRUE(server_->listen(0, error)) << error;
     url_ = server_->baseUrl();
@@ -89,8 +83,6 @@ class ServiceServerTest : public ::testing::Test {
     return Json::parse(client.frames.front(), nullptr, false);
   }
 
-  std::unique_ptr<ServiceStore> store_;
-  std::unique_ptr<CloudService> service_;
   std::unique_ptr<ServiceServer> server_;
   std::string url_;
 };

@@ -89,6 +89,13 @@ class MainPageTest : public ::testing::Test {
     window.add(*nav);
     return nav;
   }
+  // The shell in `window` with its main page pushed; the page's controller (null on failure).
+  static MainController* startShell(Gtk::Window& window, Navigator*& nav) {
+    nav = addShell(window);
+    if (!nav->push("/")) return nullptr;
+    test::pumpPending();
+    return Registry::instance().find<MainController>();
+  }
 
   int refreshes_ = 0;
   int updates_ = 0;
@@ -168,10 +175,8 @@ TEST_F(MainPageTest, StartsOnTheControllersTab) {
     return label;
   });
   Gtk::Window window;
-  Navigator* nav = addShell(window);
-  ASSERT_TRUE(nav->push("/"));
-  test::pumpPending();
-  MainController* controller = Registry::instance().find<MainController>();
+  Navigator* nav = nullptr;
+  MainController* controller = startShell(window, nav);
   ASSERT_NE(controller, nullptr);
   std::vector<Gtk::Widget*> widgets;
   collectWidgets(*nav->get_visible_child(), widgets);
@@ -195,10 +200,8 @@ TEST_F(MainPageTest, ATabsPageIsMadeWhenTheTabFirstShows) {
     return page;
   });
   Gtk::Window window;
-  Navigator* nav = addShell(window);
-  ASSERT_TRUE(nav->push("/"));
-  test::pumpPending();
-  MainController* controller = Registry::instance().find<MainController>();
+  Navigator* nav = nullptr;
+  MainController* controller = startShell(window, nav);
   ASSERT_NE(controller, nullptr);
   const int first = controller->pageIndex();
   EXPECT_EQ(made, std::vector<int>{first});
@@ -222,10 +225,8 @@ TEST_F(MainPageTest, ATabsPageIsMadeWhenTheTabFirstShows) {
 
 TEST_F(MainPageTest, TabSwitchesLeaveNoWidgetBehind) {
   Gtk::Window window;
-  Navigator* nav = addShell(window);
-  ASSERT_TRUE(nav->push("/"));
-  test::pumpPending();
-  MainController* controller = Registry::instance().find<MainController>();
+  Navigator* nav = nullptr;
+  MainController* controller = startShell(window, nav);
   ASSERT_NE(controller, nullptr);
   Gtk::Widget* page = nav->get_visible_child();
   ASSERT_NE(page, nullptr);

@@ -74,6 +74,19 @@ class NoteTabTest : public EventUiTest {
     pumpFor(std::chrono::milliseconds{250});
     return *page;
   }
+  // Notes a, b and c (newest first) on the tab (`keyed_`), the keyboard brought to their
+  // grid by Tab.
+  void threeNotesWithTheKeyboard() {
+    note("note_a", "First", "a", "2024-03-19T08:00:00.000000Z");
+    note("note_b", "Second", "b", "2024-03-18T08:00:00.000000Z");
+    note("note_c", "Third", "c", "2024-03-17T08:00:00.000000Z");
+    keyed_ = &show();
+    ASSERT_EQ(cards(*keyed_).size(), 3u);
+    focusWindow(*window_);
+    for (int i = 0; i < 30 && !keyed_->grid().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
+    ASSERT_TRUE(keyed_->grid().has_focus()) << "Tab never reached the cards";
+  }
+  NotePage* keyed_ = nullptr;
   // The grid's cards once all are placed (every rebuild places them again).
   static const std::vector<NoteGrid::Placed>& cards(NotePage& page) {
     EXPECT_TRUE(pumpUntil([&] { return page.grid().allPlaced(); }));
@@ -174,14 +187,8 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
 // The notes by keys: Tab reaches the cards, the arrows and Home/End move the keyboard
 // from card to card, Enter opens the card it is on; in edit mode Delete asks to delete it.
 TEST_F(NoteTabTest, CardsByKeys) {
-  note("note_a", "First", "a", "2024-03-19T08:00:00.000000Z");
-  note("note_b", "Second", "b", "2024-03-18T08:00:00.000000Z");
-  note("note_c", "Third", "c", "2024-03-17T08:00:00.000000Z");
-  auto& page = show();
-  ASSERT_EQ(cards(page).size(), 3u);
-  focusWindow(*window_);
-  for (int i = 0; i < 30 && !page.grid().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
-  ASSERT_TRUE(page.grid().has_focus()) << "Tab never reached the cards";
+  ASSERT_NO_FATAL_FAILURE(threeNotesWithTheKeyboard());
+  NotePage& page = *keyed_;
   EXPECT_EQ(page.grid().keyCard(), 0u);
 
   struct Step {
@@ -217,14 +224,8 @@ TEST_F(NoteTabTest, CardsByKeys) {
 // The keyboard's card stays on its note when the grid comes back in another order, as
 // after a save moves a note to the top: Enter or Delete then acts on the note the ring was on.
 TEST_F(NoteTabTest, TheKeyboardsCardFollowsItsNoteThroughAReorder) {
-  note("note_a", "First", "a", "2024-03-19T08:00:00.000000Z");
-  note("note_b", "Second", "b", "2024-03-18T08:00:00.000000Z");
-  note("note_c", "Third", "c", "2024-03-17T08:00:00.000000Z");
-  auto& page = show();
-  ASSERT_EQ(cards(page).size(), 3u);
-  focusWindow(*window_);
-  for (int i = 0; i < 30 && !page.grid().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
-  ASSERT_TRUE(page.grid().has_focus()) << "Tab never reached the cards";
+  ASSERT_NO_FATAL_FAILURE(threeNotesWithTheKeyboard());
+  NotePage& page = *keyed_;
   sendKey(*window_, GDK_KEY_Right);
   ASSERT_EQ(page.grid().keyCard(), 1u);
 

@@ -39,15 +39,8 @@ static gboolean my_application_local_command_line(GApplication* application, gch
   gchar** argv = *arguments;
   self->dart_entrypoint_arguments = g_strdupv((argv && argv[0]) ? argv + 1 : argv);
 
-  // The program draws with Cairo alone, yet opening the display makes GDK probe its
-  // OpenGL (loading the GL driver to choose visuals): a good share of the start-up. Off
-  // while GTK starts (in the registration) unless the user set GDK_GL; programs started
-  // from here later see the variable as it was.
-  const bool glOff = g_getenv("GDK_GL") == nullptr;
-  if (glOff) g_setenv("GDK_GL", "disable", FALSE);
   g_autoptr(GError) error = nullptr;
   const bool registered = g_application_register(application, nullptr, &error);
-  if (glOff) g_unsetenv("GDK_GL");
   if (!registered) {
     g_warning("Failed to register: %s", error->message);
     *exit_status = 1;
@@ -78,3 +71,19 @@ MyApplication* my_application_new() {
 }
 
 char** my_application_get_arguments(MyApplication* self) { return self->dart_entrypoint_arguments; }
+
+void my_application_open_display_without_gl() {
+  // The program draws with Cairo alone, yet opening the display makes GDK probe its
+  // OpenGL (loading the GL driver to choose visuals): a good share of the start-up.
+  // GDK reads GDK_GL only while it opens the display, and has no call that turns GL off,
+  // so the variable is set for that moment alone, unless the user set it. This runs
+  // before the application exists and GTK's own initialisation starts no thread, so no
+  // other thread (GDBus's starts with the registration) can read the environment while
+  // it changes, and programs started from here later see it as it was. A display that
+  // cannot be opened is left for the application's own start to report.
+  const bool glOff = g_getenv("GDK_GL") == nullptr;
+  if (glOff) g_setenv("GDK_GL", "disable", FALSE);
+  // No arguments: the command line belongs to the application code, as before.
+  gtk_init_check(nullptr, nullptr);
+  if (glOff) g_unsetenv("GDK_GL");
+}

@@ -16,6 +16,10 @@ MyApplication* my_application_new();
 // was handled). Owned by the application.
 char** my_application_get_arguments(MyApplication* self);
 
+// Opens the display (GTK's initialisation) with GDK's OpenGL turned off, before any
+// other thread exists. Call first in main, before my_application_new().
+void my_application_open_display_without_gl(void);
+
 G_END_DECLS
 
 // Reverse-domain identifier of the GTK application.

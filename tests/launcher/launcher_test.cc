@@ -72,6 +72,26 @@ std::string runProgram(std::vector<std::string> args) {
   return text;
 }
 
+// First in this program: GTK opens its display once per process, and the other tests
+// open it through the application.
+TEST(Launcher, OpensTheDisplayWithGlOffAndLeavesTheEnvironmentAsItWas) {
+  ASSERT_EQ(gdk_display_get_default(), nullptr) << "the display was opened before this test";
+  g_unsetenv("GDK_GL");
+  my_application_open_display_without_gl();
+  ASSERT_NE(gdk_display_get_default(), nullptr);
+  // What the program's children inherit: the variable as it was.
+  EXPECT_EQ(g_getenv("GDK_GL"), nullptr);
+  // GDK itself keeps GL off for the whole run.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_realize(window);
+  g_autoptr(GError) error = nullptr;
+  GdkGLContext* context = gdk_window_create_gl_context(gtk_widget_get_window(window), &error);
+  EXPECT_EQ(context, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error->message).find("disabled"), std::string::npos) << error->message;
+  gtk_widget_destroy(window);
+}
+
 const char* kPluginOrder =
     "plugin AudioPlayerPlugin\n"
     "plugin FileSelectorPlugin\n"

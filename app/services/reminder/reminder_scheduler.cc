@@ -104,15 +104,18 @@ void ReminderScheduler::removeReminder(const std::string& uniqueId) {
 
 void ReminderScheduler::dealReminderQueueSoon() {
   if (dealSoon_.connected()) return;
-  // Below the redraws and the default idles: the window shows the loaded events first.
-  // Ticks wait for it as they wait for the load.
+  // Below the redraws, so the window shows the loaded events first, and with the
+  // default idles, never below them: GLib runs every ready source of the highest ready
+  // priority in each turn, so a run of default idles (an import's stretches, a tab's
+  // card slices) that never ends would hold a lower priority for its whole length, and
+  // ticks wait for the deal as they wait for the load.
   dealSoon_ = Glib::signal_idle().connect(
       [this] {
         if (!dealSome(kDealSlice)) return true;
         filled_ = true;
         return false;
       },
-      Glib::PRIORITY_LOW);
+      Glib::PRIORITY_DEFAULT_IDLE);
   lifetime().add(dealSoon_);
 }
 

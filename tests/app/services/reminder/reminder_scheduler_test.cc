@@ -221,6 +221,29 @@ TEST_F(ReminderSchedulerTest, AHeavyDealIsDealtOverSeveralTurnsAndMissesNothing)
   EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9, 0, 21)).size(), kCount) << "what passed during the deal rings after it";
 }
 
+TEST_F(ReminderSchedulerTest, ARunOfDefaultIdlesDoesNotHoldTheDeal) {
+  // Work that goes on in default-priority idles (an import's stretches, a tab's card
+  // slices) for as long as it likes: the deal, and so the ringing, goes on beside it.
+  constexpr std::size_t kCount = 2 * ReminderScheduler::kDealSlice + 1;
+  for (std::size_t i = 0; i < kCount; ++i) put("e" + std::to_string(i), "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+  clock_.set(localAt(2026, 3, 10, 8, 59, 57));
+  start();
+  for (std::size_t i = 0; i < kCount; ++i) scheduler_->addReminder("e" + std::to_string(i), false);
+  scheduler_->cancelAllReminders();
+  constexpr int kBusyTurns = 20000;
+  int busyTurns = 0;
+  bool busy = true;
+  Glib::signal_idle().connect([&] {
+    ++busyTurns;
+    busy = busyTurns < kBusyTurns && plan().size() < kCount;
+    return busy;
+  });
+  scheduler_->dealReminderQueueSoon();
+  ASSERT_TRUE(test::pumpUntil([&] { return !busy; }));
+  EXPECT_EQ(plan().size(), kCount);
+  EXPECT_LT(busyTurns, kBusyTurns) << "the deal waited for the run of idles to end";
+}
+
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
   put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});
   start();

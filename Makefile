@@ -15,7 +15,8 @@ BUILD_TYPE ?= Release
 # clang++ builds the program and its tests with about half the CPU g++ 12 needs
 # (scripts/install-deps installs it); CC=... CXX=... on the command line or in the
 # environment choose others. Read when the build folder is first configured, after deps.
-# The sanitizer build keeps the default compiler: clang's sanitizer runtime is another package.
+# The sanitizer build uses the same choice (scripts/install-deps installs clang's
+# sanitizer runtime), so `make check` tests what `make test` built.
 CLANG_CXX   = $(shell command -v clang++ 2>/dev/null)
 COMPILERS   = $(if $(filter default,$(origin CXX)),$(if $(CLANG_CXX),-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++),\
   -DCMAKE_C_COMPILER=$(CC) -DCMAKE_CXX_COMPILER=$(CXX))
@@ -62,7 +63,7 @@ test-unit: build
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-	  -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DMORAVIN_SANITIZE=ON -DMORAVIN_UNIT_ONLY=ON
+	  -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DMORAVIN_SANITIZE=ON -DMORAVIN_UNIT_ONLY=ON $(COMPILERS)
 
 test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -127,8 +127,11 @@ endfunction()
 
 # moravin_add_bench(NAME <name> LIBS <libs...>): a Google Benchmark program from
 # the .cc files of the calling directory, built by the "benches" target, which
-# `make test` (and so CI) builds so that no benchmark stops compiling unnoticed;
-# only `make bench` runs them.
+# `make test` (and so CI) builds so that no benchmark stops compiling unnoticed.
+# `make bench` runs them for their figures; the test suite runs each once briefly
+# (the test bench_<name>: every benchmark at its smallest count of iterations, on a
+# display of its own), so one that crashes or cannot start fails a test. Nothing
+# there is timed.
 function(moravin_add_bench)
   cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT benchmark_FOUND)
@@ -148,6 +151,8 @@ function(moravin_add_bench)
     add_custom_target(benches)
   endif()
   add_dependencies(benches ${B_NAME})
+  add_test(NAME bench_${B_NAME} COMMAND ${MORAVIN_RUN_ISOLATED} $<TARGET_FILE:${B_NAME}> --benchmark_min_time=0)
+  set_tests_properties(bench_${B_NAME} PROPERTIES LABELS "bench" ENVIRONMENT "NO_AT_BRIDGE=1;GDK_BACKEND=x11;MORAVIN_BENCH_BRIEF=1")
 endfunction()
 
 # moravin_test_fixed_day(<test> <YYYY-MM-DD>): runs a ctest test with the wall clock

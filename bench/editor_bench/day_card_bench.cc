@@ -36,6 +36,7 @@
 #include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/temp_home.h"
+#include "bench/common/bench_iterations.h"
 
 namespace moravin {
 namespace {
@@ -165,7 +166,7 @@ BENCHMARK(BM_DayCardOpen)
     ->DenseRange(kLines1000, kLine200k)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(benchIterations(5));
 
 void BM_DayCardSaveByClosing(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
@@ -203,7 +204,7 @@ BENCHMARK(BM_DayCardSaveByClosing)
     ->DenseRange(kLines1000, kLine200k)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(benchIterations(5));
 
 // A paste of 1,000 short lines at the end of a day of `shape`'s text, through GTK's own
 // paste of the clipboard, until the editor has taken the pasted lines (normalised, their
@@ -255,7 +256,7 @@ BENCHMARK(BM_DayCardPaste1000Lines)
     ->Arg(kLines1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(benchIterations(5));
 
 }  // namespace
 }  // namespace moravin

@@ -17,6 +17,7 @@
 #include "framework/lifetime.h"
 #include "modules/editor/controllers/line_engine.h"
 #include "modules/editor/views/editor_text_field.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -145,8 +146,7 @@ BENCHMARK(BM_OpenField)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 }  // namespace moravin
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 0;
-  Gtk::Main::init_gtkmm_internals();
+  if (!moravin::openBenchDisplay(&argc, &argv)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/calendar_lunar_solar_terms.h"
 #include "engine/calendar_platform_api.h"
 #include "orlenta/orlenta_api.h"
+#include "bench/common/bench_iterations.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ void BM_ColdPassEveryDay1901To2100(benchmark::State& state) {
   }
   state.counters["us/day"] = MicrosPerDay(seconds, state.iterations());
 }
-BENCHMARK(BM_ColdPassEveryDay1901To2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColdPassEveryDay1901To2100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(moravin::benchIterations(3));
 
 void BM_WarmPassEveryDay1901To2100(benchmark::State& state) {
   g_mac_timezone = 8;
@@ -106,12 +108,15 @@ BENCHMARK(BM_WarmPassEveryDay1901To2100)->Unit(benchmark::kMillisecond);
 void BM_LunarEveryDay1901To2100_Uncached(benchmark::State& state) {
   g_mac_timezone = 8;
   const CCalendarLunarConverter converter;
+  // Two centuries take tens of seconds; the brief run converts one year of them.
+  const std::vector<CCalendarSolarDate>& every = everyDay1901To2100();
+  const std::size_t days = moravin::benchBrief() ? std::min<std::size_t>(366, every.size()) : every.size();
   for (auto _ : state) {
-    for (const CCalendarSolarDate& d : everyDay1901To2100()) benchmark::DoNotOptimize(converter.Converter(d));
+    for (std::size_t i = 0; i < days; ++i) benchmark::DoNotOptimize(converter.Converter(every[i]));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(everyDay1901To2100().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(days));
 }
-BENCHMARK(BM_LunarEveryDay1901To2100_Uncached)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LunarEveryDay1901To2100_Uncached)->Unit(benchmark::kMillisecond)->Iterations(moravin::benchIterations(2));
 
 void BM_LunarEveryDay1901To2100_Cached(benchmark::State& state) {
   g_mac_timezone = 8;

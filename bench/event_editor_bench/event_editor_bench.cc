@@ -26,6 +26,7 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -119,11 +120,9 @@ void BM_OpenReminderEditor(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace moravin;
+  if (!openBenchDisplay(&argc, &argv)) return 1;
   benchmark::RegisterBenchmark("BM_SaveChangedRule", BM_SaveChangedRule)->Unit(benchmark::kMillisecond);
-  if (gtk_init_check(&argc, &argv)) {
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RegisterBenchmark("BM_OpenReminderEditor", BM_OpenReminderEditor)->Unit(benchmark::kMillisecond);
-  }
+  benchmark::RegisterBenchmark("BM_OpenReminderEditor", BM_OpenReminderEditor)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -6,14 +6,13 @@
 #include <cairo.h>
 
 #include <fmt/format.h>
-#include <gdkmm/wrap_init.h>
-#include <glibmm/init.h>
 
 #include <memory>
 
 #include "modules/home/views/zidevivira/grid_settings.h"
 #include "modules/home/views/zidevivira/zi_devivira_grid.h"
 #include "res/theme/zq_images.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -106,8 +105,8 @@ BENCHMARK(BM_RedrawPage)->Unit(benchmark::kMillisecond);
 }  // namespace moravin
 
 int main(int argc, char** argv) {
-  Glib::init();
-  Gdk::wrap_init();  // pictures come back as gdkmm objects
+  // The theme's pictures are drawn through GTK's icon loading, which needs a display.
+  if (!moravin::openBenchDisplay(&argc, &argv)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

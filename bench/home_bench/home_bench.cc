@@ -48,6 +48,8 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
 #include "utils/date_util/date_time.h"
+#include "bench/common/bench_display.h"
+#include "bench/common/bench_iterations.h"
 
 namespace moravin {
 namespace {
@@ -208,7 +210,7 @@ void BM_AgendaUiThreadCopy(benchmark::State& state) {
   }
 }
 // A fixed count: each round waits (untimed) for the whole build on the worker.
-BENCHMARK(BM_AgendaUiThreadCopy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AgendaUiThreadCopy)->Arg(0)->Arg(1)->Iterations(benchIterations(30))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Returns once the window's frame clock may paint a new frame at once: a refresh interval
 // after the last frame began (the clock paints at most one frame per interval, 16.7 ms
@@ -297,7 +299,7 @@ BENCHMARK(BM_FlipToCachedNeighbour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 }  // namespace moravin
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 0;
+  if (!moravin::openBenchDisplay(&argc, &argv)) return 1;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--heavy-month") continue;
     moravin::gHeavyMonth = true;
@@ -305,7 +307,6 @@ int main(int argc, char** argv) {
     --argc;
     break;
   }
-  Gtk::Main::init_gtkmm_internals();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

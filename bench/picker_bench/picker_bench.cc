@@ -23,6 +23,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
 #include "utils/date_util/date_time.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -164,8 +165,7 @@ BENCHMARK(BM_ColorPaletteRedraw300AtScale2)->Unit(benchmark::kMillisecond);
 }  // namespace moravin
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 0;
-  Gtk::Main::init_gtkmm_internals();
+  if (!moravin::openBenchDisplay(&argc, &argv)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -27,6 +27,7 @@
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -107,10 +108,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Search/common", BM_Search, std::string("task"))->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Search/one_letter", BM_Search, std::string("e"))->Unit(benchmark::kMillisecond);
-  if (gtk_init_check(&argc, &argv)) {
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RegisterBenchmark("BM_OneLetterFirstScreen", BM_OneLetterFirstScreen)->Unit(benchmark::kMillisecond);
-  }
+  if (!openBenchDisplay(&argc, &argv)) return 1;
+  benchmark::RegisterBenchmark("BM_OneLetterFirstScreen", BM_OneLetterFirstScreen)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -32,6 +32,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
+#include "bench/common/bench_display.h"
 
 namespace moravin {
 namespace {
@@ -163,8 +164,7 @@ BENCHMARK(BM_RestDayConfirmToDrawnPager)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace moravin
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 0;
-  Gtk::Main::init_gtkmm_internals();
+  if (!moravin::openBenchDisplay(&argc, &argv)) return 1;
   benchmark::Initialize(&argc, argv);
   // The engine traces its pages on standard output: the report goes to standard error.
   benchmark::ConsoleReporter reporter;

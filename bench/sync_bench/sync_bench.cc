@@ -50,6 +50,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include "bench/common/bench_iterations.h"
 
 namespace moravin {
 namespace {
@@ -132,7 +133,7 @@ void BM_HeavyUserIndex(benchmark::State& state) {
   Registry::instance().clear();
   SharedPref::resetForTest();
 }
-BENCHMARK(BM_HeavyUserIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HeavyUserIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(10));
 
 
 class BenchAccount final : public CalendarAccount {
@@ -373,8 +374,8 @@ void BM_HeavyUserFirstSync(benchmark::State& state, bool localService) {
   state.counters["longest_turn_ms"] = longest;
   state.counters["longest_turn_cpu_ms"] = longestCpu;
 }
-BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(2));
+BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(2));
 
 void BM_HeavyUserUnchangedSync(benchmark::State& state, bool localService) {
   SyncWorld world(localService);
@@ -394,8 +395,8 @@ void BM_HeavyUserUnchangedSync(benchmark::State& state, bool localService) {
   }
   world.index->setEngines(nullptr, nullptr, nullptr);
 }
-BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(10));
+BENCHMARK_CAPTURE(BM_HeavyUserUnchangedSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(10));
 
 void BM_EventExtrasDecode(benchmark::State& state) {
   // "%" then "25" repeated: every pass turns the leading "%25" into "%".

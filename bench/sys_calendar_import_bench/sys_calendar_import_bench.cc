@@ -18,6 +18,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
 #include "utils/date_util/date_time.h"
+#include "bench/common/bench_iterations.h"
 
 namespace moravin {
 namespace {
@@ -97,7 +98,7 @@ void BM_ImportNew(benchmark::State& state) {
   }
   state.counters["changed"] = changed;
 }
-BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 void BM_ImportUnchanged(benchmark::State& state) {
   Data& data = Data::get();

@@ -3,7 +3,10 @@
 // Worker. Only the newest request counts: a request that has not started when a newer
 // one arrives is skipped, and a result that arrives after a newer request was made is
 // dropped (generation counter). Owned by its controller or service; call it from the UI
-// thread. The function must use nothing but its input (no services, no stores, no GTK).
+// thread. The function uses its input and, besides it, only what is made for use from
+// any thread and outlives the Worker (an immutable table, or an environment documented
+// as thread-safe, such as the line markup's MarkDownEnv); never services, stores, GTK or
+// anything else the UI thread may change meanwhile.
 //
 //   Worker<AgendaInput, AgendaList> worker_{&buildAgenda};
 //   worker_.run(input, lifetime().wrap<AgendaList>([this](AgendaList list) { ... }));

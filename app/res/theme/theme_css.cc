@@ -47,7 +47,7 @@ std::string ThemeCss::build(const ThemeState& theme) {
   css += ".toast.warning { background-color: @toastWarn; }\n";
   css += ".toast.success { background-color: @toastSuccess; }\n";
 
-  for (const ZQTextStyles::StyleDef& def : ZQTextStyles::specs()) {
+  for (const ZQTextStyles::StyleDef& def : ZQTextStyles::styleDefs()) {
     const auto style = ZQTextStyles::build(def.name, theme);
     if (!style) continue;
     css += fmt::format(".{} {{ color: {}; font-family: \"{}\"; font-size: {}; font-weight: {};", def.name,

@@ -12,7 +12,7 @@ constexpr Color kNone{0};
 constexpr Color kWhite{0xFFFFFFFF};
 constexpr Color kStandardBlue{0xFF2196F3};
 
-const std::array<ZQTextStyles::StyleDef, 24> kTextStyleSpecs{{
+const std::array<ZQTextStyles::StyleDef, 24> kTextStyleDefs{{
     {"textCell12", "textPowerful", kNone, 12, 1.2, 500, 0.0},
     {"textNormalSmall_Powerful112", "textPowerful", kNone, 12, 1.0},
     {"textNormalMid_Powerful14", "textPowerful", kNone, 14, 1.0},
@@ -41,10 +41,10 @@ const std::array<ZQTextStyles::StyleDef, 24> kTextStyleSpecs{{
 
 }  // namespace
 
-std::span<const ZQTextStyles::StyleDef> ZQTextStyles::specs() { return kTextStyleSpecs; }
+std::span<const ZQTextStyles::StyleDef> ZQTextStyles::styleDefs() { return kTextStyleDefs; }
 
 std::optional<TextStyle> ZQTextStyles::build(std::string_view name, const ThemeState& theme) {
-  for (const StyleDef& s : kTextStyleSpecs) {
+  for (const StyleDef& s : kTextStyleDefs) {
     if (s.name != name) continue;
     TextStyle style;
     style.fontFamily = ThemeService::kFontFamily;

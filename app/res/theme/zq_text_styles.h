@@ -27,7 +27,9 @@ class ZQTextStyles final {
 
   ZQTextStyles() = delete;
 
-  [[nodiscard]] static std::span<const StyleDef> specs();
+  // The definition of every named style, in the order the theme's style sheet lists
+  // them (one CSS class each).
+  [[nodiscard]] static std::span<const StyleDef> styleDefs();
   // The style named `name` for a theme; nothing for an unknown name.
   [[nodiscard]] static std::optional<TextStyle> build(std::string_view name, const ThemeState& theme);
   // The same for the current theme.

@@ -47,7 +47,7 @@ TEST(ZQTextStyles, StylesFollowTheirNamedColours) {
     EXPECT_EQ(style->height, c.height);
     EXPECT_EQ(style->fontWeight, c.weight);
   }
-  EXPECT_EQ(ZQTextStyles::specs().size(), 24u);
+  EXPECT_EQ(ZQTextStyles::styleDefs().size(), 24u);
   EXPECT_EQ(ZQTextStyles::build("textCell12", kLight)->letterSpacing, 0.0);
   EXPECT_FALSE(ZQTextStyles::build("textTitle16", kLight)->letterSpacing.has_value());
   // "textMain14" carries the theme colour.

@@ -246,6 +246,9 @@ bool ZIDeviviraPage::onTableDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // cells are painted in memory and the painted area is sent once. The memory is the one
   // the window's surface offers for this (shared with the server where it can be): a plain
   // image was converted pixel by pixel on the way, which cost more than the cells' drawing.
+  // Cairo's contract for either kind is a surface whose pixels all start at 0
+  // (transparent), shared memory reused from an earlier frame included, so nothing is
+  // cleared here: the cells paint only what they cover.
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_clip_extents(target, &x1, &y1, &x2, &y2);
   x1 = std::floor(x1);

@@ -154,7 +154,7 @@ void SyncEngineBase::endDownloadPage(std::size_t received, std::size_t entries, 
     if (status.isOk()) {
       if (countDownload(received, entries, asked, exact, label)) next();
     } else {
-      Logger::debug(kSyncTopic, "a downloaded page was not stored: {}", status.message());
+      Logger::debug(log_topic::kSync, "a downloaded page was not stored: {}", status.message());
       failPart(ESyncError::serverError);
     }
     endWork(token);
@@ -182,7 +182,7 @@ bool SyncEngineBase::countDownload(std::size_t received, std::size_t entries, st
   const std::size_t counted = exact ? entries : received;
   downloaded_ += static_cast<std::int64_t>(counted);
   if (received != asked || counted != asked) {
-    Logger::debug(kSyncTopic, "{} Error downloadCountDiff downloadCount={}, keysReceived={}, listCount={}", label,
+    Logger::debug(log_topic::kSync, "{} Error downloadCountDiff downloadCount={}, keysReceived={}, listCount={}", label,
                   counted, received, asked);
     failPart(ESyncError::downloadCountDiff);
     return false;

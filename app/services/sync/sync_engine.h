@@ -33,6 +33,7 @@
 #include "services/sync/sync_index.h"
 #include "services/sync/sync_result.h"
 #include "storage/hive_db/hive_status.h"
+#include "utils/log_topic.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -161,7 +162,7 @@ class SyncEngineBase {
           [this, id, token, stage, finish](Page page) {
             dropReader(id);
             if (!page.listed || !page.error.empty()) {
-              Logger::debug(kSyncTopic, "download Failed: {}", page.listed ? page.error : "the reply has no readable list");
+              Logger::debug(log_topic::kSync, "download Failed: {}", page.listed ? page.error : "the reply has no readable list");
               failPart(ESyncError::serverError);
               endWork(token);
               return;
@@ -213,7 +214,7 @@ class SyncEngineBase {
   template <class Key, class TextOf, class Send>
   void nextUploadPage(const std::vector<Key>& list, std::size_t page, const char* label, TextOf textOf, Send send) {
     for (std::size_t start = page * kPageSize; start < list.size(); start += kPageSize, ++page) {
-      Logger::debug(kSyncTopic, "{} left count = {}, page = {}", label, list.size() - start, page);
+      Logger::debug(log_topic::kSync, "{} left count = {}, page = {}", label, list.size() - start, page);
       const std::size_t end = std::min(list.size(), start + kPageSize);
       std::map<Key, std::string> sent;
       Json records = Json::array();
@@ -240,7 +241,7 @@ class SyncEngineBase {
                       Confirm confirm) {
     const Json* list = replyList(payload);
     if (list == nullptr) {
-      Logger::debug(kSyncTopic, "{} Failed: the reply has no readable list", label);
+      Logger::debug(log_topic::kSync, "{} Failed: the reply has no readable list", label);
       failPart(ESyncError::serverError);
       return false;
     }
@@ -250,7 +251,7 @@ class SyncEngineBase {
       std::string error;
       const auto values = readRow(row, &error);
       if (!error.empty()) {
-        Logger::debug(kSyncTopic, "{} Failed: {}", label, error);
+        Logger::debug(log_topic::kSync, "{} Failed: {}", label, error);
         failPart(ESyncError::serverError);
         return false;
       }
@@ -264,7 +265,7 @@ class SyncEngineBase {
     }
     uploaded_ += static_cast<std::int64_t>(confirmed);
     if (confirmed != expected) {
-      Logger::debug(kSyncTopic, "{} Error uploadCountDiff uploadCount={}, listCount={}", label, confirmed, expected);
+      Logger::debug(log_topic::kSync, "{} Error uploadCountDiff uploadCount={}, listCount={}", label, confirmed, expected);
       failPart(ESyncError::uploadCountDiff);
       return false;
     }
@@ -282,7 +283,6 @@ class SyncEngineBase {
   // Records of the run counted so far in each direction.
   std::int64_t downloaded_ = 0;
   std::int64_t uploaded_ = 0;
-  static constexpr const char* kSyncTopic = "sync";
 
   SyncResult syncResult_;
 

@@ -12,13 +12,25 @@ struct _MyApplication {
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 
+// "window mapped <w> <h> decorated <0|1>" (debug level, the application's log domain)
+// when the window first goes on the screen: end-to-end runs check what the desktop got.
+static void log_first_map(GtkWidget* widget, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(log_first_map), nullptr);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  g_log("moravin", G_LOG_LEVEL_DEBUG, "window mapped %d %d decorated %d", width, height,
+        gtk_window_get_decorated(GTK_WINDOW(widget)) ? 1 : 0);
+}
+
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
   gtk_window_set_title(window, "Moravin");
-  // The application code sets the real size and minimum size once it runs.
+  // Not shown here: the application code shows the window once its caption, size,
+  // minimum and place are set. Mapped before, the desktop framed and placed it first and
+  // every later change raced the window manager (a window could end partly off screen).
   gtk_window_set_default_size(window, 0, 0);
-  gtk_widget_show(GTK_WIDGET(window));
+  g_signal_connect(window, "map", G_CALLBACK(log_first_map), nullptr);
 
   embedder::Project project;
   project.setEntrypointArguments(self->dart_entrypoint_arguments);

@@ -28,6 +28,11 @@ namespace moravin {
 
 namespace {
 constexpr const char* kTopic = "startup";
+// The window's size and minimum at scale 1, each cut down to the work area where it is smaller.
+constexpr double kWindowWidth = 1280;
+constexpr double kWindowHeight = 800;
+constexpr double kWindowMinWidth = 1024;
+constexpr double kWindowMinHeight = 768;
 // Listens for later starts for the whole run.
 std::unique_ptr<SingleInstanceGuard> guard_;
 
@@ -62,7 +67,7 @@ DefaultApp::Steps& DefaultApp::steps() {
 }
 
 DefaultApp::WindowSizes DefaultApp::windowSizes(double scale, std::optional<ScreenRect> workArea) {
-  WindowSizes sizes{1280 * scale, 800 * scale, 1024 * scale, 768 * scale};
+  WindowSizes sizes{kWindowWidth * scale, kWindowHeight * scale, kWindowMinWidth * scale, kWindowMinHeight * scale};
   if (workArea && workArea->width > 0 && workArea->height > 0) {
     const double w = workArea->width;
     const double h = workArea->height;
@@ -78,9 +83,12 @@ WindowOptions DefaultApp::windowOptions(double scale, std::optional<ScreenRect> 
   options.width = sizes.width;
   options.height = sizes.height;
   options.center = false;
-  if (workArea && workArea->width > 0 && workArea->height > 0) {
-    // Inside the work area, whatever the desktop would choose: a window that opens across
-    // a panel or off the screen's edge cannot be reached to move it back.
+  if (workArea && workArea->width > 0 && workArea->height > 0 &&
+      (sizes.width < kWindowWidth * scale || sizes.height < kWindowHeight * scale)) {
+    // A window cut down to the work area fills most of it: centred there, whatever the
+    // desktop would choose, since one that opens across a panel or off the screen's edge
+    // cannot be reached to move it back. One at its full size goes where the desktop
+    // places windows.
     options.position = ScreenRect{workArea->x + static_cast<int>((workArea->width - sizes.width) / 2),
                                   workArea->y + static_cast<int>((workArea->height - sizes.height) / 2), 0, 0};
   }
@@ -165,12 +173,10 @@ void DefaultApp::showWindow(double scale) {
   const std::optional<ScreenRect> workArea = wm.workArea();
   const WindowSizes sizes = windowSizes(scale, workArea);
   const WindowOptions options = windowOptions(scale, workArea);
-  wm.waitUntilReadyToShow(&options, [sizes, workArea] {
+  wm.waitUntilReadyToShow(&options, [sizes] {
     WindowManager& w = WindowManager::instance();
+    // No maximum: the window may grow on a larger monitor or after docking.
     w.setMinimumSize(sizes.minWidth, sizes.minHeight);
-    // Never taller or wider than the screen by itself (a relayout once grew it past the
-    // screen's lower edge); the desktop's maximise still fills the work area.
-    if (workArea) w.setMaximumSize(workArea->width, workArea->height);
     w.show();
     w.focus();
     w.setPreventClose(true);

@@ -49,12 +49,13 @@ class DefaultApp final {
     double width, height, minWidth, minHeight;
   };
   [[nodiscard]] static WindowSizes windowSizes(double scale, std::optional<ScreenRect> workArea = std::nullopt);
-  // The options the window is shown with: the size for `scale` within `workArea`, placed
-  // inside the work area (centred in it), the current theme's "scaffoldBg" behind
-  // everything, in the task bar, no system title bar.
+  // The options the window is shown with: the size for `scale` within `workArea`, centred
+  // in the work area when it had to be cut down to it (else placed by the desktop), the
+  // current theme's "scaffoldBg" behind everything, in the task bar, no system title bar.
   [[nodiscard]] static WindowOptions windowOptions(double scale, std::optional<ScreenRect> workArea = std::nullopt);
   // Applies the options for `scale` on the monitor the window opens on, then sets the
-  // minimum size, shows and focuses the window and intercepts its close request.
+  // minimum size (no maximum: it may grow on a larger monitor), shows and focuses the
+  // window and intercepts its close request. The window is first shown here.
   static void showWindow(double scale);
 
  private:

@@ -73,8 +73,12 @@ class WindowManager {
       w->unfullscreen();
       call.respond(MethodResponse::success());
     } else if (m == "restore") {
-      w->deiconify();
-      w->present();
+      // Out of a minimised state. A window not shown yet stays so: the start-up restores
+      // before it has set the window's size and place, and shows it after.
+      if (w->get_visible()) {
+        w->deiconify();
+        w->present();
+      }
       call.respond(MethodResponse::success());
     } else if (m == "isMaximized") {
       call.respond(MethodResponse::success(w->is_maximized()));

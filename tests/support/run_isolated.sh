@@ -54,7 +54,8 @@ if [ $with_display -eq 1 ]; then
   # -displayfd: the server takes a free display number itself (no race between parallel
   # starts) and writes it once it accepts clients.
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -auth "$XAUTHORITY" \
+  # MORAVIN_TEST_SCREEN (WxHxDepth) gives a test another screen, e.g. a small laptop's.
+  Xvfb -displayfd 3 -screen 0 "${MORAVIN_TEST_SCREEN:-1600x1200x24}" -nolisten tcp -auth "$XAUTHORITY" \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   number=

@@ -317,12 +317,9 @@ TEST_F(WindowManagerPluginTest, StartUpSizeMinimumAndPlaceStayInsideTheWorkArea)
     const Value* minimum = find("setMinimumSize");
     const Value* place = find("setPosition");
     const Value* maximum = find("setMaximumSize");
-    ASSERT_NE(maximum, nullptr) << "the window is kept from growing past the work area";
-    EXPECT_EQ((*maximum)["width"].asDouble(), c.workArea.width);
-    EXPECT_EQ((*maximum)["height"].asDouble(), c.workArea.height);
+    EXPECT_EQ(maximum, nullptr) << "the window could never grow on a larger monitor";
     ASSERT_NE(size, nullptr);
     ASSERT_NE(minimum, nullptr);
-    ASSERT_NE(place, nullptr);
     EXPECT_EQ((*size)["width"].asDouble(), c.width);
     EXPECT_EQ((*size)["height"].asDouble(), c.height);
     EXPECT_EQ((*minimum)["width"].asDouble(), c.minWidth);
@@ -332,7 +329,16 @@ TEST_F(WindowManagerPluginTest, StartUpSizeMinimumAndPlaceStayInsideTheWorkArea)
       EXPECT_LE((*v)["width"].asDouble(), work.width);
       EXPECT_LE((*v)["height"].asDouble(), work.height);
     }
+    // Centred only when cut down to the work area; else the desktop places it.
+    const bool cut = c.width < 1280 * c.scale || c.height < 800 * c.scale;
+    if (!cut) {
+      EXPECT_EQ(place, nullptr) << "a window at its full size was placed over the desktop's choice";
+      continue;
+    }
+    ASSERT_NE(place, nullptr);
     const double x = (*place)["x"].asDouble(), y = (*place)["y"].asDouble();
+    EXPECT_EQ(x, work.x + static_cast<int>((work.width - c.width) / 2));
+    EXPECT_EQ(y, work.y + static_cast<int>((work.height - c.height) / 2));
     EXPECT_GE(x, work.x);
     EXPECT_GE(y, work.y);
     EXPECT_LE(x + c.width, work.x + work.width);

@@ -218,22 +218,26 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
   const std::string subs = subsKey(*item);
   const std::shared_ptr<ItemTable>* current = mapItem_.find(id);
   const std::shared_ptr<ItemTable>* ofSubs = mapSubsItem_.find(subs);
-  std::shared_ptr<ItemTable> beforeCurrent = current != nullptr ? *current : nullptr;
-  std::shared_ptr<ItemTable> beforeSubs = ofSubs != nullptr ? *ofSubs : nullptr;
-  const std::string key = stage(item, options);
-  if (!logFailure(box_.put(key, item), id)) {
-    // What the views list must be what a restart finds: the item is not taken.
+  // What the views list must be what a restart finds: an item the box did not take, at
+  // once or when a batch's write fails later, leaves the maps as they were.
+  auto takeBack = [this, id, subs, beforeCurrent = current != nullptr ? *current : nullptr,
+                   beforeSubs = ofSubs != nullptr ? *ofSubs : nullptr, notify = options.bUpdate](bool notified) {
     if (beforeCurrent) {
-      mapItem_.put(id, std::move(beforeCurrent));
+      mapItem_.put(id, beforeCurrent);
     } else {
       mapItem_.erase(id);
     }
     copies_.changed(id);
     if (beforeSubs) {
-      mapSubsItem_.put(subs, std::move(beforeSubs));
+      mapSubsItem_.put(subs, beforeSubs);
     } else {
       mapSubsItem_.erase(subs);
     }
+    if (notified && notify) update();
+  };
+  const std::string key = stage(item, options);
+  if (!logFailure(box_.put(key, item, [takeBack] { takeBack(/*notified=*/true); }), id)) {
+    takeBack(/*notified=*/false);
     return false;
   }
   if (options.bUpdate) update();

@@ -203,7 +203,7 @@ HiveStatus HiveBox::settleOpen() {
       opened_ = std::move(status);
       return opened_;
     }
-    const size_t lost = FrameCodec::countLostFrames(d->contents.data(), d->contents.size(), d->scan.goodEnd);
+    const size_t lost = FrameCodec::countLostRecords(d->contents.data(), d->contents.size(), d->scan.goodEnd);
     g_warning("box %s: damaged data after byte %zu (%zu records) was cut off; the whole file was kept as %s",
               name_.c_str(), d->scan.goodEnd, lost, copyPath.c_str());
     damage_ = Damage{name_, file_.dataPath(), copyPath, lost};

@@ -58,7 +58,7 @@ class HiveBox {
     std::string box;         // the box's name
     std::string file;        // its data file, now cut
     std::string copyPath;    // the whole file as it was found
-    size_t lostRecords = 0;  // frames in the cut tail (see FrameCodec::countLostFrames)
+    size_t lostRecords = 0;  // records the cut tail held (see FrameCodec::countLostRecords)
   };
 
   // Reads the whole data file. A damaged tail (cut frame, wrong length or checksum) is kept

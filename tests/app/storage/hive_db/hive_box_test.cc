@@ -174,7 +174,7 @@ struct DamageCase {
   const char* fixture;
   size_t keptKeys;
   size_t keptBytes;    // length of the good frames before the damage
-  size_t lostRecords;  // the bad frame and the good ones after it
+  size_t lostRecords;  // the records of the bad frame and of the good ones after it
 };
 
 TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
@@ -215,6 +215,37 @@ TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
     EXPECT_EQ(box->length(), c.keptKeys + 1);
     EXPECT_EQ(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").size(), 1u);
   }
+}
+
+// The user is told how many records the cut took, not how many frames: a day saved twice
+// there is one day, and a record the tail also deleted was going anyway.
+TEST_F(HiveBoxTest, DamageCountsTheRecordsLostNotTheFrames) {
+  BinaryWriter w;
+  std::vector<size_t> starts;
+  const auto put = [&](const std::string& key, const std::string& content) {
+    starts.push_back(w.size());
+    ASSERT_TRUE(FrameCodec::append(w, key, [&](BinaryWriter& v) {
+                  v.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + kItems.typeId()));
+                  kItems.writeRecord(v, item(key, content).get());
+                }).isOk());
+  };
+  put("zqcal_mdays_20240101", "kept");
+  put("zqcal_mdays_20240102", "v1");  // damaged below: the cut starts here
+  put("zqcal_mdays_20240102", "v2");
+  put("zqcal_mdays_20240103", "v1");
+  put("zqcal_mdays_20240103", "v2");
+  put("zqcal_mdays_20240104", "made");
+  starts.push_back(w.size());
+  ASSERT_TRUE(FrameCodec::append(w, "zqcal_mdays_20240104", nullptr).isOk());  // ...and deleted
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes[starts[2] - 5] ^= 0xFF;  // the last value byte: the checksum no longer holds
+  boxtest::writeFile(data("item_table"), bytes);
+
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->length(), 1u);
+  ASSERT_TRUE(box->box().damage());
+  EXPECT_EQ(box->box().damage()->lostRecords, 2u) << "the days of 2 and 3 January";
 }
 
 TEST_F(HiveBoxTest, ImpossibleFrameLengthsAreDamageNotAllocations) {

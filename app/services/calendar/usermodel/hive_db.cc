@@ -118,7 +118,7 @@ HiveStatus HiveDb::awaitOpen() {
   if (!eventsPending()) return HiveStatus::success();
   eventsPending() = false;
   HiveBox& events = boxes().events->box();
-  const HiveStatus status = events.awaitOpen();
+  const HiveStatus status = events.settle();
   if (!status.isOk()) {
     g_critical("cannot open the record boxes: %s", status.message().c_str());
     close();

@@ -130,6 +130,7 @@ TEST_F(HiveDbTest, InitUsesTheDocumentsDirectoryAndTheRestDaySettings) {
   // Wednesday is a rest day in the settings: the third working day is Thursday.
   SharedPref::box().write("calendar_break_day_of_week_3", true);
   ASSERT_TRUE(HiveDb::init().isOk());
+  ASSERT_TRUE(HiveDb::awaitOpen().isOk());
   ASSERT_TRUE(HiveDb::isOpen());
   const auto read = HiveDb::eventTable()->get("event-20240304-080000-000-0");
   ASSERT_TRUE(read && read->untilDate);

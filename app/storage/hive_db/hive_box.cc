@@ -310,7 +310,7 @@ HiveStatus HiveBox::appendFrames(const Entries& entries, std::vector<std::pair<u
 }
 
 HiveStatus HiveBox::putAll(const Entries& given) {
-  (void)settle();  // told by the open's own failure below
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   const Entries entries = withUnwritten(given);
@@ -325,10 +325,10 @@ HiveStatus HiveBox::putAll(const Entries& given) {
 }
 
 void HiveBox::putAllQueued(const Entries& given, WriteDone done) {
-  (void)settle();
   auto answerNow = [&](HiveStatus status) {
     if (done) done(status);
   };
+  if (HiveStatus opened = settle(); !opened.isOk()) return answerNow(std::move(opened));
   if (!open_) return answerNow(HiveStatus::failure("box " + name_ + " is not open"));
   const Entries entries = withUnwritten(given);
   if (entries.empty()) return answerNow(HiveStatus::success());
@@ -399,7 +399,7 @@ void HiveBox::flush() {
 }
 
 HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
-  (void)settle();  // told by the open's own failure below
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   std::vector<HiveKey> held;
@@ -439,7 +439,7 @@ void HiveBox::compactIfNeeded() {
 }
 
 HiveStatus HiveBox::compact() {
-  (void)settle();  // told by the open's own failure below
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   if (!unwritten_.empty()) {

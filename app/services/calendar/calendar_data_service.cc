@@ -218,22 +218,26 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
   const std::string subs = subsKey(*item);
   const std::shared_ptr<ItemTable>* current = mapItem_.find(id);
   const std::shared_ptr<ItemTable>* ofSubs = mapSubsItem_.find(subs);
-  std::shared_ptr<ItemTable> beforeCurrent = current != nullptr ? *current : nullptr;
-  std::shared_ptr<ItemTable> beforeSubs = ofSubs != nullptr ? *ofSubs : nullptr;
-  const std::string key = stage(item, options);
-  if (!logFailure(box_.put(key, item), id)) {
-    // What the views list must be what a restart finds: the item is not taken.
+  // What the views list must be what a restart finds: an item the box did not take, at
+  // once or when a batch's write fails later, leaves the maps as they were.
+  auto takeBack = [this, id, subs, beforeCurrent = current != nullptr ? *current : nullptr,
+                   beforeSubs = ofSubs != nullptr ? *ofSubs : nullptr, notify = options.bUpdate](bool notified) {
     if (beforeCurrent) {
-      mapItem_.put(id, std::move(beforeCurrent));
+      mapItem_.put(id, beforeCurrent);
     } else {
       mapItem_.erase(id);
     }
     copies_.changed(id);
     if (beforeSubs) {
-      mapSubsItem_.put(subs, std::move(beforeSubs));
+      mapSubsItem_.put(subs, beforeSubs);
     } else {
       mapSubsItem_.erase(subs);
     }
+    if (notified && notify) update();
+  };
+  const std::string key = stage(item, options);
+  if (!logFailure(box_.put(key, item, [takeBack] { takeBack(/*notified=*/true); }), id)) {
+    takeBack(/*notified=*/false);
     return false;
   }
   if (options.bUpdate) update();
@@ -383,28 +387,34 @@ bool CalendarDataService::procTaskAutoDelay() {
 bool CalendarDataService::_procTaskAutoDelay(int64_t uid) {
   const DateTime now = clock_.now();
   const std::string modified = RecordStamp::utcText(now);
+  // The days that give lines and the day that takes them are written in one append: a
+  // failed write then costs no line and doubles none, and the maps go back with it. Each
+  // day is changed as a copy, so what the maps and the box hold stays as stored until
+  // the write is through.
+  auto batch = box_.batch();
   std::string carried;
   for (int back = kDelayDaysBack; back >= 1; --back) {
     const DateTime day = DateTimeUtil::addDays(now, -back);
     const std::string target = RecordStamp::dayText(DateTimeUtil::addDays(day, kDelayDays));
-    const auto item = getItemByUniqueIdUid(std::string(kPrefix) + RecordStamp::compactDay(day), uid);
-    if (!item || StringUtil::isEmpty(item->it_content)) continue;
-    auto [stays, moves] = _getDelayContent(*item->it_content, carried, target);
-    if (stays != *item->it_content) {
+    const auto stored = getItemByUniqueIdUid(std::string(kPrefix) + RecordStamp::compactDay(day), uid);
+    if (!stored || StringUtil::isEmpty(stored->it_content)) continue;
+    auto [stays, moves] = _getDelayContent(*stored->it_content, carried, target);
+    if (stays != *stored->it_content) {
+      auto item = std::make_shared<ItemTable>(*stored);
       item->it_content = std::move(stays);
       item->it_mdate = modified;
       item->it_mtime = true;
-      updateAndSaveItem(item);
+      if (!updateAndSaveItem(item)) return false;
     }
     carried = std::move(moves);
   }
   if (carried.empty()) return false;
-  const auto todayItem = getItemByDateUid(RecordStamp::dayText(now), uid);
+  const auto todayItem = std::make_shared<ItemTable>(*getItemByDateUid(RecordStamp::dayText(now), uid));
   todayItem->it_content = MarkDown::mergeMultiLine(todayItem->it_content.value_or(""), carried);
   todayItem->it_mdate = modified;
   todayItem->it_mtime = true;
-  updateAndSaveItem(todayItem);
-  return true;
+  if (!updateAndSaveItem(todayItem)) return false;
+  return logFailure(batch.commit(), "moved on to today");
 }
 
 std::pair<std::string, std::string> CalendarDataService::_getDelayContent(std::string_view content,

@@ -117,7 +117,8 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
                                                                      const std::string& targetDate) const;
 
   // Gathers this service's box writes into one write until the batch ends, for a caller
-  // saving many records in one go.
+  // saving many records in one go. Should that write fail, the saves gathered take their
+  // items back out of the maps as a failed save does (and notify when they had).
   [[nodiscard]] RecordBox<ItemTable>::Batch writeBatch() { return box_.batch(); }
 
  private:

@@ -230,7 +230,24 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
 
 bool CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   if (!event || StringUtil::isEmpty(event->ev_unique_id)) return false;
-  const HiveStatus status = box_.put(*event->ev_unique_id, event);
+  const std::string id = *event->ev_unique_id;
+  // Gathered in a batch whose write fails later, the event leaves map, index and reminders
+  // as they were, with the views told: shown or rung, it must be what a restart finds.
+  auto takeBack = [this, id, before = getEventByUniqueId(id), options] {
+    if (options.bReminder) {
+      if (ReminderService* scheduler = reminders()) scheduler->removeReminder(id);
+    }
+    if (before) {
+      stage(before, {.bReminder = options.bReminder, .bUpdate = false});
+    } else {
+      mapEvent_.erase(id);
+      copies_.changedAll();  // a record left the map: the places of the copies moved
+      revision_ = nextRevision();
+      index_.deleteEventKey(id);
+    }
+    if (options.bUpdate) update();
+  };
+  const HiveStatus status = box_.put(id, event, std::move(takeBack));
   if (!status.isOk()) {
     // Shown or rung, it must be what a restart finds: the event is not taken.
     logEventWriteFailure(status, *event->ev_unique_id);

@@ -122,7 +122,9 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   [[nodiscard]] std::shared_ptr<const EventSnapshot> snapshot();
 
   // Gathers this service's box writes into one write until the batch ends, for a caller
-  // saving many records in one go.
+  // saving many records in one go. Should that write fail, the saves gathered take their
+  // events back out of map, index and reminders as a failed save does (and notify when
+  // they had).
   [[nodiscard]] RecordBox<EventTable>::Batch writeBatch() { return box_.batch(); }
 
  private:

@@ -237,8 +237,8 @@ std::optional<Imported> insertNoRepeat(const Record& record, const SysCalendarHe
   const std::string title = oneLineTitle(record.title);
   if (title.empty()) return Imported::skipped;
 
-  const std::shared_ptr<ItemTable> item = target.items.getItemByDate(RecordStamp::dayText(*start));
-  const std::string old = item->it_content.value_or("");
+  const std::shared_ptr<ItemTable> stored = target.items.getItemByDate(RecordStamp::dayText(*start));
+  const std::string old = stored->it_content.value_or("");
   std::string text;
   bool matched = false;
   std::size_t from = 0;
@@ -268,6 +268,8 @@ std::optional<Imported> insertNoRepeat(const Record& record, const SysCalendarHe
   if (target.context.cellCompleteSort()) text = MarkDown::sortCompleteText(text);
   if (text == old) return Imported::unchanged;
 
+  // Changed as a copy: should the write fail, the day stays as the disk has it.
+  const auto item = std::make_shared<ItemTable>(*stored);
   item->it_content = text;
   item->u_id = target.account.currentSubAccount();
   item->it_mdate = RecordStamp::utcText(target.clock.now());
@@ -313,17 +315,19 @@ std::optional<Imported> saveRepeating(const Record& record, const SysCalendarHel
   // Unchanged in the desktop's calendar: left alone, also when deleted here.
   if (unchanged) return Imported::unchanged;
 
-  stored->ev_mdate = RecordStamp::utcText(target.clock.now());
-  stored->ev_mtime = true;
-  stored->ev_type = kind;
-  stored->ev_content = title;
-  stored->ev_start_date = RecordStamp::dayText(*start) + "T00:00:00.000" + DateTimeUtil::timezoneString(*start);
-  stored->set_ev_recurrence(*rule);
-  stored->set_ev_info(info);
+  // Changed as a copy: should the write fail, the event stays as the disk has it.
+  const auto event = std::make_shared<EventTable>(*stored);
+  event->ev_mdate = RecordStamp::utcText(target.clock.now());
+  event->ev_mtime = true;
+  event->ev_type = kind;
+  event->ev_content = title;
+  event->ev_start_date = RecordStamp::dayText(*start) + "T00:00:00.000" + DateTimeUtil::timezoneString(*start);
+  event->set_ev_recurrence(*rule);
+  event->set_ev_info(info);
   // Changed there, so it comes back here even if it was deleted.
-  stored->ev_status = 1;
-  if (kind == kImportedReminderType) stored->set_ev_reminder(reminder);
-  if (!target.events.updateAndSaveEvent(stored, {.bReminder = true, .bUpdate = false})) return notWritten(error);
+  event->ev_status = 1;
+  if (kind == kImportedReminderType) event->set_ev_reminder(reminder);
+  if (!target.events.updateAndSaveEvent(event, {.bReminder = true, .bUpdate = false})) return notWritten(error);
   return Imported::saved;
 }
 

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "storage/hive_db/binary_reader.h"
 
@@ -72,34 +75,12 @@ FrameCodec::Scan FrameCodec::scan(const uint8_t* data, size_t size) {
     // The checksum holds: anything not understood from here on is not damage but a frame
     // this program cannot read, and opening must not cut it away.
     BinaryReader body(data + offset + 4, length - 8);
-    uint8_t keyType = 0;
-    std::string keyText;
-    uint32_t keyInt = 0;
-    if (!body.readByte(keyType)) {
-      result.error = "frame at " + std::to_string(offset) + " has no key";
+    std::optional<HiveKey> key = readKey(body, result.error);
+    if (!key) {
+      result.error = "frame at " + std::to_string(offset) + result.error;
       break;
     }
-    if (keyType == kIntKey) {
-      if (!body.readUint32(keyInt)) {
-        result.error = "frame at " + std::to_string(offset) + ": key ends early";
-        break;
-      }
-    } else if (keyType == kTextKey) {
-      uint8_t n = 0;
-      if (!body.readByte(n) || !body.readBytes(n, keyText)) {
-        result.error = "frame at " + std::to_string(offset) + ": key ends early";
-        break;
-      }
-    } else {
-      result.error = "frame at " + std::to_string(offset) + ": unsupported key type " + std::to_string(keyType);
-      break;
-    }
-    Frame frame{offset,
-                length,
-                keyType == kIntKey ? HiveKey(keyInt) : HiveKey(std::move(keyText)),
-                body.remaining() == 0,
-                offset + 4 + body.position(),
-                body.remaining()};
+    Frame frame{offset, length, std::move(*key), body.remaining() == 0, offset + 4 + body.position(), body.remaining()};
     result.frames.push_back(std::move(frame));
     offset += length;
     result.goodEnd = offset;
@@ -107,9 +88,51 @@ FrameCodec::Scan FrameCodec::scan(const uint8_t* data, size_t size) {
   return result;
 }
 
-size_t FrameCodec::countLostFrames(const uint8_t* data, size_t size, size_t from) {
+std::optional<HiveKey> FrameCodec::readKey(BinaryReader& body, std::string& error) {
+  uint8_t keyType = 0;
+  if (!body.readByte(keyType)) {
+    error = " has no key";
+    return std::nullopt;
+  }
+  if (keyType == kIntKey) {
+    uint32_t keyInt = 0;
+    if (body.readUint32(keyInt)) return HiveKey(keyInt);
+  } else if (keyType == kTextKey) {
+    uint8_t n = 0;
+    std::string keyText;
+    if (body.readByte(n) && body.readBytes(n, keyText)) return HiveKey(std::move(keyText));
+  } else {
+    error = ": unsupported key type " + std::to_string(keyType);
+    return std::nullopt;
+  }
+  error = ": key ends early";
+  return std::nullopt;
+}
+
+size_t FrameCodec::countLostRecords(const uint8_t* data, size_t size, size_t from) {
   if (from >= size) return 0;
-  size_t lost = 1;  // the bad frame itself
+  // Each key's last state in the tail: a day saved five times there is one day lost, and a
+  // key whose last frame there deletes it lost nothing (it was going anyway).
+  std::map<HiveKey, bool> held;
+  size_t unnamed = 0;  // frames whose key cannot be read
+  std::string ignored;
+
+  // The bad frame itself: its key is read where its bytes are left; it counts as a record
+  // unless its own length (if whole) says it is a deletion.
+  {
+    uint32_t length = 0;
+    const bool lengthRead = size - from >= 4;
+    for (int i = 0; lengthRead && i < 4; ++i) length |= static_cast<uint32_t>(data[from + i]) << (8 * i);
+    BinaryReader body(data + from + (lengthRead ? 4 : size - from), lengthRead ? size - from - 4 : 0);
+    const std::optional<HiveKey> key = readKey(body, ignored);
+    if (key) {
+      const bool deletion = length <= size - from && length == 4 + body.position() + 4;
+      held[*key] = !deletion;
+    } else {
+      ++unnamed;
+    }
+  }
+
   size_t budget = kMaxLostScanBytes;
   size_t offset = from + 1;
   while (offset < size && size - offset >= kMinFrameLength) {
@@ -121,14 +144,19 @@ size_t FrameCodec::countLostFrames(const uint8_t* data, size_t size, size_t from
       uint32_t stored = 0;
       for (int i = 0; i < 4; ++i) stored |= static_cast<uint32_t>(data[offset + length - 4 + i]) << (8 * i);
       if (stored == crc32(data + offset, length - 4)) {
-        ++lost;
+        BinaryReader body(data + offset + 4, length - 8);
+        if (const std::optional<HiveKey> key = readKey(body, ignored)) {
+          held[*key] = body.remaining() != 0;
+        } else {
+          ++unnamed;
+        }
         offset += length;
         continue;
       }
     }
     ++offset;
   }
-  return lost;
+  return unnamed + static_cast<size_t>(std::count_if(held.begin(), held.end(), [](const auto& k) { return k.second; }));
 }
 
 }  // namespace moravin

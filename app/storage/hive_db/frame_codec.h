@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "storage/hive_db/hive_status.h"
 
 namespace moravin {
+
+class BinaryReader;
 
 class FrameCodec {
  public:
@@ -48,11 +51,17 @@ class FrameCodec {
   // length is checked against the bytes remaining before anything is read or allocated.
   [[nodiscard]] static Scan scan(const uint8_t* data, size_t size);
 
-  // How many frames the damaged tail from `from` (where a bad frame begins) held, as far
-  // as can be told: the bad frame, plus every frame with a good checksum found after it
-  // byte by byte. At most kMaxLostScanBytes are checksummed; past that the count so far.
+  // How many records the damaged tail from `from` (where a bad frame begins) took, as far
+  // as can be told: the keys of the bad frame and of every frame with a good checksum
+  // found after it byte by byte, each counted once, and none whose last frame there
+  // deletes it. At most kMaxLostScanBytes are checksummed; past that the count so far.
   static constexpr size_t kMaxLostScanBytes = size_t{64} << 20;  // a damaged 50 MB box in well under a second
-  [[nodiscard]] static size_t countLostFrames(const uint8_t* data, size_t size, size_t from);
+  [[nodiscard]] static size_t countLostRecords(const uint8_t* data, size_t size, size_t from);
+
+ private:
+  // Reads a frame's key from the start of its body; none (with why, to follow a frame's
+  // name) when it is cut or of an unknown type.
+  [[nodiscard]] static std::optional<HiveKey> readKey(BinaryReader& body, std::string& error);
 };
 
 }  // namespace moravin

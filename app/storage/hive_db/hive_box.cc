@@ -146,7 +146,7 @@ HiveStatus HiveBox::open() {
   HiveStatus status = readFile();
   if (!status.isOk()) return status;
   decode(*decoding_);
-  return settleOpen();
+  return settle();
 }
 
 HiveStatus HiveBox::openInBackground(std::function<void()> onDecoderThread) {
@@ -160,9 +160,7 @@ HiveStatus HiveBox::openInBackground(std::function<void()> onDecoderThread) {
   return HiveStatus::success();
 }
 
-HiveStatus HiveBox::awaitOpen() { return settleOpen(); }
-
-HiveStatus HiveBox::settleOpen() {
+HiveStatus HiveBox::settle() {
   if (!decoding_) return opened_;
   const std::unique_ptr<Decoding> d = std::move(decoding_);
   if (d->thread.joinable()) d->thread.join();
@@ -203,7 +201,7 @@ HiveStatus HiveBox::settleOpen() {
       opened_ = std::move(status);
       return opened_;
     }
-    const size_t lost = FrameCodec::countLostFrames(d->contents.data(), d->contents.size(), d->scan.goodEnd);
+    const size_t lost = FrameCodec::countLostRecords(d->contents.data(), d->contents.size(), d->scan.goodEnd);
     g_warning("box %s: damaged data after byte %zu (%zu records) was cut off; the whole file was kept as %s",
               name_.c_str(), d->scan.goodEnd, lost, copyPath.c_str());
     damage_ = Damage{name_, file_.dataPath(), copyPath, lost};
@@ -212,7 +210,6 @@ HiveStatus HiveBox::settleOpen() {
 }
 
 std::vector<std::shared_ptr<void>> HiveBox::values() const {
-  settled();
   std::vector<std::shared_ptr<void>> out;
   out.reserve(index_.size());
   for (const auto& [key, entry] : index_) out.push_back(entry.value);
@@ -220,7 +217,6 @@ std::vector<std::shared_ptr<void>> HiveBox::values() const {
 }
 
 std::shared_ptr<void> HiveBox::get(const HiveKey& key) const {
-  settled();
   const auto it = index_.find(key);
   return it == index_.end() ? nullptr : it->second.value;
 }
@@ -314,7 +310,7 @@ HiveStatus HiveBox::appendFrames(const Entries& entries, std::vector<std::pair<u
 }
 
 HiveStatus HiveBox::putAll(const Entries& given) {
-  settled();
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   const Entries entries = withUnwritten(given);
@@ -329,10 +325,10 @@ HiveStatus HiveBox::putAll(const Entries& given) {
 }
 
 void HiveBox::putAllQueued(const Entries& given, WriteDone done) {
-  settled();
   auto answerNow = [&](HiveStatus status) {
     if (done) done(status);
   };
+  if (HiveStatus opened = settle(); !opened.isOk()) return answerNow(std::move(opened));
   if (!open_) return answerNow(HiveStatus::failure("box " + name_ + " is not open"));
   const Entries entries = withUnwritten(given);
   if (entries.empty()) return answerNow(HiveStatus::success());
@@ -403,7 +399,7 @@ void HiveBox::flush() {
 }
 
 HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
-  settled();
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   std::vector<HiveKey> held;
@@ -443,7 +439,7 @@ void HiveBox::compactIfNeeded() {
 }
 
 HiveStatus HiveBox::compact() {
-  settled();
+  if (HiveStatus opened = settle(); !opened.isOk()) return opened;
   if (!open_) return HiveStatus::failure("box " + name_ + " is not open");
   drain();
   if (!unwritten_.empty()) {

@@ -5,7 +5,7 @@
 // box's writer thread (putAllQueued); every other write, compaction and close first wait
 // for the queued ones, so the file holds the frames in the order they were made. A box may
 // decode its records on a thread of its own while the UI thread goes on (openInBackground);
-// its first use waits for them. UI thread.
+// settle() is where they are waited for, and the reads see them only after it. UI thread.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +58,7 @@ class HiveBox {
     std::string box;         // the box's name
     std::string file;        // its data file, now cut
     std::string copyPath;    // the whole file as it was found
-    size_t lostRecords = 0;  // frames in the cut tail (see FrameCodec::countLostFrames)
+    size_t lostRecords = 0;  // records the cut tail held (see FrameCodec::countLostRecords)
   };
 
   // Reads the whole data file. A damaged tail (cut frame, wrong length or checksum) is kept
@@ -69,37 +69,31 @@ class HiveBox {
   [[nodiscard]] HiveStatus open();
   // The same open with the records decoded on a thread of their own, for a large box read
   // while the program starts: the file is locked, read and checked for damage here, and
-  // the records join the box at its first use (any read, write or close waits for them).
-  // Only then is a damaged tail cut; a frame that cannot be read closes the box at that
-  // use and leaves the file untouched, and awaitOpen() tells why. `onDecoderThread` (may
-  // be empty) runs first on that thread, to give it what the record reader would
-  // otherwise read from this one.
+  // the records join the box at settle(). Until then the box reads as holding nothing
+  // (isOpen() false); a write or compaction settles first, so no frame lands before the
+  // ones it follows, and a close drops them. A damaged tail is cut only at the settle; a frame that
+  // cannot be read closes the box there and leaves the file untouched. `onDecoderThread`
+  // (may be empty) runs first on each decoder thread, to give it what the record reader
+  // would otherwise read from this one.
   [[nodiscard]] HiveStatus openInBackground(std::function<void()> onDecoderThread);
-  // Waits for the records of a background open and tells how the open ended (as open()
-  // would have); success after an open() or when nothing is pending.
-  [[nodiscard]] HiveStatus awaitOpen();
-  // What the last open cut, if anything.
-  [[nodiscard]] const std::optional<Damage>& damage() const {
-    settled();
-    return damage_;
-  }
+  // Waits for the records of a background open and takes them in, or closes the box when
+  // one cannot be read; tells how the open ended (as open() would have), every time it is
+  // asked. Success after an open() or when nothing is pending.
+  [[nodiscard]] HiveStatus settle();
+  // What the last open cut, if anything (known once settled).
+  [[nodiscard]] const std::optional<Damage>& damage() const { return damage_; }
   // Waits for the queued writes to reach the disk (their `done` is not called: the
   // box's users are going too), tries once more to write records whose write failed,
   // then releases the files, the lock and the objects'
   // bindings.
   void close();
-  [[nodiscard]] bool isOpen() const {
-    settled();
-    return open_;
-  }
+  // Open with its records taken in (a background open: after settle()).
+  [[nodiscard]] bool isOpen() const { return open_ && !decoding_; }
 
   // The records in key order (integer keys first, then texts by UTF-16 code units).
   [[nodiscard]] std::vector<std::shared_ptr<void>> values() const;
   [[nodiscard]] std::shared_ptr<void> get(const HiveKey& key) const;
-  [[nodiscard]] size_t length() const {
-    settled();
-    return index_.size();
-  }
+  [[nodiscard]] size_t length() const { return index_.size(); }
 
   // Writes one frame per entry in one append, then takes the entries into the index. The
   // whole batch is refused when a key is too long, a record is missing or a bound object
@@ -126,10 +120,7 @@ class HiveBox {
   [[nodiscard]] HiveStatus compact();
 
   // Frames that replaced or deleted a live key since the file was last compacted.
-  [[nodiscard]] size_t supersededCount() const {
-    settled();
-    return superseded_;
-  }
+  [[nodiscard]] size_t supersededCount() const { return superseded_; }
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const BoxFile& file() const { return file_; }
 
@@ -167,11 +158,6 @@ class HiveBox {
   // Decodes frames [begin, end) of `d` into its values; on a frame that cannot be read,
   // stops and tells why.
   [[nodiscard]] std::string decodeFrames(Decoding& d, size_t begin, size_t end) const;
-  // Waits for the decoder and takes its records into the index, or fails the open (the
-  // second half of an open). Does nothing when no open is pending.
-  HiveStatus settleOpen();
-  // The same for the readers: the records being decoded are part of what the box holds.
-  void settled() const { (void)const_cast<HiveBox*>(this)->settleOpen(); }
 
   // Checks and encodes `entries` as frames; `placed` gets each frame's offset in `out`
   // and its length.

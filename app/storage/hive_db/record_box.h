@@ -2,6 +2,7 @@
 // the record objects. UI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,11 +35,18 @@ class RecordBox {
 
   [[nodiscard]] size_t length() const { return box_->length(); }
 
+  // Takes back what a caller changed beside the box for a gathered record (its maps)
+  // when the record's write fails after put() reported it stored.
+  using Undo = std::function<void()>;
+
   // Stores one record under `key` (one frame appended; an unchanged record still appends).
-  // Inside a batch it is only gathered, and reported as stored.
-  [[nodiscard]] HiveStatus put(const HiveKey& key, std::shared_ptr<T> record) {
+  // Inside a batch it is only gathered, and reported as stored: should the batch's write
+  // fail, `undo` (may be empty) runs then, the undos of a failed write newest first, so a
+  // caller's state returns to what the disk holds.
+  [[nodiscard]] HiveStatus put(const HiveKey& key, std::shared_ptr<T> record, Undo undo = nullptr) {
     if (batchDepth_ > 0) {
       pending_.emplace_back(key, std::move(record));
+      if (undo) undos_.push_back(std::move(undo));
       return HiveStatus::success();
     }
     return box_->putAll({{key, std::static_pointer_cast<void>(std::move(record))}});
@@ -115,12 +123,19 @@ class RecordBox {
     raw.reserve(pending_.size());
     for (auto& [key, record] : pending_) raw.emplace_back(key, std::static_pointer_cast<void>(std::move(record)));
     pending_.clear();
-    return box_->putAll(raw);
+    std::vector<Undo> undos = std::exchange(undos_, {});
+    HiveStatus status = box_->putAll(raw);
+    if (!status.isOk()) {
+      // The box took none of them (a failed write changes nothing): neither may the callers.
+      for (auto undo = undos.rbegin(); undo != undos.rend(); ++undo) (*undo)();
+    }
+    return status;
   }
 
   std::unique_ptr<HiveBox> box_;
   int batchDepth_ = 0;
   Entries pending_;
+  std::vector<Undo> undos_;  // of the gathered records, in the order they were put
 };
 
 }  // namespace moravin

@@ -50,6 +50,13 @@ bool& eventsPending() {
   return pending;
 }
 
+// How the event box of init() failed, once known; every later ask gets it again, until
+// close().
+HiveStatus& openFailure() {
+  static HiveStatus failure = HiveStatus::success();
+  return failure;
+}
+
 template <typename T>
 HiveStatus openBox(const std::string& directory, const char* name, const HiveAdapter& adapter,
                    std::unique_ptr<RecordBox<T>>& out) {
@@ -115,13 +122,15 @@ const HiveRegistry& HiveDb::registry() {
 HiveStatus HiveDb::open(const std::string& directory) { return openAll(directory, std::nullopt); }
 
 HiveStatus HiveDb::awaitOpen() {
-  if (!eventsPending()) return HiveStatus::success();
+  if (!eventsPending()) return openFailure();
   eventsPending() = false;
   HiveBox& events = boxes().events->box();
-  const HiveStatus status = events.awaitOpen();
+  const HiveStatus status = events.settle();
   if (!status.isOk()) {
+    // The boxes stay where they are: the data services hold them, and the refusal that
+    // follows runs the main loop until the process ends. The event box closed itself.
     g_critical("cannot open the record boxes: %s", status.message().c_str());
-    close();
+    openFailure() = status;
     return status;
   }
   if (events.damage()) damageFound().push_back(*events.damage());
@@ -130,6 +139,7 @@ HiveStatus HiveDb::awaitOpen() {
 
 void HiveDb::close() {
   eventsPending() = false;
+  openFailure() = HiveStatus::success();
   Boxes& b = boxes();
   b.notes.reset();
   b.events.reset();
@@ -137,11 +147,11 @@ void HiveDb::close() {
 }
 
 std::vector<HiveBox::Damage> HiveDb::takeDamage() {
-  (void)awaitOpen();
+  if (!awaitOpen().isOk()) return {};
   return std::exchange(damageFound(), {});
 }
 
-bool HiveDb::isOpen() { return boxes().items && boxes().events && boxes().notes; }
+bool HiveDb::isOpen() { return openFailure().isOk() && boxes().items && boxes().events && boxes().notes; }
 
 RecordBox<ItemTable>* HiveDb::itemTable() { return boxes().items.get(); }
 RecordBox<EventTable>* HiveDb::eventTable() { return boxes().events.get(); }
@@ -155,6 +165,7 @@ std::optional<std::string> HiveDb::documentsDirectory() {
 }
 
 HiveStatus HiveDb::init() {
+  if (!openFailure().isOk()) return openFailure();
   if (isOpen()) return HiveStatus::success();
   const auto documents = documentsDirectory();
   if (!documents) return HiveStatus::failure("the documents directory cannot be determined");

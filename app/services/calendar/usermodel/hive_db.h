@@ -31,20 +31,23 @@ class HiveDb {
   // the start-up then ends the process.
   [[nodiscard]] static HiveStatus init();
 
-  // Waits until every box opened by init() holds its records; an event box found
-  // unreadable then closes every box and is returned as an error (once; later calls and
-  // every call after open() succeed).
+  // Waits until every box opened by init() holds its records (the event box's settle).
+  // An event box found unreadable is returned as an error, by this and every later call
+  // and init(), until close(); the boxes are not freed, since the data services hold
+  // them until the process ends. Success after open().
   [[nodiscard]] static HiveStatus awaitOpen();
 
   // Registers the three adapters and opens the boxes in `directory`, items, events, notes in
   // this order. When one fails, none stays open and the error is returned.
   [[nodiscard]] static HiveStatus open(const std::string& directory);
 
-  // Closes the boxes (the running program keeps them open; tests reopen).
+  // Closes and frees the boxes and forgets a failed open (the running program keeps them
+  // open, also after a failure; tests reopen).
   static void close();
 
   // What the last open cut from damaged box files, handed out once: the next call gives
-  // nothing until an open cuts again. Waits for the records as awaitOpen() does.
+  // nothing until an open cuts again. Waits for the records as awaitOpen() does; nothing
+  // when the open failed.
   [[nodiscard]] static std::vector<HiveBox::Damage> takeDamage();
 
   [[nodiscard]] static bool isOpen();

@@ -383,6 +383,33 @@ TEST_F(CalendarDataServiceTest, AutomaticDelayBringsThreeDaysInOneMergeOldestDay
   }
 }
 
+// The days that give lines and the day that takes them are written together or not at all:
+// a move that cannot reach the disk leaves every day as stored, in the lists and in the
+// objects handed out, and a restart finds the same.
+TEST_F(CalendarDataServiceTest, AutomaticDelayThatCannotBeWrittenMovesNothing) {
+  setNow(2024, 3, 20, 10);
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240318", "open A"));
+  items_->updateAndSaveItem(makeItem("zqcal_mdays_20240320", "already today"));
+  const auto the18th = items_->getItemByDate("2024-03-18");
+  const auto today = items_->getItemByDate("2024-03-20");
+  const auto texts = [this] {
+    return std::vector<std::string>{items_->getItemByDate("2024-03-18")->it_content.value_or("-"),
+                                    items_->getItemByDate("2024-03-20")->it_content.value_or("-")};
+  };
+  const std::vector<std::string> stored{"open A", "already today"};
+  {
+    test::FullDisk full;
+    EXPECT_FALSE(items_->procTaskAutoDelay());
+  }
+  EXPECT_EQ(texts(), stored);
+  EXPECT_EQ(the18th->it_content, "open A");
+  EXPECT_EQ(today->it_content, "already today");
+  EXPECT_EQ(the18th->it_mtime, false);
+  reopen();
+  items_->initCalendarDataService();
+  EXPECT_EQ(texts(), stored);
+}
+
 TEST_F(CalendarDataServiceTest, AutomaticDelayDropsBlankLinesAndStaysWithinEachSubAccount) {
   setNow(2024, 3, 20, 10);
   account_.signIn("u1");

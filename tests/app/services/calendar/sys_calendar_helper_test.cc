@@ -9,6 +9,7 @@
 #include "data_services_fixture.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "services/calendar/usermodel/recurrence.h"
+#include "support/full_disk.h"
 #include "support/scoped_time_zone.h"
 #include "utils/markdown/mark_down.h"
 
@@ -190,10 +191,47 @@ TEST_F(SysCalendarHelperTest, RepeatingEventsAreFoundAgainByTheirId) {
 
   const SysEvent moved = repeating("r:1]", "Gym", localMillis(2024, 3, 22, 9, 30), "FREQ=WEEKLY;BYDAY=FR");
   EXPECT_EQ(SysCalendarHelper::saveSysCalendar(moved, target()), kSaved);
+  event = events_->getSysDataByHash("r:1]");
+  ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->ev_status, 1) << "changed there: back here";
   EXPECT_EQ(event->rule->BYWEEK, "FR");
   EXPECT_TRUE(event->ev_start_date->starts_with("2024-03-22T00:00:00.000"));
   EXPECT_EQ(events_->getAllEvents(true).size(), 1u);
+}
+
+// An import that cannot be written leaves the stored day and event as they were, also the
+// objects the lists hand out, so importing the same change again saves it instead of
+// finding it "unchanged".
+TEST_F(SysCalendarHelperTest, AnImportThatCannotBeWrittenChangesNothingStored) {
+  const std::int64_t start = localMillis(2024, 3, 21, 9, 30);
+  ASSERT_EQ(SysCalendarHelper::insertNoRepeatEvent(oneOff("o1", "Standup", start), target()), kSaved);
+  ASSERT_EQ(SysCalendarHelper::saveSysCalendar(repeating("r1", "Gym", start, "FREQ=DAILY"), target()), kSaved);
+  const auto day = items_->getItemByDate("2024-03-21");
+  const auto event = events_->getSysDataByHash("r1");
+  ASSERT_NE(event, nullptr);
+  const std::string dayBefore = day->it_content.value_or("");
+
+  const SysEvent renamedDay = oneOff("o1", "Retro", start);
+  const SysEvent renamedEvent = repeating("r1", "Swim", start, "FREQ=DAILY");
+  {
+    test::FullDisk full;
+    std::string error;
+    EXPECT_FALSE(SysCalendarHelper::insertNoRepeatEvent(renamedDay, target(), &error));
+    EXPECT_FALSE(SysCalendarHelper::saveSysCalendar(renamedEvent, target(), &error));
+  }
+  EXPECT_EQ(day->it_content, dayBefore);
+  EXPECT_EQ(dayText("2024-03-21"), dayBefore);
+  EXPECT_EQ(event->ev_content, "Gym");
+  EXPECT_EQ(events_->getSysDataByHash("r1")->ev_content, "Gym");
+
+  EXPECT_EQ(SysCalendarHelper::insertNoRepeatEvent(renamedDay, target()), kSaved);
+  EXPECT_EQ(SysCalendarHelper::saveSysCalendar(renamedEvent, target()), kSaved);
+  reopen();
+  items_->initCalendarDataService();
+  events_->initCalendarEventService();
+  EXPECT_NE(dayText("2024-03-21").find("Retro"), std::string::npos);
+  ASSERT_NE(events_->getSysDataByHash("r1"), nullptr);
+  EXPECT_EQ(events_->getSysDataByHash("r1")->ev_content, "Swim");
 }
 
 TEST_F(SysCalendarHelperTest, AnEventWithAnAlarmRemindsAtItsStartTime) {

@@ -233,11 +233,13 @@ TEST_F(ChannelUtilTest, AnImportInSlicesStoresWhatOneWalkStoresWhileTheLoopTurns
 }
 
 // The import's records reach the disk in one write per box when its stretch ends: when
-// that write fails, they count as failed, not as imported.
-TEST_F(ChannelUtilTest, AnImportThatCannotBeWrittenIsCountedAsFailed) {
+// that write fails, they count as failed, not as imported, the lists no longer show them,
+// and the same import once the disk has room stores them.
+TEST_F(ChannelUtilTest, AnImportThatCannotBeWrittenIsCountedAsFailedAndImportsLater) {
   constexpr std::int64_t kStart = 1710984600000;
   const Value::Map batch{
       {"1", json({{"hashCode", "h1"}, {"title", "Standup"}, {"start", kStart}, {"rRule", "null"}})},
+      {"2", json({{"hashCode", "h2"}, {"title", "Lunch"}, {"start", kStart}, {"rRule", "null"}})},
       {"3", json({{"hashCode", "h3"}, {"title", "Gym"}, {"start", kStart}, {"rRule", "FREQ=WEEKLY;BYDAY=TH"}})},
   };
   {
@@ -246,8 +248,20 @@ TEST_F(ChannelUtilTest, AnImportThatCannotBeWrittenIsCountedAsFailed) {
     waitFor([] { return !ToastUtil::currentText().empty(); });
   }
   EXPECT_EQ(ToastUtil::currentKind(), "warn");
-  EXPECT_EQ(ToastUtil::currentText(), "0 data imports successfully, and 2 data import failed");
+  EXPECT_EQ(ToastUtil::currentText(), "0 data imports successfully, and 3 data import failed");
   EXPECT_TRUE(sync_->requests.empty()) << "nothing stored, nothing to upload";
+  EXPECT_EQ(items_->getItemByDate("2024-03-21")->it_content, std::nullopt) << "the grid shows what the disk holds";
+  EXPECT_EQ(events_->getSysDataByHash("h3"), nullptr);
+
+  ToastUtil::init(nullptr);
+  host_->call("finishSyncSysCalendar", batch);
+  waitFor([] { return !ToastUtil::currentText().empty(); });
+  EXPECT_EQ(ToastUtil::currentText(), "Successfully import 3 data");
+  const std::string day = itemText("zqcal_mdays_20240321");
+  EXPECT_NE(day.find("Standup"), std::string::npos) << day;
+  EXPECT_NE(day.find("Lunch"), std::string::npos) << day;
+  ASSERT_NE(events_->getSysDataByHash("h3"), nullptr);
+  EXPECT_NE(HiveDb::eventTable()->get(*events_->getSysDataByHash("h3")->ev_unique_id), nullptr);
 }
 
 TEST_F(ChannelUtilTest, EmptyBatchesOfBothForms) {

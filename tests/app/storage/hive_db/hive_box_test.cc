@@ -174,7 +174,7 @@ struct DamageCase {
   const char* fixture;
   size_t keptKeys;
   size_t keptBytes;    // length of the good frames before the damage
-  size_t lostRecords;  // the bad frame and the good ones after it
+  size_t lostRecords;  // the records of the bad frame and of the good ones after it
 };
 
 TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
@@ -215,6 +215,37 @@ TEST_F(HiveBoxTest, DamagedTailIsKeptAsideAndCut) {
     EXPECT_EQ(box->length(), c.keptKeys + 1);
     EXPECT_EQ(boxtest::filesStartingWith(dir.path(), "item_table.box.damaged-").size(), 1u);
   }
+}
+
+// The user is told how many records the cut took, not how many frames: a day saved twice
+// there is one day, and a record the tail also deleted was going anyway.
+TEST_F(HiveBoxTest, DamageCountsTheRecordsLostNotTheFrames) {
+  BinaryWriter w;
+  std::vector<size_t> starts;
+  const auto put = [&](const std::string& key, const std::string& content) {
+    starts.push_back(w.size());
+    ASSERT_TRUE(FrameCodec::append(w, key, [&](BinaryWriter& v) {
+                  v.writeByte(static_cast<uint8_t>(BinaryWriter::kRecordBase + kItems.typeId()));
+                  kItems.writeRecord(v, item(key, content).get());
+                }).isOk());
+  };
+  put("zqcal_mdays_20240101", "kept");
+  put("zqcal_mdays_20240102", "v1");  // damaged below: the cut starts here
+  put("zqcal_mdays_20240102", "v2");
+  put("zqcal_mdays_20240103", "v1");
+  put("zqcal_mdays_20240103", "v2");
+  put("zqcal_mdays_20240104", "made");
+  starts.push_back(w.size());
+  ASSERT_TRUE(FrameCodec::append(w, "zqcal_mdays_20240104", nullptr).isOk());  // ...and deleted
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes[starts[2] - 5] ^= 0xFF;  // the last value byte: the checksum no longer holds
+  boxtest::writeFile(data("item_table"), bytes);
+
+  auto box = openBox<ItemTable>(dir_, "item_table", kItems);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->length(), 1u);
+  ASSERT_TRUE(box->box().damage());
+  EXPECT_EQ(box->box().damage()->lostRecords, 2u) << "the days of 2 and 3 January";
 }
 
 TEST_F(HiveBoxTest, ImpossibleFrameLengthsAreDamageNotAllocations) {
@@ -448,8 +479,8 @@ TEST_F(HiveBoxTest, UnreadableFramesWithGoodChecksumsFailTheOpen) {
 }
 
 // A background open decodes on its own thread (with that thread's rest days) and its records
-// join the box at the first use, whatever that use is: nothing read, written or closed
-// before then misses a record or loses one.
+// join the box at its settle, which a write or compaction makes first: nothing written or
+// closed before then misses a record or loses one.
 TEST_F(HiveBoxTest, BackgroundOpenHoldsEveryRecordAndKeepsWhatIsWrittenFirst) {
   using namespace std::chrono;
   const std::string seriesKey = "event-20240304-080000-000-0";
@@ -483,6 +514,7 @@ TEST_F(HiveBoxTest, BackgroundOpenHoldsEveryRecordAndKeepsWhatIsWrittenFirst) {
 
   {
     auto box = openAside();
+    ASSERT_TRUE(box->box().settle().isOk());
     EXPECT_EQ(box->length(), 30u);
     EXPECT_EQ(box->get("e3")->ev_content, "v2");
     EXPECT_EQ(box->get("e4"), nullptr);
@@ -490,7 +522,7 @@ TEST_F(HiveBoxTest, BackgroundOpenHoldsEveryRecordAndKeepsWhatIsWrittenFirst) {
     // Wednesday was a rest day on the decoder thread: the third working day is Thursday.
     ASSERT_TRUE(box->get(seriesKey)->untilDate);
     EXPECT_EQ(floor<days>(*box->get(seriesKey)->untilDate), local_days{2024y / March / 7});
-    EXPECT_TRUE(box->box().awaitOpen().isOk());
+    EXPECT_TRUE(box->box().settle().isOk()) << "asked again, the same answer";
   }
   {
     // ...and only there: this thread still reads the shared rest days.
@@ -537,9 +569,10 @@ TEST_F(HiveBoxTest, BackgroundOpenHoldsEveryRecordAndKeepsWhatIsWrittenFirst) {
 }
 
 // A background open of a box with a record that cannot be read fails where an open would,
-// at the box's first use: nothing is held, nothing is written, the file is untouched (its
-// damaged tail is not cut either) and awaitOpen() names the file.
-TEST_F(HiveBoxTest, BackgroundOpenOfAnUnreadableBoxFailsAtFirstUse) {
+// at its settle: reads before it see nothing and end nothing (the box keeps its lock), and
+// then nothing is held, nothing is written, the file is untouched (its damaged tail is not
+// cut either) and the failure names the file.
+TEST_F(HiveBoxTest, BackgroundOpenOfAnUnreadableBoxFailsAtItsSettle) {
   BinaryWriter w;
   auto good = std::make_shared<EventTable>();
   good->ev_unique_id = "good";
@@ -558,13 +591,23 @@ TEST_F(HiveBoxTest, BackgroundOpenOfAnUnreadableBoxFailsAtFirstUse) {
 
   HiveBox box(dir_.str(), "event_table", kEvents, HiveDb::registry());
   ASSERT_TRUE(box.openInBackground(nullptr).isOk());
-  EXPECT_EQ(box.get("good"), nullptr);
-  EXPECT_FALSE(box.isOpen());
-  EXPECT_FALSE(box.putAll({{"new", good}}).isOk());
-  const HiveStatus status = box.awaitOpen();
+  const HiveBox& reader = box;
+  EXPECT_FALSE(reader.isOpen());
+  EXPECT_EQ(reader.get("good"), nullptr);
+  EXPECT_EQ(reader.length(), 0u);
+  EXPECT_TRUE(reader.values().empty());
+  EXPECT_FALSE(reader.damage());
+  HiveStatus second = HiveStatus::success();
+  EXPECT_FALSE(openBox<EventTable>(dir_, "event_table", kEvents, &second));
+  EXPECT_EQ(second.cause(), HiveStatus::Cause::inUse) << "the reads closed the box: " << second.message();
+
+  const HiveStatus status = box.settle();
   EXPECT_FALSE(status.isOk());
   EXPECT_EQ(status.file(), data("event_table").string());
   EXPECT_NE(status.message().find("another type"), std::string::npos) << status.message();
+  EXPECT_FALSE(box.isOpen());
+  EXPECT_FALSE(box.putAll({{"new", good}}).isOk());
+  EXPECT_FALSE(box.settle().isOk()) << "asked again, the same answer";
   EXPECT_EQ(boxtest::readFile(data("event_table")), bytes);
   EXPECT_TRUE(boxtest::filesStartingWith(dir_.path(), "event_table.box.damaged-").empty());
 }
@@ -597,6 +640,7 @@ TEST_F(HiveBoxTest, BackgroundOpenOfAHeavyBoxDecodesEverySliceAsOneThreadWould) 
                      EventTable::setThreadRestDayLookup([](int weekday) { return weekday == 3 || weekday >= 6; });
                    }).isOk());
     RecordBox<EventTable> box(std::move(raw));
+    ASSERT_TRUE(box.box().settle().isOk());
     ASSERT_EQ(box.length(), kCount);
     size_t wrong = 0;
     for (size_t i = 0; i < kCount; ++i) {
@@ -629,7 +673,7 @@ TEST_F(HiveBoxTest, BackgroundOpenOfAHeavyBoxDecodesEverySliceAsOneThreadWould) 
   boxtest::writeFile(data("event_table"), damaged);
   HiveBox box(dir_.str(), "event_table", kEvents, HiveDb::registry());
   ASSERT_TRUE(box.openInBackground(nullptr).isOk());
-  const HiveStatus status = box.awaitOpen();
+  const HiveStatus status = box.settle();
   EXPECT_FALSE(status.isOk());
   EXPECT_NE(status.message().find("frame at " + std::to_string(earlyAt) + " "), std::string::npos) << status.message();
 }

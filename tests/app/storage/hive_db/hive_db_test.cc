@@ -93,8 +93,9 @@ TEST_F(HiveDbTest, OneUnreadableBoxLeavesNoneOpen) {
 }
 
 // init() decodes the events aside: an unreadable event box is told by awaitOpen() (the
-// start-up's refusal), with every box closed, as open() tells it at once.
-TEST_F(HiveDbTest, AnUnreadableEventBoxFailsInitsAwaitAndLeavesNoneOpen) {
+// start-up's refusal) and by every later ask, while the boxes the data services were made
+// with stay allocated for the refusal's main loop; the next start opens them again.
+TEST_F(HiveDbTest, AnUnreadableEventBoxFailsEveryAskAndFreesNoBox) {
   test::TempHome home;
   const fs::path boxes = home.documentsDir() / "Moravin";
   ASSERT_TRUE(HiveDb::open(boxes.string()).isOk());
@@ -103,13 +104,27 @@ TEST_F(HiveDbTest, AnUnreadableEventBoxFailsInitsAwaitAndLeavesNoneOpen) {
   fs::copy_file(boxes / "note_table.box", boxes / "event_table.box", fs::copy_options::overwrite_existing);
 
   ASSERT_TRUE(HiveDb::init().isOk());
+  RecordBox<ItemTable>* const items = HiveDb::itemTable();
+  RecordBox<EventTable>* const events = HiveDb::eventTable();
   const HiveStatus status = HiveDb::awaitOpen();
   EXPECT_FALSE(status.isOk());
   EXPECT_EQ(status.file(), (boxes / "event_table.box").string());
   EXPECT_FALSE(HiveDb::isOpen());
-  EXPECT_EQ(HiveDb::itemTable(), nullptr);
-  EXPECT_TRUE(HiveDb::awaitOpen().isOk()) << "told once";
-  // Every box was released: the next start opens them.
+
+  ASSERT_EQ(HiveDb::itemTable(), items) << "what the services hold is not freed";
+  ASSERT_EQ(HiveDb::eventTable(), events);
+  EXPECT_EQ(items->length(), 0u);
+  EXPECT_FALSE(events->box().isOpen());
+  EXPECT_FALSE(events->put("e", std::make_shared<EventTable>()).isOk());
+
+  EXPECT_TRUE(HiveDb::takeDamage().empty());
+  for (const HiveStatus& again : {HiveDb::awaitOpen(), HiveDb::init()}) {
+    EXPECT_FALSE(again.isOk());
+    EXPECT_EQ(again.file(), status.file());
+  }
+
+  // The next start opens them.
+  HiveDb::close();
   fs::remove(boxes / "event_table.box");
   ASSERT_TRUE(HiveDb::init().isOk());
   EXPECT_TRUE(HiveDb::awaitOpen().isOk());
@@ -130,6 +145,7 @@ TEST_F(HiveDbTest, InitUsesTheDocumentsDirectoryAndTheRestDaySettings) {
   // Wednesday is a rest day in the settings: the third working day is Thursday.
   SharedPref::box().write("calendar_break_day_of_week_3", true);
   ASSERT_TRUE(HiveDb::init().isOk());
+  ASSERT_TRUE(HiveDb::awaitOpen().isOk());
   ASSERT_TRUE(HiveDb::isOpen());
   const auto read = HiveDb::eventTable()->get("event-20240304-080000-000-0");
   ASSERT_TRUE(read && read->untilDate);

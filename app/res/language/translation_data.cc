@@ -139,6 +139,7 @@ const Entry kEntries[] = {
     {"registAccount", {"Regist Account", "注册账号", "註冊帳號", "회원가입"}},
     {"forgetPassword", {"Forget Password", "忘记密码", "忘記密碼", "비밀번호 찾기"}},
     {"pwdNotSame", {"Password is inconsistent", "两次输入的密码不一致", "兩次輸入的密碼不一致", "비밀번호가 일치하지 않습니다"}},
+    {"pwdTooShort", {"The password needs at least 8 characters", "密码至少需要 8 个字符", "密碼至少需要 8 個字元", "비밀번호는 8자 이상이어야 합니다"}},
     {"logingin", {"Loging...", "登录中...", "登入中...", "로그인 중..."}},
     {"wxNotInstalled", {"Wechat not installed", "未安装微信", "未安裝微信", "WeChat이 설치되어 있지 않습니다"}},
     {"maxLengthInputLimit", {"Enter at most %d characters~", "最多输入%d个字符哦~", "最多輸入%d個字元哦~", "최대 %d자까지 입력할 수 있어요~"}},

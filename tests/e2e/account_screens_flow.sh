@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The account screens against the local service, through the script `make run` runs
 # (scripts/run-local), in English light and in Chinese dark. An account is registered and
-# signed in on a phone beforehand with the service's own requests; on the program's
-# registration form a new password of seven letters is refused with the form's own words;
+# signed in on a phone beforehand with the service's own requests; the program's browser
+# sign-in, which has no browser here, says so in words; on its registration form a new
+# password of seven letters is refused with the form's own words;
 # then the program signs in to the account as a second device. Its devices page lists the
 # phone and itself; its sub-account page creates "Family" with the + button, renames it
 # and deletes it, each change reaching the page through the service's push and list.
@@ -67,9 +68,9 @@ stored() {  # key: its value in the program's store (0 when absent)
 }
 second_sub_is() { [ "$(stored_subs | sed -n 2p)" = "$1" ]; }
 
-run() {  # language theme tag
+run() {  # language theme tag browser-button
   lang=$1
-  local theme=$2 tag=$3 email="ann-$3@example.com" m before
+  local theme=$2 tag=$3 browser_button=$4 email="ann-$3@example.com" m before
   # 1. The phone: registered and signed in through the service's own requests.
   [[ $(api GET "api/email/app/register/code?email=$email") == *'"result":1'* ]] || die "$tag: no code was sent"
   served "registration code for $email: [0-9]{6}"
@@ -91,6 +92,15 @@ run() {  # language theme tag
   start_app 'navigator root: /login settled$' LANG=C.UTF-8 G_MESSAGES_DEBUG=all || die "$tag: did not start"
   pids+=("$pid")
   local cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
+
+  # Browser sign-in (the G button; WeChat's in Chinese): the local service has no sign-in
+  # page, and no browser runs here; the page says so in words, without the relay's key.
+  m=$(mark)
+  click_place "login $browser_button"
+  logged_since "$m" "shown error: $(text_of browserSignInNotOpened)\$" || die "$tag: the browser sign-in told nothing"
+  shot "${tag}_browser_sign_in"
+  tail -n +"$((m + 1))" "$log" | grep -E 'shown (error|warn)' | grep -qE 'cid=|127\.0\.0\.1' &&
+    die "$tag: a toast showed the sign-in page's address"
 
   # A password of seven letters on the registration form: the form says why, sends nothing.
   m=$(mark)
@@ -198,6 +208,6 @@ subs_one_left() {
   [ -n "$last" ] && [ "$last" -gt "$1" ] && ! tail -n +"$last" "$log" | grep -qE 'sub account row 1 '
 }
 
-run en light en_light
-run zh_CN dark zh_dark
+run en light en_light google
+run zh_CN dark zh_dark wechat
 echo "account screens flow ok"

@@ -7,11 +7,13 @@ namespace moravin::service {
 namespace {
 
 // What needs the maker's own servers: legal holidays, updates, usage reports, binding
-// other sign-ins and the pages behind them. Answered with one refusal the program shows
-// in words, instead of a bare "no such endpoint".
+// other sign-ins and the pages behind them; and what this service does not keep yet
+// (avatars, the deletion of an account). Answered with one refusal the program shows in
+// words, instead of a bare "no such endpoint".
 constexpr std::string_view kUnavailablePrefixes[] = {
-    "api/holidays/legal", "api/updateinfo/", "api/update/", "velduna/", "api/users/bind",
-    "api/wechat/",        "api/google/",     "api/groups/",
+    "api/holidays/legal", "api/updateinfo/", "api/update/",  "velduna/",
+    "api/users/bind",     "api/wechat/",     "api/google/",  "api/groups/",
+    "api/users/account/change/avatar",       "api/users/account/delete",
 };
 
 bool unavailableHere(const std::string& path) {

@@ -127,6 +127,7 @@ TEST_F(AccountRoutesTest, WhatOnlyTheMakersServersDoIsRefusedInWords) {
       {"POST", "api/users/bind/email"},    {"POST", "api/users/bind/app/wechat"},
       {"DELETE", "api/users/bind/3"},      {"POST", "api/google/app/login"},
       {"POST", "api/wechat/oauth/login"},  {"POST", "api/groups/g1/user/app/login"},
+      {"POST", "api/users/account/change/avatar"}, {"POST", "api/users/account/delete/email/code"},
   };
   for (const auto& [method, path] : paths) {
     SCOPED_TRACE(path);

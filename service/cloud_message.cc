@@ -42,6 +42,8 @@ Reply inLanguageOf(const Request& r, Reply reply) {
   const bool chinese = locale.rfind("zh", 0) == 0;
   const bool korean = locale.rfind("ko", 0) == 0;
   if (!chinese && !korean) return reply;
+  // Only a refusal has words to translate: a download of many records is not parsed again.
+  if (reply.body.rfind(R"({"result":0,)", 0) != 0) return reply;
   nlohmann::ordered_json envelope = parseJson(reply.body);
   if (!envelope.is_object() || !envelope.contains("errordesc") || !envelope["errordesc"].is_string()) return reply;
   const std::string said = envelope["errordesc"].get<std::string>();

@@ -5,7 +5,7 @@
 # sign-in, which has no browser here, says so in words; on its registration form a new
 # password of seven letters is refused with the form's own words;
 # then the program signs in to the account as a second device. Its devices page lists the
-# phone and itself; its sub-account page creates "Family" with the + button, renames it
+# phone and itself and signs the phone off; its sub-account page creates "Family" with the + button, renames it
 # and deletes it, each change reaching the page through the service's push and list.
 # Screenshots go to the given folder. Needs an X display and a session bus.
 set -uo pipefail
@@ -79,9 +79,13 @@ run() {  # language theme tag browser-button
   [[ $(api POST api/email/app/register \
     "{\"email\":\"$email\",\"password\":\"$password\",\"nickname\":\"Ann\",\"verifycode\":\"$code\"}") == \
     *'"result":1'* ]] || die "$tag: the registration was refused"
-  [[ $(api POST api/email/app/login \
-    "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}") == \
-    *'"result":1'* ]] || die "$tag: the phone did not sign in"
+  local phone
+  phone=$(api POST api/email/app/login \
+    "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
+    python3 -I -c 'import base64, json, sys; print(base64.b64decode(json.load(sys.stdin)["vdata"]["cookie"]).decode())') ||
+    die "$tag: the phone did not sign in"
+  [[ $(curl -s --noproxy '*' --max-time 20 -H "cookie: $phone" "${base}api/user/info") == *'"result":1'* ]] ||
+    die "$tag: the phone's session does not work"
 
   # 2. The program, a fresh HOME in the run's language and theme, on /login.
   home=$work/$tag
@@ -148,6 +152,20 @@ run() {  # language theme tag browser-button
   logged_since "$m" "online device 0 Ann's phone at " || die "$tag: the phone is not the first device"
   logged_after "$m" "online device 2 " && die "$tag: a third device was listed"
   shot "${tag}_devices"
+  # The phone signed off from here: its session ends, the page closes.
+  m=$(mark)
+  click_place "online device 0 Ann's phone" 40   # its Offline button, at the card's right
+  served "GET api/user/offline/s1/[0-9a-f]+ 200"
+  logged_since "$m" "shown success: $(text_of offlineSuccess)\$" || die "$tag: no toast for the sign-off"
+  logged_since "$m" 'dialog [0-9]+ closed' || die "$tag: the devices page stayed open after the sign-off"
+  [[ $(curl -s --noproxy '*' --max-time 20 -H "cookie: $phone" "${base}api/user/info") == *'"errorid":-1002'* ]] ||
+    die "$tag: the phone is still signed in"
+  m=$(mark)
+  click_place "setting row 4"
+  dialog_drawn "$m" common
+  logged_since "$m" "online device 0 .* at " || die "$tag: the devices page listed nothing after the sign-off"
+  logged_after "$m" "online device 1 " && die "$tag: the phone was still listed"
+  shot "${tag}_devices_after_offline"
   m=$(mark)
   click_place "account dialog close"
   logged_since "$m" 'dialog [0-9]+ closed' || die "$tag: the devices page did not close"

@@ -15,45 +15,6 @@ Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRe
 Reply tokenInvalid() { return Reply::failure(errorid::kTokenInvalid, "token invalid"); }
 Reply storeFailed() { return Reply::failure(errorid::kServerError, "the store failed", 500); }
 
-// The refusals a user reads, in the languages of the client: English (as sent), Chinese
-// simplified and traditional, Korean.
-struct Wording {
-  const char* english;
-  const char* hans;
-  const char* hant;
-  const char* korean;
-};
-constexpr Wording kRefusals[] = {
-    {"wrong code", "验证码错误", "驗證碼錯誤", "인증 코드가 올바르지 않습니다"},
-    {"wrong address or password", "邮箱或密码错误", "郵箱或密碼錯誤", "이메일 또는 비밀번호가 올바르지 않습니다"},
-    {"wrong password", "密码错误", "密碼錯誤", "비밀번호가 올바르지 않습니다"},
-    {"the address is registered already", "该邮箱已注册", "該郵箱已註冊", "이미 가입된 이메일입니다"},
-    {"no account with this address", "该邮箱未注册", "該郵箱未註冊", "가입되지 않은 이메일입니다"},
-    {"passwords differ", "两次输入的密码不一致", "兩次輸入的密碼不一致", "비밀번호가 일치하지 않습니다"},
-    {"browser sign-in is not available on the local service", "本地服务不支持浏览器登录", "本地服務不支援瀏覽器登入",
-     "로컬 서비스에서는 브라우저 로그인을 사용할 수 없습니다"},
-};
-
-// `reply` with its refusal text in the language of the request's "language" header
-// ("zh_CN", "zh_Hant_TW", "ko_KR", ...); anything else is left as it is.
-Reply inLanguageOf(const Request& r, Reply reply) {
-  const std::string locale = r.header("language").value_or("");
-  const bool chinese = locale.rfind("zh", 0) == 0;
-  const bool korean = locale.rfind("ko", 0) == 0;
-  if (!chinese && !korean) return reply;
-  Json envelope = parseJson(reply.body);
-  if (!envelope.is_object() || !envelope.contains("errordesc") || !envelope["errordesc"].is_string()) return reply;
-  const std::string said = envelope["errordesc"].get<std::string>();
-  const auto wording = std::find_if(std::begin(kRefusals), std::end(kRefusals),
-                                    [&](const Wording& w) { return said == w.english; });
-  if (wording == std::end(kRefusals)) return reply;
-  const bool traditional = locale.find("Hant") != std::string::npos || locale.find("TW") != std::string::npos ||
-                           locale.find("HK") != std::string::npos || locale.find("MO") != std::string::npos;
-  envelope["errordesc"] = korean ? wording->korean : traditional ? wording->hant : wording->hans;
-  reply.body = envelope.dump();
-  return reply;
-}
-
 std::string text(const Json& body, const char* key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
@@ -78,6 +39,52 @@ bool validPassword(const std::string& password) {
   return !password.empty() && password.size() <= AccountProtocol::kMaxPassword;
 }
 
+// Long enough to be worth guessing against: the length is counted in characters.
+bool strongEnough(const std::string& password) {
+  return g_utf8_validate(password.data(), static_cast<gssize>(password.size()), nullptr) &&
+         static_cast<std::size_t>(g_utf8_strlen(password.data(), static_cast<gssize>(password.size()))) >=
+             AccountProtocol::kMinPassword;
+}
+
+// A refusal for a new password, or nothing when it may be used.
+std::optional<Reply> newPasswordRefusal(const std::string& password) {
+  if (!validPassword(password)) return badRequest("the password is empty or too long");
+  if (!strongEnough(password)) return Reply::failure(errorid::kWeakPassword, "the password needs at least 8 characters");
+  return std::nullopt;
+}
+
+// A nickname is text of at most kMaxNickname characters.
+std::optional<Reply> nicknameRefusal(const std::string& nickname) {
+  if (!g_utf8_validate(nickname.data(), static_cast<gssize>(nickname.size()), nullptr)) {
+    return badRequest("the nickname is not UTF-8");
+  }
+  // Bytes first: g_utf8_strlen must not walk megabytes to learn what their size says.
+  if (nickname.size() > AccountProtocol::kMaxNickname * 4 ||
+      static_cast<std::size_t>(g_utf8_strlen(nickname.data(), static_cast<gssize>(nickname.size()))) >
+          AccountProtocol::kMaxNickname) {
+    return Reply::failure(errorid::kBadRequest, "the nickname is too long", 400);
+  }
+  return std::nullopt;
+}
+
+// What a client says of its device, cut at a character boundary; nothing when it is not UTF-8.
+std::string deviceText(const std::string& said) {
+  if (!g_utf8_validate(said.data(), static_cast<gssize>(said.size()), nullptr)) return {};
+  if (said.size() <= AccountProtocol::kMaxDeviceText) return said;
+  std::size_t end = AccountProtocol::kMaxDeviceText;
+  while (end > 0 && (static_cast<unsigned char>(said[end]) & 0xC0) == 0x80) --end;
+  return said.substr(0, end);
+}
+
+std::string folded(const std::string& email) {
+  gchar* lower = g_ascii_strdown(email.data(), static_cast<gssize>(email.size()));
+  std::string out(lower);
+  g_free(lower);
+  return out;
+}
+
+Reply tooManyTries() { return Reply::failure(errorid::kTooManyTries, "too many failed attempts: try again later"); }
+
 std::string base64(const std::string& plain) {
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(plain.data()), plain.size());
   std::string out(encoded);
@@ -94,9 +101,18 @@ std::optional<Reply> needTexts(const Json& body, std::initializer_list<const cha
   return std::nullopt;
 }
 
+constexpr const char* kOfflinePrefix = "api/user/offline/";
+
+// Accounts are guessed at slowly: five free failures, then waits from a second doubling
+// to a quarter of an hour. One client (address) may mistype across a few accounts before
+// it waits too.
+constexpr AttemptLimiter::Policy kAccountPolicy{5, 1, 15 * 60, 24 * 3600};
+constexpr AttemptLimiter::Policy kClientPolicy{20, 1, 15 * 60, 24 * 3600};
+
 }  // namespace
 
-AccountProtocol::AccountProtocol(ServiceStore& store, Options options) : store_(store), options_(std::move(options)) {
+AccountProtocol::AccountProtocol(ServiceStore& store, Options options)
+    : store_(store), options_(std::move(options)), accountTries_(kAccountPolicy), clientTries_(kClientPolicy) {
   if (!options_.makeCode) options_.makeCode = [] { return PasswordHash::randomCode(); };
   if (!options_.makeCookie) options_.makeCookie = [](const std::string&) { return "sid=" + PasswordHash::randomHex(16); };
   if (!options_.notificationHost) options_.notificationHost = [] { return std::string(); };
@@ -106,6 +122,9 @@ AccountProtocol::AccountProtocol(ServiceStore& store, Options options) : store_(
           .count();
     };
   }
+  // Sessions expire on the same clock as codes and sign-in waits.
+  std::lock_guard lock(store_.mutex());
+  store_.setClock(options_.now);
 }
 
 const std::vector<std::pair<std::string, std::string>>& AccountProtocol::routes() {
@@ -130,10 +149,25 @@ const std::vector<std::pair<std::string, std::string>>& AccountProtocol::routes(
 }
 
 std::optional<Reply> AccountProtocol::handle(const Request& r) {
-  bool known = false;
+  bool known = r.method == "GET" && r.path.rfind(kOfflinePrefix, 0) == 0;
   for (const auto& [method, path] : routes()) known = known || (method == r.method && path == r.path);
   if (!known) return std::nullopt;
   return inLanguageOf(r, answer(r));
+}
+
+void AccountProtocol::onSessionsEnded(SessionsEnded hook) {
+  std::lock_guard lock(store_.mutex());
+  sessionsEnded_ = std::move(hook);
+}
+
+void AccountProtocol::ended(const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  SessionsEnded hook;
+  {
+    std::lock_guard lock(store_.mutex());
+    hook = sessionsEnded_;
+  }
+  if (hook) hook(keys);
 }
 
 Reply AccountProtocol::answer(const Request& r) {
@@ -142,7 +176,9 @@ Reply AccountProtocol::answer(const Request& r) {
   if (p == "api/email/app/retrievepwd/code") return registrationCode(r, true);
   if (p == "api/email/app/register") return registration(r.json());
   if (p == "api/email/app/retrievepwd") return reset(r.json());
-  if (p == "api/email/app/login") return login(r.json());
+  if (p == "api/email/app/login") return login(r);
+  if (p == "api/users/account/change/password") return changePassword(r);
+  if (p.rfind(kOfflinePrefix, 0) == 0) return offline(r);
   if (p == "api/contantus") {
     return Reply::envelope({{"qqwindow", ""}, {"qqwindowkey", ""}, {"qqmacos", ""}, {"qqmacoskey", ""}});
   }
@@ -153,9 +189,7 @@ Reply AccountProtocol::answer(const Request& r) {
         "e-mail address.</p></body></html>",
         "text/html; charset=utf-8", 501);
   }
-  if (p == "api/wechat/oauth/login" || p == "api/google/app/login") {
-    return Reply::failure(errorid::kUnavailable, "browser sign-in is not available on the local service");
-  }
+  if (p == "api/wechat/oauth/login" || p == "api/google/app/login") return unavailable();
   return userInfo(r, p);
 }
 
@@ -169,8 +203,18 @@ Reply AccountProtocol::registrationCode(const Request& r, bool reset) {
     const bool known = store_.accountByEmail(email).has_value();
     if (!reset && known) return Reply::failure(errorid::kRegistered, "the address is registered already");
     if (reset && !known) return Reply::failure(errorid::kUnknownAddress, "no account with this address");
+    // A new code replaces the pending one: asked for by anyone, it must not void the
+    // owner's code at will, nor let a guesser buy fresh tries.
+    const std::int64_t now = options_.now();
+    if (now - store_.lastCodeSent(purpose, email) < kCodeInterval ||
+        store_.codesSentSince(purpose, email, now - 3600) >= kCodesPerHour) {
+      return Reply::failure(errorid::kCodeTooSoon, "a code was sent a short while ago: try again later");
+    }
     code = options_.makeCode();
-    if (!store_.putCode(purpose, email, code, options_.now() + kCodeLifetime)) return storeFailed();
+    ServiceStore::Transaction transaction(store_);
+    if (!transaction.ok() || !store_.putCode(purpose, email, code, now + kCodeLifetime) || !transaction.commit()) {
+      return storeFailed();
+    }
   }
   if (options_.mailCode) options_.mailCode(purpose, email, code);
   return Reply::envelope(Json::object());
@@ -180,8 +224,10 @@ Reply AccountProtocol::registration(const Json& body) {
   if (auto bad = needTexts(body, {"email", "verifycode", "password"})) return *bad;
   const std::string email = text(body, "email");
   const std::string password = text(body, "password");
+  const std::string nickname = text(body, "nickname");
   if (!validEmail(email)) return badRequest("\"email\" is not an e-mail address");
-  if (!validPassword(password)) return badRequest("the password is empty or too long");
+  if (auto refusal = newPasswordRefusal(password)) return *refusal;
+  if (auto refusal = nicknameRefusal(nickname)) return *refusal;
   // Hashed before the lock: the slow hash must not hold up other requests.
   const auto hash = PasswordHash::hash(password, options_.cost);
   if (!hash) return storeFailed();
@@ -189,10 +235,12 @@ Reply AccountProtocol::registration(const Json& body) {
   if (store_.accountByEmail(email)) return Reply::failure(errorid::kRegistered, "the address is registered already");
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return storeFailed();
-  if (!store_.takeCode("regist", email, text(body, "verifycode"), options_.now())) {
+  if (store_.checkCode("regist", email, text(body, "verifycode"), options_.now()) !=
+      ServiceStore::CodeCheck::accepted) {
+    (void)transaction.commit();  // the wrong try counts
     return Reply::failure(errorid::kWrongCode, "wrong code");
   }
-  if (!store_.createAccount(email, *hash, text(body, "nickname")) || !transaction.commit()) return storeFailed();
+  if (!store_.createAccount(email, *hash, nickname) || !transaction.commit()) return storeFailed();
   return Reply::envelope(Json::object());
 }
 
@@ -201,25 +249,47 @@ Reply AccountProtocol::reset(const Json& body) {
   const std::string email = text(body, "username");
   const std::string password = text(body, "newpassword");
   if (password != text(body, "newpassword2")) return Reply::failure(errorid::kPasswordsDiffer, "passwords differ");
-  if (!validPassword(password)) return badRequest("the password is empty or too long");
+  if (auto refusal = newPasswordRefusal(password)) return *refusal;
   const auto hash = PasswordHash::hash(password, options_.cost);
   if (!hash) return storeFailed();
-  std::lock_guard lock(store_.mutex());
-  ServiceStore::Transaction transaction(store_);
-  const auto account = store_.accountByEmail(email);
-  if (!transaction.ok() || !account || !store_.takeCode("reset", email, text(body, "verifycode"), options_.now())) {
-    return Reply::failure(errorid::kWrongCode, "wrong code");
+  std::vector<std::string> endedKeys;
+  {
+    std::lock_guard lock(store_.mutex());
+    ServiceStore::Transaction transaction(store_);
+    const auto account = store_.accountByEmail(email);
+    if (!transaction.ok() || !account) return Reply::failure(errorid::kWrongCode, "wrong code");
+    if (store_.checkCode("reset", email, text(body, "verifycode"), options_.now()) !=
+        ServiceStore::CodeCheck::accepted) {
+      (void)transaction.commit();  // the wrong try counts
+      return Reply::failure(errorid::kWrongCode, "wrong code");
+    }
+    // A reset is what an owner does who fears someone else knows the password: every
+    // device signed in with the old one is signed out.
+    if (!store_.setPasswordHash(account->mid, *hash) || !store_.dropSessionsOf(account->mid, "", endedKeys) ||
+        !transaction.commit()) {
+      return storeFailed();
+    }
+    accountTries_.succeeded(folded(account->email), true);
   }
-  if (!store_.setPasswordHash(account->mid, *hash) || !transaction.commit()) return storeFailed();
+  ended(endedKeys);
   return Reply::envelope(Json::object());
 }
 
-Reply AccountProtocol::login(const Json& body) {
+Reply AccountProtocol::login(const Request& r) {
+  const Json body = r.json();
   if (auto bad = needTexts(body, {"username", "password"})) return *bad;
+  const std::string email = text(body, "username");
+  const std::string accountKey = folded(email);
+  const std::int64_t now = options_.now();
+  if (accountTries_.begin(accountKey, now) > 0) return tooManyTries();
+  if (clientTries_.begin(r.peer, now) > 0) {
+    accountTries_.succeeded(accountKey, false);  // not tried: nothing to count
+    return tooManyTries();
+  }
   std::optional<ServiceStore::AccountRow> account;
   {
     std::lock_guard lock(store_.mutex());
-    account = store_.accountByEmail(text(body, "username"));
+    account = store_.accountByEmail(email);
   }
   // The slow check runs outside the lock; an unknown address costs no less than a known one.
   const std::string password = text(body, "password");
@@ -230,15 +300,22 @@ Reply AccountProtocol::login(const Json& body) {
     (void)PasswordHash::hash(password, options_.cost);
   }
   if (!match) return Reply::failure(errorid::kWrongPassword, "wrong address or password");
-  return signedIn(*account);
+  accountTries_.succeeded(accountKey, true);
+  // The client's failures are its own: signing in to one account it owns does not buy
+  // it fresh guesses at others.
+  clientTries_.succeeded(r.peer, false);
+  return signedIn(*account, ServiceStore::DeviceInfo{deviceText(text(body, "pcname")),
+                                                     deviceText(text(body, "osversion")), deviceText(r.peer)});
 }
 
-Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account) {
+Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device) {
   const std::string cookie = options_.makeCookie(account.mid);
   {
     std::lock_guard lock(store_.mutex());
     ServiceStore::Transaction transaction(store_);
-    if (!transaction.ok() || !store_.addSession(cookie, account.mid) || !transaction.commit()) return storeFailed();
+    if (!transaction.ok() || !store_.addSession(cookie, account.mid, device) || !transaction.commit()) {
+      return storeFailed();
+    }
   }
   return Reply::envelope({{"u_mid", account.mid},
                           {"u_name", account.email},
@@ -253,58 +330,106 @@ Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account) {
                           {"user_type", ""}});
 }
 
+Reply AccountProtocol::changePassword(const Request& r) {
+  const std::string cookie = r.header("cookie").value_or("");
+  const Json body = r.json();
+  if (auto bad = needTexts(body, {"oldpassword", "password"})) return *bad;
+  if (auto refusal = newPasswordRefusal(text(body, "password"))) return *refusal;
+  std::optional<ServiceStore::AccountRow> account;
+  {
+    std::lock_guard lock(store_.mutex());
+    const auto mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+    if (!mid) return tokenInvalid();
+    account = store_.accountByMid(*mid);
+  }
+  if (!account) return tokenInvalid();
+  // A stolen cookie must not be a way to guess the password it cannot read.
+  const std::string accountKey = "mid:" + account->mid;
+  if (accountTries_.begin(accountKey, options_.now()) > 0) return tooManyTries();
+  if (!PasswordHash::verify(account->passwordHash, text(body, "oldpassword"))) {
+    return Reply::failure(errorid::kWrongPassword, "wrong password");
+  }
+  accountTries_.succeeded(accountKey, true);
+  const auto newHash = PasswordHash::hash(text(body, "password"), options_.cost);
+  if (!newHash) return storeFailed();
+  std::vector<std::string> endedKeys;
+  {
+    std::lock_guard lock(store_.mutex());
+    ServiceStore::Transaction transaction(store_);
+    // The device that changed it stays signed in; every other one signs in anew.
+    if (!transaction.ok() || !store_.sessionAccount(cookie) || !store_.setPasswordHash(account->mid, *newHash) ||
+        !store_.dropSessionsOf(account->mid, cookie, endedKeys) || !transaction.commit()) {
+      return storeFailed();
+    }
+  }
+  ended(endedKeys);
+  return Reply::envelope(Json::object());
+}
+
+Reply AccountProtocol::offline(const Request& r) {
+  // "api/user/offline/<server>/<device>": the device is the last segment.
+  const std::string rest = r.path.substr(std::string(kOfflinePrefix).size());
+  const auto slash = rest.find('/');
+  if (slash == std::string::npos) return badRequest("no device named");
+  const std::string device = rest.substr(slash + 1);
+  const std::string cookie = r.header("cookie").value_or("");
+  std::optional<std::string> key;
+  {
+    std::lock_guard lock(store_.mutex());
+    const auto mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+    if (!mid) return tokenInvalid();
+    ServiceStore::Transaction transaction(store_);
+    if (!transaction.ok()) return storeFailed();
+    key = store_.dropSessionById(*mid, device);
+    if (!key) return Reply::failure(errorid::kNoSuchEntry, "the device is not signed in");
+    if (!transaction.commit()) return storeFailed();
+  }
+  ended({*key});
+  return Reply::envelope(Json::object());
+}
+
 Reply AccountProtocol::userInfo(const Request& r, const std::string& p) {
   const std::string cookie = r.header("cookie").value_or("");
-  std::optional<std::string> newHash;
-  if (p == "api/users/account/change/password") {
-    const Json body = r.json();
-    if (auto bad = needTexts(body, {"oldpassword", "password"})) return *bad;
-    if (!validPassword(text(body, "password"))) return badRequest("the password is empty or too long");
-    std::optional<ServiceStore::AccountRow> account;
-    {
-      std::lock_guard lock(store_.mutex());
-      const auto mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
-      if (!mid) return tokenInvalid();
-      account = store_.accountByMid(*mid);
+  std::vector<std::string> endedKeys;
+  {
+    std::lock_guard lock(store_.mutex());
+    const auto mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+    if (!mid) return tokenInvalid();
+    const auto account = store_.accountByMid(*mid);
+    if (!account) return tokenInvalid();
+    if (p == "api/user/info") {
+      return Reply::envelope(
+          {{"info", {{"u_mid", account->mid}, {"u_nickname", account->nickname}, {"user_type", ""}}}});
     }
-    if (!account || !PasswordHash::verify(account->passwordHash, text(body, "oldpassword"))) {
-      return Reply::failure(errorid::kWrongPassword, "wrong password");
+    if (p == "api/users/account/info") {
+      return Reply::envelope({{"users", Json::array({{{"id", 1}, {"type", 1}, {"login_id", account->email}}})}});
     }
-    newHash = PasswordHash::hash(text(body, "password"), options_.cost);
-    if (!newHash) return storeFailed();
+    if (p == "api/user/online") {
+      Json list = Json::array();
+      for (const ServiceStore::SessionRow& s : store_.sessions(account->mid)) {
+        list.push_back({{"pcname", s.device},
+                        {"uuid", s.publicId},
+                        {"os", s.os},
+                        {"clientip", s.address},
+                        {"serverip", "s1"}});
+      }
+      return Reply::envelope(list);
+    }
+    ServiceStore::Transaction transaction(store_);
+    if (!transaction.ok()) return storeFailed();
+    bool ok = true;
+    if (p == "api/users/account/logout") {
+      ok = store_.dropSession(cookie);
+      endedKeys.push_back(ServiceStore::sessionKey(cookie));
+    } else if (p == "api/users/account/change/nickname") {
+      const Json body = r.json();
+      if (auto bad = needTexts(body, {"nickname"})) return *bad;
+      if (auto refusal = nicknameRefusal(text(body, "nickname"))) return *refusal;
+      ok = store_.setNickname(account->mid, text(body, "nickname"));
+    }
+    if (!ok || !transaction.commit()) return storeFailed();
   }
-  std::lock_guard lock(store_.mutex());
-  const auto mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
-  if (!mid) return tokenInvalid();
-  const auto account = store_.accountByMid(*mid);
-  if (!account) return tokenInvalid();
-  if (p == "api/user/info") {
-    return Reply::envelope({{"info", {{"u_mid", account->mid}, {"u_nickname", account->nickname}, {"user_type", ""}}}});
-  }
-  if (p == "api/users/account/info") {
-    return Reply::envelope({{"users", Json::array({{{"id", 1}, {"type", 1}, {"login_id", account->email}}})}});
-  }
-  if (p == "api/user/online") {
-    return Reply::envelope(Json::array({{{"pcname", "This desk"},
-                                         {"uuid", account->mid},
-                                         {"os", "Debian GNU/Linux"},
-                                         {"clientip", "127.0.0.1"},
-                                         {"serverip", "s1"}}}));
-  }
-  ServiceStore::Transaction transaction(store_);
-  if (!transaction.ok()) return storeFailed();
-  bool ok = true;
-  if (p == "api/users/account/logout") {
-    ok = store_.dropSession(cookie);
-  } else if (p == "api/users/account/change/nickname") {
-    const Json body = r.json();
-    if (auto bad = needTexts(body, {"nickname"})) return *bad;
-    if (text(body, "nickname").size() > 256) return badRequest("the nickname is too long");
-    ok = store_.setNickname(account->mid, text(body, "nickname"));
-  } else if (newHash) {
-    ok = store_.setPasswordHash(account->mid, *newHash);
-  }
-  if (!ok || !transaction.commit()) return storeFailed();
+  ended(endedKeys);
   return Reply::envelope(Json::object());
 }
 
@@ -339,7 +464,7 @@ Reply AccountProtocol::signIn(const std::string& mid) {
     row = store_.accountByMid(mid);
   }
   if (!row) return tokenInvalid();
-  return signedIn(*row);
+  return signedIn(*row, {});
 }
 
 std::optional<std::string> AccountProtocol::addAccount(const std::string& email, const std::string& password,
@@ -354,10 +479,12 @@ std::optional<std::string> AccountProtocol::addAccount(const std::string& email,
   return made;
 }
 
-bool AccountProtocol::addSession(const std::string& cookie, const std::string& mid) {
+bool AccountProtocol::addSession(const std::string& cookie, const std::string& mid,
+                                 const ServiceStore::DeviceInfo& device) {
   std::lock_guard lock(store_.mutex());
   ServiceStore::Transaction transaction(store_);
-  return transaction.ok() && store_.ensureAccount(mid) && store_.addSession(cookie, mid) && transaction.commit();
+  return transaction.ok() && store_.ensureAccount(mid) && store_.addSession(cookie, mid, device) &&
+         transaction.commit();
 }
 
 std::optional<std::string> AccountProtocol::accountOf(const std::string& cookie) {

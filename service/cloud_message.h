@@ -22,6 +22,7 @@ struct Request {
   std::map<std::string, std::string> headers;               // names in lower case
   std::string contentType;
   std::string body;
+  std::string peer;  // the client's address, as far as the server knows it (empty: unknown)
 
   [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
   [[nodiscard]] std::optional<std::string> queryValue(const std::string& name) const;
@@ -54,6 +55,14 @@ struct Reply {
   [[nodiscard]] static Reply redirect(int status, const std::string& location);
 };
 
+// `reply` with the refusal text a user reads in the language of the request's "language"
+// header (the client's desktop locale: "zh_CN", "zh_Hant_TW", "ko_KR", ...): Chinese,
+// simplified or traditional, or Korean; English (as the handlers write it) otherwise.
+[[nodiscard]] Reply inLanguageOf(const Request& request, Reply reply);
+
+// The refusal of what this service cannot do: it needs the maker's own servers.
+[[nodiscard]] Reply unavailable();
+
 // The error ids of the service's refusals.
 namespace errorid {
 constexpr std::int64_t kTokenInvalid = -1002;  // no session for the cookie: the client signs out
@@ -62,7 +71,11 @@ constexpr std::int64_t kUnknownAddress = 10002;
 constexpr std::int64_t kWrongCode = 10003;
 constexpr std::int64_t kPasswordsDiffer = 10004;
 constexpr std::int64_t kWrongPassword = 10005;
-constexpr std::int64_t kUnavailable = 10010;  // a sign-in route that needs the maker's web pages
+constexpr std::int64_t kWeakPassword = 10006;   // shorter than the least a password may be
+constexpr std::int64_t kTooManyTries = 10007;   // sign-in backs off after failures
+constexpr std::int64_t kCodeTooSoon = 10008;    // a new code for the address is asked for too soon
+constexpr std::int64_t kNoSuchEntry = 10009;    // a sub-account or signed-in device that is not there
+constexpr std::int64_t kUnavailable = 10010;    // what needs the maker's own servers or web pages
 constexpr std::int64_t kBadRequest = 400;
 constexpr std::int64_t kNoSuchPath = 404;
 constexpr std::int64_t kTooLarge = 413;

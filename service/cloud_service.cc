@@ -1,8 +1,29 @@
 #include "service/cloud_service.h"
 
 #include <exception>
+#include <string_view>
 
 namespace moravin::service {
+namespace {
+
+// What needs the maker's own servers: legal holidays, updates, usage reports, binding
+// other sign-ins and the pages behind them; and what this service does not keep yet
+// (avatars, the deletion of an account). Answered with one refusal the program shows in
+// words, instead of a bare "no such endpoint".
+constexpr std::string_view kUnavailablePrefixes[] = {
+    "api/holidays/legal", "api/updateinfo/", "api/update/",  "velduna/",
+    "api/users/bind",     "api/wechat/",     "api/google/",  "api/groups/",
+    "api/users/account/change/avatar",       "api/users/account/delete",
+};
+
+bool unavailableHere(const std::string& path) {
+  for (const std::string_view prefix : kUnavailablePrefixes) {
+    if (path.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 CloudService::CloudService(ServiceStore& store, AccountProtocol::Options options)
     : accounts_(store, std::move(options)), sync_(store) {}
@@ -11,7 +32,8 @@ Reply CloudService::handle(const Request& request) {
   if (request.body.size() > kMaxBody) return Reply::failure(errorid::kTooLarge, "the body is too large", 413);
   try {
     if (auto reply = accounts_.handle(request)) return std::move(*reply);
-    if (auto reply = sync_.handle(request)) return std::move(*reply);
+    if (auto reply = sync_.handle(request)) return inLanguageOf(request, std::move(*reply));
+    if (unavailableHere(request.path)) return inLanguageOf(request, unavailable());
   } catch (const std::exception& e) {
     // Nothing a client sends may end the service: out of memory, a library's surprise.
     return Reply::failure(errorid::kServerError, "the service failed", 500);

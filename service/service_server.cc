@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "service/soup_bridge.h"
 
@@ -22,10 +23,29 @@ ServiceServer::ServiceServer(CloudService& service) : service_(service) {
                                   const std::string&) {
     push(mid, nlohmann::ordered_json{{kind, std::to_string(time)}}.dump());
   });
+  // Sessions end on other threads too: the sockets are closed on this server's context.
+  context_ = g_main_context_ref_thread_default();
+  service_.accounts().onSessionsEnded([this, alive = alive_](const std::vector<std::string>& keys) {
+    struct Call {
+      std::shared_ptr<bool> alive;
+      ServiceServer* server;
+      std::vector<std::string> keys;
+    };
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* call = static_cast<Call*>(data);
+          if (*call->alive) call->server->closeSessions(call->keys);
+          return G_SOURCE_REMOVE;
+        },
+        new Call{alive, this, keys}, [](gpointer data) { delete static_cast<Call*>(data); });
+  });
 }
 
 ServiceServer::~ServiceServer() {
   service_.sync().onChange(nullptr);
+  service_.accounts().onSessionsEnded(nullptr);
+  *alive_ = false;
   for (Peer& peer : peers_) {
     g_signal_handlers_disconnect_by_data(peer.connection, this);
     if (soup_websocket_connection_get_state(peer.connection) == SOUP_WEBSOCKET_STATE_OPEN) {
@@ -35,6 +55,7 @@ ServiceServer::~ServiceServer() {
   }
   soup_server_disconnect(server_);
   g_object_unref(server_);
+  g_main_context_unref(context_);
 }
 
 bool ServiceServer::listen(int port, std::string& error) {
@@ -77,6 +98,7 @@ void ServiceServer::onRequest(SoupServer*, SoupServerMessage* msg, const char* p
   auto* server = static_cast<ServiceServer*>(self);
   if (soup_server_message_get_status(msg) != 0) return;  // refused while its headers came
   Request request = requestOf(msg, path);
+  request.peer = soup_server_message_get_remote_host(msg) != nullptr ? soup_server_message_get_remote_host(msg) : "";
   if (request.path == "ws") {
     // A notification socket needs a session; a sign-in relay needs its key.
     const bool relay = request.queryValue("ac").value_or("") == "login";
@@ -98,7 +120,8 @@ void ServiceServer::onSocket(SoupServer*, SoupServerMessage* msg, const char*, S
   const bool relay = request.queryValue("ac").value_or("") == "login";
   const std::string mid =
       relay ? "" : server->service_.accounts().accountOf(request.header("cookie").value_or("")).value_or("");
-  server->peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid});
+  server->peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid,
+                                relay ? "" : ServiceStore::sessionKey(request.header("cookie").value_or(""))});
   g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer self) {
                      static_cast<ServiceServer*>(self)->forget(c);
                    }),
@@ -139,6 +162,21 @@ std::size_t ServiceServer::push(const std::string& mid, const std::string& text)
   }
   if (sent > 0) g_printerr("moravin-service: pushed %s to %zu socket(s)\n", text.c_str(), sent);
   return sent;
+}
+
+void ServiceServer::closeSessions(const std::vector<std::string>& keys) {
+  // Picked first: a close may run "closed", and so forget(), before it returns.
+  std::vector<SoupWebsocketConnection*> closing;
+  for (const Peer& peer : peers_) {
+    if (peer.session.empty() || std::find(keys.begin(), keys.end(), peer.session) == keys.end()) continue;
+    if (soup_websocket_connection_get_state(peer.connection) != SOUP_WEBSOCKET_STATE_OPEN) continue;
+    closing.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(peer.connection)));
+  }
+  for (SoupWebsocketConnection* connection : closing) {
+    soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "signed out");
+    g_object_unref(connection);
+  }
+  if (!closing.empty()) g_printerr("moravin-service: closed %zu socket(s) of ended sessions\n", closing.size());
 }
 
 void runUntilSignalled() {

@@ -12,6 +12,7 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ class ServiceServer final {
 
   // Sends `text` to the open notification sockets of `mid`; returns how many got it.
   std::size_t push(const std::string& mid, const std::string& text);
+  // Closes the notification sockets opened under these sessions (ServiceStore::sessionKey).
+  void closeSessions(const std::vector<std::string>& keys);
 
  private:
   struct Peer {
     SoupWebsocketConnection* connection;  // own reference
     std::string mid;                      // empty for a sign-in relay
+    std::string session;                  // the session's key; empty for a sign-in relay
   };
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
   static void onSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* connection,
@@ -46,9 +50,11 @@ class ServiceServer final {
   void forget(SoupWebsocketConnection* connection);
 
   CloudService& service_;
+  GMainContext* context_ = nullptr;  // own reference: where the server runs
   SoupServer* server_ = nullptr;
   int port_ = 0;
   std::vector<Peer> peers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
 };
 
 // Runs the default main context until SIGTERM or SIGINT: how a server program (the local

@@ -1,7 +1,11 @@
 #include "service/service_store.h"
 
+#include <glib.h>
 #include <sqlite3.h>
 
+#include <chrono>
+
+#include "service/password_hash.h"
 
 namespace moravin::service {
 namespace {
@@ -10,9 +14,14 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
   mid TEXT PRIMARY KEY, email TEXT UNIQUE, pwhash TEXT NOT NULL DEFAULT '', nickname TEXT NOT NULL DEFAULT '',
   clock INTEGER NOT NULL DEFAULT 0, next_id INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS sessions(cookie TEXT PRIMARY KEY, mid TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions(cookie TEXT PRIMARY KEY, mid TEXT NOT NULL, created INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0, device TEXT NOT NULL DEFAULT '', os TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '', public_id TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS codes(purpose TEXT NOT NULL, email TEXT NOT NULL, code TEXT NOT NULL,
-  expires INTEGER NOT NULL, PRIMARY KEY(purpose, email));
+  expires INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(purpose, email));
+CREATE TABLE IF NOT EXISTS code_sends(purpose TEXT NOT NULL, email TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS subaccounts(mid TEXT NOT NULL, id INTEGER NOT NULL, name TEXT NOT NULL,
+  deleted INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(mid, id));
 CREATE TABLE IF NOT EXISTS records(
   mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, uid TEXT NOT NULL, server_id TEXT NOT NULL,
   sub INTEGER NOT NULL, time INTEGER NOT NULL, cdate TEXT NOT NULL, body TEXT NOT NULL,
@@ -26,6 +35,44 @@ CREATE INDEX IF NOT EXISTS versions_by_key ON versions(mid, kind, key, seq);
 CREATE TABLE IF NOT EXISTS configs(mid TEXT NOT NULL, key TEXT NOT NULL, time INTEGER NOT NULL,
   value TEXT NOT NULL, PRIMARY KEY(mid, key));
 )sql";
+
+// Made after the layout is up to date (an older database gains its columns first).
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS accounts_by_email ON accounts(email COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(mid);
+CREATE INDEX IF NOT EXISTS code_sends_by_address ON code_sends(purpose, email, time);
+)sql";
+
+std::string sha256(const std::string& text) {
+  gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()),
+                                           text.size());
+  std::string out(hex);
+  g_free(hex);
+  return out;
+}
+
+// Codes are keyed by address without regard to letter case, as accounts are.
+std::string folded(const std::string& email) {
+  gchar* lower = g_ascii_strdown(email.data(), static_cast<gssize>(email.size()));
+  std::string out(lower);
+  g_free(lower);
+  return out;
+}
+
+// Six digits are few: the hash is salted with the purpose and address so one table of
+// a million hashes does not read every stored code at once.
+std::string codeHash(const std::string& purpose, const std::string& email, const std::string& code) {
+  return sha256(purpose + "\n" + folded(email) + "\n" + code);
+}
+
+std::int64_t systemNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A session's use is written at most this often (seconds): every sync request looks its
+// session up, and each write is a full sync of the file.
+constexpr std::int64_t kUseGranularity = 3600;
 
 // One prepared statement, reset and unbound when it goes.
 class Statement final {
@@ -110,14 +157,77 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
     error = sqlite3_errmsg(db);
     return nullptr;
   }
-  if (!store->exec(kSchema)) {
+  if (!store->exec(kSchema) || !store->migrate() || !store->exec(kIndexes)) {
     error = sqlite3_errmsg(db);
     return nullptr;
   }
   return store;
 }
 
+ServiceStore::ServiceStore(sqlite3* db) : db_(db), now_(systemNow) {}
+
 ServiceStore::~ServiceStore() { sqlite3_close(db_); }
+
+void ServiceStore::setClock(std::function<std::int64_t()> now) { now_ = now ? std::move(now) : systemNow; }
+
+bool ServiceStore::hasColumn(const char* table, const char* column) {
+  Statement s(db_, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  while (s.step() == SQLITE_ROW) {
+    if (s.text(1) == column) return true;
+  }
+  return false;
+}
+
+// An older database kept session cookies and codes in clear: they gain their new columns
+// and are hashed in place, so the devices signed in stay signed in and a pending code
+// still works.
+bool ServiceStore::migrate() {
+  const bool oldSessions = !hasColumn("sessions", "used");
+  const bool oldCodes = !hasColumn("codes", "tries");
+  if (!oldSessions && !oldCodes) return true;
+  Transaction transaction(*this);
+  if (!transaction.ok()) return false;
+  if (oldSessions) {
+    if (!exec("ALTER TABLE sessions ADD COLUMN used INTEGER NOT NULL DEFAULT 0;"
+              "ALTER TABLE sessions ADD COLUMN device TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE sessions ADD COLUMN os TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE sessions ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE sessions ADD COLUMN public_id TEXT NOT NULL DEFAULT '';")) {
+      return false;
+    }
+    std::vector<std::string> cookies;
+    Statement all(db_, "SELECT cookie FROM sessions");
+    while (all.step() == SQLITE_ROW) cookies.push_back(all.text(0));
+    for (const std::string& cookie : cookies) {
+      // Sessions of the old layout count as used now: they end 30 days after the update.
+      if (!Statement(db_, "UPDATE sessions SET cookie = ?, used = ?, public_id = ? WHERE cookie = ?")
+               .bind(1, sessionKey(cookie))
+               .bind(2, now_())
+               .bind(3, PasswordHash::randomHex(8))
+               .bind(4, cookie)
+               .run()) {
+        return false;
+      }
+    }
+  }
+  if (oldCodes) {
+    if (!exec("ALTER TABLE codes ADD COLUMN tries INTEGER NOT NULL DEFAULT 0;")) return false;
+    std::vector<std::tuple<std::string, std::string, std::string>> codes;
+    Statement all(db_, "SELECT purpose, email, code FROM codes");
+    while (all.step() == SQLITE_ROW) codes.emplace_back(all.text(0), all.text(1), all.text(2));
+    for (const auto& [purpose, email, code] : codes) {
+      if (!Statement(db_, "UPDATE OR REPLACE codes SET email = ?, code = ? WHERE purpose = ? AND email = ?")
+               .bind(1, folded(email))
+               .bind(2, codeHash(purpose, email, code))
+               .bind(3, purpose)
+               .bind(4, email)
+               .run()) {
+        return false;
+      }
+    }
+  }
+  return transaction.commit();
+}
 
 bool ServiceStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -137,7 +247,11 @@ bool ServiceStore::Transaction::commit() {
 }
 
 std::optional<ServiceStore::AccountRow> ServiceStore::accountByEmail(const std::string& email) {
-  Statement s(db_, "SELECT mid, email, pwhash, nickname FROM accounts WHERE email = ?");
+  // Without regard to ASCII letter case; an account registered before addresses were
+  // compared so, under the same address in other letters, is found by its exact spelling.
+  Statement s(db_,
+              "SELECT mid, email, pwhash, nickname FROM accounts WHERE email = ?1 COLLATE NOCASE "
+              "ORDER BY email = ?1 DESC LIMIT 1");
   if (s.bind(1, email).step() != SQLITE_ROW) return std::nullopt;
   return AccountRow{s.text(0), s.text(1), s.text(2), s.text(3)};
 }
@@ -177,43 +291,166 @@ bool ServiceStore::setNickname(const std::string& mid, const std::string& nickna
   return Statement(db_, "UPDATE accounts SET nickname = ? WHERE mid = ?").bind(1, nickname).bind(2, mid).run();
 }
 
-bool ServiceStore::addSession(const std::string& cookie, const std::string& mid) {
-  return Statement(db_, "INSERT OR REPLACE INTO sessions(cookie, mid, created) VALUES(?, ?, strftime('%s','now'))")
-      .bind(1, cookie)
-      .bind(2, mid)
-      .run();
+std::string ServiceStore::sessionKey(const std::string& cookie) { return sha256(cookie); }
+
+bool ServiceStore::addSession(const std::string& cookie, const std::string& mid, const DeviceInfo& device) {
+  const std::int64_t now = now_();
+  return Statement(db_, "DELETE FROM sessions WHERE used <= ?").bind(1, now - kSessionIdle).run() &&
+         Statement(db_,
+                   "INSERT OR REPLACE INTO sessions(cookie, mid, created, used, device, os, address, public_id) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+             .bind(1, sessionKey(cookie))
+             .bind(2, mid)
+             .bind(3, now)
+             .bind(4, now)
+             .bind(5, device.device)
+             .bind(6, device.os)
+             .bind(7, device.address)
+             .bind(8, PasswordHash::randomHex(8))
+             .run();
 }
 
 std::optional<std::string> ServiceStore::sessionAccount(const std::string& cookie) {
-  Statement s(db_, "SELECT mid FROM sessions WHERE cookie = ?");
-  if (s.bind(1, cookie).step() != SQLITE_ROW) return std::nullopt;
-  return s.text(0);
+  const std::string key = sessionKey(cookie);
+  Statement s(db_, "SELECT mid, used FROM sessions WHERE cookie = ?");
+  if (s.bind(1, key).step() != SQLITE_ROW) return std::nullopt;
+  const std::string mid = s.text(0);
+  const std::int64_t used = s.integer(1);
+  const std::int64_t now = now_();
+  if (used <= now - kSessionIdle) {
+    (void)dropSession(cookie);
+    return std::nullopt;
+  }
+  if (now - used >= kUseGranularity) {
+    (void)Statement(db_, "UPDATE sessions SET used = ? WHERE cookie = ?").bind(1, now).bind(2, key).run();
+  }
+  return mid;
 }
 
 bool ServiceStore::dropSession(const std::string& cookie) {
-  return Statement(db_, "DELETE FROM sessions WHERE cookie = ?").bind(1, cookie).run();
+  return Statement(db_, "DELETE FROM sessions WHERE cookie = ?").bind(1, sessionKey(cookie)).run();
+}
+
+bool ServiceStore::dropSessionsOf(const std::string& mid, const std::string& keepCookie,
+                                  std::vector<std::string>& ended) {
+  const std::string keep = keepCookie.empty() ? std::string() : sessionKey(keepCookie);
+  Statement s(db_, "SELECT cookie FROM sessions WHERE mid = ? AND cookie != ?");
+  s.bind(1, mid).bind(2, keep);
+  std::vector<std::string> keys;
+  while (s.step() == SQLITE_ROW) keys.push_back(s.text(0));
+  if (!Statement(db_, "DELETE FROM sessions WHERE mid = ? AND cookie != ?").bind(1, mid).bind(2, keep).run()) {
+    return false;
+  }
+  ended.insert(ended.end(), keys.begin(), keys.end());
+  return true;
+}
+
+std::optional<std::string> ServiceStore::dropSessionById(const std::string& mid, const std::string& publicId) {
+  if (publicId.empty()) return std::nullopt;
+  Statement s(db_, "SELECT cookie FROM sessions WHERE mid = ? AND public_id = ?");
+  if (s.bind(1, mid).bind(2, publicId).step() != SQLITE_ROW) return std::nullopt;
+  const std::string key = s.text(0);
+  if (!Statement(db_, "DELETE FROM sessions WHERE cookie = ?").bind(1, key).run()) return std::nullopt;
+  return key;
+}
+
+std::vector<ServiceStore::SessionRow> ServiceStore::sessions(const std::string& mid) {
+  std::vector<SessionRow> out;
+  Statement s(db_,
+              "SELECT public_id, device, os, address, created FROM sessions WHERE mid = ? AND used > ? "
+              "ORDER BY created, rowid");
+  s.bind(1, mid).bind(2, now_() - kSessionIdle);
+  while (s.step() == SQLITE_ROW) out.push_back(SessionRow{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
+  return out;
 }
 
 bool ServiceStore::putCode(const std::string& purpose, const std::string& email, const std::string& code,
                            std::int64_t expires) {
-  return Statement(db_, "INSERT OR REPLACE INTO codes(purpose, email, code, expires) VALUES(?, ?, ?, ?)")
-      .bind(1, purpose)
-      .bind(2, email)
-      .bind(3, code)
-      .bind(4, expires)
-      .run();
+  const std::int64_t now = now_();
+  // What is older than a day throttles nothing any more.
+  return Statement(db_, "DELETE FROM code_sends WHERE time < ?").bind(1, now - 24 * 3600).run() &&
+         Statement(db_, "INSERT OR REPLACE INTO codes(purpose, email, code, expires, tries) VALUES(?, ?, ?, ?, 0)")
+             .bind(1, purpose)
+             .bind(2, folded(email))
+             .bind(3, codeHash(purpose, email, code))
+             .bind(4, expires)
+             .run() &&
+         Statement(db_, "INSERT INTO code_sends(purpose, email, time) VALUES(?, ?, ?)")
+             .bind(1, purpose)
+             .bind(2, folded(email))
+             .bind(3, now)
+             .run();
 }
 
 bool ServiceStore::hasCode(const std::string& purpose, const std::string& email, std::int64_t now) {
   Statement s(db_, "SELECT 1 FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
-  return s.bind(1, purpose).bind(2, email).bind(3, now).step() == SQLITE_ROW;
+  return s.bind(1, purpose).bind(2, folded(email)).bind(3, now).step() == SQLITE_ROW;
 }
 
-bool ServiceStore::takeCode(const std::string& purpose, const std::string& email, const std::string& code,
-                            std::int64_t now) {
-  Statement s(db_, "SELECT code FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
-  if (s.bind(1, purpose).bind(2, email).bind(3, now).step() != SQLITE_ROW || s.text(0) != code) return false;
-  return Statement(db_, "DELETE FROM codes WHERE purpose = ? AND email = ?").bind(1, purpose).bind(2, email).run();
+ServiceStore::CodeCheck ServiceStore::checkCode(const std::string& purpose, const std::string& email,
+                                                const std::string& code, std::int64_t now) {
+  const std::string address = folded(email);
+  Statement s(db_, "SELECT code, tries FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
+  if (s.bind(1, purpose).bind(2, address).bind(3, now).step() != SQLITE_ROW) return CodeCheck::none;
+  const bool match = s.text(0) == codeHash(purpose, email, code);
+  const std::int64_t tries = s.integer(1) + 1;
+  if (match || tries >= kMaxCodeTries) {
+    if (!Statement(db_, "DELETE FROM codes WHERE purpose = ? AND email = ?").bind(1, purpose).bind(2, address).run()) {
+      return CodeCheck::none;
+    }
+    return match ? CodeCheck::accepted : CodeCheck::wrong;
+  }
+  (void)Statement(db_, "UPDATE codes SET tries = ? WHERE purpose = ? AND email = ?")
+      .bind(1, tries)
+      .bind(2, purpose)
+      .bind(3, address)
+      .run();
+  return CodeCheck::wrong;
+}
+
+std::int64_t ServiceStore::lastCodeSent(const std::string& purpose, const std::string& email) {
+  Statement s(db_, "SELECT COALESCE(MAX(time), 0) FROM code_sends WHERE purpose = ? AND email = ?");
+  return s.bind(1, purpose).bind(2, folded(email)).step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+std::int64_t ServiceStore::codesSentSince(const std::string& purpose, const std::string& email, std::int64_t since) {
+  Statement s(db_, "SELECT COUNT(*) FROM code_sends WHERE purpose = ? AND email = ? AND time >= ?");
+  return s.bind(1, purpose).bind(2, folded(email)).bind(3, since).step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+std::vector<ServiceStore::SubAccountRow> ServiceStore::subAccounts(const std::string& mid) {
+  std::vector<SubAccountRow> out;
+  Statement s(db_, "SELECT id, name FROM subaccounts WHERE mid = ? AND deleted = 0 ORDER BY id");
+  s.bind(1, mid);
+  while (s.step() == SQLITE_ROW) out.push_back(SubAccountRow{s.integer(0), s.text(1)});
+  return out;
+}
+
+std::optional<std::int64_t> ServiceStore::addSubAccount(const std::string& mid, const std::string& name) {
+  // Deleted rows stay as tombstones: a new sub-account never takes the id, and so the
+  // records, of a deleted one.
+  Statement n(db_, "SELECT COALESCE(MAX(id), 0) + 1 FROM subaccounts WHERE mid = ?");
+  if (n.bind(1, mid).step() != SQLITE_ROW) return std::nullopt;
+  const std::int64_t id = n.integer(0);
+  if (!Statement(db_, "INSERT INTO subaccounts(mid, id, name) VALUES(?, ?, ?)").bind(1, mid).bind(2, id).bind(3, name).run()) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+bool ServiceStore::renameSubAccount(const std::string& mid, std::int64_t id, const std::string& name) {
+  return Statement(db_,
+                   "INSERT INTO subaccounts(mid, id, name) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(mid, id) DO UPDATE SET name = ?3 WHERE deleted = 0")
+      .bind(1, mid)
+      .bind(2, id)
+      .bind(3, name)
+      .run();
+}
+
+bool ServiceStore::dropSubAccount(const std::string& mid, std::int64_t id) {
+  Statement s(db_, "UPDATE subaccounts SET deleted = 1 WHERE mid = ? AND id = ? AND deleted = 0");
+  return s.bind(1, mid).bind(2, id).run() && sqlite3_changes(db_) > 0;
 }
 
 std::int64_t ServiceStore::clock(const std::string& mid) {
@@ -257,6 +494,14 @@ bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const Reco
              .bind(2, k)
              .bind(3, row.key)
              .bind(4, body)
+             .run() &&
+         Statement(db_,
+                   "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN "
+                   "(SELECT seq FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
+             .bind(1, mid)
+             .bind(2, k)
+             .bind(3, row.key)
+             .bind(4, kMaxVersions)
              .run();
 }
 

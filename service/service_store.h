@@ -1,5 +1,7 @@
 // The service's storage: one SQLite database (WAL, full sync) holding accounts, sessions,
-// codes, every version of every record and the configuration values. A write is durable
+// codes, the last versions of every record, the sub-accounts and the configuration values.
+// Session cookies and mailed codes are kept only as SHA-256 hashes: a copy of the file
+// signs nobody in. Addresses are compared without regard to ASCII letter case. A write is durable
 // when its transaction's commit() returned true: the service answers only after that,
 // so a killed process never loses a write it acknowledged. ":memory:" opens a private
 // database (the test fakes). Not thread-safe: callers hold mutex() around every use.
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,14 +50,51 @@ class ServiceStore final {
     Json body;
   };
 
+  // A signed-in device as the devices page lists it.
+  struct SessionRow {
+    std::string publicId;  // names the session to others; never the cookie
+    std::string device;
+    std::string os;
+    std::string address;
+    std::int64_t created = 0;
+  };
+
+  // What a client says of itself at sign-in (all optional, bounded by the caller).
+  struct DeviceInfo {
+    std::string device;
+    std::string os;
+    std::string address;
+  };
+
+  struct SubAccountRow {
+    std::int64_t id = 0;
+    std::string name;
+  };
+
+  // How a presented code fared.
+  enum class CodeCheck { accepted, wrong, none };
+
+  // Versions kept per record: the newest this many (the history pages list at most the
+  // 20 a note keeps locally, a day item keeps 10), so a record saved again and again does
+  // not grow the file without end.
+  static constexpr std::int64_t kMaxVersions = 20;
+  // A wrong code counts against the code; at this many the code is gone.
+  static constexpr std::int64_t kMaxCodeTries = 5;
+  // A session unused this long (seconds) is over.
+  static constexpr std::int64_t kSessionIdle = 30 * 24 * 3600;
+
   // Opens (creating when missing) the database at `path`; nullptr with `error` set when it
-  // cannot be opened or its schema cannot be made.
+  // cannot be opened or its schema cannot be made. A database of an older layout (clear
+  // cookies and codes) is brought up to date in place.
   [[nodiscard]] static std::unique_ptr<ServiceStore> open(const std::string& path, std::string& error);
   ServiceStore(const ServiceStore&) = delete;
   ServiceStore& operator=(const ServiceStore&) = delete;
   ~ServiceStore();
 
   [[nodiscard]] std::mutex& mutex() { return mutex_; }
+  // Seconds since the epoch (the system clock by default); tests fix it.
+  void setClock(std::function<std::int64_t()> now);
+  [[nodiscard]] std::int64_t now() const { return now_(); }
 
   // One write transaction (BEGIN IMMEDIATE); rolled back unless commit() succeeded.
   class Transaction final {
@@ -80,17 +120,39 @@ class ServiceStore final {
   bool setPasswordHash(const std::string& mid, const std::string& hash);
   bool setNickname(const std::string& mid, const std::string& nickname);
 
-  // Sessions: a cookie header speaks for one account until it is dropped.
-  bool addSession(const std::string& cookie, const std::string& mid);
+  // Sessions: a cookie header speaks for one account until it is dropped or lies unused
+  // for kSessionIdle. sessionAccount marks the session used (at most once an hour).
+  bool addSession(const std::string& cookie, const std::string& mid, const DeviceInfo& device = {});
   [[nodiscard]] std::optional<std::string> sessionAccount(const std::string& cookie);
   bool dropSession(const std::string& cookie);
+  // The key a session is stored under: what sockets of that session are known by.
+  [[nodiscard]] static std::string sessionKey(const std::string& cookie);
+  // Ends every session of the account but the one of `keepCookie` (none when empty);
+  // the keys of those ended go into `ended`.
+  bool dropSessionsOf(const std::string& mid, const std::string& keepCookie, std::vector<std::string>& ended);
+  // Ends the account's session with this public id; its key, or nothing when there is none.
+  [[nodiscard]] std::optional<std::string> dropSessionById(const std::string& mid, const std::string& publicId);
+  [[nodiscard]] std::vector<SessionRow> sessions(const std::string& mid);
 
-  // Codes sent by mail for a purpose ("regist", "reset") and address; takeCode consumes a
-  // matching one that has not expired (seconds since the epoch).
+  // Codes sent by mail for a purpose ("regist", "reset") and address. putCode replaces the
+  // address's code for that purpose; checkCode consumes a matching one that has not
+  // expired, and counts a wrong one against it (kMaxCodeTries wrong ones end it).
   bool putCode(const std::string& purpose, const std::string& email, const std::string& code, std::int64_t expires);
   [[nodiscard]] bool hasCode(const std::string& purpose, const std::string& email, std::int64_t now);
-  [[nodiscard]] bool takeCode(const std::string& purpose, const std::string& email, const std::string& code,
-                              std::int64_t now);
+  [[nodiscard]] CodeCheck checkCode(const std::string& purpose, const std::string& email, const std::string& code,
+                                    std::int64_t now);
+  // When the address was last sent a code for the purpose, and how many codes it was sent
+  // since `since`.
+  [[nodiscard]] std::int64_t lastCodeSent(const std::string& purpose, const std::string& email);
+  [[nodiscard]] std::int64_t codesSentSince(const std::string& purpose, const std::string& email, std::int64_t since);
+
+  // Sub-accounts of an account other than the default one (id 0, which has a row only
+  // once renamed).
+  [[nodiscard]] std::vector<SubAccountRow> subAccounts(const std::string& mid);
+  [[nodiscard]] std::optional<std::int64_t> addSubAccount(const std::string& mid, const std::string& name);
+  bool renameSubAccount(const std::string& mid, std::int64_t id, const std::string& name);
+  // False when the account has no such sub-account.
+  [[nodiscard]] bool dropSubAccount(const std::string& mid, std::int64_t id);
 
   // The account's clock: every change moves it on by one; tick() returns the new time.
   [[nodiscard]] std::int64_t clock(const std::string& mid);
@@ -121,11 +183,14 @@ class ServiceStore final {
   [[nodiscard]] std::int64_t latestConfigTime(const std::string& mid);
 
  private:
-  explicit ServiceStore(sqlite3* db) : db_(db) {}
+  explicit ServiceStore(sqlite3* db);
   bool exec(const char* sql);
+  bool migrate();
+  [[nodiscard]] bool hasColumn(const char* table, const char* column);
 
   sqlite3* db_;
   std::mutex mutex_;
+  std::function<std::int64_t()> now_;
 };
 
 }  // namespace moravin::service

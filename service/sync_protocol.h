@@ -1,6 +1,8 @@
 // The sync side of the cloud service: the server number, the index, the downloads and
 // uploads of day items, events and notes (every version kept), the deletion of a day's or
-// a note's kept versions and the configuration values. Each account has an integer clock that every change moves
+// a note's kept versions, the configuration values and the sub-accounts (each change of
+// those moves the "user_sub_account" configuration value on, which tells the account's
+// devices to fetch the list again). Each account has an integer clock that every change moves
 // on by one: it is the server time of the change, the index's timestamp and the cursor
 // clients keep. A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
@@ -38,6 +40,9 @@ class SyncProtocol final {
   static constexpr std::size_t kMaxKey = 512;
   // A download or upload names at most this many records (the clients' page).
   static constexpr std::size_t kMaxPage = 300;
+  // Sub-accounts of one account at most, and the characters of a name (the page takes 12).
+  static constexpr std::size_t kMaxSubAccounts = 100;
+  static constexpr std::size_t kMaxSubAccountName = 64;
 
   explicit SyncProtocol(ServiceStore& store, int srvno = 1);
   SyncProtocol(const SyncProtocol&) = delete;
@@ -95,6 +100,10 @@ class SyncProtocol final {
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
+  std::optional<Reply> subAccountRequest(const Request& request);
+  Outcome subAccountList(const std::string& mid, const std::string& lang);
+  // Moves "user_sub_account" on after a change of the account's sub-accounts.
+  Outcome subAccountsChanged(const std::string& mid, std::vector<Change>& changes);
 
   ServiceStore& store_;
   int srvno_;

@@ -196,6 +196,7 @@ TEST_F(CloudServiceTest, RefusalsAreWordedInTheClientsLanguage) {
     EXPECT_EQ(second["errorid"], errorid::kWrongPassword);
     EXPECT_EQ(second["errordesc"], c.wrongPassword);
   }
+  now_ += 1;  // five wrong passwords in a row: the next try waits a second
   Request good = request("POST", "api/email/app/login", "", R"({"username":"ann@example.com","password":"Ann-pw-1234"})");
   good.headers["language"] = "zh_CN";
   EXPECT_EQ(envelopeOf(service_->handle(good))["result"], 1);

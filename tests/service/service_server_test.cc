@@ -108,5 +108,25 @@ TEST_F(ServiceServerTest, ANotificationSocketIsToldOfTheChangesMadeBeforeItOpene
   EXPECT_EQ(*bob, (Json{{"sync", "0"}, {"event", "0"}, {"note", "0"}, {"config", "0"}}));
 }
 
+// A session that ends takes its sockets with it; the account's other sessions keep theirs.
+TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-phone", "ann"));
+  Client desk(url_, "sid=ann");
+  Client phone(url_, "sid=ann-phone");
+  Client bob(url_, "sid=bob");
+  const auto greeted = [](const Client& c) { return c.failed || !c.frames.empty(); };
+  ASSERT_TRUE(test::pumpUntil([&] { return greeted(desk) && greeted(phone) && greeted(bob); }));
+  ASSERT_FALSE(desk.failed || phone.failed || bob.failed);
+  const auto state = [](const Client& c) { return soup_websocket_connection_get_state(c.connection); };
+
+  ASSERT_EQ(Json::parse(service_->handle(request("GET", "api/users/account/logout", "sid=ann")).body)["result"], 1);
+  EXPECT_TRUE(test::pumpUntil([&] { return state(desk) == SOUP_WEBSOCKET_STATE_CLOSED; }));
+  // The phone still hears of changes; Bob's socket was never touched.
+  ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "n-1"}}));
+  EXPECT_TRUE(test::pumpUntil([&] { return phone.frames.size() == 2; }));
+  EXPECT_EQ(state(phone), SOUP_WEBSOCKET_STATE_OPEN);
+  EXPECT_EQ(state(bob), SOUP_WEBSOCKET_STATE_OPEN);
+}
+
 }  // namespace
 }  // namespace moravin::service

@@ -139,6 +139,7 @@ const Entry kEntries[] = {
     {"registAccount", {"Regist Account", "注册账号", "註冊帳號", "회원가입"}},
     {"forgetPassword", {"Forget Password", "忘记密码", "忘記密碼", "비밀번호 찾기"}},
     {"pwdNotSame", {"Password is inconsistent", "两次输入的密码不一致", "兩次輸入的密碼不一致", "비밀번호가 일치하지 않습니다"}},
+    {"pwdTooShort", {"The password needs at least 8 characters", "密码至少需要 8 个字符", "密碼至少需要 8 個字元", "비밀번호는 8자 이상이어야 합니다"}},
     {"logingin", {"Loging...", "登录中...", "登入中...", "로그인 중..."}},
     {"wxNotInstalled", {"Wechat not installed", "未安装微信", "未安裝微信", "WeChat이 설치되어 있지 않습니다"}},
     {"maxLengthInputLimit", {"Enter at most %d characters~", "最多输入%d个字符哦~", "最多輸入%d個字元哦~", "최대 %d자까지 입력할 수 있어요~"}},
@@ -550,6 +551,7 @@ const Entry kEntries[] = {
     {"userAgreementSubTitle6", {"", "六、协议的变更与终止", "", ""}},
     {"userAgreementSubContent6_1", {"", "6.1 我们可能会根据需要更新本协议，更新后的协议将在软件中公布；如您不同意更新后的内容，可以停止使用并注销账号。您注销账号后，本协议随之终止。", "", ""}},
     {"cannotOpenLink", {"This link cannot be opened: %s", "暂不能处理这条链接:%s", "暫不能處理這條連結:%s", "이 링크를 열 수 없습니다: %s"}},
+    {"browserSignInNotOpened", {"The sign-in page could not be opened: no web browser took it", "无法打开登录页面：没有可用的浏览器", "無法開啟登入頁面：沒有可用的瀏覽器", "로그인 페이지를 열 수 없습니다: 사용할 수 있는 웹 브라우저가 없습니다"}},
     {"cacheLog", {"Cache log", "缓存日志", "快取日誌", "캐시 로그"}},
     {"phoneApp", {"Phone app", "手机版", "手機版", "모바일 앱"}},
 };

@@ -1,11 +1,11 @@
 #include "modules/login/bindings/login_binding.h"
 
-#include "components/common/other_util.h"
 #include "components/dialog/dialog_util.h"
 #include "framework/registry.h"
 #include "init/app_init.h"
 #include "modules/login/controllers/login_controller.h"
 #include "services/channel/channel_util.h"
+#include "utils/launch_url.h"
 
 namespace moravin {
 
@@ -19,7 +19,7 @@ void LoginBinding::dependencies(RouteScope& scope) {
     LoginController::Ui ui;
     ui.showLoading = [](const std::string& text) { DialogUtil::showLoading(text); };
     ui.dismissLoading = [] { DialogUtil::dismissLoading(); };
-    ui.launchUrl = [](const std::string& url) { return OtherUtil::launchURL(url); };
+    ui.launchUrl = [](const std::string& url) { return launchURL(url); };
     ui.goHome = [] {
       // Leaving "/login" removes this controller: do it after the reply's turn.
       Glib::signal_idle().connect_once([] {

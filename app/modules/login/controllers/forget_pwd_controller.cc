@@ -18,6 +18,10 @@ std::optional<AccountFormController::Submission> ForgetPwdController::ownSubmiss
     warn("pwdNotSame");
     return std::nullopt;
   }
+  if (const std::string warning = AccountFormCheck::newPasswordWarning(password); !warning.empty()) {
+    warn(warning.c_str());
+    return std::nullopt;
+  }
   nlohmann::ordered_json body;
   body["username"] = email;
   body["newpassword"] = password;

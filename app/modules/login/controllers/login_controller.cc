@@ -115,7 +115,8 @@ void LoginController::onWsEvent(const WsEvent& event) {
     if (!event.data.is_string() || event.data.get<std::string>() != loginCid_) return;
     const std::string url = languageCode() == "chs" ? UrlGlobal::getWechatLoginWebPageUrl(loginCid_)
                                                     : UrlGlobal::getGoogleLoginWebPageUrl(loginCid_);
-    if (ui_.launchUrl) ui_.launchUrl(url);
+    // The page's address carries the relay's key: a failure is told without it.
+    if (ui_.launchUrl && !ui_.launchUrl(url)) ToastUtil::error(LanguageService::tr("browserSignInNotOpened"));
     return;
   }
   if (event.state != WsEventState::login || busy_) return;

@@ -33,7 +33,7 @@ class LoginController final : public Controller, public Registered<LoginControll
     std::function<void(const std::string& text)> showLoading;
     std::function<void()> dismissLoading;
     std::function<void()> goHome;                          // replaces "/login" with "/"
-    std::function<bool(const std::string& url)> launchUrl;  // shows its own failure toast
+    std::function<bool(const std::string& url)> launchUrl;  // false when no browser took the page
   };
   struct Options {
     std::string channel = "linux";  // the distribution channel; "google" offers Google for every language

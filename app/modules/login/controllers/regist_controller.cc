@@ -19,6 +19,10 @@ std::optional<AccountFormController::Submission> RegistController::ownSubmission
     warn("pwdHint");
     return std::nullopt;
   }
+  if (const std::string warning = AccountFormCheck::newPasswordWarning(password); !warning.empty()) {
+    warn(warning.c_str());
+    return std::nullopt;
+  }
   nlohmann::ordered_json body;
   body["email"] = email;
   body["password"] = password;

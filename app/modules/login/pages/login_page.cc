@@ -10,6 +10,7 @@
 #include "components/button/flat_button.h"
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
+#include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/textfield/email_text_field.h"
 #include "components/textfield/pwd_text_field.h"
@@ -222,10 +223,12 @@ void LoginPage::rebuild() {
   if (controller_.isNeedWechatLogin()) {
     wechat_ = iconButton("iconWechat", [this] { controller_.startBrowserLogin(); }, "login-wechat");
     methods->pack_start(*wechat_, false, false);
+    WidgetPlaceLog::follow(*wechat_, "login wechat");
   }
   if (controller_.isNeedGoogleLogin()) {
     google_ = iconButton("iconGoogle", [this] { controller_.startBrowserLogin(); }, "login-google");
     methods->pack_start(*google_, false, false);
+    WidgetPlaceLog::follow(*google_, "login google");
   }
   card->pack_start(*methods, false, false);
   column->pack_start(*card, false, false);

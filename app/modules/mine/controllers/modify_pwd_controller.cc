@@ -11,12 +11,12 @@ void ModifyPwdController::modifyPwd() {
   const std::string oldPwd = AccountFormCheck::trimmed(oldPwdInput->text());
   const std::string newPwd = AccountFormCheck::trimmed(newPwdInput->text());
   const std::string again = AccountFormCheck::trimmed(againPwdInput->text());
-  const char* warning = oldPwd.empty()   ? "pwdOldHint"
-                        : newPwd.empty() ? "pwdNewHint"
-                        : again.empty()  ? "pwdAgainHint"
-                        : newPwd != again ? "pwdNotSame"
-                                          : nullptr;
-  if (warning != nullptr) {
+  const std::string warning = oldPwd.empty()    ? "pwdOldHint"
+                              : newPwd.empty()  ? "pwdNewHint"
+                              : again.empty()   ? "pwdAgainHint"
+                              : newPwd != again ? "pwdNotSame"
+                                                : AccountFormCheck::newPasswordWarning(newPwd);
+  if (!warning.empty()) {
     ToastUtil::waring(LanguageService::tr(warning));
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "components/common/first_refresh.h"
 #include "components/common/loading_empty.h"
+#include "components/common/widget_place_log.h"
 #include "modules/mine/views/online_device_item.h"
 
 namespace moravin {
@@ -27,10 +28,12 @@ void OnlineDevicePage::build() {
     return;
   }
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  std::size_t n = 0;
   for (const OnlineDevice& device : c.devices()) {
-    column->pack_start(
-        *Gtk::make_managed<OnlineDeviceItem>(device, [this, device] { controller_->offlineDevice(device); }), false,
-        false);
+    auto* item = Gtk::make_managed<OnlineDeviceItem>(device, [this, device] { controller_->offlineDevice(device); });
+    // Logged for the end-to-end tests, which find each card by its device.
+    WidgetPlaceLog::follow(*item, "online device " + std::to_string(n++) + " " + device.pcname);
+    column->pack_start(*item, false, false);
   }
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

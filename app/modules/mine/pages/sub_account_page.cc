@@ -10,6 +10,7 @@
 #include "components/button/fitted_label.h"
 #include "components/common/first_refresh.h"
 #include "components/common/loading_empty.h"
+#include "components/common/widget_place_log.h"
 #include "init/constants.h"
 #include "modules/mine/pages/account_dialogs.h"
 #include "res/language/language_service.h"
@@ -99,6 +100,7 @@ void SubAccountPage::build() {
     add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", std::nullopt, ImageFormat::png, scaledPx(20), scaledPx(20)));
     add->signal_clicked().connect([this] { onCreateNewSubAccount(); });
     leading().pack_start(*add, false, false);
+    WidgetPlaceLog::follow(*add, "sub account add");
   }
   if (c.status() == ApiCallStatus::loading) {
     body().pack_start(*Gtk::make_managed<FirstRefresh>(), true, true);
@@ -112,7 +114,7 @@ void SubAccountPage::build() {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) column->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
-    column->pack_start(*buildRow(rows[i]), false, false);
+    column->pack_start(*buildRow(rows[i], i), false, false);
   }
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -120,7 +122,7 @@ void SubAccountPage::build() {
   body().pack_start(*scroll, true, true);
 }
 
-Gtk::Widget* SubAccountPage::buildRow(const SubAccountController::Row& row) {
+Gtk::Widget* SubAccountPage::buildRow(const SubAccountController::Row& row, std::size_t index) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(10));
   box->set_size_request(-1, scaledPx(50));
   const bool share = controller_->isShareUser();
@@ -135,23 +137,34 @@ Gtk::Widget* SubAccountPage::buildRow(const SubAccountController::Row& row) {
   if (share) {
     box->pack_end(*marker, false, false);
   } else {
+    // Places are logged for the end-to-end tests, which click them.
+    const std::string n = std::to_string(index);
     if (row.canModify) {
-      box->pack_end(*textButton(LanguageService::tr("subAccountChangeSmiple"), [this, row] { onChangeName(row); },
-                                "sub-account-modify"),
-                    false, false);
+      auto* modify = textButton(LanguageService::tr("subAccountChangeSmiple"), [this, row] { onChangeName(row); },
+                                "sub-account-modify");
+      WidgetPlaceLog::follow(*modify, "sub account modify " + n);
+      box->pack_end(*modify, false, false);
     }
     if (row.canDelete) {
-      box->pack_end(*textButton(LanguageService::tr("subAccountDeleteSmiple"), [this, row] { onDelete(row); },
-                                "sub-account-delete"),
-                    false, false);
+      auto* remove = textButton(LanguageService::tr("subAccountDeleteSmiple"), [this, row] { onDelete(row); },
+                                "sub-account-delete");
+      WidgetPlaceLog::follow(*remove, "sub account delete " + n);
+      box->pack_end(*remove, false, false);
     }
   }
   auto* tap = Gtk::make_managed<Gtk::EventBox>();
   tap->set_name(row.selected ? "sub-account-row-selected" : "sub-account-row");
+  WidgetPlaceLog::follow(*tap, "sub account row " + std::to_string(index) + " " + row.title);
   tap->add(*box);
   tap->add_events(Gdk::BUTTON_RELEASE_MASK);
-  tap->signal_button_release_event().connect([this, row](GdkEventButton* e) {
+  tap->signal_button_release_event().connect([this, row, tap](GdkEventButton* e) {
     if (e->button != 1) return false;
+    // The release of a press on the row's Modify or Delete button comes here too: that
+    // press is the button's alone and must not switch to the row's sub-account as well.
+    for (GtkWidget* w = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)); w != nullptr && w != tap->Gtk::Widget::gobj();
+         w = gtk_widget_get_parent(w)) {
+      if (GTK_IS_BUTTON(w)) return false;
+    }
     controller_->tapRow(row);
     return true;
   });

@@ -22,7 +22,7 @@ class SubAccountPage final : public AccountDialogFrame {
   void on_map() override;
 
  private:
-  Gtk::Widget* buildRow(const SubAccountController::Row& row);
+  Gtk::Widget* buildRow(const SubAccountController::Row& row, std::size_t index);
   void onCreateNewSubAccount();
   void onChangeName(const SubAccountController::Row& row);
   void onDelete(const SubAccountController::Row& row);

@@ -94,6 +94,9 @@ TEST_F(AccountFormTest, ChecksStopAtTheFirstFailureAndSendNothing) {
       {"reset repeat empty", false, "ann@example.com", "1", "pw", "", "Please input password"},
       {"reset new empty", false, "ann@example.com", "1", " ", "pw", "Please input password"},
       {"reset one letter apart", false, "ann@example.com", "1", "secret1", "secret2", "Password is inconsistent"},
+      // The service refuses shorter new passwords: the form says so in the interface's language.
+      {"regist seven letters", true, "ann@example.com", "1", "Ann", " Pw-1234 ", "The password needs at least 8 characters"},
+      {"reset seven letters", false, "ann@example.com", "1", "Pw-1234", "Pw-1234", "The password needs at least 8 characters"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -61,7 +61,7 @@ class LoginControllerTest : public test::CloudFixture {
     ui.goHome = [this] { ++homes_; };
     ui.launchUrl = [this](const std::string& url) {
       opened_.push_back(url);
-      return true;
+      return browser_;
     };
     controller->setUi(ui);
     return Registry::instance().put(std::move(controller), true);
@@ -88,6 +88,7 @@ class LoginControllerTest : public test::CloudFixture {
   int dismissals_ = 0;
   int homes_ = 0;
   std::vector<std::string> opened_;
+  bool browser_ = true;  // whether a browser takes the pages opened
 };
 
 TEST_F(LoginControllerTest, ChecksStopAtTheFirstFailureAndSendNothing) {
@@ -236,6 +237,21 @@ TEST_F(LoginControllerTest, BrowserSignInFollowsOnlyTheNewestRelay) {
   bus_.fire(WsEvent{WsEventState::login, {{"type", "google"}, {"code", again}}, key});
   test::pumpPending();
   EXPECT_EQ(cloud_.requestCount("api/google/app/login"), 1u);
+}
+
+// Without a browser the page says so in words: never the page's address with its relay key.
+TEST_F(LoginControllerTest, ASignInPageNoBrowserTookIsToldWithoutItsKey) {
+  browser_ = false;
+  LoginController& c = open();
+  c.startBrowserLogin();
+  ASSERT_EQ(ws_->relays.size(), 1u);
+  const std::string key = ws_->relays[0];
+  bus_.fire(WsEvent{WsEventState::loginready, key, key});
+  test::pumpPending();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(ToastUtil::currentKind(), "error");
+  EXPECT_EQ(ToastUtil::currentText(), "The sign-in page could not be opened: no web browser took it");
+  EXPECT_EQ(ToastUtil::currentText().find(key), std::string::npos);
 }
 
 TEST_F(LoginControllerTest, ButtonsFollowLanguageAndChannel) {

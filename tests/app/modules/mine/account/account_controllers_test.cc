@@ -262,8 +262,11 @@ TEST_F(AccountControllersTest, PasswordChecksRunInOrderAfterTrimming) {
       {"old", " ", "x", "Please input new password"},
       {"old", "new", "  ", "Please input password again"},
       {"old", "new", "New", "Password is inconsistent"},
-      {"old", "new", " new  ", nullptr},
-      {"same", "same", "same", nullptr},
+      {"old", "new-1234", "new-123", "Password is inconsistent"},
+      {"old", "new-123", "new-123", "The password needs at least 8 characters"},
+      {"old", "new-1234", " new-1234  ", nullptr},
+      {"same-pw-1", "same-pw-1", "same-pw-1", nullptr},
+      {"old", "密码密码密码密码", "密码密码密码密码", nullptr},  // eight characters
   };
   signInAs("u1");
   cloud_.reply("POST", "api/users/account/change/password", FakeReply::envelope());
@@ -341,8 +344,8 @@ TEST_F(AccountControllersTest, EveryRequestFailureToastsAndClosesTheOverlay) {
        [&]() -> AccountPageController& {
          auto& c = open<ModifyPwdController>();
          c.oldPwdInput->setText("a");
-         c.newPwdInput->setText("b");
-         c.againPwdInput->setText("b");
+         c.newPwdInput->setText("b-pw-1234");
+         c.againPwdInput->setText("b-pw-1234");
          c.modifyPwd();
          return c;
        }},

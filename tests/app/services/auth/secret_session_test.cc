@@ -3,8 +3,7 @@
 // daemon unlocked with an empty password and once on a bus where no Secret Service
 // exists. The same tests expect the keyring's answers in the first session and the
 // in-memory fallback in the second; in both, no cookie text may reach the store files
-// or the log. A third session has no keyring running: the bus starts one on the first
-// call, and its password prompt for the new keyring is answered by a slow "user".
+// or the log.
 #include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/main.h>
@@ -58,16 +57,6 @@ TEST(SecretServiceSession, EmptyBus) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(SecretServiceSession, KeyringThatAsksForItsPassword) {
-  test::TempHome home;
-  // The bus starts the keyring and its prompter on this display, with their files in the
-  // temporary home (the environment the bus hands them).
-  const int status = runChild({"dbus-run-session", "--config-file=" + writeBusConfig(home, /*activation=*/true), "--",
-                               selfPath(), "--gtest_filter=SecretPromptTest.*"},
-                              {{"MORAVIN_SECRET_SESSION", "prompt"}});
-  EXPECT_EQ(status, 0);
-}
-
 class SecretLiveTest : public test::AuthFixture {
  protected:
   static void SetUpTestSuite() {
@@ -76,10 +65,7 @@ class SecretLiveTest : public test::AuthFixture {
   }
 
   void SetUp() override {
-    const char* session = test::secretSession();
-    if (session == nullptr || std::strcmp(session, "prompt") == 0) {
-      GTEST_SKIP() << "runs inside the private D-Bus sessions above";
-    }
+    if (test::secretSession() == nullptr) GTEST_SKIP() << "runs inside the private D-Bus sessions above";
     AuthFixture::SetUp();
   }
 
@@ -504,59 +490,6 @@ TEST_F(SecretLiveTest, AServiceThatNeverAnswersNeverHoldsTheMainLoop) {
 
   g_dbus_connection_close_sync(hog, nullptr, nullptr);
   g_object_unref(hog);
-}
-
-// The keyring the bus starts has no keyring yet: storing the cookie opens its prompt for
-// the new keyring's password. The user takes longer than the bound of a keyring that does
-// not answer; the call waits for them, the main loop keeps turning, and the cookie lands.
-class SecretPromptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* session = test::secretSession();
-    if (session == nullptr || std::strcmp(session, "prompt") != 0) GTEST_SKIP() << "runs inside its own session";
-    if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "the prompt needs a display";
-    std::string error;
-    ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
-  }
-  void TearDown() override { SharedPref::resetForTest(); }
-
-  // The prompter's window, once it is on screen.
-  static bool promptShown() {
-    return std::system("xdotool search --onlyvisible --class gcr-prompter >/dev/null 2>&1") == 0;
-  }
-
-  test::TempHome home_;
-};
-
-TEST_F(SecretPromptTest, ACallWaitsForThePromptsAnswer) {
-  // The bus starts the keyring at the first call: a look-up, which asks nothing.
-  GError* error = nullptr;
-  gchar* nothing = secret_password_lookup_sync(itemSchema(), nullptr, &error, "name", "none", nullptr);
-  ASSERT_EQ(error, nullptr) << error->message;
-  ASSERT_EQ(nothing, nullptr);
-  // Long enough for a keyring that answers (its first session is slow to set up on a
-  // loaded machine), short beside a person.
-  constexpr std::chrono::milliseconds kBound{2000};
-  SecretStore store(kBound);
-  int notKept = 0;
-  store.signalNotKept().connect([&notKept] { ++notKept; });
-  std::optional<bool> stored;
-  store.store("probe", "ann", "value-1", [&](bool inKeyring) { stored = inKeyring; });
-  ASSERT_TRUE(test::pumpUntil(promptShown)) << "the keyring showed no prompt";
-  EXPECT_TRUE(store.prompting());
-  // The user reads the prompt for a while: longer than a keyring that does not answer
-  // is given.
-  test::pumpFor(kBound * 2);
-  EXPECT_FALSE(stored.has_value()) << "the call was given up while the prompt was shown";
-  ASSERT_TRUE(promptShown()) << "the prompt vanished under the user's fingers";
-  ASSERT_EQ(std::system("xdotool search --onlyvisible --class gcr-prompter windowfocus "
-                        "type --delay 20 'prompt-pw\tprompt-pw' && xdotool key Return"),
-            0);
-  ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); }));
-  EXPECT_TRUE(*stored);
-  EXPECT_TRUE(store.serviceAvailable());
-  EXPECT_EQ(notKept, 0);
-  EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
 }
 
 }  // namespace

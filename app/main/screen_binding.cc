@@ -26,6 +26,10 @@
 #include "services/calendar/calendar_service.h"
 #include "services/launch/holiday_service.h"
 #include "services/launch/launch_service.h"
+#include "services/auth/secret_store.h"
+#include "services/sync/unsent_upload.h"
+#include "modules/main/pages/cookie_not_kept_notice.h"
+#include "framework/registry.h"
 #include "services/ws/ws_service.h"
 #include "utils/logger.h"
 
@@ -46,9 +50,14 @@ void ScreenBinding::dependencies() {
     std::string error;
     if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
     loaded();  // the data services have their records either way
+    // Changes left unsent by an earlier run go out once the service answers.
+    UnsentUpload::to().recordsLoaded();
   };
   splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
   splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };
+
+  // A sign-in the keyring did not keep is told in the window.
+  if (SecretStore* secrets = Registry::instance().find<SecretStore>()) CookieNotKeptNotice::watch(*secrets);
 
   MainController::Hooks& main = MainController::hooks();
   main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };

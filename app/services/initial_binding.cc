@@ -38,6 +38,7 @@
 #include "services/sync/sync_note_service.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
+#include "services/sync/unsent_upload.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
@@ -190,6 +191,8 @@ void InitialBinding::dependencies() {
   syncHooks.requestReview = [] { ReviewRequestService::to().tryRequestReview(); };
   syncHooks.sendMessage = [](const std::string& text) { WsService::to().sendMessage(text); };
   coordinator.setHooks(std::move(syncHooks));
+  // Beside the numbered services, like the secret store: it only watches the others.
+  Registry::instance().put<UnsentUpload>(std::make_unique<UnsentUpload>(Event::to(), UnsentUpload::appPort()), true);
   SyncConfigService::Hooks configHooks;
   configHooks.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
   configHooks.requestSubAccountList = [](bool needSync) { SubAccountService::to().requestSubAccountList(needSync); };

@@ -5,7 +5,9 @@
 # code read from the service's log and signs in; a line typed into a day and an event made
 # from the day card reach the service. The service is then stopped, and a second program
 # with a HOME of its own (a second device) starts it again through the same script, signs
-# in to the same account and gets both with nothing pressed. A line typed on the second
+# in to the same account and gets both with nothing pressed. Before that, two lines typed
+# on the first program while the service is stopped leave by themselves once it is back,
+# and the second program gets them too. A line typed on the second
 # program reaches the first by the notification push, with nothing pressed there. Last,
 # run-local finds the running service and starts no other.
 # Screenshots go to the given folder. Needs an X display and a session bus.
@@ -126,17 +128,38 @@ await 'dialog [0-9]+ closed: common' 2
 close_day
 served 'POST api/event/v1/upload 200'
 shot local_service_first_device
+
+# An outage: two lines typed while the service is stopped are uploaded once it answers
+# again, with nothing pressed.
+bash "$runlocal" --stop >/dev/null
+served 'stopped'
+uploads=$(grep -c 'POST api/data/v1/upload 200' "$slog")
+for day in "5 eggs" "6 tea"; do
+  set -- $day
+  open_day "$1" 2
+  m=$(mark)
+  xdotool type --delay 40 "$2"
+  close_day
+  logged_since "$m" 'cloud sync button: idle' || die "the sync during the outage never ended"
+done
+holds item_table tea || die "the lines typed during the outage were not saved"
+bash "$runlocal" --service >/dev/null || die "run-local did not start the service again"
+served 'POST api/data/v1/upload 200' $((uploads + 1))
+shot local_service_after_outage
 a_pid=$pid a_wid=$wid a_log=$log a_home=$home
 
 # 2. The service stops; the second device's run-local starts it again on the same data.
 bash "$runlocal" --stop >/dev/null
-served 'stopped'
+served 'stopped' 2
 device b
 grep -q 'run-local: started the service' "$log" || die "the second run-local did not start the service again"
 sign_in b
 # Nothing pressed: the service tells the new socket what changed before it opened.
 eventually holds item_table milk || die "the second device never got the day's line by itself"
 eventually holds event_table swim || die "the second device never got the event by itself"
+for line in eggs tea; do
+  eventually holds item_table "$line" || die "the line '$line' typed during the outage never reached the service"
+done
 # The cloud button syncs too (a press during the sync that is still running is not taken:
 # that run's end is the idle line then).
 m=$(mark)
@@ -163,5 +186,5 @@ grep -rqF "$password" "$work/a" "$work/b" && die "the password reached a file of
 # (its output read whole: a reader that quits at the first line would fail its second one)
 again=$(bash "$runlocal" --service) || die "run-local failed to find the running service: $again"
 [[ $again == *'using the service already listening'* ]] || die "run-local did not reuse the service: $again"
-[ "$(grep -c 'listening on' "$slog")" = 2 ] || die "a second service was started"
+[ "$(grep -c 'listening on' "$slog")" = 3 ] || die "another service was started"  # the first, after the outage, the second device's
 echo "local service flow ok"

@@ -15,6 +15,9 @@ die() { echo "FAIL: $*"; fail=1; }
 source "$(dirname "$0")/flow_lib.sh"   # start_app
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
+# An unlocked keyring as a desktop session has: the sign-ins' cookies go there without a
+# password prompt over the window.
+start_keyring "$home/keyring" || exit 1
 password='Secret-pw-42'
 ctl POST "control/account?email=ann@example.com&password=$password" >/dev/null
 

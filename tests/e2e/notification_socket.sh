@@ -14,6 +14,10 @@ die() { echo "FAIL: $*"; fail=1; }
 
 . "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"
+# An unlocked keyring as a desktop session has: the seeded cookie moves there without a
+# password prompt over the window.
+source "$(dirname "$0")/flow_lib.sh"   # start_keyring
+start_keyring "$home/keyring" || exit 1
 wait_count() {  # path minimum
   for _ in $(seq 300); do [ "$(count "$1")" -ge "$2" ] 2>/dev/null && return 0; sleep 0.1; done
   return 1

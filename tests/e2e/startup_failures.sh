@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up that cannot open its stores shows a plain message window naming the file and
 # the cause, and ends with a non-zero status once it is closed; no main window is shown.
-# A box whose damaged tail was cut at start-up is told once in the window. Needs an X
-# display (make test runs under Xvfb).
+# A box whose damaged tail was cut at start-up is told once in the window, and so is a
+# sign-in that no keyring can keep. Needs an X display (make test runs under Xvfb).
 # Arguments: the program, the folder for screenshots, a box fixture with one flipped byte
-# (the note fixture is read from beside it).
+# (the note fixture is read from beside it), the account seeder.
 set -uo pipefail
 program=$1
 shots=$2
 flipped=$3
+seed=$4
 mkdir -p "$shots"
 fail=0
 say() { echo "$*"; }
@@ -163,5 +164,33 @@ else
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+rm -rf "$home"
+
+# A signed-in account on a desktop whose bus has no keyring and can start none: the
+# cookie lives for this run only, and the window says once that the next start asks to
+# sign in again.
+new_home
+"$seed" "$home/Documents" mid-k ann@example.com "sid=NotKept1" "" || die "no keyring: seeding failed"
+printf '%s\n' '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"' \
+  ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">' \
+  "<busconfig><type>session</type><listen>unix:tmpdir=$home</listen><auth>EXTERNAL</auth>" \
+  '<policy context="default"><allow send_destination="*"/><allow own="*"/></policy></busconfig>' >"$home/bus.conf"
+mapfile -t bus < <(dbus-daemon --config-file="$home/bus.conf" --fork --print-address=1 --print-pid=1)
+DBUS_SESSION_BUS_ADDRESS=${bus[0]:-} start
+wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
+[ -n "$wid" ] || die "no keyring: no window"
+if eventually logged "keyring notice shown: .*sign in again"; then
+  sleep 1
+  import -window root "$shots/keyring_notice.png"
+  [ "$(grep -c 'keyring notice shown' "$log")" -eq 1 ] || die "no keyring: told more than once"
+  grep -q 'NotKept1' "$log" && die "no keyring: the cookie reached the log"
+  grep -rqa 'NotKept1' "$home/Documents" && die "no keyring: the cookie was written in clear"
+  say "ok   no keyring: $(grep -oE 'keyring notice shown: .*' "$log" | cut -c1-120)"
+else
+  die "no keyring: no notice; log: $(grep -iE 'secret|keyring' "$log" | head -n 3)"
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+[ -z "${bus[1]:-}" ] || kill "${bus[1]}" 2>/dev/null
 rm -rf "$home"
 exit $fail

@@ -15,6 +15,7 @@
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/interceptors/log_interceptor.h"
 #include "net/http/reply_decoder.h"
+#include "net/http/service_reach.h"
 #include "res/language/language_service.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
@@ -97,6 +98,9 @@ struct BaseClient::Call {
   GCancellable* cancellable = nullptr;  // the owner's, or our own
   std::string body;
   int status = 0;
+  // Whether the service was reached, for ServiceReach: unknown for calls that never left
+  // (a bad address) or were given up (TLS, cancelled).
+  std::optional<bool> reached;
   std::unique_ptr<Worker<std::string, ReplyDecoder::Decoded>> worker;
 
   ~Call() {
@@ -257,6 +261,8 @@ void BaseClient::Call::onSent(GObject* source, GAsyncResult* result, gpointer da
     return;
   }
   call->status = static_cast<int>(soup_message_get_status(call->message));
+  // A gateway's "bad gateway", "unavailable" or "time-out" speaks for a service it could not reach.
+  call->reached = call->status < 502 || call->status > 504;
   call->readNext();
 }
 
@@ -353,6 +359,7 @@ void BaseClient::Call::failWith(const GError* error) {
   Logger::debug(kTopic, "transport failure: {} ({} {})", error->message, g_quark_to_string(error->domain), error->code);
   ApiException failure;
   failure.kind = classify(error);
+  if (failure.kind == ApiException::Kind::socket || failure.kind == ApiException::Kind::timeout) reached = false;
   // The client's own wording, which the mapping reads: a connection failure names the
   // socket; a time-out must not (GIO calls it "Socket I/O timed out"), or it would read
   // as a missing connection instead of a silent server.
@@ -381,6 +388,8 @@ void BaseClient::Call::finish(BaseEntity entity) {
                   LogInterceptor::maskedUrl(request));
     return;
   }
+  // Told before the callbacks, so that what they start sees the service's state.
+  if (reached) *reached ? ServiceReach::reportAnswered() : ServiceReach::reportMissed();
   if (entity.succeeded() && entity.vdata && callbacks.acceptsPayload && !callbacks.acceptsPayload(*entity.vdata)) {
     const std::string text = LanguageService::tr("parseDataError");
     Logger::debug(kTopic, "{}\xEF\xBC\x9A{}", text, "the payload is not of the requested type");

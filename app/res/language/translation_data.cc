@@ -81,6 +81,8 @@ const Entry kEntries[] = {
     {"damagedDataFile", {"The file %s was damaged.", "文件 %s 已损坏。", "檔案 %s 已損壞。", "%s 파일이 손상되었습니다."}},
     {"damagedDataLost", {"%d records could not be read and are missing.", "有 %d 条记录无法读取，已缺失。", "有 %d 筆記錄無法讀取，已缺失。", "기록 %d개를 읽을 수 없어 누락되었습니다."}},
     {"damagedDataCopy", {"The file as it was found is kept at %s.", "损坏前的原始文件已保存在 %s。", "發現時的原始檔案已保存在 %s。", "발견된 상태의 원본 파일은 %s에 보관되어 있습니다."}},
+    {"cookieNotKeptTitle", {"Your sign-in could not be saved", "未能保存登录信息", "未能儲存登入資訊", "로그인 정보를 저장하지 못했습니다"}},
+    {"cookieNotKept", {"The desktop's keyring did not keep your sign-in. You stay signed in until Moravin closes; at the next start you will have to sign in again.", "桌面的密钥环没有保存您的登录信息。在 Moravin 关闭之前您仍保持登录；下次启动时需要重新登录。", "桌面的金鑰圈沒有儲存您的登入資訊。在 Moravin 關閉之前您仍保持登入；下次啟動時需要重新登入。", "데스크톱 키링이 로그인 정보를 저장하지 못했습니다. Moravin을 닫을 때까지는 로그인 상태가 유지되지만, 다음에 시작할 때 다시 로그인해야 합니다."}},
     {"copy", {"Copy", "复制", "複製", "복사"}},
     {"copySuccess", {"Copy Success", "复制成功", "複製成功", "복사되었습니다"}},
     {"deleteSuccess", {"Delete Success", "删除成功", "刪除成功", "삭제되었습니다"}},

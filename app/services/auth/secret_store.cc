@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,15 +19,55 @@ namespace moravin {
 namespace {
 
 
+// "installation" joined the key later: items stored before have only the first two.
 const SecretSchema* cookieSchema() {
   static const SecretSchema schema = {
       "org.moravin.Moravin.Secret",
       SECRET_SCHEMA_NONE,
       {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {"owner", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"installation", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return &schema;
+}
+
+constexpr const char* kStoreKey = "moravin-secret-store";
+
+// Our proxy of the Secret Service: libsecret's own, which also tells the store that owns
+// it when the keyring shows its password prompt (an unlock, or the creation of the first
+// collection), so that the call is not given up while a person answers it.
+struct MoravinSecretService {
+  SecretService parent;
+};
+struct MoravinSecretServiceClass {
+  SecretServiceClass parent;
+};
+
+G_DEFINE_TYPE(MoravinSecretService, moravin_secret_service, SECRET_TYPE_SERVICE)
+
+void moravinPromptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* returnType,
+                        GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  if (auto* store = static_cast<SecretStore*>(g_object_get_data(G_OBJECT(self), kStoreKey))) store->onPromptShown();
+  SECRET_SERVICE_CLASS(moravin_secret_service_parent_class)
+      ->prompt_async(self, prompt, returnType, cancellable, callback, data);
+}
+
+void moravin_secret_service_init(MoravinSecretService*) {}
+
+void moravin_secret_service_class_init(MoravinSecretServiceClass* klass) {
+  SECRET_SERVICE_CLASS(klass)->prompt_async = moravinPromptAsync;
+}
+
+struct HashFree {
+  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashFree>;
+
+AttributesPtr attributes(std::initializer_list<std::pair<const char*, const std::string*>> pairs) {
+  AttributesPtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+  for (const auto& [key, value] : pairs) g_hash_table_insert(table.get(), g_strdup(key), g_strdup(value->c_str()));
+  return table;
 }
 
 struct ErrorFree {
@@ -36,6 +77,7 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 std::string failureText(const GAsyncResult* result, const GError* error) {
   if (result == nullptr) return "no answer in time";
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return "the keyring's prompt was dismissed";
   return error != nullptr ? error->message : "unknown error";
 }
 
@@ -63,9 +105,12 @@ struct SecretStore::Request {
   GCancellable* cancellable = nullptr;
   sigc::connection bound;
   Answered answered;
+  SecretService* service = nullptr;  // the proxy the call runs on, own reference; null while connecting
 };
 
-SecretStore::SecretStore(std::chrono::milliseconds wait) : wait_(wait) {}
+SecretStore::SecretStore(std::chrono::milliseconds wait, std::chrono::milliseconds promptWait,
+                         std::string installation)
+    : wait_(wait), promptWait_(promptWait), installation_(std::move(installation)) {}
 
 SecretStore::~SecretStore() {
   if (inFlight_ != nullptr) {
@@ -74,6 +119,20 @@ SecretStore::~SecretStore() {
     inFlight_->bound.disconnect();
     g_cancellable_cancel(inFlight_->cancellable);
   }
+  if (service_ != nullptr) {
+    g_object_set_data(G_OBJECT(service_), kStoreKey, nullptr);
+    g_object_unref(service_);
+  }
+}
+
+std::string SecretStore::installation() const {
+  if (!installation_.empty()) return installation_;
+  // The folder of this installation's own data: a second one (another HOME or documents
+  // folder) has another.
+  std::error_code ec;
+  const std::filesystem::path folder = SharedPref::box().mainPath().parent_path();
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+  return (ec ? folder : canonical).string();
 }
 
 void SecretStore::enqueue(std::function<void()> operation) {
@@ -102,8 +161,34 @@ void SecretStore::finish(std::function<void()> report) {
   runQueue();
 }
 
-void SecretStore::request(const Start& start, Answered answered) {
-  auto* call = new Request{this, g_cancellable_new(), {}, std::move(answered)};
+void SecretStore::request(Start start, Answered answered) {
+  if (service_ != nullptr) {
+    call(start, std::move(answered));
+    return;
+  }
+  // Our own proxy, so that a prompt it shows is known here.
+  call(
+      [](SecretService*, GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
+        secret_service_open(moravin_secret_service_get_type(), nullptr, SECRET_SERVICE_OPEN_SESSION, c, ready, data);
+      },
+      [this, start = std::move(start), answered = std::move(answered)](SecretService*, GAsyncResult* result) {
+        GError* raw = nullptr;
+        SecretService* service = result != nullptr ? secret_service_open_finish(result, &raw) : nullptr;
+        ErrorPtr error(raw);
+        if (service == nullptr) {
+          if (result != nullptr) markUnavailable("connect", failureText(result, error.get()));
+          answered(nullptr, nullptr);
+          return;
+        }
+        service_ = service;
+        g_object_set_data(G_OBJECT(service_), kStoreKey, this);
+        call(start, answered);
+      });
+}
+
+void SecretStore::call(const Start& start, Answered answered) {
+  auto* call = new Request{this, g_cancellable_new(), {}, std::move(answered),
+                           service_ != nullptr ? SECRET_SERVICE(g_object_ref(service_)) : nullptr};
   inFlight_ = call;
   call->bound = Glib::signal_timeout().connect(
       [call] {
@@ -114,7 +199,24 @@ void SecretStore::request(const Start& start, Answered answered) {
         return false;
       },
       static_cast<unsigned>(wait_.count()));
-  start(call->cancellable, &SecretStore::requestCompleted, call);
+  start(call->service, call->cancellable, &SecretStore::requestCompleted, call);
+}
+
+void SecretStore::onPromptShown() {
+  if (inFlight_ == nullptr) return;
+  // The keyring waits for a person now; giving up after the usual bound would take the
+  // prompt away under the user's fingers.
+  Logger::info(log_topic::kAuth, "the keyring asks for its password; waiting for the answer");
+  prompting_ = true;
+  Request* call = inFlight_;
+  call->bound.disconnect();
+  call->bound = Glib::signal_timeout().connect(
+      [call] {
+        g_cancellable_cancel(call->cancellable);
+        call->store->settle(call, nullptr);
+        return false;
+      },
+      static_cast<unsigned>(promptWait_.count()));
 }
 
 void SecretStore::requestCompleted(GObject*, GAsyncResult* result, gpointer data) {
@@ -123,16 +225,18 @@ void SecretStore::requestCompleted(GObject*, GAsyncResult* result, gpointer data
     call->bound.disconnect();
     call->store->settle(call, result);
   }
+  if (call->service != nullptr) g_object_unref(call->service);
   g_object_unref(call->cancellable);
   delete call;
 }
 
 void SecretStore::settle(Request* call, GAsyncResult* result) {
   inFlight_ = nullptr;
+  prompting_ = false;
   call->store = nullptr;
   Answered answered = std::move(call->answered);
   call->answered = nullptr;
-  answered(result);
+  answered(call->service, result);
 }
 
 void SecretStore::markUnavailable(const char* operation, const std::string& reason) {
@@ -143,7 +247,17 @@ void SecretStore::markUnavailable(const char* operation, const std::string& reas
   }
   serviceAvailable_ = false;
   // The next call connects afresh (a restarted service knows nothing of the old one).
-  secret_service_disconnect();
+  if (service_ != nullptr) {
+    g_object_set_data(G_OBJECT(service_), kStoreKey, nullptr);
+    g_object_unref(service_);
+    service_ = nullptr;
+  }
+}
+
+void SecretStore::tellNotKept() {
+  if (notKeptTold_) return;
+  notKeptTold_ = true;
+  notKept_.emit();
 }
 
 bool SecretStore::isPending(const std::string& name) const {
@@ -179,12 +293,15 @@ std::optional<std::string> SecretStore::fromMemory(const std::string& name, cons
 
 void SecretStore::clearKeyring(const std::string& name, std::function<void(bool cleared)> then) {
   request(
-      [name](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-        secret_password_clear(cookieSchema(), c, done, data, "name", name.c_str(), nullptr);
+      [name, installation = installation()](SecretService* service, GCancellable* c, GAsyncReadyCallback done,
+                                            gpointer data) {
+        // Only this installation's: another one's sign-in is not ours to end.
+        const AttributesPtr match = attributes({{"name", &name}, {"installation", &installation}});
+        secret_service_clear(service, cookieSchema(), match.get(), c, done, data);
       },
-      [this, then = std::move(then)](GAsyncResult* result) {
+      [this, then = std::move(then)](SecretService* service, GAsyncResult* result) {
         GError* raw = nullptr;
-        if (result != nullptr) secret_password_clear_finish(result, &raw);
+        if (result != nullptr) secret_service_clear_finish(service, result, &raw);
         ErrorPtr error(raw);
         if (result == nullptr || error) {
           markUnavailable("remove", failureText(result, error.get()));
@@ -249,6 +366,7 @@ void SecretStore::store(std::string_view name, std::string_view owner, std::stri
     memory_.erase(key);
     auto keepInMemory = [this, key, owner, secret, done] {
       memory_.insert_or_assign(key, Kept{owner, secret});
+      tellNotKept();
       finish([done] {
         if (done) done(false);
       });
@@ -257,7 +375,7 @@ void SecretStore::store(std::string_view name, std::string_view owner, std::stri
       keepInMemory();
       return;
     }
-    // One item per name: the previous owner's goes first.
+    // One item per name and installation: the previous owner's goes first.
     clearKeyring(key, [this, key, owner, secret, done, keepInMemory](bool cleared) {
       if (!cleared) {
         setPending(key, true);
@@ -265,29 +383,111 @@ void SecretStore::store(std::string_view name, std::string_view owner, std::stri
         return;
       }
       setPending(key, false);
-      request(
-          [key, owner, secret](GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
-            const std::string label = "Moravin " + key;
-            secret_password_store(cookieSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), c, ready,
-                                  data, "name", key.c_str(), "owner", owner.c_str(), nullptr);
-          },
-          [this, key, done, keepInMemory](GAsyncResult* result) {
-            GError* raw = nullptr;
-            const bool stored = result != nullptr && secret_password_store_finish(result, &raw);
-            ErrorPtr error(raw);
-            if (stored) {
-              finish([done] {
-                if (done) done(true);
-              });
-              return;
-            }
-            markUnavailable("store", failureText(result, error.get()));
-            // A store that timed out may still land: owe its removal.
-            setPending(key, true);
-            keepInMemory();
+      storeItem(key, owner, secret, [this, key, done, keepInMemory](bool stored) {
+        if (stored) {
+          finish([done] {
+            if (done) done(true);
           });
+          return;
+        }
+        // A store that timed out may still land: owe its removal.
+        setPending(key, true);
+        keepInMemory();
+      });
     });
   });
+}
+
+void SecretStore::storeItem(const std::string& name, const std::string& owner, const std::string& secret,
+                            std::function<void(bool stored)> then) {
+  request(
+      [name, owner, secret, installation = installation()](SecretService* service, GCancellable* c,
+                                                           GAsyncReadyCallback ready, gpointer data) {
+        const std::string label = "Moravin " + name;
+        const AttributesPtr item =
+            attributes({{"name", &name}, {"owner", &owner}, {"installation", &installation}});
+        SecretValue* value = secret_value_new(secret.c_str(), -1, "text/plain");
+        secret_service_store(service, cookieSchema(), item.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, c,
+                             ready, data);
+        secret_value_unref(value);
+      },
+      [this, then = std::move(then)](SecretService* service, GAsyncResult* result) {
+        GError* raw = nullptr;
+        const bool stored = result != nullptr && secret_service_store_finish(service, result, &raw);
+        ErrorPtr error(raw);
+        if (!stored) markUnavailable("store", failureText(result, error.get()));
+        then(stored);
+      });
+}
+
+void SecretStore::adoptOlderItem(const std::string& name, const std::string& owner,
+                                 std::function<void(std::optional<std::string>)> then) {
+  request(
+      [name, owner](SecretService* service, GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
+        const AttributesPtr match = attributes({{"name", &name}, {"owner", &owner}});
+        secret_service_search(
+            service, cookieSchema(), match.get(),
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), c,
+            ready, data);
+      },
+      [this, name, owner, then = std::move(then)](SecretService* service, GAsyncResult* result) {
+        GError* raw = nullptr;
+        GList* items = result != nullptr ? secret_service_search_finish(service, result, &raw) : nullptr;
+        ErrorPtr error(raw);
+        if (result == nullptr || error) {
+          markUnavailable("lookup", failureText(result, error.get()));
+          then(std::nullopt);
+          return;
+        }
+        // Items of other installations carry their own key; only one without it is older.
+        SecretItem* older = nullptr;
+        std::optional<std::string> secret;
+        for (GList* it = items; it != nullptr && older == nullptr; it = it->next) {
+          auto* item = SECRET_ITEM(it->data);
+          GHashTable* found = secret_item_get_attributes(item);
+          const bool keyed = g_hash_table_contains(found, "installation");
+          g_hash_table_unref(found);
+          if (keyed) continue;
+          SecretValue* value = secret_item_get_secret(item);
+          const gchar* text = value != nullptr ? secret_value_get_text(value) : nullptr;
+          if (text != nullptr && *text != '\0') {
+            secret = text;
+            older = SECRET_ITEM(g_object_ref(item));
+          }
+          if (value != nullptr) secret_value_unref(value);
+        }
+        g_list_free_full(items, g_object_unref);
+        if (older == nullptr) {
+          then(std::nullopt);
+          return;
+        }
+        Logger::info(log_topic::kAuth, "moving \"{}\" stored before installations had their own items", name);
+        storeItem(name, owner, *secret, [this, name, owner, secret, older, then](bool stored) {
+          if (!stored) {
+            memory_.insert_or_assign(name, Kept{owner, *secret});
+            tellNotKept();
+            g_object_unref(older);
+            then(secret);
+            return;
+          }
+          request(
+              [older](SecretService*, GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
+                secret_item_delete(older, c, ready, data);
+              },
+              [name, older, secret, then](SecretService*, GAsyncResult* result) {
+                GError* raw = nullptr;
+                if (result != nullptr) secret_item_delete_finish(older, result, &raw);
+                ErrorPtr error(raw);
+                if (result == nullptr || error) {
+                  // Harmless: this installation reads its own item first from now on.
+                  Logger::warning(log_topic::kAuth, "the older item of \"{}\" stays in the keyring: {}", name,
+                                  LogRedact::text(failureText(result, error.get())));
+                }
+                g_object_unref(older);
+                then(secret);
+              });
+        });
+      });
 }
 
 void SecretStore::lookup(std::string_view name, std::string_view owner, Found found) {
@@ -315,29 +515,43 @@ void SecretStore::lookup(std::string_view name, std::string_view owner, Found fo
       answer();
       return;
     }
+    auto give = [this, found](std::optional<std::string> secret) {
+      finish([found, secret = std::move(secret)] {
+        if (found) found(secret);
+      });
+    };
     request(
-        [key, owner](GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
-          secret_password_lookup(cookieSchema(), c, ready, data, "name", key.c_str(), "owner", owner.c_str(), nullptr);
+        [key, owner, installation = installation()](SecretService* service, GCancellable* c,
+                                                    GAsyncReadyCallback ready, gpointer data) {
+          const AttributesPtr match =
+              attributes({{"name", &key}, {"owner", &owner}, {"installation", &installation}});
+          secret_service_lookup(service, cookieSchema(), match.get(), c, ready, data);
         },
-        [this, found, answer](GAsyncResult* result) {
+        [this, key, owner, answer, give](SecretService* service, GAsyncResult* result) {
           GError* raw = nullptr;
-          gchar* value = result != nullptr ? secret_password_lookup_finish(result, &raw) : nullptr;
+          SecretValue* value = result != nullptr ? secret_service_lookup_finish(service, result, &raw) : nullptr;
           ErrorPtr error(raw);
-          if (result != nullptr && !error) {
-            if (value == nullptr) {
-              answer();
-              return;
-            }
-            std::string secret(value);
-            secret_password_free(value);
-            finish([found, secret = std::move(secret)] {
-              if (found) found(secret);
+          if (result == nullptr || error) {
+            if (value != nullptr) secret_value_unref(value);
+            markUnavailable("lookup", failureText(result, error.get()));
+            answer();
+            return;
+          }
+          if (value == nullptr) {
+            // Perhaps stored before installations had their own items.
+            adoptOlderItem(key, owner, [answer, give](std::optional<std::string> secret) {
+              if (secret) {
+                give(std::move(secret));
+              } else {
+                answer();
+              }
             });
             return;
           }
-          if (value != nullptr) secret_password_free(value);
-          markUnavailable("lookup", failureText(result, error.get()));
-          answer();
+          const gchar* text = secret_value_get_text(value);
+          std::string secret = text != nullptr ? text : "";
+          secret_value_unref(value);
+          give(std::move(secret));
         });
   });
 }

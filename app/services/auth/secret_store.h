@@ -1,18 +1,25 @@
 // Keeps short secrets (the session cookies) in the desktop's Secret Service, each under
-// a name and bound to its owner (the user or group it belongs to): a look-up answers
-// only for the owner asked for, so one account never speaks with another's cookie.
+// a name, bound to its owner (the user or group it belongs to) and to this installation
+// (its data folder): a look-up answers only for the owner asked for, so one account never
+// speaks with another's cookie, and two installations on one desktop never share or clear
+// each other's. An item stored before the installation was part of the key is still read
+// once for its owner and moved under this installation's key.
 // Every keyring call is asynchronous and never waits on the UI thread: the calls of one
 // store run one at a time in the order they were asked (a sign-out's removal cannot
 // race a later sign-in's store of the same name), and each answers through its
 // callback on a later main-loop turn. A call that fails or gets no answer within the
-// bound makes this run keep secrets in memory only (a warning is logged once), never
-// anywhere else. Removal always tries the keyring, even after failures; until it is
-// done, the name is remembered in the key-value store and cleared before its next
-// look-up, in this run or a later one. Destroying the store drops the calls not yet
-// answered (their callbacks never run). UI thread.
+// bound makes this run keep secrets in memory only (a warning is logged once, and
+// signalNotKept() tells the window once), never anywhere else. A call on which the
+// keyring shows its password prompt waits for the user under a much longer bound.
+// Removal always tries the keyring, even after failures; until it is done, the name is
+// remembered in the key-value store and cleared before its next look-up, in this run or
+// a later one. Destroying the store drops the calls not yet answered (their callbacks
+// never run). UI thread.
 #pragma once
 
 #include <gio/gio.h>
+#include <libsecret/secret.h>
+#include <sigc++/signal.h>
 
 #include <chrono>
 #include <deque>
@@ -30,13 +37,18 @@ class SecretStore final {
   // Key of the names whose removal from the keyring is still owed.
   static constexpr const char* kPendingClearKey = "secret_clear_pending";
   static constexpr std::chrono::milliseconds kDefaultWait{5000};
+  // A password prompt waits for a person: typing it, or finding it under other windows.
+  static constexpr std::chrono::milliseconds kDefaultPromptWait{std::chrono::minutes(5)};
 
   // True when the keyring holds the outcome; false when the secret is kept in memory
   // only, or a removal is owed.
   using Done = std::function<void(bool inKeyring)>;
   using Found = std::function<void(std::optional<std::string> secret)>;
 
-  explicit SecretStore(std::chrono::milliseconds wait = kDefaultWait);
+  // `installation` tells this installation's items from others' (empty: the data folder of
+  // the key-value store, read at each call).
+  explicit SecretStore(std::chrono::milliseconds wait = kDefaultWait,
+                       std::chrono::milliseconds promptWait = kDefaultPromptWait, std::string installation = {});
   SecretStore(const SecretStore&) = delete;
   SecretStore& operator=(const SecretStore&) = delete;
   ~SecretStore();
@@ -58,6 +70,20 @@ class SecretStore final {
   [[nodiscard]] bool serviceAvailable() const { return serviceAvailable_; }
   // True while a call is queued or waits for the keyring.
   [[nodiscard]] bool busy() const { return running_ || !queue_.empty(); }
+  // True while the running call waits on the keyring's password prompt.
+  [[nodiscard]] bool prompting() const { return prompting_; }
+  // Emitted once per run, when a secret the user will need at the next start could not be
+  // kept in the keyring (it lives in memory for this run only).
+  [[nodiscard]] sigc::signal<void()>& signalNotKept() { return notKept_; }
+  // Whether signalNotKept() was emitted in this run.
+  [[nodiscard]] bool notKept() const { return notKeptTold_; }
+
+  // What tells this installation's items from others' (its data folder).
+  [[nodiscard]] std::string installation() const;
+
+  // The keyring began to show its password prompt for the running call (our Secret
+  // Service proxy calls it).
+  void onPromptShown();
 
  private:
   struct Kept {
@@ -65,30 +91,48 @@ class SecretStore final {
     std::string secret;
   };
   struct Request;
-  using Start = std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>;
-  // Gets the request's result, or null when it had no answer within the bound.
-  using Answered = std::function<void(GAsyncResult*)>;
+  // Starts a call on the service proxy.
+  using Start = std::function<void(SecretService*, GCancellable*, GAsyncReadyCallback, gpointer)>;
+  // Gets the proxy and the request's result, or nulls when it had no answer within the
+  // bound or the service could not be reached.
+  using Answered = std::function<void(SecretService*, GAsyncResult*)>;
 
   // Queues one operation; it runs once those before it called finish().
   void enqueue(std::function<void()> operation);
   // Ends the running operation: `report` tells its caller, then the next one starts.
   void finish(std::function<void()> report);
   void runQueue();
-  // Starts one libsecret call, bounded by the wait.
-  void request(const Start& start, Answered answered);
+  // Starts one libsecret call on the service proxy (connected first when needed), bounded
+  // by the wait.
+  void request(Start start, Answered answered);
+  void call(const Start& start, Answered answered);
   static void requestCompleted(GObject* source, GAsyncResult* result, gpointer data);
   void settle(Request* request, GAsyncResult* result);
 
   void markUnavailable(const char* operation, const std::string& reason);
+  void tellNotKept();
+  // The item stored before the installation was part of the key, for `owner`, moved
+  // under this installation's key; `then` gets its secret (nothing when there is none).
+  void adoptOlderItem(const std::string& name, const std::string& owner,
+                      std::function<void(std::optional<std::string>)> then);
   // Clears the name in the keyring; `then` gets true on success. Any failure is logged.
   void clearKeyring(const std::string& name, std::function<void(bool cleared)> then);
+  // Stores the item of this installation; `then` gets whether the keyring holds it.
+  void storeItem(const std::string& name, const std::string& owner, const std::string& secret,
+                 std::function<void(bool stored)> then);
   void clearOwed(std::vector<std::string> names, std::size_t next, std::function<void()> then);
   void setPending(const std::string& name, bool pending);
   [[nodiscard]] bool isPending(const std::string& name) const;
   [[nodiscard]] std::optional<std::string> fromMemory(const std::string& name, const std::string& owner) const;
 
   std::chrono::milliseconds wait_;
+  std::chrono::milliseconds promptWait_;
+  std::string installation_;
+  SecretService* service_ = nullptr;  // our proxy of the Secret Service, own reference
   bool serviceAvailable_ = true;
+  bool prompting_ = false;
+  bool notKeptTold_ = false;
+  sigc::signal<void()> notKept_;
   std::map<std::string, Kept, std::less<>> memory_;  // used once the service failed
   std::deque<std::function<void()>> queue_;
   bool running_ = false;   // an operation started and has not finished

@@ -6,6 +6,7 @@
 
 #include "framework/event.h"
 #include "net/http/reply_decoder.h"
+#include "net/http/service_reach.h"
 #include "net/package_info.h"
 #include "net/service_hosts.h"
 #include "net/url_global.h"
@@ -112,6 +113,7 @@ void WsService::onInit() {
   if (ConnectService* connect = ConnectService::maybe()) {
     lifetime().add(connect->signalOnlineChanged().connect([this](bool online) { onOnlineChanged(online); }));
   }
+  lifetime().add(ServiceReach::signalAnswered().connect([this](bool) { onServiceAnswered(); }));
 }
 
 void WsService::onClose() {
@@ -208,6 +210,7 @@ void WsService::openWs() {
   reconnectTimer_.disconnect();
   Logger::info(kTopic, "WsService connecting to {} with cookie: {}", LogRedact::text(*url),
                std::string(LogRedact::kMask));
+  lastOpenUs_ = g_get_monotonic_time();
   startSocket(Kind::notification, *url, {{"cookie", *cookie}}, {});
 }
 
@@ -285,13 +288,27 @@ void WsService::closeWsAndReconnect() {
   detachSocket(lifetime().wrap([this, epoch] {
     // Only when nothing opened or closed the slot meanwhile.
     if (epoch != epoch_ || status_ != WsConnectStatus::closed) return;
-    if (reconnects_ >= kMaxReconnects) {
-      Logger::warning(kTopic, "WsService: {} reconnections in a row failed; waiting for the next open", reconnects_);
-      return;
+    unsigned delayMs = options_.reconnectDelayMs;
+    if (reconnects_ < kMaxReconnects) {
+      ++reconnects_;
+    } else {
+      // Waiting for a focus or a restore would leave a device in the background deaf to
+      // pushes for good: keep trying, slowly.
+      Logger::info(kTopic, "WsService: {} quick reconnections failed; trying again in {} s", reconnects_,
+                   options_.slowReconnectDelayMs / 1000);
+      delayMs = options_.slowReconnectDelayMs;
     }
-    ++reconnects_;
-    reconnectTimer_ = lifetime().timeout(options_.reconnectDelayMs, [this] { openWs(); });
+    reconnectTimer_ = lifetime().timeout(delayMs, [this] { openWs(); });
   }));
+}
+
+void WsService::onServiceAnswered() {
+  if (reconnects_ < kMaxReconnects || !reconnectTimer_.connected()) return;
+  // Requests come in bursts (a sync's pages): one early try per quick delay is enough.
+  if (g_get_monotonic_time() - lastOpenUs_ < static_cast<std::int64_t>(options_.reconnectDelayMs) * 1000) return;
+  Logger::info(kTopic, "WsService: the service answers; reconnecting now");
+  reconnectTimer_.disconnect();
+  openWs();
 }
 
 void WsService::sendMessage(const std::string& text) {

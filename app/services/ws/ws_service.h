@@ -36,12 +36,15 @@ class WsService : public Controller, public Registered<WsService> {
  public:
   static constexpr unsigned kConnectTimeoutSeconds = 15;
   static constexpr unsigned kReconnectDelayMs = 3000;
-  // Reconnections in a row after a drop; a successful connection resets the count.
+  // Quick reconnections in a row after a drop; a successful connection resets the count.
   static constexpr int kMaxReconnects = 11;
+  // After the quick ones, the wait between tries until the socket connects.
+  static constexpr unsigned kSlowReconnectDelayMs = 60'000;
 
   struct Options {
     unsigned connectTimeoutSeconds = kConnectTimeoutSeconds;
     unsigned reconnectDelayMs = kReconnectDelayMs;
+    unsigned slowReconnectDelayMs = kSlowReconnectDelayMs;
   };
 
   // `bus` outlives the service.
@@ -63,7 +66,10 @@ class WsService : public Controller, public Registered<WsService> {
   [[nodiscard]] virtual bool isWsConnected() const;
 
   [[nodiscard]] WsConnectStatus connectStatus() const { return status_; }
+  // Quick reconnections used since the last connection (at most kMaxReconnects).
   [[nodiscard]] int reconnectCount() const { return reconnects_; }
+  // True while a timed reconnection waits.
+  [[nodiscard]] bool reconnectPending() const { return reconnectTimer_.connected(); }
   // The client key of the relay holding the slot; empty otherwise.
   [[nodiscard]] const std::string& loginCid() const { return relayCid_; }
 
@@ -101,6 +107,8 @@ class WsService : public Controller, public Registered<WsService> {
   // Detaches the held socket (state closed) and calls `closed` once it has closed.
   void detachSocket(std::function<void()> closed);
   void closeWsAndReconnect();
+  // A request was answered: a socket in its slow retries tries again now.
+  void onServiceAnswered();
   [[nodiscard]] bool online() const;
 
   Event& bus_;
@@ -116,6 +124,7 @@ class WsService : public Controller, public Registered<WsService> {
   std::vector<std::shared_ptr<WsClient>> closing_;  // detached sockets still closing
   std::optional<bool> lastOnline_;
   sigc::connection reconnectTimer_;
+  std::int64_t lastOpenUs_ = 0;  // monotonic time of the last notification socket open
 };
 
 }  // namespace moravin

@@ -4,6 +4,7 @@
 
 #include "framework/ui/navigator.h"
 #include "modules/main/controllers/splash_flow.h"
+#include "modules/main/pages/cookie_not_kept_notice.h"
 #include "modules/main/pages/damaged_data_notice.h"
 
 namespace moravin {
@@ -30,6 +31,7 @@ void SplashPage::on_map() {
       if (Navigator* nav = Navigator::root()) nav->replace(route);
       // Over whichever page comes first: a box cut at opening is told once.
       DamagedDataNotice::showOnce();
+      CookieNotKeptNotice::showIfOwed();
       Glib::signal_timeout().connect_once(
           [] {
             if (frameRelease()) frameRelease()();

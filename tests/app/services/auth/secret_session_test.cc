@@ -134,6 +134,8 @@ class SecretLiveTest : public test::AuthFixture {
 
 TEST_F(SecretLiveTest, SecretStoreKeepsRemovesAndFallsBack) {
   SecretStore store;
+  int notKept = 0;
+  store.signalNotKept().connect([&notKept] { ++notKept; });
   EXPECT_EQ(test::storeNow(store, "probe", "ann", "value-1"), keyring());
   EXPECT_EQ(store.serviceAvailable(), keyring());
   EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
@@ -153,6 +155,9 @@ TEST_F(SecretLiveTest, SecretStoreKeepsRemovesAndFallsBack) {
   EXPECT_EQ(nextRunLookup("probe", "bob"), std::nullopt);
   // Three stores met the missing service: each warned once, however often it was used.
   EXPECT_EQ(unavailableWarnings(), keyring() ? 0 : 3);
+  // The window is told once that the sign-in will not outlive this run.
+  EXPECT_EQ(notKept, keyring() ? 0 : 1);
+  EXPECT_EQ(store.notKept(), !keyring());
 }
 
 // Calls asked one after another without waiting run in that order: a sign-out's removal
@@ -247,6 +252,7 @@ const SecretSchema* itemSchema() {
       SECRET_SCHEMA_NONE,
       {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {"owner", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"installation", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return &schema;
@@ -281,6 +287,86 @@ GPid secretServicePid() {
   }
   g_object_unref(bus);
   return static_cast<GPid>(pid);
+}
+
+// The items of `name` for `owner` stored before installations had their own, and those
+// of any installation: how many of each the keyring holds.
+std::pair<int, int> olderAndKeyedItems(const char* name, const char* owner) {
+  GError* error = nullptr;
+  GList* items = secret_password_search_sync(itemSchema(), SECRET_SEARCH_ALL, nullptr, &error, "name", name, "owner",
+                                             owner, nullptr);
+  if (error != nullptr) {
+    ADD_FAILURE() << "keyring: " << error->message;
+    g_error_free(error);
+  }
+  std::pair<int, int> counts{0, 0};
+  for (GList* it = items; it != nullptr; it = it->next) {
+    GHashTable* attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(it->data));
+    (g_hash_table_contains(attributes, "installation") ? counts.second : counts.first) += 1;
+    g_hash_table_unref(attributes);
+  }
+  g_list_free_full(items, g_object_unref);
+  return counts;
+}
+
+// Two installations on one desktop (`make run-second`'s second HOME, or a second
+// documents folder) signed in to the same account: each keeps its own cookie, and a
+// sign-in or sign-out in one leaves the other's alone.
+TEST_F(SecretLiveTest, TwoInstallationsKeepTheirOwnCookies) {
+  if (!keyring()) GTEST_SKIP() << "needs the keyring daemon";
+  test::TempHome secondHome;
+  const auto useInstallation = [](const test::TempHome& home) {
+    SharedPref::resetForTest();
+    std::string error;
+    ASSERT_TRUE(SharedPref::initAt(home.documentsDir(), error)) << error;
+  };
+  SecretStore first;
+  SecretStore second;
+  const char* name = AuthService::kCookieSecret;
+  EXPECT_TRUE(test::storeNow(first, name, "m1", kFreshCookie));
+  useInstallation(secondHome);
+  EXPECT_TRUE(test::storeNow(second, name, "m1", kLegacyCookie));  // the same account, its own session
+  EXPECT_EQ(test::lookupNow(second, name, "m1"), std::optional<std::string>(kLegacyCookie));
+  useInstallation(home_);
+  EXPECT_EQ(test::lookupNow(first, name, "m1"), std::optional<std::string>(kFreshCookie))
+      << "the second installation's sign-in replaced the first one's cookie";
+
+  useInstallation(secondHome);
+  EXPECT_TRUE(test::removeNow(second, name));  // a sign-out there
+  EXPECT_EQ(test::lookupNow(second, name, "m1"), std::nullopt);
+  useInstallation(home_);
+  EXPECT_EQ(test::lookupNow(first, name, "m1"), std::optional<std::string>(kFreshCookie))
+      << "a sign-out on the second installation signed the first one out";
+  EXPECT_EQ(olderAndKeyedItems(name, "m1"), std::make_pair(0, 1));
+  EXPECT_TRUE(test::removeNow(first, name));
+}
+
+// An upgrade keeps the user signed in: the item stored before installations had their
+// own is read for its owner and moved under this installation's key, so that another
+// installation does not take it as well.
+TEST_F(SecretLiveTest, AnOlderItemIsReadOnceAndMovedToThisInstallation) {
+  if (!keyring()) GTEST_SKIP() << "needs the keyring daemon";
+  static const SecretSchema olderSchema = {
+      "org.moravin.Moravin.Secret",
+      SECRET_SCHEMA_NONE,
+      {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"owner", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  const char* name = AuthService::kCookieSecret;
+  ASSERT_TRUE(secret_password_store_sync(&olderSchema, SECRET_COLLECTION_DEFAULT, "older", kLegacyCookie, nullptr,
+                                         nullptr, "name", name, "owner", "m1", nullptr));
+  SecretStore store;
+  EXPECT_EQ(test::lookupNow(store, name, "m2"), std::nullopt) << "never for another owner";
+  EXPECT_EQ(test::lookupNow(store, name, "m1"), std::optional<std::string>(kLegacyCookie));
+  EXPECT_EQ(olderAndKeyedItems(name, "m1"), std::make_pair(0, 1)) << "moved, not copied";
+  EXPECT_EQ(nextRunLookup(name, "m1"), std::optional<std::string>(kLegacyCookie)) << "kept for the next start";
+
+  test::TempHome otherHome;
+  SharedPref::resetForTest();
+  std::string error;
+  ASSERT_TRUE(SharedPref::initAt(otherHome.documentsDir(), error)) << error;
+  SecretStore other;
+  EXPECT_EQ(test::lookupNow(other, name, "m1"), std::nullopt) << "another installation got the same session";
+  expectNoCookieInClear({kLegacyCookie});
 }
 
 // The keyring disappears between sign-in and sign-out, as when its daemon crashes or
@@ -324,8 +410,10 @@ TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyrin
   // The keyring comes back holding Ann's item, which the sign-out could not delete.
   ASSERT_EQ(std::system("echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null"), 0);
   waitForSecretService();
+  secret_service_disconnect();  // this test's own connection was to the daemon that ended
   ASSERT_TRUE(secret_password_store_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, "left behind", kFreshCookie, nullptr,
-                                         nullptr, "name", AuthService::kCookieSecret, "owner", "ann-mid", nullptr));
+                                         nullptr, "name", AuthService::kCookieSecret, "owner", "ann-mid",
+                                         "installation", secrets_->installation().c_str(), nullptr));
 
   restart();
   loadAccount();

@@ -37,6 +37,7 @@ class WsServiceTest : public test::CloudFixture {
     Registry::instance().put(std::make_unique<ConnectService>(network_.monitor()), true);
     WsService::Options options;
     options.reconnectDelayMs = 10;
+    options.slowReconnectDelayMs = slowReconnectMs_;
     options.connectTimeoutSeconds = 5;
     ws_ = &Registry::instance().put(std::make_unique<WsService>(bus_, options), true);
     ws_->openWs();
@@ -68,6 +69,7 @@ class WsServiceTest : public test::CloudFixture {
   }
 
   test::FakeNetworkMonitor network_;
+  unsigned slowReconnectMs_ = WsService::kSlowReconnectDelayMs;
   WsService* ws_ = nullptr;
   std::vector<WsEvent> events_;
   Subscription subscription_;
@@ -169,23 +171,19 @@ TEST_F(WsServiceTest, ServerCloseReconnectsAndCloseWsDoesNot) {
   EXPECT_EQ(cloud_.wsAcceptedCount(), 2u) << "nothing reconnects after closeWs";
 }
 
-TEST_F(WsServiceTest, RefusalsStopAfterElevenRetriesAndASuccessResets) {
+// After the eleven quick retries the socket keeps trying, slowly, on its own: a device
+// left in the background hears pushes again once the service is back.
+TEST_F(WsServiceTest, ElevenQuickRetriesThenSlowOnesUntilItConnects) {
   signInWithHost(cloud_.baseUrl());
   test::Fault refuse;
   refuse.status = 503;
-  cloud_.fault("ws", refuse, 12);
+  cloud_.fault("ws", refuse, 14);
+  slowReconnectMs_ = 30;
   start();
-  ASSERT_TRUE(test::pumpUntil([&] { return ws_->reconnectCount() == WsService::kMaxReconnects &&
-                                           cloud_.requestCount("ws") == 12 &&
-                                           ws_->connectStatus() == WsConnectStatus::closed; }));
-  settle();
-  settle();
-  EXPECT_EQ(cloud_.requestCount("ws"), 12u) << "the first try and exactly 11 retries";
-  EXPECT_EQ(cloud_.wsAcceptedCount(), 0u);
-
-  ws_->openWs();  // the next open (e.g. the program comes back to the front)
-  ASSERT_TRUE(connected());
-  EXPECT_EQ(ws_->reconnectCount(), 0);
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 1 && connected(); }))
+      << "stopped after " << cloud_.requestCount("ws") << " tries";
+  EXPECT_EQ(cloud_.requestCount("ws"), 15u) << "the first try, 11 quick retries, 2 slow ones refused, 1 accepted";
+  EXPECT_EQ(ws_->reconnectCount(), 0) << "a success resets the count";
 
   test::Fault drop;
   drop.drop = true;
@@ -193,7 +191,32 @@ TEST_F(WsServiceTest, RefusalsStopAfterElevenRetriesAndASuccessResets) {
   cloud_.wsClose();
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected(); }))
       << "dropped upgrades are retried too";
-  EXPECT_EQ(cloud_.requestCount("ws"), 16u) << "12 refused, 1 accepted, 2 dropped, 1 accepted";
+  EXPECT_EQ(cloud_.requestCount("ws"), 18u) << "then 2 dropped, 1 accepted";
+}
+
+// In the slow phase any request the service answers reopens the socket at once instead
+// of waiting out the minute.
+TEST_F(WsServiceTest, AnAnsweredRequestReopensASocketInItsSlowRetries) {
+  signInWithHost(cloud_.baseUrl());
+  test::Fault refuse;
+  refuse.status = 503;
+  cloud_.fault("ws", refuse, 12);
+  start();
+  ASSERT_TRUE(test::pumpUntil([&] { return ws_->reconnectCount() == WsService::kMaxReconnects &&
+                                           cloud_.requestCount("ws") == 12 && ws_->reconnectPending(); }))
+      << "no slow retry waits after the quick ones";
+  EXPECT_EQ(ws_->connectStatus(), WsConnectStatus::closed);
+  EXPECT_EQ(cloud_.wsAcceptedCount(), 0u);
+
+  // Any request the service answers; one made within the quick delay of the last try
+  // waits for the next.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    settle();
+    return cloud_.requestCount("ws") == 13;
+  }));
+  ASSERT_TRUE(connected());
+  EXPECT_EQ(cloud_.requestCount("ws"), 13u);
+  EXPECT_EQ(ws_->reconnectCount(), 0);
 }
 
 // The listener acts on a change it can compare with a flag it saw before; the start's

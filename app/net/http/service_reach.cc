@@ -1,0 +1,33 @@
+#include "net/http/service_reach.h"
+
+#include "utils/logger.h"
+
+namespace moravin {
+namespace {
+
+ServiceReach::State gState = ServiceReach::State::unknown;
+
+}  // namespace
+
+sigc::signal<void(bool)>& ServiceReach::signalAnswered() {
+  static auto* signal = new sigc::signal<void(bool)>();  // lives as long as the HTTP session
+  return *signal;
+}
+
+ServiceReach::State ServiceReach::state() { return gState; }
+
+void ServiceReach::reportAnswered() {
+  const bool back = gState != State::answered;
+  if (gState == State::missed) Logger::info("http", "the service answers again");
+  gState = State::answered;
+  signalAnswered().emit(back);
+}
+
+void ServiceReach::reportMissed() {
+  if (gState != State::missed) Logger::info("http", "the service does not answer");
+  gState = State::missed;
+}
+
+void ServiceReach::resetForTest() { gState = State::unknown; }
+
+}  // namespace moravin

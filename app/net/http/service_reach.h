@@ -1,0 +1,31 @@
+// Whether the cloud service answers, as the HTTP calls find it. A call that reached no
+// one (refused, unreachable, timed out, or a gateway's "unavailable") counts as a miss;
+// a call the service answered, whatever its envelope says, counts as an answer. Those
+// waiting for the service to come back (the socket's slow retries, the upload of unsent
+// changes) listen here: the HTTP client knows none of them. Static; UI thread.
+#pragma once
+
+#include <sigc++/signal.h>
+
+namespace moravin {
+
+class ServiceReach final {
+ public:
+  ServiceReach() = delete;
+
+  // What the last finished call found; `unknown` until one finished in this run.
+  enum class State { unknown, answered, missed };
+
+  static void reportAnswered();
+  static void reportMissed();
+
+  [[nodiscard]] static State state();
+  // Emitted after every answered call; `back` is true for the first one of the run and
+  // the first one after a miss.
+  [[nodiscard]] static sigc::signal<void(bool back)>& signalAnswered();
+
+  // Back to `unknown`, for tests; listeners stay.
+  static void resetForTest();
+};
+
+}  // namespace moravin

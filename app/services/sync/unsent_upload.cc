@@ -1,0 +1,91 @@
+#include "services/sync/unsent_upload.h"
+
+#include "framework/event.h"
+#include "net/http/service_reach.h"
+#include "services/auth/auth_service.h"
+#include "services/calendar/calendar_data_service.h"
+#include "services/calendar/calendar_event_service.h"
+#include "services/calendar/calendar_note_service.h"
+#include "services/sync/sync_event.h"
+#include "services/sync/sync_service.h"
+#include "services/ws/ws_event.h"
+#include "utils/log_topic.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+ESyncType UnsentUpload::unsentKinds() {
+  ESyncType kinds = ESyncType::empty;
+  if (const auto* s = CalendarDataService::maybe(); s != nullptr && s->isUnsyncDataExist()) {
+    kinds = add(kinds, ESyncType::data);
+  }
+  if (const auto* s = CalendarEventService::maybe(); s != nullptr && s->isUnsyncDataExist()) {
+    kinds = add(kinds, ESyncType::event);
+  }
+  if (const auto* s = CalendarNoteService::maybe(); s != nullptr && s->isUnsyncDataExist()) {
+    kinds = add(kinds, ESyncType::note);
+  }
+  return kinds;
+}
+
+UnsentUpload::Port UnsentUpload::appPort() {
+  Port port;
+  port.signedIn = [] {
+    const AuthService* auth = AuthService::maybe();
+    return auth != nullptr && auth->isSignedIn();
+  };
+  port.unsentKinds = &UnsentUpload::unsentKinds;
+  port.syncing = [] {
+    const SyncService* sync = SyncService::maybe();
+    return sync != nullptr && sync->isSyncing();
+  };
+  port.needSync = [](ESyncType kinds, bool showTip) {
+    if (SyncService* sync = SyncService::maybe()) sync->needSync(kinds, showTip);
+  };
+  return port;
+}
+
+UnsentUpload::UnsentUpload(Event& bus, Port port) : bus_(bus), port_(std::move(port)) {}
+
+void UnsentUpload::onInit() {
+  lifetime().add(ServiceReach::signalAnswered().connect([this](bool back) {
+    if (back || owed_) schedule();
+  }));
+  lifetime().add(bus_.on<WsEvent>([this](const WsEvent& event) {
+    if (event.state == WsEventState::connect && event.data.is_boolean() && event.data.get<bool>()) schedule();
+  }));
+  lifetime().add(bus_.on<SyncEvent>([this](const SyncEvent& event) {
+    if (event.state == SyncEventState::syncComplete && afterRun_) schedule();
+  }));
+}
+
+void UnsentUpload::recordsLoaded() {
+  if (ServiceReach::state() == ServiceReach::State::answered) {
+    schedule();
+  } else {
+    owed_ = true;  // a start without the service waits for its first answer
+  }
+}
+
+void UnsentUpload::schedule() {
+  if (pending_.connected()) return;
+  pending_ = lifetime().idle([this] { check(); });
+}
+
+void UnsentUpload::check() {
+  ++checks_;
+  owed_ = false;
+  afterRun_ = false;
+  if (!port_.signedIn || !port_.signedIn()) return;
+  if (port_.syncing && port_.syncing()) {
+    afterRun_ = true;
+    return;
+  }
+  const ESyncType kinds = port_.unsentKinds ? port_.unsentKinds() : ESyncType::empty;
+  if (isEmpty(kinds)) return;
+  Logger::info(log_topic::kSync, "the service answers: uploading the unsent {}", syncTypeName(kinds));
+  // Told like a return of the network: the user sees that the changes left.
+  if (port_.needSync) port_.needSync(kinds, true);
+}
+
+}  // namespace moravin

@@ -62,6 +62,27 @@ std::vector<int> lineStarts(const std::vector<std::string>& lines) {
   return starts;
 }
 
+// Where caret `c` of `t` stands in `n`, the same text with one stretch of characters
+// removed or replaced by a shorter one: the stretch is what lies between their common
+// start and their common end.
+int caretAfterRemoval(std::string_view t, std::string_view n, int c) {
+  if (c < 0) return c;
+  std::size_t head = 0;
+  const std::size_t limit = std::min(t.size(), n.size());
+  while (head < limit && t[head] == n[head]) ++head;
+  // Back to a character's first byte, so the counts below are of whole characters.
+  while (head > 0 && (static_cast<unsigned char>(t[head]) & 0xC0) == 0x80) --head;
+  std::size_t tail = 0;
+  while (tail < limit - head && t[t.size() - 1 - tail] == n[n.size() - 1 - tail]) ++tail;
+  while (tail > 0 && (static_cast<unsigned char>(t[t.size() - tail]) & 0xC0) == 0x80) --tail;
+  const int from = TextEditingController::charCount(t.substr(0, head));
+  const int to = TextEditingController::charCount(t.substr(0, t.size() - tail));  // end of the stretch in t
+  if (c <= from) return c;
+  const int removed = TextEditingController::charCount(t) - TextEditingController::charCount(n);
+  if (c >= to) return c - removed;
+  return from;
+}
+
 void collectIds(const std::vector<std::string>& lines, LineIdScope& scope, const MarkDownEnv& env) {
   for (const std::string& line : lines) {
     MarkDown md(env);
@@ -186,10 +207,11 @@ void LineEngine::replaceAll(const std::string& n) {
       if (close != std::string_view::npos) cursor = TextEditingController::charCount(before.substr(0, close));
     }
   } else if (nLength < TextEditingController::charCount(t)) {
-    // Markup of the caret's line went: the caret goes to that line's start.
-    const std::string_view before = charSlice(t, 0, std::max(c, 0));
-    const std::size_t nl = before.rfind('\n');
-    cursor = nl == std::string_view::npos ? 0 : TextEditingController::charCount(before.substr(0, nl)) + 1;
+    // Markup went (a token typed into a line, a line's hidden prefix or its last visible
+    // character deleted): the caret keeps its place among the characters that stayed, so
+    // what is typed next follows the text before it. A caret inside what went stands
+    // where it was cut out; a line emptied of its text keeps the caret at its start.
+    cursor = caretAfterRemoval(t, n, c);
   }
   text_.setValue(n, TextSelection::collapsed(std::clamp(cursor, 0, nLength)));
   dealContentTextChanged();

@@ -1,7 +1,9 @@
 #include "modules/editor/controllers/line_engine.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +87,10 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
       {"pasted CR LF and lone CR become one line end each", "", "a\r\nb\rc", 7, "a\nb\nc", 5},
       {"bracketed words typed into a line stay, caret where it was", "", "see [idea] and [tsp] here", 25,
        "see [idea] and [tsp] here", 25},
+      {"a token typed into a coloured line goes, caret where it stood", red + "ab" + kEnd,
+       red + "ab[+]" + kEnd, chars(red) + 5, red + "ab" + kEnd, chars(red) + 2},
+      {"a token pasted into a line, caret at its end", "x\nsee you",
+       "x\nsee [id:1] you", 16, "x\nsee  you", 10},
       {"a paste that normalisation shortens below the caret clamps it", "x",
        "x[+]" + kId1 + "\n" + kId2 + "\n" + kId2, 60, "x\n\n", 3},
   };
@@ -95,6 +101,36 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
     EXPECT_EQ(field.text(), c.want);
     EXPECT_EQ(field.selection(), TextSelection::collapsed(c.wantCaret));
     EXPECT_EQ(engine.textLines().size(), LineEngine::splitLines(c.want).size());
+  }
+}
+
+// Markup typed character by character into a line is removed as it completes; what is
+// typed after it must follow on in order, in plain and in coloured lines.
+TEST_F(LineEngineTest, TypingOnAfterATokenKeepsTheOrder) {
+  const string red = kRed + kId1;
+  const struct {
+    string start;  // the line before typing, caret at the end of its text
+    string typed;
+    string want;
+  } cases[] = {
+      {"", "call [+] mom today", "call  mom today"},
+      {"", "ticket [id:4711] is done", "ticket  is done"},
+      {"x\n" + red + "go" + kEnd, " to [tsp:5]the 买 [delay:2024-03-01]shop", "x\n" + red + "go to the 买 shop" + kEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    show(c.start, chars(c.start) - (c.start.ends_with(kEnd) ? chars(kEnd) : 0));
+    edit(c.start, field.selection().extentOffset);
+    const char* p = c.typed.c_str();
+    while (*p != '\0') {
+      const char* next = g_utf8_next_char(p);
+      const int caret = field.selection().extentOffset;
+      string text = field.text();
+      text.insert(TextEditingController::byteOffset(text, caret), p, static_cast<std::size_t>(next - p));
+      edit(text, caret + 1);
+      p = next;
+    }
+    EXPECT_EQ(field.text(), c.want);
   }
 }
 

@@ -331,6 +331,105 @@ void LineEngine::replaceLines(const std::vector<int>& indexes, const Transform& 
   update_.emit();
 }
 
+void LineEngine::mergeStored(const std::string& theirs, const std::string& loaded) {
+  const std::string current = text_.text();
+  const std::vector<std::string> lines = splitLines(current);
+  const std::vector<int> starts = lineStarts(lines);
+  std::vector<int> kept;
+  std::string open = formatLines(current, loaded, *env_, &kept);
+  // A trailing empty line would force the merge by plain text.
+  while (!open.empty() && open.back() == '\n') open.pop_back();
+  const std::vector<std::string> formatted = splitLines(open);
+  std::vector<std::string> merged = splitLines(MarkDown::mergeMultiLine(open, theirs, *env_));
+
+  // A selection end as a line of the open text and a place in that line's text.
+  struct Anchor {
+    int line = 0;
+    int column = 0;
+  };
+  const auto anchorOf = [&](int offset) {
+    Anchor a;
+    for (std::size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) a.line = static_cast<int>(i);
+    const std::string& line = lines[static_cast<std::size_t>(a.line)];
+    // Blanks in front of a line go when it is formatted; the markup prefix may change.
+    const std::string_view trimmed = trimUnicode(line);
+    const int lead = trimmed.empty() ? 0
+                                     : TextEditingController::charCount(std::string_view(line).substr(
+                                           0, static_cast<std::size_t>(trimmed.data() - line.data())));
+    a.column = std::max(0, offset - starts[static_cast<std::size_t>(a.line)] - lead - prefixLength(line, *env_));
+    return a;
+  };
+  // The merged line that a formatted open line became: the one with its id, else the
+  // first with its text; -1 when the merge let it go.
+  const auto findMerged = [&](int formattedIndex) {
+    MarkDown mine(*env_);
+    mine.parse(formatted[static_cast<std::size_t>(formattedIndex)], false);
+    int byText = -1;
+    for (std::size_t j = 0; j < merged.size(); ++j) {
+      MarkDown md(*env_);
+      md.parse(merged[j], false);
+      if (mine.id && md.id == mine.id) return static_cast<int>(j);
+      if (byText < 0 && !mine.text.empty() && md.text == mine.text) byText = static_cast<int>(j);
+    }
+    return byText;
+  };
+
+  const TextSelection sel = text_.selection();
+  const bool none = sel.baseOffset < 0 && sel.extentOffset < 0;
+  const Anchor extent = anchorOf(std::max(sel.extentOffset, 0));
+  const Anchor base = anchorOf(std::max(sel.baseOffset, 0));
+  // The merge drops blank lines; the one holding the caret is put back under the line
+  // it followed, so typing goes on in a line of its own.
+  int blankAt = -1;
+  if (kept[static_cast<std::size_t>(extent.line)] < 0) {
+    // Under the nearest line above that was kept, at the top when there is none, at the
+    // end when the merge let that line go.
+    blankAt = 0;
+    for (int i = extent.line - 1; i >= 0; --i) {
+      if (kept[static_cast<std::size_t>(i)] < 0) continue;
+      const int before = findMerged(kept[static_cast<std::size_t>(i)]);
+      blankAt = before < 0 ? static_cast<int>(merged.size()) : before + 1;
+      break;
+    }
+    if (merged.size() == 1 && merged.front().empty()) {
+      blankAt = 0;  // the merged text is empty: its one line is the blank one
+    } else {
+      merged.insert(merged.begin() + blankAt, lines[static_cast<std::size_t>(extent.line)]);
+    }
+  }
+  std::string text = join(merged);
+  const std::vector<int> mergedStarts = lineStarts(merged);
+  const int length = TextEditingController::charCount(text);
+  const auto place = [&](const Anchor& a) {
+    int j = -1;
+    if (kept[static_cast<std::size_t>(a.line)] >= 0) {
+      j = findMerged(kept[static_cast<std::size_t>(a.line)]);
+      if (j >= 0 && blankAt >= 0 && j >= blankAt) ++j;
+    } else if (a.line == extent.line) {
+      j = blankAt;
+    }
+    if (j < 0) return length;  // the line is gone: the end of the text
+    const std::string& line = merged[static_cast<std::size_t>(j)];
+    int textLength = TextEditingController::charCount(line);
+    int prefix = 0;
+    if (j != blankAt) {
+      MarkDown md(*env_);
+      md.parse(line, false);
+      textLength = TextEditingController::charCount(md.text);
+      prefix = prefixLength(line, *env_);
+    }
+    return mergedStarts[static_cast<std::size_t>(j)] + prefix + std::min(a.column, textLength);
+  };
+  TextSelection next = sel;
+  if (!none) {
+    const int e = place(extent);
+    const bool baseLost = kept[static_cast<std::size_t>(base.line)] < 0 && base.line != extent.line;
+    next = TextSelection{baseLost ? e : place(base), e};
+  }
+  text_.setValue(std::move(text), next);
+  dealContentTextChanged();
+}
+
 void LineEngine::replaceSelectLine(const Transform& transform) {
   replaceLines(selectedLines(), transform,
                [](int start, int length, int s) { return start < s && s <= start + length; });
@@ -439,8 +538,16 @@ std::optional<LineEngine::GutterMark> LineEngine::gutterMarkOf(int index, std::s
 
 std::string LineEngine::buildFormat(std::string_view text, const std::optional<std::string>& oldText,
                                     const MarkDownEnv& env) {
+  return formatLines(text, oldText, env, nullptr);
+}
+
+std::string LineEngine::formatLines(std::string_view text, const std::optional<std::string>& oldText,
+                                    const MarkDownEnv& env, std::vector<int>* kept) {
+  if (kept != nullptr) kept->clear();
   if (text.empty()) return {};
   std::map<std::string, std::string> oldById;  // id -> the old line as written without new ids
+  std::unordered_map<std::string, int> oldWithoutId;  // text -> how many old lines without id hold it
+  int oldWithoutIdCount = 0;
   if (oldText) {
     for (const std::string& raw : splitLines(*oldText)) {
       MarkDown md(env);
@@ -455,6 +562,7 @@ std::string LineEngine::buildFormat(std::string_view text, const std::optional<s
   std::vector<std::string> out;
   for (const std::string& raw : lines) {
     const std::string_view trimmed = trimUnicode(raw);
+    if (kept != nullptr) kept->push_back(trimmed.empty() ? -1 : static_cast<int>(out.size()));
     if (trimmed.empty()) continue;
     MarkDown md(env);
     md.parse(trimmed);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "utils/markdown/line_id_scope.h"
@@ -552,9 +553,17 @@ std::string LineEngine::formatLines(std::string_view text, const std::optional<s
     for (const std::string& raw : splitLines(*oldText)) {
       MarkDown md(env);
       md.parse(trimUnicode(raw));
-      if (md.id) oldById[*md.id] = md.make({.genId = false});
+      if (md.id) {
+        oldById[*md.id] = md.make({.genId = false});
+      } else if (!md.text.empty()) {
+        ++oldWithoutId[md.text];
+        ++oldWithoutIdCount;
+      }
     }
   }
+  // Lines whose ids the old text does not know, with their texts: stamped when the text
+  // was opened, they may be old lines that had no id yet.
+  std::vector<std::pair<std::size_t, MarkDown>> unknown;
   const std::vector<std::string> lines = splitLines(text);
   LineIdScope ids;
   collectIds(lines, ids, env);
@@ -571,6 +580,7 @@ std::string LineEngine::formatLines(std::string_view text, const std::optional<s
       md.id.reset();
       md.tsp = 0;
     }
+    const std::string text = md.text;  // as parsed: make() may trim a delay suffix
     std::string made = md.make({.ids = &ids});
     if (md.id) {
       seen.insert(*md.id);
@@ -578,9 +588,25 @@ std::string LineEngine::formatLines(std::string_view text, const std::optional<s
       if (old != oldById.end() && old->second != made) {
         md.tsp = MarkDown::makeTimestamp(env);
         made = md.make({.ids = &ids});
+      } else if (old == oldById.end() && oldWithoutIdCount > 0) {
+        const auto same = oldWithoutId.find(text);
+        if (same != oldWithoutId.end() && same->second > 0) {
+          --same->second;
+          --oldWithoutIdCount;
+        } else {
+          unknown.emplace_back(out.size(), md);
+        }
       }
     }
     out.push_back(std::move(made));
+  }
+  // One old line without id is gone and one line with a text it never held came: that
+  // line is the old one edited, and carries the time of the edit, so a merge with a copy
+  // of the old line stamped elsewhere keeps the edit.
+  if (unknown.size() == 1 && oldWithoutIdCount == 1) {
+    auto& [at, md] = unknown.front();
+    md.tsp = MarkDown::makeTimestamp(env);
+    out[at] = md.make({.ids = &ids});
   }
   std::string result = join(out);
   if (!out.empty() && lines.back().empty()) result += '\n';

@@ -330,6 +330,70 @@ TEST_F(LineEngineTest, BuildFormat) {
   }
 }
 
+// A day stored before lines had ids is opened on two devices; each stamps the lines at
+// its opening, and one edits a line. Whichever device opened last and whichever side a
+// merge takes first, the edit comes out once and the old line does not come back; lines
+// typed anew on both devices are both kept.
+TEST_F(LineEngineTest, AnOldLineEditedBeforeItHadAnIdMergesWithItsOldSelf) {
+  const string old = "a\nb\nc";
+  const auto at = [&](int minute) { t.clock->set(DateTime::local(2024, 3, 12, 15, minute, 5)); };
+  const auto texts = [&](const string& merged) {
+    std::vector<string> out;
+    for (const string& line : LineEngine::splitLines(merged)) {
+      MarkDown md(t.env);
+      md.parse(line);
+      out.push_back(md.text);
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    int openA, saveA, openB;  // minutes of A's opening and save, B's opening
+    string editA;             // A's text before saving (B leaves the lines as they were)
+    string addB;              // a line B types, "" for none
+    std::vector<string> want;
+  } cases[] = {
+      {"B opened before A saved", 1, 3, 2, "a\nb2\nc", "", {"a", "b2", "c"}},
+      {"B opened after A saved", 1, 3, 4, "a\nb2\nc", "", {"a", "b2", "c"}},
+      {"a line new on each side is no edit", 1, 3, 4, "a\nb\nc\nx", "y", {"a", "b", "c", "x", "y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at(c.openA);
+    string a = LineEngine::buildFormat(old, std::nullopt, t.env);
+    // A's edit, made on the stamped lines as the field holds them.
+    std::vector<string> lines = LineEngine::splitLines(a);
+    const std::vector<string> edited = LineEngine::splitLines(c.editA);
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+      if (i >= lines.size()) {
+        lines.push_back(edited[i]);
+        continue;
+      }
+      MarkDown md(t.env);
+      md.parse(lines[i], false);
+      md.text = edited[i];
+      lines[i] = md.make({.genId = false});
+    }
+    string typedA;
+    for (const string& line : lines) typedA += (typedA.empty() ? "" : "\n") + line;
+    at(c.saveA);
+    a = LineEngine::buildFormat(typedA, old, t.env);
+    at(c.openB);
+    string b = LineEngine::buildFormat(old, std::nullopt, t.env);
+    if (!c.addB.empty()) {
+      at(c.openB + 1);
+      b = LineEngine::buildFormat(b + "\n" + c.addB, old, t.env);
+    }
+    std::vector<string> want = c.want;
+    std::sort(want.begin(), want.end());
+    for (const auto& [first, second] : {std::pair{b, a}, std::pair{a, b}}) {
+      std::vector<string> got = texts(MarkDown::mergeMultiLine(first, second, t.env));
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << "first:\n" << first << "\nsecond:\n" << second;
+    }
+  }
+}
+
 TEST_F(LineEngineTest, CopyLeavesIdsBehind) {
   EXPECT_EQ(LineEngine::copyText(kRed + "[+]" + kId1 + "买牛奶 🥛" + kEnd + "\n" + kId2 + "b", t.env),
             kRed + "[+]买牛奶 🥛" + kEnd + "\nb");

@@ -338,10 +338,33 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
   const std::vector<int> starts = lineStarts(lines);
   std::vector<int> kept;
   std::string open = formatLines(current, loaded, *env_, &kept);
+  kept.resize(lines.size(), -1);  // an empty text is formatted without looking at its line
   // A trailing empty line would force the merge by plain text.
   while (!open.empty() && open.back() == '\n') open.pop_back();
   const std::vector<std::string> formatted = splitLines(open);
   std::vector<std::string> merged = splitLines(MarkDown::mergeMultiLine(open, theirs, *env_));
+
+  // The ids and texts of the merged lines, read once.
+  std::vector<MarkDown> mergedModels;
+  mergedModels.reserve(merged.size());
+  for (const std::string& line : merged) {
+    mergedModels.emplace_back(*env_);
+    mergedModels.back().parse(line, false);
+  }
+  // The merged line that open line `i` became: the one with its id, else the first with
+  // its text; -1 when the line was blank or the merge let it go.
+  const auto mergedIndexOf = [&](int i) {
+    const int f = kept[static_cast<std::size_t>(i)];
+    if (f < 0) return -1;
+    MarkDown mine(*env_);
+    mine.parse(formatted[static_cast<std::size_t>(f)], false);
+    int byText = -1;
+    for (std::size_t j = 0; j < mergedModels.size(); ++j) {
+      if (mine.id && mergedModels[j].id == mine.id) return static_cast<int>(j);
+      if (byText < 0 && !mine.text.empty() && mergedModels[j].text == mine.text) byText = static_cast<int>(j);
+    }
+    return byText;
+  };
 
   // A selection end as a line of the open text and a place in that line's text.
   struct Anchor {
@@ -360,71 +383,48 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
     a.column = std::max(0, offset - starts[static_cast<std::size_t>(a.line)] - lead - prefixLength(line, *env_));
     return a;
   };
-  // The merged line that a formatted open line became: the one with its id, else the
-  // first with its text; -1 when the merge let it go.
-  const auto findMerged = [&](int formattedIndex) {
-    MarkDown mine(*env_);
-    mine.parse(formatted[static_cast<std::size_t>(formattedIndex)], false);
-    int byText = -1;
-    for (std::size_t j = 0; j < merged.size(); ++j) {
-      MarkDown md(*env_);
-      md.parse(merged[j], false);
-      if (mine.id && md.id == mine.id) return static_cast<int>(j);
-      if (byText < 0 && !mine.text.empty() && md.text == mine.text) byText = static_cast<int>(j);
-    }
-    return byText;
-  };
 
   const TextSelection sel = text_.selection();
   const bool none = sel.baseOffset < 0 && sel.extentOffset < 0;
   const Anchor extent = anchorOf(std::max(sel.extentOffset, 0));
   const Anchor base = anchorOf(std::max(sel.baseOffset, 0));
-  // The merge drops blank lines; the one holding the caret is put back under the line
-  // it followed, so typing goes on in a line of its own.
+  // The merge drops blank lines; the one holding the caret is put back under the nearest
+  // line above it that was kept (at the top when there is none, at the end when the merge
+  // let that line go), so typing goes on in a line of its own. An open text of nothing but
+  // that line takes the merged text as it is.
   int blankAt = -1;
-  if (kept[static_cast<std::size_t>(extent.line)] < 0) {
-    // Under the nearest line above that was kept, at the top when there is none, at the
-    // end when the merge let that line go.
+  const bool onlyBlank = std::all_of(kept.begin(), kept.end(), [](int k) { return k < 0; });
+  if (kept[static_cast<std::size_t>(extent.line)] < 0 && !onlyBlank) {
     blankAt = 0;
     for (int i = extent.line - 1; i >= 0; --i) {
       if (kept[static_cast<std::size_t>(i)] < 0) continue;
-      const int before = findMerged(kept[static_cast<std::size_t>(i)]);
-      blankAt = before < 0 ? static_cast<int>(merged.size()) : before + 1;
+      const int above = mergedIndexOf(i);
+      blankAt = above < 0 ? static_cast<int>(merged.size()) : above + 1;
       break;
     }
-    if (merged.size() == 1 && merged.front().empty()) {
-      blankAt = 0;  // the merged text is empty: its one line is the blank one
-    } else {
-      merged.insert(merged.begin() + blankAt, lines[static_cast<std::size_t>(extent.line)]);
-    }
+    merged.insert(merged.begin() + blankAt, lines[static_cast<std::size_t>(extent.line)]);
   }
   std::string text = join(merged);
   const std::vector<int> mergedStarts = lineStarts(merged);
   const int length = TextEditingController::charCount(text);
   const auto place = [&](const Anchor& a) {
-    int j = -1;
-    if (kept[static_cast<std::size_t>(a.line)] >= 0) {
-      j = findMerged(kept[static_cast<std::size_t>(a.line)]);
-      if (j >= 0 && blankAt >= 0 && j >= blankAt) ++j;
-    } else if (a.line == extent.line) {
-      j = blankAt;
+    if (a.line == extent.line && blankAt >= 0) {
+      const int blank = TextEditingController::charCount(merged[static_cast<std::size_t>(blankAt)]);
+      return mergedStarts[static_cast<std::size_t>(blankAt)] + std::min(a.column, blank);
     }
-    if (j < 0) return length;  // the line is gone: the end of the text
-    const std::string& line = merged[static_cast<std::size_t>(j)];
-    int textLength = TextEditingController::charCount(line);
-    int prefix = 0;
-    if (j != blankAt) {
-      MarkDown md(*env_);
-      md.parse(line, false);
-      textLength = TextEditingController::charCount(md.text);
-      prefix = prefixLength(line, *env_);
-    }
-    return mergedStarts[static_cast<std::size_t>(j)] + prefix + std::min(a.column, textLength);
+    int j = mergedIndexOf(a.line);
+    if (j < 0) return onlyBlank ? 0 : length;  // the line is gone: the end of the text
+    const MarkDown& md = mergedModels[static_cast<std::size_t>(j)];
+    if (blankAt >= 0 && j >= blankAt) ++j;
+    const int textLength = TextEditingController::charCount(md.text);
+    return mergedStarts[static_cast<std::size_t>(j)] + prefixLength(merged[static_cast<std::size_t>(j)], *env_) +
+           std::min(a.column, textLength);
   };
   TextSelection next = sel;
   if (!none) {
     const int e = place(extent);
-    const bool baseLost = kept[static_cast<std::size_t>(base.line)] < 0 && base.line != extent.line;
+    // A selection from another blank line has nothing to hold on to: it collapses.
+    const bool baseLost = base.line != extent.line && kept[static_cast<std::size_t>(base.line)] < 0;
     next = TextSelection{baseLost ? e : place(base), e};
   }
   text_.setValue(std::move(text), next);

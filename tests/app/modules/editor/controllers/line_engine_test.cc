@@ -394,6 +394,27 @@ TEST_F(LineEngineTest, AnOldLineEditedBeforeItHadAnIdMergesWithItsOldSelf) {
   }
 }
 
+// The editors' merge on the engine alone: an open text of nothing takes the stored text
+// with the caret at its start, and a selection from a line up to a new empty line above
+// it keeps both ends where they were, though the empty line is put back into the merge.
+TEST_F(LineEngineTest, MergeStoredKeepsBothEndsOfTheSelection) {
+  const string milk = "[id:0312150405001][tsp:1700000000]Buy milk";
+  const string note = "[id:0312150405003][tsp:1700000000]Offline note line";
+  const string other = "[id:0312150405009][tsp:1705000000]From the other device";
+  show("", 0);
+  engine.mergeStored(milk, "");
+  EXPECT_EQ(field.text(), milk);
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(0));
+
+  const int noteWord = chars("[id:0312150405003][tsp:1700000000]Offline ");
+  const int blank = chars(milk) + 1;
+  show(milk + "\n\n" + note, blank + 1 + noteWord, blank);
+  engine.mergeStored(other + "\n" + milk + "\n" + note, milk + "\n" + note);
+  EXPECT_EQ(field.text(), other + "\n" + milk + "\n\n" + note);
+  const int blankAfter = chars(other) + 1 + chars(milk) + 1;
+  EXPECT_EQ(field.selection(), (TextSelection{blankAfter + 1 + noteWord, blankAfter}));
+}
+
 TEST_F(LineEngineTest, CopyLeavesIdsBehind) {
   EXPECT_EQ(LineEngine::copyText(kRed + "[+]" + kId1 + "买牛奶 🥛" + kEnd + "\n" + kId2 + "b", t.env),
             kRed + "[+]买牛奶 🥛" + kEnd + "\nb");

@@ -164,6 +164,22 @@ TEST_F(EditorPage2Test, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   EXPECT_EQ(test::visibleLines(page->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
+// A completion token typed key by key in the middle of a line is taken out as it closes,
+// and the keys after it go on where it stood, also once the field has placed its caret.
+TEST_F(EditorPage2Test, KeysTypedAfterATokenInALineFollowInOrder) {
+  open("2024-03-20");
+  for (const char* typed : {"call [+] mom today", "\nticket [id:4711] is done"}) {
+    for (const char* p = typed; *p != '\0'; p = g_utf8_next_char(p)) {
+      key(*p == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(g_utf8_get_char(p)));
+      ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+    }
+  }
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-typing-after-token");
+  const std::vector<std::string> want = {"call  mom today", "ticket  is done"};
+  EXPECT_EQ(test::visibleLines(page->controller().contentController().text()), want);
+}
+
 // A big day saved while its text is still being copied into the field stores the whole
 // day: before any input, and after a key typed at its end (which the field takes with
 // the whole text in place).

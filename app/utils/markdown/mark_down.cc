@@ -676,7 +676,8 @@ std::optional<std::string> MarkDown::_mergeMultiLineById(std::string_view first,
   std::unordered_set<std::int64_t> secondStamps;  // the same in second
   for (std::size_t i = 0; i < secondModels.size(); ++i) {
     const MarkDown& model = secondModels[i];
-    if (!isEmpty(model.id) && firstModels.find(*model.id) != nullptr) {
+    // An id met twice in second pairs once; the repeat goes on as a line of its own.
+    if (!isEmpty(model.id) && firstModels.find(*model.id) != nullptr && firstTaken.count(*model.id) == 0) {
       pairedWith[i] = *model.id;
     } else if ((pairedWith[i] = pairByText(model.text))) {
       if (model.tsp > 0) {

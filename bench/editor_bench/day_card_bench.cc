@@ -4,7 +4,9 @@
 // character was typed, until the card is gone. Big days: 1,000 short lines, 10,000 short
 // lines, one line of 20,000 and one of 200,000 characters. "maxTurnMs" is the longest
 // main-loop turn (time between two polls of the main context) of the timed part, what a
-// user meets as a frozen window. Needs an X display (run under xvfb-run).
+// user meets as a frozen window. The opening is also measured for 10,000 lines stored
+// without line ids, as older stores and other writers of the record format leave them:
+// each line gets its id at the opening. Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/main.h>
@@ -31,6 +33,7 @@
 #include "res/theme/gtk/theme_css_bridge.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
+#include "services/calendar/calendar_data_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/big_day_text.h"
@@ -44,10 +47,11 @@ namespace {
 constexpr const char* kDate = "2024-03-20";
 constexpr const char* kItemId = "zqcal_mdays_20240320";
 
-enum Shape : int { kLines1000 = 0, kLines10000 = 1, kLine20k = 2, kLine200k = 3 };
+enum Shape : int { kLines1000 = 0, kLines10000 = 1, kLine20k = 2, kLine200k = 3, kLines10000NoIds = 4 };
 
 const char* nameOf(int shape) {
-  static const char* kNames[] = {"1000 lines", "10000 lines", "one line of 20000 chars", "one line of 200000 chars"};
+  static const char* kNames[] = {"1000 lines", "10000 lines", "one line of 20000 chars", "one line of 200000 chars",
+                                 "10000 lines without ids"};
   return kNames[shape];
 }
 
@@ -56,6 +60,14 @@ std::string dayText(int shape) {
     case kLines1000: return test::manyLinesDay(1000);
     case kLines10000: return test::manyLinesDay(10'000);
     case kLine20k: return test::longLineDay(20'000);
+    case kLines10000NoIds: {
+      std::string text;
+      for (int i = 0; i < 10'000; ++i) {
+        if (i != 0) text += '\n';
+        text += i % 3 == 0 ? "<font color=\"#FF0000\">买牛奶 line " + std::to_string(i) + "</font>" : "line " + std::to_string(i);
+      }
+      return text;
+    }
     default: return test::longLineDay(200'000);
   }
 }
@@ -67,13 +79,7 @@ class Program {
  public:
   explicit Program(int shape) {
     BenchServices::openStores(home_.documentsDir());
-    auto item = std::make_shared<ItemTable>();
-    item->it_unique_id = kItemId;
-    item->it_content = dayText(shape);
-    item->u_id = 0;
-    item->it_mdate = "2024-03-20T01:05:07.042000Z";
-    item->it_mtime = false;
-    if (!HiveDb::itemTable()->putAll({{kItemId, item}}).isOk()) std::exit(1);
+    seed(shape);
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
@@ -95,6 +101,23 @@ class Program {
     Registry::instance().clear();
     HiveDb::close();
     SharedPref::resetForTest();
+  }
+  // The day stored with the shape's text, as before the first opening.
+  void seed(int shape) {
+    auto item = std::make_shared<ItemTable>();
+    item->it_unique_id = kItemId;
+    item->it_content = dayText(shape);
+    item->u_id = 0;
+    item->it_mdate = "2024-03-20T01:05:07.042000Z";
+    item->it_mtime = false;
+    if (!HiveDb::itemTable()->putAll({{kItemId, item}}).isOk()) std::exit(1);
+  }
+  // The day's text put back through the running data service, as a sync would.
+  void reseed(int shape) {
+    auto item = std::make_shared<ItemTable>(*CalendarDataService::to().getItemByDate(kDate));
+    item->it_content = dayText(shape);
+    if (!CalendarDataService::to().updateAndSaveItem(item)) std::exit(1);
+    drain();
   }
   // The tap on the day: the card made, shown and drawn once.
   void open() {
@@ -148,6 +171,7 @@ void BM_DayCardOpen(benchmark::State& state) {
   // Fonts, icons and style sheets are read by the first card; a later one finds them.
   program.open();
   program.close();
+  if (shape == kLines10000NoIds) program.reseed(shape);
   TurnMeter meter;
   double longest = 0;
   for (auto _ : state) {
@@ -157,13 +181,15 @@ void BM_DayCardOpen(benchmark::State& state) {
     state.PauseTiming();
     if (program.page() == nullptr) state.SkipWithError("no day editor in the card");
     program.close();
+    // Closing stored the ids the opening gave: the next opening meets none again.
+    if (shape == kLines10000NoIds) program.reseed(shape);
     state.ResumeTiming();
   }
   state.counters["maxTurnMs"] = longest;
 }
 BENCHMARK(BM_DayCardOpen)
     ->ArgName("shape")
-    ->DenseRange(kLines1000, kLine200k)
+    ->DenseRange(kLines1000, kLines10000NoIds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(benchIterations(5));

@@ -668,21 +668,70 @@ std::optional<std::string> MarkDown::_mergeMultiLineById(std::string_view first,
     return std::nullopt;
   };
 
+  // Who each line of second pairs with, decided before anything is written: by id, else
+  // by text.
+  std::vector<std::optional<std::string>> pairedWith(secondModels.size());
+  std::unordered_set<std::string> firstTaken;
+  std::unordered_set<std::int64_t> firstStamps;   // times of the first's lines paired by text
+  std::unordered_set<std::int64_t> secondStamps;  // the same in second
+  for (std::size_t i = 0; i < secondModels.size(); ++i) {
+    const MarkDown& model = secondModels[i];
+    // An id met twice in second pairs once; the repeat goes on as a line of its own.
+    if (!isEmpty(model.id) && firstModels.find(*model.id) != nullptr && firstTaken.count(*model.id) == 0) {
+      pairedWith[i] = *model.id;
+    } else if ((pairedWith[i] = pairByText(model.text))) {
+      if (model.tsp > 0) {
+        firstStamps.insert(firstModels.find(*pairedWith[i])->tsp);
+        secondStamps.insert(model.tsp);
+      }
+    }
+    if (pairedWith[i]) firstTaken.insert(*pairedWith[i]);
+  }
+  // An old line edited on one device before either side had stamped it: all else paired,
+  // one line of each side is left, and the texts were stamped apart (lines paired by
+  // text). Such lines got their ids and times together when the text was first opened;
+  // when one side's leftover still carries that shared time and the other's a time of its
+  // own, the first was left as it was and the second is the edit of it, which takes its
+  // place. A line typed anew carries a time of its own, so two new lines are never taken
+  // for one.
+  enum class Winner { byTime, first, second };
+  std::optional<std::size_t> editedIndex;
+  Winner editedWinner = Winner::byTime;  // of the line at editedIndex
+  if (!firstStamps.empty()) {
+    std::vector<std::size_t> secondLeft;
+    for (std::size_t i = 0; i < secondModels.size(); ++i) {
+      if (!pairedWith[i]) secondLeft.push_back(i);
+    }
+    std::vector<const MarkDown*> firstLeft;
+    firstModels.forEachLive([&](const MarkDown& model) {
+      if (firstTaken.count(*model.id) == 0) firstLeft.push_back(&model);
+    });
+    if (secondLeft.size() == 1 && firstLeft.size() == 1 && !isEmpty(secondModels[secondLeft.front()].id) &&
+        secondModels[secondLeft.front()].tsp > 0) {
+      const bool firstUntouched = firstStamps.count(firstLeft.front()->tsp) != 0;
+      const bool secondUntouched = secondStamps.count(secondModels[secondLeft.front()].tsp) != 0;
+      // Both with the shared time: the edit kept the old time (as older versions stored
+      // it), and which side holds it cannot be told; both lines stay.
+      if (firstUntouched != secondUntouched) {
+        editedIndex = secondLeft.front();
+        pairedWith[secondLeft.front()] = *firstLeft.front()->id;
+        editedWinner = firstUntouched ? Winner::second : Winner::first;
+      }
+    }
+  }
+
   std::string result;
-  for (MarkDown& model : secondModels) {
-    const std::string text = model.text;  // as parsed: make() may trim a delay suffix
+  for (std::size_t i = 0; i < secondModels.size(); ++i) {
+    MarkDown& model = secondModels[i];
     std::string written = model.make({.genId = true, .ids = &ids});
     if (isEmpty(model.id)) return std::nullopt;
-    std::optional<std::string> pairedId;
-    if (firstModels.find(*model.id) != nullptr) {
-      pairedId = *model.id;
-    } else {
-      pairedId = pairByText(text);
-    }
-    if (pairedId) {
-      MarkDown* stored = firstModels.find(*pairedId);
-      if (stored->tsp > model.tsp) written = stored->make({.ids = &ids});
-      firstModels.erase(*pairedId);
+    if (pairedWith[i]) {
+      MarkDown* stored = firstModels.find(*pairedWith[i]);
+      const Winner winner = editedIndex == i ? editedWinner : Winner::byTime;
+      if (winner == Winner::first || (winner == Winner::byTime && stored->tsp > model.tsp)) {
+        written = stored->make({.ids = &ids});
+      }
+      firstModels.erase(*pairedWith[i]);
     }
     result.append(written);
     result += '\n';

@@ -61,13 +61,7 @@ void EditorController2::parseParams(const std::string& date, bool merge) {
   std::string stored = storedText(*itemTable_);
   contentText_ = LineEngine::buildFormat(stored, std::nullopt, engine_.env());
   if (merge) {
-    // The open text is formatted against what was loaded, so lines edited since carry
-    // the current time and win over the stored ones; a trailing empty line would force
-    // the merge by plain text.
-    std::string open = LineEngine::buildFormat(content_.text(), loadedStored_, engine_.env());
-    while (!open.empty() && open.back() == '\n') open.pop_back();
-    const TextSelection keep = content_.selection();
-    content_.setValue(MarkDown::mergeMultiLine(open, contentText_, engine_.env()), keep);
+    engine_.mergeStored(contentText_, loadedStored_);
     // An unsaved background stays unless the stored one changed.
     if (storedBg(*itemTable_) != loadedBg_) bgColor_ = storedBg(*itemTable_);
   } else {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "utils/markdown/line_id_scope.h"
@@ -60,6 +61,27 @@ std::vector<int> lineStarts(const std::vector<std::string>& lines) {
     at += TextEditingController::charCount(line) + 1;
   }
   return starts;
+}
+
+// Where caret `c` of `t` stands in `n`, the same text with one stretch of characters
+// removed or replaced by a shorter one: the stretch is what lies between their common
+// start and their common end.
+int caretAfterRemoval(std::string_view t, std::string_view n, int c) {
+  if (c < 0) return c;
+  std::size_t head = 0;
+  const std::size_t limit = std::min(t.size(), n.size());
+  while (head < limit && t[head] == n[head]) ++head;
+  // Back to a character's first byte, so the counts below are of whole characters.
+  while (head > 0 && (static_cast<unsigned char>(t[head]) & 0xC0) == 0x80) --head;
+  std::size_t tail = 0;
+  while (tail < limit - head && t[t.size() - 1 - tail] == n[n.size() - 1 - tail]) ++tail;
+  while (tail > 0 && (static_cast<unsigned char>(t[t.size() - tail]) & 0xC0) == 0x80) --tail;
+  const int from = TextEditingController::charCount(t.substr(0, head));
+  const int to = TextEditingController::charCount(t.substr(0, t.size() - tail));  // end of the stretch in t
+  if (c <= from) return c;
+  const int removed = TextEditingController::charCount(t) - TextEditingController::charCount(n);
+  if (c >= to) return c - removed;
+  return from;
 }
 
 void collectIds(const std::vector<std::string>& lines, LineIdScope& scope, const MarkDownEnv& env) {
@@ -186,10 +208,11 @@ void LineEngine::replaceAll(const std::string& n) {
       if (close != std::string_view::npos) cursor = TextEditingController::charCount(before.substr(0, close));
     }
   } else if (nLength < TextEditingController::charCount(t)) {
-    // Markup of the caret's line went: the caret goes to that line's start.
-    const std::string_view before = charSlice(t, 0, std::max(c, 0));
-    const std::size_t nl = before.rfind('\n');
-    cursor = nl == std::string_view::npos ? 0 : TextEditingController::charCount(before.substr(0, nl)) + 1;
+    // Markup went (a token typed into a line, a line's hidden prefix or its last visible
+    // character deleted): the caret keeps its place among the characters that stayed, so
+    // what is typed next follows the text before it. A caret inside what went stands
+    // where it was cut out; a line emptied of its text keeps the caret at its start.
+    cursor = caretAfterRemoval(t, n, c);
   }
   text_.setValue(n, TextSelection::collapsed(std::clamp(cursor, 0, nLength)));
   dealContentTextChanged();
@@ -309,6 +332,105 @@ void LineEngine::replaceLines(const std::vector<int>& indexes, const Transform& 
   update_.emit();
 }
 
+void LineEngine::mergeStored(const std::string& theirs, const std::string& loaded) {
+  const std::string current = text_.text();
+  const std::vector<std::string> lines = splitLines(current);
+  const std::vector<int> starts = lineStarts(lines);
+  std::vector<int> kept;
+  std::string open = formatLines(current, loaded, *env_, &kept);
+  kept.resize(lines.size(), -1);  // an empty text is formatted without looking at its line
+  // A trailing empty line would force the merge by plain text.
+  while (!open.empty() && open.back() == '\n') open.pop_back();
+  const std::vector<std::string> formatted = splitLines(open);
+  std::vector<std::string> merged = splitLines(MarkDown::mergeMultiLine(open, theirs, *env_));
+
+  // The ids and texts of the merged lines, read once.
+  std::vector<MarkDown> mergedModels;
+  mergedModels.reserve(merged.size());
+  for (const std::string& line : merged) {
+    mergedModels.emplace_back(*env_);
+    mergedModels.back().parse(line, false);
+  }
+  // The merged line that open line `i` became: the one with its id, else the first with
+  // its text; -1 when the line was blank or the merge let it go.
+  const auto mergedIndexOf = [&](int i) {
+    const int f = kept[static_cast<std::size_t>(i)];
+    if (f < 0) return -1;
+    MarkDown mine(*env_);
+    mine.parse(formatted[static_cast<std::size_t>(f)], false);
+    int byText = -1;
+    for (std::size_t j = 0; j < mergedModels.size(); ++j) {
+      if (mine.id && mergedModels[j].id == mine.id) return static_cast<int>(j);
+      if (byText < 0 && !mine.text.empty() && mergedModels[j].text == mine.text) byText = static_cast<int>(j);
+    }
+    return byText;
+  };
+
+  // A selection end as a line of the open text and a place in that line's text.
+  struct Anchor {
+    int line = 0;
+    int column = 0;
+  };
+  const auto anchorOf = [&](int offset) {
+    Anchor a;
+    for (std::size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) a.line = static_cast<int>(i);
+    const std::string& line = lines[static_cast<std::size_t>(a.line)];
+    // Blanks in front of a line go when it is formatted; the markup prefix may change.
+    const std::string_view trimmed = trimUnicode(line);
+    const int lead = trimmed.empty() ? 0
+                                     : TextEditingController::charCount(std::string_view(line).substr(
+                                           0, static_cast<std::size_t>(trimmed.data() - line.data())));
+    a.column = std::max(0, offset - starts[static_cast<std::size_t>(a.line)] - lead - prefixLength(line, *env_));
+    return a;
+  };
+
+  const TextSelection sel = text_.selection();
+  const bool none = sel.baseOffset < 0 && sel.extentOffset < 0;
+  const Anchor extent = anchorOf(std::max(sel.extentOffset, 0));
+  const Anchor base = anchorOf(std::max(sel.baseOffset, 0));
+  // The merge drops blank lines; the one holding the caret is put back under the nearest
+  // line above it that was kept (at the top when there is none, at the end when the merge
+  // let that line go), so typing goes on in a line of its own. An open text of nothing but
+  // that line takes the merged text as it is.
+  int blankAt = -1;
+  const bool onlyBlank = std::all_of(kept.begin(), kept.end(), [](int k) { return k < 0; });
+  if (kept[static_cast<std::size_t>(extent.line)] < 0 && !onlyBlank) {
+    blankAt = 0;
+    for (int i = extent.line - 1; i >= 0; --i) {
+      if (kept[static_cast<std::size_t>(i)] < 0) continue;
+      const int above = mergedIndexOf(i);
+      blankAt = above < 0 ? static_cast<int>(merged.size()) : above + 1;
+      break;
+    }
+    merged.insert(merged.begin() + blankAt, lines[static_cast<std::size_t>(extent.line)]);
+  }
+  std::string text = join(merged);
+  const std::vector<int> mergedStarts = lineStarts(merged);
+  const int length = TextEditingController::charCount(text);
+  const auto place = [&](const Anchor& a) {
+    if (a.line == extent.line && blankAt >= 0) {
+      const int blank = TextEditingController::charCount(merged[static_cast<std::size_t>(blankAt)]);
+      return mergedStarts[static_cast<std::size_t>(blankAt)] + std::min(a.column, blank);
+    }
+    int j = mergedIndexOf(a.line);
+    if (j < 0) return onlyBlank ? 0 : length;  // the line is gone: the end of the text
+    const MarkDown& md = mergedModels[static_cast<std::size_t>(j)];
+    if (blankAt >= 0 && j >= blankAt) ++j;
+    const int textLength = TextEditingController::charCount(md.text);
+    return mergedStarts[static_cast<std::size_t>(j)] + prefixLength(merged[static_cast<std::size_t>(j)], *env_) +
+           std::min(a.column, textLength);
+  };
+  TextSelection next = sel;
+  if (!none) {
+    const int e = place(extent);
+    // A selection from another blank line has nothing to hold on to: it collapses.
+    const bool baseLost = base.line != extent.line && kept[static_cast<std::size_t>(base.line)] < 0;
+    next = TextSelection{baseLost ? e : place(base), e};
+  }
+  text_.setValue(std::move(text), next);
+  dealContentTextChanged();
+}
+
 void LineEngine::replaceSelectLine(const Transform& transform) {
   replaceLines(selectedLines(), transform,
                [](int start, int length, int s) { return start < s && s <= start + length; });
@@ -417,15 +539,31 @@ std::optional<LineEngine::GutterMark> LineEngine::gutterMarkOf(int index, std::s
 
 std::string LineEngine::buildFormat(std::string_view text, const std::optional<std::string>& oldText,
                                     const MarkDownEnv& env) {
+  return formatLines(text, oldText, env, nullptr);
+}
+
+std::string LineEngine::formatLines(std::string_view text, const std::optional<std::string>& oldText,
+                                    const MarkDownEnv& env, std::vector<int>* kept) {
+  if (kept != nullptr) kept->clear();
   if (text.empty()) return {};
   std::map<std::string, std::string> oldById;  // id -> the old line as written without new ids
+  std::unordered_map<std::string, int> oldWithoutId;  // text -> how many old lines without id hold it
+  int oldWithoutIdCount = 0;
   if (oldText) {
     for (const std::string& raw : splitLines(*oldText)) {
       MarkDown md(env);
       md.parse(trimUnicode(raw));
-      if (md.id) oldById[*md.id] = md.make({.genId = false});
+      if (md.id) {
+        oldById[*md.id] = md.make({.genId = false});
+      } else if (!md.text.empty()) {
+        ++oldWithoutId[md.text];
+        ++oldWithoutIdCount;
+      }
     }
   }
+  // Lines whose ids the old text does not know, with their texts: stamped when the text
+  // was opened, they may be old lines that had no id yet.
+  std::vector<std::pair<std::size_t, MarkDown>> unknown;
   const std::vector<std::string> lines = splitLines(text);
   LineIdScope ids;
   collectIds(lines, ids, env);
@@ -433,6 +571,7 @@ std::string LineEngine::buildFormat(std::string_view text, const std::optional<s
   std::vector<std::string> out;
   for (const std::string& raw : lines) {
     const std::string_view trimmed = trimUnicode(raw);
+    if (kept != nullptr) kept->push_back(trimmed.empty() ? -1 : static_cast<int>(out.size()));
     if (trimmed.empty()) continue;
     MarkDown md(env);
     md.parse(trimmed);
@@ -441,6 +580,7 @@ std::string LineEngine::buildFormat(std::string_view text, const std::optional<s
       md.id.reset();
       md.tsp = 0;
     }
+    const std::string text = md.text;  // as parsed: make() may trim a delay suffix
     std::string made = md.make({.ids = &ids});
     if (md.id) {
       seen.insert(*md.id);
@@ -448,9 +588,25 @@ std::string LineEngine::buildFormat(std::string_view text, const std::optional<s
       if (old != oldById.end() && old->second != made) {
         md.tsp = MarkDown::makeTimestamp(env);
         made = md.make({.ids = &ids});
+      } else if (old == oldById.end() && oldWithoutIdCount > 0) {
+        const auto same = oldWithoutId.find(text);
+        if (same != oldWithoutId.end() && same->second > 0) {
+          --same->second;
+          --oldWithoutIdCount;
+        } else {
+          unknown.emplace_back(out.size(), md);
+        }
       }
     }
     out.push_back(std::move(made));
+  }
+  // One old line without id is gone and one line with a text it never held came: that
+  // line is the old one edited, and carries the time of the edit, so a merge with a copy
+  // of the old line stamped elsewhere keeps the edit.
+  if (unknown.size() == 1 && oldWithoutIdCount == 1) {
+    auto& [at, md] = unknown.front();
+    md.tsp = MarkDown::makeTimestamp(env);
+    out[at] = md.make({.ids = &ids});
   }
   std::string result = join(out);
   if (!out.empty() && lines.back().empty()) result += '\n';

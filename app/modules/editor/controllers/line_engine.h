@@ -81,6 +81,14 @@ class LineEngine final {
   // The rows read last are stale (the text or the field's width changed).
   void layoutChanged() { layoutValid_ = false; }
 
+  // Merges `theirs`, a newer stored version of the text, into the open text. The open
+  // text is first formatted against `loaded`, the stored text it was loaded from, so that
+  // lines edited since carry the current time and win. The caret and the selection stay
+  // on their lines, at the same place in each line's text, whatever lines the merge adds,
+  // removes, moves or rewrites; a blank line holding the caret stays under the line it
+  // followed.
+  void mergeStored(const std::string& theirs, const std::string& loaded);
+
   void replaceSelectLine(const Transform& transform);
   void replaceLine(int index, const Transform& transform);
   void toggleSelectComplete();
@@ -126,6 +134,10 @@ class LineEngine final {
   [[nodiscard]] TextEditingController& text() { return text_; }
 
  private:
+  // buildFormat, also telling for each line of `text` the index of its line in the result
+  // (-1: dropped as blank).
+  [[nodiscard]] static std::string formatLines(std::string_view text, const std::optional<std::string>& oldText,
+                                               const MarkDownEnv& env, std::vector<int>* kept);
   // Replaces the given lines through `transform`; `moveWhen(index, start, length, s)`
   // says whether the selection moves with the prefix change of that line.
   void replaceLines(const std::vector<int>& indexes, const Transform& transform,

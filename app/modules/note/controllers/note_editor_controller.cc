@@ -108,16 +108,11 @@ void NoteEditorController::parseParams(const std::string& uniqueId, bool merge) 
   const Loaded stored = loadedOf(*noteTable_);
   contentText_ = LineEngine::buildFormat(stored.body, std::nullopt, engine_.env());
   if (merge) {
-    // Lines edited since loading carry the current time, so they win over the stored
-    // ones; a trailing empty line would force the merge by plain text. Title and colours
-    // follow the store only where the user left them as loaded.
-    std::string open = LineEngine::buildFormat(content_.text(), loaded_.body, engine_.env());
+    // A trailing empty line would force the merge by plain text. Title and colours follow
+    // the store only where the user left them as loaded.
     std::string theirs = contentText_;
-    for (std::string* text : {&open, &theirs}) {
-      while (!text->empty() && text->back() == '\n') text->pop_back();
-    }
-    const TextSelection keep = content_.selection();
-    content_.setValue(MarkDown::mergeMultiLine(open, theirs, engine_.env()), keep);
+    while (!theirs.empty() && theirs.back() == '\n') theirs.pop_back();
+    engine_.mergeStored(theirs, loaded_.body);
     if (title_->text() == loaded_.title) title_->setText(stored.title);
     if (noteColor_ == loaded_.bg) noteColor_ = stored.bg;
     if (noteTextColor_ == loaded_.text) noteTextColor_ = stored.text;

@@ -9,6 +9,7 @@
 #include "framework/registry.h"
 #include "modules/history/controllers/history_list_controller.h"
 #include "tests/app/modules/editor/controllers/day_editor_test.h"
+#include "tests/app/modules/editor/controllers/merge_caret_cases.h"
 #include "utils/file_sync.h"
 
 namespace moravin {
@@ -145,6 +146,23 @@ TEST_F(EditorController2Test, NoReloadLosesTyping) {
   EXPECT_NE(merged.find("new line"), std::string::npos) << merged;
   EXPECT_EQ(merged.find("]stored\n"), std::string::npos) << merged;
   EXPECT_EQ(editor.bgColor(), std::optional<std::uint32_t>(0xFF0000FFu));
+}
+
+TEST_F(EditorController2Test, TheCaretStaysOnItsLineThroughAMerge) {
+  for (const test::MergeCaretCase& c : test::mergeCaretCases()) {
+    SCOPED_TRACE(c.name);
+    setNow(2024, 3, 20, 10, 0);
+    writeDay("2024-03-20", test::kMergeBase);
+    EditorController2& editor = open("2024-03-20");
+    TextEditingController& field = editor.contentController();
+    ASSERT_EQ(field.text(), test::kMergeBase);
+    field.setSelection(TextSelection::collapsed(test::caretOffset(field.text(), c.line, c.column)));
+    if (!c.typedBefore.empty()) test::typeAtCaret(field, editor.engine(), c.typedBefore);
+    setNow(2024, 3, 20, 10, 5);
+    writeDay("2024-03-20", c.theirs);
+    test::typeAtCaret(field, editor.engine(), test::kTypedAfter);
+    EXPECT_EQ(test::visibleLines(field.text()), c.want) << field.text();
+  }
 }
 
 TEST_F(EditorController2Test, ReadonlyAndAnotherAccountWriteNothing) {

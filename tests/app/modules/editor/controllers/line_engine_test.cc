@@ -1,7 +1,9 @@
 #include "modules/editor/controllers/line_engine.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +87,10 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
       {"pasted CR LF and lone CR become one line end each", "", "a\r\nb\rc", 7, "a\nb\nc", 5},
       {"bracketed words typed into a line stay, caret where it was", "", "see [idea] and [tsp] here", 25,
        "see [idea] and [tsp] here", 25},
+      {"a token typed into a coloured line goes, caret where it stood", red + "ab" + kEnd,
+       red + "ab[+]" + kEnd, chars(red) + 5, red + "ab" + kEnd, chars(red) + 2},
+      {"a token pasted into a line, caret at its end", "x\nsee you",
+       "x\nsee [id:1] you", 16, "x\nsee  you", 10},
       {"a paste that normalisation shortens below the caret clamps it", "x",
        "x[+]" + kId1 + "\n" + kId2 + "\n" + kId2, 60, "x\n\n", 3},
   };
@@ -95,6 +101,36 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
     EXPECT_EQ(field.text(), c.want);
     EXPECT_EQ(field.selection(), TextSelection::collapsed(c.wantCaret));
     EXPECT_EQ(engine.textLines().size(), LineEngine::splitLines(c.want).size());
+  }
+}
+
+// Markup typed character by character into a line is removed as it completes; what is
+// typed after it must follow on in order, in plain and in coloured lines.
+TEST_F(LineEngineTest, TypingOnAfterATokenKeepsTheOrder) {
+  const string red = kRed + kId1;
+  const struct {
+    string start;  // the line before typing, caret at the end of its text
+    string typed;
+    string want;
+  } cases[] = {
+      {"", "call [+] mom today", "call  mom today"},
+      {"", "ticket [id:4711] is done", "ticket  is done"},
+      {"x\n" + red + "go" + kEnd, " to [tsp:5]the 买 [delay:2024-03-01]shop", "x\n" + red + "go to the 买 shop" + kEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    show(c.start, chars(c.start) - (c.start.ends_with(kEnd) ? chars(kEnd) : 0));
+    edit(c.start, field.selection().extentOffset);
+    const char* p = c.typed.c_str();
+    while (*p != '\0') {
+      const char* next = g_utf8_next_char(p);
+      const int caret = field.selection().extentOffset;
+      string text = field.text();
+      text.insert(TextEditingController::byteOffset(text, caret), p, static_cast<std::size_t>(next - p));
+      edit(text, caret + 1);
+      p = next;
+    }
+    EXPECT_EQ(field.text(), c.want);
   }
 }
 
@@ -292,6 +328,91 @@ TEST_F(LineEngineTest, BuildFormat) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LineEngine::buildFormat(c.text, c.oldText, t.env), c.want);
   }
+}
+
+// A day stored before lines had ids is opened on two devices; each stamps the lines at
+// its opening, and one edits a line. Whichever device opened last and whichever side a
+// merge takes first, the edit comes out once and the old line does not come back; lines
+// typed anew on both devices are both kept.
+TEST_F(LineEngineTest, AnOldLineEditedBeforeItHadAnIdMergesWithItsOldSelf) {
+  const string old = "a\nb\nc";
+  const auto at = [&](int minute) { t.clock->set(DateTime::local(2024, 3, 12, 15, minute, 5)); };
+  const auto texts = [&](const string& merged) {
+    std::vector<string> out;
+    for (const string& line : LineEngine::splitLines(merged)) {
+      MarkDown md(t.env);
+      md.parse(line);
+      out.push_back(md.text);
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    int openA, saveA, openB;  // minutes of A's opening and save, B's opening
+    string editA;             // A's text before saving (B leaves the lines as they were)
+    string addB;              // a line B types, "" for none
+    std::vector<string> want;
+  } cases[] = {
+      {"B opened before A saved", 1, 3, 2, "a\nb2\nc", "", {"a", "b2", "c"}},
+      {"B opened after A saved", 1, 3, 4, "a\nb2\nc", "", {"a", "b2", "c"}},
+      {"a line new on each side is no edit", 1, 3, 4, "a\nb\nc\nx", "y", {"a", "b", "c", "x", "y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at(c.openA);
+    string a = LineEngine::buildFormat(old, std::nullopt, t.env);
+    // A's edit, made on the stamped lines as the field holds them.
+    std::vector<string> lines = LineEngine::splitLines(a);
+    const std::vector<string> edited = LineEngine::splitLines(c.editA);
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+      if (i >= lines.size()) {
+        lines.push_back(edited[i]);
+        continue;
+      }
+      MarkDown md(t.env);
+      md.parse(lines[i], false);
+      md.text = edited[i];
+      lines[i] = md.make({.genId = false});
+    }
+    string typedA;
+    for (const string& line : lines) typedA += (typedA.empty() ? "" : "\n") + line;
+    at(c.saveA);
+    a = LineEngine::buildFormat(typedA, old, t.env);
+    at(c.openB);
+    string b = LineEngine::buildFormat(old, std::nullopt, t.env);
+    if (!c.addB.empty()) {
+      at(c.openB + 1);
+      b = LineEngine::buildFormat(b + "\n" + c.addB, old, t.env);
+    }
+    std::vector<string> want = c.want;
+    std::sort(want.begin(), want.end());
+    for (const auto& [first, second] : {std::pair{b, a}, std::pair{a, b}}) {
+      std::vector<string> got = texts(MarkDown::mergeMultiLine(first, second, t.env));
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << "first:\n" << first << "\nsecond:\n" << second;
+    }
+  }
+}
+
+// The editors' merge on the engine alone: an open text of nothing takes the stored text
+// with the caret at its start, and a selection from a line up to a new empty line above
+// it keeps both ends where they were, though the empty line is put back into the merge.
+TEST_F(LineEngineTest, MergeStoredKeepsBothEndsOfTheSelection) {
+  const string milk = "[id:0312150405001][tsp:1700000000]Buy milk";
+  const string note = "[id:0312150405003][tsp:1700000000]Offline note line";
+  const string other = "[id:0312150405009][tsp:1705000000]From the other device";
+  show("", 0);
+  engine.mergeStored(milk, "");
+  EXPECT_EQ(field.text(), milk);
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(0));
+
+  const int noteWord = chars("[id:0312150405003][tsp:1700000000]Offline ");
+  const int blank = chars(milk) + 1;
+  show(milk + "\n\n" + note, blank + 1 + noteWord, blank);
+  engine.mergeStored(other + "\n" + milk + "\n" + note, milk + "\n" + note);
+  EXPECT_EQ(field.text(), other + "\n" + milk + "\n\n" + note);
+  const int blankAfter = chars(other) + 1 + chars(milk) + 1;
+  EXPECT_EQ(field.selection(), (TextSelection{blankAfter + 1 + noteWord, blankAfter}));
 }
 
 TEST_F(LineEngineTest, CopyLeavesIdsBehind) {

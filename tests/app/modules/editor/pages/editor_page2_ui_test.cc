@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/modules/editor/controllers/merge_caret_cases.h"
 #include "app/modules/editor/pages/day_card_fixture.h"
 #include "modules/editor/controllers/editor_controller2.h"
 #include "services/auth/sub_account_service.h"
@@ -135,6 +137,47 @@ TEST_F(EditorPage2Test, ALineTooLongForOneWindowTakesTypingAPasteAndSaves) {
       << body.substr(static_cast<std::size_t>(std::max<long>(0, differ.first - body.begin() - 20)), 60);
   EXPECT_NE(saved.find("]pasted 1\n"), std::string::npos) << "the pasted lines each a line of their own";
   EXPECT_EQ(saved.substr(saved.size() - 8), "pasted 2");
+}
+
+// The same day open on another device gets a line above and is saved there while this
+// card holds unsaved typing at the end of a line: the card shows the merged lines, and the
+// keys typed next go on where the caret stood.
+TEST_F(EditorPage2Test, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = test::kMergeBase;
+  ASSERT_TRUE(items->updateAndSaveItem(item));
+  open("2024-03-20");
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  key(GDK_KEY_exclam);
+  ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+
+  auto theirs = std::make_shared<ItemTable>(*items->getItemByDate("2024-03-20"));
+  theirs->it_content = test::kOtherLine + "\n" + test::kMergeBase;
+  ASSERT_TRUE(items->updateAndSaveItem(theirs));
+  for (guint k : {GDK_KEY_space, GDK_KEY_o, GDK_KEY_k}) key(k);
+  ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-typing-after-merge");
+  const std::vector<std::string> want = {"From the other device", "Buy milk", "[+]Call the dentist",
+                                         "Offline note line! ok"};
+  EXPECT_EQ(test::visibleLines(page->controller().contentController().text()), want);
+  EXPECT_EQ(test::visibleLines(page->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
+}
+
+// A completion token typed key by key in the middle of a line is taken out as it closes,
+// and the keys after it go on where it stood, also once the field has placed its caret.
+TEST_F(EditorPage2Test, KeysTypedAfterATokenInALineFollowInOrder) {
+  open("2024-03-20");
+  for (const char* typed : {"call [+] mom today", "\nticket [id:4711] is done"}) {
+    for (const char* p = typed; *p != '\0'; p = g_utf8_next_char(p)) {
+      key(*p == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(g_utf8_get_char(p)));
+      ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+    }
+  }
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-typing-after-token");
+  const std::vector<std::string> want = {"call  mom today", "ticket  is done"};
+  EXPECT_EQ(test::visibleLines(page->controller().contentController().text()), want);
 }
 
 // A big day saved while its text is still being copied into the field stores the whole

@@ -10,6 +10,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "res/theme/zq_colors.h"
+#include "tests/app/modules/editor/controllers/merge_caret_cases.h"
 #include "tests/app/services/calendar/data_services_fixture.h"
 #include "tests/fakes/fake_sync_service.h"
 #include "tests/support/full_disk.h"
@@ -295,6 +296,25 @@ TEST_F(NoteEditorControllerTest, OpenNoteSurvivesNotificationsAndSettings) {
   changed->nt_title = "Plan C";
   notes->updateAndSaveNote(changed);
   EXPECT_EQ(fresh.titleController().text(), "Plan C");
+}
+
+TEST_F(NoteEditorControllerTest, TheCaretStaysOnItsLineThroughAMerge) {
+  for (const test::MergeCaretCase& c : test::mergeCaretCases()) {
+    SCOPED_TRACE(c.name);
+    setNow(2024, 3, 20, 10, 0);
+    seed("note_m", "Plan", test::kMergeBase);
+    NoteEditorController& editor = open("note_m");
+    TextEditingController& field = editor.contentController();
+    ASSERT_EQ(field.text(), test::kMergeBase);
+    field.setSelection(TextSelection::collapsed(test::caretOffset(field.text(), c.line, c.column)));
+    if (!c.typedBefore.empty()) test::typeAtCaret(field, editor.engine(), c.typedBefore);
+    setNow(2024, 3, 20, 10, 5);
+    auto changed = std::make_shared<NoteTable>(*stored("note_m"));
+    changed->nt_content = c.theirs;
+    notes->updateAndSaveNote(changed);
+    test::typeAtCaret(field, editor.engine(), test::kTypedAfter);
+    EXPECT_EQ(test::visibleLines(field.text()), c.want) << field.text();
+  }
 }
 
 TEST_F(NoteEditorControllerTest, SaveUsesTheRecordASyncPutInPlace) {

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "app/modules/editor/controllers/merge_caret_cases.h"
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/floating_add_button.h"
 #include "components/common/loading_empty2.h"
@@ -350,6 +351,33 @@ TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
   // The body's one line, after its stored id and time stamp.
   const std::string content = all[0]->nt_content.value_or("");
   EXPECT_TRUE(content.ends_with("]milk")) << content;
+}
+
+// The note changes on another device (a line above) while this editor holds unsaved
+// typing at the end of a line: the body shows the merged lines, and the keys typed next
+// go on where the caret stood.
+TEST_F(NoteTabTest, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
+  note("note_m", "Plan", kMergeBase, "2024-03-19T08:00:00.000000Z");
+  show();
+  NoteEditorPage::show("note_m");
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  ASSERT_TRUE(pumpUntil([&] { return editor->field().get_mapped(); }));
+  editor->field().grab_focus();
+  sendKey(editor->field(), GDK_KEY_End, GDK_CONTROL_MASK);
+  typeText(editor->field(), "!");
+  ASSERT_TRUE(pumpUntil([&] { return !editor->field().normalisePending(); }));
+
+  auto theirs = std::make_shared<NoteTable>(*notes->getNoteByUniqueId("note_m"));
+  theirs->nt_content = kOtherLine + "\n" + kMergeBase;
+  ASSERT_TRUE(notes->updateAndSaveNote(theirs));
+  typeText(editor->field(), " ok");
+  ASSERT_TRUE(pumpUntil([&] { return !editor->field().normalisePending(); }));
+  snap("note-typing-after-merge");
+  const std::vector<std::string> want = {"From the other device", "Buy milk", "[+]Call the dentist",
+                                         "Offline note line! ok"};
+  EXPECT_EQ(visibleLines(editor->controller().contentController().text()), want);
+  EXPECT_EQ(visibleLines(editor->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
 // Tab on an empty notes tab goes from control to control: the scrolled body, with no

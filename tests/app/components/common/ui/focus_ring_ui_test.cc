@@ -23,7 +23,9 @@
 #include "components/picker/drop_down_button.h"
 #include "components/picker/model/custom_repeat_model.h"
 #include "components/picker/week_picker_view.h"
+#include "components/setting/setting_click_bar.h"
 #include "components/setting/setting_switch_bar.h"
+#include "components/textfield/verify_text_field.h"
 #include "main/shell_style.h"
 #include "modules/home/views/home_icon_style.h"
 #include "res/theme/zq_colors.h"
@@ -185,6 +187,14 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   switchBar->set_size_request(260, -1);
   switchBar->set_hexpand(false);
   row->pack_start(*switchBar, false, false);
+  SettingClickBar::Options settingOptions;
+  settingOptions.title = "Theme";
+  settingOptions.onTap = [] {};
+  settingOptions.shape = SettingShape::top;
+  auto* setting = Gtk::make_managed<SettingClickBar>(settingOptions);
+  setting->set_size_request(220, -1);
+  setting->set_hexpand(false);
+  row->pack_start(*setting, false, false);
 
   auto* row2 = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 24);
   content_->pack_start(*row2, false, false);
@@ -229,6 +239,7 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   const Kind kinds[] = {
       {"header icon", header, false},
       {"switch", &switchBar->toggle(), false, false},
+      {"settings row, in a rounded card", &setting->button(), true},
       {"drop-down", dropDown, false},
       {"pill", pill, true},
       {"filled button", confirm, true},
@@ -254,8 +265,9 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   }
 }
 
-// Controls at the edge of what holds them: the back arrow at the window's left edge and
-// an entry of a menu card, which clips what it holds.
+// Controls at the edge of what holds them: the back arrow at the window's left edge, the
+// get-code button filling the end of its field, and an entry of a menu card, which clips
+// what it holds.
 TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   bar->set_size_request(-1, 30);
@@ -264,6 +276,12 @@ TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
   content_->set_margin_start(0);
   content_->set_margin_top(0);
   content_->pack_start(*bar, false, false);
+  VerifyTextFieldOptions codeOptions;
+  codeOptions.onGetCode = [](std::function<void(bool)>) {};
+  auto* code = Gtk::make_managed<VerifyTextField>(nullptr, nullptr, codeOptions);
+  code->set_size_request(360, -1);
+  code->set_halign(Gtk::ALIGN_CENTER);
+  content_->pack_start(*code, false, false);
   parking_ = Gtk::make_managed<Gtk::Button>("park");
   content_->pack_end(*parking_, false, false);
   show();
@@ -283,12 +301,14 @@ TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
     entry->grab_focus();
     test::sendKey(*entry, GDK_KEY_Down);
     test::sendKey(*entry, GDK_KEY_Up);
-    for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(back), static_cast<Gtk::Widget*>(entry)}) {
-      SCOPED_TRACE(control == back ? "back at the window's edge" : "menu entry");
+    for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(back), static_cast<Gtk::Widget*>(&code->getCodeButton()),
+                                 static_cast<Gtk::Widget*>(entry)}) {
+      const std::string kind = control == back ? "back" : control == entry ? "menu" : "verify_code";
+      SCOPED_TRACE(kind);
       const Ring ring = ringOf(*control);
       EXPECT_GE(ring.strong, control->get_allocated_width() + control->get_allocated_height());
       EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "the ring is cut off";
-      test::shot(*window_, std::string("focus_ring_") + (control == back ? "back" : "menu") + (dark ? "_dark" : "_light"));
+      test::shot(*window_, "focus_ring_" + kind + (dark ? "_dark" : "_light"));
     }
     host_->closeTop();
     test::pumpPending();

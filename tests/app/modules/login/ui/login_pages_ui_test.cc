@@ -183,6 +183,39 @@ TEST_F(LoginPagesUiTest, FormsOpenWithTheCaretInTheFirstEmptyField) {
     snap(std::string("forget_opens_") + language);
     clearPage();
   }
+
+  // After a sign-out the sign-in page replaces a page whose button had the keyboard: the
+  // page stack moves the keyboard into the new page, and still the caret is in the
+  // password, the remembered address unselected.
+  auto* nav = Gtk::make_managed<Navigator>(
+      "root", std::vector<RouteDef>{{"/",
+                                     [] {
+                                       auto* box = Gtk::make_managed<Gtk::Box>();
+                                       box->pack_start(*Gtk::make_managed<Gtk::Button>("Logout"));
+                                       return box;
+                                     },
+                                     nullptr, RouteTransition::none},
+                                    {"/login", [] { return Gtk::make_managed<LoginPage>(); },
+                                     [](RouteScope&) {
+                                       Registry::instance().put(std::make_unique<LoginController>(), true);
+                                       LoginController::to().emailInput->setText("ann@example.com");
+                                     },
+                                     RouteTransition::fade}});
+  ASSERT_TRUE(nav->push("/"));
+  showPage(*nav);
+  test::findAll<Gtk::Button>(nav).front()->grab_focus();
+  ASSERT_TRUE(nav->offAll("/login"));
+  LoginPage* page = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    auto pages = test::findAll<LoginPage>(nav->get_visible_child());
+    page = pages.empty() ? nullptr : pages.front();
+    return page != nullptr && page->get_mapped() && !nav->get_transition_running();
+  }));
+  test::pumpPending();
+  auto* email = test::findAll<EmailTextField>(page).front();
+  auto* pwd = test::findAll<PwdTextField>(page).front();
+  expectCaretIn(pwd->entry(), {&email->entry(), &pwd->entry()});
+  snap("login_opens_after_sign_out");
 }
 
 TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {

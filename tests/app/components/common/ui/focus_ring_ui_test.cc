@@ -21,6 +21,7 @@
 #include "components/button/zq_back_button.h"
 #include "components/menu/popup_menu.h"
 #include "components/picker/drop_down_button.h"
+#include "components/picker/picker_list_column.h"
 #include "components/picker/model/custom_repeat_model.h"
 #include "components/picker/week_picker_view.h"
 #include "components/setting/setting_click_bar.h"
@@ -205,6 +206,7 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   pillOptions.height = 40;
   pillOptions.onTap = [] {};
   auto* pill = Gtk::make_managed<BorderButton>(pillOptions);
+  pill->set_valign(Gtk::ALIGN_CENTER);
   row2->pack_start(*pill, false, false);
   GradientButtonOptions confirmOptions;
   confirmOptions.text = "Confirm";
@@ -212,10 +214,14 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   confirmOptions.height = 40;
   confirmOptions.onTap = [] {};
   auto* confirm = Gtk::make_managed<GradientButton>(confirmOptions);
+  confirm->set_valign(Gtk::ALIGN_CENTER);
   row2->pack_start(*confirm, false, false);
   auto* add = Gtk::make_managed<FloatingAddButton>(23, "tab", [] {});
   add->set_valign(Gtk::ALIGN_CENTER);
   row2->pack_start(*add, false, false);
+  auto* column = Gtk::make_managed<PickerListColumn>(12, false, 3, [](int r) { return std::to_string(r + 1); });
+  column->set_size_request(80, 150);
+  row2->pack_start(*column, false, false);
   auto* picture = Gtk::make_managed<FlatButton>([] {}, 15);
   auto* disc = Gtk::make_managed<Gtk::EventBox>();
   disc->set_size_request(30, 30);
@@ -245,6 +251,7 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
       {"filled button", confirm, true},
       {"floating add", add, true},
       {"round picture", picture, true},
+      {"picker column", column, false},
       {"weekday chip, not chosen", &week->chip(EWeek::MO), true},
       {"weekday chip, chosen", &week->chip(EWeek::TU), true},
   };

@@ -20,6 +20,7 @@
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
 #include "components/menu/popup_menu.h"
+#include "components/picker/color_swatch.h"
 #include "components/picker/drop_down_button.h"
 #include "components/picker/picker_list_column.h"
 #include "components/picker/model/custom_repeat_model.h"
@@ -222,6 +223,11 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
   auto* column = Gtk::make_managed<PickerListColumn>(12, false, 3, [](int r) { return std::to_string(r + 1); });
   column->set_size_request(80, 150);
   row2->pack_start(*column, false, false);
+  ColorSwatch::Options swatchOptions;
+  swatchOptions.fill = Color(0xFFF3CA3A);
+  auto* swatch = Gtk::make_managed<ColorSwatch>(swatchOptions, [] {});
+  swatch->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*swatch, false, false);
   auto* picture = Gtk::make_managed<FlatButton>([] {}, 15);
   auto* disc = Gtk::make_managed<Gtk::EventBox>();
   disc->set_size_request(30, 30);
@@ -240,7 +246,7 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
     const char* name;
     Gtk::Widget* control;
     bool round;
-    bool aroundWhole = true;  // false: the switch rings its knob, wherever it sits
+    bool aroundWhole = true;  // false: rings what is drawn within (a switch's knob, a swatch)
   };
   const Kind kinds[] = {
       {"header icon", header, false},
@@ -252,6 +258,7 @@ TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
       {"floating add", add, true},
       {"round picture", picture, true},
       {"picker column", column, false},
+      {"colour swatch, within its tap margin", swatch, true, false},
       {"weekday chip, not chosen", &week->chip(EWeek::MO), true},
       {"weekday chip, chosen", &week->chip(EWeek::TU), true},
   };

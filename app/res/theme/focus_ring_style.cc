@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "init/constants.h"
 #include "res/theme/theme_service.h"
@@ -15,10 +16,10 @@ namespace {
 
 // What the ring is drawn over: pages, cards, dialogs, menus, fields and the tinted
 // countdown cards.
-constexpr std::string_view kRingSurfaces[] = {"scaffoldBg", "bodyBg",      "dialogBg",     "cardBg",
-                                          "menuBg",     "textFill",    "textFill2",    "divider",
-                                          "appBar",     "cdbgCustom",  "cdbgBirthday", "cdbgMemorial",
-                                          "cdbgFestival", "cdbgExam"};
+constexpr std::string_view kRingSurfaces[] = {"scaffoldBg", "bodyBg",       "dialogBg",     "cardBg",
+                                              "menuBg",     "textFill",     "textFill2",    "divider",
+                                              "appBar",     "cdbgCustom",   "cdbgBirthday", "cdbgMemorial",
+                                              "cdbgFestival", "cdbgExam"};
 // 20 steps of 5 % toward black or white: white and black clear 3:1 on every surface of
 // their theme, so the last step always does.
 constexpr int kRingMixSteps = 20;

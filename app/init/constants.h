@@ -14,11 +14,10 @@ inline bool compositingEnabled = false;
 // Top inset of the window's view (the sync banner is placed below it).
 inline double statusBarHeight = 0;
 
-// A length given in units as whole pixels at scaleFactor: rounded to the nearest, cut
-// toward zero, or rounded half up (the three ways the views have always sized with).
+// A length given in units as whole pixels at scaleFactor: rounded to the nearest (halves
+// away from zero), or cut toward zero (the two ways the views have always sized with).
 [[nodiscard]] inline int scaledPx(double units) { return static_cast<int>(std::lround(units * scaleFactor)); }
 [[nodiscard]] inline int scaledPxTruncated(double units) { return static_cast<int>(units * scaleFactor); }
-[[nodiscard]] inline int scaledPxHalfUp(double units) { return static_cast<int>(units * scaleFactor + 0.5); }
 
 class Constants final {
  public:

@@ -28,6 +28,7 @@ class BorderButton final : public LabelledButton<BorderButtonOptions> {
   [[nodiscard]] std::string css() const override;
   [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
   [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
+  [[nodiscard]] double ringRadius() const override { return options_.height; }
 
 };
 

@@ -33,6 +33,8 @@ std::string BorderGradientButton::css() const {
 
 std::vector<BoxShadow> BorderGradientButton::paintedShadows() const { return options_.shadows; }
 
+double BorderGradientButton::ringRadius() const { return 50 * scaleFactor; }
+
 double BorderGradientButton::paintedShadowRadius(double width, double height) const {
   return std::min(50 * scaleFactor, std::min(width, height) / 2);
 }

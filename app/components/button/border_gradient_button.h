@@ -26,6 +26,7 @@ class BorderGradientButton final : public LabelledButton<BorderGradientButtonOpt
   [[nodiscard]] std::string css() const override;
   [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
   [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
+  [[nodiscard]] double ringRadius() const override;
 
 };
 

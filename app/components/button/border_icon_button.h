@@ -31,6 +31,7 @@ class BorderIconButton final : public ThemedButton {
   [[nodiscard]] std::string css() const override;
   [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
   [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
+  [[nodiscard]] double ringRadius() const override { return options_.radius; }
 
  private:
   Options options_;

@@ -26,6 +26,7 @@ class BorderTextButton final : public LabelledButton<BorderTextButtonOptions> {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] double ringRadius() const override { return options_.radius; }
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 

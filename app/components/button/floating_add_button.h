@@ -25,6 +25,7 @@ class FloatingAddButton final : public ThemedButton {
   [[nodiscard]] std::string css() const override;
   [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override;
   [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
+  [[nodiscard]] double ringRadius() const override { return radius_; }
   void themeChanged() override;
 
  private:

@@ -51,12 +51,10 @@ std::string GradientButton::css() const {
   const Color disabled = options_.disabledColor.value_or(ZQColors::getColor("disableButton"));
   return fmt::format(
       "button {{ background-image: {}; border-radius: {}; }}\n"
-      "button:disabled {{ background-image: none; background-color: {}; }}\n"
-      // The focus ring follows the rounded corners, 2 px outside them.
-      "button:focus {{ -gtk-outline-radius: {}; }}\n",
+      "button:disabled {{ background-image: none; background-color: {}; }}\n",
       colours.empty() ? "none" : gradient(colours, options_.begin, options_.end, options_.width,
                                           options_.height.value_or(options_.width)),
-      px(options_.radius), disabled.toCss(), px(options_.radius + 2));
+      px(options_.radius), disabled.toCss());
 }
 
 }  // namespace moravin

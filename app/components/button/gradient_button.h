@@ -39,6 +39,7 @@ class GradientButton final : public LabelledButton<GradientButtonOptions> {
   [[nodiscard]] std::string css() const override;
   [[nodiscard]] std::vector<BoxShadow> paintedShadows() const override { return castShadows(); }
   [[nodiscard]] double paintedShadowRadius(double width, double height) const override;
+  [[nodiscard]] double ringRadius() const override { return options_.radius; }
 };
 
 }  // namespace moravin

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "components/common/rounded_path.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "utils/logger.h"
@@ -38,14 +39,12 @@ ThemedButton::ThemedButton(std::function<void()> onTap, bool ripple) : onTap_(st
 
 void ThemedButton::restyle() {
   themeChanged();
-  const Color primary = ZQColors::getColor("primary");
   // Reset what the desktop theme gives buttons, then the focus ring, then the subclass.
-  css_ = fmt::format(
-      "button {{ padding: 0; margin: 0; min-width: 0; min-height: 0; border: none; box-shadow: none;"
+  css_ =
+      "button { padding: 0; margin: 0; min-width: 0; min-height: 0; border: none; box-shadow: none;"
       " background-image: none; background-color: transparent; text-shadow: none; -gtk-icon-shadow: none;"
-      " -gtk-icon-effect: none; outline: none; }}\n"
-      "button:focus {{ outline: 2px solid {}; outline-offset: 2px; }}\n",
-      primary.toCss());
+      " -gtk-icon-effect: none; }\n";
+  css_ += FocusRingStyle::css("button", ringRadius(), ringPlace());
   css_ += css();
   try {
     provider_->load_from_data(css_);

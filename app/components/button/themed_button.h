@@ -15,6 +15,7 @@
 #include "framework/lifetime.h"
 #include "components/button/shadow_painter.h"
 #include "res/theme/box_shadows.h"
+#include "res/theme/focus_ring_style.h"
 #include "utils/color.h"
 
 namespace moravin {
@@ -59,6 +60,10 @@ class ThemedButton : public Gtk::Button {
   // The rules of this button; "button" is the button itself. Called again after a
   // theme switch, so defaults taken from the theme are read there.
   [[nodiscard]] virtual std::string css() const = 0;
+  // The focus ring's corners follow the button's own, of this radius (scaled px); it lies
+  // outside the button unless the button reaches the edge of what holds it.
+  [[nodiscard]] virtual double ringRadius() const { return 0; }
+  [[nodiscard]] virtual FocusRingStyle::Place ringPlace() const { return FocusRingStyle::Place::outside; }
   // Before css() on every restyle: takes what else follows the theme (tinted pictures).
   virtual void themeChanged() {}
   // Call at the end of the subclass's constructor.

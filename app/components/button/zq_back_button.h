@@ -24,6 +24,10 @@ class ZQBackButton final : public ThemedButton {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] double ringRadius() const override { return 4; }
+  // Title bars put the arrow at the very edge of a window or card: a ring outside it
+  // would be cut off there. The chevron leaves room for it inside.
+  [[nodiscard]] FocusRingStyle::Place ringPlace() const override { return FocusRingStyle::Place::inside; }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:

@@ -36,6 +36,7 @@ class ZQRadioBox final : public ThemedButton {
 
  protected:
   [[nodiscard]] std::string css() const override;
+  [[nodiscard]] double ringRadius() const override { return 50; }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/gtk/screen_style.h"
 #include "utils/logger.h"
 
@@ -34,17 +35,23 @@ void style(Gtk::Widget& w, const std::string& css) {
 
 // The items' pointer and focus tint, in the theme's divider colour (named colours come from
 // the theme's provider on the same screen): the desktop theme's own button hover is light
-// and would show as a white bar on the dark card. The focused item is tinted only once the
-// keyboard is in use (the card's "popup-menu-keys"): the first item takes the focus when
-// the menu opens, and a menu opened by the mouse shows no item chosen.
+// and would show as a white bar on the dark card. The focused item is tinted and ringed only
+// once the keyboard is in use (the card's "popup-menu-keys"): the first item takes the
+// focus when the menu opens, and a menu opened by the mouse shows no item chosen.
 constexpr const char* kItemCss = R"css(
 button.popup-menu-item { background-image: none; background-color: transparent; }
 button.popup-menu-item:hover, .popup-menu-keys button.popup-menu-item:focus { background-color: alpha(@divider, 0.35); }
+button.popup-menu-item:focus { outline-style: none; }
 )css";
 
 void ensureItemStyle() {
   static bool installed = false;
-  if (!installed) installed = installScreenStyle(kItemCss, "menu");
+  // An item fills the card's width, which cuts off what lies outside it: its ring lies inside.
+  if (!installed) {
+    installed = installScreenStyle(std::string(kItemCss) + FocusRingStyle::namedCss(".popup-menu-keys button.popup-menu-item",
+                                                                                   0, FocusRingStyle::Place::inside),
+                                   "menu");
+  }
 }
 
 // The menu's state while it is open: its layer, items and the running animation.

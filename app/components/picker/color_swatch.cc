@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "components/common/focus_ring.h"
 #include "components/common/rounded_path.h"
 #include "components/picker/picker_style.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/zq_colors.h"
 
@@ -78,11 +80,10 @@ bool ColorSwatch::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
   }
   if (has_visible_focus()) {
-    const Color p = ZQColors::getColor("primary");
-    cr->set_source_rgba(p.red() / 255.0, p.green() / 255.0, p.blue() / 255.0, 1);
-    cr->set_line_width(1.5);
-    cr->rectangle(x - 3, y - 3, side + 6, side + 6);
-    cr->stroke();
+    // The common ring just outside the swatch, of its shape.
+    const double reach = FocusRingStyle::gap() + FocusRingStyle::width();
+    FocusRing::paint(cr, x - reach, y - reach, side + 2 * reach, side + 2 * reach,
+                     (options_.square ? options_.radius : side / 2.0) + reach);
   }
   return true;
 }

@@ -169,7 +169,12 @@ Glib::RefPtr<Pango::Layout> PickerListColumn::layoutFor(const std::string& text,
 
 bool PickerListColumn::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int w = get_allocated_width(), h = get_allocated_height();
-  if (has_focus()) get_style_context()->render_background(cr, 0, 0, w, h);
+  if (has_focus()) {
+    // The tint and the common ring of the focused column (drawn by hand: a drawing area
+    // gets neither from its style on its own).
+    get_style_context()->render_background(cr, 0, 0, w, h);
+    get_style_context()->render_focus(cr, 0, 0, w, h);
+  }
   const double centreY = h / 2.0;
   const double frac = model_.position() - std::round(model_.position());
   const int reach = geometry_.reach(h);

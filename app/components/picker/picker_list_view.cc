@@ -46,6 +46,7 @@ class TapRow final : public Gtk::EventBox {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     if (has_focus()) {
       get_style_context()->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
+      get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
     }
     return Gtk::EventBox::on_draw(cr);
   }

@@ -1,5 +1,7 @@
 #include "components/picker/picker_style.h"
 
+#include "init/constants.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/gtk/screen_style.h"
 
 namespace moravin {
@@ -11,7 +13,6 @@ constexpr const char* kCss = R"css(
 .moravin-dropdown-face { background-image: none; background-color: @textFill2; border: none; box-shadow: none;
   border-radius: 4px; padding: 0 10px; }
 .moravin-dropdown-face:hover { background-color: shade(@textFill2, 0.96); }
-.moravin-dropdown-face:focus { box-shadow: inset 0 0 0 1px @primary; }
 popover.moravin-dropdown-popover { background-color: @menuBg; border: 1px solid @divider; border-radius: 6px;
   padding: 4px 0; box-shadow: 0 4px 10px @normalShadow; }
 box.moravin-dropdown-popover { background-color: @menuBg; border-radius: 6px; box-shadow: 0 0 0 1px @divider,
@@ -24,7 +25,6 @@ box.moravin-dropdown-popover { background-color: @menuBg; border-radius: 6px; bo
 .moravin-row-other { color: @subtitleText; }
 .moravin-flyout { background-color: @menuBg; border: 0.6px solid @textBorder; border-radius: 5px;
   box-shadow: 0 4px 10px @normalShadow; }
-.moravin-picker-column:focus { box-shadow: inset 0 0 0 1px @primary; }
 .moravin-dialog-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet-header { border-bottom: 0.5px solid @divider; }
 .moravin-sheet-footer { background-color: @dialogBg; }
@@ -44,7 +44,15 @@ box.moravin-dropdown-popover { background-color: @menuBg; border-radius: 6px; bo
 void PickerStyle::ensureInstalled() {
   static bool installed = false;
   if (installed) return;
-  installed = installScreenStyle(kCss, "picker");
+  // Faces and chips ring outside their rounded corners; a column or a row of a list
+  // fills what holds it, so its ring lies inside.
+  std::string css = kCss;
+  css += FocusRingStyle::namedCss(".moravin-dropdown-face", 4 * scaleFactor);
+  css += FocusRingStyle::namedCss(".moravin-chip", 5 * scaleFactor);
+  css += FocusRingStyle::namedCss(".moravin-picker-column", 0, FocusRingStyle::Place::inside);
+  css += FocusRingStyle::namedCss(".moravin-dropdown-list row", 0, FocusRingStyle::Place::inside);
+  css += FocusRingStyle::namedCss(".moravin-list-row", 0, FocusRingStyle::Place::inside);
+  installed = installScreenStyle(css, "picker");
 }
 
 }  // namespace moravin

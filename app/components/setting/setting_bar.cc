@@ -5,6 +5,7 @@
 
 #include "components/common/rounded_path.h"
 #include "init/constants.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "res/theme/gtk/screen_style.h"
@@ -18,10 +19,8 @@ constexpr const char* kCss = R"css(
 .moravin-setting-button { background-image: none; background-color: transparent; border: none; box-shadow: none;
   padding: 0; margin: 0; min-height: 0; border-radius: 0; }
 .moravin-setting-button:hover { background-color: alpha(@divider, 0.35); }
-.moravin-setting-button:focus { box-shadow: inset 0 0 0 1px @primary; }
 .moravin-setting-value { background-image: none; background-color: transparent; border: none; box-shadow: none;
   padding: 0 4px; min-height: 0; }
-.moravin-setting-value:focus { box-shadow: inset 0 0 0 1px @primary; }
 switch.moravin-setting-switch { min-width: 36px; min-height: 20px; border-radius: 20px; }
 switch.moravin-setting-switch slider { min-width: 18px; min-height: 18px; border-radius: 18px; }
 switch.moravin-setting-switch:checked { background-color: @primary; border-color: @primary; }
@@ -38,7 +37,12 @@ SettingBar::SettingBar(SettingShape shape) : Gtk::Box(Gtk::ORIENTATION_HORIZONTA
 void SettingBar::ensureStyle() {
   static bool installed = false;
   if (installed) return;
-  installed = installScreenStyle(kCss, "setting");
+  // A row's button fills its rounded card: its ring lies inside, as round as the card.
+  installed = installScreenStyle(std::string(kCss) +
+                                     FocusRingStyle::namedCss(".moravin-setting-button", 10 * scaleFactor,
+                                                              FocusRingStyle::Place::inside) +
+                                     FocusRingStyle::namedCss(".moravin-setting-value", 4 * scaleFactor),
+                                 "setting");
 }
 
 SettingShape SettingBar::shapeAt(std::size_t index, std::size_t count) {

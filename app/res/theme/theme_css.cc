@@ -4,6 +4,7 @@
 
 #include "res/theme/border_styles.h"
 #include "res/theme/box_shadows.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_system_ui_overlay_styles.h"
@@ -38,6 +39,13 @@ std::string ThemeCss::build(const ThemeState& theme) {
   // Text fields are filled with "textFill" in both variants (the toolkit's white field
   // would glare in the dark one).
   css += "window.moravin entry { background-color: @textFill; color: @bodyText; caret-color: @primary; }\n";
+  // Every control that takes the keyboard shows the same ring (the desktop theme's own is
+  // a faint dashed line); a control with rounded corners or an edge that would cut the
+  // ring off sets its own corner radius and place on top of this.
+  css += fmt::format("@define-color focusRing {};\n", FocusRingStyle::colour(theme).toCss());
+  css += FocusRingStyle::namedCss("*");
+  // A switch shows the focus on its round knob.
+  css += FocusRingStyle::namedCss("switch slider", 1000);
   css += ".moravin-card { background-color: @cardBg; border-radius: 10px; }\n";
   css += ".moravin-dialog { background-color: @dialogBg; border-radius: 10px; }\n";
   css += ".moravin-menu { background-color: @menuBg; }\n";

@@ -58,7 +58,7 @@ CountdownItem::CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActi
   const Color powerful = ZQColors::getColor("textPowerful");
   auto css = Gtk::CssProvider::create();
   css->load_from_data(fmt::format("box.countdown-card {{ background-color: {}; border-radius: {}px; }}", card.toCss(),
-                                  EditorStyle::px(15)));
+                                  scaledPx(15)));
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   content->get_style_context()->add_class("countdown-card");
   content->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -72,11 +72,11 @@ CountdownItem::CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActi
                                                                                     layer->get_allocated_height()); },
       false);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  column->set_margin_start(EditorStyle::px(15));
-  column->set_margin_end(EditorStyle::px(15));
-  column->set_margin_top(EditorStyle::px(15));
-  column->set_margin_bottom(EditorStyle::px(15));
-  auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, EditorStyle::px(8));
+  column->set_margin_start(scaledPx(15));
+  column->set_margin_end(scaledPx(15));
+  column->set_margin_top(scaledPx(15));
+  column->set_margin_bottom(scaledPx(15));
+  auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(8));
   auto* title = Gtk::make_managed<Gtk::Label>();
   title->set_markup(span(event->lineText(), powerful, 16 * scaleFactor, 600));
   title->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -89,7 +89,7 @@ CountdownItem::CountdownItem(std::shared_ptr<EventTable> event, EventTabItemActi
   column->pack_start(*first, false, false);
 
   auto* second = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  second->set_margin_top(EditorStyle::px(30));
+  second->set_margin_top(scaledPx(30));
   const DayCount count = dayCount(nearest, now);
   countText_ = count.prefix + std::to_string(count.days) + LanguageService::tr("countdownDays");
   auto* days = Gtk::make_managed<Gtk::Label>();
@@ -116,7 +116,7 @@ bool CountdownItem::drawBackground(const Cairo::RefPtr<Cairo::Context>& cr, int 
     background_ = ZQImageLoader::render(backgroundPath_, -1, height);
     if (!background_) return false;
   }
-  const double x = width - EditorStyle::px(110) - background_->get_width();
+  const double x = width - scaledPx(110) - background_->get_width();
   Gdk::Cairo::set_source_pixbuf(cr, background_, x, 0);
   cr->paint();
   return false;  // the texts draw on top

@@ -1,6 +1,7 @@
 #include "modules/home/pages/editor_countdown_page.h"
 
 #include "components/common/widget_place_log.h"
+#include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "res/language/language_service.h"
 #include "services/calendar/countdown_helper.h"
@@ -25,8 +26,8 @@ std::vector<EditorMenuEntry> EditorCountdownPage::generateCountdownType() {
 
 void EditorCountdownPage::buildExtraCards(Gtk::Box& column) {
   Gtk::Box* kindCard = card();
-  kindCard->set_margin_top(EditorStyle::px(20));
-  kindCard->set_margin_bottom(EditorStyle::px(16));
+  kindCard->set_margin_top(scaledPx(20));
+  kindCard->set_margin_bottom(scaledPx(16));
   kindBar_ = Gtk::make_managed<EditorClickBar>(generateCountdownType(), LanguageService::tr("countdownType"),
                                                CountdownHelper::getCountdownTypeString(controller_->countdownType),
                                                EditorStyle::icon("iconeLabel", 18, std::nullopt));

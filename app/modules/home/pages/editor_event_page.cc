@@ -120,11 +120,11 @@ void EditorEventPage::buildStatic() {
   plainEnd_ = nullptr;
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  header->set_size_request(-1, EditorStyle::px(45));
+  header->set_size_request(-1, scaledPx(45));
   deleteMenu_ = Gtk::make_managed<EventDeleteMenu>(
       EventDeleteMenuActions{[this] { deleteCurrent(); }, [this] { deleteFuture(); }, [this] { deleteAll(); }},
       controller_->lifetime());
-  deleteMenu_->set_margin_start(EditorStyle::px(10));
+  deleteMenu_->set_margin_start(scaledPx(10));
   deleteMenu_->set_valign(Gtk::ALIGN_CENTER);
   header->pack_start(*deleteMenu_, false, false);
   WidgetPlaceLog::follow(*deleteMenu_, "event editor delete");
@@ -137,7 +137,7 @@ void EditorEventPage::buildStatic() {
   auto* closeButton = Gtk::make_managed<Gtk::Button>();
   EditorStyle::addClass(*closeButton, "editor-flat");
   closeButton->add(*EditorStyle::icon("iconClose", 20, "textPowerful"));
-  closeButton->set_margin_end(EditorStyle::px(10));
+  closeButton->set_margin_end(scaledPx(10));
   closeButton->set_valign(Gtk::ALIGN_CENTER);
   closeButton->signal_clicked().connect([this] {
     if (close_) close_();
@@ -147,11 +147,11 @@ void EditorEventPage::buildStatic() {
 
   // Title card.
   titleCard_ = card();
-  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, EditorStyle::px(15));
-  inner->set_margin_start(EditorStyle::px(15));
-  inner->set_margin_end(EditorStyle::px(15));
-  inner->set_margin_top(EditorStyle::px(15));
-  inner->set_margin_bottom(EditorStyle::px(15));
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(15));
+  inner->set_margin_start(scaledPx(15));
+  inner->set_margin_end(scaledPx(15));
+  inner->set_margin_top(scaledPx(15));
+  inner->set_margin_bottom(scaledPx(15));
   BorderlessTextFieldOptions fieldOptions;
   fieldOptions.maxLength = 100;
   fieldOptions.fillColor = ZQColors::getColor("textFill2");
@@ -168,7 +168,7 @@ void EditorEventPage::buildStatic() {
   titleField_->signal_activate().connect([this] { save(); });
   inner->pack_start(*titleField_, false, false);
   WidgetPlaceLog::follow(*titleField_, "event editor title");
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, EditorStyle::px(15));
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(15));
   BorderIconButtonOptions check;
   check.radius = 14 * scaleFactor;
   check.icon = EditorStyle::icon("iconvSelect", 14, "white");
@@ -186,7 +186,7 @@ void EditorEventPage::buildStatic() {
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   column->pack_start(*titleCard_, false, false);
-  dynamic_.set_margin_top(EditorStyle::px(20));
+  dynamic_.set_margin_top(scaledPx(20));
   column->pack_start(dynamic_, false, false);
 
   GradientButtonOptions saveOptions;
@@ -197,10 +197,10 @@ void EditorEventPage::buildStatic() {
   WidgetPlaceLog::follow(*save_, "event editor save");
   save_->set_name("event-editor-save");
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  footer->set_margin_start(EditorStyle::px(20));
-  footer->set_margin_end(EditorStyle::px(20));
-  footer->set_margin_top(EditorStyle::px(20));
-  footer->set_margin_bottom(EditorStyle::px(30));
+  footer->set_margin_start(scaledPx(20));
+  footer->set_margin_end(scaledPx(20));
+  footer->set_margin_top(scaledPx(20));
+  footer->set_margin_bottom(scaledPx(30));
   footer->pack_start(*save_, false, false);
 
   CommonScrollViewOptions scrollOptions;
@@ -300,8 +300,8 @@ void EditorEventPage::rebuild(const KeyboardPlace& keep) {
   EditorEventController& c = *controller_;
   auto* dates = card();
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  row->set_margin_start(EditorStyle::px(15));
-  row->set_margin_end(EditorStyle::px(15));
+  row->set_margin_start(scaledPx(15));
+  row->set_margin_end(scaledPx(15));
   row->set_homogeneous(false);
 
   EditorClickBarVOptions start;
@@ -321,10 +321,10 @@ void EditorEventPage::rebuild(const KeyboardPlace& keep) {
       "arrowRightH",
       ThemeService::getInstance().isDarkMode() ? std::optional<Color>(ZQColors::getColor("textPowerful"))
                                                : std::nullopt,
-      ImageFormat::svg, EditorStyle::px(9.5), EditorStyle::px(56.5));
-  arrow->set_size_request(EditorStyle::px(9.5), EditorStyle::px(56.5));
-  arrow->set_margin_start(EditorStyle::px(8));
-  arrow->set_margin_end(EditorStyle::px(8));
+      ImageFormat::svg, scaledPx(9.5), scaledPx(56.5));
+  arrow->set_size_request(scaledPx(9.5), scaledPx(56.5));
+  arrow->set_margin_start(scaledPx(8));
+  arrow->set_margin_end(scaledPx(8));
   row->pack_start(*arrow, false, false);
   plainEnd_ = nullptr;
   endCell_ = nullptr;

@@ -47,7 +47,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   EditorEventController& c = *controller_;
   picker_ = nullptr;
   Gtk::Box* reminder = card();
-  reminder->set_margin_top(EditorStyle::px(20));
+  reminder->set_margin_top(scaledPx(20));
   const DateTime time = DateTime::local(c.startDate.year(), 1, 1, c.reminderHour, c.reminderMinute);
   timeBar_ = Gtk::make_managed<EditorTimeBar>(
       LanguageService::tr("notifyTime"), time, [this](const DateTime& t) { onNotifyTime(t); },
@@ -68,7 +68,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
       .titleClass = "editor-row-title",
       .leading = icon,
   });
-  row->set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
+  row->set_size_request(-1, scaledPx(EditorClickBar::kHeight));
   advanceBar_ = &row->valueButton();
   WidgetPlaceLog::follow(*advanceBar_, "event editor advances");
   advanceBar_->set_name("event-editor-advances");
@@ -78,7 +78,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   wechatBar_ = nullptr;
   if (showsWechat()) {
     Gtk::Box* wechat = card();
-    wechat->set_margin_top(EditorStyle::px(20));
+    wechat->set_margin_top(scaledPx(20));
     wechatBar_ = Gtk::make_managed<EditorSwitchBar>(LanguageService::tr("notifyWechat"), c.notifyWechat,
                                                     [this](bool on) { onWechatNotify(on); },
                                                     EditorStyle::icon("iconeWechat", 18, std::nullopt));
@@ -86,7 +86,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
     column.pack_start(*wechat, false, false);
   }
   Gtk::Box* spacer = Gtk::make_managed<Gtk::Box>();
-  spacer->set_size_request(-1, EditorStyle::px(16));
+  spacer->set_size_request(-1, scaledPx(16));
   column.pack_start(*spacer, false, false);
 }
 

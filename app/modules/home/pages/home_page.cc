@@ -93,16 +93,16 @@ Gtk::Widget* iconButton(const char* image, int width, std::function<void()> onPr
   button->set_relief(Gtk::RELIEF_NONE);
   button->set_name(name);
   button->get_style_context()->add_class("home-icon-button");
-  button->set_size_request(scaledPxHalfUp(30), scaledPxHalfUp(30));
+  button->set_size_request(scaledPx(30), scaledPx(30));
   button->set_halign(Gtk::ALIGN_CENTER);
   button->set_valign(Gtk::ALIGN_CENTER);
   button->set_focus_on_click(false);
-  button->set_image(*ZQImageLoader::getImage(image, ZQColors::getColor("titleText"), ImageFormat::png, scaledPxHalfUp(width),
-                                             scaledPxHalfUp(width)));
+  button->set_image(*ZQImageLoader::getImage(image, ZQColors::getColor("titleText"), ImageFormat::png, scaledPx(width),
+                                             scaledPx(width)));
   button->signal_clicked().connect(std::move(onPress));
   WidgetPlaceLog::follow(*button, name);
   auto* box = Gtk::make_managed<Gtk::Box>();
-  box->set_size_request(scaledPxHalfUp(48), scaledPxHalfUp(48));
+  box->set_size_request(scaledPx(48), scaledPx(48));
   box->set_center_widget(*button);
   return box;
 }
@@ -132,9 +132,9 @@ HomePage::HomePage()
   background_ = Gtk::CssProvider::create();
   get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-  caption_.set_size_request(-1, scaledPxHalfUp(30));
+  caption_.set_size_request(-1, scaledPx(30));
   pack_start(caption_, false, false);
-  title_.set_size_request(-1, scaledPxHalfUp(48));
+  title_.set_size_request(-1, scaledPx(48));
   pack_start(title_, false, false);
 
   grid_ = Gtk::make_managed<CalendarGridPage>([this](int offset) { controller_->onPageChanged(offset); });
@@ -230,7 +230,7 @@ void HomePage::rebuildTitle() {
   drag->add(*row);
   title_.pack_start(*drag, true, true);
 
-  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPxHalfUp(10) / 2);
+  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPx(10) / 2);
   if (controller_->isGrid()) {
     // The page's month; a picked date moves the pager to its page.
     const year_month_day shown = controller_->titleDate();
@@ -294,11 +294,11 @@ void HomePage::rebuildTitle() {
   }
   row->pack_start(*Gtk::make_managed<CloudSyncButton>([this] { onCloudPress(); }), false, false);
   auto* menuBox = Gtk::make_managed<Gtk::Box>();
-  menuBox->set_size_request(scaledPxHalfUp(48), scaledPxHalfUp(48));
+  menuBox->set_size_request(scaledPx(48), scaledPx(48));
   menuBox->set_center_widget(*Gtk::make_managed<HomeMenu>([this] { onSearch(); }, [this] { onSubAccount(); },
                                                           [this] { onCalendarSetting(); }, lifetime_));
   row->pack_start(*menuBox, false, false);
-  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPxHalfUp(10) / 2);
+  row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPx(10) / 2);
   title_.show_all();
   for (const Glib::ustring& name : focused) {
     if (Gtk::Widget* again = findNamed(title_, name); again != nullptr && again->get_can_focus()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/activate_key.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "modules/home/views/ease_curve.h"
@@ -419,6 +420,10 @@ bool CalendarGridPage::openFocusDay() {
 
 bool CalendarGridPage::on_key_press_event(GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (mods == 0 && isActivateKey(event->keyval)) {
+    openFocusDay();
+    return true;
+  }
   if (mods == 0) {
     switch (event->keyval) {
       case GDK_KEY_Left:
@@ -436,13 +441,6 @@ bool CalendarGridPage::on_key_press_event(GdkEventKey* event) {
       case GDK_KEY_Down:
       case GDK_KEY_KP_Down:
         moveFocusDay(7);
-        return true;
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-      case GDK_KEY_space:
-      case GDK_KEY_KP_Space:
-        openFocusDay();
         return true;
       default:
         break;

@@ -28,7 +28,7 @@ namespace {
 constexpr double kTurnMs = 600;  // one full clockwise turn of the syncing arrow
 
 Gtk::Image* cloudImage(const std::string& key, int width) {
-  return ZQImageLoader::getImage(key, ZQColors::getColor("titleText"), ImageFormat::png, scaledPxHalfUp(width), scaledPxHalfUp(width));
+  return ZQImageLoader::getImage(key, ZQColors::getColor("titleText"), ImageFormat::png, scaledPx(width), scaledPx(width));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
       }) {
   set_name("home-cloud");
   button_.set_name("home-cloud-button");  // where the keyboard lands on it
-  set_size_request(scaledPxHalfUp(48), scaledPxHalfUp(48));
+  set_size_request(scaledPx(48), scaledPx(48));
   auto* outline = cloudImage("iconvCloudBorder", 24);
   outline->set_halign(Gtk::ALIGN_CENTER);
   outline->set_valign(Gtk::ALIGN_CENTER);
@@ -92,7 +92,7 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   button_.set_relief(Gtk::RELIEF_NONE);
   button_.set_focus_on_click(false);
   button_.get_style_context()->add_class("home-icon-button");
-  button_.set_size_request(scaledPxHalfUp(30), scaledPxHalfUp(30));
+  button_.set_size_request(scaledPx(30), scaledPx(30));
   button_.set_halign(Gtk::ALIGN_CENTER);
   button_.set_valign(Gtk::ALIGN_CENTER);
   button_.signal_clicked().connect([this] {
@@ -102,13 +102,13 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   WidgetPlaceLog::follow(button_, "cloud sync button");
 
   // Tinted like the cloud: the plain picture is dark and vanished on the dark variant.
-  spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), scaledPxHalfUp(16), scaledPxHalfUp(16),
+  spinnerImage_ = ZQImageLoader::render(ZQImages::getImgPath("iconvCloudSync"), scaledPx(16), scaledPx(16),
                                         ZQColors::getColor("titleText"));
-  spinner_.set_size_request(scaledPxHalfUp(16), scaledPxHalfUp(16));
+  spinner_.set_size_request(scaledPx(16), scaledPx(16));
   spinner_.set_halign(Gtk::ALIGN_END);
   spinner_.set_valign(Gtk::ALIGN_END);
-  spinner_.set_margin_end(scaledPxHalfUp(5));
-  spinner_.set_margin_bottom(scaledPxHalfUp(9));
+  spinner_.set_margin_end(scaledPx(5));
+  spinner_.set_margin_bottom(scaledPx(9));
   spinner_.signal_draw().connect(sigc::mem_fun(*this, &CloudSyncButton::drawSpinner));
   add_overlay(spinner_);
   set_overlay_pass_through(spinner_, true);

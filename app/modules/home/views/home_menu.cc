@@ -72,10 +72,10 @@ HomeMenu::HomeMenu(std::function<void()> onSearch, std::function<void()> onSubAc
   set_relief(Gtk::RELIEF_NONE);
   set_focus_on_click(false);
   get_style_context()->add_class("home-icon-button");
-  set_size_request(scaledPxHalfUp(30), scaledPxHalfUp(30));
+  set_size_request(scaledPx(30), scaledPx(30));
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, scaledPxHalfUp(24), scaledPxHalfUp(24)));
+  set_image(*ZQImageLoader::getImage("iconvList", ZQColors::getColor("titleText"), ImageFormat::png, scaledPx(24), scaledPx(24)));
   signal_clicked().connect([this] { open(); });
   WidgetPlaceLog::follow(*this, "home menu");
 }
@@ -137,12 +137,12 @@ bool HomeMenu::open() {
   std::vector<PopupMenuItem> items;
   const std::weak_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < shown_.size(); ++i) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxHalfUp(kImageGap));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(kImageGap));
     row->set_name("home-menu-item-" + std::to_string(i));
     WidgetPlaceLog::follow(*row, "home menu item " + std::to_string(i));
     auto* image = ZQImageLoader::getImage(shown_[i].image, ZQColors::getColor("titleText"), ImageFormat::png,
-                                          scaledPxHalfUp(kImageWidth), scaledPxHalfUp(kImageWidth));
-    image->set_margin_top(scaledPxHalfUp(2));
+                                          scaledPx(kImageWidth), scaledPx(kImageWidth));
+    image->set_margin_top(scaledPx(2));
     row->pack_start(*image, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(language.translate(shown_[i].label));
     styleEntryLabel(*label);

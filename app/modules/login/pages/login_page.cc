@@ -13,6 +13,7 @@
 #include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/textfield/email_text_field.h"
+#include "components/textfield/form_focus.h"
 #include "components/textfield/pwd_text_field.h"
 #include "framework/ui/back_key.h"
 #include "framework/ui/navigator.h"
@@ -64,8 +65,8 @@ Gtk::Button* linkButton(const std::string& key, std::function<void()> onPress, c
 Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, const char* name) {
   auto* image = Gtk::make_managed<Gtk::Image>(
       ZQImageLoader::render(ZQImages::getImgPath(imageKey, ImageFormat::svg), scaledPxTruncated(45), scaledPxTruncated(45)));
-  // The ring sits 2 px outside the round picture.
-  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress), scaledPxTruncated(45) / 2.0 + 2);
+  // The ring goes round the round picture.
+  auto* button = Gtk::make_managed<FlatButton>(std::move(onPress), scaledPxTruncated(45) / 2.0);
   button->set_name(name);
   button->add(*image);
   return button;
@@ -121,6 +122,11 @@ LoginPage::LoginPage(std::function<void(bool)> openForm)
 LoginPage::~LoginPage() = default;
 
 void LoginPage::rebuild() {
+  // The caret starts in a field on the first build, and again after one that took the
+  // field it was in; not while a form card over the page holds the keyboard.
+  Gtk::Widget* hadFocus = nullptr;
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) hadFocus = window->get_focus();
+  const bool startFocus = hadFocus == nullptr || hadFocus->is_ancestor(*this);
   // The button slot is ours and outlives every build: take it out before the old content
   // goes, or it would be destroyed with it.
   if (buttonSlot_.get_parent() != nullptr) buttonSlot_.get_parent()->remove(buttonSlot_);
@@ -242,6 +248,7 @@ void LoginPage::rebuild() {
   scroll->show_all();
   content_.show();
   rebuildLoginButton();
+  if (startFocus) FormFocus::start({&email->entry(), &pwd->entry()});
 }
 
 void LoginPage::goBack() {

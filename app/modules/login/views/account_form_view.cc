@@ -7,6 +7,7 @@
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
 #include "components/common/zq_window_caption.h"
+#include "components/textfield/form_focus.h"
 #include "components/textfield/rounded_text_field.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -89,6 +90,9 @@ AccountFormView::AccountFormView(Options options, std::vector<RoundedTextField*>
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { retranslate(); }));
   retranslate();
   show_all();
+  std::vector<Gtk::Entry*> entries;
+  for (RoundedTextField* field : fields_) entries.push_back(&field->entry());
+  FormFocus::start(entries);
 }
 
 void AccountFormView::retranslate() {

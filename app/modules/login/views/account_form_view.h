@@ -2,7 +2,8 @@
 // cross at the right), then a scrollable column of the form's fields and the full-width
 // submit button. Tab and Shift+Tab walk the fields and the get-code button while it can be
 // pressed (past the clear and eye buttons);
-// Enter moves on to the next field and, in the last one, presses the submit button. The
+// Enter moves on to the next field and, in the last one, presses the submit button; the
+// caret starts in the first empty field. The
 // fields are built once (a code countdown survives a theme or language switch); the title
 // and the button follow a language switch. UI thread.
 #pragma once

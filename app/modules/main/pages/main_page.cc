@@ -61,10 +61,6 @@ constexpr TabDef kTabs[MainController::kTabCount] = {{"tabHome", "tabHomeAct", "
                                                      {"tabReminder", "tabReminderAct", "notify"},
                                                      {"tabCountDown", "tabCountDownAct", "countdown"}};
 
-// The tab buttons fill the bar's width from the window's left edge, where a ring drawn
-// outside them would be cut off: theirs lies 2 px inside the edge.
-constexpr double kInsetRing = -4;
-
 // A picture-only button has no text a screen reader could say.
 void nameForReaders(Gtk::Widget& button, const std::string& name) {
   if (auto accessible = button.get_accessible()) accessible->set_name(name);
@@ -220,7 +216,9 @@ Gtk::Widget* MainPage::tabButton(int index, const char* image, const char* image
       [this, index] {
         if (controller_ && controller_->pageIndex() != index) controller_->setPageIndex(index);
       },
-      scaledPxTruncated(10), kInsetRing);  // rounded as the selected tab's card
+      // Rounded as the selected tab's card; the buttons fill the bar's width from the
+      // window's left edge, where a ring drawn outside them would be cut off.
+      scaledPxTruncated(10), FocusRingStyle::Place::inside);
   button->set_size_request(scaledPxTruncated(60), scaledPxTruncated(50));
   button->set_name(sideBarItemName(SideBarItem::tab, index));
   button->get_style_context()->add_class(selected ? "tab-selected" : "tab");
@@ -272,9 +270,9 @@ void MainPage::rebuildSideBar() {
   auto* avatar = Gtk::make_managed<Gtk::EventBox>();
   avatar->add(*image);
   avatar->get_style_context()->add_class("avatar");
-  // The ring of the keyboard's focus goes round the circle and its border, 2 px out.
+  // The ring of the keyboard's focus goes round the circle and its border.
   auto* avatarButton = Gtk::make_managed<FlatButton>([] { openSettings("/accountset"); },
-                                                     scaledPxTruncated(20) + std::max(1.0, scaleFactor) + 2);
+                                                     scaledPxTruncated(20) + std::max(1.0, scaleFactor));
   avatarButton->set_name(sideBarItemName(SideBarItem::avatar));
   avatarButton->add(*avatar);
   avatarButton->set_margin_top(scaledPxTruncated(30));
@@ -296,8 +294,8 @@ void MainPage::rebuildSideBar() {
   sideBar_.pack_start(*space, true, true);
   const char* buttonTint = sideBarTint(false, ThemeService::getInstance().isDarkMode());
   auto button = [buttonTint](const char* image, SideBarItem item, const char* nameKey, std::function<void()> action) {
-    // The picture is 25 wide: the ring goes round it, 2 px out.
-    auto* b = Gtk::make_managed<FlatButton>(std::move(action), 4);
+    // The picture is 25 wide: the ring goes round it with slightly rounded corners.
+    auto* b = Gtk::make_managed<FlatButton>(std::move(action), scaledPxTruncated(4));
     b->set_name(sideBarItemName(item));
     b->add(*ShellImages::image(image, scaledPxTruncated(25), buttonTint));
     b->set_margin_top(scaledPxTruncated(15));

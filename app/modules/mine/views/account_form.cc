@@ -6,6 +6,7 @@
 
 #include "components/button/gradient_button.h"
 #include "components/common/widget_place_log.h"
+#include "components/textfield/form_focus.h"
 #include "components/textfield/rounded_text_field.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -59,6 +60,10 @@ void AccountForm::submit(const std::string& textKey, std::function<void()> actio
   WidgetPlaceLog::follow(*button, "account submit");
   column_->pack_start(*button, false, false);
   if (!fields_.empty()) fields_.back()->entry().signal_activate().connect(action);
+  // The button ends the form: the keyboard starts in it.
+  std::vector<Gtk::Entry*> entries;
+  for (RoundedTextField* field : fields_) entries.push_back(&field->entry());
+  FormFocus::start(entries);
 }
 
 }  // namespace moravin

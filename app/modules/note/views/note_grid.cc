@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/activate_key.h"
 #include "components/common/focus_ring.h"
+#include "components/common/scroll_reveal.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -225,6 +227,11 @@ bool NoteGrid::on_key_press_event(GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
   if (mods != 0 || placed.empty()) return Gtk::DrawingArea::on_key_press_event(event);
   const std::size_t at = keyCard_ ? std::min(*keyCard_, placed.size() - 1) : 0;
+  if (isActivateKey(event->keyval)) {
+    // As a click on the card: nothing in edit mode, where only its cross acts.
+    if (!editMode_ && actions_.onTap) actions_.onTap(placed[at].note);
+    return true;
+  }
   std::optional<std::size_t> to;
   switch (event->keyval) {
     case GDK_KEY_Left:
@@ -251,13 +258,6 @@ bool NoteGrid::on_key_press_event(GdkEventKey* event) {
     case GDK_KEY_KP_End:
       to = placed.size() - 1;
       break;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-      // As a click on the card: nothing in edit mode, where only its cross acts.
-      if (!editMode_ && actions_.onTap) actions_.onTap(placed[at].note);
-      return true;
     case GDK_KEY_Delete:
     case GDK_KEY_KP_Delete:
       if (editMode_ && actions_.onDelete) actions_.onDelete(placed[at].note);
@@ -276,17 +276,12 @@ void NoteGrid::moveKeyCard(std::size_t index) {
   g_debug("note grid key card %zu", index);
   queue_draw();
   // Into the scrolled view, with the cards' margin around it.
-  auto* view = dynamic_cast<Gtk::Scrollable*>(get_parent());
-  const auto adjustment = view != nullptr ? view->get_vadjustment() : Glib::RefPtr<Gtk::Adjustment>();
-  if (!adjustment) return;
-  const double margin = NoteMasonry::kCardMargin * scaleFactor;
-  const double top = get_allocation().get_y() + placed[index].y - margin;
-  const double bottom = get_allocation().get_y() + placed[index].y + placed[index].item->height() + margin;
-  if (top < adjustment->get_value()) {
-    adjustment->set_value(top);
-  } else if (bottom > adjustment->get_value() + adjustment->get_page_size()) {
-    adjustment->set_value(std::min(top, bottom - adjustment->get_page_size()));
-  }
+  const auto& card = placed[index];
+  ScrollReveal::reveal(*this,
+                       Gdk::Rectangle(static_cast<int>(std::floor(card.x)), static_cast<int>(std::floor(card.y)),
+                                      static_cast<int>(std::ceil(card.item->width())),
+                                      static_cast<int>(std::ceil(card.item->height()))),
+                       static_cast<int>(std::lround(NoteMasonry::kCardMargin * scaleFactor)));
 }
 
 Glib::RefPtr<Gdk::Pixbuf> NoteGrid::crossIn(Color color) {

@@ -42,8 +42,8 @@ CardTabPage::CardTabPage(CardTabController& controller, const char* titleKey, co
   get_style_context()->add_class("event-tab");
   background_ = Gtk::CssProvider::create();
   get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  caption_.set_size_request(-1, EditorStyle::px(30));
-  title_.set_size_request(-1, EditorStyle::px(48));
+  caption_.set_size_request(-1, scaledPx(30));
+  title_.set_size_request(-1, scaledPx(48));
   pack_start(caption_, false, false);
   pack_start(title_, false, false);
   pack_start(body_, true, true);
@@ -160,7 +160,7 @@ void CardTabPage::rebuild() {
     EditorStyle::addClass(*close, "editor-flat");
     close->set_name("tab-edit-close");
     close->add(*EditorStyle::icon("iconClose", 25, "iconBorder"));
-    close->set_margin_start(EditorStyle::px(5));
+    close->set_margin_start(scaledPx(5));
     close->signal_clicked().connect([this] { tab_.setEditMode(false); });
     title_.pack_start(*close, false, false);
   } else {
@@ -186,8 +186,8 @@ void CardTabPage::rebuild() {
     add->set_name("tab-add");
     add->set_halign(Gtk::ALIGN_END);
     add->set_valign(Gtk::ALIGN_END);
-    add->set_margin_end(EditorStyle::px(20));
-    add->set_margin_bottom(EditorStyle::px(20));
+    add->set_margin_end(scaledPx(20));
+    add->set_margin_bottom(scaledPx(20));
     body_.add_overlay(*add);
     add_ = add;
   } else {

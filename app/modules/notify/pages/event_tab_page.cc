@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "init/constants.h"
 #include "modules/home/pages/editor_event_opener.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "services/calendar/calendar_event_helper.h"
@@ -19,13 +20,13 @@ EventTabPage::EventTabPage(EventTabController& controller, const char* titleKey,
                            const char* emptyImage)
     : CardTabPage(controller, titleKey, emptyKey, emptyImage), controller_(controller) {
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  grid_.set_row_spacing(EditorStyle::px(10));
-  grid_.set_column_spacing(EditorStyle::px(10));
+  grid_.set_row_spacing(scaledPx(10));
+  grid_.set_column_spacing(scaledPx(10));
   grid_.set_column_homogeneous(true);
-  grid_.set_margin_start(EditorStyle::px(10));
-  grid_.set_margin_end(EditorStyle::px(10));
-  grid_.set_margin_top(EditorStyle::px(10));
-  grid_.set_margin_bottom(EditorStyle::px(10));
+  grid_.set_margin_start(scaledPx(10));
+  grid_.set_margin_end(scaledPx(10));
+  grid_.set_margin_top(scaledPx(10));
+  grid_.set_margin_bottom(scaledPx(10));
   scroller_.add(grid_);
   setBody(scroller_);
   // A scroll, or a layout that changed the height of the cards or of the view.

@@ -7,15 +7,17 @@
 
 #include <algorithm>
 
+#include "components/common/activate_key.h"
 #include "components/common/focus_ring.h"
 
+#include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
 
 namespace moravin {
 
 EventTabItem::EventTabItem(EventTabItemActions actions) : actions_(std::move(actions)) {
-  box_.set_margin_top(EditorStyle::px(8));
-  box_.set_margin_end(EditorStyle::px(8));
+  box_.set_margin_top(scaledPx(8));
+  box_.set_margin_end(scaledPx(8));
   add(box_);
   // The keyboard reaches the card as it does a button: Enter or Space taps it.
   box_.set_name("tab-card");
@@ -24,17 +26,9 @@ EventTabItem::EventTabItem(EventTabItemActions actions) : actions_(std::move(act
   box_.signal_key_press_event().connect([this](GdkEventKey* e) {
     const auto mods = e->state & gtk_accelerator_get_default_mod_mask();
     if (mods != 0) return false;
-    switch (e->keyval) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-      case GDK_KEY_space:
-      case GDK_KEY_KP_Space:
-        tap();
-        return true;
-      default:
-        return false;
-    }
+    if (!isActivateKey(e->keyval)) return false;
+    tap();
+    return true;
   });
   box_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -71,8 +65,8 @@ EventTabItem::EventTabItem(EventTabItemActions actions) : actions_(std::move(act
     lifetime_.interval(kWiggleMs, [this] {
       phase_ = (phase_ + 1) % 4;
       const int offsets[] = {0, 2, 0, -2};
-      box_.set_margin_start(EditorStyle::px(4 + offsets[phase_]));
-      box_.set_margin_end(EditorStyle::px(8 - offsets[phase_]));
+      box_.set_margin_start(scaledPx(4 + offsets[phase_]));
+      box_.set_margin_end(scaledPx(8 - offsets[phase_]));
       return true;
     });
   }

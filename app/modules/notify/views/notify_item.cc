@@ -31,14 +31,14 @@ NotifyItem::NotifyItem(std::shared_ptr<EventTable> event, EventTabItemActions ac
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   EditorStyle::addClass(*content, "editor-card");
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  column->set_margin_start(EditorStyle::px(15));
-  column->set_margin_end(EditorStyle::px(15));
-  column->set_margin_top(EditorStyle::px(15));
-  column->set_margin_bottom(EditorStyle::px(15));
+  column->set_margin_start(scaledPx(15));
+  column->set_margin_end(scaledPx(15));
+  column->set_margin_top(scaledPx(15));
+  column->set_margin_bottom(scaledPx(15));
   const Color middle = ZQColors::getColor("textMiddle");
   const Color weak = ZQColors::getColor("textWeak");
 
-  auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, EditorStyle::px(5));
+  auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPx(5));
   first->pack_start(*EditorStyle::icon(wechat_ ? "iconeWechat" : "iconvNotify", wechat_ ? 17 : 15, "textMiddle"),
                     false, false);
   auto* next = Gtk::make_managed<Gtk::Label>();
@@ -59,7 +59,7 @@ NotifyItem::NotifyItem(std::shared_ptr<EventTable> event, EventTabItemActions ac
   text->set_lines(3);
   text->set_ellipsize(Pango::ELLIPSIZE_END);
   text->set_xalign(0);
-  text->set_margin_top(EditorStyle::px(10));
+  text->set_margin_top(scaledPx(10));
   column->pack_start(*text, false, false);
 
   auto* modified = Gtk::make_managed<Gtk::Label>();
@@ -69,8 +69,8 @@ NotifyItem::NotifyItem(std::shared_ptr<EventTable> event, EventTabItemActions ac
                                 DateFormatter::formatPattern(" HH:mm", locale, local),
                             weak, 12 * scaleFactor));
   modified->set_xalign(0);
-  modified->set_margin_top(EditorStyle::px(15));
-  modified->set_size_request(-1, EditorStyle::px(20));
+  modified->set_margin_top(scaledPx(15));
+  modified->set_size_request(-1, scaledPx(20));
   column->pack_start(*modified, false, false);
   content->pack_start(*column, true, true);
   box().add(*content);

@@ -67,7 +67,7 @@ SearchPage::SearchPage(Openers openers) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), o
   states_.add(empty_, "empty");
   states_.add(*list_, "list");
   body->pack_start(states_, Gtk::PACK_EXPAND_WIDGET);
-  title_.set_size_request(-1, scaledPxHalfUp(56));
+  title_.set_size_request(-1, scaledPx(56));
   pack_start(title_, Gtk::PACK_SHRINK);
   pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
 
@@ -108,14 +108,14 @@ void SearchPage::buildTitle() {
                                                    LanguageService::tr("search"));
   field->set_name("search-field");
   field->set_valign(Gtk::ALIGN_CENTER);
-  field->set_margin_start(scaledPxHalfUp(15));
+  field->set_margin_start(scaledPx(15));
   title_.pack_start(*field, Gtk::PACK_EXPAND_WIDGET);
   auto* closeButton = Gtk::make_managed<ZQBackButton>([this] { close(); });
   closeButton->showCloseIcon();
   closeButton->set_name("search-close");
   WidgetPlaceLog::follow(*closeButton, "search close");
-  closeButton->set_margin_start(scaledPxHalfUp(6));
-  closeButton->set_margin_end(scaledPxHalfUp(9));
+  closeButton->set_margin_start(scaledPx(6));
+  closeButton->set_margin_end(scaledPx(9));
   title_.pack_start(*closeButton, Gtk::PACK_SHRINK);
   title_.show_all();
   if (focused_) controller_->queryFocus()->requestFocus();

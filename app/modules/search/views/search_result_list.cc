@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "components/common/activate_key.h"
 #include "components/common/focus_ring.h"
 #include "init/constants.h"
 
@@ -205,6 +206,10 @@ bool SearchResultList::onKey(GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
   if (mods != 0 || cards_.empty()) return false;
   const std::size_t at = std::min(keyCard_.value_or(0), cards_.size() - 1);
+  if (isActivateKey(event->keyval)) {
+    cards_[at]->tap();  // as a click on it
+    return true;
+  }
   switch (event->keyval) {
     case GDK_KEY_Up:
     case GDK_KEY_KP_Up:
@@ -222,12 +227,6 @@ bool SearchResultList::onKey(GdkEventKey* event) {
     case GDK_KEY_End:
     case GDK_KEY_KP_End:
       moveKeyCard(cards_.size() - 1);
-      return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-      cards_[at]->tap();  // as a click on it
       return true;
     default:
       return false;

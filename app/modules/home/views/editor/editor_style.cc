@@ -16,8 +16,6 @@
 
 namespace moravin {
 
-int EditorStyle::px(double logical) { return static_cast<int>(std::lround(logical * scaleFactor)); }
-
 void EditorStyle::addClass(Gtk::Widget& widget, const char* cls) { widget.get_style_context()->add_class(cls); }
 
 void EditorStyle::install() {
@@ -25,7 +23,7 @@ void EditorStyle::install() {
   if (provider) return;
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
-  auto p = [](double v) { return fmt::format("{}px", px(v)); };
+  auto p = [](double v) { return fmt::format("{}px", scaledPx(v)); };
   std::string css;
   css += fmt::format(".editor-page {{ background-color: @dialogBg; border-radius: {}; }}\n", p(15));
   css += fmt::format(".editor-advance-picker {{ background-color: @menuBg; border-radius: {}; }}\n", p(10));
@@ -61,7 +59,7 @@ void EditorStyle::install() {
 Gtk::Image* EditorStyle::icon(std::string_view key, double size, std::optional<std::string_view> tint) {
   std::optional<Color> color;
   if (tint) color = *tint == "white" ? Color(0xFFFFFFFF) : ZQColors::getColor(*tint);
-  return ZQImageLoader::getImage(key, color, ImageFormat::svg, px(size), px(size));
+  return ZQImageLoader::getImage(key, color, ImageFormat::svg, scaledPx(size), scaledPx(size));
 }
 
 }  // namespace moravin

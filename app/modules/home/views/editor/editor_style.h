@@ -24,8 +24,6 @@ class EditorStyle final {
   // A managed image of an image key (its SVG), `size` logical px square before scaling,
   // tinted in the theme colour `tint` (or "white") when given.
   [[nodiscard]] static Gtk::Image* icon(std::string_view key, double size, std::optional<std::string_view> tint);
-  // Scaled logical px.
-  [[nodiscard]] static int px(double logical);
   static void addClass(Gtk::Widget& widget, const char* cls);
 };
 

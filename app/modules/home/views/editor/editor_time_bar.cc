@@ -1,6 +1,7 @@
 #include "modules/home/views/editor/editor_time_bar.h"
 
 #include "components/picker/zq_time_picker.h"
+#include "init/constants.h"
 #include "modules/home/views/editor/editor_click_bar.h"
 #include "modules/home/views/editor/editor_style.h"
 
@@ -10,10 +11,10 @@ EditorTimeBar::EditorTimeBar(const std::string& title, const DateTime& time,
                              std::function<void(const DateTime&)> onChanged, Gtk::Widget* icon)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
   EditorStyle::install();
-  set_size_request(-1, EditorStyle::px(EditorClickBar::kHeight));
+  set_size_request(-1, scaledPx(EditorClickBar::kHeight));
   if (icon) {
-    icon->set_margin_start(EditorStyle::px(12));
-    icon->set_margin_end(EditorStyle::px(6));
+    icon->set_margin_start(scaledPx(12));
+    icon->set_margin_end(scaledPx(6));
     pack_start(*icon, false, false);
   }
   title_.set_text(title);
@@ -25,7 +26,7 @@ EditorTimeBar::EditorTimeBar(const std::string& title, const DateTime& time,
     if (onChanged) onChanged(t);
   });
   picker_->set_valign(Gtk::ALIGN_CENTER);
-  picker_->set_margin_end(EditorStyle::px(10));
+  picker_->set_margin_end(scaledPx(10));
   pack_end(*picker_, false, false);
   show_all();
 }

@@ -62,8 +62,8 @@ PopupMenuButtonOptions EventDeleteMenu::options(EventDeleteMenuActions actions, 
     for (std::size_t i = 0; i < texts.size(); ++i) {
       auto* label = Gtk::make_managed<Gtk::Label>(texts[i]);
       label->set_xalign(0);
-      label->set_margin_start(EditorStyle::px(16));
-      label->set_margin_end(EditorStyle::px(16));
+      label->set_margin_start(scaledPx(16));
+      label->set_margin_end(scaledPx(16));
       EditorStyle::addClass(*label, "editor-delete-entry");
       label->show();
       auto run = runs[i];
@@ -90,7 +90,7 @@ EventDeleteMenu::EventDeleteMenu(EventDeleteMenuActions actions, Lifetime& lifet
   EditorStyle::install();
   button_ = Gtk::make_managed<PopupMenuButton>(options(std::move(actions), lifetime));
   EditorStyle::addClass(*button_, "editor-flat");
-  button_->set_size_request(EditorStyle::px(30), EditorStyle::px(30));
+  button_->set_size_request(scaledPx(30), scaledPx(30));
   pack_start(*button_, false, false);
   show_all();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/common/activate_key.h"
 #include "components/common/focus_ring.h"
 #include "components/picker/model/color_utils.h"
 #include "modules/home/views/zidevivira/grid_icons.h"
@@ -298,9 +299,7 @@ bool ZIDeviviraListItem::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool ZIDeviviraListItem::on_key_press_event(GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
-  const bool press = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
-                     event->keyval == GDK_KEY_ISO_Enter || event->keyval == GDK_KEY_space;
-  if (mods != 0 || !press) return Gtk::DrawingArea::on_key_press_event(event);
+  if (mods != 0 || !isActivateKey(event->keyval)) return Gtk::DrawingArea::on_key_press_event(event);
   if (onTap_) onTap_();
   return true;
 }

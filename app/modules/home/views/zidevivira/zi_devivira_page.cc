@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "components/common/focus_ring.h"
+#include "components/common/scroll_reveal.h"
 #include "components/dialog/dialog_util.h"
 #include "init/constants.h"
 #include "modules/home/views/zidevivira/first_paint_trace.h"
@@ -369,12 +371,9 @@ void ZIDeviviraPage::scrollToFocus() {
   double top = 0;
   for (int r = 0; r < at->first; ++r) top += grid_->rowHeight(r);
   const double bottom = top + grid_->rowHeight(at->first);
-  const auto adjustment = scroller_.get_vadjustment();
-  if (top < adjustment->get_value()) {
-    adjustment->set_value(top);
-  } else if (bottom > adjustment->get_value() + adjustment->get_page_size()) {
-    adjustment->set_value(bottom - adjustment->get_page_size());
-  }
+  const int y = static_cast<int>(std::floor(top));
+  ScrollReveal::reveal(table_, Gdk::Rectangle(0, y, table_.get_allocated_width(),
+                                              static_cast<int>(std::ceil(bottom)) - y));
 }
 
 void ZIDeviviraPage::drawFocusMark(cairo_t* cr) {
@@ -384,22 +383,15 @@ void ZIDeviviraPage::drawFocusMark(cairo_t* cr) {
   const double width = table_.get_allocated_width();
   double top = 0;
   for (int r = 0; r < at->first; ++r) top += grid_->rowHeight(r);
-  // A ring in the title colour, dark on the light theme and light on the dark one, inside
-  // the cell's lines; today's badge and the day colours stay readable within it.
-  const double line = 2 * scaleFactor;
-  const double inset = line / 2 + 1 * scaleFactor;
+  // The ring every control shows, inside the cell's lines; today's badge and the day
+  // colours stay readable within it.
+  const double inset = 1 * scaleFactor;
   const double left = grid_->columnLeft(at->second, width) + inset;
   const double right = grid_->columnRight(at->second, width) - inset;
   const double bottom = top + grid_->rowHeight(at->first) - inset;
   top += inset;
-  if (right <= left || bottom <= top) return;
-  const Color colour = ZQColors::getColor("titleText");
-  cairo_save(cr);
-  cairo_set_source_rgba(cr, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, 0.85);
-  cairo_set_line_width(cr, line);
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  const Cairo::RefPtr<Cairo::Context> context(new Cairo::Context(cr, /*has_reference=*/false));
+  FocusRing::paint(context, left, top, right - left, bottom - top, FocusRing::kCellRadius * scaleFactor);
 }
 
 bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {

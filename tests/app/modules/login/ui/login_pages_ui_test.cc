@@ -26,6 +26,7 @@
 #include "framework/ui/back_key.h"
 #include "framework/ui/navigator.h"
 #include "modules/login/pages/account_form_opener.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/zq_colors.h"
 #include "support/keys.h"
 
@@ -142,6 +143,79 @@ TEST_F(LoginPagesUiTest, LoginPageFollowsLanguageAndThemeAndOpensTheForms) {
   ASSERT_EQ(host_->count(), 1u);
   ASSERT_EQ(test::findAll<ForgetPwdPage>(host_->topLayer()).size(), 1u);
   snap("forget_en_light");
+}
+
+// Each form takes the keyboard as it opens: the caret in its first empty field (the
+// password when the address is remembered), nothing selected, so the first keys typed
+// are neither lost nor typed over the address in clear.
+TEST_F(LoginPagesUiTest, FormsOpenWithTheCaretInTheFirstEmptyField) {
+  const auto expectCaretIn = [&](Gtk::Entry& expected, const std::vector<Gtk::Entry*>& all) {
+    EXPECT_EQ(window_->get_focus(), &expected) << "the first empty field has the keyboard";
+    for (Gtk::Entry* e : all) {
+      int start = 0, end = 0;
+      EXPECT_FALSE(e->get_selection_bounds(start, end)) << "a field's text is selected";
+    }
+    EXPECT_EQ(expected.get_position(), static_cast<int>(expected.get_text_length()));
+  };
+  for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"zh_CN", true}}) {
+    SCOPED_TRACE(language);
+    look(language, dark);
+    for (const char* remembered : {"", "ann@example.com"}) {
+      SCOPED_TRACE(remembered);
+      Registry::instance().put(std::make_unique<LoginController>(), true);
+      LoginController::to().emailInput->setText(remembered);
+      auto* page = Gtk::make_managed<LoginPage>();
+      showPage(*page);
+      auto* email = test::findAll<EmailTextField>(page).front();
+      auto* pwd = test::findAll<PwdTextField>(page).front();
+      expectCaretIn(*remembered ? pwd->entry() : email->entry(), {&email->entry(), &pwd->entry()});
+      snap(std::string("login_opens_") + (*remembered ? "remembered_" : "empty_") + language);
+      clearPage();
+    }
+    auto* regist = Gtk::make_managed<RegistPage>([] {});
+    showPage(*regist);
+    expectCaretIn(regist->form().fields().front()->entry(), {});
+    snap(std::string("regist_opens_") + language);
+    clearPage();
+    auto* forget = Gtk::make_managed<ForgetPwdPage>([] {});
+    showPage(*forget);
+    expectCaretIn(forget->form().fields().front()->entry(), {});
+    snap(std::string("forget_opens_") + language);
+    clearPage();
+  }
+
+  // After a sign-out the sign-in page replaces a page whose button had the keyboard: the
+  // page stack moves the keyboard into the new page, and still the caret is in the
+  // password, the remembered address unselected.
+  auto* nav = Gtk::make_managed<Navigator>(
+      "root", std::vector<RouteDef>{{"/",
+                                     [] {
+                                       auto* box = Gtk::make_managed<Gtk::Box>();
+                                       box->pack_start(*Gtk::make_managed<Gtk::Button>("Logout"));
+                                       return box;
+                                     },
+                                     nullptr, RouteTransition::none},
+                                    {"/login", [] { return Gtk::make_managed<LoginPage>(); },
+                                     [](RouteScope&) {
+                                       Registry::instance().put(std::make_unique<LoginController>(), true);
+                                       LoginController::to().emailInput->setText("ann@example.com");
+                                     },
+                                     RouteTransition::fade}});
+  ASSERT_TRUE(nav->push("/"));
+  showPage(*nav);
+  test::findAll<Gtk::Button>(nav).front()->grab_focus();
+  ASSERT_TRUE(nav->offAll("/login"));
+  LoginPage* page = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    auto pages = test::findAll<LoginPage>(nav->get_visible_child());
+    page = pages.empty() ? nullptr : pages.front();
+    return page != nullptr && page->get_mapped() && !nav->get_transition_running();
+  }));
+  test::pumpPending();
+  auto* email = test::findAll<EmailTextField>(page).front();
+  auto* pwd = test::findAll<PwdTextField>(page).front();
+  expectCaretIn(pwd->entry(), {&email->entry(), &pwd->entry()});
+  snap("login_opens_after_sign_out");
 }
 
 TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
@@ -325,7 +399,7 @@ TEST_F(LoginPagesUiTest, ButtonsShowNoDesktopFrameUnderThePointerAndTheThemesRin
       b->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
       EXPECT_TRUE(!rest.empty() && rest == pressed) << "the pointer over it draws a frame";
       if (!b->get_can_focus()) continue;
-      const Color ring = ZQColors::getColor("primary");
+      const Color ring = FocusRingStyle::colour();
       window_->set_focus_visible(true);
       b->grab_focus();
       const auto focused = drawnAround(*window_, *b);

@@ -289,6 +289,39 @@ TEST_F(AccountScreens, EscapeClosesEachCardAsItsCrossDoes) {
   }
 }
 
+// The forms take the keyboard as they open, in their first empty field with nothing
+// selected: the first keys typed land there instead of being lost.
+TEST_F(AccountScreens, FormsOpenWithTheCaretInTheFirstEmptyField) {
+  show();
+  const std::pair<const char*, std::function<DialogHost::Id()>> cards[] = {
+      {"modify-name-page", &AccountDialogs::openModifyName}, {"modify-pwd-page", &AccountDialogs::openModifyPwd}};
+  for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"zh_CN", true}}) {
+    SCOPED_TRACE(language);
+    useLook(language, dark);
+    for (const auto& [page, open] : cards) {
+      SCOPED_TRACE(page);
+      const DialogHost::Id id = open();
+      settle();
+      const auto entries = test::findAll<Gtk::Entry>(named(page));
+      ASSERT_FALSE(entries.empty());
+      Gtk::Entry* expected = entries.front();
+      for (Gtk::Entry* e : entries) {
+        if (e->get_text_length() == 0) {
+          expected = e;
+          break;
+        }
+      }
+      EXPECT_EQ(window_.get_focus(), expected) << "the first empty field has the keyboard";
+      int start = 0, end = 0;
+      EXPECT_FALSE(expected->get_selection_bounds(start, end)) << "nothing selected";
+      EXPECT_EQ(expected->get_position(), static_cast<int>(expected->get_text_length()));
+      capture(std::string("form_open_") + page + "_" + (dark ? "dark" : "light"));
+      host_->close(id);
+      test::pumpPending();
+    }
+  }
+}
+
 TEST_F(AccountScreens, NicknameChangedInItsCardShowsInTheTab) {
   show();
   auto* row = named<SettingClickBar>("nickname-row");

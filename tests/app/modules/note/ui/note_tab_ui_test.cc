@@ -202,13 +202,17 @@ TEST_F(NoteTabTest, CardsByKeys) {
     sendKey(*window_, step.key);
     EXPECT_EQ(page.grid().keyCard(), step.card) << gdk_keyval_name(step.key);
   }
-  sendKey(*window_, GDK_KEY_Return);
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  EXPECT_EQ(findAll<NoteEditorPage>(host_->topLayer())[0]->controller().titleController().text(), "Second");
-  host_->handleBack();
-  ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
-  pumpPending();
-  EXPECT_TRUE(page.grid().has_focus()) << "the keyboard is back on the cards";
+  // Every key that presses a button opens the card, the keypad's too.
+  for (guint open : {GDK_KEY_Return, GDK_KEY_KP_Space}) {
+    SCOPED_TRACE(gdk_keyval_name(open));
+    sendKey(*window_, open);
+    ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+    EXPECT_EQ(findAll<NoteEditorPage>(host_->topLayer())[0]->controller().titleController().text(), "Second");
+    host_->handleBack();
+    ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+    pumpPending();
+    EXPECT_TRUE(page.grid().has_focus()) << "the keyboard is back on the cards";
+  }
 
   page.onItemLongPress();
   ASSERT_TRUE(pumpUntil([&] { return page.controller().editMode() && page.grid().wobbling(); }));

@@ -456,9 +456,10 @@ TEST_F(GridScreens, ListDayCards) {
   ASSERT_EQ(window_.get_focus(), children[0]) << "Tab never reached the first card";
   test::sendKey(window_, GDK_KEY_Tab);
   ASSERT_EQ(window_.get_focus(), children[1]);
-  test::sendKey(window_, GDK_KEY_Return);
-  test::sendKey(window_, GDK_KEY_space);
-  EXPECT_EQ(taps, (std::vector<int>{1, 2, 1, 1}));
+  for (guint press : {GDK_KEY_Return, GDK_KEY_space, GDK_KEY_KP_Enter, GDK_KEY_KP_Space}) {
+    test::sendKey(window_, press);
+  }
+  EXPECT_EQ(taps, (std::vector<int>{1, 2, 1, 1, 1, 1}));
   capture(window_, "chs_light_list_day_keyboard");
 
   // Today's card carries the star, the word for today and the strip: its title row is

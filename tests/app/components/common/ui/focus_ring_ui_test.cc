@@ -1,0 +1,333 @@
+// The keyboard's ring on every kind of control, as a user sees it: the window's pixels
+// around a control are read with and without the focus, and the pixels the focus changed
+// must stand out at least 3:1 from what was there, on all four sides, following a round
+// control's shape, in the light and the dark theme.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/components/picker/picker_widget_fixture.h"
+#include "components/button/border_button.h"
+#include "components/button/flat_button.h"
+#include "components/button/floating_add_button.h"
+#include "components/button/gradient_button.h"
+#include "components/button/zq_back_button.h"
+#include "components/menu/popup_menu.h"
+#include "components/picker/color_swatch.h"
+#include "components/picker/drop_down_button.h"
+#include "components/picker/picker_list_column.h"
+#include "components/picker/model/custom_repeat_model.h"
+#include "components/picker/week_picker_view.h"
+#include "components/setting/setting_click_bar.h"
+#include "components/setting/setting_switch_bar.h"
+#include "components/textfield/verify_text_field.h"
+#include "main/shell_style.h"
+#include "modules/home/views/home_icon_style.h"
+#include "res/theme/zq_colors.h"
+#include "res/theme/zq_text_styles.h"
+
+namespace moravin {
+namespace {
+
+// WCAG contrast of two 0xRRGGBB pixels.
+double contrastOf(guint32 a, guint32 b) {
+  const auto lum = [](guint32 p) {
+    const auto lin = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(p >> 16 & 0xFF) + 0.7152 * lin(p >> 8 & 0xFF) + 0.0722 * lin(p & 0xFF);
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The window's pixels over a control and kMargin around it (clipped to the window).
+constexpr int kMargin = 8;
+struct Area {
+  int x0 = 0, y0 = 0, width = 0, height = 0;  // of the capture, in the control's coordinates
+  std::vector<guint32> pixels;
+  [[nodiscard]] guint32 at(int x, int y) const { return pixels[static_cast<std::size_t>((y - y0) * width + x - x0)]; }
+};
+
+Area captureAround(Gtk::Window& window, Gtk::Widget& w) {
+  window.get_window()->process_updates(true);
+  gdk_display_sync(gdk_display_get_default());
+  int wx = 0, wy = 0;
+  w.translate_coordinates(window, 0, 0, wx, wy);
+  const int left = std::max(0, wx - kMargin), top = std::max(0, wy - kMargin);
+  const int right = std::min(window.get_allocated_width(), wx + w.get_allocated_width() + kMargin);
+  const int bottom = std::min(window.get_allocated_height(), wy + w.get_allocated_height() + kMargin);
+  Area area{left - wx, top - wy, right - left, bottom - top, {}};
+  auto pixbuf = Gdk::Pixbuf::create(window.get_window(), left, top, area.width, area.height);
+  if (!pixbuf) return area;
+  for (int row = 0; row < pixbuf->get_height(); ++row) {
+    const guint8* p = pixbuf->get_pixels() + static_cast<std::size_t>(row) * pixbuf->get_rowstride();
+    for (int col = 0; col < pixbuf->get_width(); ++col, p += pixbuf->get_n_channels()) {
+      area.pixels.push_back(static_cast<guint32>(p[0]) << 16 | static_cast<guint32>(p[1]) << 8 | p[2]);
+    }
+  }
+  return area;
+}
+
+// The pixels once a changed state has been painted and its transitions have ended: the
+// same on two frames in a row.
+Area drawnAround(Gtk::Window& window, Gtk::Widget& w) {
+  const auto clock = window.get_frame_clock();
+  Area last;
+  bool settled = false;
+  EXPECT_TRUE(test::pumpUntil([&] {
+    const gint64 frame = clock->get_frame_counter();
+    w.queue_draw();
+    if (!test::pumpUntil([&] { return clock->get_frame_counter() > frame; })) return false;
+    Area now = captureAround(window, w);
+    settled = !now.pixels.empty() && now.pixels == last.pixels;
+    last = std::move(now);
+    return settled;
+  })) << "the control's pixels did not settle";
+  return last;
+}
+
+// What the focus added around a control of w x h: the pixels it changed by 3:1 or more.
+struct Ring {
+  int strong = 0;
+  bool left = false, right = false, top = false, bottom = false;  // seen beside each edge's middle
+  bool squareCorner = false;  // a strong pixel in a corner of the ring's bounds
+};
+
+Ring ringBetween(const Area& rest, const Area& focused, int w, int h) {
+  Ring ring;
+  if (rest.pixels.size() != focused.pixels.size() || rest.pixels.empty()) return ring;
+  int minX = 1 << 20, minY = 1 << 20, maxX = -(1 << 20), maxY = -(1 << 20);
+  std::vector<std::pair<int, int>> strong;
+  for (int y = rest.y0; y < rest.y0 + rest.height; ++y) {
+    for (int x = rest.x0; x < rest.x0 + rest.width; ++x) {
+      if (contrastOf(rest.at(x, y), focused.at(x, y)) < 3.0) continue;
+      strong.emplace_back(x, y);
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  }
+  ring.strong = static_cast<int>(strong.size());
+  for (const auto& [x, y] : strong) {
+    const bool middleRows = y > h / 4 && y < h - h / 4;
+    const bool middleColumns = x > w / 4 && x < w - w / 4;
+    ring.left |= middleRows && x < 4;
+    ring.right |= middleRows && x >= w - 4;
+    ring.top |= middleColumns && y < 4;
+    ring.bottom |= middleColumns && y >= h - 4;
+    const bool cornerX = x <= minX + 1 || x >= maxX - 1;
+    const bool cornerY = y <= minY + 1 || y >= maxY - 1;
+    ring.squareCorner |= cornerX && cornerY;
+  }
+  return ring;
+}
+
+class FocusRingUiTest : public test::PickerWidgetTest {
+ protected:
+  void SetUp() override {
+    PickerWidgetTest::SetUp();
+    if (IsSkipped()) return;
+    ShellStyle::install(1.0);
+    HomeIconStyle::ensureInstalled();
+    window_->get_style_context()->add_class("moravin");
+    content_->set_spacing(16);
+    content_->set_margin_start(24);
+    content_->set_margin_top(24);
+  }
+  void TearDown() override {
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    test::pumpPending();
+    PickerWidgetTest::TearDown();
+  }
+  static void theme(bool dark) {
+    bool rebuilt = false;
+    sigc::connection c = ThemeService::getInstance().signalRebuild().connect([&] { rebuilt = true; });
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    test::pumpUntil([&] { return rebuilt; });
+    c.disconnect();
+    test::pumpPending();
+  }
+  // Focuses `w` as the keyboard does and reports the ring it shows.
+  Ring ringOf(Gtk::Widget& w) {
+    window_->set_focus_visible(true);
+    parking_->grab_focus();
+    const Area rest = drawnAround(*window_, w);
+    w.grab_focus();
+    EXPECT_TRUE(w.has_focus());
+    const Area focused = drawnAround(*window_, w);
+    return ringBetween(rest, focused, w.get_allocated_width(), w.get_allocated_height());
+  }
+  Gtk::Button* parking_ = nullptr;  // holds the focus away from the control measured
+};
+
+TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
+  // A row of each kind, as the pages hold them; the plain button far from the others
+  // takes the focus between two measures.
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 24);
+  content_->pack_start(*row, false, false);
+  auto* header = Gtk::make_managed<Gtk::Button>();
+  header->set_relief(Gtk::RELIEF_NONE);
+  header->get_style_context()->add_class("home-icon-button");
+  header->set_image(*Gtk::make_managed<Gtk::Label>("Q"));
+  header->set_size_request(30, 30);
+  header->set_valign(Gtk::ALIGN_CENTER);
+  row->pack_start(*header, false, false);
+  auto* dropDown = Gtk::make_managed<DropDownButton>(std::vector<std::string>{"One", "Two"}, 0);
+  dropDown->set_valign(Gtk::ALIGN_CENTER);
+  row->pack_start(*dropDown, false, false);
+  SettingSwitchBar::Options switchOptions;
+  switchOptions.title = "Switch";
+  switchOptions.onChanged = [](bool) {};
+  auto* switchBar = Gtk::make_managed<SettingSwitchBar>(switchOptions);
+  switchBar->set_size_request(260, -1);
+  switchBar->set_hexpand(false);
+  row->pack_start(*switchBar, false, false);
+  SettingClickBar::Options settingOptions;
+  settingOptions.title = "Theme";
+  settingOptions.onTap = [] {};
+  settingOptions.shape = SettingShape::top;
+  auto* setting = Gtk::make_managed<SettingClickBar>(settingOptions);
+  setting->set_size_request(220, -1);
+  setting->set_hexpand(false);
+  row->pack_start(*setting, false, false);
+
+  auto* row2 = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 24);
+  content_->pack_start(*row2, false, false);
+  BorderButtonOptions pillOptions;
+  pillOptions.text = "Logout";
+  pillOptions.textStyle = ZQTextStyles::textNormalMid_Powerful14();
+  pillOptions.width = 200;
+  pillOptions.height = 40;
+  pillOptions.onTap = [] {};
+  auto* pill = Gtk::make_managed<BorderButton>(pillOptions);
+  pill->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*pill, false, false);
+  GradientButtonOptions confirmOptions;
+  confirmOptions.text = "Confirm";
+  confirmOptions.width = 120;
+  confirmOptions.height = 40;
+  confirmOptions.onTap = [] {};
+  auto* confirm = Gtk::make_managed<GradientButton>(confirmOptions);
+  confirm->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*confirm, false, false);
+  auto* add = Gtk::make_managed<FloatingAddButton>(23, "tab", [] {});
+  add->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*add, false, false);
+  auto* column = Gtk::make_managed<PickerListColumn>(12, false, 3, [](int r) { return std::to_string(r + 1); });
+  column->set_size_request(80, 150);
+  row2->pack_start(*column, false, false);
+  ColorSwatch::Options swatchOptions;
+  swatchOptions.fill = Color(0xFFF3CA3A);
+  auto* swatch = Gtk::make_managed<ColorSwatch>(swatchOptions, [] {});
+  swatch->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*swatch, false, false);
+  auto* picture = Gtk::make_managed<FlatButton>([] {}, 15);
+  auto* disc = Gtk::make_managed<Gtk::EventBox>();
+  disc->set_size_request(30, 30);
+  picture->add(*disc);
+  picture->set_valign(Gtk::ALIGN_CENTER);
+  row2->pack_start(*picture, false, false);
+
+  CustomRepeatModel repeat({0, 1}, {EWeek::TU});
+  auto* week = Gtk::make_managed<WeekPickerView>(repeat, [](const std::vector<EWeek>&) {});
+  content_->pack_start(*week, false, false);
+  parking_ = Gtk::make_managed<Gtk::Button>("park");
+  content_->pack_end(*parking_, false, false);
+  show();
+
+  struct Kind {
+    const char* name;
+    Gtk::Widget* control;
+    bool round;
+    bool aroundWhole = true;  // false: rings what is drawn within (a switch's knob, a swatch)
+  };
+  const Kind kinds[] = {
+      {"header icon", header, false},
+      {"switch", &switchBar->toggle(), false, false},
+      {"settings row, in a rounded card", &setting->button(), true},
+      {"drop-down", dropDown, false},
+      {"pill", pill, true},
+      {"filled button", confirm, true},
+      {"floating add", add, true},
+      {"round picture", picture, true},
+      {"picker column", column, false},
+      {"colour swatch, within its tap margin", swatch, true, false},
+      {"weekday chip, not chosen", &week->chip(EWeek::MO), true},
+      {"weekday chip, chosen", &week->chip(EWeek::TU), true},
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    theme(dark);
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(k.name);
+      const Ring ring = ringOf(*k.control);
+      const int w = k.control->get_allocated_width(), h = k.control->get_allocated_height();
+      EXPECT_GE(ring.strong, w + h) << "too little of a ring stands out 3:1";
+      if (k.aroundWhole) {
+        EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "a side of the ring is missing";
+      }
+      if (k.round) EXPECT_FALSE(ring.squareCorner) << "a square ring on a round control";
+      test::shot(*window_, std::string("focus_ring_") + k.name + (dark ? "_dark" : "_light"));
+    }
+  }
+}
+
+// Controls at the edge of what holds them: the back arrow at the window's left edge, the
+// get-code button filling the end of its field, and an entry of a menu card, which clips
+// what it holds.
+TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  bar->set_size_request(-1, 30);
+  auto* back = Gtk::make_managed<ZQBackButton>([] {});
+  bar->pack_start(*back, false, false);
+  content_->set_margin_start(0);
+  content_->set_margin_top(0);
+  content_->pack_start(*bar, false, false);
+  VerifyTextFieldOptions codeOptions;
+  codeOptions.onGetCode = [](std::function<void(bool)>) {};
+  auto* code = Gtk::make_managed<VerifyTextField>(nullptr, nullptr, codeOptions);
+  code->set_size_request(360, -1);
+  code->set_halign(Gtk::ALIGN_CENTER);
+  content_->pack_start(*code, false, false);
+  parking_ = Gtk::make_managed<Gtk::Button>("park");
+  content_->pack_end(*parking_, false, false);
+  show();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    theme(dark);
+    std::vector<PopupMenuItem> items;
+    for (const char* text : {"Edit", "Delete"}) items.push_back({Gtk::make_managed<Gtk::Label>(text), [] {}});
+    PopupMenu::showMenu({300, 200, 600, 500}, std::move(items), {ZQColors::getColor("menuBg"), Color(0)});
+    Gtk::Button* entry = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      auto buttons = test::findAll<Gtk::Button>(host_->topLayer());
+      entry = buttons.empty() ? nullptr : buttons.front();
+      return entry != nullptr && entry->get_allocated_width() > 40;
+    }));
+    // The keyboard in use on the menu: its entries show the focus.
+    entry->grab_focus();
+    test::sendKey(*entry, GDK_KEY_Down);
+    test::sendKey(*entry, GDK_KEY_Up);
+    for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(back), static_cast<Gtk::Widget*>(&code->getCodeButton()),
+                                 static_cast<Gtk::Widget*>(entry)}) {
+      const std::string kind = control == back ? "back" : control == entry ? "menu" : "verify_code";
+      SCOPED_TRACE(kind);
+      const Ring ring = ringOf(*control);
+      EXPECT_GE(ring.strong, control->get_allocated_width() + control->get_allocated_height());
+      EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "the ring is cut off";
+      test::shot(*window_, "focus_ring_" + kind + (dark ? "_dark" : "_light"));
+    }
+    host_->closeTop();
+    test::pumpPending();
+  }
+}
+
+}  // namespace
+}  // namespace moravin

@@ -33,6 +33,24 @@ namespace {
 
 constexpr double kCardWidth = 400;
 
+// The page's vertical room, logical px before scaling. A window shorter than the roomy
+// layout (960 x 540 on a 1920 x 1080 screen at a desktop scale of 2) gets the compact one,
+// so that every control stays in sight instead of below the window's edge.
+struct Spacing {
+  int columnMargin;  // above the logo and below the sign-in methods
+  int nameBelow;     // between the product name and the card
+  int cardGap;       // between the card's rows
+  int captionAbove;  // extra room above the "Third Login" caption
+};
+constexpr Spacing kRoomy{20, 30, 20, 20};
+constexpr Spacing kCompact{8, 12, 12, 4};
+// The column's height taken by the spacing, in scaled px. The card has five gaps between
+// its six rows.
+int spacedHeight(const Spacing& s) {
+  return 2 * scaledPxTruncated(s.columnMargin) + scaledPxTruncated(s.nameBelow) + 5 * scaledPxTruncated(s.cardGap) +
+         scaledPxTruncated(s.captionAbove);
+}
+
 
 void applyStyle(Gtk::Label& label, const TextStyle& style, std::optional<Color> color = std::nullopt) {
   Pango::AttrList attrs;
@@ -69,6 +87,7 @@ Gtk::Button* iconButton(const char* imageKey, std::function<void()> onPress, con
   auto* button = Gtk::make_managed<FlatButton>(std::move(onPress), scaledPxTruncated(45) / 2.0);
   button->set_name(name);
   button->add(*image);
+  WidgetPlaceLog::follow(*button, name);
   return button;
 }
 
@@ -150,18 +169,18 @@ void LoginPage::rebuild() {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   column->set_halign(Gtk::ALIGN_CENTER);
   column->set_valign(Gtk::ALIGN_CENTER);
-  column->set_margin_top(scaledPxTruncated(20));
-  column->set_margin_bottom(scaledPxTruncated(20));
+  column_ = column;
   auto* logo = Gtk::make_managed<Gtk::Image>(
       ZQImageLoader::render(ZQImages::getImgPath("appLogo", ImageFormat::svg), scaledPxTruncated(80), scaledPxTruncated(80)));
   column->pack_start(*logo, false, false);
   auto* name = Gtk::make_managed<Gtk::Label>(LanguageService::tr("appName"));
   applyStyle(*name, ZQTextStyles::textLeadBig22());
   name->set_margin_top(scaledPxTruncated(10));
-  name->set_margin_bottom(scaledPxTruncated(30));
+  name_ = name;
   column->pack_start(*name, false, false);
 
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPxTruncated(20));
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  card_ = card;
   card->set_size_request(scaledPxTruncated(kCardWidth), -1);
   card->set_halign(Gtk::ALIGN_CENTER);
   EmailTextFieldOptions emailOptions;
@@ -217,7 +236,7 @@ void LoginPage::rebuild() {
 
   auto* caption = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, scaledPxTruncated(10));
   caption->set_halign(Gtk::ALIGN_CENTER);
-  caption->set_margin_top(scaledPxTruncated(20));
+  caption_ = caption;
   auto* third = Gtk::make_managed<Gtk::Label>(LanguageService::tr("thirdLogin"));
   applyStyle(*third, ZQTextStyles::textNormalSmall_Weak12());
   caption->pack_start(*shortLine(), false, false);
@@ -242,6 +261,17 @@ void LoginPage::rebuild() {
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroll->add(*column);
+  // The spacing follows the room the page gets, on a later turn: changing it while the
+  // page is being laid out would lay it out again inside that layout.
+  scroll->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    int minimum = 0, natural = 0;
+    column_->get_preferred_height(minimum, natural);  // margins included
+    const int roomy = natural - spacedHeight(compact_ ? kCompact : kRoomy) + spacedHeight(kRoomy);
+    const bool compact = roomy > allocation.get_height();
+    if (compact == compact_ || spacingIdle_.connected()) return;
+    spacingIdle_ = lifetime_.idle([this, compact] { applySpacing(compact); });
+  });
+  applySpacing(compact_);
   content_.pack_start(*scroll, true, true);
   // Only the new widgets: the old ones wait hidden for their disposal.
   bar->show_all();
@@ -249,6 +279,16 @@ void LoginPage::rebuild() {
   content_.show();
   rebuildLoginButton();
   if (startFocus) FormFocus::start({&email->entry(), &pwd->entry()});
+}
+
+void LoginPage::applySpacing(bool compact) {
+  compact_ = compact;
+  const Spacing& s = compact ? kCompact : kRoomy;
+  column_->set_margin_top(scaledPxTruncated(s.columnMargin));
+  column_->set_margin_bottom(scaledPxTruncated(s.columnMargin));
+  name_->set_margin_bottom(scaledPxTruncated(s.nameBelow));
+  card_->set_spacing(scaledPxTruncated(s.cardGap));
+  caption_->set_margin_top(scaledPxTruncated(s.captionAbove));
 }
 
 void LoginPage::goBack() {

@@ -6,7 +6,7 @@
 // language switch. Tab walks the fields; Enter in the password field presses an enabled
 // "Login". Opened over the calendar (kBackRoute), its caption has a back control and
 // Escape returns to the calendar; after a sign-out or at the first start it has neither.
-// UI thread.
+// A window too short for the roomy spacing gets a compact one. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -40,6 +40,8 @@ class LoginPage final : public Gtk::Box {
   void rebuild();
   void rebuildLoginButton();
   void goBack();
+  // Roomy or compact spacing of the column built last.
+  void applySpacing(bool compact);
 
   LoginController& controller_;
   std::function<void(bool)> openForm_;
@@ -54,6 +56,13 @@ class LoginPage final : public Gtk::Box {
   Gtk::Button* google_ = nullptr;
   Gtk::Button* back_ = nullptr;
   bool canGoBack_ = false;
+  // The spaced parts of the column built last (owned by it).
+  Gtk::Box* column_ = nullptr;
+  Gtk::Widget* name_ = nullptr;
+  Gtk::Box* card_ = nullptr;
+  Gtk::Widget* caption_ = nullptr;
+  bool compact_ = false;
+  sigc::connection spacingIdle_;
   Subscription backKey_;
   Lifetime lifetime_;
 };

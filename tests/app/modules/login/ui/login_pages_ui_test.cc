@@ -218,6 +218,35 @@ TEST_F(LoginPagesUiTest, FormsOpenWithTheCaretInTheFirstEmptyField) {
   snap("login_opens_after_sign_out");
 }
 
+TEST_F(LoginPagesUiTest, SignInPageFitsAShortWindowAndTakesItsRoomBackWhenTaller) {
+  // A 1920 x 1080 screen at a desktop scale of 2 leaves the window 960 x 540.
+  window_->set_default_size(960, 540);
+  Registry::instance().put(std::make_unique<LoginController>(), true);
+  auto* page = Gtk::make_managed<LoginPage>();
+  showPage(*page);
+  const auto place = [&](Gtk::Widget* w) {
+    int x = 0, y = 0;
+    if (w == nullptr || !w->translate_coordinates(*window_, 0, 0, x, y)) return std::pair{-1, -1};
+    return std::pair{y, y + w->get_allocated_height()};
+  };
+  // The page is rebuilt when its controller learns the channel: its parts are looked up afresh.
+  const auto email = [&] { return place(test::findAll<EmailTextField>(page).at(0)); };
+  const auto lowest = [&] { return place(page->googleButton()); };
+  const auto inside = [&] {
+    return window_->get_allocated_height() == 540 && email().first >= 0 && lowest().second > 0 &&
+           lowest().second <= 540;
+  };
+  EXPECT_TRUE(test::pumpUntil(inside)) << "e-mail field at " << email().first
+                                       << ", the browser sign-in button's bottom at " << lowest().second
+                                       << " in a window " << window_->get_allocated_height() << " high";
+  snap("login_960x540");
+  const auto gap = [&] { return place(test::findAll<PwdTextField>(page).at(0)).first - email().second; };
+  const int shortGap = gap();
+  window_->resize(1000, 800);
+  EXPECT_TRUE(test::pumpUntil([&] { return window_->get_allocated_height() == 800 && gap() > shortGap; }))
+      << "the fields stay " << gap() << " apart in a window of the usual height";
+}
+
 TEST_F(LoginPagesUiTest, RegistrationWalksItsFieldsCountsDownAndCloses) {
   accounts_.addAccount("taken@example.com", "pw");
   bool closed = false;

@@ -219,6 +219,15 @@ void ZIDeviviraPage::layOutRows() {
   if (width <= 1 || available <= 1) return;
   grid_->layOutRows(width, available);
   table_.set_size_request(-1, static_cast<int>(std::ceil(grid_->height())));
+  // Where the last week ends in the window (the table scrolled to its top) and where the
+  // view that scrolls it ends, for the end-to-end checks of small windows.
+  int x = 0, y = 0;
+  if (Gtk::Widget* window = scroller_.get_toplevel();
+      window != nullptr && scroller_.translate_coordinates(*window, 0, 0, x, y)) {
+    Logger::debug("grid", "page {}: {} weeks end at {}, their view at {}, in a window {} high", monthOffset_,
+                  grid_->rows(), y + static_cast<int>(std::ceil(grid_->height())), y + static_cast<int>(available),
+                  window->get_allocated_height());
+  }
 }
 
 void ZIDeviviraPage::onScrollerResized(Gtk::Allocation& allocation) {

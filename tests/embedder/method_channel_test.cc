@@ -22,7 +22,7 @@ std::optional<MethodResponse> sendAndWait(Messenger& m, const std::string& chann
   std::optional<MethodResponse> got;
   m.send(channel, method, std::move(args), [&](const MethodResponse& r) { got = r; });
   EXPECT_FALSE(got.has_value()) << "delivery must not happen inside send()";
-  moravin::test::pumpUntil([&] { return got.has_value(); });
+  (void)moravin::test::pumpUntil([&] { return got.has_value(); });  // the caller checks `got`
   return got;
 }
 
@@ -75,7 +75,7 @@ TEST(MethodChannel, DeferredAnswersArriveOnceOrAsNotImplemented) {
     got = r;
     ++answers;
   });
-  moravin::test::pumpUntil([&] { return !waiting.empty(); });
+  ASSERT_TRUE(moravin::test::pumpUntil([&] { return !waiting.empty(); }));
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_FALSE(got.has_value()) << "no answer before the responder answers";
   const embedder::MethodResponder copy = waiting[0];
@@ -88,7 +88,7 @@ TEST(MethodChannel, DeferredAnswersArriveOnceOrAsNotImplemented) {
 
   got.reset();
   m.send("later", "dropped", {}, [&](const MethodResponse& r) { got = r; });
-  moravin::test::pumpUntil([&] { return !waiting.empty(); });
+  ASSERT_TRUE(moravin::test::pumpUntil([&] { return !waiting.empty(); }));
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_FALSE(got.has_value());
   waiting.clear();  // the last copy of an unanswered responder goes

@@ -16,7 +16,7 @@ namespace {
 std::optional<embedder::MethodResponse> call(embedder::Messenger& messenger, const std::string& method) {
   std::optional<embedder::MethodResponse> answer;
   messenger.send(kOrlentaChannel, method, embedder::Value(), [&](const embedder::MethodResponse& r) { answer = r; });
-  moravin::test::pumpUntil([&] { return answer.has_value(); });
+  (void)moravin::test::pumpUntil([&] { return answer.has_value(); });  // the caller checks `answer`
   return answer;
 }
 

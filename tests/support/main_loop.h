@@ -14,8 +14,9 @@ inline constexpr std::chrono::milliseconds kWaitLimit{30'000};
 // Iterates the default main context until `done()` holds or `limit` has passed (by the
 // monotonic clock, however few or many turns that took). An iteration blocks at most a
 // few milliseconds (a guard wakes it when nothing is ready, e.g. while a worker thread
-// computes). Returns whether `done()` held.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
+// computes). Returns whether `done()` held: a wait for what a test needs asserts it; one
+// whose time-out is fine says so with (void).
+[[nodiscard]] bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
 
 // Iterates the default main context for `duration`: for a check that nothing more
 // happens once the work settled, or for animations to end before a screenshot; a wait

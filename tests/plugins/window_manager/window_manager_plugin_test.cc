@@ -214,7 +214,7 @@ TEST_F(WindowManagerPluginTest, MovingOrResizingTheWindowIsAMoveEvent) {
   WindowManager::instance().addListener(&recorder);
   auto moves = [&] { return std::count(recorder.events.begin(), recorder.events.end(), "move"); };
   // The X server answers each change with one configure event.
-  auto awaitMoves = [&](long count) { test::pumpUntil([&] { return moves() >= count; }); };
+  auto awaitMoves = [&](long count) { ASSERT_TRUE(test::pumpUntil([&] { return moves() >= count; })); };
 
   host_->window->show_all();
   for (int i = 0; i < 20; ++i) {

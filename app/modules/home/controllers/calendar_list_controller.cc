@@ -122,6 +122,7 @@ void CalendarListController::reloadData(bool resetPage, std::function<void()> do
           }),
       lifetime().wrap<const std::string&>([this](const std::string& error) {
         // The last list stays; a first build that failed shows the empty view, not a spinner.
+        ++buildsFailed_;
         Logger::warning("agenda", "agenda list not built: {}", error);
         if (loadStatus() == LoadStatus::loading || loadStatus() == LoadStatus::holding) {
           loadStatus = LoadStatus::empty;

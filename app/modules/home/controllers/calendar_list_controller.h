@@ -84,8 +84,10 @@ class CalendarListController final : public Controller, public Registered<Calend
   // Slides the list to today's estimated offset.
   void sroll2Today();
 
-  // Builds finished so far (results taken), for tests and the benchmark.
+  // Builds finished so far (results taken), and builds whose failure reached the main
+  // loop, for tests and the benchmark.
   [[nodiscard]] int buildsTaken() const { return buildsTaken_; }
+  [[nodiscard]] int buildsFailed() const { return buildsFailed_; }
 
  protected:
   void onInit() override;
@@ -102,6 +104,7 @@ class CalendarListController final : public Controller, public Registered<Calend
   std::function<double(const CalendarListItem&)> itemHeight_;
   double scale_ = 1;
   int buildsTaken_ = 0;
+  int buildsFailed_ = 0;
   bool reloadPending_ = false;
   Worker<CalendarListHelper::Input, std::vector<CalendarListItem>> worker_;
 };

@@ -104,7 +104,7 @@ TEST_F(PickerWidgetTest, BothSheetsFillTheirRoundedLayerWithTheThemesColour) {
     }
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
   LanguageService::getInstance().updateLanguage("en");
 }
 

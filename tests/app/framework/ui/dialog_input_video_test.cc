@@ -383,10 +383,10 @@ TEST_F(VideoSheetTest, DraggingTheSheetDownClosesItAShortDragDoesNot) {
   pointer(*s, GDK_BUTTON_PRESS, 300);
   pointer(*s, GDK_MOTION_NOTIFY, 340);
   EXPECT_EQ(s->dragOffset(), 40);
-  test::pumpUntil([&] {
+  ASSERT_TRUE(test::pumpUntil([&] {
     int x = 0, y = 0;
     return s->translate_coordinates(*host_->topLayer(), 0, 0, x, y) && y == 160;
-  });
+  }));
   int x = 0, y = 0;
   s->translate_coordinates(*host_->topLayer(), 0, 0, x, y);
   EXPECT_EQ(y, 160) << "the sheet follows the pointer";

@@ -279,7 +279,7 @@ TEST_F(DialogTest, ClosedLayersAreDestroyed) {
   button->clicked();
   DialogUtil::close(third);
   EXPECT_EQ(host_->count(), 0u);
-  test::pumpUntil([&] { return destroyed == 3; });
+  ASSERT_TRUE(test::pumpUntil([&] { return destroyed == 3; }));
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(overlay_.get_children().size(), 1u);
 }
@@ -300,7 +300,7 @@ TEST_F(DialogTest, ResultsReachTheOpenerOnce) {
 
 // A left-button click released on `widget` (the barrier of a dialog layer).
 void clickOn(Gtk::Widget& widget) {
-  test::pumpUntil([&] { return widget.get_realized(); });
+  ASSERT_TRUE(test::pumpUntil([&] { return widget.get_realized(); }));
   GdkEvent* ev = gdk_event_new(GDK_BUTTON_RELEASE);
   ev->button.button = 1;
   ev->button.window = widget.get_window() ? GDK_WINDOW(g_object_ref(widget.get_window()->gobj())) : nullptr;
@@ -391,10 +391,13 @@ TEST_F(DialogTest, CardsAreAllocatedExactlyTheirGivenSize) {
     return big;
   };
   const auto allocated = [&](const char* cssClass) {
-    test::pumpUntil([&] {
-      Gtk::Widget* card = host_->topLayer() ? withClass(*host_->topLayer(), cssClass) : nullptr;
-      return card && card->get_allocated_width() > 1;
-    });
+    if (!test::pumpUntil([&] {
+          Gtk::Widget* card = host_->topLayer() ? withClass(*host_->topLayer(), cssClass) : nullptr;
+          return card && card->get_allocated_width() > 1;
+        })) {
+      ADD_FAILURE() << "no " << cssClass << " was allocated";
+      return std::pair{0, 0};
+    }
     Gtk::Widget* card = withClass(*host_->topLayer(), cssClass);
     return std::pair{card->get_allocated_width(), card->get_allocated_height()};
   };

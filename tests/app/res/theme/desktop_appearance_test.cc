@@ -175,7 +175,7 @@ TEST_F(DesktopAppearanceTest, FollowsTheChangeSignal) {
   constexpr int kAttempts = 50;
   for (int i = 0; i < kAttempts && !announced; ++i) {
     portal.announce(1);
-    test::pumpUntil([&] { return announced.has_value(); }, std::chrono::milliseconds{200});
+    (void)test::pumpUntil([&] { return announced.has_value(); }, std::chrono::milliseconds{200});
   }
   ASSERT_TRUE(announced.has_value());
   EXPECT_EQ(*announced, Scheme::preferDark);

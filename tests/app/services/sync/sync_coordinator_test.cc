@@ -541,7 +541,7 @@ TEST_F(SyncCoordinatorTest, SignOutResetsEverySyncTimestampAndTheServerNumber) {
   SyncConfigService::setLastConfigKeyTs("user_avatar", 5);
 
   auth_->logout();
-  test::pumpUntil([&] { return sync_->srvno() == -1 && stored("last_sync_config_timestamp") == 0; });
+  ASSERT_TRUE(test::pumpUntil([&] { return sync_->srvno() == -1 && stored("last_sync_config_timestamp") == 0; }));
   for (const char* key : {"last_sync_data_timestamp", "last_sync_event_timestamp", "last_sync_note_timestamp",
                           "last_sync_subs_timestamp", "last_sync_config_timestamp"}) {
     EXPECT_EQ(stored(key), 0) << key;

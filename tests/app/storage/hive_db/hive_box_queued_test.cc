@@ -45,7 +45,7 @@ class HiveBoxQueuedTest : public ::testing::Test {
   // Runs the main loop until `answered` holds `n` answers.
   template <class List>
   static void runUntil(const List& answered, size_t n) {
-    test::pumpUntil([&] { return answered.size() >= n; });
+    ASSERT_TRUE(test::pumpUntil([&] { return answered.size() >= n; }));
   }
 
   test::ScopedTimeZone zone_{"Asia/Shanghai"};

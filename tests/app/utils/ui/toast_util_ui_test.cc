@@ -45,10 +45,10 @@ class ToastUi : public ::testing::Test {
 // The opacities the toast passes through until `done` holds.
 std::vector<double> opacitiesUntil(const std::function<bool()>& done) {
   std::vector<double> seen;
-  test::pumpUntil([&] {
+  EXPECT_TRUE(test::pumpUntil([&] {
     if (Gtk::Widget* w = ToastUtil::currentWidget()) seen.push_back(w->get_opacity());
     return done();
-  });
+  })) << "the toast never reached the end waited for";
   return seen;
 }
 
@@ -77,7 +77,7 @@ TEST_F(ToastUi, ANewToastReplacesAFadingOne) {
   ToastUtil::success("second");
   EXPECT_EQ(ToastUtil::currentText(), "second");
   EXPECT_EQ(overlay_.get_children().size(), 2u) << "the page and one toast";
-  test::pumpUntil([] { return ToastUtil::currentWidget() && ToastUtil::currentWidget()->get_opacity() == 1.0; });
+  ASSERT_TRUE(test::pumpUntil([] { return ToastUtil::currentWidget() && ToastUtil::currentWidget()->get_opacity() == 1.0; }));
   EXPECT_EQ(ToastUtil::currentKind(), "success");
 }
 

@@ -39,7 +39,7 @@ class ButtonsTest : public ::testing::Test {
   }
   void showAll() {
     window_.show_all();
-    test::pumpUntil([&] { return window_.get_mapped() && box_.get_allocated_width() > 1; });
+    ASSERT_TRUE(test::pumpUntil([&] { return window_.get_mapped() && box_.get_allocated_width() > 1; }));
     test::pumpPending();
   }
   void key(guint keyval) {

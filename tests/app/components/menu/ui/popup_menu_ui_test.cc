@@ -27,7 +27,7 @@ class PopupMenuTest : public test::WindowTest {
     if (IsSkipped()) return;
     openWindow(800, 600, &page_);
     window_.show_all();
-    test::pumpUntil([&] { return overlay_.get_allocated_width() == 800; });
+    ASSERT_TRUE(test::pumpUntil([&] { return overlay_.get_allocated_width() == 800; }));
   }
   std::vector<PopupMenuItem> items(std::vector<std::string>& ran, int n) {
     std::vector<PopupMenuItem> out;
@@ -131,7 +131,7 @@ TEST_F(PopupMenuTest, ButtonWithNoItemsOpensNothing) {
   auto* button = Gtk::make_managed<PopupMenuButton>(o);
   page_.pack_start(*button, false, false);
   window_.show_all();
-  test::pumpUntil([&] { return button->get_allocated_width() > 1; });
+  ASSERT_TRUE(test::pumpUntil([&] { return button->get_allocated_width() > 1; }));
   button->clicked();
   EXPECT_EQ(host_->count(), 0u);
 }

@@ -95,7 +95,7 @@ class EditorTextFieldTest : public ::testing::Test {
     if (settled) settle();
   }
   void settle() {
-    test::pumpUntil([&] { return !field->normalisePending() && field->get_realized(); });
+    ASSERT_TRUE(test::pumpUntil([&] { return !field->normalisePending() && field->get_realized(); }));
     test::pumpPending();
     field->relayoutGutters();
   }
@@ -113,7 +113,7 @@ class EditorTextFieldTest : public ::testing::Test {
     bool painted = false;
     sigc::connection counting = field->signalGutterPainted().connect([&] { painted = true; });
     field->relayoutGutters();
-    test::pumpUntil([&] { return painted; });
+    EXPECT_TRUE(test::pumpUntil([&] { return painted; })) << "the gutter was not painted again";
     counting.disconnect();
     gdk_display_sync(window.get_display()->gobj());
     int tx = 0;
@@ -312,7 +312,7 @@ TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   for (int i = 0; i < 30; ++i) text += (i == 0 ? "" : "\n") + std::string(i % 3 == 0 ? "[+]" : "") + "line " + std::to_string(i);
   build(text, 0, false, Holder::column);
   auto adjustment = scroll.get_vadjustment();
-  test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); });
+  ASSERT_TRUE(test::pumpUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); }));
   ASSERT_GT(adjustment->get_upper(), 2 * adjustment->get_page_size()) << "the body must not fit";
   // The caret's row, in the scroller's visible window.
   auto caretShows = [&] {
@@ -330,7 +330,7 @@ TEST_F(EditorTextFieldTest, TheCaretsRowIsScrolledIntoViewAfterKeysAndTyping) {
   };
   // Shows once the frames after the key are drawn, and stays so.
   auto settledShows = [&] {
-    test::pumpUntil(caretShows);
+    (void)test::pumpUntil(caretShows);  // what counts is checked after the frames that follow
     test::pumpPending();
     return caretShows();
   };
@@ -389,7 +389,7 @@ TEST_F(EditorTextFieldTest, InACardTheFieldGrowsToTheColumnThenScrollsItself) {
            y + caret.get_height() <= view->get_allocated_height();
   };
   auto settledShows = [&] {
-    test::pumpUntil(caretShows);
+    (void)test::pumpUntil(caretShows);  // what counts is checked after the frames that follow
     test::pumpPending();
     return caretShows();
   };

@@ -154,8 +154,7 @@ TEST_F(CalendarListControllerTest, AFailedBuildKeepsTheLastListAndNeverSpinsFore
   EXPECT_EQ(list.shownItems.size(), 3u);
   fail = true;
   list.reloadData();
-  ASSERT_TRUE(pumpUntil([&] { return failures == 2; }));
-  pumpFor(std::chrono::milliseconds{250});  // let the failure reach the main loop
+  ASSERT_TRUE(pumpUntil([&] { return failures == 2 && list.buildsFailed() == 2; }));
   EXPECT_EQ(list.shownItems.size(), 3u);
   EXPECT_EQ(list.loadStatus(), CalendarListController::LoadStatus::success);
 }

@@ -61,10 +61,10 @@ class EditorPagesTest : public EventUiTest {
   Page* open(EEventType kind, EditorEventParams params) {
     const DialogHost::Id id = EditorEventOpener::open(kind, std::move(params));
     if (id == 0) return nullptr;
-    pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil([&] {
       auto pages = findAll<Page>(host_->topLayer());
       return !pages.empty() && pages[0]->get_mapped() && pages[0]->get_allocated_width() > 1;
-    });
+    }));
     auto pages = findAll<Page>(host_->topLayer());
     return pages.empty() ? nullptr : pages[0];
   }
@@ -303,7 +303,7 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   {
     // The picker ends above the row that opened it, and its buttons show their whole texts.
     ReminderPickerDialog& picker = *page->advancePicker();
-    pumpUntil([&] { return picker.get_allocated_height() > 100; });
+    ASSERT_TRUE(pumpUntil([&] { return picker.get_allocated_height() > 100; }));
     int px = 0, py = 0, rx = 0, ry = 0;
     ASSERT_TRUE(picker.translate_coordinates(*picker.get_toplevel(), 0, 0, px, py));
     ASSERT_TRUE(page->advanceBar()->translate_coordinates(*picker.get_toplevel(), 0, 0, rx, ry));
@@ -361,7 +361,7 @@ TEST_F(EditorPagesTest, ReminderCustomAdvanceAndTheLimitOfFive) {
       {.date = "2024-03-20", .text = "Swim", .onSaved = [&](const std::string& id) { saved.push_back(id); }});
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->onNotifySet());
-  pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); });
+  ASSERT_TRUE(pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); }));
   ReminderPickerDialog* picker = page->advancePicker();
   ASSERT_NE(picker, nullptr);
   const int presets = static_cast<int>(picker->model().advances().size());
@@ -369,7 +369,7 @@ TEST_F(EditorPagesTest, ReminderCustomAdvanceAndTheLimitOfFive) {
 
   // The custom row opens the custom dialog; 10 days before at 09:00 joins as entry 7, chosen.
   picker->tap(presets);
-  pumpUntil([&] { return !findAll<CustomReminderPickerView>(host_->topLayer()).empty(); });
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<CustomReminderPickerView>(host_->topLayer()).empty(); }));
   auto customs = findAll<CustomReminderPickerView>(host_->topLayer());
   ASSERT_EQ(customs.size(), 1u);
   customs[0]->daysDropDown().choose(10);
@@ -511,7 +511,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     snap("editor_event_repeat_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
-    pumpUntil([&] { return host_->count() == 0; });
+    ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
 
     auto* countdown = open<EditorCountdownPage>(EEventType::countdown, {.date = "2024-03-20", .text = "Mum"});
     ASSERT_NE(countdown, nullptr);
@@ -522,7 +522,7 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     snap("editor_countdown_kind_menu_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
-    pumpUntil([&] { return host_->count() == 0; });
+    ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
 
     auto* reminder = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
     ASSERT_NE(reminder, nullptr);
@@ -531,12 +531,12 @@ TEST_F(EditorPagesTest, TheThreeEditorsInKorean) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->titleLabel().get_text(), korean("notifySet"));
     ASSERT_TRUE(reminder->onNotifySet());
-    pumpUntil([&] { return reminder->advancePicker() != nullptr && reminder->advancePicker()->get_mapped(); });
+    ASSERT_TRUE(pumpUntil([&] { return reminder->advancePicker() != nullptr && reminder->advancePicker()->get_mapped(); }));
     pumpFor(std::chrono::milliseconds{500});
     snap("editor_notify_advance_picker_" + theme + "_ko");
     host_->closeTop();
     host_->closeTop();
-    pumpUntil([&] { return host_->count() == 0; });
+    ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
   }
 }
 

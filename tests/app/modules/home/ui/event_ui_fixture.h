@@ -74,7 +74,7 @@ class EventUiTest : public DataServicesTest {
   // A theme switch rebuilds the screens a moment later: let it land here, not in the
   // middle of a test that follows.
   static void settleTheme() {
-    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
   }
   void snap(const std::string& name) { shot(*window_, name); }
 

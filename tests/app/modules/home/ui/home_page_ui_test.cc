@@ -90,7 +90,7 @@ class HomeScreens : public test::WindowTest {
     WindowTest::SetUp();
     if (IsSkipped()) return;
     // A theme switch an earlier test made rebuilds the screens a moment later: not in this one.
-    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     const char* fixedDay = std::getenv("MORAVIN_TEST_FIXED_DAY");
     ASSERT_NE(fixedDay, nullptr) << "run through ctest, which fixes the day";
     ASSERT_EQ(RecordStamp::dayText(today()), fixedDay) << "the wall clock is not the fixed day";
@@ -151,7 +151,7 @@ class HomeScreens : public test::WindowTest {
     page_ = Gtk::make_managed<HomePage>();
     overlay_.add(*page_);
     window_.show_all();
-    test::pumpUntil([&] { return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0; });
+    EXPECT_TRUE(test::pumpUntil([&] { return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0; }));
     settle();
     // A changed grid setting sends the pager back to today's page from an idle, which a
     // loaded machine may not have reached within the pause: run it now, not in the middle

@@ -458,7 +458,7 @@ TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
-    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     controller_->update();  // what the application does on a theme switch: the bar in its new tints
     const std::string look = dark ? "dark" : "light";
     window_.unset_focus();
@@ -494,7 +494,7 @@ TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
     Gtk::Widget* other = named(MainPage::sideBarItemName(Item::tab, 1));
     if (other && test::clickMiddle(*other)) {
       // The pointer stays over the tab it selected: the hovered, selected look.
-      test::pumpUntil([this] { return controller_->pageIndex() == 1; });
+      ASSERT_TRUE(test::pumpUntil([this] { return controller_->pageIndex() == 1; }));
       test::pumpPending();
       capture((dir / ("side_bar_" + look + "_hover_selected.png")).string());
     }
@@ -502,7 +502,7 @@ TEST_F(MainPageKeysTest, FocusRingShowsInsideTheTab) {
     test::pumpPending();  // the old bar is freed
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
 }
 
 // Relative luminance of an sRGB colour (0 black .. 1 white), as contrast ratios use it.
@@ -556,7 +556,7 @@ TEST_F(MainPageKeysTest, SideBarPicturesStandOutInBothThemes) {
     }
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
 }
 
 }  // namespace

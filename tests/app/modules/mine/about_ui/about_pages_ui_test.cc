@@ -97,7 +97,7 @@ TEST_F(AccountPagesUiTest, AboutShowsContactVersionAndLinksByLanguage) {
   test::pumpPending();
   EXPECT_EQ(Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(), test::FakeAccountCloud::kContactEmail);
   EXPECT_EQ(ToastUtil::currentText(), LanguageService::tr("copySuccess"));
-  test::pumpUntil([&] { return host_->count() == 0; });
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_EQ(host_->count(), 0u);
 
   // Five quick taps (as fast as the test runs) open the page JSON.
@@ -114,11 +114,11 @@ TEST_F(AccountPagesUiTest, AboutShowsContactVersionAndLinksByLanguage) {
   ASSERT_EQ(host_->count(), 1u);
   auto agreements = test::findAll<UserAgreementPage>(host_->topLayer());
   ASSERT_EQ(agreements.size(), 1u);
-  test::pumpUntil([&] { return agreements[0]->get_allocated_height() > 100; });
+  ASSERT_TRUE(test::pumpUntil([&] { return agreements[0]->get_allocated_height() > 100; }));
   EXPECT_NEAR(agreements[0]->get_allocated_width(), 500, 1);
   snap("user_agreement_zh_dark");
   static_cast<Gtk::Button*>(agreements[0]->closeButton())->clicked();
-  test::pumpUntil([&] { return host_->count() == 0; });
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_EQ(host_->count(), 0u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(AccountPagesUiTest, TheRemindersEditorsOpenThePageAsACard) {
   ASSERT_EQ(host_->count(), 1u);
   auto pages = test::findAll<WechatNotifyPage>(host_->topLayer());
   ASSERT_EQ(pages.size(), 1u);
-  test::pumpUntil([&] { return pages[0]->get_allocated_height() > 100; });
+  ASSERT_TRUE(test::pumpUntil([&] { return pages[0]->get_allocated_height() > 100; }));
   EXPECT_NEAR(pages[0]->get_allocated_height(), 430, 1);
   EXPECT_NEAR(pages[0]->get_allocated_width(), 380, 1);
   test::pumpFor(std::chrono::milliseconds{500});
@@ -227,7 +227,7 @@ TEST_F(AccountPagesUiTest, TheRemindersEditorsOpenThePageAsACard) {
   for (Gtk::Button* b : test::findAll<Gtk::Button>(pages[0])) {
     if (b->get_name() == "wechat-close") b->clicked();
   }
-  test::pumpUntil([&] { return host_->count() == 0; });
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
   EXPECT_EQ(host_->count(), 0u);
   EditorDialogs::install(nullptr);
 }

@@ -82,7 +82,7 @@ class AccountUiTest : public CloudFixture {
     bool rebuilt = false;
     sigc::connection c = ThemeService::getInstance().signalRebuild().connect([&] { rebuilt = true; });
     ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
-    pumpUntil([&] { return rebuilt; });
+    ASSERT_TRUE(pumpUntil([&] { return rebuilt; }));
     c.disconnect();
     pumpPending();
   }

@@ -123,7 +123,7 @@ class HomeWidgetPageTest : public ::testing::Test {
   }
   template <class Page>
   Page* top() {
-    test::pumpUntil([&] { return window_->get_mapped() && !nav_->get_transition_running(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return window_->get_mapped() && !nav_->get_transition_running(); }));
     settle();
     Gtk::Widget* child = nav_->get_visible_child();
     return child ? findUnder<Page>(*child) : nullptr;

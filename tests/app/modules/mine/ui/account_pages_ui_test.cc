@@ -150,7 +150,7 @@ class AccountScreens : public test::CloudFixture {
   void useLook(const std::string& language, bool dark) {
     LanguageService::getInstance().updateLanguage(language);
     ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
-    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     settle();
   }
 
@@ -354,7 +354,7 @@ TEST_F(AccountScreens, NicknameChangedInItsCardShowsInTheTab) {
 TEST_F(AccountScreens, PasswordRowWithoutEmailBindingAsksToBindFirst) {
   cloud_.reply("GET", "api/users/account/info", FakeReply::envelope(ordered_json{{"users", ordered_json::array()}}));
   show();
-  test::pumpUntil([&] { return cloud_.requestCount("api/users/account/info") > 0; });
+  ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount("api/users/account/info") > 0; }));
   settle();
   named<SettingClickBar>("password-row")->button().clicked();
   settle();

@@ -41,7 +41,7 @@ class SettingsPagesTest : public test::PickerWidgetTest {
   }
   void TearDown() override {
     ThemeService::getInstance().changeTheme(EThemeMode::light);
-    test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     // Destroyed, not removed: gtkmm keeps a removed managed widget alive.
     for (Gtk::Widget* w : content_->get_children()) gtk_widget_destroy(w->gobj());
     test::pumpPending();
@@ -149,7 +149,7 @@ TEST_F(SettingsPagesTest, LanguageChosenByKeysKeepsTheKeyboardOnTheControl) {
 TEST_F(SettingsPagesTest, TheKeyboardStaysOnItsRowThroughTheRebuild) {
   LanguageService::getInstance().updateLanguage("en");
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
   auto* dialog = Gtk::make_managed<SettingPage>(std::string("/theme"));
   content_->pack_start(*dialog, true, true);
   show();
@@ -200,10 +200,11 @@ TEST_F(SettingsPagesTest, AlarmSwitchShowsTheStoredState) {
   show();
   ASSERT_NE(page->alarmBar(), nullptr);
   EXPECT_TRUE(page->alarmBar()->toggle().get_active()) << "on while nothing is stored";
+  const SettingSwitchBar* before = page->alarmBar();
   page->alarmBar()->toggle().set_active(false);
   EXPECT_EQ(stored("notify_play_alarm"), false);
-  ASSERT_TRUE(test::pumpUntil([&] { return page->alarmBar() && !page->alarmBar()->toggle().get_active(); }));
-  test::pumpFor(std::chrono::milliseconds{100});
+  // The change rebuilds the page from the store: a new row, still off.
+  ASSERT_TRUE(test::pumpUntil([&] { return page->alarmBar() != nullptr && page->alarmBar() != before; }));
   EXPECT_FALSE(page->alarmBar()->toggle().get_active()) << "rebuilt from the store, still off";
 }
 

@@ -198,7 +198,7 @@ TEST_F(NoteHistoryControllerTest, DeleteLocallyOnServerAndRefused) {
     peer.putNote("ann", {{"c_id", "note_1"}, {"s_id", "sn1"}, {"title", "a"}});
     peer.putNote("ann", {{"c_id", "note_1"}, {"s_id", "sn1"}, {"title", "b"}});
     auto& history = open();
-    test::pumpUntil([&] { return history.status() != ApiCallStatus::loading; });
+    ASSERT_TRUE(test::pumpUntil([&] { return history.status() != ApiCallStatus::loading; }));
     std::optional<bool> done;
     ToastUtil::success("-");
     {

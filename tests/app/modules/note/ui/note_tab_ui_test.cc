@@ -71,7 +71,7 @@ class NoteTabTest : public EventUiTest {
     auto* page = Gtk::make_managed<NotePage>();
     overlay_->add(*page);
     window_->show_all();
-    pumpUntil([&] { return page->grid().get_allocated_width() > 100; });
+    EXPECT_TRUE(pumpUntil([&] { return page->grid().get_allocated_width() > 100; }));
     pumpFor(std::chrono::milliseconds{250});
     return *page;
   }

@@ -63,7 +63,7 @@ class EventTabsTest : public EventUiTest {
     auto* page = Gtk::make_managed<Page>();
     overlay_->add(*page);
     window_->show_all();
-    pumpUntil([&] { return page->get_allocated_height() > 100; });
+    EXPECT_TRUE(pumpUntil([&] { return page->get_allocated_height() > 100; }));
     pumpFor(std::chrono::milliseconds{250});
     return *page;
   }

@@ -75,7 +75,7 @@ TEST_F(ReminderPageTest, OpensByRouteNameAndClosesWithItsButton) {
   window.show_all();
   ASSERT_TRUE(nav->push("/"));
   ASSERT_TRUE(nav->push("/reminder?payload=" + id));
-  test::pumpUntil([&] { return nav->get_visible_child() != nullptr && window.get_mapped(); });
+  ASSERT_TRUE(test::pumpUntil([&] { return nav->get_visible_child() != nullptr && window.get_mapped(); }));
 
   auto* page = dynamic_cast<ReminderPage*>(nav->get_visible_child());
   ASSERT_NE(page, nullptr);
@@ -86,7 +86,7 @@ TEST_F(ReminderPageTest, OpensByRouteNameAndClosesWithItsButton) {
   EXPECT_EQ(audio_, (std::vector<std::string>{"play alarm alarm-clock-elapsed.oga loop 0.5"}));
 
   // A picture of the page for the record (build/screens), once it has slid in.
-  test::pumpUntil([&] { return !nav->get_transition_running(); });
+  ASSERT_TRUE(test::pumpUntil([&] { return !nav->get_transition_running(); }));
   test::pumpPending();
   const std::filesystem::path dir = std::filesystem::path(MORAVIN_BINARY_DIR) / "screens";
   std::filesystem::create_directories(dir);

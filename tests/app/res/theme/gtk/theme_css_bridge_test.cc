@@ -156,7 +156,7 @@ void capture(const std::string& name) {
 void settle() {
   // Let the window map, lay out and draw before it is looked at.
   int frames = 0;
-  test::pumpUntil([&] { return ++frames > 60; });
+  ASSERT_TRUE(test::pumpUntil([&] { return ++frames > 60; }));
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 

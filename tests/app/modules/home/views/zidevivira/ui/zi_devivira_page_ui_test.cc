@@ -264,7 +264,7 @@ class GridScreens : public test::WindowTest {
     window_.show_all();
     // Without an engine no page comes; do not wait for it.
     if (started) {
-      test::pumpUntil([&] { return page_->grid() && page_->grid()->rows() > 0 && page_->grid()->height() > 0; });
+      EXPECT_TRUE(test::pumpUntil([&] { return page_->grid() && page_->grid()->rows() > 0 && page_->grid()->height() > 0; }));
     }
     test::pumpPending();
     return *page_;
@@ -441,7 +441,7 @@ TEST_F(GridScreens, ListDayCards) {
   overlay_.add(*list);
   window_.set_default_size(720, 800);
   window_.show_all();
-  test::pumpUntil([&] { return list->get_allocated_height() > 100; });
+  ASSERT_TRUE(test::pumpUntil([&] { return list->get_allocated_height() > 100; }));
   test::pumpPending();
   capture(window_, "chs_light_list_day");
   auto children = list->get_children();
@@ -477,7 +477,7 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
   ThemeService& theme = ThemeService::getInstance();
   bool desktopDark = false;
   theme.setFallbackDarkProvider([&desktopDark] { return desktopDark; });
-  const auto settleTheme = [&] { test::pumpUntil([&] { return !theme.rebuildPending(); }); };
+  const auto settleTheme = [&] { ASSERT_TRUE(test::pumpUntil([&] { return !theme.rebuildPending(); })); };
   theme.changeTheme(EThemeMode::system);
   settleTheme();
   LanguageService::getInstance().updateLanguage("zh_CN");
@@ -500,7 +500,7 @@ TEST_F(GridScreens, ADesktopSchemeFlipReachesABuiltHomeTab) {
       desktopDark = dark;
       theme.onPlatformBrightnessChanged();  // what the desktop's signal does
       settleTheme();
-      test::pumpUntil([&] { return grid() && grid()->settings().palette.dark == dark; });
+      ASSERT_TRUE(test::pumpUntil([&] { return grid() && grid()->settings().palette.dark == dark; }));
     }
     ASSERT_NE(grid(), nullptr);
     EXPECT_EQ(grid()->settings().calendarTextColor, ZQColors::resolve("textCalendar", dark, 1))

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "framework/ui/named_widget.h"
+
 namespace moravin {
 
 namespace {
@@ -90,7 +92,13 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->show_all();
   Gtk::Window* w = window();
   // The focus before the layer came: a field inside it may take the focus as it is added.
-  auto previousFocus = std::make_shared<WeakWidget>(w ? w->get_focus() : nullptr);
+  Gtk::Widget* before = w ? w->get_focus() : nullptr;
+  auto previousFocus = std::make_shared<WeakWidget>(before);
+  std::string previousFocusName;
+  // A widget without a name of its own answers its type's name, which says nothing.
+  if (before != nullptr && before->get_name().raw() != G_OBJECT_TYPE_NAME(before->gobj())) {
+    previousFocusName = before->get_name();
+  }
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
   logFirstFrame(*layer, id, tag);
@@ -103,7 +111,8 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
       keys_ = w->signal_key_press_event().connect(sigc::mem_fun(*this, &DialogHost::onKey), false);
     }
   }
-  layers_.push_back({id, layer, std::move(onClosed), std::move(tag), nullptr, std::move(previousFocus)});
+  layers_.push_back({id, layer, std::move(onClosed), std::move(tag), nullptr, std::move(previousFocus),
+                     std::move(previousFocusName)});
   return id;
 }
 
@@ -119,6 +128,11 @@ bool DialogHost::close(Id id, std::any result) {
     // there and under what is now on top. A text field gets it back with its caret where
     // it was: a plain grab selects all its text, and the next key would replace it.
     Gtk::Widget* previous = layer.previousFocus ? layer.previousFocus->get() : nullptr;
+    if (previous == nullptr && wasTop && !layer.previousFocusName.empty()) {
+      Gtk::Widget* scope = layers_.empty() ? static_cast<Gtk::Widget*>(window()) : layers_.back().widget;
+      Gtk::Widget* again = scope != nullptr ? findNamed(*scope, layer.previousFocusName) : nullptr;
+      if (again != nullptr && again->get_can_focus()) previous = again;
+    }
     if (wasTop && previous && previous->get_mapped() &&
         (layers_.empty() || inside(previous, *layers_.back().widget))) {
       if (auto* field = dynamic_cast<Gtk::Entry*>(previous)) {

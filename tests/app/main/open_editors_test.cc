@@ -1,10 +1,11 @@
 // What happens to the text of an open day card when something takes the card away: every
 // cause of a sign-out stores it into the account it was typed in first, the close question
-// says when typed text cannot be stored and would be lost, and the end on a signal logs
-// that loss.
+// says when typed text cannot be stored and would be lost, the end on a signal logs that
+// loss, and Ctrl+Q and Ctrl+W act as the close buttons.
 #include "main/open_editors.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -18,6 +19,7 @@
 
 #include "app/modules/editor/pages/day_card_fixture.h"
 #include "framework/event.h"
+#include "main/app_shortcuts.h"
 #include "main/close_question.h"
 #include "modules/editor/controllers/editor_controller2.h"
 #include "modules/editor/pages/editor_page2.h"
@@ -269,6 +271,23 @@ TEST_F(OpenEditorsTest, EventEditorsWithATitleAreStored) {
   ASSERT_NE(event, nullptr);
   EXPECT_NE(event->ev_content.value_or("").find("dentist"), std::string::npos);
   EXPECT_EQ(service_->getAllEvents().size(), 1u) << "the blank editor stored an event";
+}
+
+// Ctrl+Q asks as the window's close button does; Ctrl+W closes the card as its close
+// button does (the text is stored), and with nothing open does nothing.
+TEST_F(OpenEditorsTest, CtrlQAndCtrlWActAsTheCloseButtons) {
+  int quits = 0;
+  AppShortcuts::install(*window_, [&] { ++quits; });
+  ASSERT_NE(openTyped("typedbeforectrlw"), nullptr);
+  test::sendKey(*window_, GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(test::topOf<EditorPage2>(*host_)->controller().contentController().text().find("q"), std::string::npos)
+      << "Ctrl+Q typed into the card";
+  test::sendKey(*window_, GDK_KEY_w, GDK_CONTROL_MASK);
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; })) << "Ctrl+W left the card open";
+  EXPECT_NE(stored().find("typedbeforectrlw"), std::string::npos);
+  test::sendKey(*window_, GDK_KEY_W, GdkModifierType(GDK_CONTROL_MASK | GDK_LOCK_MASK));
+  EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

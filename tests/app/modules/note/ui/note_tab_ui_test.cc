@@ -580,12 +580,13 @@ TEST_F(NoteTabTest, HistoryVersionsByKeys) {
     Gtk::Widget* focus = window_->get_focus();
     return focus != nullptr ? focus->get_name().raw() : std::string();
   };
-  // The version to restore: one that is not the note's text now.
+  // The version to restore: the first draft, which the note no longer reads.
   const auto& versions = history->controller().versions();
-  const std::string current = notes->getNoteByUniqueId("note_h")->nt_content.value_or("");
   std::size_t target = 0;
-  while (target < versions.size() && versions[target]->nt_content.value_or("") == current) ++target;
-  ASSERT_LT(target, versions.size()) << "no version other than the note's text";
+  while (target < versions.size() && versions[target]->nt_content.value_or("").find("first") == std::string::npos) {
+    ++target;
+  }
+  ASSERT_LT(target, versions.size()) << "no version of the first draft";
   const std::string chosen = versions[target]->nt_content.value_or("");
   for (int i = 0; i < 10 && focusName() != "history-item"; ++i) sendKey(*window_, GDK_KEY_Tab);
   ASSERT_EQ(focusName(), "history-item") << "Tab never reached a version";
@@ -627,6 +628,7 @@ TEST_F(NoteTabTest, HistoryVersionsByKeys) {
   confirmAlert();
   ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));
   EXPECT_EQ(notes->getNoteByUniqueId("note_h")->nt_content.value_or(""), chosen);
+  EXPECT_NE(chosen.find("first draft"), std::string::npos);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ class DialogHost::WeakWidget final {
  public:
   explicit WeakWidget(Gtk::Widget* widget) : widget_(widget ? widget->gobj() : nullptr) {
     if (widget_) g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+    // A widget without a name of its own answers its type's name, which says nothing.
+    if (widget != nullptr && widget->get_name().raw() != G_OBJECT_TYPE_NAME(widget->gobj())) name_ = widget->get_name();
   }
   ~WeakWidget() {
     if (widget_) g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
@@ -63,9 +65,13 @@ class DialogHost::WeakWidget final {
   WeakWidget(const WeakWidget&) = delete;
   WeakWidget& operator=(const WeakWidget&) = delete;
   [[nodiscard]] Gtk::Widget* get() const { return widget_ ? Glib::wrap(widget_) : nullptr; }
+  // Its name when it was given one: a page built again meanwhile (a theme or language
+  // switch) has a widget of that name in its place.
+  [[nodiscard]] const Glib::ustring& name() const { return name_; }
 
  private:
   GtkWidget* widget_;
+  Glib::ustring name_;
 };
 
 DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
@@ -92,13 +98,7 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
   layer->show_all();
   Gtk::Window* w = window();
   // The focus before the layer came: a field inside it may take the focus as it is added.
-  Gtk::Widget* before = w ? w->get_focus() : nullptr;
-  auto previousFocus = std::make_shared<WeakWidget>(before);
-  std::string previousFocusName;
-  // A widget without a name of its own answers its type's name, which says nothing.
-  if (before != nullptr && before->get_name().raw() != G_OBJECT_TYPE_NAME(before->gobj())) {
-    previousFocusName = before->get_name();
-  }
+  auto previousFocus = std::make_shared<WeakWidget>(w ? w->get_focus() : nullptr);
   overlay_.add_overlay(*layer);
   g_debug("dialog %u opened: %s", id, tag.c_str());
   logFirstFrame(*layer, id, tag);
@@ -111,8 +111,7 @@ DialogHost::Id DialogHost::open(Gtk::Widget* layer, OnClosed onClosed, std::stri
       keys_ = w->signal_key_press_event().connect(sigc::mem_fun(*this, &DialogHost::onKey), false);
     }
   }
-  layers_.push_back({id, layer, std::move(onClosed), std::move(tag), nullptr, std::move(previousFocus),
-                     std::move(previousFocusName)});
+  layers_.push_back({id, layer, std::move(onClosed), std::move(tag), nullptr, std::move(previousFocus)});
   return id;
 }
 
@@ -128,9 +127,10 @@ bool DialogHost::close(Id id, std::any result) {
     // there and under what is now on top. A text field gets it back with its caret where
     // it was: a plain grab selects all its text, and the next key would replace it.
     Gtk::Widget* previous = layer.previousFocus ? layer.previousFocus->get() : nullptr;
-    if (previous == nullptr && wasTop && !layer.previousFocusName.empty()) {
+    // When it was built again under the layer, its namesake gets the focus.
+    if (previous == nullptr && wasTop && layer.previousFocus && !layer.previousFocus->name().empty()) {
       Gtk::Widget* scope = layers_.empty() ? static_cast<Gtk::Widget*>(window()) : layers_.back().widget;
-      Gtk::Widget* again = scope != nullptr ? findNamed(*scope, layer.previousFocusName) : nullptr;
+      Gtk::Widget* again = scope != nullptr ? findNamed(*scope, layer.previousFocus->name()) : nullptr;
       if (again != nullptr && again->get_can_focus()) previous = again;
     }
     if (wasTop && previous && previous->get_mapped() &&

@@ -83,9 +83,6 @@ class DialogHost final {
     std::function<void()> onBack;
     // The window's focus widget when the layer opened, given the focus back on close.
     std::shared_ptr<WeakWidget> previousFocus;
-    // Its name when it was given one: a page built again under the layer (a theme or
-    // language switch) has a widget of that name in its place, which gets the focus then.
-    std::string previousFocusName;
   };
   // The window's key presses while a layer is open; true when the key was used here.
   bool onKey(GdkEventKey* event);

@@ -11,6 +11,7 @@
 #include "framework/ui/back_key.h"
 #include "framework/ui/focus_frames.h"
 #include "init/app_init.h"
+#include "main/app_shortcuts.h"
 #include "main/default_app.h"
 #include "main/my_app.h"
 #include "main/screen_binding.h"
@@ -153,6 +154,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       // Escape and the Back key reach the dialogs and the pages' edit modes.
       if (auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel())) {
         moravin::BackKey::install(*window);
+        moravin::AppShortcuts::install(*window, &moravin::MyApp::confirmClose);
         // A click leaves no focus frame; the keyboard brings it back.
         moravin::FocusFrames::install(*window);
       }

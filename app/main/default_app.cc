@@ -8,11 +8,9 @@
 #include <filesystem>
 
 #include "init/constants.h"
-#include "modules/editor/controllers/editor_controller.h"
-#include "modules/editor/controllers/editor_controller2.h"
-#include "modules/note/controllers/note_editor_controller.h"
 #include "net/http/base_client.h"
 #include "main/desktop_queries.h"
+#include "main/open_editors.h"
 #include "main/single_instance_guard.h"
 #include "res/theme/zq_colors.h"
 #include "services/calendar/usermodel/hive_db.h"
@@ -132,9 +130,7 @@ void DefaultApp::afterQueries(std::function<void()> ready) {
   }
   // Pending settings reach the disk however the program ends.
   SharedPref::installExitHooks([] {
-    EditorController2::saveOpenEditor();
-    EditorController::saveOpenEditor();
-    NoteEditorController::saveOpenEditor();
+    OpenEditors::saveAtExit();
     if (GApplication* app = g_application_get_default()) g_application_quit(app);
   });
   if (const auto refused = steps().openBoxes()) refuseBoxes(*refused);

@@ -9,12 +9,10 @@
 
 #include "framework/registry.h"
 #include "components/common/refresh_util.h"
-#include "components/dialog/dialog_util.h"
 #include "init/constants.h"
-#include "modules/editor/controllers/editor_controller.h"
-#include "modules/editor/controllers/editor_controller2.h"
-#include "modules/note/controllers/note_editor_controller.h"
 #include "res/language/language_service.h"
+#include "main/close_question.h"
+#include "main/open_editors.h"
 #include "main/shell_style.h"
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/main_page.h"
@@ -24,6 +22,7 @@
 #include "res/theme/theme_css.h"
 #include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
+#include "services/auth/sign_out_route.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -36,6 +35,7 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   gInstance = this;
   // The pages below ask the root through these hooks (they do not know the root).
   MainPage::setCloseConfirmer(&MyApp::confirmClose);
+  SignOutRoute::setEditorSaver(&OpenEditors::saveAll);
   SplashPage::setFrameRelease(&MyApp::releaseSplash);
   EditorDialogs::install(&WechatNotifyOpener::editorDialogs());
   // The theme's sheet first (it defines the named colours), then the shell's.
@@ -112,25 +112,7 @@ void MyApp::onWindowEvent(const std::string& eventName) {
 }
 
 void MyApp::confirmClose() {
-  MyApp* self = gInstance;
-  if (!self || self->closeDialogOpen_) return;
-  self->closeDialogOpen_ = true;
-  auto id = std::make_shared<DialogHost::Id>(0);
-  DialogAlertOptions options;
-  options.content = LanguageService::tr("confirmCloseApp");
-  *id = DialogUtil::showCupertinoAlertDialog(
-      LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr("confirm"),
-      [id] {
-        DialogUtil::close(*id);
-        EditorController2::saveOpenEditor();
-        EditorController::saveOpenEditor();
-        NoteEditorController::saveOpenEditor();
-        WindowManager::instance().destroy();
-      },
-      LanguageService::tr("confirmClose"), options, [](std::any) {
-        if (gInstance) gInstance->closeDialogOpen_ = false;
-      });
-  if (*id == 0) self->closeDialogOpen_ = false;
+  if (gInstance) CloseQuestion::ask([] { WindowManager::instance().destroy(); });
 }
 
 MyApp::~MyApp() {

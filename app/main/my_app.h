@@ -26,8 +26,7 @@ class MyApp final : public Gtk::Overlay, public WindowListener {
   // The first frame is held until the splash has decided; this shows it.
   static void releaseSplash();
 
-  // Asks "confirm close" before the window goes, whatever route is shown. A second
-  // request while the question is open is ignored.
+  // Asks "confirm close" before the window goes, whatever route is shown (CloseQuestion).
   static void confirmClose();
   void onWindowEvent(const std::string& eventName) override;
 
@@ -41,7 +40,6 @@ class MyApp final : public Gtk::Overlay, public WindowListener {
   Navigator* navigator_ = nullptr;  // managed child of frame_
   std::unique_ptr<DialogHost> dialogs_;
   std::unique_ptr<ThemeCssBridge> themeCss_;
-  bool closeDialogOpen_ = false;
   // The size the content was last logged drawn at (see logDrawnFrames).
   int drawnWidth_ = 0;
   int drawnHeight_ = 0;

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "framework/ui/named_widget.h"
+
 namespace moravin {
 
 namespace {
@@ -54,6 +56,8 @@ class DialogHost::WeakWidget final {
  public:
   explicit WeakWidget(Gtk::Widget* widget) : widget_(widget ? widget->gobj() : nullptr) {
     if (widget_) g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+    // A widget without a name of its own answers its type's name, which says nothing.
+    if (widget != nullptr && widget->get_name().raw() != G_OBJECT_TYPE_NAME(widget->gobj())) name_ = widget->get_name();
   }
   ~WeakWidget() {
     if (widget_) g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
@@ -61,9 +65,13 @@ class DialogHost::WeakWidget final {
   WeakWidget(const WeakWidget&) = delete;
   WeakWidget& operator=(const WeakWidget&) = delete;
   [[nodiscard]] Gtk::Widget* get() const { return widget_ ? Glib::wrap(widget_) : nullptr; }
+  // Its name when it was given one: a page built again meanwhile (a theme or language
+  // switch) has a widget of that name in its place.
+  [[nodiscard]] const Glib::ustring& name() const { return name_; }
 
  private:
   GtkWidget* widget_;
+  Glib::ustring name_;
 };
 
 DialogHost::DialogHost(Gtk::Overlay& overlay) : overlay_(overlay) {}
@@ -119,6 +127,12 @@ bool DialogHost::close(Id id, std::any result) {
     // there and under what is now on top. A text field gets it back with its caret where
     // it was: a plain grab selects all its text, and the next key would replace it.
     Gtk::Widget* previous = layer.previousFocus ? layer.previousFocus->get() : nullptr;
+    // When it was built again under the layer, its namesake gets the focus.
+    if (previous == nullptr && wasTop && layer.previousFocus && !layer.previousFocus->name().empty()) {
+      Gtk::Widget* scope = layers_.empty() ? static_cast<Gtk::Widget*>(window()) : layers_.back().widget;
+      Gtk::Widget* again = scope != nullptr ? findNamed(*scope, layer.previousFocus->name()) : nullptr;
+      if (again != nullptr && again->get_can_focus()) previous = again;
+    }
     if (wasTop && previous && previous->get_mapped() &&
         (layers_.empty() || inside(previous, *layers_.back().widget))) {
       if (auto* field = dynamic_cast<Gtk::Entry*>(previous)) {

@@ -51,6 +51,8 @@ const Entry kEntries[] = {
     {"beforeDays", {"%d days ago", "%d天前", "%d天前", "%d일 전"}},
     {"confirmClose", {"Confirm close", "确认退出", "確認退出", "종료 확인"}},
     {"confirmCloseApp", {"Are you sure you want to close Moravin?", "确认要退出Moravin吗？", "確認要退出Moravin嗎？", "Moravin을 종료하시겠습니까?"}},
+    {"confirmCloseUnsaved", {"Some of the text you typed could not be saved. If you close Moravin now, it will be lost.", "你输入的部分内容未能保存。现在退出Moravin，这些内容将会丢失。", "你輸入的部分內容未能儲存。現在退出Moravin，這些內容將會遺失。", "입력한 내용 중 일부를 저장하지 못했습니다. 지금 Moravin을 종료하면 이 내용은 사라집니다."}},
+    {"closeWithoutSaving", {"Close without saving", "不保存并退出", "不儲存並退出", "저장하지 않고 종료"}},
     {"showApp", {"Show Moravin", "显示Moravin", "顯示Moravin", "Moravin 열기"}},
     {"closeApp", {"Quit Moravin", "退出Moravin", "結束Moravin", "Moravin 종료"}},
     {"noInternetConnection", {"No internet connection!", "没有网络连接", "沒有網路連線", "인터넷에 연결되어 있지 않습니다"}},

@@ -7,7 +7,21 @@
 
 namespace moravin {
 
+namespace {
+std::function<bool()>& editorSaver() {
+  static std::function<bool()> saver;
+  return saver;
+}
+}  // namespace
+
+void SignOutRoute::setEditorSaver(std::function<bool()> saver) { editorSaver() = std::move(saver); }
+
 void SignOutRoute::signOut() {
+  // The dialog layers close below without their own save, and after logout() the text
+  // would have no account to go to: it is stored now, in the account it was typed in.
+  if (editorSaver() && !editorSaver()()) {
+    Logger::error("auth", "signed out with an editor whose text could not be stored: the typed text is lost");
+  }
   if (AuthService* auth = AuthService::maybe()) auth->logout();
   toLogin();
 }

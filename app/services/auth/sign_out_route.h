@@ -4,14 +4,21 @@
 // alerts, the loading overlay), then the routes are replaced by the sign-in page. UI thread.
 #pragma once
 
+#include <functional>
+
 namespace moravin {
 
 class SignOutRoute final {
  public:
   SignOutRoute() = delete;
 
-  // Signs the current account out (AuthService::logout), then toLogin().
+  // Stores the open editors into the signed-in account (the saver set at start-up), signs
+  // it out (AuthService::logout), then toLogin(). A sign-out the user did not ask for
+  // cannot wait: text that could not be stored is logged as lost.
   static void signOut();
+  // What stores every open editor; false when one could not be stored. Set at start-up
+  // (services know no screen).
+  static void setEditorSaver(std::function<bool()> saver);
   // Closes every dialog layer and replaces the routes with "/login".
   static void toLogin();
 };

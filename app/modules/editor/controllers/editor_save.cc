@@ -1,5 +1,6 @@
 #include "modules/editor/controllers/editor_save.h"
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -68,12 +69,33 @@ void EditorSave::formatLater(std::string open, std::string storedRaw, const Mark
                              std::function<void(std::string body, std::string stored)> done) {
   if (!worker_) worker_ = std::make_unique<Worker<Job, Formatted>>(&EditorSave::formatJob);
   formatting_ = true;
-  worker_->run(Job{std::move(open), std::move(storedRaw), given_, &env, sortCompleted},
-               [this, done = std::move(done)](Formatted formatted) {
-                 formatting_ = false;
-                 pending_ = std::move(formatted.pending);
-                 done(std::move(formatted.body), std::move(formatted.stored));
-               });
+  // The failure path keeps its own copy of the input, for the save on the UI thread.
+  auto input = std::make_shared<const std::pair<std::string, std::string>>(open, storedRaw);
+  auto finish = std::make_shared<std::function<void(std::string, std::string)>>(std::move(done));
+  worker_->run(
+      Job{std::move(open), std::move(storedRaw), given_, &env, sortCompleted},
+      [this, finish](Formatted formatted) {
+        formatting_ = false;
+        pending_ = std::move(formatted.pending);
+        (*finish)(std::move(formatted.body), std::move(formatted.stored));
+      },
+      [this, input, finish, &env, sortCompleted](const std::string&) {
+        // A format that failed on the worker must not leave the editor waiting for it (every
+        // close would be refused as "under way"): the save is done here, at once.
+        formatting_ = false;
+        std::string stored;
+        std::string body;
+        try {
+          stored = MarkDown::translateXml(input->second);
+          body = format(input->first, stored, env, sortCompleted);
+        } catch (const std::exception& e) {
+          // Not stored: the editor stays open with its text, and says so.
+          Logger::error(log_topic::kEditor, "day not saved: its text could not be formatted: {}", e.what());
+          showSaveFailed();
+          return;
+        }
+        (*finish)(std::move(body), std::move(stored));
+      });
 }
 
 void EditorSave::cancelLater() {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <vector>
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -11,6 +12,7 @@
 
 #include "components/button/border_icon_button.h"
 #include "components/common/first_refresh.h"
+#include "components/common/focus_ring.h"
 #include "components/common/loading_empty.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/model/color_utils.h"
@@ -107,7 +109,7 @@ class CardText {
 };
 
 Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std::optional<Color> ownText,
-                         LocalDateTime modified, std::function<void()> onTap) {
+                         LocalDateTime modified, std::function<void()> onTap, std::function<void()> onDelete) {
   auto* config = CalendarConfigService::maybe();
   const double size = ((config != nullptr ? config->cellTextSize() : 14) + 2) * ThemeCss::textScale();
   const Color cardBg = ZQColors::getColor("cardBg");
@@ -156,6 +158,36 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
   } catch (const Glib::Error& e) {
     Logger::warning("history", "card style rejected: {}", e.what().raw());
   }
+  // The keyboard reaches a version as it does a button: Enter or Space restores it, Delete
+  // does what the title's delete button does.
+  card->set_can_focus(true);
+  card->add_events(Gdk::KEY_PRESS_MASK);
+  card->signal_key_press_event().connect([onTap, onDelete = std::move(onDelete)](GdkEventKey* e) {
+    if ((e->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
+    switch (e->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        onTap();
+        return true;
+      case GDK_KEY_Delete:
+      case GDK_KEY_KP_Delete:
+        onDelete();
+        return true;
+      default:
+        return false;
+    }
+  });
+  card->signal_draw().connect(
+      [card](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (card->has_visible_focus()) {
+          FocusRing::paint(cr, 0, 0, card->get_allocated_width(), card->get_allocated_height(), scaledPxTruncated(10));
+        }
+        return false;
+      },
+      true);
   card->signal_button_release_event().connect([onTap = std::move(onTap)](GdkEventButton*) {
     onTap();
     return true;
@@ -237,7 +269,8 @@ void HistoryPageBase::refresh() {
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     for (std::size_t i = 0; i < versionCount(); ++i) {
       const VersionView v = version(i);
-      Gtk::Widget* card = versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); });
+      Gtk::Widget* card =
+          versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); }, [this] { onDelete(); });
       // Where each version lands, for the end-to-end tests that click them.
       card->signal_size_allocate().connect([card, i](Gtk::Allocation& a) {
         int x = 0, y = 0;
@@ -250,6 +283,8 @@ void HistoryPageBase::refresh() {
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll->add(*list);
+    // A card reached by Tab below the visible part scrolls into view.
+    list->set_focus_vadjustment(scroll->get_vadjustment());
     body_.pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
   } else {
     body_.pack_start(*Gtk::make_managed<LoadingEmpty>("noData"), Gtk::PACK_EXPAND_WIDGET);

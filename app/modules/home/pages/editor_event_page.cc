@@ -4,6 +4,9 @@
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "components/button/border_icon_button.h"
 #include "components/button/gradient_button.h"
 #include "components/common/common_scroll_view.h"
@@ -27,6 +30,7 @@
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/recurrence_helper.h"
 #include "utils/audio_util/audio_util.h"
+#include "utils/string_util.h"
 
 namespace moravin {
 
@@ -38,6 +42,12 @@ EditorDialogs*& installedDialogs() {
 }
 
 std::string tr(std::string_view key) { return LanguageService::tr(key); }
+
+// The pages alive now, oldest first, for saveOpenEditors().
+std::vector<EditorEventPage*>& livePages() {
+  static std::vector<EditorEventPage*> pages;
+  return pages;
+}
 
 guint16 channel(int c) { return static_cast<guint16>(c * 257); }
 
@@ -66,9 +76,11 @@ EditorEventPage::EditorEventPage(EditorEventParams params, std::function<void()>
   lifetime_.add(controller_->isComplete.signalChanged().connect([this](const bool&) { restyleTitle(); }));
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuildAll(); }));
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuildAll(); }));
+  livePages().push_back(this);
 }
 
 EditorEventPage::~EditorEventPage() {
+  std::erase(livePages(), this);
   lifetime_.clear();
   // Delayed menu actions captured this page.
   controller_->lifetime().clear();
@@ -423,6 +435,23 @@ void EditorEventPage::onCustomRecurrence() {
         controller_->applyCustomRepeat(picked[0], picked[1], weeks);
       });
   PickerUtil::showCustomRepeatPicker2(done, {interval, unit}, c.weeks);
+}
+
+bool EditorEventPage::saveOpenEditors() {
+  bool allSaved = true;
+  // A copy: a save closes its dialog, and a page may go while the others save.
+  const std::vector<EditorEventPage*> pages = livePages();
+  for (EditorEventPage* page : pages) {
+    if (std::find(livePages().begin(), livePages().end(), page) == livePages().end()) continue;
+    if (StringUtil::trim(page->controller_->titleController.text()).empty()) continue;
+    const std::string id = page->controller_->saveEvent(page->kind());
+    if (id.empty()) {
+      allSaved = false;
+      continue;
+    }
+    if (page->params_.onSaved) page->params_.onSaved(id);
+  }
+  return allSaved;
 }
 
 void EditorEventPage::save() {

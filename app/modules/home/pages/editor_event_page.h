@@ -45,6 +45,11 @@ class EditorEventPage : public Gtk::Box {
   EditorEventPage(EditorEventParams params, std::function<void()> close, EditorEventController::Deps deps);
   ~EditorEventPage() override;
 
+  // The program ends or the account goes: every open event, reminder or countdown editor
+  // with a title stores it as its save button does (one without a title has nothing to
+  // keep). False when a write failed: that editor stays open with the warning shown.
+  [[nodiscard]] static bool saveOpenEditors();
+
   [[nodiscard]] EditorEventController& controller() { return *controller_; }
   [[nodiscard]] virtual EEventType kind() const { return EEventType::normal; }
 

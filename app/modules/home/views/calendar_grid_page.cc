@@ -38,6 +38,12 @@ CalendarGridPage::CalendarGridPage(PageChanged onPageChanged)
   for (auto& slot : slots_) {
     slot = Gtk::make_managed<ZIDeviviraPage>(0, 30 * scaleFactor);
     put(*slot, 0, 0);
+    // The keyboard's day follows the day whose card opened, tapped or not, so that the
+    // card's close gives the keyboard back on that day rather than on today.
+    slot->signalOpened().connect([this](const std::string& dateKey) {
+      focusDay_ = dateKey;
+      updateFocusMark();
+    });
   }
   current_ = controller_->initialPage();
   controller_->setPager(this);

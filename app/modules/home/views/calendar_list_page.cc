@@ -56,6 +56,12 @@ CalendarListPage::CalendarListPage()
   empty_.get_style_context()->add_class("loading-empty");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(canvas_);
+  // A card that Tab reaches below or above the visible part (the cards near it exist
+  // already) scrolls into view, so the keyboard is never on a card nobody sees. By the
+  // entry's place, which a card made on this turn does not have as its allocation yet.
+  canvas_.signal_set_focus_child().connect([this](Gtk::Widget* child) {
+    if (child != nullptr) showCard(*child);
+  });
   states_.add(spinner_, "loading");
   states_.add(empty_, "empty");
   states_.add(scroller_, "list");
@@ -332,6 +338,24 @@ void CalendarListPage::scrollTo(double value) {
   }
   setValue(value);
   updateWindow();
+}
+
+void CalendarListPage::showCard(const Gtk::Widget& card) {
+  for (const auto& [index, built] : cards_) {
+    if (built != &card || static_cast<std::size_t>(index) + 1 >= tops_.size()) continue;
+    auto adjustment = scroller_.get_vadjustment();
+    const double top = tops_[static_cast<std::size_t>(index)];
+    const double bottom = tops_[static_cast<std::size_t>(index) + 1];
+    const double value = adjustment->get_value();
+    const double page = adjustment->get_page_size();
+    // The least move that shows it whole; a card taller than the view shows its top.
+    if (top < value || bottom - top > page) {
+      scrollTo(top);
+    } else if (bottom > value + page) {
+      scrollTo(bottom - page);
+    }
+    return;
+  }
 }
 
 void CalendarListPage::scrollPages(int pages) {

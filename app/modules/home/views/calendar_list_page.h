@@ -77,6 +77,8 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
   // The entry whose top is nearest to the offset in a list of tops.
   [[nodiscard]] static Anchor anchorIn(const std::vector<double>& tops, double offset);
   void scrollTo(double value);
+  // Scrolls the least that shows the built card whole.
+  void showCard(const Gtk::Widget& card);
   [[nodiscard]] double offsetOf(const Anchor& anchor) const;
   void setValue(double value);
   void onCanvasResized(Gtk::Allocation& allocation);

@@ -156,5 +156,36 @@ TEST_F(DialogKeysTest, EscapeClosesACardWhoseCloseButtonIsTheWayOut) {
   }
 }
 
+// A page built again under the layer (a theme switch from the settings dialog rebuilds the
+// side bar) replaced the widget that had the keyboard: the keyboard goes to its namesake,
+// not nowhere. A replacement without a name of its own is not guessed at.
+TEST_F(DialogKeysTest, TheFocusGoesBackToTheNamesakeOfAReplacedWidget) {
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  dynamic_cast<Gtk::Box*>(pageButton_.get_parent())->pack_start(*bar, false, false);
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    auto* before = Gtk::make_managed<Gtk::Button>("Settings");
+    if (named) before->set_name("side-bar-settings");
+    bar->pack_start(*before, false, false);
+    bar->show_all();
+    ASSERT_TRUE(test::pumpUntil([&] { return before->get_mapped(); }));
+    before->grab_focus();
+    const DialogHost::Id id = host_->open(Gtk::make_managed<Gtk::Button>("in the dialog"));
+    delete before;
+    auto* after = Gtk::make_managed<Gtk::Button>("Settings");
+    if (named) after->set_name("side-bar-settings");
+    bar->pack_start(*after, false, false);
+    bar->show_all();
+    host_->close(id);
+    test::pumpPending();
+    if (named) {
+      EXPECT_EQ(focus(), after) << "the keyboard is nowhere after the dialog";
+    } else {
+      EXPECT_NE(focus(), after);
+    }
+    delete after;
+  }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -423,6 +423,7 @@ bool ZIDeviviraPage::openHit(const ZIDeviviraGrid::Hit& hit) {
   options.backgroundColor = Rgba::fromArgb(kCardBarrierArgb);
   options.outsideMayClose = std::move(editor.saveData);
   DialogUtil::showPositionDialog(editor.widget, side, origin.left, origin.top, side, std::move(options));
+  opened_.emit(cell->dateKey());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sigc++/signal.h>
 
 #include <memory>
 #include <optional>
@@ -50,6 +51,8 @@ class ZIDeviviraPage final : public Gtk::Box {
   [[nodiscard]] bool showsDay(const std::string& dateKey) const { return cellOf(dateKey).has_value(); }
   // Opens the card of the keyboard's day as a tap on its cell does.
   bool openFocusDay();
+  // A cell's card opened (by a tap or the keyboard), with the cell's date key.
+  [[nodiscard]] sigc::signal<void(std::string)>& signalOpened() { return opened_; }
 
  protected:
   void on_map() override;
@@ -88,6 +91,7 @@ class ZIDeviviraPage final : public Gtk::Box {
   bool loading_ = false;
   std::string focusKey_;      // the day the keyboard asked for; "" for the default
   bool focusMarked_ = false;
+  sigc::signal<void(std::string)> opened_;
   Lifetime lifetime_;
   Lifetime loadLifetime_;  // the current load's callbacks; a newer load cancels them
 };

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/registry.h"
 #include "modules/history/controllers/history_list_controller.h"
 #include "tests/app/modules/editor/controllers/day_editor_test.h"
+#include "support/main_loop.h"
 #include "tests/app/modules/editor/controllers/merge_caret_cases.h"
 #include "utils/file_sync.h"
+#include "utils/markdown/mark_down_env.h"
 
 namespace moravin {
 namespace {
@@ -193,6 +198,27 @@ TEST_F(EditorController2Test, AFailedWriteIsNotSuccess) {
   EXPECT_TRUE(editor.saveData()) << "the next try writes";
   restart();
   EXPECT_NE(stored("2024-03-20").find("keep me"), std::string::npos);
+}
+
+// A format that fails on the worker thread does not leave the editor waiting for it (every
+// later close would be refused as under way): the day is saved on the UI thread instead.
+TEST_F(EditorController2Test, AFormatThatFailsOnTheWorkerIsSavedAtOnce) {
+  const std::thread::id ui = std::this_thread::get_id();
+  MarkDownEnv env;
+  env.clock = &clock_;
+  env.randomDigits = [ui] {
+    if (std::this_thread::get_id() != ui) throw std::runtime_error("no random digits off the UI thread");
+    return 7;
+  };
+  MarkDownEnv::install(env);
+  EditorController2& editor = open("2024-03-20");
+  type(editor, "keep me");
+  std::optional<bool> saved;
+  editor.saveDataLater([&](bool ok) { saved = ok; });
+  ASSERT_TRUE(test::pumpUntil([&] { return saved.has_value(); })) << "the save never ended";
+  EXPECT_TRUE(*saved);
+  EXPECT_FALSE(editor.savePending()) << "the editor still waits for the failed format";
+  EXPECT_NE(stored("2024-03-20").find("]keep me"), std::string::npos) << stored("2024-03-20");
 }
 
 TEST_F(EditorController2Test, ALineTurnedIntoAnEventLeavesTheDay) {

@@ -151,7 +151,11 @@ class HomeScreens : public test::WindowTest {
     page_ = Gtk::make_managed<HomePage>();
     overlay_.add(*page_);
     window_.show_all();
-    EXPECT_TRUE(test::pumpUntil([&] { return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0; }));
+    // The list view shows no grid: waiting for one there only ran out the wait's limit.
+    EXPECT_TRUE(test::pumpUntil([&] {
+      if (config_->viewMode() == EViewMode::list) return page_->listPage().shownState() != "loading";
+      return grid().shownPage()->grid() && grid().shownPage()->grid()->rows() > 0;
+    }));
     settle();
     // A changed grid setting sends the pager back to today's page from an idle, which a
     // loaded machine may not have reached within the pause: run it now, not in the middle
@@ -807,6 +811,106 @@ TEST(HomeMenuWidth, LongestLabelByCharactersAndTheWidthBounds) {
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 150), 150);
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 400), 195);
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(100, 120, 400), 220);
+}
+
+// The day whose card was opened by a tap keeps the keyboard's ring when the card closes
+// (Escape), as one opened by keys does, instead of the ring going back to today.
+TEST_F(HomeScreens, TheRingStaysOnTheDayWhoseCardClosed) {
+  ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
+    return ZIDeviviraEditorEntry::Editor{Gtk::make_managed<Gtk::Label>(date), [] { return true; }};
+  });
+  show();
+  test::focusWindow(window_);
+  window_.set_focus_visible(true);
+  const std::string todayKey = RecordStamp::dayText(today());
+  const ZIDeviviraGrid* table = grid().shownPage()->grid();
+  ASSERT_NE(table, nullptr);
+  std::pair<int, int> other{-1, -1};
+  for (int r = 0; r < table->rows() && other.first < 0; ++r) {
+    for (int c = 0; c < table->columns(); ++c) {
+      const ZIDeviviraCell* cell = table->cell(r, c);
+      if (cell != nullptr && !cell->blank() && cell->dateKey() != todayKey) {
+        other = {r, c};
+        break;
+      }
+    }
+  }
+  ASSERT_GE(other.first, 0);
+  const std::string tapped = table->cell(other.first, other.second)->dateKey();
+  grid().grab_focus();  // as the press of the tap does
+  ASSERT_TRUE(grid().shownPage()->openCell(other.first, other.second));
+  ASSERT_EQ(DialogHost::root()->count(), 1u);
+  DialogHost::root()->handleBack();
+  ASSERT_TRUE(test::pumpUntil([] { return DialogHost::root()->count() == 0; }));
+  test::pumpPending();
+  EXPECT_TRUE(grid().has_focus());
+  EXPECT_EQ(grid().focusDay(), tapped);
+  ZIDeviviraEditorEntry::setFactory(nullptr);
+}
+
+// Tab walks the agenda's cards into view: the card with the keyboard is on screen, also
+// when it was one of the cards made below the shown part.
+TEST_F(HomeScreens, TabBringsTheAgendasCardIntoView) {
+  const std::string todayKey = RecordStamp::dayText(today());
+  auto entries = std::make_shared<std::vector<CalendarListItem>>();
+  for (int i = 0; i < 60; ++i) {
+    CalendarListItem item;
+    item.date = RecordStamp::dayText(year_month_day{sys_days{today()} - days{i}});
+    item.lines = {"Entry " + std::to_string(i), "second line"};
+    entries->push_back(item);
+  }
+  CalendarListController::Sources sources;
+  sources.input = [] { return CalendarListHelper::Input{}; };
+  sources.build = [entries](CalendarListHelper::Input) { return *entries; };
+  sources.sortDown = [] { return true; };
+  sources.today = [todayKey] { return todayKey; };
+  Registry::instance().put(std::make_unique<CalendarListController>(sources));
+  config_->viewMode(EViewMode::list);
+  HomePage& page = show();
+  CalendarListPage& list = page.listPage();
+  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
+  settle(700'000);
+  auto adjustment = list.scroller().get_vadjustment();
+  const auto cardIndex = [&](const Gtk::Widget* widget) {
+    for (int i : list.builtCards()) {
+      if (list.cardAt(i) == widget) return i;
+    }
+    return -1;
+  };
+  const auto firstInView = [&] {
+    for (int i : list.builtCards()) {
+      if (list.topOf(i) >= adjustment->get_value()) return i;
+    }
+    return -1;
+  };
+  const int first = firstInView();
+  ASSERT_GE(first, 0);
+  test::focusWindow(window_);
+  const_cast<Gtk::Widget*>(list.cardAt(first))->grab_focus();
+  const double start = adjustment->get_value();
+  for (int step = 1; step <= 16; ++step) {
+    SCOPED_TRACE("Tab " + std::to_string(step));
+    // Cards made on the last turn are laid out on the next frame, long before a person's
+    // next key; Tab goes by the cards' places.
+    ASSERT_TRUE(test::pumpUntil([&] {
+      for (int i : list.builtCards()) {
+        if (list.cardAt(i)->get_allocated_height() <= 1) return false;
+      }
+      return true;
+    }));
+    test::sendKey(window_, GDK_KEY_Tab);
+    test::pumpPending();
+    const int at = cardIndex(window_.get_focus());
+    ASSERT_EQ(at, first + step) << "Tab did not go to the next card; value " << adjustment->get_value() << " page "
+                                << adjustment->get_page_size() << " built " << list.builtCards().front() << ".."
+                                << list.builtCards().back() << " focus "
+                                << (window_.get_focus() ? window_.get_focus()->get_name().raw() : "none") << " top "
+                                << list.topOf(first + step);
+    EXPECT_GE(list.topOf(at), adjustment->get_value() - 1);
+    EXPECT_LE(list.topOf(at + 1), adjustment->get_value() + adjustment->get_page_size() + 1)
+        << "the card with the keyboard is below the shown part";
+  }
+  EXPECT_GT(adjustment->get_value(), start);
 }
 
 }  // namespace

@@ -585,5 +585,83 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
   EXPECT_TRUE(pumpUntil(crossesShow));
 }
 
+// The history's versions work by keys as by clicks: Tab reaches them, the one with the
+// keyboard shows the ring, Delete asks to empty the history as the delete button does,
+// and Enter asks to restore the version, which the confirm then does.
+TEST_F(NoteTabTest, HistoryVersionsByKeys) {
+  note("note_h", "Plan", "first draft", "2024-03-17T08:00:00.000000Z");
+  auto n = std::make_shared<NoteTable>(*notes->getNoteByUniqueId("note_h"));
+  n->nt_content = "second draft";
+  n->nt_mdate = "2024-03-17T09:00:00.000000Z";
+  notes->updateAndSaveNote(n);
+  window_->show_all();
+  focusWindow(*window_);
+  NoteEditorPage::show("note_h");
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  editor->controller().history();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto pages = findAll<NoteHistoryPage>(host_->topLayer());
+    return !pages.empty() && pages[0]->controller().status() == ApiCallStatus::success;
+  }));
+  auto* history = findAll<NoteHistoryPage>(host_->topLayer())[0];
+  ASSERT_GE(history->controller().versions().size(), 1u);
+  pumpPending();
+
+  const auto focusName = [&] {
+    Gtk::Widget* focus = window_->get_focus();
+    return focus != nullptr ? focus->get_name().raw() : std::string();
+  };
+  // The version to restore: the first draft, which the note no longer reads.
+  const auto& versions = history->controller().versions();
+  std::size_t target = 0;
+  while (target < versions.size() && versions[target]->nt_content.value_or("").find("first") == std::string::npos) {
+    ++target;
+  }
+  ASSERT_LT(target, versions.size()) << "no version of the first draft";
+  const std::string chosen = versions[target]->nt_content.value_or("");
+  for (int i = 0; i < 10 && focusName() != "history-item"; ++i) sendKey(*window_, GDK_KEY_Tab);
+  ASSERT_EQ(focusName(), "history-item") << "Tab never reached a version";
+  for (std::size_t i = 0; i < target; ++i) sendKey(*window_, GDK_KEY_Tab);
+  ASSERT_EQ(focusName(), "history-item");
+  Gtk::Widget* card = window_->get_focus();
+  const auto drawn = [&] {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, card->get_allocated_width(),
+                                               card->get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(card->gobj(), cr->cobj());
+    surface->flush();
+    return std::vector<unsigned char>(surface->get_data(), surface->get_data() + surface->get_stride() * surface->get_height());
+  };
+  window_->set_focus_visible(true);
+  const auto ringed = drawn();
+  window_->set_focus_visible(false);
+  EXPECT_NE(drawn(), ringed) << "the version with the keyboard looks like the others";
+  window_->set_focus_visible(true);
+  snap("note_history_keyboard_light_en");
+
+  const std::size_t layers = host_->count();
+  const auto alertText = [&] {
+    for (auto* label : findAll<Gtk::Label>(host_->topLayer())) {
+      if (label->get_style_context()->has_class("alert-content")) return label->get_text().raw();
+    }
+    return std::string();
+  };
+  sendKey(*window_, GDK_KEY_Delete);
+  ASSERT_EQ(host_->count(), layers + 1) << "Delete did not ask";
+  EXPECT_EQ(alertText(), LanguageService::tr("noteDelelteHistoryTips"));
+  host_->closeTop();
+  pumpPending();
+  EXPECT_EQ(window_->get_focus(), card) << "the keyboard did not come back to the version";
+
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_EQ(host_->count(), layers + 1) << "Enter did not ask";
+  EXPECT_EQ(alertText(), LanguageService::tr("noteRecoverTips"));
+  confirmAlert();
+  ASSERT_TRUE(pumpUntil([&] { return findAll<NoteHistoryPage>(host_->topLayer()).empty(); }));
+  EXPECT_EQ(notes->getNoteByUniqueId("note_h")->nt_content.value_or(""), chosen);
+  EXPECT_NE(chosen.find("first draft"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace moravin::test

@@ -1,0 +1,26 @@
+#include "main/open_editors.h"
+
+#include "framework/registry.h"
+#include "modules/editor/controllers/editor_controller.h"
+#include "modules/editor/controllers/editor_controller2.h"
+#include "modules/home/pages/editor_event_page.h"
+#include "modules/note/controllers/note_editor_controller.h"
+#include "utils/logger.h"
+
+namespace moravin {
+
+bool OpenEditors::saveAll() {
+  // The event editors first: a line of the day card that became an event leaves the day's
+  // text when its event is stored, and the day is stored after that.
+  bool saved = EditorEventPage::saveOpenEditors();
+  if (auto* day = Registry::instance().find<EditorController2>()) saved = day->saveData() && saved;
+  if (auto* day = Registry::instance().find<EditorController>()) saved = day->saveData() && saved;
+  saved = NoteEditorController::saveOpenEditor() && saved;
+  return saved;
+}
+
+void OpenEditors::saveAtExit() {
+  if (!saveAll()) Logger::error("editor", "ending with an editor whose text could not be stored: the typed text is lost");
+}
+
+}  // namespace moravin

@@ -1,0 +1,20 @@
+// Every editor that may hold typed text not yet stored: the day cards, the note editor and
+// the event, reminder and countdown editors. Whatever takes their text away (a quit, the
+// end of the process, a sign-out) stores it through here first. UI thread.
+#pragma once
+
+namespace moravin {
+
+class OpenEditors final {
+ public:
+  OpenEditors() = delete;
+
+  // Stores what every open editor holds. False when a write failed: that editor stays
+  // open with the failure shown; the others are stored all the same.
+  [[nodiscard]] static bool saveAll();
+  // The same as the process ends where nobody can be asked (a termination signal): a text
+  // that cannot be stored is logged as lost, an error.
+  static void saveAtExit();
+};
+
+}  // namespace moravin

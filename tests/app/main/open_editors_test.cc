@@ -1,0 +1,294 @@
+// What happens to the text of an open day card when something takes the card away: every
+// cause of a sign-out stores it into the account it was typed in first, the close question
+// says when typed text cannot be stored and would be lost, the end on a signal logs that
+// loss, and Ctrl+Q and Ctrl+W act as the close buttons.
+#include "main/open_editors.h"
+
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/modules/editor/pages/day_card_fixture.h"
+#include "framework/event.h"
+#include "main/app_shortcuts.h"
+#include "main/close_question.h"
+#include "modules/editor/controllers/editor_controller2.h"
+#include "modules/editor/pages/editor_page2.h"
+#include "modules/home/pages/editor_event_page.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
+#include "modules/main/controllers/main_controller.h"
+#include "net/http/base_client.h"
+#include "services/auth/account_net_binding.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/secret_store.h"
+#include "services/auth/sign_out_route.h"
+#include "support/find_named.h"
+#include "support/full_disk.h"
+#include "support/keys.h"
+
+namespace moravin {
+namespace {
+
+constexpr const char* kDay = "2024-03-21";
+
+// The critical lines written through GLib while installed (Logger::error writes those).
+class CriticalLog final {
+ public:
+  static void install() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_log_set_writer_func(&CriticalLog::write, nullptr, nullptr); });
+  }
+  static std::vector<std::string> take() {
+    std::lock_guard lock(mutex());
+    return std::exchange(lines(), {});
+  }
+
+ private:
+  static GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    if ((level & G_LOG_LEVEL_CRITICAL) != 0) {
+      for (gsize i = 0; i < count; ++i) {
+        if (std::string_view(fields[i].key) == "MESSAGE" && fields[i].length < 0) {
+          std::lock_guard lock(mutex());
+          lines().emplace_back(static_cast<const char*>(fields[i].value));
+        }
+      }
+    }
+    return g_log_writer_default(level, fields, count, data);
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+  }
+};
+
+class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
+ protected:
+  void SetUp() override {
+    DayCardTest::SetUp();
+    if (IsSkipped()) return;
+    auth = &Registry::instance().put(std::make_unique<AuthService>(secrets_, bus_), true);
+    // What the account held at the moment it went.
+    auth->setUninitCalendar([this] { atLogout.push_back(stored()); });
+    signIn();
+    MainController::hooks() = {};
+    SignOutRoute::setEditorSaver(&OpenEditors::saveAll);
+    // As the start-up installs it: the grid's card is the day editor's page.
+    ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
+      auto* card = Gtk::make_managed<EditorPage2>(date);
+      return ZIDeviviraEditorEntry::Editor{card, [card] { return card->saveThenClose(); }};
+    });
+    window_->show_all();
+    window_->present();
+    test::focusWindow(*window_);
+  }
+  void TearDown() override {
+    ZIDeviviraEditorEntry::setFactory(nullptr);
+    SignOutRoute::setEditorSaver(nullptr);
+    Registry::instance().remove<AuthService>(true);
+    DayCardTest::TearDown();
+  }
+
+  void signIn() {
+    Account account;
+    account.uMid = "u1";
+    account.loginType = 1;
+    account.cookie = "sid=1";
+    auth->setCurrentAccount(account);
+    subs->initSubAccountService();
+    ASSERT_TRUE(auth->isSignedIn());
+  }
+
+  std::string stored() { return items->getItemByDate(kDay)->it_content.value_or(""); }
+
+  // The day's card as a tap on its cell opens it, with `text` typed into it.
+  EditorPage2* openTyped(const std::string& text) {
+    ZIDeviviraEditorEntry::showCard(kDay);
+    auto* card = test::topOf<EditorPage2>(*host_);
+    EXPECT_NE(card, nullptr);
+    if (card == nullptr) return nullptr;
+    card->controller().focusNode().requestFocus();
+    EXPECT_TRUE(test::pumpUntil([&] { return card->field().get_mapped() && card->field().is_focus(); }));
+    test::typeText(*window_, text);
+    test::pumpPending();
+    return card;
+  }
+
+  std::string alertText(const char* styleClass) {
+    for (Gtk::Label* label : test::findAll<Gtk::Label>(host_->topLayer())) {
+      if (label->get_style_context()->has_class(styleClass)) return label->get_text();
+    }
+    return {};
+  }
+  Gtk::Button* alertButton(const char* styleClass) {
+    for (Gtk::Button* button : test::findAll<Gtk::Button>(host_->topLayer())) {
+      if (button->get_style_context()->has_class(styleClass)) return button;
+    }
+    return nullptr;
+  }
+
+  SecretStore secrets_;
+  Event bus_;
+  AuthService* auth = nullptr;
+  std::vector<std::string> atLogout;
+};
+
+// Each way the service ends the session (a -1002 reply, "relogin" on the socket, a change
+// of group) stores the open card's text while its account is still signed in; the layers
+// that close afterwards have no save of their own.
+TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
+  MainController socket;
+  const struct {
+    const char* name;
+    const char* typed;
+    std::function<void()> cause;
+  } kCauses[] = {
+      {"-1002", "typedbeforesignoutx",
+       [] {
+         AccountNetBinding::install();
+         BaseClient::defaultTokenInvalid();
+       }},
+      {"relogin", "typedbeforesignouty", [&] { socket.onWsEvent("relogin", ""); }},
+      {"group change", "typedbeforesignoutz", [&] { socket.onWsEvent("groupinfo", "delfromgroup"); }},
+  };
+  for (const auto& c : kCauses) {
+    SCOPED_TRACE(c.name);
+    const std::string typed = c.typed;
+    ASSERT_NE(openTyped(typed), nullptr);
+    atLogout.clear();
+    c.cause();
+    ASSERT_TRUE(test::pumpUntil([&] { return !atLogout.empty(); })) << "never signed out";
+    EXPECT_NE(atLogout.front().find(typed), std::string::npos) << "not stored before the account went: "
+                                                               << atLogout.front();
+    EXPECT_EQ(host_->count(), 0u) << "a dialog was left over the sign-in page";
+    test::pumpPending();
+    EXPECT_EQ(Registry::instance().find<EditorController2>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+}
+
+// On a full disk the close question says that the typed text would be lost and offers
+// that as its own choice; the card stays open with the text. With room again the text is
+// stored before the plain question. A write that fails after the question stops the
+// quit; the lost-text choice ends the program.
+TEST_F(OpenEditorsTest, TheCloseQuestionSaysWhenTypedTextWouldBeLost) {
+  EditorPage2* card = openTyped("typedbeforequit");
+  ASSERT_NE(card, nullptr);
+  int closes = 0;
+  const auto close = [&] { ++closes; };
+  {
+    test::FullDisk full;
+    CloseQuestion::ask(close);
+  }
+  ASSERT_TRUE(CloseQuestion::isOpen());
+  EXPECT_EQ(alertText("alert-content"), LanguageService::tr("confirmCloseUnsaved"));
+  ASSERT_NE(alertButton("alert-confirm"), nullptr);
+  EXPECT_EQ(alertButton("alert-confirm")->get_label(), LanguageService::tr("closeWithoutSaving"));
+  EXPECT_EQ(stored().find("typedbeforequit"), std::string::npos);
+  for (EThemeMode mode : {EThemeMode::light, EThemeMode::dark}) {
+    ThemeService::getInstance().changeTheme(mode);
+    settleTheme();
+    test::shot(*window_, std::string("quit_unsaved_") + (mode == EThemeMode::dark ? "dark" : "light"));
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  settleTheme();
+  alertButton("alert-cancel")->clicked();
+  ASSERT_TRUE(test::pumpUntil([] { return !CloseQuestion::isOpen(); }));
+  EXPECT_EQ(closes, 0);
+  ASSERT_EQ(test::topOf<EditorPage2>(*host_), card) << "the card with the text was closed";
+  EXPECT_NE(card->controller().contentController().text().find("typedbeforequit"), std::string::npos);
+
+  CloseQuestion::ask(close);
+  EXPECT_EQ(alertText("alert-content"), LanguageService::tr("confirmCloseApp"));
+  EXPECT_NE(stored().find("typedbeforequit"), std::string::npos) << "not stored before the question";
+  {
+    // The disk fills while the question is open, and the card has something new.
+    card->controller().contentController().setText(card->controller().contentController().text() + "more");
+    card->controller().engine().onTextChanged();
+    test::FullDisk full;
+    alertButton("alert-confirm")->clicked();
+  }
+  test::pumpPending();
+  EXPECT_EQ(closes, 0) << "the program ended with a text that did not reach the disk";
+
+  {
+    test::FullDisk full;
+    CloseQuestion::ask(close);
+    ASSERT_NE(alertButton("alert-confirm"), nullptr);
+    alertButton("alert-confirm")->clicked();
+  }
+  EXPECT_EQ(closes, 1) << "closing without the text is the user's choice";
+}
+
+// On a termination signal nobody can be asked: a text that cannot be stored is logged as
+// lost, and nothing is logged when it was stored.
+TEST_F(OpenEditorsTest, TheEndOnASignalLogsTypedTextThatCouldNotBeStored) {
+  CriticalLog::install();
+  ASSERT_NE(openTyped("typedbeforesignal"), nullptr);
+  CriticalLog::take();
+  {
+    test::FullDisk full;
+    OpenEditors::saveAtExit();
+  }
+  // The failed write logs its own error too; one line says that the text is lost.
+  const auto losses = [] {
+    const std::vector<std::string> lines = CriticalLog::take();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.find("typed text is lost") != std::string::npos; });
+  };
+  EXPECT_EQ(losses(), 1);
+  OpenEditors::saveAtExit();
+  EXPECT_EQ(losses(), 0);
+  EXPECT_NE(stored().find("typedbeforesignal"), std::string::npos);
+}
+
+// An event editor with a title is stored as its save button stores it (a new event made
+// from the card's line leaves the day), one without a title keeps nothing.
+TEST_F(OpenEditorsTest, EventEditorsWithATitleAreStored) {
+  auto* blank = Gtk::make_managed<EditorEventPage>(EditorEventParams{.date = kDay}, nullptr,
+                                                   EditorEventController::Deps{});
+  std::string savedId;
+  auto* titled = Gtk::make_managed<EditorEventPage>(
+      EditorEventParams{.date = kDay, .text = "dentist", .onSaved = [&](const std::string& id) { savedId = id; }},
+      nullptr, EditorEventController::Deps{});
+  host_->open(blank);
+  host_->open(titled);
+  EXPECT_TRUE(OpenEditors::saveAll());
+  ASSERT_FALSE(savedId.empty());
+  const auto event = service_->getEventByUniqueId(savedId);
+  ASSERT_NE(event, nullptr);
+  EXPECT_NE(event->ev_content.value_or("").find("dentist"), std::string::npos);
+  EXPECT_EQ(service_->getAllEvents().size(), 1u) << "the blank editor stored an event";
+}
+
+// Ctrl+Q asks as the window's close button does; Ctrl+W closes the card as its close
+// button does (the text is stored), and with nothing open does nothing.
+TEST_F(OpenEditorsTest, CtrlQAndCtrlWActAsTheCloseButtons) {
+  int quits = 0;
+  AppShortcuts::install(*window_, [&] { ++quits; });
+  ASSERT_NE(openTyped("typedbeforectrlw"), nullptr);
+  test::sendKey(*window_, GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(test::topOf<EditorPage2>(*host_)->controller().contentController().text().find("q"), std::string::npos)
+      << "Ctrl+Q typed into the card";
+  test::sendKey(*window_, GDK_KEY_w, GDK_CONTROL_MASK);
+  ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 0; })) << "Ctrl+W left the card open";
+  EXPECT_NE(stored().find("typedbeforectrlw"), std::string::npos);
+  test::sendKey(*window_, GDK_KEY_W, GdkModifierType(GDK_CONTROL_MASK | GDK_LOCK_MASK));
+  EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace moravin

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A "relogin" pushed by the service while a day card is open with typed text, end to end
+# against the standalone fake cloud on a fixed day (faketime, 10 March 2026, Shanghai
+# time): the program signs out to the sign-in page and the text is in the day's record on
+# disk; signed in again with the password and synced by the cloud button, the text
+# reaches the cloud, where a second device finds it. Screenshots of the typed card and
+# the sign-in page after the push. Needs an X display and a session bus.
+set -uo pipefail
+program=$1
+runner=$2
+seed=$3
+device=$4
+shots=$5
+faketime_lib=$6
+click_pause=0 shot_pause=0
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+# Each step needs the one before it: after a failure the logs, and the end.
+stop() {
+  echo "--- app log"; grep -E 'route|sync|ws|auth|login|WARN|CRIT|dialog' "$log" | tail -n 40
+  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
+  exit 1
+}
+source "$(dirname "$0")/flow_lib.sh"
+source "$(dirname "$0")/fake_cloud_env.sh"
+start_fake_cloud "$runner"
+cloud_home=$home
+trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
+export TZ=Asia/Shanghai
+# A keyring of its own, unlocked: the sign-in stores its cookie there without a prompt.
+start_keyring "$cloud_home/keyring" || exit 1
+email=ann@example.com
+password=secret1
+typed=typedbeforesignout
+
+cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
+  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
+[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
+curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
+  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+
+home=$cloud_home/app
+mkdir -p "$home/Documents"
+"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
+box=$home/Documents/Moravin/item_table.box
+log=$home/app.log
+start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
+  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
+await 'connectStatus = connected' || stop
+
+# Tuesday the 10th in the 1280 x 800 window: the third column of March's second week.
+m=$(mark)
+click 495 330
+dialog_drawn "$m" position || stop
+# Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
+xdotool type --delay 40 "$typed"
+sleep 0.4   # the field logs nothing as it lays out what was typed
+shot relogin_card_typed
+
+m=$(mark)
+[ "$(ctl POST control/ws/send '{"type":"relogin"}')" = '{"sent":1}' ] || die "no open socket to push to"
+settled "$m" /login || stop
+shot relogin_login_page
+grep -q "$typed" < <(latest it_content) || die "the typed text is not in the day's record: $(latest it_content)"
+
+# Signed in again: the day, changed while signed out of nothing, goes up with the sync.
+geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+width=${geo%x*}; height=${geo#*x}
+xdotool mousemove --window "$wid" $((width / 2)) $((height / 2 - 65)) click 1   # the e-mail field
+xdotool key --window "$wid" ctrl+a
+xdotool type --delay 15 "$email"
+xdotool key --window "$wid" Tab
+xdotool type --delay 15 "$password"
+m=$(mark)
+xdotool key --window "$wid" Return
+settled "$m" / || stop
+await 'cloud sync button at' || stop
+m=$(mark)
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: syncing' || die "the cloud button started no sync"
+logged_since "$m" 'cloud sync button: idle' || die "the sync never ended"
+
+other=$cloud_home/other
+mkdir -p "$other/Documents"
+MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
+  "$device" "$other/Documents" mid-e2e "$cookie" sync show >"$other/out" 2>"$other/err" || die "the second device did not sync"
+grep -q "^day zqcal_mdays_20260310 .*$typed" "$other/out" || die "the typed text did not reach the cloud: $(cat "$other/out")"
+
+[ $fail -ne 0 ] && stop
+[ $fail -eq 0 ] && echo "relogin with an open card ok"
+exit $fail

@@ -150,7 +150,7 @@ class FocusRingUiTest : public test::PickerWidgetTest {
     bool rebuilt = false;
     sigc::connection c = ThemeService::getInstance().signalRebuild().connect([&] { rebuilt = true; });
     ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
-    test::pumpUntil([&] { return rebuilt; });
+    ASSERT_TRUE(test::pumpUntil([&] { return rebuilt; }));
     c.disconnect();
     test::pumpPending();
   }

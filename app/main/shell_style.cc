@@ -23,7 +23,8 @@ std::string ShellStyle::css(double s) {
   // Dialog cards carry the theme's normal box shadow.
   c += fmt::format(".common-card {{ background-color: @dialogBg; border-radius: {};"
                    " box-shadow: 0 4px 10px @normalShadow; }}\n", px(15));
-  c += fmt::format(".alert-card {{ background-color: @dialogBg; border-radius: {};"
+  // The alert stands on a card's colour: in the dark theme the dialogs' own is the page's.
+  c += fmt::format(".alert-card {{ background-color: @cardBg; border-radius: {};"
                    " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(15));
   c += fmt::format(".position-card {{ background-color: @dialogBg; border: {} solid @gridLine; border-radius: {};"
                    " box-shadow: 0 4px 10px @normalShadow; }}\n", px(1), px(15));

@@ -12,7 +12,11 @@ namespace moravin {
 
 class DialogBarrier final : public Gtk::EventBox {
  public:
+  static constexpr double kDarkFactor = 3;
+  static constexpr double kDarkMaxAlpha = 0.6;
   explicit DialogBarrier(Rgba color);
+  // The opacity the barrier is drawn with for a colour of `alpha`, in the dark theme or not.
+  [[nodiscard]] static double shownAlpha(double alpha, bool dark);
   std::function<void()> onOutside;
 
  protected:

@@ -1,7 +1,7 @@
 // State the home tab's title row and its two pages share: the month pager's page relative
 // to today's page, whether the grid or the agenda list is shown (and the two-page pager's
-// page that follows it), and the sub-account named in the title row. Registered when the
-// home page is first built, removed with the main window's route. UI thread; no GTK here.
+// page that follows it), and the sub-account named in the title row. Registered by each
+// new home page in place of one an earlier page left. UI thread; no GTK here.
 #pragma once
 
 #include <chrono>

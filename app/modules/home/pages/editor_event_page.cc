@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "components/button/border_icon_button.h"
@@ -220,6 +221,14 @@ void EditorEventPage::buildStatic() {
   scrollOptions.padding = Insets{20 * scaleFactor, 20 * scaleFactor, 20 * scaleFactor, 16 * scaleFactor};
   scrollOptions.crossAxisAlignment = CrossAxisAlignment::stretch;
   auto* scroll = Gtk::make_managed<CommonScrollView>(scrollOptions);
+  // The keyboard moving to a control (Tab) brings its whole card into view with the gap
+  // around it: the toolkit scrolls only as far as the control itself, and a card low in
+  // the body (the WeChat card) stayed cut at the bottom. After the toolkit's own scroll,
+  // which runs as the viewport learns of the new focus.
+  if (auto* viewport = dynamic_cast<Gtk::Container*>(scroll->scroller().get_child())) {
+    viewport->signal_set_focus_child().connect(
+        [this, scroll, column](Gtk::Widget*) { showFocusedCard(*scroll, *column); }, true);
+  }
   auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   EditorStyle::addClass(*body, "editor-body");
   body->pack_start(*scroll, true, true);
@@ -228,6 +237,30 @@ void EditorEventPage::buildStatic() {
   show_all();
   restyleTitle();
   if (hadFocus) titleField_->grab_focus();
+}
+
+void EditorEventPage::showFocusedCard(CommonScrollView& scroll, Gtk::Box& column) {
+  // The card: the column's child on the way to the focus, or the child of the cards
+  // that follow the title card. (The window learns of the new focus only after its
+  // containers did.)
+  Gtk::Widget* card = column.get_focus_child();
+  if (card == &dynamic_) card = dynamic_.get_focus_child();
+  if (card == nullptr) return;
+  if (card->get_allocated_height() <= 1) {
+    // A card built just now (a rebuild gave the keyboard back to its control) has no
+    // place yet: it is brought into view once it has one.
+    auto once = std::make_shared<sigc::connection>();
+    *once = card->signal_size_allocate().connect([this, &scroll, &column, once](Gtk::Allocation&) {
+      once->disconnect();
+      showFocusedCard(scroll, column);
+    });
+    return;
+  }
+  int x = 0, y = 0;
+  if (!card->translate_coordinates(scroll.column(), 0, 0, x, y)) return;
+  y += scroll.column().get_allocation().get_y();  // the scroll view's padding above the column
+  const double gap = EditorStyle::px(20);
+  scroll.scroller().get_vadjustment()->clamp_page(std::max(0.0, y - gap), y + card->get_allocated_height() + gap);
 }
 
 void EditorEventPage::restyleTitle() {

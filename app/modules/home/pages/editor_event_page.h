@@ -22,6 +22,8 @@
 
 namespace moravin {
 
+class CommonScrollView;
+
 class BorderlessTextField;
 class EditorClickBarV;
 class EventDeleteMenu;
@@ -107,6 +109,8 @@ class EditorEventPage : public Gtk::Box {
   void rebuildAll();
   void buildStatic();
   void restyleTitle();
+  // Scrolls the body so that the card holding the focused control shows whole.
+  void showFocusedCard(CommonScrollView& scroll, Gtk::Box& column);
   void onCheck();
   void onTextColor();
   void onRepeatCount();

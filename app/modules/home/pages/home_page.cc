@@ -124,10 +124,13 @@ void HomePage::registerHomeTab() {
 
 HomePage::HomePage()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      controller_(Registry::instance().find<HomeController>()),
       caption_(Gtk::ORIENTATION_HORIZONTAL),
       title_(Gtk::ORIENTATION_HORIZONTAL) {
-  if (controller_ == nullptr) controller_ = &Registry::instance().put(std::make_unique<HomeController>());
+  // A new page starts on today's page, as its new grid does: a controller left from an
+  // earlier page (the main window built again after a sign-in) would keep that page's
+  // offset, and the title would show another month than the grid.
+  Registry::instance().remove<HomeController>();
+  controller_ = &Registry::instance().put(std::make_unique<HomeController>());
   get_style_context()->add_class("home-page");
   background_ = Gtk::CssProvider::create();
   get_style_context()->add_provider(background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -137,7 +140,9 @@ HomePage::HomePage()
   title_.set_size_request(-1, scaledPx(48));
   pack_start(title_, false, false);
 
-  grid_ = Gtk::make_managed<CalendarGridPage>([this](int offset) { controller_->onPageChanged(offset); });
+  grid_ = Gtk::make_managed<CalendarGridPage>([this](int offset) {
+    if (controller_ != nullptr) controller_->onPageChanged(offset);
+  });
   list_ = Gtk::make_managed<CalendarListPage>();
   pager_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   pager_.add(*grid_, "grid");
@@ -147,6 +152,11 @@ HomePage::HomePage()
   pack_start(pager_, true, true);
 
   lifetime_.add(controller_->signalUpdate().connect([this] { scheduleRebuild(); }));
+  // The next page's controller replaced this one while this page waits to be destroyed.
+  lifetime_.add(controller_->signalClosed().connect([this] {
+    lifetime_.clear();
+    controller_ = nullptr;
+  }));
   lifetime_.add(controller_->isGrid.signalChanged().connect([this](const bool&) { scheduleTitle(); }));
   lifetime_.add(controller_->pageOffset.signalChanged().connect([this](const int&) { scheduleTitle(); }));
   lifetime_.add(controller_->signalPagerPage().connect([this](int page) {
@@ -178,16 +188,19 @@ void HomePage::on_unmap() {
 void HomePage::scheduleRebuild() {
   // On a later turn: a button of the row may be the one whose press asked for it.
   if (rebuildIdle_.connected()) return;
-  titleIdle_.disconnect();
   rebuildIdle_ = lifetime_.idle([this] { rebuild(); });
 }
 
 void HomePage::scheduleTitle() {
-  if (rebuildIdle_.connected() || titleIdle_.connected()) return;
-  titleIdle_ = lifetime_.idle([this] { rebuildTitle(); });
+  // At once, not on a later turn: the grid's new page is drawn in the coming frame, and
+  // its title must be drawn with it. The old row is only taken out now (see retireTitle),
+  // so a title button whose press moved the page is not destroyed in its own handler.
+  if (rebuildIdle_.connected()) return;
+  rebuildTitle();
 }
 
 void HomePage::rebuild() {
+  if (controller_ == nullptr) return;
   // The caption's buttons follow the theme: built again with the rest.
   clear(caption_);
   caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
@@ -210,6 +223,7 @@ void HomePage::applyBackground() {
 }
 
 void HomePage::rebuildTitle() {
+  if (controller_ == nullptr) return;
   // The keyboard stays on the control it was on (the menu whose entry switched the view,
   // the order button just pressed): the row's controls are named, and found again by name.
   // A control the new row no longer has (the today button, pressed) hands the keyboard to
@@ -224,7 +238,7 @@ void HomePage::rebuildTitle() {
       for (; at != row.end(); ++at) focused.push_back((*at)->get_name());
     }
   }
-  clear(title_);
+  retireTitle();
   auto* drag = Gtk::make_managed<DragToMoveArea>();
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   drag->add(*row);
@@ -301,24 +315,35 @@ void HomePage::rebuildTitle() {
   row->pack_start(*Gtk::make_managed<Gtk::Box>(), false, false, scaledPx(10) / 2);
   title_.show_all();
   for (const Glib::ustring& name : focused) {
-    if (Gtk::Widget* again = findNamed(title_, name); again != nullptr && again->get_can_focus()) {
+    if (Gtk::Widget* again = findNamed(*drag, name); again != nullptr && again->get_can_focus()) {
       again->grab_focus();
       break;
     }
   }
 }
 
+void HomePage::retireTitle() {
+  for (Gtk::Widget* child : title_.get_children()) {
+    title_.remove(*child);  // gtkmm keeps a managed widget taken out alive: deleted below
+    retiredTitles_.emplace_back(child);
+  }
+  if (!retiredIdle_.connected()) retiredIdle_ = lifetime_.idle([this] { retiredTitles_.clear(); });
+}
+
 void HomePage::previousPage() {
+  if (controller_ == nullptr) return;
   grid_->finishAnimation();  // from the page a running slide goes to
   if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() - 1);
 }
 
 void HomePage::nextPage() {
+  if (controller_ == nullptr) return;
   grid_->finishAnimation();
   if (auto* grid = CalendarGridController::maybe()) grid->jump2PageByOffset(controller_->pageOffset() + 1);
 }
 
 void HomePage::today() {
+  if (controller_ == nullptr) return;
   grid_->resetFocusDay();
   controller_->jump2Page(RecordClock::now());
 }
@@ -331,7 +356,7 @@ bool HomePage::keysBlocked() const {
 }
 
 bool HomePage::onKey(guint keyval) {
-  if (keysBlocked()) return false;
+  if (controller_ == nullptr || keysBlocked()) return false;
   switch (keyval) {
     case GDK_KEY_Home:
     case GDK_KEY_KP_Home:

@@ -3,7 +3,7 @@
 // two-page pager of the month pager and the agenda list, shown by the stored view mode.
 // Page Up/Down and Home move as the buttons do, except while a dialog is open or a text
 // field has the focus; the arrows move the focused pager's day. Registers the
-// HomeController on creation. UI thread.
+// HomeController on creation, replacing one an earlier page left. UI thread.
 #pragma once
 
 #include <gdk/gdk.h>
@@ -12,6 +12,8 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "framework/lifetime.h"
 
@@ -62,6 +64,8 @@ class HomePage final : public Gtk::Box {
   void scheduleTitle();
   void rebuild();
   void rebuildTitle();
+  // Takes the title row out of the page; it is deleted on a later turn.
+  void retireTitle();
   void applyBackground();
   void previousPage();
   void nextPage();
@@ -69,7 +73,7 @@ class HomePage final : public Gtk::Box {
   void closeWindow();
   [[nodiscard]] bool keysBlocked() const;
 
-  HomeController* controller_ = nullptr;  // registry-owned
+  HomeController* controller_ = nullptr;  // registry-owned; null once a newer page replaced it
   Gtk::Box caption_;
   Gtk::Box title_;
   Gtk::Stack pager_;
@@ -78,7 +82,8 @@ class HomePage final : public Gtk::Box {
   Glib::RefPtr<Gtk::CssProvider> background_;
   sigc::connection keys_;
   sigc::connection rebuildIdle_;
-  sigc::connection titleIdle_;
+  std::vector<std::unique_ptr<Gtk::Widget>> retiredTitles_;
+  sigc::connection retiredIdle_;
   Lifetime lifetime_;
 };
 

@@ -169,11 +169,8 @@ void AccountSettingPage::modifyPwd() {
 }
 
 void AccountSettingPage::logout() {
-  // The alert outlives this page when a theme or language switch builds the tab again
-  // under it: its confirm signs out through the controller registered then.
-  AccountDialogs::confirm(LanguageService::tr("logout"), LanguageService::tr("logout") + "?", [] {
-    if (auto* controller = Registry::instance().find<AccountSettingController>()) controller->logout();
-  });
+  AccountDialogs::confirm(LanguageService::tr("logout"), LanguageService::tr("logout") + "?",
+                          onController<AccountSettingController>([](AccountSettingController& c) { c.logout(); }));
 }
 
 }  // namespace moravin

@@ -119,9 +119,10 @@ void CalendarSettingPage::onBreakDayOfWeek(Gtk::Widget& row) {
   if (listTop < 0) listTop = y + row.get_allocated_height();
   listTop = std::min(listTop, std::max(0.0, top->get_allocated_height() - listHeight));
   DialogUtil::showMultiPickerMenu(
-      [this](const std::vector<int>& selected, const std::vector<std::string>&) {
-        if (controller_) controller_->confirmBreakDays(selected);
-      },
+      onController<CalendarSettingController, const std::vector<int>&, const std::vector<std::string>&>(
+          [](CalendarSettingController& c, const std::vector<int>& selected, const std::vector<std::string>&) {
+            c.confirmBreakDays(selected);
+          }),
       MultiPickerDialog::translated(CalendarSettingController::weekNameKeys()), controller_->breakDayPositions(),
       right - 180 * scaleFactor, listTop);
 }
@@ -129,9 +130,8 @@ void CalendarSettingPage::onBreakDayOfWeek(Gtk::Widget& row) {
 void CalendarSettingPage::onCalendarTextColor() {
   if (!controller_) return;
   DialogUtil::showColorPickerDialog(
-      [this](std::optional<Color> color) {
-        if (controller_) controller_->chooseTextColor(color);
-      },
+      onController<CalendarSettingController, std::optional<Color>>(
+          [](CalendarSettingController& c, std::optional<Color> color) { c.chooseTextColor(color); }),
       controller_->config().calendarTextColor());
 }
 

@@ -28,9 +28,8 @@ void CellSettingPage::build() {
                [this] {
                  if (!controller_) return;
                  DialogUtil::showColorPickerDialog(
-                     [this](std::optional<Color> color) {
-                       if (controller_) controller_->chooseTextColor(color);
-                     },
+                     onController<CellSettingController, std::optional<Color>>(
+                         [](CellSettingController& c, std::optional<Color> color) { c.chooseTextColor(color); }),
                      controller_->config().cellTextColor());
                },
                SettingShape::top}),

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/setting/setting_bar.h"
@@ -50,6 +51,17 @@ class SettingScrollPage : public Gtk::ScrolledWindow {
       }));
     }
     rebuild();
+  }
+  // What a dialog this page opens (a picker, an alert) does on confirm, run on the
+  // controller T registered when it is confirmed. The dialog outlives the page: a theme or
+  // language switch builds the page again under it and frees this one, so the action
+  // never goes through the page. Nothing happens when no T is registered then.
+  // `onController<C, const std::vector<int>&>([](C& c, const std::vector<int>& v) { ... })`.
+  template <class T, class... Args, class F>
+  [[nodiscard]] static std::function<void(Args...)> onController(F act) {
+    return [act = std::move(act)](Args... args) {
+      if (T* controller = Registry::instance().find<T>()) act(*controller, std::forward<Args>(args)...);
+    };
   }
   [[nodiscard]] static Gtk::Widget* switchRow(std::string title, bool value, std::function<void(bool)> changed,
                                               SettingShape shape);

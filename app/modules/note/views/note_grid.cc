@@ -119,6 +119,12 @@ void NoteGrid::ensureLayout(int width) const {
   masonry_->placeUntil(shownBottom(), cache_);
 }
 
+void NoteGrid::placeThroughKeyCard() {
+  if (!masonry_ || !keyCard_ || *keyCard_ < masonry_->placed().size()) return;
+  masonry_->placeMore(*keyCard_ + 1 - masonry_->placed().size(), cache_);
+  queue_resize();
+}
+
 void NoteGrid::placeRestLater() {
   if (!masonry_ || masonry_->done() || rest_.connected()) return;
   // Below the resize and redraw priorities: the first screen shows before the rest is placed.
@@ -195,6 +201,7 @@ void NoteGrid::paintKeyRing(const Cairo::RefPtr<Cairo::Context>& cr) const {
 
 bool NoteGrid::on_focus_in_event(GdkEventFocus* event) {
   ensureLayout(get_allocated_width());
+  placeThroughKeyCard();
   if (!keyCard_ && !cards().empty()) keyCard_ = 0;
   if (keyCard_ && *keyCard_ < cards().size()) moveKeyCard(*keyCard_);
   queue_draw();
@@ -223,6 +230,7 @@ std::optional<std::size_t> NoteGrid::cardInColumn(bool down) const {
 bool NoteGrid::on_key_press_event(GdkEventKey* event) {
   // A key may come between new notes and the next frame, before they were laid out.
   ensureLayout(get_allocated_width());
+  placeThroughKeyCard();
   const auto& placed = cards();
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
   if (mods != 0 || placed.empty()) return Gtk::DrawingArea::on_key_press_event(event);

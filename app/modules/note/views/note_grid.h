@@ -78,6 +78,10 @@ class NoteGrid final : public Gtk::DrawingArea {
   // bottom of what shows.
   void ensureLayout(int width) const;
   [[nodiscard]] double shownBottom() const;
+  // Places the cards down to the keyboard's one now. After new notes the cards come a slice
+  // per idle turn, and the keyboard's card (followed to its note's new place) may not be
+  // among them yet: a key would act on the card at its place in the placed ones.
+  void placeThroughKeyCard();
   // Places the rest a slice per idle turn, after the drawing.
   void placeRestLater();
   [[nodiscard]] const Placed* cardAt(double x, double y) const;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <fmt/format.h>
@@ -147,6 +148,11 @@ void CardTabPage::rebuild() {
   const bool focusOnAdd =
       had != nullptr && ((add_ != nullptr && had == add_) || (had->get_name() == "tab-edit-close" && !tab_.editMode()));
   const auto focus = focusOnAdd ? std::nullopt : FocusPath::of(*this);
+  // The view stays where it was: the cards come back at the same places, but the focus
+  // given back to one below would scroll the view to where the new card has no place yet
+  // (the top).
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(cards_);
+  const double scrolled = scroller != nullptr ? scroller->get_vadjustment()->get_value() : 0;
   applyBackground();
   clear(caption_);
   caption_.pack_start(*Gtk::make_managed<DragToMoveArea>(), true, true);
@@ -199,6 +205,7 @@ void CardTabPage::rebuild() {
   } else if (focus) {
     FocusPath::restore(*this, *focus);
   }
+  if (scroller != nullptr) scroller->get_vadjustment()->set_value(scrolled);
 }
 
 }  // namespace moravin

@@ -57,6 +57,10 @@ void EventTabPage::onDelete(const std::shared_ptr<EventTable>& event) {
 }
 
 bool EventTabPage::fillBody(int columns) {
+  // A rebuild (a save, a sync) makes at once as many cards as the last build had made:
+  // with only the first slice the view would fall back to the top and a focused card
+  // further down would be gone before the keyboard could be given back to it.
+  const std::size_t madeBefore = built_;
   slice_.disconnect();
   for (Gtk::Widget* child : grid_.get_children()) delete child;
   shown_ = controller_.events();
@@ -66,7 +70,7 @@ bool EventTabPage::fillBody(int columns) {
   for (std::size_t i = shown_.size(); !shown_.empty() && i < static_cast<std::size_t>(columns_); ++i) {
     grid_.attach(*Gtk::make_managed<Gtk::Box>(), static_cast<int>(i), 0);
   }
-  buildSlice();
+  buildUntil(std::max(madeBefore, static_cast<std::size_t>(kSliceRows * columns_)));
   return shown_.empty();
 }
 
@@ -75,8 +79,12 @@ void EventTabPage::on_map() {
   scheduleSlice();
 }
 
-void EventTabPage::buildSlice() {
-  const std::size_t end = std::min(shown_.size(), built_ + static_cast<std::size_t>(kSliceRows * columns_));
+void EventTabPage::buildSlice() { buildUntil(built_ + static_cast<std::size_t>(kSliceRows * columns_)); }
+
+void EventTabPage::buildUntil(std::size_t count) {
+  // Whole rows: a row half made would show a gap at its end.
+  const auto columns = static_cast<std::size_t>(columns_);
+  const std::size_t end = std::min(shown_.size(), (count + columns - 1) / columns * columns);
   for (; built_ < end; ++built_) {
     Gtk::Widget* item = buildItem(shown_[built_]);
     const int i = static_cast<int>(built_);

@@ -50,6 +50,8 @@ class EventTabPage : public CardTabPage {
  private:
   // Makes the next slice of cards.
   void buildSlice();
+  // Makes cards until `count` (rounded up to whole rows) are made, or all are.
+  void buildUntil(std::size_t count);
   // Asks for another slice on a later turn while less than a page of cards lies below the view.
   void scheduleSlice();
 

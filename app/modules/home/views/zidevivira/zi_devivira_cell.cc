@@ -255,11 +255,15 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
   // never laid out, those above it only measured. The clip is in this cell's coordinates.
   double clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
   cairo_clip_extents(cr, &clipX1, &clipY1, &clipX2, &clipY2);
-  const double bottom = std::min(height - 2 * sc, clipY2);
+  const double cellBottom = height - 2 * sc;
+  const double bottom = std::min(cellBottom, clipY2);
   for (std::size_t i = 0; i < entries_.size() && y < bottom; ++i) {
     const GridTextLayout& text = entryLayout(i);
     y += 1 * sc;
     const double boxHeight = text.height() + 4 * sc;
+    // Only whole entries: one that does not fit above the cell's bottom would show its
+    // lines cut in half. The ones after it do not fit either.
+    if (y + boxHeight > cellBottom + 0.5) break;
     if (y + boxHeight < clipY1) {
       y += boxHeight + 1 * sc;
       continue;

@@ -11,6 +11,7 @@
 
 #include "app/modules/home/ui/event_ui_fixture.h"
 #include "components/button/gradient_button.h"
+#include "components/common/common_scroll_view.h"
 #include "components/picker/custom_reminder_picker_view.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/picker/zq_date_picker.h"
@@ -352,6 +353,38 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   page->saveButton().clicked();
   pumpPending();
   EXPECT_EQ(service_->getEventByUniqueId("r")->info.NOTIFYWECHAT, true);
+}
+
+// Tab reaches the WeChat switch at the bottom of the Chinese reminder editor and brings its
+// whole card into view (the toolkit scrolled only to the switch, and the card stayed cut
+// at the editor's bottom). In both themes.
+TEST_F(EditorPagesTest, TabBringsTheWholeWechatCardIntoView) {
+  LanguageService::getInstance().updateLanguage("zh_CN");
+  store("r", 2, R"({"FREQ":"DAILY","COUNT":1})", "", R"({"h":10,"m":45})");
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->wechatBar(), nullptr);
+    focusWindow(*window_);
+    for (int i = 0; i < 30 && !page->wechatBar()->control().has_focus(); ++i) sendKey(*window_, GDK_KEY_Tab);
+    ASSERT_TRUE(page->wechatBar()->control().has_focus()) << "Tab never reached the WeChat switch";
+    pumpPending();
+    Gtk::ScrolledWindow& view = findAll<CommonScrollView>(page).at(0)->scroller();
+    Gtk::Widget* card = page->wechatBar()->get_parent();
+    int x = 0, y = 0;
+    ASSERT_TRUE(card->translate_coordinates(view, 0, 0, x, y));
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + card->get_allocated_height(), view.get_allocated_height()) << "the card is cut at the bottom";
+    snap(dark ? "editor_notify_wechat_tabbed_dark_zh" : "editor_notify_wechat_tabbed_light_zh");
+    host_->closeTop();
+    pumpPending();
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  LanguageService::getInstance().updateLanguage("en");
 }
 
 TEST_F(EditorPagesTest, ReminderCustomAdvanceAndTheLimitOfFive) {

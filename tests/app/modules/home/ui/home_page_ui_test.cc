@@ -309,6 +309,77 @@ TEST_F(HomeScreens, PageOffsetFollowsEveryKindOfMove) {
   expectInStep(0);
 }
 
+// The main window built again (after a sign-in from the cloud button) builds a new home
+// page while the old one still waits to be destroyed: the new page starts on today's page
+// with its grid, title and today button (the title kept the old page's month and the next
+// page jumped from there).
+TEST_F(HomeScreens, ANewHomePageStartsOnTodayWithItsGrid) {
+  HomePage& first = show();
+  EXPECT_TRUE(first.onKey(GDK_KEY_Page_Down));
+  EXPECT_TRUE(first.onKey(GDK_KEY_Page_Down));
+  expectInStep(2);
+  HomePage* old = page_;
+  overlay_.remove();  // waits, as a page the navigator took off, until the new one is up
+  page_ = nullptr;
+  HomePage& page = show();
+  delete old;
+  test::pumpPending();
+  expectInStep(0);
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  auto* title = dynamic_cast<ZQDatePicker*>(findNamed(page.titleRow(), "home-title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->buttonText(), DateFormatter::formatSkeleton("yMMM", locale, today()));
+  EXPECT_EQ(findNamed(page.titleRow(), "home-today"), nullptr);
+  EXPECT_TRUE(page.onKey(GDK_KEY_Page_Down));
+  test::pumpPending();
+  expectInStep(1);
+  for (const bool dark : {false, true}) {
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    capture(window_, dark ? "home_new_page_next_dark" : "home_new_page_next_light");
+  }
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+}
+
+// Every frame that draws a page of the grid draws the title of that page: the title row
+// follows a turn in the same frame, not one frame later.
+TEST_F(HomeScreens, TheTitleChangesInTheFrameThatDrawsTheNewPage) {
+  HomePage& page = show();
+  const AppLocale locale = LanguageService::getInstance().getLocale();
+  // The shown title row's month picker (a replaced row is hidden until destroyed).
+  const auto shownTitle = [&]() -> std::string {
+    for (Gtk::Widget* row : page.titleRow().get_children()) {
+      if (!row->get_visible()) continue;
+      if (auto* picker = dynamic_cast<ZQDatePicker*>(findNamed(*row, "home-title"))) return picker->buttonText();
+    }
+    return {};
+  };
+  const auto monthOf = [&](int offset) {
+    return DateFormatter::formatSkeleton("yMMM", locale, year_month_day{today().year() / today().month() / 1d + months{offset}});
+  };
+  int draws = 0;
+  std::vector<std::string> mismatches;
+  sigc::connection drawn = grid().signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++draws;
+        const int offset = grid().shownPage()->monthOffset();
+        if (shownTitle() != monthOf(offset)) {
+          mismatches.push_back("page " + std::to_string(offset) + " under " + shownTitle());
+        }
+        return false;
+      },
+      false);
+  for (const guint key : {GDK_KEY_Page_Down, GDK_KEY_Page_Down, GDK_KEY_Page_Up, GDK_KEY_Home}) {
+    const int before = draws;
+    EXPECT_TRUE(page.onKey(key));
+    ASSERT_TRUE(test::pumpUntil([&] { return draws > before && !grid().animating(); }));
+    test::pumpPending();
+  }
+  drawn.disconnect();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+}
+
 // The grid's days by the keyboard: the focused day starts on today, the arrows move it by
 // a day and a week and past a page's edge turn the page, Enter and space open the card
 // of the focused day as a tap on it does, a page turned by Page Down starts on its first
@@ -611,6 +682,7 @@ TEST_F(HomeScreens, TheTitleRowKeepsTheKeyboardThroughItsRebuild) {
   // moves on to the control that followed it.
   config_->viewMode(EViewMode::grid);
   ASSERT_TRUE(test::pumpUntil([&] { return home().isGrid() && findNamed(page.titleRow(), "home-next") != nullptr; }));
+  test::pumpPending();  // the changed setting sends the pager to today's page from an idle
   Gtk::Widget* next = findNamed(page.titleRow(), "home-next");
   next->grab_focus();
   test::sendKey(window_, GDK_KEY_Return);

@@ -5,18 +5,26 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/switch.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../../../components/picker/picker_widget_fixture.h"
 #include "components/button/zq_back_button.h"
 #include "components/dialog/dialog_util.h"
+#include "components/picker/color_picker_dialog.h"
+#include "components/picker/model/color_palettes.h"
+#include "components/picker/multi_picker_dialog.h"
+#include "components/setting/setting_color_click_bar.h"
+#include "components/setting/setting_multi_drop_bar.h"
 #include "components/setting/setting_drop_bar.h"
 #include "components/setting/setting_switch_bar.h"
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "main/shell_style.h"
 #include "modules/mine/controllers/setting_controller.h"
+#include "modules/mine/pages/calendar_setting_page.h"
+#include "modules/mine/pages/cell_setting_page.h"
 #include "modules/mine/pages/multi_sync_page.h"
 #include "modules/mine/pages/notify_setting_page.h"
 #include "modules/mine/pages/other_setting_page.h"
@@ -227,6 +235,66 @@ TEST_F(SettingsPagesTest, BothCopyRowsCopyTheSameAddress) {
     EXPECT_EQ(MultiSyncPage::imageTint(i, true).has_value(), MultiSyncPage::kClients[i].copyKey == nullptr);
   }
   EXPECT_NE(MultiSyncPage::accent(2, true), MultiSyncPage::accent(2, false));
+}
+
+// A theme switch builds the shown settings page again under a picker it opened, and frees
+// the page the picker came from: the picker's choice still reaches the settings (it went
+// through the freed page, which did nothing or crashed). One row per picker the pages open.
+TEST_F(SettingsPagesTest, APickerConfirmedAfterItsPageWasBuiltAgainStillSets) {
+  const Color firstFixed = ColorPalettes::textColors()[0];
+  const auto restMonday = [&] { return config_->isBreakDayOfWeek(ECalendarWeek::monday); };
+  struct Case {
+    const char* name;
+    const char* route;
+    std::function<void(Gtk::Widget& page)> open;
+    std::function<void()> confirm;
+    std::function<bool()> took;
+  };
+  const bool mondayBefore = restMonday();
+  const Case cases[] = {
+      {"calendar text colour", "/calendarset",
+       [](Gtk::Widget& page) { test::findAll<SettingColorClickBar>(&page).at(0)->button().clicked(); },
+       [&] { test::topOf<ColorPickerDialog>(*host_)->panel().swatch(0, 2).clicked(); },
+       [&] { return config_->calendarTextColor() == firstFixed; }},
+      {"rest days", "/calendarset",
+       [](Gtk::Widget& page) { test::findAll<SettingMultiDropBar>(&page).at(0)->valueButton().clicked(); },
+       [&] {
+         auto* picker = test::topOf<MultiPickerDialog>(*host_);
+         picker->tap(0);  // Monday
+         picker->list().footer().confirmButton().clicked();
+       },
+       [&] { return restMonday() != mondayBefore; }},
+      {"cell text colour", "/cellset",
+       [](Gtk::Widget& page) { test::findAll<SettingColorClickBar>(&page).at(0)->button().clicked(); },
+       [&] { test::topOf<ColorPickerDialog>(*host_)->panel().swatch(0, 2).clicked(); },
+       [&] { return config_->cellTextColor() == firstFixed; }},
+  };
+  window_->resize(1000, 760);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* dialog = Gtk::make_managed<SettingPage>(std::string(c.route));
+    content_->pack_start(*dialog, true, true);
+    show();
+    Gtk::Widget* before = dialog->navigator().get_visible_child();
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return before->get_allocated_width() > 300; }));
+    c.open(*before);
+    ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 1; })) << "the picker opened";
+    ThemeService::getInstance().changeTheme(EThemeMode::dark);
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return !ThemeService::getInstance().rebuildPending() && dialog->navigator().get_visible_child() != before;
+    }));
+    test::pumpPending();  // the old page is destroyed
+    ASSERT_EQ(host_->count(), 1u) << "the picker stays open over the new page";
+    test::shot(*window_, std::string("settings_picker_after_switch_") + std::to_string(&c - cases));
+    c.confirm();
+    EXPECT_TRUE(test::pumpUntil([&] { return c.took(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return host_->count() == 0; }));
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    gtk_widget_destroy(GTK_WIDGET(dialog->gobj()));
+    test::pumpPending();
+  }
 }
 
 TEST_F(SettingsPagesTest, EveryPageBuildsInBothModesAndThreeLanguages) {

@@ -243,6 +243,49 @@ TEST_F(NoteTabTest, TheKeyboardsCardFollowsItsNoteThroughAReorder) {
   EXPECT_EQ(page.grid().cards()[*page.grid().keyCard()].note->nt_unique_id, "note_b");
 }
 
+// Notes that come back with many newer ones above the keyboard's (a sync) are placed a
+// slice per idle turn: Enter, or Delete in edit mode, pressed before the keyboard's card
+// was placed acts on its note (it acted on the last card placed so far).
+TEST_F(NoteTabTest, AKeyBeforeTheKeyboardsCardIsPlacedActsOnItsNote) {
+  auto make = [](const std::string& id) {
+    auto n = std::make_shared<NoteTable>();
+    n->nt_unique_id = id;
+    n->nt_status = 1;
+    n->nt_type = 1;
+    n->nt_title = id;
+    n->nt_content = "text of " + id;
+    n->nt_info = "{}";
+    n->initInfo();
+    return n;
+  };
+  std::vector<std::string> tapped, deleted;
+  auto* grid = Gtk::make_managed<NoteGrid>(NoteGrid::Actions{
+      [&](const std::shared_ptr<NoteTable>& n) { tapped.push_back(n->nt_unique_id.value_or("")); }, nullptr,
+      [&](const std::shared_ptr<NoteTable>& n) { deleted.push_back(n->nt_unique_id.value_or("")); }});
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->add(*grid);
+  overlay_->add(*scroller);
+  window_->show_all();
+  std::vector<std::shared_ptr<NoteTable>> notes{make("keyed")};
+  grid->setNotes(notes, 3, 14, false);
+  ASSERT_TRUE(pumpUntil([&] { return grid->allPlaced() && grid->get_allocated_width() > 100; }));
+  focusWindow(*window_);
+  grid->grab_focus();
+  ASSERT_TRUE(pumpUntil([&] { return grid->has_focus(); }));
+  ASSERT_EQ(grid->keyCard(), 0u);
+
+  for (int i = 0; i < 300; ++i) notes.insert(notes.begin(), make("newer" + std::to_string(i)));
+  for (const bool editMode : {false, true}) {
+    SCOPED_TRACE(editMode ? "Delete in edit mode" : "Enter");
+    grid->setNotes(notes, 3, 14, editMode);
+    sendKey(*window_, editMode ? GDK_KEY_Delete : GDK_KEY_Return);
+    EXPECT_EQ(grid->keyCard(), 300u);
+    const auto& acted = editMode ? deleted : tapped;
+    ASSERT_EQ(acted.size(), 1u);
+    EXPECT_EQ(acted[0], "keyed");
+  }
+}
+
 // The note's title shows its selection only while it has the keyboard, as the other
 // title fields do.
 TEST_F(NoteTabTest, TheTitleShowsItsSelectionOnlyWhileFocused) {

@@ -343,6 +343,65 @@ TEST_F(EventTabsTest, AHiddenTabMakesItsCardsWhenShown) {
   EXPECT_TRUE(pumpUntil([&] { return findAll<NotifyItem>(page).size() == 1; }));
 }
 
+// A rebuild of a tab scrolled far down (a save, a sync) makes at once as many cards as
+// were made: the view stays where it was and the keyboard on its card (only the first
+// slice was made, the view fell back to the top and the focused card was gone).
+TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
+  constexpr std::size_t kEvents = 300;
+  std::vector<std::shared_ptr<EventTable>> events;
+  for (std::size_t i = 0; i < kEvents; ++i) {
+    auto e = makeEvent(fmt::format("r{:04d}", i), 2, fmt::format("Reminder {}", i), "2024-03-21",
+                       R"({"FREQ":"DAILY","COUNT":1})");
+    e->set_ev_reminder(fmt::format(R"({{"h":{},"m":{}}})", i / 60 % 24, i % 60));
+    events.push_back(e);
+  }
+  service_->updateAndSaveEvents(events);
+  pumpPending();
+  auto& page = show<NotifyPage>();
+  focusWindow(*window_);
+  const std::size_t slice = static_cast<std::size_t>(EventTabPage::kSliceRows * page.shownColumns());
+  auto adjustment = page.scroller().get_vadjustment();
+  ASSERT_TRUE(pumpUntil([&] {
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    return page.builtCount() >= 3 * slice;
+  }));
+  pumpPending();
+  const std::size_t made = page.builtCount();
+  auto items = cards<NotifyItem>(&page);
+  ASSERT_EQ(items.size(), made);
+  const std::size_t far = made - 2;
+  auto focusable = [](Gtk::Widget* card) {
+    for (auto* w : findAll<Gtk::Widget>(card)) {
+      if (w->get_can_focus()) return w;
+    }
+    return static_cast<Gtk::Widget*>(nullptr);
+  };
+  focusable(items[far])->grab_focus();
+  pumpPending();
+  const double value = adjustment->get_value();
+  ASSERT_GT(value, 0);
+
+  GtkWidget* oldFirst = GTK_WIDGET(items[0]->gobj());
+  g_object_add_weak_pointer(G_OBJECT(oldFirst), reinterpret_cast<gpointer*>(&oldFirst));
+  service_->updateAndSaveEvent(page.controller().events()[5]);  // a save: the tab is built again
+  ASSERT_TRUE(pumpUntil([&] { return oldFirst == nullptr; })) << "the tab was not built again";
+  items = cards<NotifyItem>(&page);
+  ASSERT_GE(items.size(), made) << "the rebuild made fewer cards than were shown";
+  Gtk::Widget* focus = window_->get_focus();
+  EXPECT_TRUE(focus != nullptr && focus->is_ancestor(*items[far])) << "the keyboard left its card";
+  pumpFor(std::chrono::milliseconds{250});  // the new cards' layout
+  EXPECT_NEAR(adjustment->get_value(), value, 1.0) << "the view moved";
+  snap("tab_notify_rebuilt_far_down_light");
+  // A theme switch builds the tab again too.
+  ThemeService::getInstance().changeTheme(EThemeMode::dark);
+  ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+  pumpFor(std::chrono::milliseconds{250});
+  EXPECT_NEAR(adjustment->get_value(), value, 1.0) << "the view moved in the dark";
+  snap("tab_notify_rebuilt_far_down_dark");
+  ThemeService::getInstance().changeTheme(EThemeMode::light);
+  pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+}
+
 // Thousands of timed events: the tab shows its first screen of cards at once, in the
 // controller's order, and makes the rest a bounded slice per main-loop turn as the view
 // is scrolled toward them, so opening it never holds the window.

@@ -159,6 +159,47 @@ TEST(ZIDeviviraCell, DayNumbersAreNeverCut) {
   }
 }
 
+// A cell holding more entries than fit shows whole entries only: the painting ends at the
+// bottom of the last entry that fits (the next one was drawn cut in half by the cell's
+// edge). Also when only the lower part of the cell is painted again.
+TEST(ZIDeviviraCell, EntriesThatDoNotFitAreNotCut) {
+  GridSettings s = GridSettings::defaults(false);
+  ZIDeviviraCell cell(day("2024-03-07", "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight"), s);
+  constexpr int kWidth = 160;
+  const std::vector<double> steps = cell.entryHeights(kWidth);
+  ASSERT_GE(steps.size(), 5u);
+  const double top = (s.calendarTextSize + 1.5) * 2 * s.scale;  // below the caption row
+  // Room for three entries and half of the fourth, and the cell's bottom margin.
+  const double threeEnd = top + steps[0] + steps[1] + steps[2];
+  const int height = static_cast<int>(threeEnd + steps[3] / 2 + 2 * s.scale);
+  for (const bool lowerHalfOnly : {false, true}) {
+    SCOPED_TRACE(lowerHalfOnly ? "lower half painted" : "whole cell painted");
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, height);
+    cairo_t* cr = cairo_create(surface);
+    if (lowerHalfOnly) {
+      cairo_rectangle(cr, 0, height / 2.0, kWidth, height / 2.0);
+      cairo_clip(cr);
+    }
+    cell.draw(cr, kWidth, height);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int lastPainted = -1;
+    for (int row = 0; row < height; ++row) {
+      for (int b = 0; b < kWidth * 4; ++b) {
+        if (data[row * stride + b] != 0) {
+          lastPainted = row;
+          break;
+        }
+      }
+    }
+    cairo_surface_destroy(surface);
+    EXPECT_GT(lastPainted, static_cast<int>(threeEnd - steps[2])) << "the third entry is shown";
+    EXPECT_LE(lastPainted, static_cast<int>(threeEnd)) << "the fourth entry is shown cut";
+  }
+}
+
 // An entry too long for its cell ends in "…" wherever its lines are limited (one line in
 // English, a few in the other languages), as festival names do; a short one and one shown
 // in full are never shortened.

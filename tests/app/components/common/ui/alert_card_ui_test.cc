@@ -31,7 +31,7 @@ class AlertCardTest : public PickerWidgetTest {
  protected:
   void TearDown() override {
     ThemeService::getInstance().changeTheme(EThemeMode::light);
-    pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+    ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     PickerWidgetTest::TearDown();
   }
 };

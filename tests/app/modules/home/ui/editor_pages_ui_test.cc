@@ -383,7 +383,7 @@ TEST_F(EditorPagesTest, TabBringsTheWholeWechatCardIntoView) {
     pumpPending();
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
   LanguageService::getInstance().updateLanguage("en");
 }
 

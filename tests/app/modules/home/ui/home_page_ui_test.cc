@@ -339,7 +339,7 @@ TEST_F(HomeScreens, ANewHomePageStartsOnTodayWithItsGrid) {
     capture(window_, dark ? "home_new_page_next_dark" : "home_new_page_next_light");
   }
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
 }
 
 // Every frame that draws a page of the grid draws the title of that page: the title row

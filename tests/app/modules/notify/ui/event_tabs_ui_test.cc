@@ -399,7 +399,7 @@ TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
   EXPECT_NEAR(adjustment->get_value(), value, 1.0) << "the view moved in the dark";
   snap("tab_notify_rebuilt_far_down_dark");
   ThemeService::getInstance().changeTheme(EThemeMode::light);
-  pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); });
+  ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
 }
 
 // Thousands of timed events: the tab shows its first screen of cards at once, in the

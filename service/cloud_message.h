@@ -64,6 +64,7 @@ constexpr std::int64_t kPasswordsDiffer = 10004;
 constexpr std::int64_t kWrongPassword = 10005;
 constexpr std::int64_t kUnavailable = 10010;  // a sign-in route that needs the maker's web pages
 constexpr std::int64_t kBadRequest = 400;
+constexpr std::int64_t kForbidden = 403;
 constexpr std::int64_t kNoSuchPath = 404;
 constexpr std::int64_t kTooLarge = 413;
 constexpr std::int64_t kServerError = 500;

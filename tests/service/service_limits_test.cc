@@ -1,0 +1,294 @@
+// The service program against what any local process (or a web page through the
+// loopback address) may send it over raw sockets: each case ends in a refusal, never in
+// the end of the service, a wedge or a body held in memory, and the service answers a
+// plain request afterwards.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/service_process.h"
+#include "support/temp_home.h"
+
+namespace moravin::service {
+namespace {
+
+using test::ServiceProcess;
+
+// A blocking loopback connection whose sends and receives give up after `seconds`; -1
+// when it does not connect in that time.
+int connectTo(int port, int seconds) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval timeout{seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);  // bounds connect() too
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, const std::string& text) {
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The status of the answer's first line on `fd`; 0 when none came within its receive
+// time-out or the connection ended first.
+int statusOn(int fd) {
+  std::string in;
+  char buffer[4096];
+  while (in.find("\r\n") == std::string::npos) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    in.append(buffer, static_cast<std::size_t>(n));
+  }
+  return in.rfind("HTTP/1.1 ", 0) == 0 && in.size() >= 12 ? std::atoi(in.c_str() + 9) : 0;
+}
+
+// Sends `text` on a fresh connection; the answer's status (0: none within 20 s).
+int roundTrip(int port, const std::string& text) {
+  const int fd = connectTo(port, 20);
+  if (fd < 0) return 0;
+  const int status = sendAll(fd, text) ? statusOn(fd) : 0;
+  ::close(fd);
+  return status;
+}
+
+std::string get(const std::string& target, const std::string& headers = "Host: 127.0.0.1\r\n") {
+  return "GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+}
+
+std::string upgrade(const std::string& query, const std::string& headers = "") {
+  return "GET /ws?" + query +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+         headers + "\r\n";
+}
+
+// Whether a plain request is answered 200, tried again while the service is still full
+// (it lets its clients go as it notices them leave), for at most 30 s.
+bool answersSoon(int port) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    if (roundTrip(port, get("/api/contantus")) == 200) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+// The most memory the process has held, in bytes (0 when it cannot be read).
+std::size_t peakMemory(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+class ServiceLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = (home_.home() / "service").string();
+    ASSERT_EQ(::mkdir(data_.c_str(), 0700), 0);
+    service_ = std::make_unique<ServiceProcess>(data_);
+    port_ = service_->waitPort();
+    ASSERT_GT(port_, 0) << "the service did not start";
+  }
+
+  // Whether the service still runs and answers a plain request.
+  bool answers() {
+    return roundTrip(port_, get("/api/contantus")) == 200 && ::waitpid(service_->pid(), nullptr, WNOHANG) == 0;
+  }
+
+  test::TempHome home_;
+  std::string data_;
+  std::unique_ptr<ServiceProcess> service_;
+  int port_ = 0;
+};
+
+TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::string port = std::to_string(port_);
+  const Case cases[] = {
+      {"its address", get("/api/contantus", "Host: 127.0.0.1:" + port + "\r\n"), 200},
+      {"its name", get("/api/contantus", "Host: LocalHost:" + port + "\r\n"), 200},
+      {"a name rebound to its address", get("/api/contantus", "Host: rebound.example:" + port + "\r\n"), 403},
+      {"its address as a subdomain", get("/api/contantus", "Host: 127.0.0.1.rebound.example\r\n"), 403},
+      {"the program's relay", upgrade("ac=login&cid=key-1"), 101},
+      {"a web page's relay", upgrade("ac=login&cid=key-1", "Origin: https://page.example\r\n"), 403},
+      {"a relay key that is not UTF-8", upgrade("ac=login&cid=%FF"), 400},
+      {"a relay key that is cut UTF-8", upgrade("ac=login&cid=%E4%B8"), 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(roundTrip(port_, c.request), c.status);
+    ASSERT_TRUE(answers());
+  }
+}
+
+TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"an upload declared at 1 TiB",
+       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1099511627776\r\n\r\n[{"},
+      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(roundTrip(port_, c.head), 413);  // answered without the rest of the body
+  }
+
+  // A chunked body is counted as it comes: 128 MiB of nested arrays, cut off near the cap.
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(1u << 20, '[') + "\r\n";
+  for (int i = 0; i < 128 && sendAll(fd, chunk); ++i) {
+  }
+  const int status = statusOn(fd);
+  ::close(fd);
+  EXPECT_TRUE(status == 413 || status == 0) << status;  // or cut off while sending
+  EXPECT_LT(peakMemory(service_->pid()), std::size_t{100} << 20) << "the body was held";
+
+  // Bodies held at once are bounded too: of eight uploads just under the cap that all
+  // wait for their bodies, some are told at once that the service is busy.
+  std::vector<int> waiting;
+  int busy = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int upload = connectTo(port_, 2);
+    ASSERT_GE(upload, 0);
+    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                    std::to_string((16u << 20) - 1) + "\r\n\r\n"));
+    waiting.push_back(upload);
+  }
+  // The others wait for a body that never comes: wait for the busy answers only.
+  std::vector<pollfd> polled;
+  for (const int upload : waiting) polled.push_back(pollfd{upload, POLLIN, 0});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (busy < 4 && std::chrono::steady_clock::now() < until && ::poll(polled.data(), polled.size(), 1000) >= 0) {
+    for (pollfd& p : polled) {
+      if ((p.revents & (POLLIN | POLLHUP)) == 0 || p.fd < 0) continue;
+      busy += statusOn(p.fd) == 503 ? 1 : 0;
+      p.fd = -1;  // poll() skips it from now on
+    }
+  }
+  for (const int upload : waiting) ::close(upload);
+  EXPECT_GE(busy, 4);
+  EXPECT_TRUE(answers());
+}
+
+TEST_F(ServiceLimits, APlainRequestIsAnsweredWhileSignInsAreHashed) {
+  constexpr int kGuessers = 8;
+  std::atomic<int> sent{0};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < kGuessers; ++i) {
+    guessers.emplace_back([&] {
+      const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
+      const int fd = connectTo(port_, 60);
+      const bool ok = fd >= 0 && sendAll(fd, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                 std::to_string(body.size()) + "\r\n\r\n" + body);
+      ++sent;
+      if (ok) (void)statusOn(fd);
+      if (fd >= 0) ::close(fd);
+      ++answered;
+    });
+  }
+  while (sent.load() < kGuessers) std::this_thread::yield();
+  ASSERT_EQ(roundTrip(port_, get("/api/contantus")), 200);
+  const int signInsAnsweredBefore = answered.load();
+  for (std::thread& t : guessers) t.join();
+  // An unknown address costs a full hash: the plain request did not wait for all eight.
+  EXPECT_LT(signInsAnsweredBefore, kGuessers);
+}
+
+TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {
+  const int status = service_->stop();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(data_ + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(log.find("moravin-service: stopped"), std::string::npos) << log;
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+}
+
+// Under the usual limit of 1,024 descriptors, more clients than that come and go; once
+// they left, the service answers again. Each case has a service of its own.
+TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    std::string request;  // sent on each connection
+  };
+  const Case cases[] = {
+      {"idle connections", 1024, ""},
+      {"sign-in relay sockets", 1024, upgrade("ac=login&cid=key")},
+      {"idle connections past the descriptors", 200, ""},
+  };
+  constexpr int kClients = 1100;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < kClients + 100) GTEST_SKIP() << "this test needs " << kClients + 100 << " descriptors";
+  const rlimit raised{own.rlim_max, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    const std::string data = (home.home() / "service").string();
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ServiceProcess service(data);
+    const int port = service.waitPort();
+    ASSERT_GT(port, 0);
+    const rlimit low{c.limit, c.limit};
+    ASSERT_EQ(::prlimit(service.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+    std::vector<int> clients;
+    // A wedged service leaves connections waiting in its queue: the first that does not
+    // connect ends the round.
+    for (int i = 0; i < kClients; ++i) {
+      const int fd = connectTo(port, 2);
+      if (fd < 0) break;
+      clients.push_back(fd);
+      if (!c.request.empty()) (void)sendAll(fd, c.request);
+    }
+    for (const int fd : clients) ::close(fd);
+    EXPECT_TRUE(answersSoon(port)) << "after " << clients.size() << " clients";
+    EXPECT_EQ(::waitpid(service.pid(), nullptr, WNOHANG), 0) << "the service ended";
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+}
+
+}  // namespace
+}  // namespace moravin::service

@@ -211,28 +211,37 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
 }
 
 TEST_F(ServiceLimits, APlainRequestIsAnsweredWhileSignInsAreHashed) {
+  // Eight clients guess passwords one after another; an unknown address costs a full hash.
   constexpr int kGuessers = 8;
-  std::atomic<int> sent{0};
+  constexpr int kMaxGuesses = 12;  // each: bounds the test if the plain request never comes back
   std::atomic<int> answered{0};
+  std::atomic<bool> stop{false};
   std::vector<std::thread> guessers;
   for (int i = 0; i < kGuessers; ++i) {
     guessers.emplace_back([&] {
       const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
-      const int fd = connectTo(port_, 60);
-      const bool ok = fd >= 0 && sendAll(fd, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                                 std::to_string(body.size()) + "\r\n\r\n" + body);
-      ++sent;
-      if (ok) (void)statusOn(fd);
-      if (fd >= 0) ::close(fd);
-      ++answered;
+      for (int n = 0; n < kMaxGuesses && !stop.load(); ++n) {
+        const int status = roundTrip(port_, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        if (status == 0) return;
+        ++answered;
+      }
     });
   }
-  while (sent.load() < kGuessers) std::this_thread::yield();
-  ASSERT_EQ(roundTrip(port_, get("/api/contantus")), 200);
-  const int signInsAnsweredBefore = answered.load();
+  // Once every guesser has a sign-in waiting, a plain request comes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (answered.load() < kGuessers && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const int before = answered.load();
+  const int status = roundTrip(port_, get("/api/contantus"));
+  const int during = answered.load() - before;
+  stop = true;
   for (std::thread& t : guessers) t.join();
-  // An unknown address costs a full hash: the plain request did not wait for all eight.
-  EXPECT_LT(signInsAnsweredBefore, kGuessers);
+  ASSERT_EQ(status, 200);
+  ASSERT_GE(before, kGuessers) << "the guesses were not answered";
+  // Behind the guesses it would have waited for about one hash per guesser.
+  EXPECT_LT(during, kGuessers / 2);
 }
 
 TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {

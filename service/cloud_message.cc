@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/utils/json_depth.h"
+
 namespace moravin::service {
 
 std::optional<std::string> Request::header(const std::string& name) const {
@@ -23,26 +25,7 @@ std::optional<std::string> Request::queryValue(const std::string& name) const {
 nlohmann::ordered_json Request::json() const { return parseJson(body); }
 
 nlohmann::ordered_json parseJson(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return nlohmann::ordered_json::value_t::discarded;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
+  if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) return nlohmann::ordered_json::value_t::discarded;
   return nlohmann::ordered_json::parse(text, nullptr, false);
 }
 

@@ -101,8 +101,13 @@ struct ServiceServer::Pending {
   SoupServerMessage* msg;  // own reference, let go on the main context
   Request request;
   Reply reply;
+  bool gone = false;     // the client left while the hash ran (main context only)
+  gulong watch = 0;      // the "disconnected" handler that sets it
 
-  ~Pending() { g_object_unref(msg); }
+  ~Pending() {
+    if (watch != 0) g_signal_handler_disconnect(msg, watch);
+    g_object_unref(msg);
+  }
 };
 
 ServiceServer::ServiceServer(CloudService& service, ServerLimits limits)
@@ -477,6 +482,10 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
       return;
     }
     soup_server_message_pause(msg);
+    pending->watch = g_signal_connect(msg, "disconnected", G_CALLBACK(+[](SoupServerMessage*, gpointer p) {
+                                        static_cast<Pending*>(p)->gone = true;
+                                      }),
+                                      pending);
     return;
   }
   Reply reply = service_.handle(request);
@@ -486,7 +495,8 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
 
 gboolean ServiceServer::onAnswered(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  if (*pending->server == nullptr) return G_SOURCE_REMOVE;  // the server went; so did the connection
+  // The server went (and so did the connection), or the client did: nobody to answer.
+  if (*pending->server == nullptr || pending->gone) return G_SOURCE_REMOVE;
   g_printerr("moravin-service: %s %s %d\n", pending->request.method.c_str(), pending->request.path.c_str(),
              pending->reply.status);
   respond(pending->msg, pending->reply);

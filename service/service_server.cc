@@ -462,9 +462,13 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
   }
   if (AccountProtocol::hashes(request)) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};
+    // A job the pool never runs (it stops first) frees its request where the pool is
+    // destroyed; a job that runs hands it over to the main context.
+    auto held = std::make_shared<std::unique_ptr<Pending>>(pending);
     CloudService* service = &service_;
     GMainContext* context = context_;
-    std::function<void()> job = [pending, service, context] {
+    std::function<void()> job = [held, service, context] {
+      Pending* pending = held->release();
       try {
         pending->reply = service->handle(pending->request);
       } catch (const std::exception&) {
@@ -477,8 +481,7 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
       g_source_unref(source);
     };
     if (!pool_->submit(job)) {
-      delete pending;
-      respond(msg, busy());
+      respond(msg, busy());  // the job, and with it the request, goes with this scope
       return;
     }
     soup_server_message_pause(msg);

@@ -209,6 +209,25 @@ TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {
   EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
 }
 
+// A service started under the usual soft limit of 1,024 descriptors takes what the hard
+// limit allows.
+TEST(ServiceDescriptors, RaisesItsSoftLimit) {
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max <= 1024) GTEST_SKIP() << "the hard limit is no higher";
+  const rlimit low{1024, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ServiceProcess service(data);  // inherits the low limit
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_GT(service.waitPort(), 0);
+  rlimit its{};
+  ASSERT_EQ(::prlimit(service.pid(), RLIMIT_NOFILE, nullptr, &its), 0);
+  EXPECT_EQ(its.rlim_cur, own.rlim_max);
+}
+
 // Under the usual limit of 1,024 descriptors, more clients than that come and go; once
 // they left, the service answers again. Each case has a service of its own.
 TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {

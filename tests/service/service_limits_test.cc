@@ -127,6 +127,7 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   }
 
   // A chunked body is counted as it comes: 128 MiB of nested arrays, cut off near the cap.
+  const std::size_t before = peakMemory(service_->pid());
   const int fd = connectTo(port_, 10);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
@@ -136,7 +137,8 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   const int status = statusOn(fd);
   ::close(fd);
   EXPECT_TRUE(status == 413 || status == 0) << status;  // or cut off while sending
-  EXPECT_LT(peakMemory(service_->pid()), std::size_t{100} << 20) << "the body was held";
+  // Held whole, the body alone would have taken 128 MiB more.
+  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{64} << 20) << "the body was held";
 
   // Bodies held at once are bounded too: of eight uploads just under the cap that all
   // wait for their bodies, some are told at once that the service is busy.

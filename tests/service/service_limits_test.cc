@@ -126,19 +126,20 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
     EXPECT_EQ(roundTrip(port_, c.head), 413);  // answered without the rest of the body
   }
 
-  // A chunked body is counted as it comes: 128 MiB of nested arrays, cut off near the cap.
+  // A chunked body is counted as it comes: 256 MiB of nested arrays, cut off near the cap.
   const std::size_t before = peakMemory(service_->pid());
   const int fd = connectTo(port_, 10);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
   const std::string chunk = "100000\r\n" + std::string(1u << 20, '[') + "\r\n";
-  for (int i = 0; i < 128 && sendAll(fd, chunk); ++i) {
+  for (int i = 0; i < 256 && sendAll(fd, chunk); ++i) {
   }
   const int status = statusOn(fd);
   ::close(fd);
   EXPECT_TRUE(status == 413 || status == 0) << status;  // or cut off while sending
-  // Held whole, the body alone would have taken 128 MiB more.
-  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{64} << 20) << "the body was held";
+  // Held whole, the body alone would have taken 256 MiB more; cut at the cap, its 16 MiB
+  // and the copies of a growing buffer (kept a while in a sanitizer build) stay far below.
+  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{128} << 20) << "the body was held";
 
   // Bodies held at once are bounded too: of eight uploads just under the cap that all
   // wait for their bodies, some are told at once that the service is busy.

@@ -492,4 +492,9 @@ std::optional<std::string> AccountProtocol::accountOf(const std::string& cookie)
   return store_.sessionAccount(cookie);
 }
 
+bool AccountProtocol::hashes(const Request& r) {
+  return r.method == "POST" && (r.path == "api/email/app/login" || r.path == "api/email/app/register" ||
+                                r.path == "api/email/app/retrievepwd" || r.path == "api/users/account/change/password");
+}
+
 }  // namespace moravin::service

@@ -64,6 +64,8 @@ class AccountProtocol final {
   AccountProtocol& operator=(const AccountProtocol&) = delete;
 
   [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
+  // Whether answering `r` costs a password hash: the server answers those off its main loop.
+  [[nodiscard]] static bool hashes(const Request& r);
   // A refusal the user reads (a wrong code or password, a taken or unknown address) is
   // worded in the language of the request's "language" header (the client's desktop
   // locale: Chinese, simplified or traditional, or Korean; English otherwise).

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <iterator>
 
+#include "app/utils/json_depth.h"
+
 namespace moravin::service {
 namespace {
 
@@ -77,26 +79,7 @@ std::optional<std::string> Request::queryValue(const std::string& name) const {
 nlohmann::ordered_json Request::json() const { return parseJson(body); }
 
 nlohmann::ordered_json parseJson(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return nlohmann::ordered_json::value_t::discarded;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
+  if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) return nlohmann::ordered_json::value_t::discarded;
   return nlohmann::ordered_json::parse(text, nullptr, false);
 }
 

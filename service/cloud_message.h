@@ -77,6 +77,7 @@ constexpr std::int64_t kCodeTooSoon = 10008;    // a new code for the address is
 constexpr std::int64_t kNoSuchEntry = 10009;    // a sub-account or signed-in device that is not there
 constexpr std::int64_t kUnavailable = 10010;    // what needs the maker's own servers or web pages
 constexpr std::int64_t kBadRequest = 400;
+constexpr std::int64_t kForbidden = 403;
 constexpr std::int64_t kNoSuchPath = 404;
 constexpr std::int64_t kTooLarge = 413;
 constexpr std::int64_t kServerError = 500;

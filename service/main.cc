@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   ::umask(077);  // accounts and records: readable by this user only
+  // Every connection is a descriptor: take what the hard limit allows (the usual soft
+  // limit of 1,024 is low for a server); the server caps its connections below it.
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::string dataDir = std::string(g_get_user_data_dir()) + "/org.moravin.Moravin/service";
   int port = kDefaultPort;
   std::string urlFile;

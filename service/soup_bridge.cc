@@ -66,6 +66,7 @@ Request requestOf(SoupServerMessage* msg, const char* path) {
   const char* contentType = soup_message_headers_get_content_type(headers, nullptr);
   request.contentType = contentType != nullptr ? contentType : "";
   SoupMessageBody* body = soup_server_message_get_request_body(msg);
+  if (!soup_message_body_get_accumulate(body)) return request;  // the server kept the body itself
   GBytes* bytes = soup_message_body_flatten(body);
   gsize size = 0;
   const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));

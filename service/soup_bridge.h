@@ -13,7 +13,8 @@
 namespace moravin::service {
 
 // The request of `msg`; `path` is the raw (still percent-encoded) path the server handed
-// over. The body is read whole; a server that caps bodies refuses larger ones before.
+// over. The body is the one libsoup gathered; none when the server turned that off to
+// keep the body itself.
 [[nodiscard]] Request requestOf(SoupServerMessage* msg, const char* path);
 // "a=1&b=%20" -> {("a","1"), ("b"," ")}; nullptr -> nothing.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> parseQuery(const char* query);

@@ -3,8 +3,12 @@
 // that signs in (or comes back) syncs without waiting for the next change.
 #include "service/service_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -126,6 +130,46 @@ TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
   EXPECT_TRUE(test::pumpUntil([&] { return phone.frames.size() == 2; }));
   EXPECT_EQ(state(phone), SOUP_WEBSOCKET_STATE_OPEN);
   EXPECT_EQ(state(bob), SOUP_WEBSOCKET_STATE_OPEN);
+}
+
+// A client that is idle, or slow to send its headers or its body, is let go after its
+// time-out instead of holding a connection for as long as it likes.
+using ServiceServerLimits = ServiceFixture;
+
+TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
+  ServerLimits limits;
+  limits.headersTimeout = std::chrono::milliseconds(300);
+  limits.bodyTimeout = std::chrono::milliseconds(300);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const int port = std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1));
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"idle", ""},
+      {"headers never ending", "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+      {"a body never ending", "POST /api/note/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The kernel completes the connection; the server takes it on its next turn.
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
+    EXPECT_TRUE(test::pumpUntil([&] {
+      char byte = 0;
+      return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;  // the server ended it
+    }));
+    ::close(fd);
+  }
+  EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
 }
 
 }  // namespace

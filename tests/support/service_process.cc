@@ -47,6 +47,22 @@ int ServiceProcess::waitPort() {
   return 0;
 }
 
+int ServiceProcess::stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill();
+  return -1;
+}
+
 void ServiceProcess::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

@@ -22,6 +22,9 @@ class ServiceProcess final {
   // "http://127.0.0.1:<port>/" after waitPort() succeeded.
   [[nodiscard]] std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   void kill();
+  // Asks it to stop (SIGTERM) and waits at most 30 s for its end: its exit status as
+  // waitpid gives it, or -1 when it did not end (it is then killed).
+  int stop();
 
  private:
   std::string urlFile_;

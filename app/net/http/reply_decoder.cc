@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "net/http/interceptors/log_interceptor.h"
+#include "utils/json_depth.h"
 #include "utils/object_util.h"
 
 namespace moravin {
@@ -29,32 +30,6 @@ bool readInteger(const ReplyDecoder::Json& object, const char* key, std::int64_t
 
 }  // namespace
 
-int ReplyDecoder::nestingDepth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 std::size_t ReplyDecoder::utf16Length(std::string_view text) {
   std::size_t units = 0;
   for (const char ch : text) {
@@ -74,7 +49,7 @@ bool ReplyDecoder::isJsonContentType(std::string_view contentType) {
 }
 
 std::optional<ReplyDecoder::Json> ReplyDecoder::parseData(std::string_view text, std::string& error) {
-  if (nestingDepth(text, kMaxDepth) > kMaxDepth) {
+  if (jsonNestingDepth(text, kMaxDepth) > kMaxDepth) {
     error = "the reply is nested too deeply";
     return std::nullopt;
   }

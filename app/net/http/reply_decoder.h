@@ -35,9 +35,6 @@ class ReplyDecoder final {
 
   ReplyDecoder() = delete;
 
-  // Deepest nesting of brackets outside strings in JSON text, counted without parsing
-  // and stopping early once past `limit` (then any value above it).
-  [[nodiscard]] static int nestingDepth(std::string_view text, int limit);
   // UTF-16 length of UTF-8 text (what the inline limit counts).
   [[nodiscard]] static std::size_t utf16Length(std::string_view text);
   // "application/json" and any "+json" type, parameters ignored.

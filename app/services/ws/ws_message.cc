@@ -1,6 +1,6 @@
 #include "services/ws/ws_message.h"
 
-#include "net/http/reply_decoder.h"
+#include "utils/json_depth.h"
 
 namespace moravin {
 namespace {
@@ -50,7 +50,7 @@ std::optional<WsMessage> read(const nlohmann::json& json, int depth, std::string
 }  // namespace
 
 std::optional<WsMessage> WsMessage::fromText(std::string_view text, std::string* error, int* droppedLevels) {
-  if (ReplyDecoder::nestingDepth(text, kMaxFrameDepth) > kMaxFrameDepth) {
+  if (jsonNestingDepth(text, kMaxFrameDepth) > kMaxFrameDepth) {
     if (error != nullptr) *error = "the frame is nested too deeply";
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 #include "services/auth/auth_service.h"
 #include "services/connect/connect_service.h"
 #include "utils/device_util/device_util.h"
+#include "utils/json_depth.h"
 #include "utils/log_redact.h"
 #include "utils/logger.h"
 
@@ -29,13 +30,18 @@ using UriPtr = std::unique_ptr<GUri, UriDeleter>;
 
 std::string statusName(WsConnectStatus status) { return std::string(wsConnectStatusName(status)); }
 
-// A frame as it may be logged: relay codes, keys and readiness data masked, then every
-// sensitive member as everywhere else.
-std::string loggable(const std::string& text) {
-  // Masking walks the value level by level: a frame too deep to read is not parsed here either.
-  if (ReplyDecoder::nestingDepth(text, WsMessage::kMaxFrameDepth) > WsMessage::kMaxFrameDepth) {
-    return "(a frame nested too deeply, " + std::to_string(text.size()) + " bytes)";
-  }
+bool tooDeep(const std::string& text) {
+  return jsonNestingDepth(text, WsMessage::kMaxFrameDepth) > WsMessage::kMaxFrameDepth;
+}
+
+std::string tooDeepForLog(const std::string& text) {
+  return "(a frame nested too deeply, " + std::to_string(text.size()) + " bytes)";
+}
+
+// A frame as it may be logged, its nesting checked already (masking walks the value level
+// by level): relay codes, keys and readiness data masked, then every sensitive member as
+// everywhere else.
+std::string masked(const std::string& text) {
   auto json = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return LogRedact::text(text);
   std::function<void(nlohmann::ordered_json&, int)> mask = [&](nlohmann::ordered_json& node, int depth) {
@@ -313,7 +319,7 @@ void WsService::onServiceAnswered() {
 
 void WsService::sendMessage(const std::string& text) {
   if (!socket_ || status_ != WsConnectStatus::connected || !isWsConnected()) return;
-  Logger::info(kTopic, "sendMessage {}", loggable(text));
+  Logger::info(kTopic, "sendMessage {}", tooDeep(text) ? tooDeepForLog(text) : masked(text));
   std::string error;
   if (!socket_->sendText(text, &error)) Logger::warning(kTopic, "WsService sendMessage failed: {}", error);
 }
@@ -323,10 +329,19 @@ bool WsService::isWsConnected() const { return socket_ && socket_->isOpen(); }
 void WsService::onWsMessage(std::uint64_t serial, const std::string& text) {
   if (serial != serial_) return;
   onConnected();
-  Logger::info(kTopic, "WsService onWsMessage: {}", loggable(text));
+  // One nesting check for the log and the decoding: a frame too deep is neither parsed nor logged.
+  if (tooDeep(text)) {
+    Logger::info(kTopic, "WsService onWsMessage: {}", tooDeepForLog(text));
+    Logger::warning(kTopic, "WsService parse dara error: the frame is nested too deeply");
+    return;
+  }
+  Logger::info(kTopic, "WsService onWsMessage: {}", masked(text));
   std::string error;
   int droppedLevels = 0;
-  const std::optional<WsMessage> message = WsMessage::fromText(text, &error, &droppedLevels);
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const std::optional<WsMessage> message =
+      json.is_discarded() ? std::nullopt : WsMessage::fromJson(json, &error, &droppedLevels);
+  if (json.is_discarded()) error = "not JSON";
   if (!message) {
     Logger::warning(kTopic, "WsService parse dara error: {}", error);
     return;

@@ -259,7 +259,7 @@ void EditorEventPage::showFocusedCard(CommonScrollView& scroll, Gtk::Box& column
   int x = 0, y = 0;
   if (!card->translate_coordinates(scroll.column(), 0, 0, x, y)) return;
   y += scroll.column().get_allocation().get_y();  // the scroll view's padding above the column
-  const double gap = EditorStyle::px(20);
+  const double gap = scaledPx(20);
   scroll.scroller().get_vadjustment()->clamp_page(std::max(0.0, y - gap), y + card->get_allocated_height() + gap);
 }
 

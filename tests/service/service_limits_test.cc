@@ -1,0 +1,280 @@
+// The service program against what any local process (or a web page through the
+// loopback address) may send it over raw sockets: each case ends in a refusal, never in
+// the end of the service, a wedge or a body held in memory, and the service answers a
+// plain request afterwards.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/raw_http.h"
+#include "support/service_process.h"
+#include "support/temp_home.h"
+
+namespace moravin::service {
+namespace {
+
+using test::connectTo;
+using test::roundTrip;
+using test::sendAll;
+using test::ServiceProcess;
+using test::statusOn;
+
+std::string get(const std::string& target, const std::string& headers = "Host: 127.0.0.1\r\n") {
+  return "GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+}
+
+std::string upgrade(const std::string& query, const std::string& headers = "") {
+  return "GET /ws?" + query +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+         headers + "\r\n";
+}
+
+// Whether a plain request is answered 200, tried again while the service is still full
+// (it lets its clients go as it notices them leave), for at most 30 s.
+bool answersSoon(int port) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    if (roundTrip(port, get("/api/contantus")) == 200) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+// The most memory the process has held, in bytes (0 when it cannot be read).
+std::size_t peakMemory(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+class ServiceLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = (home_.home() / "service").string();
+    ASSERT_EQ(::mkdir(data_.c_str(), 0700), 0);
+    service_ = std::make_unique<ServiceProcess>(data_);
+    port_ = service_->waitPort();
+    ASSERT_GT(port_, 0) << "the service did not start";
+  }
+
+  // Whether the service still runs and answers a plain request.
+  bool answers() {
+    return roundTrip(port_, get("/api/contantus")) == 200 && ::waitpid(service_->pid(), nullptr, WNOHANG) == 0;
+  }
+
+  test::TempHome home_;
+  std::string data_;
+  std::unique_ptr<ServiceProcess> service_;
+  int port_ = 0;
+};
+
+TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::string port = std::to_string(port_);
+  const Case cases[] = {
+      {"its address", get("/api/contantus", "Host: 127.0.0.1:" + port + "\r\n"), 200},
+      {"its name", get("/api/contantus", "Host: LocalHost:" + port + "\r\n"), 200},
+      {"a name rebound to its address", get("/api/contantus", "Host: rebound.example:" + port + "\r\n"), 403},
+      {"its address as a subdomain", get("/api/contantus", "Host: 127.0.0.1.rebound.example\r\n"), 403},
+      {"the program's relay", upgrade("ac=login&cid=key-1"), 101},
+      {"a web page's relay", upgrade("ac=login&cid=key-1", "Origin: https://page.example\r\n"), 403},
+      {"a relay key that is not UTF-8", upgrade("ac=login&cid=%FF"), 400},
+      {"a relay key that is cut UTF-8", upgrade("ac=login&cid=%E4%B8"), 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(roundTrip(port_, c.request), c.status);
+    ASSERT_TRUE(answers());
+  }
+}
+
+TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"an upload declared at 1 TiB",
+       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1099511627776\r\n\r\n[{"},
+      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(roundTrip(port_, c.head), 413);  // answered without the rest of the body
+  }
+
+  // A chunked body is counted as it comes: 256 MiB of nested arrays, cut off near the cap.
+  const std::size_t before = peakMemory(service_->pid());
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(1u << 20, '[') + "\r\n";
+  for (int i = 0; i < 256 && sendAll(fd, chunk); ++i) {
+  }
+  const int status = statusOn(fd);
+  ::close(fd);
+  EXPECT_TRUE(status == 413 || status == 0) << status;  // or cut off while sending
+  // Held whole, the body alone would have taken 256 MiB more; cut at the cap, its 16 MiB
+  // and the copies of a growing buffer (kept a while in a sanitizer build) stay far below.
+  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{128} << 20) << "the body was held";
+
+  // Bodies held at once are bounded too: of eight uploads just under the cap that all
+  // wait for their bodies, some are told at once that the service is busy.
+  std::vector<int> waiting;
+  int busy = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int upload = connectTo(port_, 2);
+    ASSERT_GE(upload, 0);
+    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                    std::to_string((16u << 20) - 1) + "\r\n\r\n"));
+    waiting.push_back(upload);
+  }
+  // The others wait for a body that never comes: wait for the busy answers only.
+  std::vector<pollfd> polled;
+  for (const int upload : waiting) polled.push_back(pollfd{upload, POLLIN, 0});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (busy < 4 && std::chrono::steady_clock::now() < until && ::poll(polled.data(), polled.size(), 1000) >= 0) {
+    for (pollfd& p : polled) {
+      if ((p.revents & (POLLIN | POLLHUP)) == 0 || p.fd < 0) continue;
+      busy += statusOn(p.fd) == 503 ? 1 : 0;
+      p.fd = -1;  // poll() skips it from now on
+    }
+  }
+  for (const int upload : waiting) ::close(upload);
+  EXPECT_GE(busy, 4);
+  EXPECT_TRUE(answers());
+}
+
+TEST_F(ServiceLimits, APlainRequestIsAnsweredWhileSignInsAreHashed) {
+  // Eight clients guess passwords one after another; an unknown address costs a full hash.
+  constexpr int kGuessers = 8;
+  constexpr int kMaxGuesses = 12;  // each: bounds the test if the plain request never comes back
+  std::atomic<int> answered{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < kGuessers; ++i) {
+    guessers.emplace_back([&] {
+      const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
+      for (int n = 0; n < kMaxGuesses && !stop.load(); ++n) {
+        const int status = roundTrip(port_, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        if (status == 0) return;
+        ++answered;
+      }
+    });
+  }
+  // Once every guesser has a sign-in waiting, a plain request comes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (answered.load() < kGuessers && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const int before = answered.load();
+  const int status = roundTrip(port_, get("/api/contantus"));
+  const int during = answered.load() - before;
+  stop = true;
+  for (std::thread& t : guessers) t.join();
+  ASSERT_EQ(status, 200);
+  ASSERT_GE(before, kGuessers) << "the guesses were not answered";
+  // Behind the guesses it would have waited for about one hash per guesser.
+  EXPECT_LT(during, kGuessers / 2);
+}
+
+TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {
+  const int status = service_->stop();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(data_ + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(log.find("moravin-service: stopped"), std::string::npos) << log;
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+}
+
+// A service started under the usual soft limit of 1,024 descriptors takes what the hard
+// limit allows.
+TEST(ServiceDescriptors, RaisesItsSoftLimit) {
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max <= 1024) GTEST_SKIP() << "the hard limit is no higher";
+  const rlimit low{1024, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ServiceProcess service(data);  // inherits the low limit
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_GT(service.waitPort(), 0);
+  rlimit its{};
+  ASSERT_EQ(::prlimit(service.pid(), RLIMIT_NOFILE, nullptr, &its), 0);
+  EXPECT_EQ(its.rlim_cur, own.rlim_max);
+}
+
+// Under the usual limit of 1,024 descriptors, more clients than that come and go; once
+// they left, the service answers again. Each case has a service of its own.
+TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    std::string request;  // sent on each connection
+  };
+  const Case cases[] = {
+      {"idle connections", 1024, ""},
+      {"sign-in relay sockets", 1024, upgrade("ac=login&cid=key")},
+      {"idle connections past the descriptors", 200, ""},
+  };
+  constexpr int kClients = 1100;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < kClients + 100) GTEST_SKIP() << "this test needs " << kClients + 100 << " descriptors";
+  const rlimit raised{own.rlim_max, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempHome home;
+    const std::string data = (home.home() / "service").string();
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ServiceProcess service(data);
+    const int port = service.waitPort();
+    ASSERT_GT(port, 0);
+    const rlimit low{c.limit, c.limit};
+    ASSERT_EQ(::prlimit(service.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+    std::vector<int> clients;
+    // A wedged service leaves connections waiting in its queue: the first that does not
+    // connect ends the round.
+    for (int i = 0; i < kClients; ++i) {
+      const int fd = connectTo(port, 2);
+      if (fd < 0) break;
+      clients.push_back(fd);
+      if (!c.request.empty()) (void)sendAll(fd, c.request);
+    }
+    for (const int fd : clients) ::close(fd);
+    EXPECT_TRUE(answersSoon(port)) << "after " << clients.size() << " clients";
+    EXPECT_EQ(::waitpid(service.pid(), nullptr, WNOHANG), 0) << "the service ended";
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+}
+
+}  // namespace
+}  // namespace moravin::service

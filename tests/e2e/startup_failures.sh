@@ -174,9 +174,15 @@ new_home
 printf '%s\n' '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"' \
   ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">' \
   "<busconfig><type>session</type><listen>unix:tmpdir=$home</listen><auth>EXTERNAL</auth>" \
-  '<policy context="default"><allow send_destination="*"/><allow own="*"/></policy></busconfig>' >"$home/bus.conf"
-mapfile -t bus < <(dbus-daemon --config-file="$home/bus.conf" --fork --print-address=1 --print-pid=1)
-DBUS_SESSION_BUS_ADDRESS=${bus[0]:-} start
+  '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>' \
+  '</policy></busconfig>' >"$home/bus.conf"
+# Started in the background rather than forked: a forked bus whose address went to a pipe
+# left every first call (the program's registration) waiting for its 25 s time-out.
+dbus-daemon --config-file="$home/bus.conf" --nofork --print-address=3 3>"$home/bus.address" &
+bus_pid=$!
+bus_address() { [ -s "$home/bus.address" ]; }
+eventually bus_address || die "no keyring: the bus did not start"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus.address") start
 wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
 [ -n "$wid" ] || die "no keyring: no window"
 if eventually logged "keyring notice shown: .*sign in again"; then
@@ -191,6 +197,6 @@ else
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-[ -z "${bus[1]:-}" ] || kill "${bus[1]}" 2>/dev/null
+kill "$bus_pid" 2>/dev/null
 rm -rf "$home"
 exit $fail

@@ -14,30 +14,11 @@ build=$2
 shots=$3
 program=$runlocal
 tables=$(cd "$(dirname "$0")/../../app/res/language/tables" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  bash "$runlocal" --stop >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# Each step needs the one before it: the first failure ends the run.
-die() {
-  echo "FAIL: $*"
-  import -window root "$shots/account_screens_failed.png"
-  echo "--- service log"; tail -n 30 "$slog" 2>/dev/null
-  echo "--- app log"; grep -E 'route|sub|account|online|toast|shown|WARN|CRIT|http' "$log" 2>/dev/null | tail -n 40
-  exit 1
-}
+failed_shot=account_screens_failed
+app_lines='route|sub|account|online|toast|shown|WARN|CRIT|http'
 click_pause=0
 shot_pause=0.6   # for the screenshots only: a list's fill and a toast are drawn a frame later
-source "$(dirname "$0")/flow_lib.sh"
-start_keyring "$work/keyring" || exit 1
-# A port of its own, so parallel runs and a running `make run` service are left alone.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
-slog=$work/service/service.log
+source "$(dirname "$0")/local_service_lib.sh"
 password='Screens-pw-2931'
 bash "$runlocal" --service >/dev/null || die "run-local did not start the service"
 base="http://127.0.0.1:$port/"
@@ -129,11 +110,7 @@ run() {  # language theme tag browser-button
   logged_since "$m" 'dialog [0-9]+ closed: common$' || die "$tag: Escape left the registration form open"
 
   # Signed in as the second device.
-  xdotool mousemove --window "$wid" "$cx" $((cy - 65)) click 1   # the e-mail field
-  xdotool key --window "$wid" ctrl+a
-  xdotool type --delay 15 "$email"
-  xdotool key --window "$wid" Tab
-  xdotool type --delay 15 "$password"
+  fill_sign_in "$email" "$password"
   m=$(mark)
   xdotool key --window "$wid" Return
   settled "$m" / || die "$tag: did not sign in"

@@ -152,6 +152,18 @@ confirm() {
   click $((ax + 3 * aw / 4)) "$ay"
 }
 
+# Types `email` and `password` into the sign-in page's fields, without sending them: the
+# page is centred in the window, its e-mail field 65 px above the middle.
+fill_sign_in() {  # email password
+  local geo
+  geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+  xdotool mousemove --window "$wid" $((${geo%x*} / 2)) $((${geo#*x} / 2 - 65)) click 1
+  xdotool key --window "$wid" ctrl+a
+  xdotool type --delay 15 "$1"
+  xdotool key --window "$wid" Tab
+  xdotool type --delay 15 "$2"
+}
+
 # Whether the program has ended; `eventually gone` waits for it (e.g. a confirmed close).
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 

@@ -17,30 +17,11 @@ build=$2
 shots=$3
 faketime_lib=$4
 program=$runlocal
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  bash "$runlocal" --stop >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# Each step needs the one before it: the first failure ends the run.
-die() {
-  echo "FAIL: $*"
-  import -window root "$shots/local_service_failed.png"
-  echo "--- service log"; tail -n 30 "$slog" 2>/dev/null
-  echo "--- app log"; grep -E 'route|sync|ws|WARN|CRIT|http' "$log" 2>/dev/null | tail -n 30
-  exit 1
-}
+failed_shot=local_service_failed
+app_lines='route|sync|ws|WARN|CRIT|http'
 click_pause=0 shot_pause=0
-source "$(dirname "$0")/flow_lib.sh"
 export TZ=Asia/Shanghai
-start_keyring "$work/keyring" || exit 1
-# A port of its own, so parallel runs and a running `make run` service are left alone.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
-slog=$work/service/service.log
+source "$(dirname "$0")/local_service_lib.sh"
 email=ann@example.com
 password='Local-pw-2931'
 
@@ -54,11 +35,7 @@ device() {  # name: a fresh HOME, the program started on it through run-local, o
   cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
 }
 sign_in() {
-  xdotool mousemove --window "$wid" "$cx" $((cy - 65)) click 1   # the e-mail field
-  xdotool key --window "$wid" ctrl+a
-  xdotool type --delay 15 "$email"
-  xdotool key --window "$wid" Tab
-  xdotool type --delay 15 "$password"
+  fill_sign_in "$email" "$password"
   xdotool key --window "$wid" Return
   settled 0 / || die "$1 did not sign in"
   keyring_answered 0  # the sign-in's cookie went to the keyring

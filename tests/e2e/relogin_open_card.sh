@@ -64,13 +64,7 @@ shot relogin_login_page
 grep -q "$typed" < <(latest it_content) || die "the typed text is not in the day's record: $(latest it_content)"
 
 # Signed in again: the day, changed while signed out of nothing, goes up with the sync.
-geo=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
-width=${geo%x*}; height=${geo#*x}
-xdotool mousemove --window "$wid" $((width / 2)) $((height / 2 - 65)) click 1   # the e-mail field
-xdotool key --window "$wid" ctrl+a
-xdotool type --delay 15 "$email"
-xdotool key --window "$wid" Tab
-xdotool type --delay 15 "$password"
+fill_sign_in "$email" "$password"
 m=$(mark)
 xdotool key --window "$wid" Return
 signed_in=$m

@@ -19,23 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Request request(const std::string& method, const std::string& path, const std::string& cookie = "",
-                std::string body = "") {
-  Request r;
-  r.method = method;
-  const auto q = path.find('?');
-  r.path = path.substr(0, q);
-  r.rawPath = r.path;
-  if (q != std::string::npos) {
-    const std::string query = path.substr(q + 1);
-    const auto eq = query.find('=');
-    r.query.emplace_back(query.substr(0, eq), query.substr(eq + 1));
-  }
-  if (!cookie.empty()) r.headers["cookie"] = cookie;
-  r.body = std::move(body);
-  return r;
-}
-
 Json envelopeOf(const Reply& reply) { return Json::parse(reply.body, nullptr, false); }
 
 class CloudServiceTest : public ServiceFixture {
@@ -43,7 +26,6 @@ class CloudServiceTest : public ServiceFixture {
   Json post(const std::string& path, const std::string& body, const std::string& cookie = "sid=ann") {
     return envelopeOf(service_->handle(request("POST", path, cookie, body)));
   }
-
 };
 
 TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
@@ -202,7 +184,7 @@ TEST_F(CloudServiceTest, RefusalsAreWordedInTheClientsLanguage) {
   EXPECT_EQ(envelopeOf(service_->handle(good))["result"], 1);
 }
 
-TEST(CloudServiceAccounts, RegistrationSignInAndSignOutWithHashedPasswordsAndMailedCodes) {
+TEST_F(CloudServiceTest, RegistrationSignInAndSignOutWithHashedPasswordsAndMailedCodes) {
   test::TempHome home;
   const std::string path = (home.home() / "service.db").string();
   std::string error;

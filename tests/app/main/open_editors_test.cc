@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/modules/editor/pages/day_card_fixture.h"
+#include "fakes/captured_log.h"
 #include "framework/event.h"
 #include "main/app_shortcuts.h"
 #include "main/close_question.h"
@@ -39,40 +39,6 @@ namespace moravin {
 namespace {
 
 constexpr const char* kDay = "2024-03-21";
-
-// The critical lines written through GLib while installed (Logger::error writes those).
-class CriticalLog final {
- public:
-  static void install() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_log_set_writer_func(&CriticalLog::write, nullptr, nullptr); });
-  }
-  static std::vector<std::string> take() {
-    std::lock_guard lock(mutex());
-    return std::exchange(lines(), {});
-  }
-
- private:
-  static GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-    if ((level & G_LOG_LEVEL_CRITICAL) != 0) {
-      for (gsize i = 0; i < count; ++i) {
-        if (std::string_view(fields[i].key) == "MESSAGE" && fields[i].length < 0) {
-          std::lock_guard lock(mutex());
-          lines().emplace_back(static_cast<const char*>(fields[i].value));
-        }
-      }
-    }
-    return g_log_writer_default(level, fields, count, data);
-  }
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> l;
-    return l;
-  }
-};
 
 class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
  protected:
@@ -235,16 +201,17 @@ TEST_F(OpenEditorsTest, TheCloseQuestionSaysWhenTypedTextWouldBeLost) {
 // On a termination signal nobody can be asked: a text that cannot be stored is logged as
 // lost, and nothing is logged when it was stored.
 TEST_F(OpenEditorsTest, TheEndOnASignalLogsTypedTextThatCouldNotBeStored) {
-  CriticalLog::install();
+  test::CapturedLog::install();
   ASSERT_NE(openTyped("typedbeforesignal"), nullptr);
-  CriticalLog::take();
+  test::CapturedLog::clear();
   {
     test::FullDisk full;
     OpenEditors::saveAtExit();
   }
   // The failed write logs its own error too; one line says that the text is lost.
   const auto losses = [] {
-    const std::vector<std::string> lines = CriticalLog::take();
+    const std::vector<std::string> lines = test::CapturedLog::lines();
+    test::CapturedLog::clear();
     return std::count_if(lines.begin(), lines.end(),
                          [](const std::string& line) { return line.find("typed text is lost") != std::string::npos; });
   };

@@ -2,21 +2,15 @@
 
 #include <glib.h>
 #include <glibmm/main.h>
-#include <gtkmm/label.h>
 
-#include <memory>
-
-#include "components/dialog/dialog_util.h"
 #include "framework/ui/navigator.h"
-#include "init/constants.h"
+#include "modules/main/pages/notice_alert.h"
 #include "res/language/language_service.h"
 #include "services/auth/secret_store.h"
 
 namespace moravin {
 
 namespace {
-
-constexpr int kCookieNoticeWidthChars = 44;  // the alert card's text width, as the other start-up notices
 
 enum class Told { no, owed, shown };
 Told gCookieNoticeTold = Told::no;
@@ -40,22 +34,7 @@ void CookieNotKeptNotice::watch(SecretStore& secrets) {
 void CookieNotKeptNotice::showIfOwed() {
   // Before the first page there is no window to speak in: the splash asks again.
   if (gCookieNoticeTold != Told::owed || Navigator::root() == nullptr) return;
-  auto* label = Gtk::make_managed<Gtk::Label>(text());
-  label->get_style_context()->add_class("alert-content");
-  label->set_line_wrap(true);
-  label->set_max_width_chars(kCookieNoticeWidthChars);
-  label->set_justify(Gtk::JUSTIFY_LEFT);
-  label->set_xalign(0);
-  label->set_margin_top(static_cast<int>(10 * scaleFactor));
-  label->set_margin_bottom(static_cast<int>(5 * scaleFactor));
-  label->set_margin_start(static_cast<int>(16 * scaleFactor));
-  label->set_margin_end(static_cast<int>(16 * scaleFactor));
-  DialogAlertOptions options;
-  options.contentWidget = label;
-  auto id = std::make_shared<DialogHost::Id>(0);
-  *id = DialogUtil::showCupertinoAlertDialog(
-      "", nullptr, LanguageService::tr("confirm"), [id] { DialogUtil::close(*id); }, title(), options);
-  if (*id == 0) return;  // no dialog host yet: still owed
+  if (showNoticeAlert(title(), text()) == 0) return;  // no dialog host yet: still owed
   gCookieNoticeTold = Told::shown;
   g_debug("keyring notice shown: %s", text().c_str());
 }

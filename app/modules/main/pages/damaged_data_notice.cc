@@ -1,21 +1,14 @@
 #include "modules/main/pages/damaged_data_notice.h"
 
 #include <glib.h>
-#include <gtkmm/label.h>
 
 #include <algorithm>
-#include <memory>
 
-#include "components/dialog/dialog_util.h"
-#include "init/constants.h"
+#include "modules/main/pages/notice_alert.h"
 #include "res/language/language_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 
 namespace moravin {
-
-namespace {
-constexpr int kWidthChars = 44;  // the alert card's text width
-}  // namespace
 
 std::string DamagedDataNotice::text(const std::vector<HiveBox::Damage>& damage) {
   std::string out;
@@ -37,25 +30,8 @@ void DamagedDataNotice::showOnce() {
   std::string oneLine = body;
   std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
   g_debug("damaged data notice shown: %s", oneLine.c_str());
-  // Paths have no spaces to wrap at: they break anywhere.
-  auto* label = Gtk::make_managed<Gtk::Label>(body);
-  label->get_style_context()->add_class("alert-content");
-  label->set_line_wrap(true);
-  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label->set_max_width_chars(kWidthChars);
-  label->set_justify(Gtk::JUSTIFY_LEFT);
-  label->set_xalign(0);
-  label->set_margin_top(static_cast<int>(10 * scaleFactor));
-  label->set_margin_bottom(static_cast<int>(5 * scaleFactor));
-  label->set_margin_start(static_cast<int>(16 * scaleFactor));
-  label->set_margin_end(static_cast<int>(16 * scaleFactor));
-  DialogAlertOptions options;
-  options.barrierDismissible = false;  // read before it goes: only its button closes it
-  options.contentWidget = label;
-  auto id = std::make_shared<DialogHost::Id>(0);
-  *id = DialogUtil::showCupertinoAlertDialog(
-      "", nullptr, LanguageService::tr("confirm"), [id] { DialogUtil::close(*id); },
-      LanguageService::tr("damagedDataTitle"), options);
+  // Read before it goes; its paths have no spaces to wrap at.
+  showNoticeAlert(LanguageService::tr("damagedDataTitle"), body, {.buttonOnly = true, .breakAnywhere = true});
 }
 
 }  // namespace moravin

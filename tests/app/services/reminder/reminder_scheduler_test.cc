@@ -18,7 +18,20 @@ using test::kOnce;
 using test::localAt;
 using Strings = std::vector<std::string>;
 
-class ReminderSchedulerTest : public test::ReminderFixture {};
+class ReminderSchedulerTest : public test::ReminderFixture {
+ protected:
+  // More reminders than a slice of the deal, all at 09:00 of 10 March, queued at 08:59:57
+  // and not dealt yet; returns how many.
+  std::size_t queueHeavyDeal() {
+    const std::size_t count = 2 * ReminderScheduler::kDealSlice + 1;
+    for (std::size_t i = 0; i < count; ++i) put("e" + std::to_string(i), "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+    clock_.set(localAt(2026, 3, 10, 8, 59, 57));
+    start();
+    for (std::size_t i = 0; i < count; ++i) scheduler_->addReminder("e" + std::to_string(i), false);
+    scheduler_->cancelAllReminders();
+    return count;
+  }
+};
 
 // Now is Tuesday 2026-03-10 10:00 (Asia/Shanghai).
 TEST_F(ReminderSchedulerTest, EachSlotRingsAtItsOwnMoment) {
@@ -197,12 +210,7 @@ TEST_F(ReminderSchedulerTest, ADealLeftForTheIdleLoopMissesNothing) {
 // A heavy load's deal goes over several idle turns, so a frame or a timer due meanwhile
 // runs between them; ticks pass over nothing until the last turn, then ring what passed.
 TEST_F(ReminderSchedulerTest, AHeavyDealIsDealtOverSeveralTurnsAndMissesNothing) {
-  constexpr std::size_t kCount = 2 * ReminderScheduler::kDealSlice + 1;
-  for (std::size_t i = 0; i < kCount; ++i) put("e" + std::to_string(i), "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
-  clock_.set(localAt(2026, 3, 10, 8, 59, 57));
-  start();
-  for (std::size_t i = 0; i < kCount; ++i) scheduler_->addReminder("e" + std::to_string(i), false);
-  scheduler_->cancelAllReminders();
+  const std::size_t kCount = queueHeavyDeal();
   scheduler_->dealReminderQueueSoon();
   // A timer due during the deal: the turn after the first slice runs it.
   std::size_t plannedWhenTimerRan = 0;
@@ -224,12 +232,7 @@ TEST_F(ReminderSchedulerTest, AHeavyDealIsDealtOverSeveralTurnsAndMissesNothing)
 TEST_F(ReminderSchedulerTest, ARunOfDefaultIdlesDoesNotHoldTheDeal) {
   // Work that goes on in default-priority idles (an import's stretches, a tab's card
   // slices) for as long as it likes: the deal, and so the ringing, goes on beside it.
-  constexpr std::size_t kCount = 2 * ReminderScheduler::kDealSlice + 1;
-  for (std::size_t i = 0; i < kCount; ++i) put("e" + std::to_string(i), "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
-  clock_.set(localAt(2026, 3, 10, 8, 59, 57));
-  start();
-  for (std::size_t i = 0; i < kCount; ++i) scheduler_->addReminder("e" + std::to_string(i), false);
-  scheduler_->cancelAllReminders();
+  const std::size_t kCount = queueHeavyDeal();
   constexpr int kBusyTurns = 20000;
   int busyTurns = 0;
   bool busy = true;

@@ -86,6 +86,22 @@ year_month_day today() { return year_month_day{floor<days>(RecordClock::now())};
 // The first widget named `name` under `root`.
 class HomeScreens : public test::WindowTest {
  protected:
+  // The home tab in list view over an agenda of `entries` (newest first), once its list
+  // is built and has slid to today.
+  HomePage& showAgenda(std::shared_ptr<std::vector<CalendarListItem>> entries) {
+    const std::string todayKey = RecordStamp::dayText(today());
+    CalendarListController::Sources sources;
+    sources.input = [] { return CalendarListHelper::Input{}; };
+    sources.build = [entries](CalendarListHelper::Input) { return *entries; };
+    sources.sortDown = [] { return true; };
+    sources.today = [todayKey] { return todayKey; };
+    Registry::instance().put(std::make_unique<CalendarListController>(sources));
+    config_->viewMode(EViewMode::list);
+    HomePage& page = show();
+    EXPECT_TRUE(test::pumpUntil([&] { return page.listPage().shownState() == "list"; }));
+    settle(700'000);  // the slide to today
+    return page;
+  }
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped()) return;
@@ -783,7 +799,6 @@ TEST_F(HomeScreens, AnIdleWindowRunsNoFrames) {
 // over a column of every card.
 TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
   constexpr int kToday = 100;
-  const std::string todayKey = RecordStamp::dayText(today());
   auto entries = std::make_shared<std::vector<CalendarListItem>>();
   const auto entryOn = [&](int daysAhead, int n) {
     CalendarListItem item;
@@ -794,18 +809,9 @@ TEST_F(HomeScreens, TheAgendaBuildsCardsOnlyAroundWhatIsShown) {
     return item;
   };
   for (int i = 0; i < 300; ++i) entries->push_back(entryOn(kToday - i, i));
-  CalendarListController::Sources sources;
-  sources.input = [] { return CalendarListHelper::Input{}; };
-  sources.build = [entries](CalendarListHelper::Input) { return *entries; };
-  sources.sortDown = [] { return true; };
-  sources.today = [todayKey] { return todayKey; };
-  Registry::instance().put(std::make_unique<CalendarListController>(sources));
-  config_->viewMode(EViewMode::list);
-  HomePage& page = show();
+  HomePage& page = showAgenda(entries);
   CalendarListPage& list = page.listPage();
   CalendarListController& controller = CalendarListController::to();
-  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
-  settle(700'000);  // the slide to today
   ASSERT_EQ(controller.todayIndex, kToday);
   ASSERT_EQ(controller.shownItems.size(), 120u);
   auto adjustment = list.scroller().get_vadjustment();
@@ -923,7 +929,6 @@ TEST_F(HomeScreens, TheRingStaysOnTheDayWhoseCardClosed) {
 // Tab walks the agenda's cards into view: the card with the keyboard is on screen, also
 // when it was one of the cards made below the shown part.
 TEST_F(HomeScreens, TabBringsTheAgendasCardIntoView) {
-  const std::string todayKey = RecordStamp::dayText(today());
   auto entries = std::make_shared<std::vector<CalendarListItem>>();
   for (int i = 0; i < 60; ++i) {
     CalendarListItem item;
@@ -931,17 +936,7 @@ TEST_F(HomeScreens, TabBringsTheAgendasCardIntoView) {
     item.lines = {"Entry " + std::to_string(i), "second line"};
     entries->push_back(item);
   }
-  CalendarListController::Sources sources;
-  sources.input = [] { return CalendarListHelper::Input{}; };
-  sources.build = [entries](CalendarListHelper::Input) { return *entries; };
-  sources.sortDown = [] { return true; };
-  sources.today = [todayKey] { return todayKey; };
-  Registry::instance().put(std::make_unique<CalendarListController>(sources));
-  config_->viewMode(EViewMode::list);
-  HomePage& page = show();
-  CalendarListPage& list = page.listPage();
-  ASSERT_TRUE(test::pumpUntil([&] { return list.shownState() == "list"; }));
-  settle(700'000);
+  CalendarListPage& list = showAgenda(entries).listPage();
   auto adjustment = list.scroller().get_vadjustment();
   const auto cardIndex = [&](const Gtk::Widget* widget) {
     for (int i : list.builtCards()) {

@@ -38,6 +38,18 @@ namespace {
 
 class EventTabsTest : public EventUiTest {
  protected:
+  // `count` one-off reminders on one day, a minute apart, stored as one save.
+  void seedReminders(std::size_t count) {
+    std::vector<std::shared_ptr<EventTable>> events;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto e = makeEvent(fmt::format("r{:04d}", i), 2, fmt::format("Reminder {}", i), "2024-03-21",
+                         R"({"FREQ":"DAILY","COUNT":1})");
+      e->set_ev_reminder(fmt::format(R"({{"h":{},"m":{}}})", i / 60 % 24, i % 60));
+      events.push_back(e);
+    }
+    service_->updateAndSaveEvents(events);
+    pumpPending();
+  }
   void TearDown() override {
     if (host_) {
       while (host_->closeTop()) {
@@ -348,15 +360,7 @@ TEST_F(EventTabsTest, AHiddenTabMakesItsCardsWhenShown) {
 // slice was made, the view fell back to the top and the focused card was gone).
 TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
   constexpr std::size_t kEvents = 300;
-  std::vector<std::shared_ptr<EventTable>> events;
-  for (std::size_t i = 0; i < kEvents; ++i) {
-    auto e = makeEvent(fmt::format("r{:04d}", i), 2, fmt::format("Reminder {}", i), "2024-03-21",
-                       R"({"FREQ":"DAILY","COUNT":1})");
-    e->set_ev_reminder(fmt::format(R"({{"h":{},"m":{}}})", i / 60 % 24, i % 60));
-    events.push_back(e);
-  }
-  service_->updateAndSaveEvents(events);
-  pumpPending();
+  seedReminders(kEvents);
   auto& page = show<NotifyPage>();
   focusWindow(*window_);
   const std::size_t slice = static_cast<std::size_t>(EventTabPage::kSliceRows * page.shownColumns());
@@ -389,13 +393,19 @@ TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
   ASSERT_GE(items.size(), made) << "the rebuild made fewer cards than were shown";
   Gtk::Widget* focus = window_->get_focus();
   EXPECT_TRUE(focus != nullptr && focus->is_ancestor(*items[far])) << "the keyboard left its card";
-  pumpFor(std::chrono::milliseconds{250});  // the new cards' layout
+  // Until the new cards are laid out, the view has not had its chance to move.
+  const auto laidOut = [&] {
+    const auto now = cards<NotifyItem>(&page);
+    return now.size() > far && now[far]->get_allocated_height() > 1 &&
+           adjustment->get_upper() >= value + adjustment->get_page_size();
+  };
+  ASSERT_TRUE(pumpUntil(laidOut));
   EXPECT_NEAR(adjustment->get_value(), value, 1.0) << "the view moved";
   snap("tab_notify_rebuilt_far_down_light");
   // A theme switch builds the tab again too.
   ThemeService::getInstance().changeTheme(EThemeMode::dark);
   ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
-  pumpFor(std::chrono::milliseconds{250});
+  ASSERT_TRUE(pumpUntil(laidOut));
   EXPECT_NEAR(adjustment->get_value(), value, 1.0) << "the view moved in the dark";
   snap("tab_notify_rebuilt_far_down_dark");
   ThemeService::getInstance().changeTheme(EThemeMode::light);
@@ -407,15 +417,7 @@ TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
 // is scrolled toward them, so opening it never holds the window.
 TEST_F(EventTabsTest, ManyRemindersAreMadeSliceBySliceAsTheViewNearsThem) {
   constexpr std::size_t kEvents = 1500;
-  std::vector<std::shared_ptr<EventTable>> events;
-  for (std::size_t i = 0; i < kEvents; ++i) {
-    auto e = makeEvent(fmt::format("r{:04d}", i), 2, fmt::format("Reminder {}", i), "2024-03-21",
-                       R"({"FREQ":"DAILY","COUNT":1})");
-    e->set_ev_reminder(fmt::format(R"({{"h":{},"m":{}}})", i / 60 % 24, i % 60));
-    events.push_back(e);
-  }
-  service_->updateAndSaveEvents(events);
-  pumpPending();
+  seedReminders(kEvents);
   auto& page = show<NotifyPage>();
   const auto& order = page.controller().events();
   ASSERT_EQ(order.size(), kEvents);

@@ -1,0 +1,29 @@
+# The set-up of the flows that drive the program through scripts/run-local against a
+# service of their own: a work folder removed at the end with the programs and the
+# service, a `die` that ends the run with a screenshot and both logs' last lines, an
+# unlocked keyring, a free port and the service's data under the work folder. Sourced
+# after `runlocal`, `build`, `shots`, `failed_shot` (the failure screenshot's name),
+# `app_lines` (a grep -E pattern of the app log lines a failure shows) and the flow's
+# `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port` and `slog`.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  bash "$runlocal" --stop >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Each step needs the one before it: the first failure ends the run.
+die() {
+  echo "FAIL: $*"
+  import -window root "$shots/$failed_shot.png"
+  echo "--- service log"; tail -n 30 "$slog" 2>/dev/null
+  echo "--- app log"; grep -E "$app_lines" "$log" 2>/dev/null | tail -n 40
+  exit 1
+}
+source "$(dirname "${BASH_SOURCE[0]}")/flow_lib.sh"
+start_keyring "$work/keyring" || exit 1
+# A port of its own, so parallel runs and a running `make run` service are left alone.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
+slog=$work/service/service.log

@@ -38,6 +38,9 @@ class CardTabPage : public Gtk::Box {
   // The widget that holds the cards (once, from the subclass's constructor).
   void setBody(Gtk::Widget& body);
   void rebuild();
+  // Connections and timers that end with the page. A subclass whose connections reach its
+  // own members clears it in its destructor, before those members go.
+  [[nodiscard]] Lifetime& lifetime() { return lifetime_; }
   // Shows the read-only warning when the data space takes no change.
   [[nodiscard]] static bool refused();
   // A card's delete: refused on a read-only data space, else `remove` runs once the

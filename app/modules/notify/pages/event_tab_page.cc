@@ -31,9 +31,13 @@ EventTabPage::EventTabPage(EventTabController& controller, const char* titleKey,
   setBody(scroller_);
   // A scroll, or a layout that changed the height of the cards or of the view.
   auto adjustment = scroller_.get_vadjustment();
-  lifetime_.add(adjustment->signal_value_changed().connect([this] { scheduleSlice(); }));
-  lifetime_.add(adjustment->signal_changed().connect([this] { scheduleSlice(); }));
+  lifetime().add(adjustment->signal_value_changed().connect([this] { scheduleSlice(); }));
+  lifetime().add(adjustment->signal_changed().connect([this] { scheduleSlice(); }));
 }
+
+// The scroller's signals and the slice idle call into this page: they end before its
+// scroller and grid go, not with the frame's members after them.
+EventTabPage::~EventTabPage() { lifetime().clear(); }
 
 void EventTabPage::onItemTap(const std::shared_ptr<EventTable>& event) {
   if (controller_.editMode() || !event) return;
@@ -99,7 +103,7 @@ void EventTabPage::scheduleSlice() {
   const double below = adjustment->get_upper() - adjustment->get_value() - adjustment->get_page_size();
   if (below >= adjustment->get_page_size()) return;
   // The new cards' layout changes the adjustment again, which asks for the next slice.
-  slice_ = lifetime_.idle([this] { buildSlice(); });
+  slice_ = lifetime().idle([this] { buildSlice(); });
 }
 
 }  // namespace moravin

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/lifetime.h"
 #include "modules/notify/controllers/event_tab_controller.h"
 #include "modules/notify/pages/card_tab_page.h"
 
@@ -39,6 +38,7 @@ class EventTabPage : public CardTabPage {
 
  protected:
   EventTabPage(EventTabController& controller, const char* titleKey, const char* emptyKey, const char* emptyImage);
+  ~EventTabPage() override;
   // One card of the tab's kind.
   virtual Gtk::Widget* buildItem(const std::shared_ptr<EventTable>& event) = 0;
   bool fillBody(int columns) override;
@@ -62,7 +62,6 @@ class EventTabPage : public CardTabPage {
   std::size_t built_ = 0;
   int columns_ = 1;
   sigc::connection slice_;
-  Lifetime lifetime_;
 };
 
 }  // namespace moravin

@@ -2,6 +2,7 @@
 // out from the barrier around it, and the barrier dims the page under it.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <string>
@@ -21,8 +22,10 @@ int brightness(const Glib::RefPtr<Gdk::Pixbuf>& shot, int x, int y) {
   return (p[0] + p[1] + p[2]) / 3;
 }
 
+// The window as drawn now. The theme's transitions are off (see the test), so what is
+// drawn is the end state, however slowly the machine draws.
 Glib::RefPtr<Gdk::Pixbuf> capture(Gtk::Window& window) {
-  pumpFor(std::chrono::milliseconds{200});  // the layer's fade
+  pumpPending();
   window.get_window()->process_updates(true);
   return Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_allocated_width(), window.get_allocated_height());
 }
@@ -30,6 +33,7 @@ Glib::RefPtr<Gdk::Pixbuf> capture(Gtk::Window& window) {
 class AlertCardTest : public PickerWidgetTest {
  protected:
   void TearDown() override {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
     ThemeService::getInstance().changeTheme(EThemeMode::light);
     ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
     PickerWidgetTest::TearDown();
@@ -39,6 +43,8 @@ class AlertCardTest : public PickerWidgetTest {
 // In the dark theme the card had the page's colour and the barrier's black dimmed nothing
 // one could see: the alert was text floating on the page.
 TEST_F(AlertCardTest, TheCardStandsOutAndThePageIsDimmedInBothThemes) {
+  // No colour is read half way through a theme switch's transition.
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
   ShellStyle::install(1.0);
   window_->get_style_context()->add_class("moravin");  // the page background of the theme
   // A white patch of the page, away from where the alert shows.

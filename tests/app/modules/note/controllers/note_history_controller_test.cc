@@ -127,14 +127,17 @@ TEST_F(NoteHistoryControllerTest, AFailedDownloadShowsLocalVersionsAndALateReply
   ASSERT_TRUE(test::pumpUntil([&] { return failed.status() == ApiCallStatus::error; }));
   EXPECT_EQ(titles(failed).size(), 3u);
 
-  // The page closes while the download is held: its reply changes nothing.
+  // The page closes while the download is held: closing cancels its call, so the reply
+  // the server then sends changes nothing stored and brings no page back.
   cloud_.fault("api/note/download", test::Fault{.hold = true}, 1);
-  auto& late = open();
+  (void)open();
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount("api/note/download") == 2; }));
+  const std::string storedHistory = notes->getNoteByUniqueId("note_1")->nt_history.value_or("");
   Registry::instance().remove<NoteHistoryController>(true);
-  cloud_.release("api/note/download");
-  test::pumpFor(std::chrono::milliseconds{250});
-  (void)late;
+  ASSERT_EQ(cloud_.release("api/note/download"), 1u);
+  test::pumpPending();
+  EXPECT_EQ(notes->getNoteByUniqueId("note_1")->nt_history.value_or(""), storedHistory);
+  EXPECT_EQ(Registry::instance().find<NoteHistoryController>(), nullptr) << "the closed page came back";
 }
 
 TEST_F(NoteHistoryControllerTest, RestoreWritesTheVersionAndKeepsTheStatus) {

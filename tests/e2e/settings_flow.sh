@@ -154,6 +154,7 @@ if start "$home" restart; then
   m=$(mark)
   click 30 $((height - 42))
   await 'navigator 2: route /accountset$' "$m" || die "settings did not open after the restart"
+  settled "$m" /accountset   # its pane laid out: the items' places are logged
   item 4 /otherset
   shot settings_after_restart
   for kv in "calendar_disp_month 1" "calendar_max_row 6" "calendar_start_day_of_week 7" "calendar_show_lunar false" \

@@ -36,14 +36,20 @@ item() {  # pane item $1, waits for its route $2
 list_shown() { await 'dialog [0-9]+ shown: dropdown$' "$1"; }
 # Waits until the drop-down list opened after line $1 has closed.
 list_closed() { await 'dialog [0-9]+ closed: dropdown$' "$1" || die "the list did not close"; }
-choose() {  # drop-down of row $1, entry $2
+choose() {  # drop-down of row $1, entry $2; sets `picked`
   local m; m=$(mark)
   click_place "setting row $1" 30
   await "dropdown entry $2 at" "$m" || { die "row $1 opened no list"; return 1; }
   list_shown "$m" || { die "row $1's list never showed"; return 1; }
+  picked=$(mark)
   click_place "dropdown entry $2"
   list_closed "$m"
 }
+# Waits until the page built again for the last choice has laid out its row $1. The page
+# is built anew a loop turn or two after the list closed: a click sent before lands on the
+# previous build's row, which may still be disabled (six rows before floating months) or
+# go before the button is released.
+relaid() { await "setting row $1 at" "$picked" || die "the page was not built again for the choice before row $1"; }
 choose_by_keys() {  # drop-down of row $1, $2 steps down from the current entry, Enter
   local m; m=$(mark)
   click_place "setting row $1" 30
@@ -80,9 +86,9 @@ if start "$home" first; then
 
   # Calendar (Chinese rows): 0 months, 1 rows, 5 text size, 9 lunar, 15 first weekday.
   item 2 /calendarset
-  choose 0 1                 # floating months
-  choose 1 5                 # 6 rows
-  choose 15 6                # Sunday
+  choose 0 1 && relaid 1     # floating months, which enables the rows below
+  choose 1 5 && relaid 15    # 6 rows
+  choose 15 6 && relaid 9    # Sunday
   m=$(mark)
   click_place "setting row 9" 30   # lunar off
   await 'setting row 9 at' "$m"    # laid out again with the switch off
@@ -148,6 +154,7 @@ if start "$home" restart; then
   m=$(mark)
   click 30 $((height - 42))
   await 'navigator 2: route /accountset$' "$m" || die "settings did not open after the restart"
+  settled "$m" /accountset   # its pane laid out: the items' places are logged
   item 4 /otherset
   shot settings_after_restart
   for kv in "calendar_disp_month 1" "calendar_max_row 6" "calendar_start_day_of_week 7" "calendar_show_lunar false" \

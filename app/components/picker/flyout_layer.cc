@@ -54,6 +54,19 @@ class FlyoutBarrier final : public Gtk::EventBox {
   }
 };
 
+// Fades `content` in from where it was just placed, over frames.
+void fadeIn(Gtk::Widget& content, DialogHost::Id id, const std::string& shown) {
+  const gint64 start = g_get_monotonic_time();
+  content.add_tick_callback([&content, start, id, shown](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const double t = std::clamp((clock->get_frame_time() - start) / 1000.0 / kFadeMs, 0.0, 1.0);
+    content.set_opacity(t);
+    if (t < 1.0) return true;
+    // Placed and faded in: end-to-end runs click into it or read it then (debug level).
+    Glib::signal_idle().connect_once([id, shown] { g_debug("dialog %u shown: %s", id, shown.c_str()); });
+    return false;
+  });
+}
+
 }  // namespace
 
 DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Place place,
@@ -88,24 +101,19 @@ DialogHost::Id FlyoutLayer::open(Gtk::Widget& anchor, Gtk::Widget* content, Plac
       return;  // placed already; moving again would only ask for another allocation
     }
     *last = b;
-    // Applied after this allocation: a size or position set inside it would not be laid
-    // out until something else asked for a new one.
-    Glib::signal_idle().connect_once(sigc::track_obj(
-        [fixed, content, b] {
-          content->set_size_request(b.width, b.height);
-          fixed->move(*content, b.left, b.top);
-        },
-        *content));
-    if (!first) return;
-    const gint64 start = g_get_monotonic_time();
-    content->add_tick_callback([content, start, id, shown](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-      const double t = std::clamp((clock->get_frame_time() - start) / 1000.0 / kFadeMs, 0.0, 1.0);
-      content->set_opacity(t);
-      if (t < 1.0) return true;
-      // Placed and faded in: end-to-end runs click into it or read it then (debug level).
-      Glib::signal_idle().connect_once([id, shown] { g_debug("dialog %u shown: %s", id, shown.c_str()); });
-      return false;
-    });
+    // Applied after this allocation (a size or position set inside it would not be laid
+    // out until something else asked for a new one), yet ahead of the next frame: a plain
+    // idle waits behind every frame while frames come late (a busy machine), and the
+    // content would fade in at the layer's corner and log "shown" before it moved.
+    Glib::signal_idle().connect_once(
+        sigc::track_obj(
+            [fixed, content, b, first, id, shown] {
+              content->set_size_request(b.width, b.height);
+              fixed->move(*content, b.left, b.top);
+              if (first) fadeIn(*content, id, shown);
+            },
+            *content),
+        Glib::PRIORITY_HIGH_IDLE);
   });
   barrier->show_all();
   return id;

@@ -1,8 +1,13 @@
-// The drop-down list of texts on real widgets: choosing by row and by keyboard, and
-// closing without a choice.
+// The drop-down list of texts on real widgets: choosing by row and by keyboard, closing
+// without a choice, and fading in only where it is placed.
 #include "components/picker/drop_down_button.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "picker_widget_fixture.h"
 
@@ -68,6 +73,44 @@ TEST_F(PickerWidgetTest, DropDownEscapeChoosesNothing) {
   test::pumpPending();
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(button->selected(), 1);
+}
+
+TEST_F(PickerWidgetTest, DropDownListFadesInOnlyWhereItIsPlaced) {
+  auto* button = Gtk::make_managed<DropDownButton>(numbers(3), 0);
+  button->set_halign(Gtk::ALIGN_START);
+  button->set_margin_start(300);
+  button->set_margin_top(200);
+  content_->pack_start(*button, false, false);
+  show();
+  // A loaded machine: work that outranks a plain idle keeps the loop busy between frames,
+  // which still come. Frames alone must bring the list to its place before they show it.
+  sigc::connection busy = Glib::signal_idle().connect([] { return true; }, Glib::PRIORITY_HIGH_IDLE + 30);
+  button->popup();
+  ASSERT_TRUE(button->isOpen());
+  Gtk::Widget* card = button->list();
+  while (card && !card->get_style_context()->has_class("moravin-dropdown-popover")) card = card->get_parent();
+  ASSERT_NE(card, nullptr);
+  std::vector<std::pair<int, int>> seen;  // where the card was drawn while not transparent
+  card->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        int x = 0, y = 0;
+        if (card->get_opacity() > 0 && card->translate_coordinates(*window_, 0, 0, x, y)) seen.emplace_back(x, y);
+        return false;
+      },
+      false);
+  const bool fadedIn = test::pumpUntil([&] { return card->get_opacity() >= 1.0 && !seen.empty(); });
+  busy.disconnect();
+  ASSERT_TRUE(fadedIn);
+  // Where it rests once nothing holds the loop: under the face.
+  std::optional<std::pair<int, int>> rest;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    int x = 0, y = 0;
+    if (card->translate_coordinates(*window_, 0, 0, x, y) && y > 200) rest.emplace(x, y);
+    return rest.has_value();
+  }));
+  std::erase(seen, *rest);
+  EXPECT_TRUE(seen.empty()) << "drawn at " << seen.front().first << "," << seen.front().second << ", placed at "
+                            << rest->first << "," << rest->second;
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ struct State {
   std::deque<std::shared_ptr<Walk>> walks;
   bool busy = false;  // a walk runs or waits for the worker
   std::size_t backgroundDecodes = 0;
+  std::size_t walksFinished = 0;
   Lifetime lifetime;  // last: cancels the timers and worker results first
 };
 
@@ -136,6 +137,7 @@ void runWalks(State& s) {
     const std::shared_ptr<Walk> finished = s.walks.front();
     s.walks.pop_front();
     finished->done(!finished->stopped);
+    ++s.walksFinished;
   }
   s.busy = false;
 }
@@ -440,6 +442,11 @@ std::optional<Json> ChannelUtil::parseData(const std::string& text, std::string*
 std::size_t ChannelUtil::backgroundDecodes() {
   const std::unique_ptr<State>& s = state();
   return s ? s->backgroundDecodes : 0;
+}
+
+std::size_t ChannelUtil::walksFinished() {
+  const std::unique_ptr<State>& s = state();
+  return s ? s->walksFinished : 0;
 }
 
 }  // namespace moravin

@@ -67,6 +67,9 @@ class ChannelUtil final {
 
   // Values decoded on the background worker so far in this run.
   [[nodiscard]] static std::size_t backgroundDecodes();
+  // Batches (a transform's or an import's entries) walked to their end so far in this
+  // run, their result reported.
+  [[nodiscard]] static std::size_t walksFinished();
 };
 
 }  // namespace moravin

@@ -265,11 +265,12 @@ TEST_F(ChannelUtilTest, AnImportThatCannotBeWrittenIsCountedAsFailedAndImportsLa
 }
 
 TEST_F(ChannelUtilTest, EmptyBatchesOfBothForms) {
+  const std::size_t before = ChannelUtil::walksFinished();
   host_->call("finishSyncSysCalendar");
   host_->call("finishSyncSysCalendarIOS");
-  // The identifier form asks for one sync even when empty; nothing else happens.
-  waitFor([&] { return !sync_->requests.empty(); });
-  test::pumpFor(std::chrono::milliseconds{250});
+  // The identifier form asks for one sync even when empty; nothing else happens once both
+  // batches were walked to their end.
+  waitFor([&] { return ChannelUtil::walksFinished() == before + 2; });
   EXPECT_EQ(sync_->requests.size(), 1u);
   EXPECT_EQ(ToastUtil::currentText(), "");
 }

@@ -106,6 +106,20 @@ struct SecretStore::Request {
   sigc::connection bound;
   Answered answered;
   SecretService* service = nullptr;  // the proxy the call runs on, own reference; null while connecting
+
+  // Gives the call up after `wait` (replacing an earlier bound): cancelling lets libsecret
+  // give up its D-Bus call, and whatever it reports later is ignored; the operation goes
+  // on as if the keyring had failed.
+  void giveUpAfter(std::chrono::milliseconds wait) {
+    bound.disconnect();
+    bound = Glib::signal_timeout().connect(
+        [this] {
+          g_cancellable_cancel(cancellable);
+          store->settle(this, nullptr);
+          return false;
+        },
+        static_cast<unsigned>(wait.count()));
+  }
 };
 
 SecretStore::SecretStore(std::chrono::milliseconds wait, std::chrono::milliseconds promptWait,
@@ -190,15 +204,7 @@ void SecretStore::call(const Start& start, Answered answered) {
   auto* call = new Request{this, g_cancellable_new(), {}, std::move(answered),
                            service_ != nullptr ? SECRET_SERVICE(g_object_ref(service_)) : nullptr};
   inFlight_ = call;
-  call->bound = Glib::signal_timeout().connect(
-      [call] {
-        // Cancelling lets libsecret give up its D-Bus call; whatever it reports later
-        // is ignored: the operation goes on as if the keyring had failed.
-        g_cancellable_cancel(call->cancellable);
-        call->store->settle(call, nullptr);
-        return false;
-      },
-      static_cast<unsigned>(wait_.count()));
+  call->giveUpAfter(wait_);
   start(call->service, call->cancellable, &SecretStore::requestCompleted, call);
 }
 
@@ -208,15 +214,7 @@ void SecretStore::onPromptShown() {
   // prompt away under the user's fingers.
   Logger::info(log_topic::kAuth, "the keyring asks for its password; waiting for the answer");
   prompting_ = true;
-  Request* call = inFlight_;
-  call->bound.disconnect();
-  call->bound = Glib::signal_timeout().connect(
-      [call] {
-        g_cancellable_cancel(call->cancellable);
-        call->store->settle(call, nullptr);
-        return false;
-      },
-      static_cast<unsigned>(promptWait_.count()));
+  inFlight_->giveUpAfter(promptWait_);
 }
 
 void SecretStore::requestCompleted(GObject*, GAsyncResult* result, gpointer data) {

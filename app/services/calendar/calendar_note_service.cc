@@ -230,9 +230,17 @@ std::string CalendarNoteService::updateNoteLocalHistory(const NoteTable& note) c
     versions.insert(versions.begin(), note.toLocalJson());
     if (versions.size() > kMaxHistory) versions.pop_back();
   }
-  nlohmann::ordered_json history = nlohmann::ordered_json::object();
-  history["history"] = nlohmann::ordered_json(versions);
-  return JsonFields::dump(history);
+  // Written out as the dump of {"history": versions} would be, one version at a time, so
+  // that the older ones beyond the size are left out without a second dump.
+  std::string history = "{\"history\":[";
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    std::string version = JsonFields::dump(versions[i]);
+    if (i > 0 && history.size() + 1 + version.size() + 2 > kMaxHistoryBytes) break;
+    if (i > 0) history += ',';
+    history += version;
+  }
+  history += "]}";
+  return history;
 }
 
 bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {

@@ -42,6 +42,10 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   using NoteMap = InsertionMap<std::shared_ptr<NoteTable>>;
 
   static constexpr std::size_t kMaxHistory = 20;  // versions kept, newest first
+  // The versions kept are also cut to this many bytes of history text, the oldest going
+  // first; the newest is always kept. Every save writes the note with its whole history,
+  // so twenty full versions of a long note made each save twenty times its size.
+  static constexpr std::size_t kMaxHistoryBytes = 256 * 1024;
   // Later milliseconds tried for a new unique id that is taken already (see the events).
   static constexpr int kMaxIdAttempts = 100'000;
 
@@ -79,7 +83,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   // the write runs on the box's writer thread and `done` hears when it is on the disk.
   void stageDownloaded(const std::shared_ptr<NoteTable>& note, RecordBox<NoteTable>::Entries& staged);
   void saveStaged(RecordBox<NoteTable>::Entries& staged, HiveBox::WriteDone done = nullptr);
-  // The history text the note gets when saved now: {"history": [versions]}, newest first.
+  // The history text the note gets when saved now: {"history": [versions]}, newest first,
+  // at most kMaxHistory of them in at most kMaxHistoryBytes (but always the newest).
   [[nodiscard]] std::string updateNoteLocalHistory(const NoteTable& note) const;
   // Soft delete: status 2, modified, saved with history. False when the box did not take
   // it: the note is then as it was.

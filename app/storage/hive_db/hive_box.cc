@@ -55,6 +55,7 @@ void HiveBox::close() {
   for (const auto& [key, entry] : index_) unbind(entry.value);
   index_.clear();
   superseded_ = 0;
+  supersededBytes_ = 0;
   file_.close();
   open_ = false;
 }
@@ -176,6 +177,7 @@ HiveStatus HiveBox::settle() {
       const auto it = index_.find(frame.key);
       if (it != index_.end()) {
         unbind(it->second.value);
+        supersededBytes_ += it->second.length + frame.length;
         index_.erase(it);
         ++superseded_;
       }
@@ -185,6 +187,7 @@ HiveStatus HiveBox::settle() {
     if (!inserted) {
       unbind(it->second.value);
       ++superseded_;
+      supersededBytes_ += it->second.length;
     }
     it->second = Entry{std::move(d->values[i]), frame.offset, frame.length};
     bind(it->second.value, frame.key);
@@ -286,7 +289,10 @@ void HiveBox::take(const Entries& entries, const std::vector<std::pair<uint64_t,
     if (!inserted) {
       if (it->second.value != value) unbind(it->second.value);
       // A key carried again after a failed write replaces nothing in the file.
-      if (it->second.batch != kUnwritten) ++superseded_;
+      if (it->second.batch != kUnwritten) {
+        ++superseded_;
+        supersededBytes_ += it->second.length;
+      }
     }
     it->second = Entry{value, placed[i].first, placed[i].second, batch};
     bind(value, key);
@@ -418,9 +424,11 @@ HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
     g_warning("box %s: write failed, nothing was deleted: %s", name_.c_str(), status.message().c_str());
     return status;
   }
+  supersededBytes_ += batch.size();
   for (const auto& key : held) {
     const auto it = index_.find(key);
     unbind(it->second.value);
+    supersededBytes_ += it->second.length;
     index_.erase(it);
     ++superseded_;
   }
@@ -429,11 +437,13 @@ HiveStatus HiveBox::deleteAll(const std::vector<HiveKey>& keys) {
 }
 
 void HiveBox::compactIfNeeded() {
-  if (superseded_ <= kCompactMinSuperseded) return;
   // No live key left: every entry is superseded, so the ratio is unbounded.
-  if (!index_.empty() && static_cast<double>(superseded_) / static_cast<double>(index_.size()) <= kCompactRatio) {
-    return;
-  }
+  const bool manySuperseded =
+      superseded_ > kCompactMinSuperseded &&
+      (index_.empty() || static_cast<double>(superseded_) / static_cast<double>(index_.size()) > kCompactRatio);
+  const uint64_t liveBytes = file_.size() > supersededBytes_ ? file_.size() - supersededBytes_ : 0;
+  const bool bigSuperseded = supersededBytes_ > kCompactMinSupersededBytes && supersededBytes_ > liveBytes;
+  if (!manySuperseded && !bigSuperseded) return;
   const HiveStatus status = compact();
   if (!status.isOk()) g_warning("box %s: %s", name_.c_str(), status.message().c_str());
 }
@@ -471,6 +481,7 @@ HiveStatus HiveBox::compact() {
   if (!status.isOk()) return HiveStatus::failure("Could not compact box: " + status.message());
   for (size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
   superseded_ = 0;
+  supersededBytes_ = 0;
   return HiveStatus::success();
 }
 

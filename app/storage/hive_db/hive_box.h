@@ -38,6 +38,10 @@ class HiveBox {
   static constexpr size_t kCompactMinSuperseded = 60;
   // ...and they exceed this share of the live keys.
   static constexpr double kCompactRatio = 0.15;
+  // It also runs once the superseded frames take more bytes than this and more than the
+  // live ones: a few saves of a large record (a long note, a day of thousands of lines)
+  // would otherwise leave dozens of its old copies in the file before the count is reached.
+  static constexpr uint64_t kCompactMinSupersededBytes = 4u << 20;
   // A background open decodes on up to this many threads (at most half the cores), each
   // taking at least kFramesPerDecoder frames: a heavy box's records take most of their
   // decoding time in faulting in fresh memory, which threads do side by side, and the
@@ -121,6 +125,8 @@ class HiveBox {
 
   // Frames that replaced or deleted a live key since the file was last compacted.
   [[nodiscard]] size_t supersededCount() const { return superseded_; }
+  // The bytes of those frames (deletion frames included).
+  [[nodiscard]] uint64_t supersededBytes() const { return supersededBytes_; }
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const BoxFile& file() const { return file_; }
 
@@ -199,6 +205,7 @@ class HiveBox {
   std::set<HiveKey> unwritten_;
   std::map<HiveKey, Entry> index_;
   size_t superseded_ = 0;
+  uint64_t supersededBytes_ = 0;
   bool open_ = false;
   std::optional<Damage> damage_;
   std::unique_ptr<Decoding> decoding_;                 // an open whose records are not taken yet

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,66 @@ TEST_F(CalendarNoteServiceTest, HistoryKeepsTwentyVersionsAndDeleteAddsNoneWitho
   EXPECT_TRUE(notes_->getAllNotes().empty());
   EXPECT_EQ(notes_->getAllNotes({.includeDeleted = true}).size(), 1u);
   EXPECT_TRUE(notes_->isUnsyncDataExist());
+}
+
+// A note's text of at least `bytes`, in lines of words.
+std::string longText(std::size_t bytes, const std::string& word) {
+  std::string text;
+  while (text.size() < bytes) text += "a line of a long note about " + word + " and more\n";
+  return text;
+}
+
+// Every save writes the note with its whole history, and the upload's reply saves it once
+// more: a long note edited a few times must not fill its box with copies of itself.
+TEST_F(CalendarNoteServiceTest, ALongNoteEditedAgainAndAgainKeepsItsBoxSmall) {
+  const std::string text = longText(1'100'000, "everything");
+  auto note = notes_->createNewNote(std::nullopt, text, "", "Long");
+  ASSERT_NE(note, nullptr);
+  const std::string path = HiveDb::noteTable()->box().file().dataPath();
+  std::uintmax_t largest = std::filesystem::file_size(path);
+  for (int n = 1; n <= 8; ++n) {
+    // A one-word edit, as the editor saves it...
+    auto edited = std::make_shared<NoteTable>(*note);
+    edited->nt_content = text + "word" + std::to_string(n);
+    edited->nt_mdate = mdate(n);
+    edited->nt_mtime = true;
+    ASSERT_TRUE(notes_->updateAndSaveNote(edited));
+    largest = std::max(largest, std::filesystem::file_size(path));
+    // ...and as the upload's reply saves it again.
+    edited->nt_stime = n;
+    edited->nt_mtime = false;
+    ASSERT_TRUE(notes_->updateAndSaveNote(edited, {.bUpdate = false}));
+    largest = std::max(largest, std::filesystem::file_size(path));
+    note = edited;
+  }
+  EXPECT_LE(largest, 6 * text.size()) << "the box grew to " << largest << " bytes for a note of " << text.size();
+  EXPECT_EQ(historyDates(*note).front(), mdate(8)) << "the saved version is not in the history";
+
+  reopen();
+  notes_->initCalendarNoteService();
+  const auto stored = notes_->getNoteByUniqueId(*note->nt_unique_id);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->nt_content, text + "word8");
+  EXPECT_EQ(historyDates(*stored).front(), mdate(8));
+}
+
+// Versions beyond the history's size go oldest first; the newest stays even when it alone
+// is larger.
+TEST_F(CalendarNoteServiceTest, HistoryOfALongNoteDropsItsOldestVersionsFirst) {
+  const std::string text = longText(CalendarNoteService::kMaxHistoryBytes * 2 / 5, "plans");
+  auto note = notes_->createNewNote(std::nullopt, text, "", "Medium");
+  for (int n = 1; n <= 5; ++n) {
+    note->nt_content = text + std::to_string(n);
+    note->nt_mdate = mdate(n);
+    ASSERT_TRUE(notes_->updateAndSaveNote(note));
+  }
+  EXPECT_EQ(historyDates(*note), (std::vector<std::string>{mdate(5), mdate(4)}));
+  EXPECT_LE(note->nt_history->size(), CalendarNoteService::kMaxHistoryBytes);
+
+  note->nt_content = longText(CalendarNoteService::kMaxHistoryBytes, "everything");
+  note->nt_mdate = mdate(6);
+  ASSERT_TRUE(notes_->updateAndSaveNote(note));
+  EXPECT_EQ(historyDates(*note), std::vector<std::string>{mdate(6)});
 }
 
 TEST_F(CalendarNoteServiceTest, ListsSortLastModifiedFirstAndFilterBySubAccount) {

@@ -9,7 +9,6 @@
 #include "services/auth/auth_group_service.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
-#include "services/auth/sign_out_route.h"
 #include "services/auth/sub_account_service.h"
 #include "res/theme/theme_service.h"
 #include "services/calendar/auth_calendar_account.h"
@@ -132,7 +131,6 @@ std::unique_ptr<ReminderService> makeReminderScheduler() {
 // The account services' hooks into the calendar services.
 void wireAccounts() {
   AuthService::to().setUninitCalendar([] { CalendarService::to().uninitCalendarService(); });
-  AuthService::to().setRouteToLogin([] { SignOutRoute::toLogin(); });
 
   // A new current sub-account or mode reloads what the calendar shows. Sync and the
   // notification socket join these hooks when they exist.

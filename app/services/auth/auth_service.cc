@@ -6,6 +6,7 @@
 #include "res/language/language_service.h"
 #include "services/auth/auth_group_service.h"
 #include "services/auth/secret_store.h"
+#include "services/auth/sign_out_route.h"
 #include "services/auth/sub_account_service.h"
 #include "services/auth/user_event.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -137,8 +138,9 @@ void AuthService::applyUserInfo(const std::optional<nlohmann::ordered_json>& pay
   setCurrentAccount(std::move(account));
   if (typeChanged) {
     Logger::info(log_topic::kAuth, "user type changed: signing out");
-    logout();
-    if (routeToLogin_) routeToLogin_();
+    // As every sign-out the user did not ask for: the open editors are stored into this
+    // account before it goes.
+    SignOutRoute::signOut();
   }
 }
 

@@ -69,16 +69,13 @@ class AuthService final : public Controller, public Registered<AuthService> {
 
   // Refreshes the user information (name, cookie, WeChat-follow flag, user type) from
   // the user host and merges it into the current account; a changed user type signs
-  // out and goes to "/login". Failures only log. `done` runs once the call finished,
+  // out through SignOutRoute::signOut (the open editors stored first). Failures only log. `done` runs once the call finished,
   // whatever its outcome; a reply for an earlier account generation is dropped.
   // Without a signed-in account nothing is sent.
   void updateUserInfo(std::function<void()> done = nullptr);
   // Refreshes the bound sign-in methods from the account host into the current
   // account's bound list (stored again, listeners notified). Same rules as above.
   void updateUserBindInfo(std::function<void()> done = nullptr);
-
-  // Replaces every route with "/login" (set by start-up; services know no screen).
-  void setRouteToLogin(std::function<void()> routeToLogin) { routeToLogin_ = std::move(routeToLogin); }
 
   // Releases the loaded day items, events and notes at sign-out (set by start-up).
   void setUninitCalendar(std::function<void()> uninitCalendar) { uninitCalendar_ = std::move(uninitCalendar); }
@@ -96,7 +93,6 @@ class AuthService final : public Controller, public Registered<AuthService> {
   SecretStore& secrets_;
   Event& bus_;
   AccountGeneration generation_;
-  std::function<void()> routeToLogin_;
   std::optional<Account> currentAccount_;
   KeptCookie cookie_;
   std::uint64_t accountSets_ = 0;  // setCurrentAccount() calls: a load answered later is dropped

@@ -18,6 +18,7 @@
 
 #include "app/modules/editor/pages/day_card_fixture.h"
 #include "fakes/captured_log.h"
+#include "fakes/fake_cloud.h"
 #include "framework/event.h"
 #include "main/app_shortcuts.h"
 #include "main/close_question.h"
@@ -112,10 +113,14 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
 };
 
 // Each way the service ends the session (a -1002 reply, "relogin" on the socket, a change
-// of group) stores the open card's text while its account is still signed in; the layers
-// that close afterwards have no save of their own.
+// of group or of the user's type) stores the open card's text while its account is still
+// signed in; the layers that close afterwards have no save of their own.
 TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
   MainController socket;
+  test::FakeCloud cloud;
+  test::ScopedServiceBase base(cloud.baseUrl());
+  BaseClient::init();
+  cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
   const struct {
     const char* name;
     const char* typed;
@@ -128,6 +133,7 @@ TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
        }},
       {"relogin", "typedbeforesignouty", [&] { socket.onWsEvent("relogin", ""); }},
       {"group change", "typedbeforesignoutz", [&] { socket.onWsEvent("groupinfo", "delfromgroup"); }},
+      {"user type change", "typedbeforesignoutw", [&] { auth->updateUserInfo(); }},
   };
   for (const auto& c : kCauses) {
     SCOPED_TRACE(c.name);
@@ -143,6 +149,7 @@ TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
     EXPECT_EQ(Registry::instance().find<EditorController2>(), nullptr);
     ASSERT_NO_FATAL_FAILURE(signIn());
   }
+  BaseClient::shutdown();
 }
 
 // On a full disk the close question says that the typed text would be lost and offers

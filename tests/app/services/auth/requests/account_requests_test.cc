@@ -13,6 +13,7 @@
 #include "fakes/cloud_fixture.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_group_service.h"
+#include "services/auth/sign_out_route.h"
 #include "services/auth/sub_account_service.h"
 #include "utils/encrypt_util/encrypt_util.h"
 #include "utils/toast_util.h"
@@ -37,7 +38,16 @@ class AccountRequestsTest : public test::CloudFixture {
     hooks.deleteEventsBySubAccount = [this](std::int64_t id) { deleted_.push_back(id); };
     hooks.syncEventsWithTip = [this] { ++eventSyncs_; };
     subs_->setHooks(std::move(hooks));
-    auth_->setRouteToLogin([this] { ++routesToLogin_; });
+    // Every sign-out the service causes goes through the one route, which stores the
+    // open editors first.
+    SignOutRoute::setEditorSaver([this] {
+      ++signOuts_;
+      return true;
+    });
+  }
+  void TearDown() override {
+    SignOutRoute::setEditorSaver(nullptr);
+    CloudFixture::TearDown();
   }
 
   // A member of group "g/1?#" with its own cookie and the group's cookie held, in
@@ -82,7 +92,7 @@ class AccountRequestsTest : public test::CloudFixture {
   SubAccountService* subs_ = nullptr;
   std::vector<std::int64_t> deleted_;
   int eventSyncs_ = 0;
-  int routesToLogin_ = 0;
+  int signOuts_ = 0;
 };
 
 TEST_F(AccountRequestsTest, SubAccountCallsSendOneSegmentAndTheModesCookie) {
@@ -248,7 +258,7 @@ TEST_F(AccountRequestsTest, AccountRefreshesMergeOnlyWhatTheyRead) {
     std::string fullname;  // after the refresh
     std::string cookie;
     std::size_t binds;
-    int routesToLogin;
+    int signOuts;
   };
   const std::vector<Case> cases = {
       {"name and cookie", "api/user/info",
@@ -269,7 +279,7 @@ TEST_F(AccountRequestsTest, AccountRefreshesMergeOnlyWhatTheyRead) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     signInMember(true);
-    routesToLogin_ = 0;
+    signOuts_ = 0;
     cloud_.clearRequests();
     cloud_.reply("GET", k.path, test::FakeReply::envelope(k.result));
     const bool info = std::string(k.path) == "api/user/info";
@@ -281,7 +291,7 @@ TEST_F(AccountRequestsTest, AccountRefreshesMergeOnlyWhatTheyRead) {
     EXPECT_EQ(auth_->currentAccount()->uFullname, k.fullname);
     EXPECT_EQ(auth_->currentAccount()->cookie, k.cookie);
     EXPECT_EQ(auth_->currentAccount()->bindList.size(), k.binds);
-    EXPECT_EQ(routesToLogin_, k.routesToLogin);
+    EXPECT_EQ(signOuts_, k.signOuts);
   }
 }
 

@@ -22,6 +22,7 @@ void CloseQuestion::ask(std::function<void()> close) {
   auto id = std::make_shared<DialogHost::Id>(0);
   DialogAlertOptions options;
   options.content = LanguageService::tr(saved ? "confirmCloseApp" : "confirmCloseUnsaved");
+  options.destroysData = !saved;  // closing now loses the typed text
   *id = DialogUtil::showCupertinoAlertDialog(
       LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); },
       LanguageService::tr(saved ? "confirm" : "closeWithoutSaving"),

@@ -185,6 +185,7 @@ struct AlertParts {
   Gtk::Widget* content = nullptr;  // managed; nothing between title and actions when null
   std::optional<Rgba> confirmTextColor;
   bool barrierDismissible = true;
+  bool destroysData = false;  // the keyboard starts on cancel
 };
 
 DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed onClosed) {
@@ -209,8 +210,10 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
   actions->set_homogeneous(true);
   actions->get_style_context()->add_class("alert-actions");
   actions->set_margin_top(static_cast<int>(14 * scaleFactor));
+  Gtk::Button* cancel = nullptr;
   if (!parts.cancelText.empty()) {
     auto* b = Gtk::make_managed<Gtk::Button>(parts.cancelText);
+    cancel = b;
     if (parts.cancelButtonClass) b->get_style_context()->add_class(parts.cancelButtonClass);
     if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child()); l && parts.cancelLabelClass) {
       l->get_style_context()->add_class(parts.cancelLabelClass);
@@ -258,8 +261,13 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
       if (onCancel) onCancel();
     });
   }
-  // Enter presses the confirm action, as the dialog's main button (Tab reaches cancel).
-  if (confirm) confirm->grab_focus();
+  // Enter presses the confirm action, as the dialog's main button (Tab reaches cancel),
+  // unless confirming destroys data: then it presses cancel, and Tab reaches confirm.
+  if (parts.destroysData && cancel) {
+    cancel->grab_focus();
+  } else if (confirm) {
+    confirm->grab_focus();
+  }
   return id;
 }
 
@@ -274,6 +282,7 @@ DialogHost::Id DialogUtil::showCupertinoAlertDialog(const std::string& cancelTex
   AlertParts parts{cancelText, std::move(onCancel), confirmText, std::move(onConfirm), title};
   parts.confirmTextColor = options.confirmTextColor;
   parts.barrierDismissible = options.barrierDismissible;
+  parts.destroysData = options.destroysData;
   if (!options.content.empty()) {
     auto* c = textLabel(options.content, "alert-content");
     c->set_line_wrap(true);

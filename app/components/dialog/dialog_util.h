@@ -33,6 +33,9 @@ struct DialogAlertOptions {
   std::optional<Rgba> confirmTextColor;
   std::string content;
   Gtk::Widget* contentWidget = nullptr;  // managed; used only when content is empty
+  // The confirm action destroys data: the keyboard starts on cancel, so that an Enter
+  // pressed without reading the question keeps the data.
+  bool destroysData = false;
 };
 
 struct DialogCommonOptions {

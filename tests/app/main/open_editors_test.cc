@@ -169,6 +169,7 @@ TEST_F(OpenEditorsTest, TheCloseQuestionSaysWhenTypedTextWouldBeLost) {
   EXPECT_EQ(alertText("alert-content"), LanguageService::tr("confirmCloseUnsaved"));
   ASSERT_NE(alertButton("alert-confirm"), nullptr);
   EXPECT_EQ(alertButton("alert-confirm")->get_label(), LanguageService::tr("closeWithoutSaving"));
+  EXPECT_EQ(window_->get_focus(), alertButton("alert-cancel")) << "Enter would close without the text";
   EXPECT_EQ(stored().find("typedbeforequit"), std::string::npos);
   for (EThemeMode mode : {EThemeMode::light, EThemeMode::dark}) {
     ThemeService::getInstance().changeTheme(mode);

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <vector>
-#include <gdk/gdkkeysyms.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -11,6 +10,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "components/button/border_icon_button.h"
+#include "components/common/activate_key.h"
 #include "components/common/first_refresh.h"
 #include "components/common/focus_ring.h"
 #include "components/common/loading_empty.h"
@@ -109,7 +109,7 @@ class CardText {
 };
 
 Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std::optional<Color> ownText,
-                         LocalDateTime modified, std::function<void()> onTap, std::function<void()> onDelete) {
+                         LocalDateTime modified, std::function<void()> onTap) {
   auto* config = CalendarConfigService::maybe();
   const double size = ((config != nullptr ? config->cellTextSize() : 14) + 2) * ThemeCss::textScale();
   const Color cardBg = ZQColors::getColor("cardBg");
@@ -158,27 +158,14 @@ Gtk::Widget* versionCard(const std::string& content, const std::string& bg, std:
   } catch (const Glib::Error& e) {
     Logger::warning("history", "card style rejected: {}", e.what().raw());
   }
-  // The keyboard reaches a version as it does a button: Enter or Space restores it, Delete
-  // does what the title's delete button does.
+  // The keyboard reaches a version as it does a button: Enter or Space restores it. There
+  // is no deleting one version, and Delete on a card must not empty the whole history.
   card->set_can_focus(true);
   card->add_events(Gdk::KEY_PRESS_MASK);
-  card->signal_key_press_event().connect([onTap, onDelete = std::move(onDelete)](GdkEventKey* e) {
-    if ((e->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
-    switch (e->keyval) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-      case GDK_KEY_space:
-      case GDK_KEY_KP_Space:
-        onTap();
-        return true;
-      case GDK_KEY_Delete:
-      case GDK_KEY_KP_Delete:
-        onDelete();
-        return true;
-      default:
-        return false;
-    }
+  card->signal_key_press_event().connect([onTap](GdkEventKey* e) {
+    if ((e->state & gtk_accelerator_get_default_mod_mask()) != 0 || !isActivateKey(e->keyval)) return false;
+    onTap();
+    return true;
   });
   card->signal_draw().connect(
       [card](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -270,7 +257,7 @@ void HistoryPageBase::refresh() {
     for (std::size_t i = 0; i < versionCount(); ++i) {
       const VersionView v = version(i);
       Gtk::Widget* card =
-          versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); }, [this] { onDelete(); });
+          versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); });
       // Where each version lands, for the end-to-end tests that click them.
       card->signal_size_allocate().connect([card, i](Gtk::Allocation& a) {
         int x = 0, y = 0;
@@ -318,7 +305,8 @@ void HistoryPageBase::onDelete() {
           if (ok) close(false);
         });
       },
-      LanguageService::tr("delete"), DialogAlertOptions{.content = LanguageService::tr("noteDelelteHistoryTips")});
+      LanguageService::tr("delete"),
+      DialogAlertOptions{.content = LanguageService::tr("noteDelelteHistoryTips"), .destroysData = true});
 }
 
 }  // namespace moravin

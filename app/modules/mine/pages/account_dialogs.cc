@@ -57,7 +57,7 @@ DialogHost::Id AccountDialogs::openLogoffEmail() {
 }
 
 DialogHost::Id AccountDialogs::confirm(const std::string& title, const std::string& content,
-                                       std::function<void()> onConfirm, const char* confirmKey) {
+                                       std::function<void()> onConfirm, const char* confirmKey, bool destroysData) {
   auto id = std::make_shared<DialogHost::Id>(0);
   *id = DialogUtil::showCupertinoAlertDialog(
       LanguageService::tr("cancel"), [id] { DialogUtil::close(*id); }, LanguageService::tr(confirmKey),
@@ -65,12 +65,13 @@ DialogHost::Id AccountDialogs::confirm(const std::string& title, const std::stri
         DialogUtil::close(*id);
         if (onConfirm) onConfirm();
       },
-      title, DialogAlertOptions{.content = content});
+      title, DialogAlertOptions{.content = content, .destroysData = destroysData});
   return *id;
 }
 
 DialogHost::Id AccountDialogs::confirmLogoff(std::function<void()> onConfirm) {
-  return confirm(LanguageService::tr("logoff"), LanguageService::tr("logoffConfirm"), std::move(onConfirm));
+  return confirm(LanguageService::tr("logoff"), LanguageService::tr("logoffConfirm"), std::move(onConfirm), "confirm",
+                 /*destroysData=*/true);
 }
 
 DialogHost::Id AccountDialogs::input(const std::string& title, const std::string& text,

@@ -29,9 +29,10 @@ class AccountDialogs final {
   static DialogHost::Id openLogoffEmail();
 
   // An alert with "Cancel" and "Confirm" (or `confirmKey`); confirming closes it, then
-  // runs `onConfirm`. A click outside closes it like cancel.
+  // runs `onConfirm`. A click outside closes it like cancel. With `destroysData` the
+  // keyboard starts on cancel.
   static DialogHost::Id confirm(const std::string& title, const std::string& content, std::function<void()> onConfirm,
-                                const char* confirmKey = "confirm");
+                                const char* confirmKey = "confirm", bool destroysData = false);
   // The deletion's last confirmation.
   static DialogHost::Id confirmLogoff(std::function<void()> onConfirm);
   // The 12-character input alert of the sub-account names; `onConfirm` answers whether

@@ -184,7 +184,8 @@ void SubAccountPage::onChangeName(const SubAccountController::Row& row) {
 void SubAccountPage::onDelete(const SubAccountController::Row& row) {
   AccountDialogs::confirm(LanguageService::tr("subAccountDeleteSmiple"),
                           TextTemplate::fill(LanguageService::tr("subAccountDeleteTips"), row.name),
-                          [this, id = row.id] { controller_->deleteSubAccount(id); });
+                          [this, id = row.id] { controller_->deleteSubAccount(id); }, "confirm",
+                          /*destroysData=*/true);
 }
 
 }  // namespace moravin

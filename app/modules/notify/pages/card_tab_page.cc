@@ -94,7 +94,8 @@ void CardTabPage::confirmDelete(std::function<void()> remove) {
         remove();
         DialogUtil::close(*id);
       },
-      LanguageService::tr("delete"), DialogAlertOptions{.content = LanguageService::tr("noteDelelteTips")});
+      LanguageService::tr("delete"),
+      DialogAlertOptions{.content = LanguageService::tr("noteDelelteTips"), .destroysData = true});
 }
 
 void CardTabPage::onItemLongPress() {

@@ -1,6 +1,6 @@
 // A dialog layer holds the keyboard: the page under it loses the focus and gets no key,
 // Tab walks the topmost layer only, Enter presses the alert's confirm (the input dialog's
-// field confirms too), Escape closes a card that only its close button closes, and the
+// field confirms too; an alert whose confirm destroys data starts on cancel), Escape closes a card that only its close button closes, and the
 // focus comes back to the page's widget when the layer goes.
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -83,6 +83,40 @@ TEST_F(DialogKeysTest, EnterConfirmsTheAlertAndNeverReachesThePageUnderIt) {
   test::sendKey(window_, GDK_KEY_space);
   test::pumpPending();
   EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(pagePresses_, 0);
+}
+
+// An alert whose confirm destroys data (a deletion, a close that loses text) opens with
+// the keyboard on cancel: Enter pressed without reading keeps the data, and the confirm
+// is one Tab away.
+TEST_F(DialogKeysTest, EnterCancelsAnAlertWhoseConfirmDestroysData) {
+  int confirms = 0;
+  int cancels = 0;
+  DialogHost::Id id = 0;
+  const auto open = [&] {
+    id = DialogUtil::showCupertinoAlertDialog(
+        "Cancel", [&] { ++cancels; DialogUtil::close(id); }, "Delete", [&] { ++confirms; DialogUtil::close(id); },
+        "Delete all?", DialogAlertOptions{.content = "Every version goes.", .destroysData = true});
+  };
+  open();
+  auto* focused = dynamic_cast<Gtk::Button*>(focus());
+  ASSERT_NE(focused, nullptr) << "the alert took no focus";
+  EXPECT_EQ(std::string(focused->get_label()), "Cancel");
+  test::sendKey(window_, GDK_KEY_Return);
+  test::pumpPending();
+  EXPECT_EQ(confirms, 0) << "Enter destroyed the data";
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(host_->isOpen(id));
+
+  open();
+  ASSERT_TRUE(test::pumpUntil([&] { return focus() && focus()->get_allocated_width() > 1; }));
+  test::sendKey(window_, GDK_KEY_Tab);
+  focused = dynamic_cast<Gtk::Button*>(focus());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(std::string(focused->get_label()), "Delete");
+  test::sendKey(window_, GDK_KEY_Return);
+  test::pumpPending();
+  EXPECT_EQ(confirms, 1);
   EXPECT_EQ(pagePresses_, 0);
 }
 

@@ -629,8 +629,8 @@ TEST_F(NoteTabTest, KoreanTabEditorAndHistoryFollowTheTheme) {
 }
 
 // The history's versions work by keys as by clicks: Tab reaches them, the one with the
-// keyboard shows the ring, Delete asks to empty the history as the delete button does,
-// and Enter asks to restore the version, which the confirm then does.
+// keyboard shows the ring, Delete on one does nothing, the delete button's question
+// starts on Cancel, and Enter asks to restore the version, which the confirm then does.
 TEST_F(NoteTabTest, HistoryVersionsByKeys) {
   note("note_h", "Plan", "first draft", "2024-03-17T08:00:00.000000Z");
   auto n = std::make_shared<NoteTable>(*notes->getNoteByUniqueId("note_h"));
@@ -690,11 +690,21 @@ TEST_F(NoteTabTest, HistoryVersionsByKeys) {
     }
     return std::string();
   };
+  // There is no deleting one version: Delete on a card does nothing, rather than ask to
+  // empty the whole history one Enter away.
+  const std::size_t kept = versions.size();
   sendKey(*window_, GDK_KEY_Delete);
-  ASSERT_EQ(host_->count(), layers + 1) << "Delete did not ask";
-  EXPECT_EQ(alertText(), LanguageService::tr("noteDelelteHistoryTips"));
-  host_->closeTop();
   pumpPending();
+  EXPECT_EQ(host_->count(), layers) << "Delete on a version asked something";
+  // The title's delete button asks with the keyboard on Cancel: Enter keeps every version.
+  auto* remove = dynamic_cast<Gtk::Button*>(findNamed(*history, "history-delete"));
+  ASSERT_NE(remove, nullptr);
+  remove->clicked();
+  ASSERT_EQ(host_->count(), layers + 1) << "the delete button did not ask";
+  EXPECT_EQ(alertText(), LanguageService::tr("noteDelelteHistoryTips"));
+  sendKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return host_->count() == layers; })) << "Enter left the question open";
+  EXPECT_EQ(history->controller().versions().size(), kept) << "Enter emptied the history";
   EXPECT_EQ(window_->get_focus(), card) << "the keyboard did not come back to the version";
 
   sendKey(*window_, GDK_KEY_Return);

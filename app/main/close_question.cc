@@ -17,7 +17,9 @@ bool CloseQuestion::isOpen() { return gOpen; }
 
 void CloseQuestion::ask(std::function<void()> close) {
   if (gOpen) return;
-  const bool saved = OpenEditors::saveAll();
+  // The event editors are stored only once the quit is confirmed: Cancel leaves them as
+  // they were, with no event made yet.
+  const bool saved = OpenEditors::saveAllButEventEditors();
   gOpen = true;
   auto id = std::make_shared<DialogHost::Id>(0);
   DialogAlertOptions options;

@@ -12,7 +12,12 @@ namespace moravin {
 bool OpenEditors::saveAll() {
   // The event editors first: a line of the day card that became an event leaves the day's
   // text when its event is stored, and the day is stored after that.
-  bool saved = EditorEventPage::saveOpenEditors();
+  const bool events = EditorEventPage::saveOpenEditors();
+  return saveAllButEventEditors() && events;
+}
+
+bool OpenEditors::saveAllButEventEditors() {
+  bool saved = true;
   if (auto* day = Registry::instance().find<EditorController2>()) saved = day->saveData() && saved;
   if (auto* day = Registry::instance().find<EditorController>()) saved = day->saveData() && saved;
   saved = NoteEditorController::saveOpenEditor() && saved;

@@ -12,6 +12,10 @@ class OpenEditors final {
   // Stores what every open editor holds. False when a write failed: that editor stays
   // open with the failure shown; the others are stored all the same.
   [[nodiscard]] static bool saveAll();
+  // The same but for the event editors, for a question that comes before the text is
+  // taken away: storing an event editor creates its event (and takes the day card's line
+  // it came from off the card) while the user may still answer Cancel and go on in it.
+  [[nodiscard]] static bool saveAllButEventEditors();
   // The same as the process ends where nobody can be asked (a termination signal): a text
   // that cannot be stored is logged as lost, an error.
   static void saveAtExit();

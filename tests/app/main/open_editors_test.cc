@@ -248,6 +248,35 @@ TEST_F(OpenEditorsTest, EventEditorsWithATitleAreStored) {
   EXPECT_EQ(service_->getAllEvents().size(), 1u) << "the blank editor stored an event";
 }
 
+// The question before a quit stores the cards but not an event editor: storing one makes
+// its event and takes the day's line it came from, while Cancel goes back to the editor.
+// The confirmed quit stores it.
+TEST_F(OpenEditorsTest, AnEventEditorIsStoredOnlyOnceTheQuitIsConfirmed) {
+  std::string savedId;
+  auto* editor = Gtk::make_managed<EditorEventPage>(
+      EditorEventParams{.date = kDay, .text = "dentist", .onSaved = [&](const std::string& id) { savedId = id; }},
+      nullptr, EditorEventController::Deps{});
+  host_->open(editor);
+  int closes = 0;
+  CloseQuestion::ask([&] { ++closes; });
+  ASSERT_TRUE(CloseQuestion::isOpen());
+  EXPECT_TRUE(service_->getAllEvents().empty()) << "the question made the event";
+  alertButton("alert-cancel")->clicked();
+  ASSERT_TRUE(test::pumpUntil([] { return !CloseQuestion::isOpen(); }));
+  EXPECT_TRUE(savedId.empty()) << "the editor's line left the day";
+  EXPECT_TRUE(service_->getAllEvents().empty());
+  EXPECT_EQ(test::topOf<EditorEventPage>(*host_), editor);
+
+  CloseQuestion::ask([&] { ++closes; });
+  ASSERT_NE(alertButton("alert-confirm"), nullptr);
+  alertButton("alert-confirm")->clicked();
+  EXPECT_EQ(closes, 1);
+  ASSERT_FALSE(savedId.empty());
+  const auto event = service_->getEventByUniqueId(savedId);
+  ASSERT_NE(event, nullptr);
+  EXPECT_NE(event->ev_content.value_or("").find("dentist"), std::string::npos);
+}
+
 // Ctrl+Q asks as the window's close button does; Ctrl+W closes the card as its close
 // button does (the text is stored), and with nothing open does nothing.
 TEST_F(OpenEditorsTest, CtrlQAndCtrlWActAsTheCloseButtons) {

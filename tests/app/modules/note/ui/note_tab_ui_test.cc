@@ -702,6 +702,7 @@ TEST_F(NoteTabTest, HistoryVersionsByKeys) {
   remove->clicked();
   ASSERT_EQ(host_->count(), layers + 1) << "the delete button did not ask";
   EXPECT_EQ(alertText(), LanguageService::tr("noteDelelteHistoryTips"));
+  snap("note_history_delete_question_light_en");
   sendKey(*window_, GDK_KEY_Return);
   ASSERT_TRUE(pumpUntil([&] { return host_->count() == layers; })) << "Enter left the question open";
   EXPECT_EQ(history->controller().versions().size(), kept) << "Enter emptied the history";

@@ -560,8 +560,11 @@ void ServiceServer::greet(SoupServerMessage* msg, SoupWebsocketConnection* conne
                    }),
                    this);
   if (relay) {
-    const std::string greeting = nlohmann::ordered_json{{"type", "loginready"}, {"data", request.queryValue("cid").value_or("")}}
-                                     .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // This service has no browser sign-in page to send a browser to: the relay says so at
+    // once, where a service with one says it is ready.
+    const std::string greeting =
+        nlohmann::ordered_json{{"type", "loginunavailable"}, {"data", request.queryValue("cid").value_or("")}}.dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     soup_websocket_connection_send_text(connection, greeting.c_str());
   } else if (!mid.empty()) {
     // What changed while this device was away (signed out, closed, cut off) is announced

@@ -7,7 +7,7 @@
 // cannot tell them apart. A notification socket is greeted with the times of its
 // account's newest changes in the same form ("0" for a kind never changed), so a device
 // that was away learns of what it missed. A sign-in relay ("?ac=login&cid=...") is greeted with
-// loginready. Runs on the main context that is the thread default when it is made.
+// loginunavailable: there is no browser sign-in page here. Runs on the main context that is the thread default when it is made.
 //
 // Any local process, and a web page through the loopback address, can reach it, so no
 // request may end or wedge it: the server accepts its own connections (so a failed accept,

@@ -36,6 +36,8 @@ class AccountHooks final {
   [[nodiscard]] static std::string cookie();
   [[nodiscard]] static std::optional<std::string> cookieValue(std::string_view name);
   [[nodiscard]] static std::optional<std::string> syncCookie();
+  // Whether someone is signed in: the current account has a cookie.
+  [[nodiscard]] static bool signedIn() { return !cookie().empty(); }
   static void signOut();
   // 0 until the hooks are installed.
   [[nodiscard]] static std::uint64_t generation();

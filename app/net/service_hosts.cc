@@ -112,6 +112,12 @@ std::optional<std::string> ServiceHosts::overrideBase() {
   return base;
 }
 
+bool ServiceHosts::hasDownloadSite() {
+  constexpr std::string_view kReserved = ".invalid";
+  const std::string site = lower(kDownloadSite);
+  return !(site.size() >= kReserved.size() && site.compare(site.size() - kReserved.size(), kReserved.size(), kReserved) == 0);
+}
+
 bool ServiceHosts::isLoopbackHost(std::string_view host) {
   std::string h = lower(host);
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);

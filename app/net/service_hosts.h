@@ -23,6 +23,9 @@ class ServiceHosts final {
   // The download site of the clients for other devices, without a scheme: shown and
   // copied as it stands.
   static constexpr const char* kDownloadSite = "www.moravin.invalid";
+  // Whether kDownloadSite can be reached: not while it is a reserved ".invalid" name,
+  // which never resolves.
+  [[nodiscard]] static bool hasDownloadSite();
 
   ServiceHosts() = delete;
 

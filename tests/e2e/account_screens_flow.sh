@@ -2,7 +2,7 @@
 # The account screens against the local service, through the script `make run` runs
 # (scripts/run-local), in English light and in Chinese dark. An account is registered and
 # signed in on a phone beforehand with the service's own requests; the program's browser
-# sign-in, which has no browser here, says so in words; on its registration form a new
+# sign-in, which the local service does not offer, says so in words; on its registration form a new
 # password of seven letters is refused with the form's own words;
 # then the program signs in to the account as a second device. Its devices page lists the
 # phone and itself and signs the phone off; its sub-account page creates "Family" with the + button, renames it
@@ -79,10 +79,11 @@ run() {  # language theme tag browser-button
   local cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
 
   # Browser sign-in (the G button; WeChat's in Chinese): the local service has no sign-in
-  # page, and no browser runs here; the page says so in words, without the relay's key.
+  # page; its relay says so, and the page says browser sign-in is not available here,
+  # without the relay's key.
   m=$(mark)
   click_place "login $browser_button"
-  logged_since "$m" "shown error: $(text_of browserSignInNotOpened)\$" || die "$tag: the browser sign-in told nothing"
+  logged_since "$m" "shown warn: $(text_of browserSignInUnavailable)\$" || die "$tag: the browser sign-in told nothing"
   shot "${tag}_browser_sign_in"
   tail -n +"$((m + 1))" "$log" | grep -E 'shown (error|warn)' | grep -qE 'cid=|127\.0\.0\.1' &&
     die "$tag: a toast showed the sign-in page's address"

@@ -4,6 +4,7 @@
 
 #include "components/picker/picker_dialog_header.h"
 #include "init/constants.h"
+#include "res/language/count_key.h"
 #include "res/language/language_service.h"
 
 namespace moravin {
@@ -14,7 +15,7 @@ namespace {
 // Today, then 1 .. 30 days in advance.
 std::vector<std::string> dayTexts() {
   std::vector<std::string> days{LanguageService::tr("notifyToday")};
-  for (int i = 1; i <= 30; ++i) days.push_back(LanguageService::tr("notifyAdvance", i));
+  for (int i = 1; i <= 30; ++i) days.push_back(LanguageService::tr(countKey("notifyAdvance", {i}), i));
   return days;
 }
 

@@ -92,6 +92,7 @@ struct BaseClient::Call {
   Callbacks callbacks;
   std::uint64_t generation = 0;
   std::uint64_t accountGeneration = 0;  // AccountHooks::generation() at sending
+  bool signedInAtSending = false;       // AccountHooks::signedIn() at sending
   SoupSession* session = nullptr;  // own reference
   SoupMessage* message = nullptr;
   GInputStream* stream = nullptr;
@@ -176,6 +177,7 @@ void BaseClient::send(HttpRequest request, Callbacks callbacks) {
   call->callbacks = std::move(callbacks);
   call->generation = state().generation;
   call->accountGeneration = AccountHooks::generation();
+  call->signedInAtSending = AccountHooks::signedIn();
   call->session = SOUP_SESSION(g_object_ref(state().session));
   call->cancellable = call->callbacks.cancellable ? G_CANCELLABLE(g_object_ref(call->callbacks.cancellable->gobj()))
                                                   : g_cancellable_new();
@@ -403,8 +405,13 @@ void BaseClient::Call::finish(BaseEntity entity) {
     }
     // Whatever the caller did with the failure, an invalid sign-in ends the session,
     // but only the session the request was sent for: a late answer to a request of
-    // an earlier account must not sign out whoever is signed in since.
-    if (entity.errorid == BaseEntity::kTokenInvalid && accountGeneration != AccountHooks::generation()) {
+    // an earlier account must not sign out whoever is signed in since, and a request
+    // sent while nobody was signed in has no session to end (records kept without an
+    // account keep their calendar open).
+    if (entity.errorid == BaseEntity::kTokenInvalid && !signedInAtSending) {
+      Logger::info(kTopic, "{} {}: invalid sign-in answered while signed out, nobody to sign out",
+                   methodName(request.type), LogInterceptor::maskedUrl(request));
+    } else if (entity.errorid == BaseEntity::kTokenInvalid && accountGeneration != AccountHooks::generation()) {
       Logger::info(kTopic, "{} {}: invalid sign-in for an earlier account, ignored", methodName(request.type),
                    LogInterceptor::maskedUrl(request));
     } else if (entity.errorid == BaseEntity::kTokenInvalid) {

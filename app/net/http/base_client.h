@@ -3,7 +3,7 @@
 // verification (there is no way to turn it off). Every call ends in exactly one
 // envelope: onSuccess with the payload for result 1, onError with result, errorid and
 // errordesc for anything else, transport failures included; errorid -1002 then also
-// signs the user out. Replies longer than 10240 characters are decoded on a worker
+// signs out the user the request was sent for (nobody when it was sent signed out). Replies longer than 10240 characters are decoded on a worker
 // thread. Static; UI thread.
 #pragma once
 

@@ -558,6 +558,15 @@ const Entry kEntries[] = {
     {"browserSignInNotOpened", {"The sign-in page could not be opened: no web browser took it", "无法打开登录页面：没有可用的浏览器", "無法開啟登入頁面：沒有可用的瀏覽器", "로그인 페이지를 열 수 없습니다: 사용할 수 있는 웹 브라우저가 없습니다"}},
     {"cacheLog", {"Cache log", "缓存日志", "快取日誌", "캐시 로그"}},
     {"phoneApp", {"Phone app", "手机版", "手機版", "모바일 앱"}},
+    {"afterDays_one", {"%d day later", "%d天后", "%d天後", "%d일 후"}},
+    {"beforeDays_one", {"%d day ago", "%d天前", "%d天前", "%d일 전"}},
+    {"notifyAdvance_one", {"%d day in advance", "提前%d天", "提前%d天", "%d일 전"}},
+    {"syncSuccess_one_other", {"Upload %d record. Download %d records.", "同步完成！上传 %d 条记录，下载 %d 条记录", "同步完成！上傳 %d 筆記錄，下載 %d 筆記錄", "동기화 완료! %d개 업로드, %d개 다운로드"}},
+    {"syncSuccess_other_one", {"Upload %d records. Download %d record.", "同步完成！上传 %d 条记录，下载 %d 条记录", "同步完成！上傳 %d 筆記錄，下載 %d 筆記錄", "동기화 완료! %d개 업로드, %d개 다운로드"}},
+    {"syncSuccess_one_one", {"Upload %d record. Download %d record.", "同步完成！上传 %d 条记录，下载 %d 条记录", "同步完成！上傳 %d 筆記錄，下載 %d 筆記錄", "동기화 완료! %d개 업로드, %d개 다운로드"}},
+    {"damagedDataLost_one", {"%d record could not be read and is missing.", "有 %d 条记录无法读取，已缺失。", "有 %d 筆記錄無法讀取，已缺失。", "기록 %d개를 읽을 수 없어 누락되었습니다."}},
+    {"browserSignInUnavailable", {"Browser sign-in is not available here: sign in with an e-mail address", "此处不支持浏览器登录，请使用电子邮箱登录", "此處不支援瀏覽器登入，請使用電子郵件登入", "여기서는 브라우저 로그인을 사용할 수 없습니다. 이메일 주소로 로그인하세요"}},
+    {"phoneDownloadUnavailable", {"The phone app download is not available on this desktop", "此桌面版暂不支持下载手机应用", "此桌面版暫不支援下載手機應用程式", "이 데스크톱에서는 휴대폰 앱 다운로드를 사용할 수 없습니다"}},
 };
 
 const std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -208,6 +208,12 @@ std::uint64_t SubAccountService::generationNow() {
 
 void SubAccountService::requestSubAccountList(bool needSync, std::function<void()> done) {
   const AuthService* auth = AuthService::maybe();
+  // Sub-accounts belong to an account: without one there is nothing to ask for.
+  if (auth == nullptr || !auth->isSignedIn()) {
+    Logger::debug(kSubAccountTopic, "requestSubAccountList: not signed in, nothing asked");
+    if (done) done();
+    return;
+  }
   const std::string uMid = auth != nullptr && auth->currentAccount() ? auth->currentAccount()->uMid : std::string();
   RequestOptions<> options;
   options.headers.emplace_back("cookie", auth != nullptr ? auth->syncCookie() : std::nullopt);

@@ -101,7 +101,8 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   // runs once its call finished, whatever the outcome. A reply that arrives after the
   // account generation moved on (sign-out, another account, a mode switch) changes no
   // state: the list stays, no events are deleted.
-  // The list refresh above from the reply's "list"; failures only log.
+  // The list refresh above from the reply's "list"; failures only log. Signed out it asks
+  // nothing and runs `done` at once.
   void requestSubAccountList(bool needSync = false, std::function<void()> done = nullptr);
   // Create, rename, delete: a success toast, or the request error toast with the
   // operation's tag. The list itself changes only when the configuration sync reports

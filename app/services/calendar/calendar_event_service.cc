@@ -287,6 +287,10 @@ void CalendarEventService::updateAndSaveEvents(const std::vector<std::shared_ptr
 void CalendarEventService::stageDownloaded(const std::shared_ptr<EventTable>& event,
                                            RecordBox<EventTable>::Entries& staged) {
   if (!event || StringUtil::isEmpty(event->ev_unique_id)) return;
+  // Fetched for the signed-in account, it is that account's even when the service named
+  // no owner: stored without one it would read as made without an account, and whoever
+  // starts the program next signed out would see it.
+  if (StringUtil::isEmpty(event->u_mid) && account_.isSignedIn()) event->u_mid = account_.syncUMid();
   stage(event, {.bReminder = true, .bUpdate = false});
   staged.emplace_back(*event->ev_unique_id, event);
 }

@@ -84,7 +84,8 @@ class CalendarEventService final : public Controller, public Registered<Calendar
   bool updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options = {});
   // Saves each without notifying, then notifies once.
   void updateAndSaveEvents(const std::vector<std::shared_ptr<EventTable>>& events);
-  // The same spread over several main-loop turns: stageDownloaded takes one downloaded
+  // The same spread over several main-loop turns (a download without an owner takes the
+  // signed-in account's): stageDownloaded takes one downloaded
   // event into map, index and reminders and adds its box entry to `staged`, writing and
   // notifying nothing; saveStaged writes the staged entries the map still holds in one
   // box write, empties `staged` and notifies once. With `done` the write runs on the

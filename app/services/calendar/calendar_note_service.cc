@@ -191,6 +191,9 @@ void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<N
 void CalendarNoteService::stageDownloaded(const std::shared_ptr<NoteTable>& note,
                                           RecordBox<NoteTable>::Entries& staged) {
   if (!note || StringUtil::isEmpty(note->nt_unique_id)) return;
+  // Fetched for the signed-in account, it is that account's even when the service named
+  // no owner (see CalendarEventService::stageDownloaded).
+  if (StringUtil::isEmpty(note->u_mid) && account_.isSignedIn()) note->u_mid = account_.syncUMid();
   stage(note, {.bHistory = true, .bMerge = true, .bUpdate = false});
   staged.emplace_back(*note->nt_unique_id, note);
 }

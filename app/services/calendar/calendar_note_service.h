@@ -75,7 +75,8 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   bool updateAndSaveNote(const std::shared_ptr<NoteTable>& note, SaveOptions options = {});
   // Saves each with merge and without notifying, then notifies once (not the "manual" views).
   void updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes);
-  // The same spread over several main-loop turns: stageDownloaded takes one downloaded
+  // The same spread over several main-loop turns (a download without an owner takes the
+  // signed-in account's): stageDownloaded takes one downloaded
   // note into the map (merge, history) and adds its box entry to `staged`, writing and
   // notifying nothing; saveStaged writes the staged entries the map still holds in one
   // box write (a download whose note was saved here meanwhile, modified, is merged into

@@ -6,6 +6,7 @@
 //   groupinfo   data: the message's "data" ("addingroup", "delfromgroup", other)
 //   login       data: the relay's sign-in result ({"type", "code"}); cid set
 //   loginready  data: the relay's readiness notice (normally the cid); cid set
+//   loginunavailable  data: as loginready; the service offers no browser sign-in page
 //   sync, event, note, subs, config   data: the new server timestamp (integer)
 #pragma once
 
@@ -16,7 +17,19 @@
 
 namespace moravin {
 
-enum class WsEventState { connect, relogin, groupinfo, login, loginready, sync, event, note, subs, config };
+enum class WsEventState {
+  connect,
+  relogin,
+  groupinfo,
+  login,
+  loginready,
+  loginunavailable,
+  sync,
+  event,
+  note,
+  subs,
+  config
+};
 
 [[nodiscard]] constexpr std::string_view wsEventStateName(WsEventState state) {
   switch (state) {
@@ -25,6 +38,7 @@ enum class WsEventState { connect, relogin, groupinfo, login, loginready, sync, 
     case WsEventState::groupinfo: return "groupinfo";
     case WsEventState::login: return "login";
     case WsEventState::loginready: return "loginready";
+    case WsEventState::loginunavailable: return "loginunavailable";
     case WsEventState::sync: return "sync";
     case WsEventState::event: return "event";
     case WsEventState::note: return "note";
@@ -37,7 +51,7 @@ enum class WsEventState { connect, relogin, groupinfo, login, loginready, sync, 
 struct WsEvent {
   WsEventState state = WsEventState::connect;
   nlohmann::json data;
-  // For login and loginready: the client key of the relay socket the frame came on.
+  // For login, loginready and loginunavailable: the client key of the relay socket the frame came on.
   // Empty for every other state.
   std::string cid;
 };

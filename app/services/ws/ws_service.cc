@@ -47,7 +47,8 @@ std::string masked(const std::string& text) {
   std::function<void(nlohmann::ordered_json&, int)> mask = [&](nlohmann::ordered_json& node, int depth) {
     if (!node.is_object() || depth > WsMessage::kMaxDepth) return;
     const auto type = node.find("type");
-    if (type != node.end() && type->is_string() && (*type == "login" || *type == "loginready") &&
+    if (type != node.end() && type->is_string() &&
+        (*type == "login" || *type == "loginready" || *type == "loginunavailable") &&
         node.contains("data")) {
       node["data"] = LogRedact::kMask;
     }
@@ -74,10 +75,13 @@ void collect(const WsMessage& message, const std::string* relayCid, std::vector<
     out.push_back({WsEventState::relogin, nullptr, {}});
   } else if (type == "groupinfo") {
     out.push_back({WsEventState::groupinfo, message.data, {}});
-  } else if (type == "login" || type == "loginready") {
+  } else if (type == "login" || type == "loginready" || type == "loginunavailable") {
     // Only the relay that was asked for may deliver a sign-in.
     if (relayCid != nullptr) {
-      out.push_back({type == "login" ? WsEventState::login : WsEventState::loginready, message.data, *relayCid});
+      const WsEventState state = type == "login"        ? WsEventState::login
+                                 : type == "loginready" ? WsEventState::loginready
+                                                        : WsEventState::loginunavailable;
+      out.push_back({state, message.data, *relayCid});
     } else {
       Logger::warning(kTopic, "WsService: a {} message outside the sign-in relay was dropped", type);
     }
@@ -354,7 +358,8 @@ void WsService::onWsMessage(std::uint64_t serial, const std::string& text) {
   const std::vector<WsEvent> events = procData(*message, kind_ == Kind::relay ? &cid : nullptr, &error);
   // A relay carries nothing but the sign-in notices: it speaks for no account.
   for (const WsEvent& event : events) {
-    if (kind_ == Kind::relay && event.state != WsEventState::login && event.state != WsEventState::loginready) {
+    if (kind_ == Kind::relay && event.state != WsEventState::login && event.state != WsEventState::loginready &&
+        event.state != WsEventState::loginunavailable) {
       Logger::warning(kTopic, "WsService: a {} notice on the sign-in relay was dropped", wsEventStateName(event.state));
       continue;
     }

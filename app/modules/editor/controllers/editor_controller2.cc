@@ -6,6 +6,7 @@
 
 #include "modules/editor/controllers/day_editor_common.h"
 
+#include "res/language/count_key.h"
 #include "res/language/language_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_data_service.h"
@@ -202,8 +203,8 @@ std::string EditorController2::distanceText() const {
   if (!day || !now) return {};
   const auto diff = (std::chrono::sys_days{*day} - std::chrono::sys_days{*now}).count();
   if (diff == 0) return {};
-  return diff > 0 ? LanguageService::tr("afterDays", static_cast<int>(diff))
-                  : LanguageService::tr("beforeDays", static_cast<int>(-diff));
+  const long long count = diff > 0 ? diff : -diff;
+  return LanguageService::tr(countKey(diff > 0 ? "afterDays" : "beforeDays", {count}), count);
 }
 
 }  // namespace moravin

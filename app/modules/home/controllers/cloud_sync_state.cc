@@ -2,6 +2,8 @@
 
 #include <fmt/printf.h>
 
+#include "res/language/count_key.h"
+
 namespace moravin {
 
 namespace {
@@ -42,9 +44,9 @@ std::optional<std::pair<bool, std::string>> CloudSyncState::bannerOf(const Resul
   // The translated template is checked by fmt, never handed to C printf.
   std::string filled;
   try {
-    filled = fmt::sprintf(text("syncSuccess"), up, down);
+    filled = fmt::sprintf(text(countKey("syncSuccess", {up, down})), up, down);
   } catch (const fmt::format_error&) {
-    filled = text("syncSuccess");  // a broken translation: shown unfilled, never as "up to date"
+    filled = text(countKey("syncSuccess", {up, down}));  // a broken translation: shown unfilled, never as "up to date"
   }
   return std::pair{true, filled};
 }

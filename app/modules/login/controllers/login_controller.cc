@@ -57,7 +57,10 @@ void LoginController::onInit() {
   googleChannel_ = options_.channel == "google";
   if (googleChannel_) update();
   wsEvents_ = bus_.on<WsEvent>([this](const WsEvent& event) {
-    if (event.state == WsEventState::loginready || event.state == WsEventState::login) onWsEvent(event);
+    if (event.state == WsEventState::loginready || event.state == WsEventState::loginunavailable ||
+        event.state == WsEventState::login) {
+      onWsEvent(event);
+    }
   });
 }
 
@@ -117,6 +120,14 @@ void LoginController::onWsEvent(const WsEvent& event) {
                                                     : UrlGlobal::getGoogleLoginWebPageUrl(loginCid_);
     // The page's address carries the relay's key: a failure is told without it.
     if (ui_.launchUrl && !ui_.launchUrl(url)) ToastUtil::error(LanguageService::tr("browserSignInNotOpened"));
+    return;
+  }
+  if (event.state == WsEventState::loginunavailable) {
+    if (!event.data.is_string() || event.data.get<std::string>() != loginCid_) return;
+    // A service without a browser sign-in page: said as such, not as a missing browser,
+    // and no sign-in is awaited from this relay.
+    loginCid_.clear();
+    ToastUtil::waring(LanguageService::tr("browserSignInUnavailable"));
     return;
   }
   if (event.state != WsEventState::login || busy_) return;

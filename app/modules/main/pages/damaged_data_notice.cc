@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modules/main/pages/notice_alert.h"
+#include "res/language/count_key.h"
 #include "res/language/language_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 
@@ -16,7 +17,8 @@ std::string DamagedDataNotice::text(const std::vector<HiveBox::Damage>& damage) 
     if (!out.empty()) out += "\n\n";
     out += LanguageService::tr("damagedDataFile", d.file);
     out += ' ';
-    out += LanguageService::tr("damagedDataLost", static_cast<long long>(d.lostRecords));
+    const auto lost = static_cast<long long>(d.lostRecords);
+    out += LanguageService::tr(countKey("damagedDataLost", {lost}), lost);
     out += ' ';
     out += LanguageService::tr("damagedDataCopy", d.copyPath);
   }

@@ -10,7 +10,6 @@
 
 #include "components/button/flat_button.h"
 #include "components/common/circle_image.h"
-#include "components/common/other_util.h"
 #include "components/common/widget_place_log.h"
 #include "components/common/zq_window_caption.h"
 #include "components/dialog/dialog_util.h"
@@ -20,6 +19,7 @@
 #include "modules/main/controllers/main_controller.h"
 #include "modules/main/pages/shell_images.h"
 #include "modules/mine/controllers/account_setting_controller.h"
+#include "net/service_hosts.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
 #include "services/auth/auth_service.h"
@@ -84,8 +84,19 @@ void passPointerToParent(Gtk::Widget& button) {
   button.signal_button_release_event().connect(pass("button-release-event"), false);
 }
 
-// The address of the phone-app download page.
-constexpr const char* kPhoneDownloadUrl = "https://www.moravin.invalid/phonedownload?os=linux";
+// The phone-app download page of the download site. Without a site that can be reached,
+// or a browser that takes the page, the button says the download is not available here
+// rather than showing an address that leads nowhere.
+void openPhoneDownload() {
+  const auto unavailable = [](const std::string&) {
+    ToastUtil::waring(LanguageService::tr("phoneDownloadUnavailable"));
+  };
+  if (!ServiceHosts::hasDownloadSite()) {
+    unavailable({});
+    return;
+  }
+  launchURL(std::string("https://") + ServiceHosts::kDownloadSite + "/phonedownload?os=linux", unavailable);
+}
 
 bool sameLocalDay(std::chrono::system_clock::time_point a, std::chrono::system_clock::time_point b) {
   auto day = [](std::chrono::system_clock::time_point t) {
@@ -305,7 +316,7 @@ void MainPage::rebuildSideBar() {
     return b;
   };
   sideBar_.pack_start(*button("tabPhone", SideBarItem::phone, "phoneApp",
-                              [] { OtherUtil::launchURL(kPhoneDownloadUrl); }),
+                              [] { openPhoneDownload(); }),
                       false, false);
   sideBar_.pack_start(*button("tabSetting", SideBarItem::settings, "setting", [] { openSettings(std::nullopt); }),
                       false, false);

@@ -107,10 +107,12 @@ void AccountSettingPage::build() {
     const char* name;
     std::optional<double> arrow;
   };
-  const double smallArrow = 5 * scaleFactor;
+  // The account and its sign-in type are only shown: a row that opens nothing shows no
+  // arrow, which would promise a page.
+  constexpr double kNoArrow = 0;
   const std::array<RowSpec, kRows> specs = {{
-      {3, nullptr, SettingShape::top, "account-row", smallArrow},
-      {1, nullptr, SettingShape::square, "login-type-row", smallArrow},
+      {3, nullptr, SettingShape::top, "account-row", kNoArrow},
+      {1, nullptr, SettingShape::square, "login-type-row", kNoArrow},
       {4, [this] { copyUid(); }, SettingShape::square, "user-id-row", std::nullopt},
       {1, [] { AccountDialogs::openSubAccount(); }, SettingShape::square, "sub-account-row", std::nullopt},
       {1, [] { AccountDialogs::openOnlineDevice(); }, SettingShape::bottom, "online-devices-row", std::nullopt},

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "res/language/count_key.h"
 #include "services/calendar/usermodel/json_fields.h"
 
 namespace moravin {
@@ -53,7 +54,7 @@ std::string ReminderAdvance::makeText(const std::function<std::string(std::strin
   if (days == 0) {
     head = translate("notifyToday");
   } else {
-    const std::string pattern = translate("notifyAdvance");
+    const std::string pattern = translate(countKey("notifyAdvance", {static_cast<long long>(absOf(days))}));
     try {
       head = fmt::sprintf(pattern, static_cast<long long>(absOf(days)));
     } catch (const fmt::format_error& e) {

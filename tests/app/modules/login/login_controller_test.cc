@@ -254,6 +254,25 @@ TEST_F(LoginControllerTest, ASignInPageNoBrowserTookIsToldWithoutItsKey) {
   EXPECT_EQ(ToastUtil::currentText().find(key), std::string::npos);
 }
 
+// A service without a browser sign-in page says so on the relay: no browser is started,
+// and the page says sign-in by browser is not available here, not that no browser took it.
+TEST_F(LoginControllerTest, ARelayWithoutASignInPageIsToldAsNotAvailable) {
+  LoginController& c = open();
+  c.startBrowserLogin();
+  ASSERT_EQ(ws_->relays.size(), 1u);
+  const std::string key = ws_->relays[0];
+  ToastUtil::success("marker");
+  bus_.fire(WsEvent{WsEventState::loginunavailable, "another key", key});
+  test::pumpPending();
+  EXPECT_EQ(ToastUtil::currentText(), "marker") << "a notice for another key is not this page's";
+  bus_.fire(WsEvent{WsEventState::loginunavailable, key, key});
+  test::pumpPending();
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(ToastUtil::currentKind(), "warn");
+  EXPECT_EQ(ToastUtil::currentText(), "Browser sign-in is not available here: sign in with an e-mail address");
+  EXPECT_TRUE(c.loginCid().empty()) << "no sign-in is awaited from that relay";
+}
+
 TEST_F(LoginControllerTest, ButtonsFollowLanguageAndChannel) {
   struct Case {
     const char* language;

@@ -315,6 +315,27 @@ TEST_F(BaseClientTest, LateInvalidSignInOfAnEarlierAccountSignsNobodyOut) {
   EXPECT_FALSE(auth_->isSignedIn());
 }
 
+// A request sent while nobody was signed in (no account yet, or one that signed out)
+// has no session for a -1002 to end: its caller hears of it, nobody is sent to the
+// sign-in page and nothing is said.
+TEST_F(BaseClientTest, InvalidSignInAnsweredWhileSignedOutSignsNobodyOut) {
+  cloud_.fault("api/users/subaccount/list", Fault{.tokenInvalid = true});
+  for (const bool hadAccount : {false, true}) {
+    SCOPED_TRACE(hadAccount ? "an account signed out" : "no account yet");
+    if (hadAccount) {
+      signIn("sid=abc");
+      auth_->logout();
+    }
+    ASSERT_FALSE(auth_->isSignedIn());
+    ToastUtil::success("marker");
+    const Outcome out = call(url("api/users/subaccount/list"), RequestType::get);
+    EXPECT_EQ(out.errorid, -1002);
+    EXPECT_EQ(out.steps, (std::vector<std::string>{"onError", "onComplete"}));
+    EXPECT_EQ(ToastUtil::currentText(), "marker");
+  }
+  EXPECT_TRUE(CapturedLog::contains("invalid sign-in answered while signed out"));
+}
+
 // The service never redirects: a redirect is a failure like any other status, and
 // nothing is asked of the address it names, with or without a cookie.
 TEST_F(BaseClientTest, NoRequestFollowsARedirect) {

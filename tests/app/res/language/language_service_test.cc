@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "res/language/count_key.h"
 #include "res/language/language_service.h"
 
 namespace moravin {
@@ -184,6 +185,41 @@ TEST(LanguageService, TemplatesAreFilledWithTypeCheckedArguments) {
   // Wrong kinds or counts leave the template unfilled rather than reading garbage.
   EXPECT_EQ(f.service.translate("afterDays", "five"), "%d days later");
   EXPECT_EQ(f.service.translate("syncSuccess", 1), "Upload %d records. Download %d records.");
+}
+
+// A count of 1 takes the table's singular form where the language has one; every other
+// count, and the languages without a singular, keep the template.
+TEST(LanguageService, CountingTemplatesTakeTheFormOfTheirCounts) {
+  struct Case {
+    const char* language;
+    const char* key;
+    std::vector<long long> counts;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"en", "afterDays", {1}, "1 day later"},
+      {"en", "afterDays", {2}, "2 days later"},
+      {"en", "beforeDays", {1}, "1 day ago"},
+      {"en", "notifyAdvance", {1}, "1 day in advance"},
+      {"en", "notifyAdvance", {0}, "0 days in advance"},
+      {"en", "damagedDataLost", {1}, "1 record could not be read and is missing."},
+      {"en", "syncSuccess", {1, 1}, "Upload 1 record. Download 1 record."},
+      {"en", "syncSuccess", {1, 4}, "Upload 1 record. Download 4 records."},
+      {"en", "syncSuccess", {4, 1}, "Upload 4 records. Download 1 record."},
+      {"en", "syncSuccess", {4, 0}, "Upload 4 records. Download 0 records."},
+      {"zh_CN", "syncSuccess", {1, 1}, "同步完成！上传 1 条记录，下载 1 条记录"},
+      {"zh_TW", "afterDays", {1}, "1天後"},
+      {"ko", "syncSuccess", {1, 2}, "동기화 완료! 1개 업로드, 2개 다운로드"},
+  };
+  Fixture f("", "en");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.key + " " + std::to_string(c.counts[0]));
+    f.service.updateLanguage(c.language);
+    const std::string key = c.counts.size() == 1 ? countKey(c.key, {c.counts[0]}) : countKey(c.key, {c.counts[0], c.counts[1]});
+    const std::string text = c.counts.size() == 1 ? f.service.translate(key, c.counts[0])
+                                                  : f.service.translate(key, c.counts[0], c.counts[1]);
+    EXPECT_EQ(text, c.expected);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -70,8 +71,9 @@ TEST(TranslationTables, TemplatePlaceholdersAgreeAcrossLanguages) {
       EXPECT_TRUE(TextTemplate::kinds(text, kinds)) << key << " has a malformed placeholder";
     }
   }
-  // The nineteen message templates, with "notifyAdvance" and friends among them.
-  EXPECT_EQ(templates, 19);
+  // The nineteen message templates, with "notifyAdvance" and friends among them, and the
+  // seven singular forms of five of them.
+  EXPECT_EQ(templates, 26);
   for (const char* key : {"syncSysCalendarSucceed", "syncSysCalendarFailed", "afterDays", "beforeDays", "unbindTips",
                           "maxLengthInputLimit", "notifyAdvance", "syncSuccess", "selectUp2", "repeatEveryDuration",
                           "calWeekNumber", "subAccountDeleteTips", "subAccountSwitch", "cannotOpenLink",
@@ -79,6 +81,24 @@ TEST(TranslationTables, TemplatePlaceholdersAgreeAcrossLanguages) {
                           "damagedDataCopy"}) {
     EXPECT_FALSE(TextTemplate::placeholders(*TranslationTables::text(Id::en, key)).empty()) << key;
   }
+}
+
+// A count form ("afterDays_one", "syncSuccess_one_other") stands beside its template and
+// takes the same arguments in every language.
+TEST(TranslationTables, CountFormsMatchTheirTemplates) {
+  int forms = 0;
+  for (const std::string_view key : TranslationTables::keys()) {
+    const auto cut = std::min(key.find("_one"), key.find("_other"));
+    if (cut == std::string_view::npos) continue;
+    ++forms;
+    const std::string_view base = key.substr(0, cut);
+    for (const Id id : kAll) {
+      const auto text = TranslationTables::text(id, base);
+      ASSERT_TRUE(text) << key << " has no template " << base;
+      EXPECT_EQ(TextTemplate::placeholders(*TranslationTables::text(id, key)), TextTemplate::placeholders(*text)) << key;
+    }
+  }
+  EXPECT_GT(forms, 0) << "no count form found";
 }
 
 struct Quoted {

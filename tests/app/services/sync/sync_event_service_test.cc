@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/calendar/usermodel/hive_db.h"
 #include "services/sync/event_download.h"
 #include "sync_engine_fixture.h"
 
@@ -63,6 +64,26 @@ TEST_F(SyncEventServiceTest, EventsGoEachWayAndAnUploadWinsOverTheServersCopy) {
   const SyncResult again = runSync(ESyncType::event);
   EXPECT_EQ(again.error, ESyncError::success);
   EXPECT_EQ(again.downloadCount() + again.uploadCount(), 0);
+}
+
+// The service names no owner of an event or a note: fetched for the signed-in account,
+// they are stored as its records. Loaded again signed out (a restart without a keyring),
+// none of them shows, and none reads as made without an account.
+TEST_F(SyncEventServiceTest, DownloadsAreStoredUnderTheAccountTheyWereFetchedFor) {
+  serverEvent("event-x", "their event");
+  serverNote("note_x", "their note");
+  ASSERT_EQ(runSync(ESyncType::eventNote).error, ESyncError::success);
+  ASSERT_NE(event("event-x"), nullptr);
+  ASSERT_NE(note("note_x"), nullptr);
+  EXPECT_EQ(HiveDb::eventTable()->get("event-x")->u_mid, "mid-1");
+  EXPECT_EQ(HiveDb::noteTable()->get("note_x")->u_mid, "mid-1");
+
+  account_.signedIn = false;
+  eventService_->initCalendarEventService();
+  noteService_->initCalendarNoteService();
+  EXPECT_FALSE(eventService_->isUnauthDataExist());
+  EXPECT_EQ(event("event-x"), nullptr);
+  EXPECT_EQ(note("note_x"), nullptr);
 }
 
 TEST_F(SyncEventServiceTest, WireQuirksBothWays) {

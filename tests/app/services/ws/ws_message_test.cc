@@ -51,6 +51,9 @@ TEST(WsMessageTest, FramesFireTheirEventsInOrder) {
        {"login:{\"code\":\"c\",\"type\":\"google\"}@dev_1_abc"}},
       {"loginready on the relay", R"({"type":"loginready","data":"dev_1_abc"})", true,
        {"loginready:\"dev_1_abc\"@dev_1_abc"}},
+      {"loginunavailable on the relay", R"({"type":"loginunavailable","data":"dev_1_abc"})", true,
+       {"loginunavailable:\"dev_1_abc\"@dev_1_abc"}},
+      {"loginunavailable outside a relay is dropped", R"({"type":"loginunavailable","data":"x"})", false, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fired(c.frame, c.relay ? &cid : nullptr), c.expected) << c.name;

@@ -289,9 +289,9 @@ TEST_F(EditorController2Test, DateAndDistance) {
   type(editor, "first day");
   editor.changeDate("2024-03-21");
   EXPECT_NE(stored("2024-03-20").find("first day"), std::string::npos) << "another date saves the open text first";
-  EXPECT_EQ(editor.distanceText(), "1 days later");
+  EXPECT_EQ(editor.distanceText(), "1 day later");
   editor.changeDate("2024-03-19");
-  EXPECT_EQ(editor.distanceText(), "1 days ago");
+  EXPECT_EQ(editor.distanceText(), "1 day ago");
 }
 
 }  // namespace

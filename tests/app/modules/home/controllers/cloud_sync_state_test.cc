@@ -30,6 +30,7 @@ struct Fakes {
     p.banner = [this](bool ok, const std::string& text) { banners.push_back((ok ? "ok: " : "failed: ") + text); };
     p.translate = [](const std::string& key) {
       if (key == "syncSuccess") return std::string("Upload %d records. Download %d records.");
+      if (key == "syncSuccess_one_other") return std::string("Upload %d record. Download %d records.");
       if (key == "syncSuccessEmpty") return std::string("Your data is up to date.");
       return key;
     };
@@ -79,7 +80,7 @@ TEST(CloudSyncState, BannerOnlyForSyncsThatAskedForATip) {
       {"counts of zero", {true, 0, 0, true}, {"ok: Your data is up to date."}},
       {"three up, none down: upload first", {true, std::nullopt, 3, true},
        {"ok: Upload 3 records. Download 0 records."}},
-      {"two down, one up", {true, 2, 1, true}, {"ok: Upload 1 records. Download 2 records."}},
+      {"two down, one up", {true, 2, 1, true}, {"ok: Upload 1 record. Download 2 records."}},
       {"failed", {true, 5, 5, false}, {"failed: syncFailed"}},
       {"no tip: no banner", {false, 3, 3, true}, {}},
   };

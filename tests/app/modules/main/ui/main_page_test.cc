@@ -35,6 +35,7 @@
 #include "support/main_loop.h"
 #include "support/screenshot_dir.h"
 #include "utils/platform/window_manager.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -402,6 +403,19 @@ TEST_F(MainPageKeysTest, TabWalksTheSideBarAndEnterOrSpacePressItsButtons) {
     host_->closeTop();
     test::pumpPending();
   }
+}
+
+// The download site has no reachable address yet: the phone button says the download is
+// not available here, with no address in the words.
+TEST_F(MainPageKeysTest, ThePhoneButtonSaysTheDownloadIsNotAvailable) {
+  Gtk::Widget* phone = named(MainPage::sideBarItemName(Item::phone));
+  ASSERT_NE(phone, nullptr);
+  phone->grab_focus();
+  ToastUtil::success("marker");
+  press(GDK_KEY_Return);
+  ASSERT_TRUE(test::pumpUntil([] { return ToastUtil::currentText() != "marker"; })) << "the button said nothing";
+  EXPECT_EQ(ToastUtil::currentKind(), "warn");
+  EXPECT_EQ(ToastUtil::currentText(), "The phone app download is not available on this desktop");
 }
 
 // The pointer (through the X server) does what it did: a click selects a tab; the avatar's

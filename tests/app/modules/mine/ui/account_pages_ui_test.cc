@@ -351,6 +351,24 @@ TEST_F(AccountScreens, NicknameChangedInItsCardShowsInTheTab) {
   capture("account_tab_after_nickname");
 }
 
+// A row of the tab shows an arrow exactly when a click on it opens something: the account
+// and its sign-in type are only shown.
+TEST_F(AccountScreens, ARowShowsAnArrowExactlyWhenItOpensSomething) {
+  show();
+  for (const char* name : {"account-row", "login-type-row", "user-id-row", "sub-account-row", "online-devices-row",
+                           "nickname-row", "password-row", "security-row"}) {
+    SCOPED_TRACE(name);
+    auto* bar = named<SettingClickBar>(name);
+    ASSERT_NE(bar, nullptr);
+    const std::size_t before = host_->count();
+    bar->button().clicked();
+    settle();
+    EXPECT_EQ(bar->hasArrow(), host_->count() > before);
+    while (host_->count() > before) host_->closeTop();
+    settle();
+  }
+}
+
 TEST_F(AccountScreens, PasswordRowWithoutEmailBindingAsksToBindFirst) {
   cloud_.reply("GET", "api/users/account/info", FakeReply::envelope(ordered_json{{"users", ordered_json::array()}}));
   show();

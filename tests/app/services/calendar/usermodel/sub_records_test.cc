@@ -75,10 +75,12 @@ TEST(ReminderAdvance, MakeText) {
   const auto english = [](std::string_view key) -> std::string {
     if (key == "notifyToday") return "Today";
     if (key == "notifyAdvance") return "%d days in advance";
+    if (key == "notifyAdvance_one") return "%d day in advance";
     return std::string(key);
   };
   EXPECT_EQ((ReminderAdvance{0, 9, 5, {}}).makeText(english), "Today (09:05)");
   EXPECT_EQ((ReminderAdvance{-2, 9, 5, {}}).makeText(english), "2 days in advance (09:05)");
+  EXPECT_EQ((ReminderAdvance{-1, 9, 5, {}}).makeText(english), "1 day in advance (09:05)");
   // A broken template is shown as it stands instead of being filled.
   const auto broken = [](std::string_view) -> std::string { return "%s%s days"; };
   EXPECT_EQ((ReminderAdvance{-2, 9, 5, {}}).makeText(broken), "%s%s days (09:05)");

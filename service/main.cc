@@ -22,8 +22,10 @@
 #include <string>
 
 #include "service/cloud_service.h"
+#include "service/log_text.h"
 #include "service/service_server.h"
 #include "service/service_store.h"
+#include "service/stop_signals.h"
 
 namespace {
 
@@ -80,12 +82,14 @@ int main(int argc, char** argv) {
   moravin::service::AccountProtocol::Options options;
   options.mailCode = [](const std::string& purpose, const std::string& email, const std::string& code) {
     g_printerr("moravin-service: %s code for %s: %s\n", purpose == "reset" ? "password reset" : "registration",
-               email.c_str(), code.c_str());
+               moravin::service::logText(email).c_str(), code.c_str());
   };
   options.notificationHost = [&serverRef] { return serverRef != nullptr ? serverRef->baseUrl() : std::string(); };
   moravin::service::CloudService service(*store, std::move(options));
   moravin::service::ServiceServer server(service);
   serverRef = &server;
+  // Before listening: a client that can connect can also be followed by a SIGTERM.
+  moravin::service::StopSignals stopSignals;
   if (!server.listen(port, error)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error);
   if (!urlFile.empty()) {
     {
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
   }
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
 
-  moravin::service::runUntilSignalled();
+  stopSignals.run();
   g_printerr("moravin-service: stopped\n");
   return 0;
 }

@@ -1,7 +1,9 @@
 // moravin-service: the cloud service the program signs in to and syncs with, for one
 // machine. Serves every host role on one loopback port and keeps its data in one SQLite
 // database. The codes a real service would mail are written to standard error, and
-// nowhere else.
+// nowhere else. At each start it writes a new random key to service.key in its data
+// folder (this user's only), by which scripts/run-local tells it from another program
+// on its port (CloudService::setOwnerKey).
 //
 //   moravin-service [--data DIR] [--port N] [--url-file FILE]
 //     --data      the data folder (default $XDG_DATA_HOME/org.moravin.Moravin/service)
@@ -23,6 +25,7 @@
 
 #include "service/cloud_service.h"
 #include "service/log_text.h"
+#include "service/password_hash.h"
 #include "service/service_server.h"
 #include "service/service_store.h"
 #include "service/stop_signals.h"
@@ -86,6 +89,16 @@ int main(int argc, char** argv) {
   };
   options.notificationHost = [&serverRef] { return serverRef != nullptr ? serverRef->baseUrl() : std::string(); };
   moravin::service::CloudService service(*store, std::move(options));
+  // Written whole before anyone can ask: a reader never sees half a key.
+  const std::string ownerKey = moravin::service::PasswordHash::randomHex(32);
+  {
+    const std::string keyPath = dataDir + "/service.key";
+    std::ofstream out(keyPath + ".tmp", std::ios::trunc);
+    out << ownerKey << "\n";
+    out.close();
+    if (!out || std::rename((keyPath + ".tmp").c_str(), keyPath.c_str()) != 0) return fail("cannot write " + keyPath);
+  }
+  service.setOwnerKey(ownerKey);
   moravin::service::ServiceServer server(service);
   serverRef = &server;
   // Before listening: a client that can connect can also be followed by a SIGTERM.

@@ -165,8 +165,11 @@ TEST_F(AccountLimitsTest, OthersWrongSignInsCostTheOwnerAMinuteAtMost) {
       {"made-up addresses from many", [this](int i) {
          login("u" + std::to_string(i) + "@example.com", "guess", "127.0." + std::to_string(i / 19) + ".1");
        }, 0},
-      {"the owner's address", [this](int i) { login("ann@example.com", "guess-" + std::to_string(i)); },
-       AccountProtocol::kMaxSignInWait},
+      // Each guess as soon as the last wait is over, so every one of them counts.
+      {"the owner's address", [this](int i) {
+         login("ann@example.com", "guess-" + std::to_string(i));
+         now_ += i + 1 < 25 ? AccountProtocol::kMaxSignInWait : 0;
+       }, AccountProtocol::kMaxSignInWait},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

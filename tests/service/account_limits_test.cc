@@ -401,5 +401,32 @@ TEST(ServiceStoreSecrets, CookiesAndCodesAreStoredHashedAndOldOnesMigrated) {
   EXPECT_EQ(store->checkCode("regist", "neo@example.com", "737373", 1'700'000'000), ServiceStore::CodeCheck::accepted);
 }
 
+// Codes asked for made-up addresses do not pile up in the file: a new code takes the
+// expired ones with it.
+TEST(ServiceStoreCodes, AnExpiredCodeIsDeletedWhenTheNextIsStored) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  std::string error;
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  std::int64_t now = 1'700'000'000;
+  store->setClock([&now] { return now; });
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(store->putCode("regist", "made-up" + std::to_string(i) + "@example.com", "123456", now + 60));
+  }
+  now += 61;
+  ASSERT_TRUE(store->putCode("regist", "neo@example.com", "654321", now + 60));
+  EXPECT_EQ(store->checkCode("regist", "neo@example.com", "654321", now, false), ServiceStore::CodeCheck::accepted);
+  store.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM codes", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
 }  // namespace
 }  // namespace moravin::service

@@ -5,10 +5,9 @@
 // at most once a minute and a few an hour per address, and codes for unregistered
 // addresses are rationed overall), password sign-in that opens a session (a random
 // cookie; the sign-out ends it) and backs off per account after failures, for a minute
-// at most, the user and
-// account information of a session, the nickname and password changes (a password
-// change or reset ends the account's other sessions), the devices signed in and their
-// sign-off, and the contact record. Passwords are kept only as salted slow hashes and
+// at most, the user and account information of a session, the nickname and password
+// changes (a password change or reset ends the account's other sessions), the devices
+// signed in and their sign-off, and the contact record. Passwords are kept only as salted slow hashes and
 // have at least kMinPassword characters. Addresses are compared without regard to letter
 // case. The sign-in routes that need the maker's web pages (WeChat, Google, Apple, the
 // browser's sign-in page) answer "not available". Thread-safe like SyncProtocol.

@@ -104,15 +104,22 @@ std::optional<Reply> needTexts(const Json& body, std::initializer_list<const cha
 constexpr const char* kOfflinePrefix = "api/user/offline/";
 
 // Accounts are guessed at slowly: five free failures, then waits from a second doubling
-// to a quarter of an hour. One client (address) may mistype across a few accounts before
-// it waits too.
-constexpr AttemptLimiter::Policy kAccountPolicy{5, 1, 15 * 60, 24 * 3600};
-constexpr AttemptLimiter::Policy kClientPolicy{20, 1, 15 * 60, 24 * 3600};
+// to a minute. The wait is a guesser's and the owner's alike, so it stays short; with an
+// Argon2id hash behind every try, a guess a minute keeps online guessing hopeless.
+// Nothing is kept per client: on loopback every client has the same address.
+constexpr AttemptLimiter::Policy kAccountPolicy{5, 1, AccountProtocol::kMaxSignInWait, 24 * 3600};
+
+// What a code's tries and a pending code are known by.
+std::string codeKey(const char* purpose, const std::string& email) { return std::string(purpose) + "\n" + folded(email); }
 
 }  // namespace
 
 AccountProtocol::AccountProtocol(ServiceStore& store, Options options)
-    : store_(store), options_(std::move(options)), accountTries_(kAccountPolicy), clientTries_(kClientPolicy) {
+    : store_(store),
+      options_(std::move(options)),
+      accountTries_(kAccountPolicy),
+      codeTries_({kCodeTriesAtOnce, kCodeTryInterval}),
+      newAddressCodes_({kNewAddressCodesAtOnce, kNewAddressCodeInterval}) {
   if (!options_.makeCode) options_.makeCode = [] { return PasswordHash::randomCode(); };
   if (!options_.makeCookie) options_.makeCookie = [](const std::string&) { return "sid=" + PasswordHash::randomHex(16); };
   if (!options_.notificationHost) options_.notificationHost = [] { return std::string(); };
@@ -203,54 +210,113 @@ Reply AccountProtocol::registrationCode(const Request& r, bool reset) {
     const bool known = store_.accountByEmail(email).has_value();
     if (!reset && known) return Reply::failure(errorid::kRegistered, "the address is registered already");
     if (reset && !known) return Reply::failure(errorid::kUnknownAddress, "no account with this address");
-    // A new code replaces the pending one: asked for by anyone, it must not void the
-    // owner's code at will, nor let a guesser buy fresh tries.
     const std::int64_t now = options_.now();
-    if (now - store_.lastCodeSent(purpose, email) < kCodeInterval ||
-        store_.codesSentSince(purpose, email, now - 3600) >= kCodesPerHour) {
-      return Reply::failure(errorid::kCodeTooSoon, "a code was sent a short while ago: try again later");
-    }
-    code = options_.makeCode();
-    ServiceStore::Transaction transaction(store_);
-    if (!transaction.ok() || !store_.putCode(purpose, email, code, now + kCodeLifetime) || !transaction.commit()) {
-      return storeFailed();
+    const std::string key = codeKey(purpose, email);
+    // A code still pending is sent again: asked for by anyone, it must neither void the
+    // code the person holds nor spend the address's new codes, nor let a guesser buy
+    // fresh tries.
+    if (const auto sent = sentCodes_.find(key);
+        sent != sentCodes_.end() && sent->second.expires > now && store_.hasCode(purpose, email, now)) {
+      code = sent->second.code;
+    } else {
+      if (now - store_.lastCodeSent(purpose, email) < kCodeInterval ||
+          store_.codesSentSince(purpose, email, now - 3600) >= kCodesPerHour) {
+        return Reply::failure(errorid::kCodeTooSoon, "a code was sent a short while ago: try again later");
+      }
+      if (!known && !newAddressCodes_.spend("", now)) {
+        return Reply::failure(errorid::kCodeTooSoon, "a code was sent a short while ago: try again later");
+      }
+      code = options_.makeCode();
+      ServiceStore::Transaction transaction(store_);
+      if (!transaction.ok() || !store_.putCode(purpose, email, code, now + kCodeLifetime) || !transaction.commit()) {
+        return storeFailed();
+      }
+      std::erase_if(sentCodes_, [now](const auto& entry) { return entry.second.expires <= now; });
+      sentCodes_[key] = SentCode{code, now + kCodeLifetime};
     }
   }
   if (options_.mailCode) options_.mailCode(purpose, email, code);
   return Reply::envelope(Json::object());
 }
 
-Reply AccountProtocol::registration(const Json& body) {
+AccountProtocol::CodeTry AccountProtocol::tryCode(const char* purpose, const std::string& email,
+                                                  const std::string& code, std::int64_t now) {
+  // No code pending: nothing to guess, no try spent.
+  if (!store_.hasCode(purpose, email, now)) return CodeTry::wrong;
+  if (!codeTries_.spend(codeKey(purpose, email), now)) return CodeTry::tooMany;
+  return store_.checkCode(purpose, email, code, now, false) == ServiceStore::CodeCheck::accepted ? CodeTry::matched
+                                                                                                : CodeTry::wrong;
+}
+
+std::optional<Reply> AccountProtocol::codeRefusal(const char* purpose, const std::string& email,
+                                                  const std::string& code, std::int64_t now) {
+  // Tried already where the request was routed (hashes()): not tried twice.
+  CodeTry outcome;
+  const std::string key = PasswordHash::digest(codeKey(purpose, email) + "\n" + code);
+  if (const auto it = triedCodes_.find(key); it != triedCodes_.end()) {
+    outcome = it->second.outcome;
+    triedCodes_.erase(it);
+  } else {
+    outcome = tryCode(purpose, email, code, now);
+  }
+  if (outcome == CodeTry::tooMany) return tooManyTries();
+  if (outcome == CodeTry::wrong) return Reply::failure(errorid::kWrongCode, "wrong code");
+  return std::nullopt;
+}
+
+std::optional<Reply> AccountProtocol::refusalBeforeCode(const Json& body, bool reset) {
+  if (reset) {
+    if (auto bad = needTexts(body, {"username", "verifycode", "newpassword", "newpassword2"})) return *bad;
+    const std::string password = text(body, "newpassword");
+    if (password != text(body, "newpassword2")) return Reply::failure(errorid::kPasswordsDiffer, "passwords differ");
+    return newPasswordRefusal(password);
+  }
   if (auto bad = needTexts(body, {"email", "verifycode", "password"})) return *bad;
+  const std::string email = text(body, "email");
+  if (!validEmail(email)) return badRequest("\"email\" is not an e-mail address");
+  if (auto refusal = newPasswordRefusal(text(body, "password"))) return *refusal;
+  if (auto refusal = nicknameRefusal(text(body, "nickname"))) return *refusal;
+  if (store_.accountByEmail(email)) return Reply::failure(errorid::kRegistered, "the address is registered already");
+  return std::nullopt;
+}
+
+Reply AccountProtocol::registration(const Json& body) {
   const std::string email = text(body, "email");
   const std::string password = text(body, "password");
   const std::string nickname = text(body, "nickname");
-  if (!validEmail(email)) return badRequest("\"email\" is not an e-mail address");
-  if (auto refusal = newPasswordRefusal(password)) return *refusal;
-  if (auto refusal = nicknameRefusal(nickname)) return *refusal;
-  // Hashed before the lock: the slow hash must not hold up other requests.
-  const auto hash = PasswordHash::hash(password, options_.cost);
+  const std::string code = text(body, "verifycode");
+  // The code first, its try counted: only the holder of the code costs a hash.
+  {
+    std::lock_guard lock(store_.mutex());
+    if (auto refusal = refusalBeforeCode(body, false)) return *refusal;
+    if (auto refusal = codeRefusal("regist", email, code, options_.now())) return *refusal;
+  }
+  // Hashed outside the lock: the slow hash must not hold up other requests.
+  const auto hash = slowHash(password);
   if (!hash) return storeFailed();
   std::lock_guard lock(store_.mutex());
   if (store_.accountByEmail(email)) return Reply::failure(errorid::kRegistered, "the address is registered already");
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return storeFailed();
-  if (store_.checkCode("regist", email, text(body, "verifycode"), options_.now()) !=
-      ServiceStore::CodeCheck::accepted) {
-    (void)transaction.commit();  // the wrong try counts
+  // Consumed now: a parallel request with the same code may have taken it meanwhile.
+  if (store_.checkCode("regist", email, code, options_.now()) != ServiceStore::CodeCheck::accepted) {
     return Reply::failure(errorid::kWrongCode, "wrong code");
   }
   if (!store_.createAccount(email, *hash, nickname) || !transaction.commit()) return storeFailed();
+  sentCodes_.erase(codeKey("regist", email));
   return Reply::envelope(Json::object());
 }
 
 Reply AccountProtocol::reset(const Json& body) {
-  if (auto bad = needTexts(body, {"username", "verifycode", "newpassword", "newpassword2"})) return *bad;
   const std::string email = text(body, "username");
   const std::string password = text(body, "newpassword");
-  if (password != text(body, "newpassword2")) return Reply::failure(errorid::kPasswordsDiffer, "passwords differ");
-  if (auto refusal = newPasswordRefusal(password)) return *refusal;
-  const auto hash = PasswordHash::hash(password, options_.cost);
+  const std::string code = text(body, "verifycode");
+  {
+    std::lock_guard lock(store_.mutex());
+    if (auto refusal = refusalBeforeCode(body, true)) return *refusal;
+    if (auto refusal = codeRefusal("reset", email, code, options_.now())) return *refusal;
+  }
+  const auto hash = slowHash(password);
   if (!hash) return storeFailed();
   std::vector<std::string> endedKeys;
   {
@@ -258,9 +324,7 @@ Reply AccountProtocol::reset(const Json& body) {
     ServiceStore::Transaction transaction(store_);
     const auto account = store_.accountByEmail(email);
     if (!transaction.ok() || !account) return Reply::failure(errorid::kWrongCode, "wrong code");
-    if (store_.checkCode("reset", email, text(body, "verifycode"), options_.now()) !=
-        ServiceStore::CodeCheck::accepted) {
-      (void)transaction.commit();  // the wrong try counts
+    if (store_.checkCode("reset", email, code, options_.now()) != ServiceStore::CodeCheck::accepted) {
       return Reply::failure(errorid::kWrongCode, "wrong code");
     }
     // A reset is what an owner does who fears someone else knows the password: every
@@ -269,7 +333,8 @@ Reply AccountProtocol::reset(const Json& body) {
         !transaction.commit()) {
       return storeFailed();
     }
-    accountTries_.succeeded(folded(account->email), true);
+    sentCodes_.erase(codeKey("reset", email));
+    accountTries_.succeeded(account->mid);
   }
   ended(endedKeys);
   return Reply::envelope(Json::object());
@@ -279,43 +344,46 @@ Reply AccountProtocol::login(const Request& r) {
   const Json body = r.json();
   if (auto bad = needTexts(body, {"username", "password"})) return *bad;
   const std::string email = text(body, "username");
-  const std::string accountKey = folded(email);
-  const std::int64_t now = options_.now();
-  if (accountTries_.begin(accountKey, now) > 0) return tooManyTries();
-  if (clientTries_.begin(r.peer, now) > 0) {
-    accountTries_.succeeded(accountKey, false);  // not tried: nothing to count
-    return tooManyTries();
-  }
+  // Not an address: refused before anything is counted or kept.
+  if (!validEmail(email)) return badRequest("\"username\" is not an e-mail address");
+  const std::string password = text(body, "password");
   std::optional<ServiceStore::AccountRow> account;
   {
     std::lock_guard lock(store_.mutex());
     account = store_.accountByEmail(email);
   }
-  // The slow check runs outside the lock; an unknown address costs no less than a known one.
-  const std::string password = text(body, "password");
-  bool match = false;
-  if (account) {
-    match = PasswordHash::verify(account->passwordHash, password);
-  } else {
-    (void)PasswordHash::hash(password, options_.cost);
+  // An unknown address costs no hash and counts nothing: the code routes tell anyone
+  // which addresses are registered, so a slow answer would hide nothing.
+  if (!account || !validPassword(password)) return Reply::failure(errorid::kWrongPassword, "wrong address or password");
+  if (accountTries_.begin(account->mid, options_.now()) > 0) return tooManyTries();
+  // The slow check runs outside the lock.
+  if (!slowVerify(account->passwordHash, password)) {
+    return Reply::failure(errorid::kWrongPassword, "wrong address or password");
   }
-  if (!match) return Reply::failure(errorid::kWrongPassword, "wrong address or password");
-  accountTries_.succeeded(accountKey, true);
-  // The client's failures are its own: signing in to one account it owns does not buy
-  // it fresh guesses at others.
-  clientTries_.succeeded(r.peer, false);
-  return signedIn(*account, ServiceStore::DeviceInfo{deviceText(text(body, "pcname")),
-                                                     deviceText(text(body, "osversion")), deviceText(r.peer)});
+  accountTries_.succeeded(account->mid);
+  if (options_.verified) options_.verified();
+  return signedIn(*account,
+                  ServiceStore::DeviceInfo{deviceText(text(body, "pcname")), deviceText(text(body, "osversion")),
+                                           deviceText(r.peer)},
+                  account->passwordHash);
 }
 
-Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device) {
+Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device,
+                                const std::optional<std::string>& verifiedHash) {
   const std::string cookie = options_.makeCookie(account.mid);
   {
     std::lock_guard lock(store_.mutex());
     ServiceStore::Transaction transaction(store_);
-    if (!transaction.ok() || !store_.addSession(cookie, account.mid, device) || !transaction.commit()) {
-      return storeFailed();
+    if (!transaction.ok()) return storeFailed();
+    // A reset or a change that committed since the password was checked ended every
+    // session of the old password: this one must not outlive it.
+    if (verifiedHash) {
+      const auto now = store_.accountByMid(account.mid);
+      if (!now || now->passwordHash != *verifiedHash) {
+        return Reply::failure(errorid::kWrongPassword, "wrong address or password");
+      }
     }
+    if (!store_.addSession(cookie, account.mid, device) || !transaction.commit()) return storeFailed();
   }
   return Reply::envelope({{"u_mid", account.mid},
                           {"u_name", account.email},
@@ -343,14 +411,14 @@ Reply AccountProtocol::changePassword(const Request& r) {
     account = store_.accountByMid(*mid);
   }
   if (!account) return tokenInvalid();
-  // A stolen cookie must not be a way to guess the password it cannot read.
-  const std::string accountKey = "mid:" + account->mid;
-  if (accountTries_.begin(accountKey, options_.now()) > 0) return tooManyTries();
-  if (!PasswordHash::verify(account->passwordHash, text(body, "oldpassword"))) {
+  // A stolen cookie must not be a way to guess the password it cannot read: its tries
+  // count with the account's sign-ins.
+  if (accountTries_.begin(account->mid, options_.now()) > 0) return tooManyTries();
+  if (!slowVerify(account->passwordHash, text(body, "oldpassword"))) {
     return Reply::failure(errorid::kWrongPassword, "wrong password");
   }
-  accountTries_.succeeded(accountKey, true);
-  const auto newHash = PasswordHash::hash(text(body, "password"), options_.cost);
+  accountTries_.succeeded(account->mid);
+  const auto newHash = slowHash(text(body, "password"));
   if (!newHash) return storeFailed();
   std::vector<std::string> endedKeys;
   {
@@ -464,7 +532,7 @@ Reply AccountProtocol::signIn(const std::string& mid) {
     row = store_.accountByMid(mid);
   }
   if (!row) return tokenInvalid();
-  return signedIn(*row, {});
+  return signedIn(*row, {}, std::nullopt);
 }
 
 std::optional<std::string> AccountProtocol::addAccount(const std::string& email, const std::string& password,
@@ -492,9 +560,43 @@ std::optional<std::string> AccountProtocol::accountOf(const std::string& cookie)
   return store_.sessionAccount(cookie);
 }
 
+std::optional<std::string> AccountProtocol::slowHash(const std::string& password) const {
+  if (options_.hashing) options_.hashing();
+  return PasswordHash::hash(password, options_.cost);
+}
+
+bool AccountProtocol::slowVerify(const std::string& stored, const std::string& password) const {
+  if (options_.hashing) options_.hashing();
+  return PasswordHash::verify(stored, password);
+}
+
 bool AccountProtocol::hashes(const Request& r) {
-  return r.method == "POST" && (r.path == "api/email/app/login" || r.path == "api/email/app/register" ||
-                                r.path == "api/email/app/retrievepwd" || r.path == "api/users/account/change/password");
+  if (r.method != "POST") return false;
+  if (r.path == "api/users/account/change/password") return true;  // needs a session: rare
+  const bool login = r.path == "api/email/app/login";
+  const bool registration = r.path == "api/email/app/register";
+  const bool reset = r.path == "api/email/app/retrievepwd";
+  if (!login && !registration && !reset) return false;
+  const Json body = r.json();
+  const std::string email = text(body, login || reset ? "username" : "email");
+  if (!validEmail(email)) return false;
+  const std::int64_t now = options_.now();
+  std::lock_guard lock(store_.mutex());
+  if (login) {
+    const auto account = store_.accountByEmail(email);
+    return account && accountTries_.wait(account->mid, now) == 0;
+  }
+  // The code is tried here, its try spent, so a burst of wrong codes is refused at once
+  // instead of queueing for the hash threads; handle() then answers by this outcome.
+  if (refusalBeforeCode(body, reset)) return false;
+  const char* purpose = registration ? "regist" : "reset";
+  const std::string code = text(body, "verifycode");
+  const CodeTry outcome = tryCode(purpose, email, code, now);
+  // Kept until handle() takes it; one whose request never got there (refused as busy, its
+  // client gone) is let go after a minute.
+  std::erase_if(triedCodes_, [now](const auto& entry) { return entry.second.at < now - 60; });
+  triedCodes_.emplace(PasswordHash::digest(codeKey(purpose, email) + "\n" + code), TriedCode{outcome, now});
+  return outcome == CodeTry::matched;
 }
 
 }  // namespace moravin::service

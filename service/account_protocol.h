@@ -1,11 +1,13 @@
 // The account side of the cloud service: e-mail registration and password reset with a
-// mailed code (a code is valid once, for its address and purpose, for 30 minutes, and
-// dies after a few wrong tries; one address gets a new code at most once a minute and
-// a few an hour), password sign-in that opens a session (a random cookie; the sign-out
-// ends it) and backs off per account and per client after failures, the user and
-// account information of a session, the nickname and password changes (a password
-// change or reset ends the account's other sessions), the devices signed in and their
-// sign-off, and the contact record. Passwords are kept only as salted slow hashes and
+// mailed code (a code is valid once, for its address and purpose, for 30 minutes; its
+// tries are rationed, a few at once and one more now and then, so no one's wrong tries
+// end it; asking again while it is pending sends the same code again; a new code comes
+// at most once a minute and a few an hour per address, and codes for unregistered
+// addresses are rationed overall), password sign-in that opens a session (a random
+// cookie; the sign-out ends it) and backs off per account after failures, for a minute
+// at most, the user and account information of a session, the nickname and password
+// changes (a password change or reset ends the account's other sessions), the devices
+// signed in and their sign-off, and the contact record. Passwords are kept only as salted slow hashes and
 // have at least kMinPassword characters. Addresses are compared without regard to letter
 // case. The sign-in routes that need the maker's web pages (WeChat, Google, Apple, the
 // browser's sign-in page) answer "not available". Thread-safe like SyncProtocol.
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +25,7 @@
 #include "service/cloud_message.h"
 #include "service/password_hash.h"
 #include "service/service_store.h"
+#include "service/try_budget.h"
 
 namespace moravin::service {
 
@@ -41,6 +45,12 @@ class AccountProtocol final {
     std::function<std::string()> notificationHost;
     // Seconds since the epoch.
     std::function<std::int64_t()> now;
+    // Called on the thread about to hash or check a password, before it does: tests
+    // hold the hash threads there. Nothing by default.
+    std::function<void()> hashing;
+    // Called when a sign-in's password matched, before its session is stored: tests hold
+    // a sign-in there. Nothing by default.
+    std::function<void()> verified;
   };
 
   // After sessions ended (sign-out, a password change or reset, a sign-off from another
@@ -48,11 +58,23 @@ class AccountProtocol final {
   using SessionsEnded = std::function<void(const std::vector<std::string>& keys)>;
 
   static constexpr std::int64_t kCodeLifetime = 30 * 60;
-  // Seconds between two codes for one address and purpose (the forms count down as long),
-  // and codes an address gets in an hour: with kMaxCodeTries each, a guesser of the six
-  // digits gets a few dozen tries an hour.
+  // Seconds between two new codes for one address and purpose (the forms count down as
+  // long), and new codes an address gets in an hour. A pending code is sent again instead.
   static constexpr std::int64_t kCodeInterval = 60;
   static constexpr std::int64_t kCodesPerHour = 5;
+  // The tries of one address's code: this many at once, then one more every
+  // kCodeTryInterval seconds. Over a code's life a guesser of the six digits gets at most
+  // 5 + 60 tries (odds below 1 in 15,000), and someone else's wrong tries cost the
+  // person holding the code at most kCodeTryInterval seconds.
+  static constexpr std::int64_t kCodeTriesAtOnce = 5;
+  static constexpr std::int64_t kCodeTryInterval = 30;
+  // New codes for addresses with no account, all of them together: this many at once,
+  // then one more every kNewAddressCodeInterval seconds, so made-up addresses cannot
+  // fill the store or the log.
+  static constexpr std::int64_t kNewAddressCodesAtOnce = 20;
+  static constexpr std::int64_t kNewAddressCodeInterval = 30;
+  // The longest a failed sign-in makes the next one of its account wait, in seconds.
+  static constexpr std::int64_t kMaxSignInWait = 60;
   static constexpr std::size_t kMaxPassword = 1024;
   static constexpr std::size_t kMinPassword = 8;  // characters
   static constexpr std::size_t kMaxNickname = 64;  // characters; the forms take 32
@@ -64,8 +86,12 @@ class AccountProtocol final {
   AccountProtocol& operator=(const AccountProtocol&) = delete;
 
   [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
-  // Whether answering `r` costs a password hash: the server answers those off its main loop.
-  [[nodiscard]] static bool hashes(const Request& r);
+  // Whether answering `r` may cost a password hash: the server answers those off its main
+  // loop, and everything else at once. A sign-in to an unknown address or to an account
+  // that must wait costs none. A registration or a reset has its code tried here (its
+  // try spent) and costs a hash only when the code matched; handle() then answers it by
+  // that outcome without trying the code again.
+  [[nodiscard]] bool hashes(const Request& r);
   // A refusal the user reads (a wrong code or password, a taken or unknown address) is
   // worded in the language of the request's "language" header (the client's desktop
   // locale: Chinese, simplified or traditional, or Korean; English otherwise).
@@ -93,8 +119,24 @@ class AccountProtocol final {
   Reply registration(const Json& body);
   Reply reset(const Json& body);
   Reply login(const Request& r);
-  Reply signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device);
+  // Opens a session; when `verifiedHash` is given, only if the account's password hash is
+  // still that one when the session is stored (a reset or a change in between wins).
+  Reply signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device,
+                 const std::optional<std::string>& verifiedHash);
+  enum class CodeTry { wrong, tooMany, matched };
+  // What refuses a registration (`reset` false) or a reset before its code is tried.
+  // Store lock held.
+  std::optional<Reply> refusalBeforeCode(const Json& body, bool reset);
+  // Tries `code` for the purpose and address (nothing is consumed): a try is spent only
+  // when a code is pending. Store lock held.
+  CodeTry tryCode(const char* purpose, const std::string& email, const std::string& code, std::int64_t now);
+  // A refusal of `code`, or nothing when it matched: by the outcome hashes() found for the
+  // request, else tried now. Store lock held.
+  std::optional<Reply> codeRefusal(const char* purpose, const std::string& email, const std::string& code,
+                                   std::int64_t now);
   [[nodiscard]] std::optional<std::string> hashOf(const std::string& password) const;
+  std::optional<std::string> slowHash(const std::string& password) const;
+  bool slowVerify(const std::string& stored, const std::string& password) const;
   Reply userInfo(const Request& r, const std::string& path);
   Reply changePassword(const Request& r);
   Reply offline(const Request& r);
@@ -102,8 +144,24 @@ class AccountProtocol final {
 
   ServiceStore& store_;
   Options options_;
-  AttemptLimiter accountTries_;
-  AttemptLimiter clientTries_;
+  AttemptLimiter accountTries_;  // by account id
+  TryBudget codeTries_;          // by purpose and address
+  TryBudget newAddressCodes_;    // one key: every address with no account
+  struct SentCode {
+    std::string code;
+    std::int64_t expires = 0;
+  };
+  // The codes pending, in clear, to send them again: in memory only, so the file never
+  // holds one (after a restart a pending code is replaced by a new one). By purpose and
+  // folded address; guarded by the store's mutex.
+  std::map<std::string, SentCode> sentCodes_;
+  struct TriedCode {
+    CodeTry outcome;
+    std::int64_t at = 0;
+  };
+  // The codes hashes() tried, by a digest of purpose, address and code, until handle()
+  // answers their requests; guarded by the store's mutex.
+  std::multimap<std::string, TriedCode> triedCodes_;
   SessionsEnded sessionsEnded_;  // guarded by the store's mutex
 };
 

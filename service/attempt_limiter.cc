@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service/password_hash.h"
+
 namespace moravin::service {
 
 std::int64_t AttemptLimiter::waitAfter(int failures) const {
@@ -11,16 +13,28 @@ std::int64_t AttemptLimiter::waitAfter(int failures) const {
   return std::min(policy_.firstWait << doublings, policy_.maxWait);
 }
 
-std::int64_t AttemptLimiter::begin(const std::string& key, std::int64_t now) {
+std::int64_t AttemptLimiter::waitFor(const Entry& entry, std::int64_t now) const {
+  const std::int64_t ready = entry.last + waitAfter(entry.failures);
+  return now < ready ? ready - now : 0;
+}
+
+std::int64_t AttemptLimiter::wait(const std::string& key, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
+  const auto it = entries_.find(PasswordHash::digest(key));
+  if (it == entries_.end() || now - it->second.last >= policy_.forgetAfter) return 0;
+  return waitFor(it->second, now);
+}
+
+std::int64_t AttemptLimiter::begin(const std::string& key, std::int64_t now) {
+  const std::string digest = PasswordHash::digest(key);
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(digest);
   if (it != entries_.end() && now - it->second.last >= policy_.forgetAfter) {
     entries_.erase(it);
     it = entries_.end();
   }
   if (it != entries_.end()) {
-    const std::int64_t ready = it->second.last + waitAfter(it->second.failures);
-    if (now < ready) return ready - now;
+    if (const std::int64_t left = waitFor(it->second, now); left > 0) return left;
   }
   if (it == entries_.end()) {
     if (entries_.size() >= kMaxKeys) {
@@ -28,18 +42,17 @@ std::int64_t AttemptLimiter::begin(const std::string& key, std::int64_t now) {
                                             [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
       entries_.erase(stalest);
     }
-    it = entries_.emplace(key, Entry{}).first;
+    it = entries_.emplace(digest, Entry{}).first;
   }
   ++it->second.failures;
   it->second.last = now;
   return 0;
 }
 
-void AttemptLimiter::succeeded(const std::string& key, bool reset) {
+void AttemptLimiter::succeeded(const std::string& key) {
+  const std::string digest = PasswordHash::digest(key);
   std::lock_guard lock(mutex_);
-  const auto it = entries_.find(key);
-  if (it == entries_.end()) return;
-  if (reset || --it->second.failures <= 0) entries_.erase(it);
+  entries_.erase(digest);
 }
 
 }  // namespace moravin::service

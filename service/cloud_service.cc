@@ -1,5 +1,6 @@
 #include "service/cloud_service.h"
 
+#include <cctype>
 #include <exception>
 #include <string_view>
 
@@ -23,6 +24,14 @@ bool unavailableHere(const std::string& path) {
   return false;
 }
 
+bool nonceText(const std::string& nonce) {
+  if (nonce.size() < 32 || nonce.size() > 128) return false;
+  for (const char c : nonce) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CloudService::CloudService(ServiceStore& store, AccountProtocol::Options options)
@@ -31,6 +40,11 @@ CloudService::CloudService(ServiceStore& store, AccountProtocol::Options options
 Reply CloudService::handle(const Request& request) {
   if (request.body.size() > kMaxBody) return Reply::failure(errorid::kTooLarge, "the body is too large", 413);
   try {
+    if (!ownerKey_.empty() && request.method == "GET" && request.path == "local/owner") {
+      const std::string nonce = request.queryValue("nonce").value_or("");
+      if (!nonceText(nonce)) return Reply::failure(errorid::kBadRequest, "the nonce is not 32 to 128 hex digits", 400);
+      return Reply::text(PasswordHash::hmacHex(ownerKey_, nonce), "text/plain; charset=utf-8", 200);
+    }
     if (auto reply = accounts_.handle(request)) return std::move(*reply);
     if (auto reply = sync_.handle(request)) return inLanguageOf(request, std::move(*reply));
     if (unavailableHere(request.path)) return inLanguageOf(request, unavailable());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "service/account_protocol.h"
 #include "service/cloud_message.h"
@@ -28,12 +29,20 @@ class CloudService final {
 
   [[nodiscard]] Reply handle(const Request& request);
 
+  // Lets a script that can read `key` (the service writes it to a file only its user can
+  // read, in its data folder) tell this service from another program on its port:
+  // "GET local/owner?nonce=<32 to 128 hex digits>" answers HMAC-SHA-256(key, nonce) in
+  // hex, which proves the key without showing it. Without a key the route does not exist.
+  // Set before the first request.
+  void setOwnerKey(std::string key) { ownerKey_ = std::move(key); }
+
   [[nodiscard]] AccountProtocol& accounts() { return accounts_; }
   [[nodiscard]] SyncProtocol& sync() { return sync_; }
 
  private:
   AccountProtocol accounts_;
   SyncProtocol sync_;
+  std::string ownerKey_;
 };
 
 }  // namespace moravin::service

@@ -1,5 +1,9 @@
 #include "service/hash_pool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace moravin::service {
@@ -30,6 +34,10 @@ bool HashPool::submit(std::function<void()>& job) {
 }
 
 void HashPool::work() {
+  // Below the main loop: on a machine of two cores, two threads hashing must not keep
+  // the loop that answers every other request from running. On Linux a thread's nice
+  // value is its own.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNice);
   for (;;) {
     std::function<void()> job;
     {

@@ -20,6 +20,8 @@ class HashPool final {
   // Two threads: each Argon2id hash of a stored account takes 64 MiB while it runs.
   static constexpr std::size_t kThreads = 2;
   static constexpr std::size_t kMaxQueued = 32;
+  // The pool's threads run at this nice value (lower priority than the rest).
+  static constexpr int kNice = 10;
 
   explicit HashPool(std::size_t threads = kThreads, std::size_t maxQueued = kMaxQueued);
   HashPool(const HashPool&) = delete;

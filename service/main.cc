@@ -1,7 +1,9 @@
 // moravin-service: the cloud service the program signs in to and syncs with, for one
 // machine. Serves every host role on one loopback port and keeps its data in one SQLite
 // database. The codes a real service would mail are written to standard error, and
-// nowhere else.
+// nowhere else. At each start it writes a new random key to service.key in its data
+// folder (this user's only), by which scripts/run-local tells it from another program
+// on its port (CloudService::setOwnerKey).
 //
 //   moravin-service [--data DIR] [--port N] [--url-file FILE]
 //     --data      the data folder (default $XDG_DATA_HOME/org.moravin.Moravin/service)
@@ -22,8 +24,11 @@
 #include <string>
 
 #include "service/cloud_service.h"
+#include "service/log_text.h"
+#include "service/password_hash.h"
 #include "service/service_server.h"
 #include "service/service_store.h"
+#include "service/stop_signals.h"
 
 namespace {
 
@@ -80,12 +85,24 @@ int main(int argc, char** argv) {
   moravin::service::AccountProtocol::Options options;
   options.mailCode = [](const std::string& purpose, const std::string& email, const std::string& code) {
     g_printerr("moravin-service: %s code for %s: %s\n", purpose == "reset" ? "password reset" : "registration",
-               email.c_str(), code.c_str());
+               moravin::service::logText(email).c_str(), code.c_str());
   };
   options.notificationHost = [&serverRef] { return serverRef != nullptr ? serverRef->baseUrl() : std::string(); };
   moravin::service::CloudService service(*store, std::move(options));
+  // Written whole before anyone can ask: a reader never sees half a key.
+  const std::string ownerKey = moravin::service::PasswordHash::randomHex(32);
+  {
+    const std::string keyPath = dataDir + "/service.key";
+    std::ofstream out(keyPath + ".tmp", std::ios::trunc);
+    out << ownerKey << "\n";
+    out.close();
+    if (!out || std::rename((keyPath + ".tmp").c_str(), keyPath.c_str()) != 0) return fail("cannot write " + keyPath);
+  }
+  service.setOwnerKey(ownerKey);
   moravin::service::ServiceServer server(service);
   serverRef = &server;
+  // Before listening: a client that can connect can also be followed by a SIGTERM.
+  moravin::service::StopSignals stopSignals;
   if (!server.listen(port, error)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error);
   if (!urlFile.empty()) {
     {
@@ -96,7 +113,7 @@ int main(int argc, char** argv) {
   }
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
 
-  moravin::service::runUntilSignalled();
+  stopSignals.run();
   g_printerr("moravin-service: stopped\n");
   return 0;
 }

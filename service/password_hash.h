@@ -23,6 +23,10 @@ class PasswordHash final {
   [[nodiscard]] static std::string randomHex(std::size_t bytes);
   // Six random decimal digits.
   [[nodiscard]] static std::string randomCode();
+  // A fixed-size (16 bytes, raw) digest of `text`: what keys of any length are kept as.
+  [[nodiscard]] static std::string digest(const std::string& text);
+  // HMAC-SHA-256 of `message` under `key`, as lower-case hex.
+  [[nodiscard]] static std::string hmacHex(const std::string& key, const std::string& message);
 };
 
 }  // namespace moravin::service

@@ -6,13 +6,17 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "service/log_text.h"
 #include "service/soup_bridge.h"
+#include "service/stop_signals.h"
 
 namespace moravin::service {
 namespace {
@@ -25,6 +29,15 @@ constexpr std::size_t kSmallBody = 64u << 10;      // an account request is a fe
 constexpr std::size_t kTrimAfterBytes = 1u << 20;  // a body this large leaves freed heap worth returning
 constexpr std::size_t kMaxRelayKey = 256;
 constexpr const char* kIntakeKey = "moravin-intake";
+
+// Whether the client on `socket` has closed its side (read from any thread: a socket
+// closed here meanwhile reads as gone, which it is).
+bool clientLeft(GSocket* socket) {
+  if (socket == nullptr) return false;
+  char byte = 0;
+  const gssize got = ::recv(g_socket_get_fd(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
 
 std::string peerName(GSocketAddress* address) {
   if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) return {};
@@ -102,11 +115,13 @@ struct ServiceServer::Pending {
   SoupServerMessage* msg;  // own reference, let go on the main context
   Request request;
   Reply reply;
-  bool gone = false;     // the client left while the hash ran (main context only)
-  gulong watch = 0;      // the "disconnected" handler that sets it
+  std::atomic<bool> gone = false;  // the client left while the job waited or ran
+  gulong watch = 0;                // the "disconnected" handler that sets it
+  GSocket* socket = nullptr;       // own reference; what a queued job looks at for the client
 
   ~Pending() {
     if (watch != 0) g_signal_handler_disconnect(msg, watch);
+    if (socket != nullptr) g_object_unref(socket);
     g_object_unref(msg);
   }
 };
@@ -481,8 +496,9 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
     if (sockets >= limits_.maxConnections / 2 || (relay && relays >= limits_.maxRelaySockets)) respond(msg, busy());
     return;  // no status set: the upgrade goes on
   }
-  if (AccountProtocol::hashes(request)) {
+  if (service_.accounts().hashes(request)) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};
+    if (GSocket* socket = socketOf(msg); socket != nullptr) pending->socket = G_SOCKET(g_object_ref(socket));
     // A job the pool never runs (it stops first) frees its request where the pool is
     // destroyed; a job that runs hands it over to the main context.
     auto held = std::make_shared<std::unique_ptr<Pending>>(pending);
@@ -491,7 +507,14 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
     std::function<void()> job = [held, service, context] {
       Pending* pending = held->release();
       try {
-        pending->reply = service->handle(pending->request);
+        // A client that left while its job waited costs no hash: a flood that gives up
+        // does not keep the pool busy after it. The answer still goes, so libsoup finds
+        // the connection closed and lets it go.
+        if (pending->gone || clientLeft(pending->socket)) {
+          pending->reply = Reply::failure(errorid::kBadRequest, "the client left before its answer", 400);
+        } else {
+          pending->reply = service->handle(pending->request);
+        }
       } catch (const std::exception&) {
         pending->reply = Reply::failure(errorid::kServerError, "the service failed", 500);
       }
@@ -513,7 +536,7 @@ void ServiceServer::answer(SoupServerMessage* msg, const char* path) {
     return;
   }
   Reply reply = service_.handle(request);
-  g_printerr("moravin-service: %s %s %d\n", request.method.c_str(), request.path.c_str(), reply.status);
+  g_printerr("moravin-service: %s %s %d\n", logText(request.method).c_str(), logText(request.path).c_str(), reply.status);
   respond(msg, reply);
 }
 
@@ -521,8 +544,8 @@ gboolean ServiceServer::onAnswered(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   // The server went (and so did the connection), or the client did: nobody to answer.
   if (*pending->server == nullptr || pending->gone) return G_SOURCE_REMOVE;
-  g_printerr("moravin-service: %s %s %d\n", pending->request.method.c_str(), pending->request.path.c_str(),
-             pending->reply.status);
+  g_printerr("moravin-service: %s %s %d\n", logText(pending->request.method).c_str(),
+             logText(pending->request.path).c_str(), pending->reply.status);
   respond(pending->msg, pending->reply);
   soup_server_message_unpause(pending->msg);
   return G_SOURCE_REMOVE;
@@ -617,19 +640,6 @@ void ServiceServer::closeSessions(const std::vector<std::string>& keys) {
   if (!closing.empty()) g_printerr("moravin-service: closed %zu socket(s) of ended sessions\n", closing.size());
 }
 
-void runUntilSignalled() {
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  // The sources stay until removed below: a second signal while stopping is harmless.
-  auto quit = [](gpointer data) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(data));
-    return G_SOURCE_CONTINUE;
-  };
-  const guint term = g_unix_signal_add(SIGTERM, quit, loop);
-  const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
-  g_main_loop_run(loop);
-  g_source_remove(term);
-  g_source_remove(interrupt);
-  g_main_loop_unref(loop);
-}
+void runUntilSignalled() { StopSignals().run(); }
 
 }  // namespace moravin::service

@@ -367,8 +367,10 @@ std::vector<ServiceStore::SessionRow> ServiceStore::sessions(const std::string& 
 bool ServiceStore::putCode(const std::string& purpose, const std::string& email, const std::string& code,
                            std::int64_t expires) {
   const std::int64_t now = now_();
-  // What is older than a day throttles nothing any more.
+  // What is older than a day throttles nothing any more, and an expired code is no use
+  // to anyone: neither stays to grow the file.
   return Statement(db_, "DELETE FROM code_sends WHERE time < ?").bind(1, now - 24 * 3600).run() &&
+         Statement(db_, "DELETE FROM codes WHERE expires <= ?").bind(1, now).run() &&
          Statement(db_, "INSERT OR REPLACE INTO codes(purpose, email, code, expires, tries) VALUES(?, ?, ?, ?, 0)")
              .bind(1, purpose)
              .bind(2, folded(email))
@@ -388,24 +390,16 @@ bool ServiceStore::hasCode(const std::string& purpose, const std::string& email,
 }
 
 ServiceStore::CodeCheck ServiceStore::checkCode(const std::string& purpose, const std::string& email,
-                                                const std::string& code, std::int64_t now) {
+                                                const std::string& code, std::int64_t now, bool consume) {
   const std::string address = folded(email);
-  Statement s(db_, "SELECT code, tries FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
+  Statement s(db_, "SELECT code FROM codes WHERE purpose = ? AND email = ? AND expires > ?");
   if (s.bind(1, purpose).bind(2, address).bind(3, now).step() != SQLITE_ROW) return CodeCheck::none;
-  const bool match = s.text(0) == codeHash(purpose, email, code);
-  const std::int64_t tries = s.integer(1) + 1;
-  if (match || tries >= kMaxCodeTries) {
-    if (!Statement(db_, "DELETE FROM codes WHERE purpose = ? AND email = ?").bind(1, purpose).bind(2, address).run()) {
-      return CodeCheck::none;
-    }
-    return match ? CodeCheck::accepted : CodeCheck::wrong;
+  if (s.text(0) != codeHash(purpose, email, code)) return CodeCheck::wrong;
+  if (!consume) return CodeCheck::accepted;
+  if (!Statement(db_, "DELETE FROM codes WHERE purpose = ? AND email = ?").bind(1, purpose).bind(2, address).run()) {
+    return CodeCheck::none;
   }
-  (void)Statement(db_, "UPDATE codes SET tries = ? WHERE purpose = ? AND email = ?")
-      .bind(1, tries)
-      .bind(2, purpose)
-      .bind(3, address)
-      .run();
-  return CodeCheck::wrong;
+  return CodeCheck::accepted;
 }
 
 std::int64_t ServiceStore::lastCodeSent(const std::string& purpose, const std::string& email) {

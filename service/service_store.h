@@ -78,8 +78,6 @@ class ServiceStore final {
   // 20 a note keeps locally, a day item keeps 10), so a record saved again and again does
   // not grow the file without end.
   static constexpr std::int64_t kMaxVersions = 20;
-  // A wrong code counts against the code; at this many the code is gone.
-  static constexpr std::int64_t kMaxCodeTries = 5;
   // A session unused this long (seconds) is over.
   static constexpr std::int64_t kSessionIdle = 30 * 24 * 3600;
 
@@ -135,12 +133,14 @@ class ServiceStore final {
   [[nodiscard]] std::vector<SessionRow> sessions(const std::string& mid);
 
   // Codes sent by mail for a purpose ("regist", "reset") and address. putCode replaces the
-  // address's code for that purpose; checkCode consumes a matching one that has not
-  // expired, and counts a wrong one against it (kMaxCodeTries wrong ones end it).
+  // address's code for that purpose (and deletes every expired code); checkCode consumes
+  // a matching one that has not expired and leaves the code as it was for a wrong one:
+  // how many tries a code gets is the caller's to limit.
   bool putCode(const std::string& purpose, const std::string& email, const std::string& code, std::int64_t expires);
   [[nodiscard]] bool hasCode(const std::string& purpose, const std::string& email, std::int64_t now);
+  // With `consume` false a matching code stays pending.
   [[nodiscard]] CodeCheck checkCode(const std::string& purpose, const std::string& email, const std::string& code,
-                                    std::int64_t now);
+                                    std::int64_t now, bool consume = true);
   // When the address was last sent a code for the purpose, and how many codes it was sent
   // since `since`.
   [[nodiscard]] std::int64_t lastCodeSent(const std::string& purpose, const std::string& email);

@@ -1,14 +1,21 @@
-// What keeps an account from being guessed or taken over through the service: mailed codes
-// die after a few wrong tries and are not handed out at will, sign-in backs off per
-// account and per client, new passwords have a least length, a reset or a password change
-// signs the other devices out, sessions end when unused for long, addresses match without
-// regard to letter case, and cookies and codes never lie in the database in clear.
+// What keeps an account from being guessed or taken over through the service, without
+// letting anyone else's tries keep the owner out: a mailed code's tries are rationed and
+// the code is not handed out at will, sign-in backs off per account for a minute at most,
+// a sign-in racing a reset or a change loses, new passwords have a least length, a reset
+// or a password change signs the other devices out, sessions end when unused for long,
+// addresses match without regard to letter case, and cookies and codes never lie in the
+// database in clear.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "service_fixture.h"
 #include "support/temp_home.h"
@@ -17,6 +24,15 @@ namespace moravin::service {
 namespace {
 
 constexpr const char* kPassword = "Ann-pw-12345";
+
+// A route that mails a code ("register", "retrievepwd"), the address it is asked for,
+// and the request that presents a code.
+struct CodeRoute {
+  const char* name;
+  const char* purpose;
+  std::string address;
+  std::function<nlohmann::ordered_json(const std::string& code)> submit;
+};
 
 class AccountLimitsTest : public ServiceFixture {
  protected:
@@ -46,83 +62,202 @@ class AccountLimitsTest : public ServiceFixture {
     return call("POST", "api/email/app/register",
                 Json{{"email", email}, {"password", password}, {"nickname", nickname}, {"verifycode", code}}.dump());
   }
+  std::vector<CodeRoute> codeRoutes() {
+    return {
+        {"reset", "retrievepwd", "ann@example.com", [this](const std::string& code) { return resetWith(code); }},
+        {"registration", "register", "neo@example.com",
+         [this](const std::string& code) { return registerWith("neo@example.com", code); }},
+    };
+  }
   static std::string wrongCodeFor(const std::string& code, int i) {
     std::string wrong = std::to_string(100000 + i);
     return wrong == code ? std::to_string(100000 + i + 500000) : wrong;
   }
 };
 
-// A guesser of a reset or a registration code gets a handful of tries, not a million.
-TEST_F(AccountLimitsTest, ACodeDiesAfterAFewWrongTries) {
-  struct Case {
-    const char* name;
-    const char* codePath;
-    std::function<Json(const std::string&)> submit;
-  };
-  const Case cases[] = {
-      {"reset", "api/email/app/retrievepwd/code?email=ann@example.com",
-       [this](const std::string& code) { return resetWith(code); }},
-      {"registration", "api/email/app/register/code?email=neo@example.com",
-       [this](const std::string& code) { return registerWith("neo@example.com", code); }},
-  };
-  for (const Case& c : cases) {
+// A guesser of a reset or a registration code gets a few tries at once and one more every
+// half minute: a few dozen over the code's life, not a million, however fast it sends.
+TEST_F(AccountLimitsTest, ACodesTriesAreRationedOverItsLife) {
+  for (const CodeRoute& c : codeRoutes()) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(call("GET", c.codePath)["result"], 1);
+    ASSERT_EQ(call("GET", std::string("api/email/app/") + c.purpose + "/code?email=" + c.address)["result"], 1);
     const std::string code = lastCode_;
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(c.submit(wrongCodeFor(code, i))["errorid"], errorid::kWrongCode);
-    EXPECT_EQ(c.submit(code)["errorid"], errorid::kWrongCode);
-    // Four wrong tries leave the code good.
+    int checked = 0;
+    const std::int64_t sent = now_;
+    for (; now_ < sent + AccountProtocol::kCodeLifetime; now_ += 10) {
+      for (int i = 0; i < 10; ++i) {
+        const Json reply = c.submit(wrongCodeFor(code, checked + i));
+        if (reply["errorid"] == errorid::kWrongCode) ++checked;
+        else ASSERT_EQ(reply["errorid"], errorid::kTooManyTries);
+      }
+    }
+    EXPECT_LE(checked, AccountProtocol::kCodeTriesAtOnce + AccountProtocol::kCodeLifetime / AccountProtocol::kCodeTryInterval);
+    EXPECT_GE(checked, AccountProtocol::kCodeLifetime / AccountProtocol::kCodeTryInterval);
+    EXPECT_EQ(c.submit(code)["errorid"], errorid::kWrongCode) << "expired with its life";
     now_ += AccountProtocol::kCodeInterval;
-    ASSERT_EQ(call("GET", c.codePath)["result"], 1);
-    for (int i = 0; i < ServiceStore::kMaxCodeTries - 1; ++i) c.submit(wrongCodeFor(lastCode_, i));
-    EXPECT_EQ(c.submit(lastCode_)["result"], 1);
   }
-  EXPECT_FALSE(service_->accounts().passwordMatches("ann@example.com", kPassword));
+}
+
+// Someone who knows the address asks for the code again and tries wrong codes: the person
+// who holds the code still registers or resets with it, at most one try interval later,
+// and asking again sent that same code instead of spending the address's new codes.
+TEST_F(AccountLimitsTest, AStrangersTriesLeaveThePersonsCodeWorking) {
+  for (const CodeRoute& c : codeRoutes()) {
+    SCOPED_TRACE(c.name);
+    const std::string ask = std::string("api/email/app/") + c.purpose + "/code?email=" + c.address;
+    ASSERT_EQ(call("GET", ask)["result"], 1);
+    const std::string code = lastCode_;
+    for (int round = 0; round < AccountProtocol::kCodesPerHour + 2; ++round) {
+      now_ += AccountProtocol::kCodeInterval;
+      ASSERT_EQ(call("GET", ask)["result"], 1) << "asked again, round " << round;
+      EXPECT_EQ(lastCode_, code) << "the same code, sent again";
+      for (int i = 0; i < 20; ++i) (void)c.submit(wrongCodeFor(code, i));
+    }
+    const Json tooSoon = c.submit(code);  // the stranger spent the tries of this moment
+    EXPECT_EQ(tooSoon["errorid"], errorid::kTooManyTries);
+    now_ += AccountProtocol::kCodeTryInterval;
+    EXPECT_EQ(c.submit(code)["result"], 1);
+  }
+  EXPECT_TRUE(service_->accounts().passwordMatches("ann@example.com", "New-pw-5678"));
   EXPECT_TRUE(service_->accounts().account("neo@example.com"));
 }
 
-// Asking again does not void the pending code before the interval, nor buy more than a
-// few codes an hour.
-TEST_F(AccountLimitsTest, NewCodesForOneAddressAreThrottled) {
+// New codes for one address come at most once a minute and a few an hour; codes for
+// addresses with no account are rationed all together, while a registered address still
+// gets its reset code.
+TEST_F(AccountLimitsTest, NewCodesAreThrottled) {
   const std::string ask = "api/email/app/retrievepwd/code?email=ann@example.com";
   ASSERT_EQ(call("GET", ask)["result"], 1);
   const std::string first = lastCode_;
-  now_ += AccountProtocol::kCodeInterval - 1;
-  EXPECT_EQ(call("GET", ask)["errorid"], errorid::kCodeTooSoon);
+  EXPECT_EQ(resetWith(first)["result"], 1);
   EXPECT_EQ(call("GET", "api/email/app/retrievepwd/code?email=ANN@example.com")["errorid"], errorid::kCodeTooSoon);
-  EXPECT_EQ(mailed_.size(), 1u);
-  EXPECT_EQ(resetWith(first)["result"], 1);  // still the pending code
-
   for (int i = 1; i < AccountProtocol::kCodesPerHour; ++i) {
     now_ += AccountProtocol::kCodeInterval;
     ASSERT_EQ(call("GET", ask)["result"], 1) << i;
+    ASSERT_EQ(resetWith(lastCode_)["result"], 1) << i;  // used: the next ask makes a new one
   }
   now_ += AccountProtocol::kCodeInterval;
   EXPECT_EQ(call("GET", ask)["errorid"], errorid::kCodeTooSoon);
   now_ += 3600;
-  EXPECT_EQ(call("GET", ask)["result"], 1);
+
+  int sent = 0;
+  for (int i = 0; i < 3 * AccountProtocol::kNewAddressCodesAtOnce; ++i) {
+    const Json reply = call("GET", "api/email/app/register/code?email=made-up" + std::to_string(i) + "@example.com");
+    sent += reply["result"] == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(sent, AccountProtocol::kNewAddressCodesAtOnce);
+  EXPECT_EQ(call("GET", ask)["result"], 1) << "the owner's reset code";
+  now_ += AccountProtocol::kNewAddressCodeInterval;
+  EXPECT_EQ(call("GET", "api/email/app/register/code?email=neo@example.com")["result"], 1);
 }
 
-TEST_F(AccountLimitsTest, SignInBacksOffPerAccountAndPerClient) {
-  for (int i = 0; i < 200; ++i) login("ann@example.com", "guess-" + std::to_string(i));
-  // The right password too waits its turn; the refusal tells why.
-  const Json refused = login("ann@example.com", kPassword);
-  EXPECT_EQ(refused["errorid"], errorid::kTooManyTries);
+// Neither wrong sign-ins from other clients (to made-up addresses, from any 127.x
+// address) nor wrong passwords for the owner's address keep the owner's right password
+// out for longer than a minute; a success leaves no wait behind.
+TEST_F(AccountLimitsTest, OthersWrongSignInsCostTheOwnerAMinuteAtMost) {
+  struct Case {
+    const char* name;
+    std::function<void(int i)> wrong;
+    std::int64_t wait;  // before the owner's right password is taken
+  };
+  const Case cases[] = {
+      {"made-up addresses from one client", [this](int i) { login("u" + std::to_string(i) + "@example.com", "guess"); }, 0},
+      {"made-up addresses from many", [this](int i) {
+         login("u" + std::to_string(i) + "@example.com", "guess", "127.0." + std::to_string(i / 19) + ".1");
+       }, 0},
+      // Each guess as soon as the last wait is over, so every one of them counts.
+      {"the owner's address", [this](int i) {
+         login("ann@example.com", "guess-" + std::to_string(i));
+         now_ += i + 1 < 25 ? AccountProtocol::kMaxSignInWait : 0;
+       }, AccountProtocol::kMaxSignInWait},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 25; ++i) c.wrong(i);
+    if (c.wait > 0) EXPECT_EQ(login("ann@example.com", kPassword)["errorid"], errorid::kTooManyTries);
+    now_ += c.wait;
+    EXPECT_EQ(login("ann@example.com", kPassword)["result"], 1);
+    EXPECT_EQ(login("ann@example.com", kPassword)["result"], 1) << "a success re-armed the wait";
+    now_ += 24 * 3600;
+  }
+  // The refusal tells why, in the client's language; what is not an address is refused
+  // before anything is counted.
+  for (int i = 0; i < 20; ++i) login("ann@example.com", "guess-" + std::to_string(i));
   Request chinese = request("POST", "api/email/app/login", "",
                             Json{{"username", "ann@example.com"}, {"password", kPassword}}.dump());
   chinese.headers["language"] = "zh_CN";
   EXPECT_EQ(Json::parse(service_->handle(chinese).body)["errordesc"], "失败次数过多，请稍后再试");
-  now_ += 15 * 60;
-  ASSERT_EQ(login("ann@example.com", kPassword)["result"], 1);
-  // The owner got in: the account's count starts again.
-  EXPECT_EQ(login("ann@example.com", "guess")["errorid"], errorid::kWrongPassword);
+  EXPECT_EQ(login(std::string(61'000, 'a'), "guess")["errorid"], errorid::kBadRequest);
+}
 
-  // One client spraying many addresses waits too; another client does not.
-  ASSERT_TRUE(service_->accounts().addAccount("bob@example.com", "Bob-pw-12345"));
-  now_ += 24 * 3600;
-  for (int i = 0; i < 30; ++i) login("user" + std::to_string(i) + "@example.com", "guess", "10.0.0.9");
-  EXPECT_EQ(login("bob@example.com", "Bob-pw-12345", "10.0.0.9")["errorid"], errorid::kTooManyTries);
-  EXPECT_EQ(login("bob@example.com", "Bob-pw-12345", "127.0.0.1")["result"], 1);
+// A sign-in whose password was checked just before a reset or a change committed must not
+// open a session the new password would not: held between its check and its store while
+// the other commits, it is refused.
+TEST_F(AccountLimitsTest, ASignInRacingAResetOrAChangeIsRefused) {
+  const std::string device = cookieOf(login("ann@example.com", kPassword));
+  struct Case {
+    const char* name;
+    std::function<Json()> commit;
+  };
+  const Case cases[] = {
+      {"reset", [&] {
+         now_ += AccountProtocol::kCodeInterval;
+         EXPECT_EQ(call("GET", "api/email/app/retrievepwd/code?email=ann@example.com")["result"], 1);
+         return resetWith(lastCode_, "Reset-pw-9999");
+       }},
+      {"change", [&] {
+         const std::string cookie = cookieOf(login("ann@example.com", "Reset-pw-9999"));
+         return call("POST", "api/users/account/change/password",
+                     Json{{"oldpassword", "Reset-pw-9999"}, {"password", "Changed-pw-1"}}.dump(), cookie);
+       }},
+  };
+  // The hook holds the next sign-in that gets there, only that one.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holdNext = false;
+  bool held = false;
+  bool release = false;
+  verified_ = [&] {
+    std::unique_lock lock(mutex);
+    if (!holdNext) return;
+    holdNext = false;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  };
+  const char* oldPassword = kPassword;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mutex);
+      holdNext = true;
+      held = false;
+      release = false;
+    }
+    Json racing;
+    std::thread signIn([&] { racing = login("ann@example.com", oldPassword); });
+    {
+      std::unique_lock lock(mutex);
+      if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; })) {
+        release = true;
+        lock.unlock();
+        signIn.join();
+        FAIL() << "the sign-in never matched";
+      }
+    }
+    const Json committed = c.commit();
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    signIn.join();
+    ASSERT_EQ(committed["result"], 1);
+    EXPECT_EQ(racing["errorid"], errorid::kWrongPassword);
+    EXPECT_EQ(racing.contains("vdata") && racing["vdata"].contains("cookie"), false);
+    oldPassword = "Reset-pw-9999";
+  }
+  EXPECT_EQ(call("GET", "api/user/info", "", device)["errorid"], errorid::kTokenInvalid);
 }
 
 TEST_F(AccountLimitsTest, NewPasswordsNeedEightCharacters) {
@@ -264,6 +399,33 @@ TEST(ServiceStoreSecrets, CookiesAndCodesAreStoredHashedAndOldOnesMigrated) {
   EXPECT_EQ(store->sessionAccount("sid=old-cookie-77"), "mid-1");
   EXPECT_EQ(store->sessionAccount("sid=new-cookie-88"), "mid-1");
   EXPECT_EQ(store->checkCode("regist", "neo@example.com", "737373", 1'700'000'000), ServiceStore::CodeCheck::accepted);
+}
+
+// Codes asked for made-up addresses do not pile up in the file: a new code takes the
+// expired ones with it.
+TEST(ServiceStoreCodes, AnExpiredCodeIsDeletedWhenTheNextIsStored) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  std::string error;
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  std::int64_t now = 1'700'000'000;
+  store->setClock([&now] { return now; });
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(store->putCode("regist", "made-up" + std::to_string(i) + "@example.com", "123456", now + 60));
+  }
+  now += 61;
+  ASSERT_TRUE(store->putCode("regist", "neo@example.com", "654321", now + 60));
+  EXPECT_EQ(store->checkCode("regist", "neo@example.com", "654321", now, false), ServiceStore::CodeCheck::accepted);
+  store.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM codes", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# scripts/run-local's service side: a start refused because a service already uses the
-# data (from another port) leaves the pid file naming the running one, so --stop still
-# stops it; a program on the port that is not a Moravin service is not taken for one.
+# scripts/run-local's service side: the service of its data folder is found again and
+# reused; a start refused because a service already uses the data (from another port)
+# leaves the pid file naming the running one, so --stop still stops it; a program on the
+# port that is not this folder's service is not taken for it, however it names itself.
 #   run_local_test.sh RUN_LOCAL BUILD_DIR
 set -euo pipefail
 runlocal=$1
@@ -24,6 +25,8 @@ port=$(free_port)
 MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/first.txt" 2>&1 || die "the first start failed: $(cat "$work/first.txt")"
 running=$(cat "$work/data/service.pid")
 kill -0 "$running" || die "the pid file names no running process"
+MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/again.txt" 2>&1 || die "the running service was refused: $(cat "$work/again.txt")"
+grep -q 'using the service already listening' "$work/again.txt" || die "not reused: $(cat "$work/again.txt")"
 
 # The same data from another port: refused by the service's data lock.
 other=$(free_port)
@@ -35,15 +38,44 @@ bash "$runlocal" --stop >"$work/stop.txt"
 for _ in $(seq 300); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$running" 2>/dev/null && die "--stop left the service running: $(cat "$work/stop.txt")"
 
-# A web server that answers the contact path with an envelope is still not our service.
+# Other programs on the port: a web server answering the contact path with an envelope,
+# and a stand-in that names itself as the service and answers every path, the owner
+# check included, as the service would without its key.
+cat >"$work/standin.py" <<'PY'
+import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b'{"result":1,"vdata":{}}' if "owner" not in self.path else b"0" * 64
+        self.send_response(200)
+        self.send_header("Server", "moravin-service")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def version_string(self):
+        return "moravin-service"
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
+PY
 mkdir -p "$work/site/api"
 echo '{"result":1}' >"$work/site/api/contantus"
-port=$(free_port)
-python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
-foreign=$!
-for _ in $(seq 300); do curl -sf --noproxy '*' "http://127.0.0.1:$port/api/contantus" >/dev/null && break; sleep 0.1; done
-if MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/foreign.txt" 2>&1; then
-  die "run-local took another program for the service: $(cat "$work/foreign.txt")"
-fi
-grep -q 'another program answers' "$work/foreign.txt" || die "no word of the other program: $(cat "$work/foreign.txt")"
-echo "run-local: 3 passed, 0 failed"
+passed=2
+for standin in site standin; do
+  port=$(free_port)
+  if [ $standin = site ]; then
+    python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
+  else
+    python3 "$work/standin.py" "$port" >/dev/null 2>&1 &
+  fi
+  foreign=$!
+  for _ in $(seq 300); do curl -sf --noproxy '*' "http://127.0.0.1:$port/api/contantus" >/dev/null && break; sleep 0.1; done
+  if MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/foreign.txt" 2>&1; then
+    die "run-local took $standin for the service: $(cat "$work/foreign.txt")"
+  fi
+  grep -q 'another program answers' "$work/foreign.txt" || die "no word of the other program ($standin): $(cat "$work/foreign.txt")"
+  kill "$foreign" 2>/dev/null || true
+  wait "$foreign" 2>/dev/null || true
+  foreign=""
+  passed=$((passed + 1))
+done
+echo "run-local: $passed passed, 0 failed"

@@ -1,11 +1,13 @@
 // A service over an in-memory store with two signed-in accounts, "ann" (cookie "sid=ann")
 // and "bob" ("sid=bob"), passwords hashed at the cheapest cost, mailed codes and ended
-// sessions collected, and a clock the test moves (`now_`, seconds).
+// sessions collected, a clock the test moves (`now_`, seconds) and a hook where a
+// sign-in's password matched (`verified_`) and one where a password is hashed (`hashing_`).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,12 @@ class ServiceFixture : public ::testing::Test {
       lastCode_ = code;
     };
     options.now = [this] { return now_; };
+    options.verified = [this] {
+      if (verified_) verified_();
+    };
+    options.hashing = [this] {
+      if (hashing_) hashing_();
+    };
     service_ = std::make_unique<CloudService>(*store_, std::move(options));
     service_->accounts().onSessionsEnded([this](const std::vector<std::string>& keys) {
       ended_.insert(ended_.end(), keys.begin(), keys.end());
@@ -68,6 +76,11 @@ class ServiceFixture : public ::testing::Test {
   std::string lastCode_;
   // The keys of every session ended.
   std::vector<std::string> ended_;
+  // Called, when set, where a sign-in's password matched and its session is not stored yet.
+  std::function<void()> verified_;
+  // Called, when set, on the thread about to hash or check a password. Set before the
+  // service is used from other threads.
+  std::function<void()> hashing_;
 };
 
 }  // namespace moravin::service

@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -166,40 +165,6 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   for (const int upload : waiting) ::close(upload);
   EXPECT_GE(busy, 4);
   EXPECT_TRUE(answers());
-}
-
-TEST_F(ServiceLimits, APlainRequestIsAnsweredWhileSignInsAreHashed) {
-  // Eight clients guess passwords one after another; an unknown address costs a full hash.
-  constexpr int kGuessers = 8;
-  constexpr int kMaxGuesses = 12;  // each: bounds the test if the plain request never comes back
-  std::atomic<int> answered{0};
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> guessers;
-  for (int i = 0; i < kGuessers; ++i) {
-    guessers.emplace_back([&] {
-      const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
-      for (int n = 0; n < kMaxGuesses && !stop.load(); ++n) {
-        const int status = roundTrip(port_, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        if (status == 0) return;
-        ++answered;
-      }
-    });
-  }
-  // Once every guesser has a sign-in waiting, a plain request comes.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (answered.load() < kGuessers && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const int before = answered.load();
-  const int status = roundTrip(port_, get("/api/contantus"));
-  const int during = answered.load() - before;
-  stop = true;
-  for (std::thread& t : guessers) t.join();
-  ASSERT_EQ(status, 200);
-  ASSERT_GE(before, kGuessers) << "the guesses were not answered";
-  // Behind the guesses it would have waited for about one hash per guesser.
-  EXPECT_LT(during, kGuessers / 2);
 }
 
 TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {

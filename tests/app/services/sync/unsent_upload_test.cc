@@ -68,15 +68,20 @@ TEST_F(UnsentUploadTest, TheServiceAnsweringAgainUploadsWhatIsUnsent) {
     settle(++checks);
     EXPECT_EQ(syncs_, c.syncs);
   }
-  // Further answers while the service stays up change nothing.
+  // Further answers while the service stays up, and a socket that did not connect, ask
+  // for no check: once everything they set off has run, nothing was checked.
   signedIn_ = true;
   unsent_ = ESyncType::dataNote;
   syncs_.clear();
   ServiceReach::reportAnswered();
   bus_.fire(WsEvent{WsEventState::connect, false, {}});
-  bus_.fire(WsEvent{WsEventState::connect, true, {}});  // ends the wait: checked once, on its turn
+  ASSERT_TRUE(test::pumpUntil([&] { return bus_.pending() == 0; }));
+  test::pumpPending();
+  EXPECT_EQ(upload_->checks(), checks) << "a check was asked without a return";
+  EXPECT_TRUE(syncs_.empty());
+  bus_.fire(WsEvent{WsEventState::connect, true, {}});
   settle(++checks);
-  EXPECT_EQ(syncs_, std::vector<std::string>{"dataNote tip"}) << "only the socket's return asked";
+  EXPECT_EQ(syncs_, std::vector<std::string>{"dataNote tip"}) << "the socket's return asked";
 }
 
 TEST_F(UnsentUploadTest, AStartWaitsForTheServiceToAnswer) {

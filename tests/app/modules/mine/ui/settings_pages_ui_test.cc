@@ -22,6 +22,8 @@
 #include "framework/registry.h"
 #include "init/constants.h"
 #include "main/shell_style.h"
+#include "modules/mine/controllers/calendar_setting_controller.h"
+#include "modules/mine/controllers/cell_setting_controller.h"
 #include "modules/mine/controllers/setting_controller.h"
 #include "modules/mine/pages/calendar_setting_page.h"
 #include "modules/mine/pages/cell_setting_page.h"
@@ -239,7 +241,11 @@ TEST_F(SettingsPagesTest, BothCopyRowsCopyTheSameAddress) {
 
 // A theme switch builds the shown settings page again under a picker it opened, and frees
 // the page the picker came from: the picker's choice still reaches the settings (it went
-// through the freed page, which did nothing or crashed). One row per picker the pages open.
+// through the freed page, which did nothing or crashed). The settings controller is made
+// anew while the picker is open (as leaving and entering the pages does), so the old page
+// had let go of it before it was freed: a choice that went through that page does nothing
+// in any build, instead of reaching the old controller through freed memory that still
+// holds it. One row per picker the pages open.
 TEST_F(SettingsPagesTest, APickerConfirmedAfterItsPageWasBuiltAgainStillSets) {
   const Color firstFixed = ColorPalettes::textColors()[0];
   const auto restMonday = [&] { return config_->isBreakDayOfWeek(ECalendarWeek::monday); };
@@ -249,13 +255,22 @@ TEST_F(SettingsPagesTest, APickerConfirmedAfterItsPageWasBuiltAgainStillSets) {
     std::function<void(Gtk::Widget& page)> open;
     std::function<void()> confirm;
     std::function<bool()> took;
+    std::function<void()> renew;  // the pages' controller made anew
+  };
+  const auto renewCalendar = [&] {
+    Registry::instance().remove<CalendarSettingController>();
+    Registry::instance().put(std::make_unique<CalendarSettingController>(*config_));
+  };
+  const auto renewCell = [&] {
+    Registry::instance().remove<CellSettingController>();
+    Registry::instance().put(std::make_unique<CellSettingController>(*config_, CellSettingController::programDeps()));
   };
   const bool mondayBefore = restMonday();
   const Case cases[] = {
       {"calendar text colour", "/calendarset",
        [](Gtk::Widget& page) { test::findAll<SettingColorClickBar>(&page).at(0)->button().clicked(); },
        [&] { test::topOf<ColorPickerDialog>(*host_)->panel().swatch(0, 2).clicked(); },
-       [&] { return config_->calendarTextColor() == firstFixed; }},
+       [&] { return config_->calendarTextColor() == firstFixed; }, renewCalendar},
       {"rest days", "/calendarset",
        [](Gtk::Widget& page) { test::findAll<SettingMultiDropBar>(&page).at(0)->valueButton().clicked(); },
        [&] {
@@ -263,11 +278,11 @@ TEST_F(SettingsPagesTest, APickerConfirmedAfterItsPageWasBuiltAgainStillSets) {
          picker->tap(0);  // Monday
          picker->list().footer().confirmButton().clicked();
        },
-       [&] { return restMonday() != mondayBefore; }},
+       [&] { return restMonday() != mondayBefore; }, renewCalendar},
       {"cell text colour", "/cellset",
        [](Gtk::Widget& page) { test::findAll<SettingColorClickBar>(&page).at(0)->button().clicked(); },
        [&] { test::topOf<ColorPickerDialog>(*host_)->panel().swatch(0, 2).clicked(); },
-       [&] { return config_->cellTextColor() == firstFixed; }},
+       [&] { return config_->cellTextColor() == firstFixed; }, renewCell},
   };
   window_->resize(1000, 760);
   for (const Case& c : cases) {
@@ -280,6 +295,7 @@ TEST_F(SettingsPagesTest, APickerConfirmedAfterItsPageWasBuiltAgainStillSets) {
     ASSERT_TRUE(test::pumpUntil([&] { return before->get_allocated_width() > 300; }));
     c.open(*before);
     ASSERT_TRUE(test::pumpUntil([&] { return host_->count() == 1; })) << "the picker opened";
+    c.renew();
     ThemeService::getInstance().changeTheme(EThemeMode::dark);
     ASSERT_TRUE(test::pumpUntil([&] {
       return !ThemeService::getInstance().rebuildPending() && dialog->navigator().get_visible_child() != before;

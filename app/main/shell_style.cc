@@ -4,6 +4,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include "res/theme/focus_ring_style.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -24,8 +25,9 @@ std::string ShellStyle::css(double s) {
   c += fmt::format(".common-card {{ background-color: @dialogBg; border-radius: {};"
                    " box-shadow: 0 4px 10px @normalShadow; }}\n", px(15));
   // The alert stands on a card's colour: in the dark theme the dialogs' own is the page's.
+  constexpr double kAlertCorner = 15;
   c += fmt::format(".alert-card {{ background-color: @cardBg; border-radius: {};"
-                   " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(15));
+                   " box-shadow: 0 2px 12px alpha(black, 0.12); }}\n", px(kAlertCorner));
   c += fmt::format(".position-card {{ background-color: @dialogBg; border: {} solid @gridLine; border-radius: {};"
                    " box-shadow: 0 4px 10px @normalShadow; }}\n", px(1), px(15));
   // The alert's texts: title and content in "textPowerful" (16 and 13), cancel in
@@ -36,6 +38,15 @@ std::string ShellStyle::css(double s) {
   c += ".alert-actions button { border-radius: 0; padding: 10px; }\n";
   c += fmt::format(".alert-cancel label {{ color: @titleText; font-size: {}; font-weight: 500; }}\n", px(16));
   c += fmt::format(".alert-confirm label {{ color: @primary; font-size: {}; }}\n", px(16));
+  // The action buttons fill the card's bottom edge and the card clips what lies outside
+  // it: their rings lie inside, square where the buttons meet and round along the card's
+  // lower corners.
+  using Place = FocusRingStyle::Place;
+  const double corner = kAlertCorner * s;
+  c += FocusRingStyle::namedCss(".alert-actions button", 0, Place::inside);
+  c += FocusRingStyle::namedCss(".alert-actions button:first-child", {0, 0, 0, corner}, Place::inside);
+  c += FocusRingStyle::namedCss(".alert-actions button:last-child", {0, 0, corner, 0}, Place::inside);
+  c += FocusRingStyle::namedCss(".alert-actions button:only-child", {0, 0, corner, corner}, Place::inside);
   c += fmt::format(".loading-box {{ background-color: @loadingBg; border-radius: {};"
                    " box-shadow: 0 7.5px 15px alpha(@loadingBg, 0.5); }}\n", px(10));
   c += ".loading-box spinner, .loading-text { color: @progressIndicator; }\n";

@@ -82,26 +82,38 @@ double FocusRingStyle::gap() { return std::max(1.0, std::round(1 * scaleFactor))
 
 namespace {
 
-std::string ringRule(std::string_view selector, const std::string& colour, double radius, FocusRingStyle::Place place) {
+std::string ringRule(std::string_view selector, const std::string& colour, FocusRingStyle::Corners radii,
+                     FocusRingStyle::Place place) {
   const double line = FocusRingStyle::width();
   // The toolkit strokes the ring `line` wide outside a box `offset` beyond the control's
   // edge; its corner radius is the outer one, so it stays the same distance from the
   // control's own rounded corners all round.
   const double offset = place == FocusRingStyle::Place::outside ? FocusRingStyle::gap() : -(FocusRingStyle::gap() + line);
-  const double outer = radius <= 0 ? 0 : std::max(0.0, radius + offset + line);
+  const auto outer = [&](double radius) { return radius <= 0 ? 0 : std::max(0.0, radius + offset + line); };
+  std::string corners = ringPx(outer(radii.topLeft));
+  if (radii.topRight != radii.topLeft || radii.bottomRight != radii.topLeft || radii.bottomLeft != radii.topLeft) {
+    corners += " " + ringPx(outer(radii.topRight)) + " " + ringPx(outer(radii.bottomRight)) + " " +
+               ringPx(outer(radii.bottomLeft));
+  }
   return fmt::format("{}:focus {{ outline-color: {}; outline-style: solid; outline-width: {}; outline-offset: {};"
                      " -gtk-outline-radius: {}; }}\n",
-                     selector, colour, ringPx(line), ringPx(offset), ringPx(outer));
+                     selector, colour, ringPx(line), ringPx(offset), corners);
 }
+
+FocusRingStyle::Corners sameCorners(double radius) { return {radius, radius, radius, radius}; }
 
 }  // namespace
 
 std::string FocusRingStyle::css(std::string_view selector, const ThemeState& theme, double radius, Place place) {
-  return ringRule(selector, colour(theme).toCss(), radius, place);
+  return ringRule(selector, colour(theme).toCss(), sameCorners(radius), place);
 }
 
 std::string FocusRingStyle::namedCss(std::string_view selector, double radius, Place place) {
-  return ringRule(selector, "@focusRing", radius, place);
+  return ringRule(selector, "@focusRing", sameCorners(radius), place);
+}
+
+std::string FocusRingStyle::namedCss(std::string_view selector, Corners radii, Place place) {
+  return ringRule(selector, "@focusRing", radii, place);
 }
 
 std::string FocusRingStyle::css(std::string_view selector, double radius, Place place) {

@@ -41,6 +41,12 @@ class FocusRingStyle final {
   [[nodiscard]] static std::string css(std::string_view selector, double radius = 0, Place place = Place::outside);
   [[nodiscard]] static std::string namedCss(std::string_view selector, double radius = 0,
                                             Place place = Place::outside);
+  // A control whose corners differ, such as a button filling a card's rounded corner
+  // and square elsewhere.
+  struct Corners {
+    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+  };
+  [[nodiscard]] static std::string namedCss(std::string_view selector, Corners radii, Place place = Place::outside);
 
   // WCAG relative luminance (0..1) and contrast ratio (1..21) of opaque colours.
   [[nodiscard]] static double luminance(Color c);

@@ -283,11 +283,13 @@ std::string CalendarConfigService::getConfigKey() const {
          flag(showHoilday()) + "-" + flag(showWeekNumber()) + "]";
 }
 
+void CalendarConfigService::pushWeekNumberRule() {
+  engine_.setWeekNumberCalcType(currentLanguageCode() == "chs" ? 2 : 1);
+}
+
 bool CalendarConfigService::initConfig(std::string* error) {
   try {
-    // Only Simplified Chinese counts weeks from 1 January; the others keep the engine's
-    // own rule (ISO weeks).
-    if (currentLanguageCode() == "chs") engine_.setWeekNumberCalcType(2);
+    pushWeekNumberRule();
     // The grid never shows month-name rows.
     engine_.setShowMonthInterval(false);
     engine_.setDispMonth(static_cast<int32_t>(dipsMonth()));

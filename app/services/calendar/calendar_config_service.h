@@ -190,6 +190,10 @@ class CalendarConfigService final : public Controller, public Registered<Calenda
   // Pushes every grid setting to the engine in a fixed order. False (with `error`) when
   // the engine cannot be reached; the pushes before the failure stay.
   bool initConfig(std::string* error = nullptr);
+  // Sends the week-number rule of the language in force: weeks from 1 January in
+  // Simplified Chinese, ISO weeks in the others. The engine keeps the rule it was given
+  // through a language switch, so it is sent for every language. Throws OrlentaError.
+  void pushWeekNumberRule();
 
   // Applies a settings map handed over by a host, key by key through the setters (an
   // absent or null key takes its default). Stops with false (and `error`) at the first

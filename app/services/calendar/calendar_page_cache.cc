@@ -11,13 +11,6 @@ CalendarPageCache CalendarPageCache::build(const Orlenta::Page& page, const Cale
   cache.columnCount = page.columns;
   cache.solarDate = ZqcSolarDate::parseSolarDateRaw(page.date);
   cache.holidayType_ = context.holidayType;
-  cache.indexCells_.reserve(page.cells.size());
-  for (const ZqcCellRaw& record : page.cells) {
-    CalendarCell cell = CalendarCell::parseCell(record, context);
-    std::string key = cell.make();
-    cache.dateCells_[std::move(key)] = cache.indexCells_.size();
-    cache.indexCells_.push_back(std::move(cell));
-  }
   for (std::size_t row = 0; row < page.weekNumbers.size(); ++row) {
     const ZqcWeekNumberRaw& raw = page.weekNumbers[row];
     ZqcWeekNumber label(raw.startWeek, raw.endWeek, raw.rowSpan);
@@ -26,6 +19,21 @@ CalendarPageCache CalendarPageCache::build(const Orlenta::Page& page, const Cale
       label.nEndWeekNumber = 0;
     }
     cache.weekNumbers_[static_cast<int>(row)] = label;
+  }
+  // The row's label, not the first cell's own week, is what the row shows as its week.
+  cache.indexCells_.reserve(page.cells.size());
+  for (std::size_t i = 0; i < page.cells.size(); ++i) {
+    std::optional<int> rowWeek;
+    if (page.columns > 0) {
+      const auto label = cache.weekNumbers_.find(static_cast<int>(i / static_cast<std::size_t>(page.columns)));
+      if (label != cache.weekNumbers_.end() && label->second.nStartWeekNumber > 0) {
+        rowWeek = label->second.nStartWeekNumber;
+      }
+    }
+    CalendarCell cell = CalendarCell::parseCell(page.cells[i], context, rowWeek);
+    std::string key = cell.make();
+    cache.dateCells_[std::move(key)] = cache.indexCells_.size();
+    cache.indexCells_.push_back(std::move(cell));
   }
   return cache;
 }

@@ -81,8 +81,12 @@ void CalendarService::followLanguage() {
   const auto language =
       static_cast<int32_t>(languageOfCode(LanguageService::getInstance().getZQLanguageCode()));
   if (engineLanguage_ == language) return;
+  const bool switched = engineLanguage_.has_value();
   engine_.initCalendarLogicDt(language);
   engineLanguage_ = language;
+  // A switch while running: the week rule follows the language (at start, the options
+  // are all sent after this).
+  if (switched) config_.pushWeekNumberRule();
 }
 
 std::string CalendarService::calendarConfigKey() const {

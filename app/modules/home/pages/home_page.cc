@@ -252,7 +252,7 @@ void HomePage::rebuildTitle() {
         DateTime::local(static_cast<int>(shown.year()), static_cast<unsigned>(shown.month()),
                         static_cast<unsigned>(shown.day())),
         [this](const DateTime& picked) {
-          controller_->jump2Page(local_days{picked.ymd()});
+          if (controller_ != nullptr) controller_->jump2Page(local_days{picked.ymd()});
         },
         /*showDay=*/false);
     picker->set_name("home-title");
@@ -295,9 +295,10 @@ void HomePage::rebuildTitle() {
   }
   if (!controller_->isGrid()) {
     const bool down = SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true);
-    row->pack_start(*iconButton(down ? "iconvSortDown" : "iconvSortUp", 26, [this] { controller_->toggleListSort(); },
-                                "home-sort"),
-                    false, false);
+    const auto toggleSort = [this] {
+      if (controller_ != nullptr) controller_->toggleListSort();
+    };
+    row->pack_start(*iconButton(down ? "iconvSortDown" : "iconvSortUp", 26, toggleSort, "home-sort"), false, false);
   }
   if (controller_->showTodayButton()) {
     row->pack_start(*iconButton("iconvHome", 24, [this] { today(); }, "home-today"), false, false);

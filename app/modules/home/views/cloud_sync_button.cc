@@ -1,6 +1,7 @@
 #include "modules/home/views/cloud_sync_button.h"
 
 #include <gdkmm/general.h>
+#include <gtkmm/box.h>
 #include <gtkmm/image.h>
 
 #include <cmath>
@@ -98,7 +99,12 @@ CloudSyncButton::CloudSyncButton(std::function<void()> onPress, CloudSyncState::
   button_.signal_clicked().connect([this] {
     if (state_->enabled() && onPress_) onPress_();
   });
-  add_overlay(button_);
+  // The overlay clips each child it lays over the outline to the child's own box, and the
+  // focus ring lies just outside the button's: the button lies in a box as large as the
+  // whole square, where its ring has room.
+  auto* ringRoom = Gtk::make_managed<Gtk::Box>();
+  ringRoom->pack_start(button_, true, false);
+  add_overlay(*ringRoom);
   WidgetPlaceLog::follow(button_, "cloud sync button");
 
   // Tinted like the cloud: the plain picture is dark and vanished on the dark variant.

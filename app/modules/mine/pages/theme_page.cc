@@ -7,11 +7,14 @@
 
 #include <cmath>
 
+#include "components/common/focus_ring.h"
 #include "components/setting/setting_bar.h"
 #include "init/constants.h"
 #include "modules/mine/views/setting_card.h"
 #include "modules/mine/views/setting_check_row.h"
 #include "res/language/language_service.h"
+#include "res/theme/focus_ring_style.h"
+#include "res/theme/gtk/screen_style.h"
 #include "res/theme/gtk/zq_image_loader.h"
 #include "res/theme/theme_mode.h"
 #include "res/theme/theme_service.h"
@@ -45,20 +48,29 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
   cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
 }
 
-// A rounded square of a theme's main colour, with the white check when chosen.
+// The tile buttons draw their ring around the colour square themselves: the toolkit's
+// ring would enclose the name below it too and run through it.
+constexpr const char* kTileCss = ".moravin-setting-button.moravin-theme-tile:focus { outline-style: none; }\n";
+
+// A rounded square of a theme's main colour, with the white check when chosen, and the
+// keyboard's ring around the square while `focusHolder` (its tile's button) shows the focus.
 class ThemeSwatch final : public Gtk::DrawingArea {
  public:
-  ThemeSwatch(Color color, bool chosen) : color_(color) {
-    set_size_request(scaledPx(44), scaledPx(44));
+  ThemeSwatch(Color color, bool chosen, Gtk::Widget& focusHolder) : color_(color), focusHolder_(focusHolder) {
+    const int reach = static_cast<int>(std::ceil(FocusRingStyle::gap() + FocusRingStyle::width()));
+    set_size_request(scaledPx(44) + 2 * reach, scaledPx(44) + 2 * reach);
     set_halign(Gtk::ALIGN_CENTER);
     if (chosen) check_ = ZQImageLoader::render(ZQImages::getImgPath("iconvThemeCheck", ImageFormat::svg), scaledPx(22), scaledPx(22));
   }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width();
-    const double h = get_allocated_height();
+    const double reach = std::ceil(FocusRingStyle::gap() + FocusRingStyle::width());
+    const double w = get_allocated_width() - 2 * reach;
+    const double h = get_allocated_height() - 2 * reach;
     const double r = 8 * scaleFactor;
+    cr->save();
+    cr->translate(reach, reach);
     cr->begin_new_path();
     cr->arc(w - r, r, r, -M_PI / 2, 0);
     cr->arc(w - r, h - r, r, 0, M_PI / 2);
@@ -71,11 +83,16 @@ class ThemeSwatch final : public Gtk::DrawingArea {
       Gdk::Cairo::set_source_pixbuf(cr, check_, (w - check_->get_width()) / 2, (h - check_->get_height()) / 2);
       cr->paint();
     }
+    cr->restore();
+    if (focusHolder_.has_visible_focus()) {
+      FocusRing::paint(cr, 0, 0, get_allocated_width(), get_allocated_height(), r + reach);
+    }
     return true;
   }
 
  private:
   Color color_;
+  Gtk::Widget& focusHolder_;
   Glib::RefPtr<Gdk::Pixbuf> check_;
 };
 
@@ -83,6 +100,8 @@ class ThemeSwatch final : public Gtk::DrawingArea {
 
 ThemePage::ThemePage() : opacity_(SharedPref::getThemeColorOpacity()) {
   SettingBar::ensureStyle();
+  static bool tileStyle = false;
+  if (!tileStyle) tileStyle = installScreenStyle(kTileCss, "theme");
   set_app_paintable(true);
   rebuild();
 }
@@ -123,10 +142,11 @@ void ThemePage::build() {
   for (int i = 0; i < 8; ++i) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->get_style_context()->add_class("moravin-setting-button");
+    button->get_style_context()->add_class("moravin-theme-tile");
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_halign(Gtk::ALIGN_CENTER);
     auto* item = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, scaledPx(6));
-    item->pack_start(*Gtk::make_managed<ThemeSwatch>(kColors[i].swatch, color == i), false, false);
+    item->pack_start(*Gtk::make_managed<ThemeSwatch>(kColors[i].swatch, color == i, *button), false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(kColors[i].key));
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->get_style_context()->add_class(color == i ? "textNormalSmall_Powerful112" : "textNormalSmall_Weak12");

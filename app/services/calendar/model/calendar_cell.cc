@@ -19,7 +19,7 @@ nlohmann::ordered_json optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-CalendarCell CalendarCell::parseCell(const ZqcCellRaw& record, const Context& context) {
+CalendarCell CalendarCell::parseCell(const ZqcCellRaw& record, const Context& context, std::optional<int> rowWeek) {
   CalendarCell cell;
   cell.nYear = record.year;
   cell.nMonth = record.month;
@@ -30,7 +30,7 @@ CalendarCell CalendarCell::parseCell(const ZqcCellRaw& record, const Context& co
   cell.nColumn = record.column;
   cell.eCellType = getByValue<ECellType>(record.type).value_or(ECellType::empty);
   cell.setCaption(context);
-  cell.setSecondLine(context);
+  cell.setSecondLine(context, rowWeek);
   if (context.holidayType) cell.holidayType = context.holidayType(cell.make());
   return cell;
 }
@@ -53,7 +53,7 @@ void CalendarCell::setCaption(const Context& context) {
   }
 }
 
-void CalendarCell::setSecondLine(const Context& context) {
+void CalendarCell::setSecondLine(const Context& context, std::optional<int> rowWeek) {
   if (eCellType == ECellType::unknown || eCellType == ECellType::none || eCellType == ECellType::monthName) return;
   Orlenta& engine = Orlenta::shared();
   const ZqcSolarDateRaw record = toSolarDateRaw();
@@ -82,7 +82,7 @@ void CalendarCell::setSecondLine(const Context& context) {
   }
 
   if (context.showWeekNumber && calendarWeekByNativeValue(nDayOfWeek) == context.startDayOfWeek) {
-    lunarText = CalendarStringHelper::getWeekNumberText(nWeekNumber, code);
+    lunarText = CalendarStringHelper::getWeekNumberText(rowWeek.value_or(nWeekNumber), code);
   }
 
   if (context.showFestival) {

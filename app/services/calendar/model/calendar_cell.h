@@ -46,8 +46,11 @@ class CalendarCell : public ZqcSolarDate {
 
   // Makes the cell of an engine record with its texts. Asks the engine (solar record,
   // solar term, festivals) and the lunar look-up; throws OrlentaError when the engine
-  // cannot be reached.
-  [[nodiscard]] static CalendarCell parseCell(const ZqcCellRaw& record, const Context& context);
+  // cannot be reached. `rowWeek` is the week label of the cell's row: the first
+  // weekday's cell shows it rather than its own date's week, which differs where the
+  // row crosses two weeks (a Sunday start, a year that counts from 1 January).
+  [[nodiscard]] static CalendarCell parseCell(const ZqcCellRaw& record, const Context& context,
+                                              std::optional<int> rowWeek = std::nullopt);
 
   // Diagnostic map: "date", "nDayOfWeek", "nWeekNumber", "nRow", "nColumn", "eCellType",
   // "caption", "lunarText" (spaces removed from an English week label), "eAlternateType",
@@ -57,7 +60,7 @@ class CalendarCell : public ZqcSolarDate {
 
  private:
   void setCaption(const Context& context);
-  void setSecondLine(const Context& context);
+  void setSecondLine(const Context& context, std::optional<int> rowWeek);
 };
 
 }  // namespace moravin

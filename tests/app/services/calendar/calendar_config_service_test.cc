@@ -97,12 +97,13 @@ TEST_F(CalendarConfigServiceTest, InitConfigPushesEveryGridOptionInOrder) {
       "SetBreakDayOfWeek(5,0)",   "SetBreakDayOfWeek(6,1)",  "SetBreakDayOfWeek(0,1)"};
   EXPECT_EQ(engine_.log, expected);
 
-  // Only Simplified Chinese counts weeks from 1 January.
+  // Only Simplified Chinese counts weeks from 1 January; the others count ISO weeks, sent
+  // all the same, since the engine keeps the rule it had before.
   box().write("current_language", "zh_TW");
   engine_.clearLog();
   ASSERT_TRUE(config_.initConfig());
-  EXPECT_TRUE(engine_.logOf("SetWeekNumberCalcType").empty());
-  EXPECT_EQ(engine_.log.front(), "SetShowMonthInterval(0)");
+  EXPECT_EQ(engine_.logOf("SetWeekNumberCalcType"), std::vector<std::string>{"SetWeekNumberCalcType(1)"});
+  EXPECT_EQ(engine_.log.front(), "SetWeekNumberCalcType(1)");
 }
 
 TEST_F(CalendarConfigServiceTest, GridSettersPushToTheEngineBeforeStoring) {

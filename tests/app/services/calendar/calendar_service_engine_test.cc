@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orlenta/orlenta_library.h"
+#include "res/language/language_service.h"
 #include "services/calendar/calendar_lunar_helper.h"
 #include "services/calendar/calendar_service.h"
 #include "services/calendar/calendar_string_helper.h"
@@ -84,6 +85,63 @@ TEST_F(CalendarServiceEngineTest, PagesOfAYearAroundTodayEachShowTheirMonth) {
     }
   }
   EXPECT_EQ(newYears, 2);
+}
+
+// The week shown on each row's first weekday across the 2026/27 year end is the row's
+// label by the engine's rule, not that day's own week: ISO weeks, where a row of one Sunday
+// and six days of the next week shows the week of its Monday; in Simplified Chinese weeks
+// counted from 1 January, where a row crossing into the new year is its week 1.
+TEST_F(CalendarServiceEngineTest, EachRowShowsItsWeekLabelAcrossAYearEnd) {
+  struct Row {
+    const char* firstDay;  // of the row
+    const char* shown;     // on it
+  };
+  struct Setting {
+    const char* language;
+    ECalendarWeek start;
+    std::vector<Row> rows;
+  };
+  const Setting kSettings[] = {
+      {"en",
+       ECalendarWeek::sunday,
+       {{"2026-11-29", "Week 49"},  // Sunday in week 48, the rest in 49
+        {"2026-12-27", "Week 53"},
+        {"2027-01-03", "Week 1"},  // Sunday still in week 53 of 2026
+        {"2027-01-10", "Week 2"}}},
+      {"en",
+       ECalendarWeek::monday,
+       {{"2026-11-30", "Week 49"}, {"2026-12-28", "Week 53"}, {"2027-01-04", "Week 1"}}},
+      {"zh_CN",
+       ECalendarWeek::monday,
+       {{"2026-11-30", "49周"}, {"2026-12-28", "1周"}, {"2027-01-04", "2周"}}},
+  };
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int thisMonth = (local.tm_year + 1900) * 12 + local.tm_mon;
+  std::vector<int> offsets;  // November 2026 to February 2027
+  for (int month = 2026 * 12 + 10; month <= 2027 * 12 + 1; ++month) offsets.push_back(month - thisMonth);
+  for (const Setting& setting : kSettings) {
+    SCOPED_TRACE(std::string(setting.language) + (setting.start == ECalendarWeek::sunday ? ", Sunday" : ", Monday"));
+    LanguageService::getInstance().updateLanguage(setting.language);
+    config_.startDayOfWeek(setting.start);
+    ASSERT_TRUE(service_.initCalendarService());
+    ASSERT_TRUE(service_.initPageCacheOffset(offsets));
+    for (const Row& row : setting.rows) {
+      SCOPED_TRACE(row.firstDay);
+      int pages = 0;
+      for (const int offset : offsets) {
+        const auto page = service_.getPageCache(offset);
+        ASSERT_NE(page, nullptr);
+        const CalendarCell* cell = page->getCalendarCellByKey(row.firstDay);
+        if (cell == nullptr) continue;
+        ++pages;
+        EXPECT_EQ(cell->nColumn, 0) << "the day starts its row";
+        EXPECT_EQ(cell->lunarText.value_or(""), row.shown) << "on the page of offset " << offset;
+      }
+      EXPECT_GE(pages, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -100,24 +100,31 @@ TEST_F(CalendarServiceTest, EngineStartSendsTheLanguagesNumber) {
   }
 }
 
-// The engine reckons lunar days and solar terms in its language's zone: a switch made
-// while the program runs reaches it before the next page is built, or the pages keep the
-// old language's days (a term on the day before) until a restart.
+// The engine reckons lunar days and solar terms in its language's zone, and weeks by the
+// language's rule: a switch made while the program runs reaches it before the next page is
+// built, or the pages keep the old language's days (a term on the day before) and week
+// numbers until a restart.
 TEST_F(CalendarServiceTest, ALanguageSwitchReachesTheEngineBeforeTheNextPage) {
   ASSERT_TRUE(service_.initCalendarService());
   const struct {
     const char* language;
     const char* call;
-  } kSwitches[] = {{"ko", "InitCalendarLogicDt(2)"}, {"zh_TW", "InitCalendarLogicDt(4)"}};
+    const char* weekRule;
+  } kSwitches[] = {{"ko", "InitCalendarLogicDt(2)", "SetWeekNumberCalcType(1)"},
+                   {"zh_CN", "InitCalendarLogicDt(1)", "SetWeekNumberCalcType(2)"},
+                   {"zh_TW", "InitCalendarLogicDt(4)", "SetWeekNumberCalcType(1)"}};
   for (const auto& c : kSwitches) {
     SCOPED_TRACE(c.language);
     SharedPref::box().write("current_language", c.language);
     engine_.clearLog();
     ASSERT_TRUE(service_.initPageCacheOffset({0}));
     const auto start = std::find(engine_.log.begin(), engine_.log.end(), c.call);
+    const auto rule = std::find(engine_.log.begin(), engine_.log.end(), c.weekRule);
     const auto build = std::find(engine_.log.begin(), engine_.log.end(), "GotoTodayOffset(0)");
     ASSERT_NE(start, engine_.log.end()) << "the engine never heard of the switch";
     EXPECT_LT(start, build);
+    ASSERT_NE(rule, engine_.log.end()) << "the engine kept the week rule of the language before";
+    EXPECT_LT(rule, build);
   }
   // The language stays: the engine is not started again.
   engine_.clearLog();

@@ -245,6 +245,59 @@ void ZIDeviviraCell::drawCaptionRow(cairo_t* cr, double width) {
                    ZIDeviviraColors::holidayOpacity(input_.isCurrentMonth));
 }
 
+double ZIDeviviraCell::markBoxHeight() {
+  if (laid_.markHeight < 0) {
+    const GridSettings& s = settings_;
+    laid_.markHeight = makeLayout(std::vector<GridTextLayout::Run>{{"+9", cellText_}},
+                                  GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale),
+                                  GridTextLayout::Box{.maxLines = 1})
+                           ->height() +
+                       4 * s.scale;
+  }
+  return laid_.markHeight;
+}
+
+bool ZIDeviviraCell::entriesFit(std::size_t from, double y, double cellBottom) {
+  const double sc = settings_.scale;
+  for (std::size_t i = from; i < entries_.size(); ++i) {
+    y += 1 * sc;
+    const double boxHeight = entryLayout(i).height() + 4 * sc;
+    if (y + boxHeight > cellBottom + 0.5) return false;
+    y += boxHeight + 1 * sc;
+  }
+  return true;
+}
+
+ZIDeviviraCell::Shown ZIDeviviraCell::shownEntries(double width, double height) {
+  Shown shown;
+  if (blank_ || width <= 0 || height <= 0) return shown;
+  layOut(width);
+  const double sc = settings_.scale;
+  double y = (settings_.calendarTextSize + 1.5) * 2 * sc;
+  const double cellBottom = height - 2 * sc;
+  std::size_t i = 0;
+  for (; i < entries_.size(); ++i) {
+    if (!fitsWithRest(i, y + 1 * sc, cellBottom)) break;
+    y += 1 * sc + entryLayout(i).height() + 4 * sc + 1 * sc;
+  }
+  shown.entries = i;
+  shown.hidden = entries_.size() - i;
+  shown.mark = shown.hidden > 0 && y + 1 * sc + markBoxHeight() <= cellBottom + 0.5;
+  return shown;
+}
+
+bool ZIDeviviraCell::fitsWithRest(std::size_t i, double top, double cellBottom) {
+  const double sc = settings_.scale;
+  const double boxHeight = entryLayout(i).height() + 4 * sc;
+  const double end = top + boxHeight;
+  if (end > cellBottom + 0.5) return false;
+  // Near the bottom an entry gives its room to the mark of the hidden ones, when any
+  // after it do not fit. The mark is one line, never taller than an entry: away from the
+  // bottom it is not laid out at all.
+  if (end + 1 * sc + boxHeight <= cellBottom + 0.5 || end + 1 * sc + markBoxHeight() <= cellBottom + 0.5) return true;
+  return entriesFit(i + 1, end + 1 * sc, cellBottom);
+}
+
 void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
   const GridSettings& s = settings_;
   const double sc = s.scale;
@@ -257,13 +310,15 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
   cairo_clip_extents(cr, &clipX1, &clipY1, &clipX2, &clipY2);
   const double cellBottom = height - 2 * sc;
   const double bottom = std::min(cellBottom, clipY2);
-  for (std::size_t i = 0; i < entries_.size() && y < bottom; ++i) {
-    const GridTextLayout& text = entryLayout(i);
+  std::size_t i = 0;
+  for (; i < entries_.size() && y < bottom; ++i) {
     y += 1 * sc;
-    const double boxHeight = text.height() + 4 * sc;
     // Only whole entries: one that does not fit above the cell's bottom would show its
-    // lines cut in half. The ones after it do not fit either.
-    if (y + boxHeight > cellBottom + 0.5) break;
+    // lines cut in half. The ones after it do not fit either, and the mark that says how
+    // many are hidden takes the place of the last ones.
+    if (!fitsWithRest(i, y, cellBottom)) break;
+    const GridTextLayout& text = entryLayout(i);
+    const double boxHeight = text.height() + 4 * sc;
     if (y + boxHeight < clipY1) {
       y += boxHeight + 1 * sc;
       continue;
@@ -286,6 +341,17 @@ void ZIDeviviraCell::drawEntries(cairo_t* cr, double width, double height) {
     }
     y += boxHeight + 1 * sc;
   }
+  // Stopped short of the last entry, with the cell's bottom painted: "+n", the number left
+  // out, in a backing as wide as its text.
+  if (i >= entries_.size() || y >= bottom || y + markBoxHeight() > cellBottom + 0.5) return;
+  const std::string count = "+" + std::to_string(entries_.size() - i);
+  const auto mark = makeLayout(std::vector<GridTextLayout::Run>{{count, cellText_}},
+                               GridTextLayout::namedStyle("textCell12", s.cellTextSize * s.textScale),
+                               GridTextLayout::Box{.maxLines = 1});
+  GridBackings::fill(cr, static_cast<int>(std::lround(left)), static_cast<int>(std::lround(y)),
+                     static_cast<int>(std::lround(mark->width() + 6 * sc)), static_cast<int>(std::lround(markBoxHeight())),
+                     3 * sc, ZIDeviviraColors::entryBacking(dayColor_.has_value(), cellText_));
+  mark->draw(cr, left + 3 * sc, y + 2 * sc);
 }
 
 }  // namespace moravin

@@ -87,6 +87,16 @@ class ZIDeviviraCell final {
   // Whether entry `i` (in entry order) is shortened with "…" in a cell `width` wide.
   [[nodiscard]] bool entryShortened(std::size_t i, double width);
 
+  // What a cell `width` x `height` shows of its entries: the first `entries` whole, and
+  // when `hidden` more do not fit, whether the mark saying how many ("+n") is drawn in the
+  // place of the last ones (not in a cell too low for even one line).
+  struct Shown {
+    std::size_t entries = 0;
+    std::size_t hidden = 0;
+    bool mark = false;
+  };
+  [[nodiscard]] Shown shownEntries(double width, double height);
+
   // Height of one entry as the row measurement counts it: the entry laid out in the text
   // width of a cell `cellWidth` wide, plus its box (6 scaled). Without full display every
   // entry is one line of a space, so the measure does not depend on the text's length.
@@ -107,6 +117,7 @@ class ZIDeviviraCell final {
     std::shared_ptr<const GridTextLayout> caption;
     std::shared_ptr<const GridTextLayout> secondLine;
     std::vector<std::shared_ptr<const GridTextLayout>> entries;
+    double markHeight = -1;  // the hidden entries' mark with its box, once measured
   };
 
   void buildEntries();
@@ -120,6 +131,12 @@ class ZIDeviviraCell final {
   const GridTextLayout& entryLayout(std::size_t i);
   void drawCaptionRow(cairo_t* cr, double width);
   void drawEntries(cairo_t* cr, double width, double height);
+  [[nodiscard]] double markBoxHeight();
+  // Whether entries from `from` on all fit whole, the first starting at y.
+  [[nodiscard]] bool entriesFit(std::size_t from, double y, double cellBottom);
+  // Whether entry i, its box at `top`, is shown: it fits whole and leaves room for the
+  // mark below it, or every entry after it fits too.
+  [[nodiscard]] bool fitsWithRest(std::size_t i, double top, double cellBottom);
 
   Input input_;
   GridSettings settings_;

@@ -4,6 +4,7 @@
 // control's shape, in the light and the dark theme.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
@@ -19,6 +20,7 @@
 #include "components/button/floating_add_button.h"
 #include "components/button/gradient_button.h"
 #include "components/button/zq_back_button.h"
+#include "components/dialog/dialog_util.h"
 #include "components/menu/popup_menu.h"
 #include "components/picker/color_swatch.h"
 #include "components/picker/drop_down_button.h"
@@ -29,7 +31,9 @@
 #include "components/setting/setting_switch_bar.h"
 #include "components/textfield/verify_text_field.h"
 #include "main/shell_style.h"
+#include "modules/home/views/cloud_sync_button.h"
 #include "modules/home/views/home_icon_style.h"
+#include "modules/mine/pages/theme_page.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 
@@ -100,6 +104,7 @@ struct Ring {
   int strong = 0;
   bool left = false, right = false, top = false, bottom = false;  // seen beside each edge's middle
   bool squareCorner = false;  // a strong pixel in a corner of the ring's bounds
+  std::vector<std::pair<int, int>> pixels;  // the strong ones, in the control's coordinates
 };
 
 Ring ringBetween(const Area& rest, const Area& focused, int w, int h) {
@@ -126,6 +131,7 @@ Ring ringBetween(const Area& rest, const Area& focused, int w, int h) {
     const bool cornerY = y <= minY + 1 || y >= maxY - 1;
     ring.squareCorner |= cornerX && cornerY;
   }
+  ring.pixels = std::move(strong);
   return ring;
 }
 
@@ -157,14 +163,18 @@ class FocusRingUiTest : public test::PickerWidgetTest {
   // Focuses `w` as the keyboard does and reports the ring it shows.
   Ring ringOf(Gtk::Widget& w) {
     window_->set_focus_visible(true);
-    parking_->grab_focus();
+    if (parking_ != nullptr) {
+      parking_->grab_focus();
+    } else {
+      window_->unset_focus();
+    }
     const Area rest = drawnAround(*window_, w);
     w.grab_focus();
     EXPECT_TRUE(w.has_focus());
     const Area focused = drawnAround(*window_, w);
     return ringBetween(rest, focused, w.get_allocated_width(), w.get_allocated_height());
   }
-  Gtk::Button* parking_ = nullptr;  // holds the focus away from the control measured
+  Gtk::Button* parking_ = nullptr;  // holds the focus away from the control measured; none: no focus
 };
 
 TEST_F(FocusRingUiTest, EveryKindOfControlShowsARingOfThreeToOneAllRound) {
@@ -287,6 +297,10 @@ TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
   bar->set_size_request(-1, 30);
   auto* back = Gtk::make_managed<ZQBackButton>([] {});
   bar->pack_start(*back, false, false);
+  // The cloud button lies over its outline in an overlay, which clips each child it lays
+  // over to the child's own box.
+  auto* cloud = Gtk::make_managed<CloudSyncButton>([] {});
+  bar->pack_end(*cloud, false, false);
   content_->set_margin_start(0);
   content_->set_margin_top(0);
   content_->pack_start(*bar, false, false);
@@ -316,13 +330,111 @@ TEST_F(FocusRingUiTest, RingsAtAnEdgeAreNotCutOff) {
     test::sendKey(*entry, GDK_KEY_Down);
     test::sendKey(*entry, GDK_KEY_Up);
     for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(back), static_cast<Gtk::Widget*>(&code->getCodeButton()),
-                                 static_cast<Gtk::Widget*>(entry)}) {
-      const std::string kind = control == back ? "back" : control == entry ? "menu" : "verify_code";
+                                 static_cast<Gtk::Widget*>(entry), static_cast<Gtk::Widget*>(&cloud->button())}) {
+      const std::string kind = control == back            ? "back"
+                               : control == entry         ? "menu"
+                               : control == &cloud->button() ? "cloud"
+                                                             : "verify_code";
       SCOPED_TRACE(kind);
       const Ring ring = ringOf(*control);
       EXPECT_GE(ring.strong, control->get_allocated_width() + control->get_allocated_height());
       EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "the ring is cut off";
       test::shot(*window_, "focus_ring_" + kind + (dark ? "_dark" : "_light"));
+    }
+    host_->closeTop();
+    test::pumpPending();
+  }
+}
+
+// A theme colour's tile is a button holding the colour square and its name below it: the
+// ring goes round the square, and never through the name.
+TEST_F(FocusRingUiTest, AThemeTileRingsItsSquareNotItsName) {
+  LanguageService::getInstance().updateLanguage("en");
+  auto* page = Gtk::make_managed<ThemePage>();
+  page->set_size_request(520, 420);
+  content_->pack_start(*page, false, false);
+  parking_ = Gtk::make_managed<Gtk::Button>("park");
+  content_->pack_end(*parking_, false, false);
+  show();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    theme(dark);  // the page is built again for it
+    Gtk::Label* name = nullptr;
+    for (Gtk::Label* l : test::findAll<Gtk::Label>(page)) {
+      if (l->get_text() == "Default") name = l;
+    }
+    ASSERT_NE(name, nullptr);
+    Gtk::Widget* tile = name->get_parent();
+    while (tile != nullptr && dynamic_cast<Gtk::Button*>(tile) == nullptr) tile = tile->get_parent();
+    ASSERT_NE(tile, nullptr);
+    auto squares = test::findAll<Gtk::DrawingArea>(tile);
+    ASSERT_EQ(squares.size(), 1u);
+    const Ring ring = ringOf(*tile);
+    const auto box = [&](Gtk::Widget& w) {
+      int x = 0, y = 0;
+      EXPECT_TRUE(w.translate_coordinates(*tile, 0, 0, x, y));
+      return Gdk::Rectangle(x, y, w.get_allocated_width(), w.get_allocated_height());
+    };
+    const Gdk::Rectangle text = box(*name), square = box(*squares.front());
+    int onText = 0;
+    bool above = false, below = false, left = false, right = false;
+    const int midX = square.get_x() + square.get_width() / 2, midY = square.get_y() + square.get_height() / 2;
+    for (const auto& [x, y] : ring.pixels) {
+      onText += x >= text.get_x() && x < text.get_x() + text.get_width() && y >= text.get_y() &&
+                y < text.get_y() + text.get_height();
+      const bool nearX = std::abs(x - midX) < 4, nearY = std::abs(y - midY) < 4;
+      above |= nearX && std::abs(y - square.get_y()) < 4;
+      below |= nearX && std::abs(y - (square.get_y() + square.get_height())) < 4;
+      left |= nearY && std::abs(x - square.get_x()) < 4;
+      right |= nearY && std::abs(x - (square.get_x() + square.get_width())) < 4;
+    }
+    EXPECT_GE(ring.strong, square.get_width() + square.get_height()) << "too little of a ring stands out 3:1";
+    EXPECT_EQ(onText, 0) << "the ring runs through the name";
+    EXPECT_TRUE(above && below && left && right) << "the ring does not go round the square";
+    test::shot(*window_, std::string("focus_ring_theme_tile") + (dark ? "_dark" : "_light"));
+  }
+}
+
+// The alert's action buttons fill the bottom of its card, which clips what lies outside it
+// and rounds its lower corners: each button's whole ring shows, inside the card and clear
+// of its rounded corners.
+TEST_F(FocusRingUiTest, AlertButtonsRingInsideTheirCard) {
+  show();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    theme(dark);
+    DialogAlertOptions options;
+    options.content = "Close the window?";
+    DialogUtil::showCupertinoAlertDialog("Cancel", [] {}, "Confirm", [] {}, "Close", options);
+    Gtk::Widget* card = nullptr;
+    std::vector<Gtk::Button*> buttons;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      for (Gtk::Widget* w : test::findAll<Gtk::Widget>(host_->topLayer())) {
+        if (w->get_style_context()->has_class("alert-card")) card = w;
+      }
+      buttons = test::findAll<Gtk::Button>(host_->topLayer());
+      return card != nullptr && buttons.size() == 2 && buttons.back()->get_allocated_width() > 40;
+    }));
+    const int cardWidth = card->get_allocated_width(), cardHeight = card->get_allocated_height();
+    const double corner = 15;  // the card's
+    for (Gtk::Button* button : buttons) {
+      const std::string label = button->get_label();
+      SCOPED_TRACE(label);
+      const Ring ring = ringOf(*button);
+      EXPECT_GE(ring.strong, button->get_allocated_width() + button->get_allocated_height());
+      EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "a side of the ring is cut off";
+      int bx = 0, by = 0;
+      ASSERT_TRUE(button->translate_coordinates(*card, 0, 0, bx, by));
+      int outside = 0;
+      for (const auto& [x, y] : ring.pixels) {
+        // The pixel's middle in the card, against the card's box and its rounded corners.
+        const double cx = bx + x + 0.5, cy = by + y + 0.5;
+        const double nx = std::clamp(cx, corner, cardWidth - corner), ny = std::clamp(cy, corner, cardHeight - corner);
+        const bool inCorner = std::hypot(cx - nx, cy - ny) > corner;
+        if (cx < 0 || cy < 0 || cx > cardWidth || cy > cardHeight || inCorner) ++outside;
+      }
+      EXPECT_EQ(outside, 0) << "ring pixels outside the card or across its rounded corner";
+      test::shot(*window_, "focus_ring_alert_" + label + (dark ? "_dark" : "_light"));
     }
     host_->closeTop();
     test::pumpPending();

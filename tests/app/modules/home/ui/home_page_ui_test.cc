@@ -667,6 +667,36 @@ TEST_F(HomeScreens, MenuSwitchesTheViewAndTheListShowsTodayOnTop) {
   }
 }
 
+// A page whose controller has closed (the next page's took its place while this one waits
+// to be destroyed) ignores what its title row still delivers: the list's order button and a
+// month confirmed in the grid's title picker do nothing.
+TEST_F(HomeScreens, ATitleRowAfterItsControllerClosedDoesNothing) {
+  config_->viewMode(EViewMode::list);
+  HomePage& list = show();
+  auto* sort = dynamic_cast<Gtk::Button*>(findNamed(list.titleRow(), "home-sort"));
+  ASSERT_NE(sort, nullptr);
+  const bool down = SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true);
+  Registry::instance().remove<HomeController>();
+  sort->clicked();
+  test::pumpPending();
+  EXPECT_EQ(SharedPref::box().get<bool>("calendar_list_sort_down").value_or(true), down);
+
+  config_->viewMode(EViewMode::grid);
+  HomePage& grid = show();
+  auto* title = dynamic_cast<ZQDatePicker*>(findNamed(grid.titleRow(), "home-title"));
+  ASSERT_NE(title, nullptr);
+  title->button().clicked();
+  test::pumpPending();
+  ASSERT_NE(title->content(), nullptr);
+  const year_month_day picked{today().year() / today().month() / 1d + months{3}};
+  title->content()->handleDateChanged(
+      DateTime::local(static_cast<int>(picked.year()), static_cast<unsigned>(picked.month()), 1));
+  Registry::instance().remove<HomeController>();
+  title->content()->footer().confirmButton().clicked();
+  test::pumpPending();
+  EXPECT_EQ(grid.gridPage().shownPage()->monthOffset(), 0) << "the pager moved without its controller";
+}
+
 // The title row built again after a choice by keys (the view switched from the menu, the
 // list's order turned by its button) keeps the keyboard on the control that was pressed.
 TEST_F(HomeScreens, TheTitleRowKeepsTheKeyboardThroughItsRebuild) {

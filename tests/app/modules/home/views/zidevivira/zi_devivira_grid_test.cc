@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "modules/home/views/zidevivira/grid_settings.h"
+#include "support/screenshot_dir.h"
 
 namespace moravin {
 namespace {
@@ -160,8 +161,9 @@ TEST(ZIDeviviraCell, DayNumbersAreNeverCut) {
 }
 
 // A cell holding more entries than fit shows whole entries only: the painting ends at the
-// bottom of the last entry that fits (the next one was drawn cut in half by the cell's
-// edge). Also when only the lower part of the cell is painted again.
+// bottom of the last whole box, an entry's or the mark of the hidden ones (the next entry
+// was drawn cut in half by the cell's edge). Also when only the lower part of the cell is
+// painted again.
 TEST(ZIDeviviraCell, EntriesThatDoNotFitAreNotCut) {
   GridSettings s = GridSettings::defaults(false);
   ZIDeviviraCell cell(day("2024-03-07", "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight"), s);
@@ -195,8 +197,69 @@ TEST(ZIDeviviraCell, EntriesThatDoNotFitAreNotCut) {
       }
     }
     cairo_surface_destroy(surface);
-    EXPECT_GT(lastPainted, static_cast<int>(threeEnd - steps[2])) << "the third entry is shown";
+    EXPECT_GT(lastPainted, static_cast<int>(threeEnd - steps[2])) << "nothing is shown in the third entry's place";
     EXPECT_LE(lastPainted, static_cast<int>(threeEnd)) << "the fourth entry is shown cut";
+  }
+}
+
+// The backings drawn down one pixel column of a cell below its caption row: each entry's
+// box, or the hidden entries' mark, is one run of painted pixels.
+int boxesDownColumn(cairo_surface_t* surface, int x, int fromY) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int runs = 0;
+  bool inRun = false;
+  for (int y = fromY; y < cairo_image_surface_get_height(surface); ++y) {
+    const bool painted = data[y * stride + x * 4 + 3] != 0;  // alpha, native-endian ARGB
+    runs += painted && !inRun;
+    inRun = painted;
+  }
+  return runs;
+}
+
+// A busy day of ten lines, the first long: in English every line keeps to one line and the
+// row, measured as ten one-line entries, shows all ten. In Chinese the long one wraps to
+// two lines and the tenth has no room: the cell then shows "+n" in the place of the last
+// lines instead of leaving them out unseen.
+TEST(ZIDeviviraCell, ABusyCellShowsEveryEntryOrHowManyItHides) {
+  std::string content = "这是一条很长的事项内容需要换行才能显示完整的文字说明";
+  for (int i = 2; i <= 10; ++i) content += "\n事项" + std::to_string(i);
+  for (const char* language : {"usa", "chs"}) {
+    SCOPED_TRACE(language);
+    const GridSettings s = GridSettings::defaults(false);
+    ZIDeviviraCell::Input busy = day("2024-03-04", content);
+    busy.languageCode = language;
+    ZIDeviviraGrid grid(1, 7, s);
+    grid.setCell(0, 0, std::make_unique<ZIDeviviraCell>(busy, s),
+                 ZIDeviviraRowHeights::cellEntries({}, content, false, false));
+    for (int c = 1; c < 7; ++c) {
+      grid.setCell(0, c, std::make_unique<ZIDeviviraCell>(day("2024-03-0" + std::to_string(4 + c)), s),
+                   {{"", 0, false, false}});
+    }
+    constexpr double kWidth = 770;  // cells of 110
+    grid.layOutRows(kWidth, 100);   // lower than the row: it keeps its measured height
+    const int width = static_cast<int>(grid.columnRight(0, kWidth) - grid.columnLeft(0, kWidth));
+    const int height = static_cast<int>(grid.rowHeight(0));
+    ZIDeviviraCell& cell = *grid.cell(0, 0);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cell.draw(cr, width, height);
+    cairo_destroy(cr);
+    const int captionRow = static_cast<int>((s.calendarTextSize + 1.5) * 2 * s.scale);
+    // Entries' boxes span the cell; the mark's only its text, from the left.
+    const int entries = boxesDownColumn(surface, width - 5, captionRow);
+    const int withMark = boxesDownColumn(surface, 5, captionRow);
+    cairo_surface_write_to_png(
+        surface, (test::screenshotDir("home") / (std::string("busy_cell_") + language + ".png")).string().c_str());
+    cairo_surface_destroy(surface);
+    EXPECT_TRUE(entries == 10 || withMark == entries + 1)
+        << entries << " entries shown of 10, and no mark of the others";
+    const ZIDeviviraCell::Shown shown = cell.shownEntries(width, height);
+    EXPECT_EQ(static_cast<int>(shown.entries), entries);
+    EXPECT_EQ(shown.entries + shown.hidden, 10u);
+    EXPECT_EQ(shown.mark, shown.hidden > 0);
+    if (std::string(language) == "usa") EXPECT_EQ(shown.hidden, 0u) << "in English each line keeps to one";
   }
 }
 

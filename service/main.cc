@@ -87,16 +87,19 @@ int main(int argc, char** argv) {
   moravin::service::ServiceServer server(service);
   serverRef = &server;
   if (!server.listen(port, error)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error);
-  if (!urlFile.empty()) {
-    {
-      std::ofstream out(urlFile + ".tmp");
-      out << server.baseUrl() << "\n";
+  // The address is told once a stop signal is handled: whoever reads it may stop us at once.
+  const bool ran = moravin::service::runUntilSignalled([&] {
+    if (!urlFile.empty()) {
+      {
+        std::ofstream out(urlFile + ".tmp");
+        out << server.baseUrl() << "\n";
+      }
+      if (std::rename((urlFile + ".tmp").c_str(), urlFile.c_str()) != 0) return false;
     }
-    if (std::rename((urlFile + ".tmp").c_str(), urlFile.c_str()) != 0) return fail("cannot write " + urlFile);
-  }
-  g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
-
-  moravin::service::runUntilSignalled();
+    g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
+    return true;
+  });
+  if (!ran) return fail("cannot write " + urlFile);
   g_printerr("moravin-service: stopped\n");
   return 0;
 }

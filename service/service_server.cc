@@ -614,7 +614,7 @@ void ServiceServer::closeSessions(const std::vector<std::string>& keys) {
   if (!closing.empty()) g_printerr("moravin-service: closed %zu socket(s) of ended sessions\n", closing.size());
 }
 
-void runUntilSignalled() {
+bool runUntilSignalled(const std::function<bool()>& ready) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   // The sources stay until removed below: a second signal while stopping is harmless.
   auto quit = [](gpointer data) -> gboolean {
@@ -623,10 +623,12 @@ void runUntilSignalled() {
   };
   const guint term = g_unix_signal_add(SIGTERM, quit, loop);
   const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
-  g_main_loop_run(loop);
+  const bool started = !ready || ready();
+  if (started) g_main_loop_run(loop);
   g_source_remove(term);
   g_source_remove(interrupt);
   g_main_loop_unref(loop);
+  return started;
 }
 
 }  // namespace moravin::service

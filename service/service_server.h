@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,7 +142,10 @@ class ServiceServer final {
 };
 
 // Runs the default main context until SIGTERM or SIGINT: how a server program (the local
-// service, a test's stand-in for it) waits for its end.
-void runUntilSignalled();
+// service, a test's stand-in for it) waits for its end. `ready` runs once both signals are
+// taken, so a program that says there that it listens can be stopped at once (before, the
+// signal's default action ended it unclean); when it answers false nothing runs, and false
+// is returned.
+bool runUntilSignalled(const std::function<bool()>& ready = nullptr);
 
 }  // namespace moravin::service

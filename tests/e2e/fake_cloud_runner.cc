@@ -139,13 +139,14 @@ int main(int argc, char** argv) {
   addControl(cloud, account);
   moravin::test::FakeSyncPeer peer(cloud);
   addSyncControl(cloud, peer);
-  {
-    std::ofstream out(std::string(argv[1]) + ".tmp");
-    out << cloud.baseUrl() << "\n";
-  }
-  // Renamed into place, so a script polling for the file never reads half of it.
-  if (std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]) != 0) return 1;
-
-  moravin::service::runUntilSignalled();
-  return 0;
+  // Written once a stop signal is handled, and renamed into place, so a script polling
+  // for the file never reads half of it and may stop the runner at once.
+  const bool ran = moravin::service::runUntilSignalled([&] {
+    {
+      std::ofstream out(std::string(argv[1]) + ".tmp");
+      out << cloud.baseUrl() << "\n";
+    }
+    return std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]) == 0;
+  });
+  return ran ? 0 : 1;
 }

@@ -16,7 +16,6 @@
 
 #include "service/log_text.h"
 #include "service/soup_bridge.h"
-#include "service/stop_signals.h"
 
 namespace moravin::service {
 namespace {
@@ -640,6 +639,5 @@ void ServiceServer::closeSessions(const std::vector<std::string>& keys) {
   if (!closing.empty()) g_printerr("moravin-service: closed %zu socket(s) of ended sessions\n", closing.size());
 }
 
-void runUntilSignalled() { StopSignals().run(); }
 
 }  // namespace moravin::service

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,9 +140,5 @@ class ServiceServer final {
   std::shared_ptr<ServiceServer*> self_;  // cleared when the server goes: answers due later see it
   std::unique_ptr<HashPool> pool_;
 };
-
-// Runs the default main context until SIGTERM or SIGINT: how a server program (the local
-// service, a test's stand-in for it) waits for its end.
-void runUntilSignalled();
 
 }  // namespace moravin::service

@@ -1,5 +1,6 @@
 #include "main/screen_binding.h"
 
+#include <glib.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
@@ -29,6 +30,8 @@
 #include "services/auth/secret_store.h"
 #include "services/sync/unsent_upload.h"
 #include "modules/main/pages/cookie_not_kept_notice.h"
+#include "modules/main/pages/notice_alert.h"
+#include "services/reminder/reminder_notifier.h"
 #include "framework/registry.h"
 #include "services/ws/ws_service.h"
 #include "utils/logger.h"
@@ -58,6 +61,16 @@ void ScreenBinding::dependencies() {
 
   // A sign-in the keyring did not keep is told in the window.
   if (SecretStore* secrets = Registry::instance().find<SecretStore>()) CookieNotKeptNotice::watch(*secrets);
+  // So is a reminder the desktop could not show, in the alert card: it stays until it is
+  // read, as nothing else tells of it.
+  setReminderInWindow([](const ReminderNotification& reminder) {
+    const DialogHost::Id id = showNoticeAlert(reminder.title, reminder.body);
+    if (id == 0) {
+      Logger::warning("reminder", "reminder {} not shown: no window yet", reminder.id);
+      return;
+    }
+    g_debug("reminder shown in the window: dialog %u: %s", id, reminder.body.c_str());
+  });
 
   MainController::Hooks& main = MainController::hooks();
   main.sendInstallStat = [] { LaunchService::to().sendInstallStat(); };

@@ -30,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/service_server.h"
+#include "service/stop_signals.h"
 #include "fakes/fake_account_cloud.h"
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_sync_peer.h"
@@ -134,18 +134,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fake_cloud_runner <base-url file>\n");
     return 2;
   }
+  // Taken before the fake listens: a script that can reach it may stop it at once.
+  moravin::service::StopSignals stopSignals;
   FakeCloud cloud;
   moravin::test::FakeAccountCloud account(cloud);
   addControl(cloud, account);
   moravin::test::FakeSyncPeer peer(cloud);
   addSyncControl(cloud, peer);
+  // Renamed into place, so a script polling for the file never reads half of it.
   {
     std::ofstream out(std::string(argv[1]) + ".tmp");
     out << cloud.baseUrl() << "\n";
   }
-  // Renamed into place, so a script polling for the file never reads half of it.
   if (std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]) != 0) return 1;
-
-  moravin::service::runUntilSignalled();
+  stopSignals.run();
   return 0;
 }

@@ -12,6 +12,7 @@ flipped=$3
 seed=$4
 mkdir -p "$shots"
 fail=0
+source "$(dirname "$0")/bare_bus.sh"
 say() { echo "$*"; }
 die() { say "FAIL $*"; fail=1; }
 
@@ -171,18 +172,9 @@ rm -rf "$home"
 # sign in again.
 new_home
 "$seed" "$home/Documents" mid-k ann@example.com "sid=NotKept1" "" || die "no keyring: seeding failed"
-printf '%s\n' '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"' \
-  ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">' \
-  "<busconfig><type>session</type><listen>unix:tmpdir=$home</listen><auth>EXTERNAL</auth>" \
-  '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>' \
-  '</policy></busconfig>' >"$home/bus.conf"
-# Started in the background rather than forked: a forked bus whose address went to a pipe
-# left every first call (the program's registration) waiting for its 25 s time-out.
-dbus-daemon --config-file="$home/bus.conf" --nofork --print-address=3 3>"$home/bus.address" &
-bus_pid=$!
-bus_address() { [ -s "$home/bus.address" ]; }
-eventually bus_address || die "no keyring: the bus did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus.address") start
+start_bare_bus "$home" || die "no keyring: the bus did not start"
+bus_pid=$bare_bus_pid
+DBUS_SESSION_BUS_ADDRESS=$bare_bus_address start
 wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Moravin$' | head -n1)
 [ -n "$wid" ] || die "no keyring: no window"
 if eventually logged "keyring notice shown: .*sign in again"; then

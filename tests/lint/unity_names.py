@@ -11,8 +11,15 @@ source is added, so the rule is kept for the whole library: a file-local name is
 defined by one batched source of a library at most. A source listed in
 app/unity_alone.txt compiles alone and is exempt.
 
+What a batched source leaves behind reaches every source after it in the batch as
+well: a `using namespace` at namespace scope (also inside an anonymous namespace,
+whose names the enclosing namespace sees) brings its names into their lookup, and a
+macro still defined at the end of the file rewrites their code. So in a library of
+more than one batched source, a using-directive stays inside a function, and a macro
+a source defines is undefined again before its end.
+
 Usage: unity_names.py ROOT   (ROOT holds app/ and app/unity_alone.txt)
-Prints each clash with the files that define it and exits 1, or exits 0.
+Prints each clash with the files that define it, and each leak, and exits 1, or exits 0.
 """
 
 import os
@@ -149,9 +156,39 @@ def declared_name(tokens):
 def file_local_names(path):
     """The names a source defines with internal linkage at namespace scope (an alias
     with what it stands for)."""
+    return scan(path)[0]
+
+
+def macro_leaks(path):
+    """The macros a source defines and leaves defined at its end, in order."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    # Comments out, line breaks kept; continuation lines joined to their directive.
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    text = text.replace("\\\n", " ")
+    defined = {}
+    for line in text.split("\n"):
+        m = re.match(r"\s*#\s*(define|undef)\s+([A-Za-z_][A-Za-z0-9_]*)", line)
+        if not m:
+            continue
+        if m.group(1) == "define":
+            defined.setdefault(m.group(2), len(defined))
+        else:
+            defined.pop(m.group(2), None)
+    return sorted(defined, key=defined.get)
+
+
+def using_directives(path):
+    """The namespaces a source brings in with `using namespace` at namespace scope."""
+    return scan(path)[1]
+
+
+def scan(path):
+    """A source's file-local names and its namespace-scope using-directives."""
     with open(path, encoding="utf-8", errors="replace") as f:
         code = strip_code(f.read())
     names = set()
+    directives = []
     # The scope stack: "ns" (named namespace or extern "C"), "anon", or "other"
     # (class, function, initialiser, enum body).
     scopes = []
@@ -162,6 +199,9 @@ def file_local_names(path):
 
     def take(stmt):
         if not stmt or not at_namespace_scope():
+            return
+        if stmt[:2] == ["using", "namespace"]:
+            directives.append("".join(stmt[2:-1]))
             return
         local = "anon" in scopes
         words = set(stmt)
@@ -210,7 +250,7 @@ def file_local_names(path):
                 statement = []
                 continue
             statement.append(tok)
-    return names
+    return names, directives
 
 
 def main(root):
@@ -240,14 +280,27 @@ def main(root):
             same_alias = len({alias for _, alias in defs}) == 1 and defs[0][1]
             if len(defs) > 1 and not same_alias:
                 clashes.append((library, name, [rel for rel, _ in defs]))
+    leaks = []
+    for library, sources in sorted(libraries.items()):
+        if len(sources) < 2:
+            continue  # nothing is batched after a library's only source
+        for rel in sources:
+            path = os.path.join(app, rel)
+            leaks += [(library, f"using namespace {ns}", rel) for ns in using_directives(path)]
+            leaks += [(library, f"macro {macro}", rel) for macro in macro_leaks(path)]
     if clashes:
         print("File-local names defined by more than one source of a library. In one unity batch")
         print("they clash, or a call picks the other file's overload. Rename one (or use the")
         print("shared name from a header), or list one source in app/unity_alone.txt:")
         for library, name, files in clashes:
             print(f"  app_{library.replace('/', '_')}: {name} in {', '.join('app/' + f for f in files)}")
-        return 1
-    return 0
+    if leaks:
+        print("What a batched source leaves in force reaches the sources after it in its unity")
+        print("batch. Move the using-directive into the functions that need it, #undef the macro")
+        print("before the file ends, or list the source in app/unity_alone.txt:")
+        for library, what, rel in leaks:
+            print(f"  app_{library.replace('/', '_')}: {what} leaks from app/{rel}")
+    return 1 if clashes or leaks else 0
 
 
 if __name__ == "__main__":

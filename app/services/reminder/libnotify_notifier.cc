@@ -110,6 +110,18 @@ void run(const std::shared_ptr<LibnotifyNotifier::State>& state) {
       const bool ok = notifier.show(next);
       while (g_main_context_iteration(context, FALSE)) {
       }
+      // Not on the desktop: the window shows it, on the main loop's thread. Handed over
+      // before the failure is counted, so a caller that saw the count finds it queued there.
+      if (!ok) {
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+              showReminderInWindow(*static_cast<ReminderNotification*>(data));
+              return G_SOURCE_REMOVE;
+            },
+            new ReminderNotification(std::move(next)),
+            [](gpointer data) { delete static_cast<ReminderNotification*>(data); });
+      }
       {
         const std::lock_guard lock(state->mutex);
         (ok ? state->counts.shown : state->counts.failed) += 1;

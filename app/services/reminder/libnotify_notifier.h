@@ -2,7 +2,8 @@
 // call, so all of it runs on one thread of this class: show() only queues the notification
 // (a queued show of the same id is replaced), and a hung or absent daemon never holds up the
 // caller. A failed show drops the connection so that the next one connects afresh (a daemon
-// started later gets it). Made and destroyed on one thread; show() from any thread.
+// started later gets it), and hands the reminder to showReminderInWindow on the main loop,
+// so it is not lost. Made and destroyed on one thread; show() from any thread.
 #pragma once
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace moravin {
@@ -21,5 +22,12 @@ class ReminderNotifier {
   virtual ~ReminderNotifier() = default;
   virtual void show(const ReminderNotification& notification) = 0;
 };
+
+// A reminder the desktop could not show (no notification service answers, as on a bare
+// window manager) is shown in the program's window instead, by what the window installs
+// here; with nothing installed it is only logged. UI thread.
+using ReminderInWindow = std::function<void(const ReminderNotification&)>;
+void setReminderInWindow(ReminderInWindow show);
+void showReminderInWindow(const ReminderNotification& notification);
 
 }  // namespace moravin

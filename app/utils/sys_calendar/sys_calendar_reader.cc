@@ -86,6 +86,7 @@ const StoreLibrary& store() {
   }();
   return library;
 }
+#undef MORAVIN_STORE_FUNCTIONS
 
 struct ObjectUnref {
   void operator()(gpointer object) const {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "fakes/fake_notification_daemon.h"
 #include "reminder_fixture.h"
@@ -100,10 +101,24 @@ TEST_F(LibnotifyNotifierTest, AHungDaemonNeverHoldsUpTheCaller) {
   EXPECT_EQ(calls[1].body, "second, edited");
 }
 
+// A reminder no daemon took goes to the window instead, on the main loop; one the daemon
+// showed does not.
 TEST_F(LibnotifyNotifierTest, ADaemonThatStartsLateGetsTheNextReminder) {
+  std::vector<ReminderNotification> inWindow;
+  setReminderInWindow([&](const ReminderNotification& n) { inWindow.push_back(n); });
+  struct Uninstall {
+    ~Uninstall() { setReminderInWindow(nullptr); }
+  } uninstall;
   LibnotifyNotifier notifier("Moravin");
   notifier.show(note(1, "nobody listens"));
   EXPECT_EQ(notifier.waitForDone(1, kWait).failed, 1);
+  // Queued on this thread's loop before the failure was counted.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  ASSERT_EQ(inWindow.size(), 1u);
+  EXPECT_EQ(inWindow[0].id, 1);
+  EXPECT_EQ(inWindow[0].title, "Moravin");
+  EXPECT_EQ(inWindow[0].body, "nobody listens");
 
   FakeNotificationDaemon daemon(bus_, FakeNotificationDaemon::Mode::answer);
   ASSERT_TRUE(daemon.owned());
@@ -111,6 +126,9 @@ TEST_F(LibnotifyNotifierTest, ADaemonThatStartsLateGetsTheNextReminder) {
   EXPECT_EQ(notifier.waitForDone(2, kWait).shown, 1);
   ASSERT_EQ(daemon.calls().size(), 1u);
   EXPECT_EQ(daemon.calls()[0].body, "now someone does");
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(inWindow.size(), 1u);
 }
 
 // Imported events are made within one second, so their ids differ only in the

@@ -105,7 +105,11 @@ class SyncEngineFixture : public SyncFixture {
     for (Case& c : cases) {
       SCOPED_TRACE(c.name);
       BaseClient::Config config;
-      config.timeoutSeconds = c.shortTimeout ? 1 : 15;
+      // The first page must still come back within the short time-out, which a sanitizer
+      // build on a busy machine missed at one second; the late reply stays well past it.
+      constexpr int kShortTimeoutSeconds = 5;
+      if (c.shortTimeout) c.fault.delayMs = (kShortTimeoutSeconds + 3) * 1000;
+      config.timeoutSeconds = c.shortTimeout ? kShortTimeoutSeconds : 15;
       BaseClient::init(config);
       cloud_.clearFaults();
       cloud_.clearRequests();

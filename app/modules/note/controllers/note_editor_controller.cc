@@ -45,7 +45,11 @@ std::string describe(const std::string& body) {
 NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
     : uniqueId_(std::move(uniqueId)),
       deps_(std::move(deps)),
-      engine_(content_, lifetime(), engineHooks(true)) {
+      engine_(content_, lifetime(), [this] {
+        LineEngine::Hooks hooks = engineHooks(true);
+        hooks.loaded = [this] { return loaded_.body; };
+        return hooks;
+      }()) {
   engine_.signalUpdate().connect([this] { update(); });
 }
 

@@ -144,6 +144,7 @@ int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
 }
 
 void LineEngine::onTextChanged() {
+  quoteTypedMarkup();
   std::string n = normaliseChanged(text_.text());
   if (keepIdWithContent(join(textLines_), n)) {
     // The caret keeps its line and its place in the line's text; only markup moved.
@@ -179,6 +180,55 @@ void LineEngine::onTextChanged() {
   } else {
     replaceAll(normalText_);
   }
+}
+
+void LineEngine::quoteTypedMarkup() {
+  const std::string t = text_.text();
+  const std::vector<std::string_view> lines = splitLineViews(t);
+  if (lines.size() != textLines_.size()) return;  // lines split or joined: pasted or Return
+  std::vector<std::string> out(lines.begin(), lines.end());
+  const int c = text_.selection().extentOffset;
+  int caret = c;
+  int at = 0;  // the start of line i in t
+  bool changed = false;
+  for (std::size_t i = 0; i < lines.size(); at += TextEditingController::charCount(lines[i]) + 1, ++i) {
+    if (lines[i] == textLines_[i]) continue;
+    MarkDown was(*env_);
+    was.parse(textLines_[i], false);
+    // Only text typed into a line that had text: a line written whole (pasted copied
+    // lines into an empty one) is read with its markup.
+    if (was.text.empty()) continue;
+    const std::string prefix = was.getFontStart();
+    const std::string_view line = lines[i];
+    if (!line.starts_with(prefix)) continue;
+    std::string_view typed = line.substr(prefix.size());
+    const bool closed = typed.ends_with("</font>") && std::string_view(textLines_[i]).ends_with("</font>");
+    if (closed) typed.remove_suffix(7);
+    const std::string quoted = MarkDown::quoteOutsideText(typed);
+    if (quoted == typed) continue;
+    out[i] = prefix + quoted + (closed ? "</font>" : "");
+    changed = true;
+    // The caret keeps its place among the characters: every joiner put in before it
+    // (or at it) moves it on by one.
+    const int textStart = at + TextEditingController::charCount(prefix);
+    if (c >= textStart && c <= at + TextEditingController::charCount(line)) {
+      constexpr std::string_view kJoiner = "\u2060";
+      const std::size_t caretByte = TextEditingController::byteOffset(typed, c - textStart);
+      std::size_t from = 0;
+      for (std::size_t j = 0; j < quoted.size();) {
+        const bool joinerHere = std::string_view(quoted).substr(j).starts_with(kJoiner);
+        if (joinerHere && !typed.substr(from).starts_with(kJoiner)) {
+          if (from <= caretByte) ++caret;
+          j += kJoiner.size();
+          continue;
+        }
+        ++from;
+        ++j;
+      }
+    }
+  }
+  if (!changed) return;
+  text_.setValue(join(out), TextSelection::collapsed(std::max(caret, 0)));
 }
 
 bool LineEngine::keepIdWithContent(const std::string& previous, std::string& n) const {

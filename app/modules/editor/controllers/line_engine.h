@@ -146,6 +146,9 @@ class LineEngine final {
   // says whether the selection moves with the prefix change of that line.
   void replaceLines(const std::vector<int>& indexes, const Transform& transform,
                     const std::function<bool(int start, int length, int s)>& moveWhen);
+  // Markup typed into a line's text ("ticket [id:4711] is done") is quoted as outside text
+  // is, so it stays text rather than being read, and cut, as the line's commands.
+  void quoteTypedMarkup();
   // Return pressed in a line with an id split it into `n`'s lines `at` and `at + 1`: the id
   // goes with the part that keeps the line's loaded content (the second, when the first
   // holds only what was typed in front of it or nothing), so a line made above it is new

@@ -5,8 +5,10 @@
 # changes that line to "Buy oat milk" and uploads; the cloud's push brings the change into
 # the open card. The typed words stay under the caret and what is typed next follows them,
 # the other device's edit stays as a line of its own, and once the card is closed and
-# synced the other device holds both. A screenshot of the card after the merge. Needs an
-# X display and a session bus.
+# synced the other device holds both. Then the other device, its clock three minutes
+# behind, edits one line and deletes the other while the program only looks at the open
+# day: neither is undone. Screenshots of the card after each merge. Needs an X display and
+# a session bus.
 set -uo pipefail
 program=$1
 runner=$2
@@ -100,5 +102,44 @@ grep -q '^day zqcal_mdays_20260310 .*Buy oat milk' "$other/out" ||
   die "the other device lost its edit: $(cat "$other/out")"
 
 [ $fail -ne 0 ] && stop
-echo "two edits of one line in an open card ok"
+
+# 2. The other device, its clock three minutes behind the program's, changes one line and
+#    deletes the other while the program has the day open and only looks; the program
+#    closes the card and syncs: nothing comes back, nothing is reverted.
+other_behind() {
+  LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 08:57:30" FAKETIME_DONT_FAKE_MONOTONIC=1 other_device "$@"
+}
+other_behind show || { die "the other device cannot show its records"; stop; }
+day=$(sed -n 's/^day zqcal_mdays_20260310 //p' "$other/out")
+behind=$(date -d '2026-03-10 08:57:30' +%s)
+# The edited line carries the other device's time, as its editor stamps it.
+edited=$(tr '|' '\n' <<<"$day" | grep -v 'Buy milktwolitresmore' |
+  sed -E "s/\[tsp:[0-9]+\]Buy oat milk\$/[tsp:$behind]Buy oat milk and flakes/")
+grep -q 'Buy oat milk and flakes' <<<"$edited" || { die "no line to edit on the other device: $day"; stop; }
+
+m=$(mark)
+click 495 330
+dialog_drawn "$m" position || stop
+other_behind day 2026-03-10 "$edited" sync || { die "the other device's second edit did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999998"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'oat milk and flakes' || { die "the other device's second edit was not downloaded"; stop; }
+sleep 0.4
+shot merge_open_card_looked
+m=$(mark)
+click 150 700
+logged_since "$m" 'dialog [0-9]* closed: position' || { die "the card did not close"; stop; }
+m=$(mark)
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: syncing' || die "no sync after the card closed"
+eventually sync_ended || die "the sync never ended"
+other_behind sync show || die "the other device did not sync"
+grep -q '^day zqcal_mdays_20260310 .*Buy oat milk and flakes' "$other/out" ||
+  die "the edit was reverted by a device that only looked: $(cat "$other/out")"
+grep -q 'Buy milktwolitresmore' "$other/out" &&
+  die "the deleted line came back from a device that only looked: $(cat "$other/out")"
+content=$(latest it_content)
+echo "$content" | grep -q 'Buy milktwolitresmore' && die "the deleted line is back in the program's day: $content"
+
+[ $fail -ne 0 ] && stop
+echo "two devices on one open day ok"
 exit 0

@@ -77,7 +77,7 @@ xdotool type --delay 40 "twolitres"
 sleep 0.4
 
 other_device day 2026-03-10 "${line}Buy oat milk" sync || { die "the other device's edit did not go up"; stop; }
-[ "$(ctl POST control/ws/send '{"sync":"1999999999"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999997"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
 eventually has_day 'oat milk' || { die "the other device's edit was not downloaded"; stop; }
 sleep 0.4
 xdotool type --delay 40 "more"
@@ -105,24 +105,28 @@ grep -q '^day zqcal_mdays_20260310 .*Buy oat milk' "$other/out" ||
 
 # 2. The other device, its clock three minutes behind the program's, changes one line and
 #    deletes the other while the program has the day open and only looks; the program
-#    closes the card and syncs: nothing comes back, nothing is reverted.
+#    closes the card and syncs: nothing comes back, nothing is reverted. The day starts as
+#    two lines stamped by the program's clock, ahead of the other device's.
 other_behind() {
   LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 08:57:30" FAKETIME_DONT_FAKE_MONOTONIC=1 other_device "$@"
 }
-other_behind show || { die "the other device cannot show its records"; stop; }
-day=$(sed -n 's/^day zqcal_mdays_20260310 //p' "$other/out")
+ahead=$(date -d '2026-03-10 09:00:30' +%s)
 behind=$(date -d '2026-03-10 08:57:30' +%s)
+bread='[id:0310090000002]'
+gone='[id:0310090000003]'
+other_behind day 2026-03-10 "${bread}[tsp:$ahead]Buy bread"$'\n'"${gone}[tsp:$ahead]delete me" sync ||
+  { die "the other device's day did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999998"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'delete me' || { die "the two lines were not downloaded"; stop; }
 # The edited line carries the other device's time, as its editor stamps it.
-edited=$(tr '|' '\n' <<<"$day" | grep -v 'Buy milktwolitresmore' |
-  sed -E "s/\[tsp:[0-9]+\]Buy oat milk\$/[tsp:$behind]Buy oat milk and flakes/")
-grep -q 'Buy oat milk and flakes' <<<"$edited" || { die "no line to edit on the other device: $day"; stop; }
+edited="${bread}[tsp:$behind]Buy bread and flakes"
 
 m=$(mark)
 click 495 330
 dialog_drawn "$m" position || stop
 other_behind day 2026-03-10 "$edited" sync || { die "the other device's second edit did not go up"; stop; }
-[ "$(ctl POST control/ws/send '{"sync":"1999999998"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
-eventually has_day 'oat milk and flakes' || { die "the other device's second edit was not downloaded"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999999"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'bread and flakes' || { die "the other device's second edit was not downloaded"; stop; }
 sleep 0.4
 shot merge_open_card_looked
 m=$(mark)
@@ -133,12 +137,11 @@ click_place 'cloud sync button'
 logged_since "$m" 'cloud sync button: syncing' || die "no sync after the card closed"
 eventually sync_ended || die "the sync never ended"
 other_behind sync show || die "the other device did not sync"
-grep -q '^day zqcal_mdays_20260310 .*Buy oat milk and flakes' "$other/out" ||
+grep -q '^day zqcal_mdays_20260310 .*Buy bread and flakes' "$other/out" ||
   die "the edit was reverted by a device that only looked: $(cat "$other/out")"
-grep -q 'Buy milktwolitresmore' "$other/out" &&
-  die "the deleted line came back from a device that only looked: $(cat "$other/out")"
+grep -q 'delete me' "$other/out" && die "the deleted line came back from a device that only looked: $(cat "$other/out")"
 content=$(latest it_content)
-echo "$content" | grep -q 'Buy milktwolitresmore' && die "the deleted line is back in the program's day: $content"
+echo "$content" | grep -q 'delete me' && die "the deleted line is back in the program's day: $content"
 
 [ $fail -ne 0 ] && stop
 echo "two devices on one open day ok"

@@ -146,7 +146,7 @@ int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
 void LineEngine::onTextChanged() {
   quoteTypedMarkup();
   std::string n = normaliseChanged(text_.text());
-  if (keepIdWithContent(join(textLines_), n)) {
+  if (keepIdWithContent(n)) {
     // The caret keeps its line and its place in the line's text; only markup moved.
     const std::string t = text_.text();
     const std::vector<std::string> before = splitLines(t);
@@ -186,7 +186,7 @@ void LineEngine::quoteTypedMarkup() {
   const std::string t = text_.text();
   const std::vector<std::string_view> lines = splitLineViews(t);
   if (lines.size() != textLines_.size()) return;  // lines split or joined: pasted or Return
-  std::vector<std::string> out(lines.begin(), lines.end());
+  std::vector<std::string> out;  // filled at the first line that needs quoting
   const int c = text_.selection().extentOffset;
   int caret = c;
   int at = 0;  // the start of line i in t
@@ -206,6 +206,7 @@ void LineEngine::quoteTypedMarkup() {
     if (closed) typed.remove_suffix(7);
     const std::string quoted = MarkDown::quoteOutsideText(typed);
     if (quoted == typed) continue;
+    if (out.empty()) out.assign(lines.begin(), lines.end());
     out[i] = prefix + quoted + (closed ? "</font>" : "");
     changed = true;
     // The caret keeps its place among the characters: every joiner put in before it
@@ -231,10 +232,11 @@ void LineEngine::quoteTypedMarkup() {
   text_.setValue(join(out), TextSelection::collapsed(std::max(caret, 0)));
 }
 
-bool LineEngine::keepIdWithContent(const std::string& previous, std::string& n) const {
-  const std::vector<std::string_view> old = splitLineViews(previous);
+bool LineEngine::keepIdWithContent(std::string& n) const {
+  // Every keystroke comes here: only a change that added exactly one line is looked at.
+  const std::vector<std::string>& old = textLines_;
+  if (static_cast<std::size_t>(std::count(n.begin(), n.end(), '\n')) != old.size()) return false;
   std::vector<std::string> lines = splitLines(n);
-  if (lines.size() != old.size() + 1) return false;
   std::size_t head = 0;
   while (head < old.size() && old[head] == lines[head]) ++head;
   std::size_t tail = 0;

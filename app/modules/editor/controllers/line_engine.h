@@ -149,11 +149,11 @@ class LineEngine final {
   // Markup typed into a line's text ("ticket [id:4711] is done") is quoted as outside text
   // is, so it stays text rather than being read, and cut, as the line's commands.
   void quoteTypedMarkup();
-  // Return pressed in a line with an id split it into `n`'s lines `at` and `at + 1`: the id
+  // Return pressed in a line with an id split it (the scanned lines into `n`'s): the id
   // goes with the part that keeps the line's loaded content (the second, when the first
   // holds only what was typed in front of it or nothing), so a line made above it is new
   // rather than an edit of it. Returns whether `n` changed.
-  [[nodiscard]] bool keepIdWithContent(const std::string& previous, std::string& n) const;
+  [[nodiscard]] bool keepIdWithContent(std::string& n) const;
   // The normal form of `text`: lines met in the last normal text are normal already, so
   // only the changed lines between them are parsed again.
   [[nodiscard]] std::string normaliseChanged(const std::string& text) const;

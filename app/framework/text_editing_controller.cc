@@ -8,17 +8,20 @@ namespace moravin {
 
 namespace {
 
-std::string validPrefix(std::string text) {
-  const gchar* end = nullptr;
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
-    text.resize(static_cast<std::size_t>(end - text.data()));
-  }
-  return text;
+// A field holds UTF-8 text only: a NUL or a byte sequence that is not UTF-8 becomes U+FFFD
+// where it stood, so no text after it is lost (cutting it there would lose that text at
+// the next save).
+std::string validText(std::string text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
 }
 
 }  // namespace
 
-TextEditingController::TextEditingController(std::string text) : text_(validPrefix(std::move(text))) {
+TextEditingController::TextEditingController(std::string text) : text_(validText(std::move(text))) {
   length_ = charCount(text_);
   selection_ = TextSelection::collapsed(length_);
 }
@@ -40,13 +43,13 @@ TextSelection TextEditingController::clamp(TextSelection s) const {
 }
 
 void TextEditingController::setText(std::string text) {
-  text = validPrefix(std::move(text));
+  text = validText(std::move(text));
   const int length = charCount(text);
   setValue(std::move(text), TextSelection::collapsed(length));
 }
 
 void TextEditingController::setValue(std::string text, TextSelection selection) {
-  text = validPrefix(std::move(text));
+  text = validText(std::move(text));
   if (text == text_ && clamp(selection) == selection_) return;
   text_ = std::move(text);
   length_ = charCount(text_);

@@ -155,12 +155,16 @@ std::string UrlGlobal::decodeUrl(std::string_view text) {
       decoded.push_back(ch);
     }
   }
-  if (error == nullptr && !validUtf8(decoded)) {
-    error = "the decoded bytes are not UTF-8";
-  }
   if (error != nullptr) {
     Logger::warning(log_topic::kNet, "decodeUrl exception: {}", error);
     decoded.assign(text);
+  }
+  if (!StringUtil::isValidUtf8(decoded)) {
+    // Another writer's bad bytes or NULs: each becomes U+FFFD where it stood, so the rest
+    // of the text, its line breaks included, reads as it was written; keeping the escaped
+    // form would turn a whole day into one line of escapes.
+    Logger::warning(log_topic::kNet, "decodeUrl: bytes that are not UTF-8 text replaced");
+    decoded = StringUtil::validUtf8(decoded);
   }
   StringUtil::replaceAll(decoded, "\r\n", "\n");
   return decoded;

@@ -44,8 +44,9 @@ class UrlGlobal final {
   // ends changed. Not for building URLs: use encodeComponent there.
   [[nodiscard]] static std::string encodeUrl(std::string_view text);
   // The inverse for downloaded text fields: "+" is a blank, %XX a byte, the result
-  // UTF-8; a broken escape or non-UTF-8 result is logged and the text kept as it came.
-  // CR LF then becomes LF in both cases.
+  // UTF-8; a broken escape is logged and the text kept as it came. Bytes that are not
+  // UTF-8 text (a NUL included) are replaced by U+FFFD each, logged. CR LF then becomes
+  // LF in every case.
   [[nodiscard]] static std::string decodeUrl(std::string_view text);
 
   // Percent-encodes everything but letters, digits and -._~ : for any outside text

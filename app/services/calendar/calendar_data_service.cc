@@ -246,10 +246,9 @@ bool CalendarDataService::updateAndSaveItem(const std::shared_ptr<ItemTable>& it
 
 std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, SaveOptions options) {
   const std::string& id = *item->it_unique_id;
-  if (options.bMerge) {
-    const auto stored = getItemByUniqueIdUid(id, uidOf(*item));
-    if (stored && stored != item && stored->it_mtime.value_or(false)) mergeLocalEdit(*stored, *item);
-  }
+  const auto stored = getItemByUniqueIdUid(id, uidOf(*item));
+  if (options.bMerge && stored && stored != item && stored->it_mtime.value_or(false)) mergeLocalEdit(*stored, *item);
+  keepSynced(stored.get(), *item);
   if (options.bHistory) item->it_history = updateItemLocalHistory(*item);
   std::string key = id;
   if (account_.isSignedIn()) {
@@ -264,8 +263,30 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
   return key;
 }
 
+void CalendarDataService::keepSynced(const ItemTable* stored, ItemTable& item) {
+  if (!item.it_mtime.value_or(false)) {
+    item.it_synced.reset();  // what it holds is what the service holds
+  } else if (!item.it_synced) {
+    // The first edit since the last sync, by a writer that did not say what it was made
+    // from: the stored copy, when the edit is a copy of it (the same server time; a
+    // download taken in since is not what it was made from), or nothing for a record new
+    // here. An edit on top of an unsent one carries the base along with the copy.
+    if (stored == nullptr) {
+      item.it_synced = std::string();
+    } else if (stored != &item && !stored->it_mtime.value_or(false) && stored->it_stime == item.it_stime) {
+      item.it_synced = stored->it_content.value_or("");
+    }
+  }
+}
+
 void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {
-  std::string merged = MarkDown::mergeMultiLine(local.it_content.value_or(""), download.it_content.value_or(""));
+  // Merged against what the local edit was made from, so a line left alone here follows
+  // the download (its change or deletion) and only lines changed on both are decided; a
+  // copy edited before that was kept has no base and keeps every line of both.
+  std::string theirs = download.it_content.value_or("");
+  std::string merged = local.it_synced
+                           ? MarkDown::mergeThreeWay(*local.it_synced, local.it_content.value_or(""), theirs)
+                           : MarkDown::mergeMultiLine(local.it_content.value_or(""), theirs);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.it_content.value_or("");
   download.it_content = std::move(merged);
@@ -275,7 +296,10 @@ void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& down
   if (local.it_mdate.value_or("") > download.it_mdate.value_or("")) download.it_mdate = local.it_mdate;
   // Whatever of this copy the download lacks still has to reach the server, even when
   // this run's upload never happens.
-  if (differs) download.it_mtime = true;
+  if (differs) {
+    download.it_mtime = true;
+    download.it_synced = std::move(theirs);  // the merge is now an edit of the download
+  }
 }
 
 void CalendarDataService::updateAndSaveItems(const std::vector<std::shared_ptr<ItemTable>>& items) {

@@ -133,6 +133,9 @@ class CalendarDataService final : public Controller, public Registered<CalendarD
   // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
   // of `local`; flagged when it differs from what the server holds.
   void mergeLocalEdit(const ItemTable& local, ItemTable& download) const;
+  // Keeps `item.it_synced` as what its unsent edit was made from; `stored` is the copy it
+  // replaces (nullptr: none).
+  static void keepSynced(const ItemTable* stored, ItemTable& item);
 
   RecordBox<ItemTable>& box_;
   const CalendarAccount& account_;

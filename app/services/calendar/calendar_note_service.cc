@@ -151,16 +151,37 @@ bool CalendarNoteService::updateAndSaveNote(const std::shared_ptr<NoteTable>& no
 
 void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOptions options) {
   const std::string& id = *note->nt_unique_id;
-  if (options.bMerge) {
-    const auto stored = getNoteByUniqueId(id);
-    if (stored && stored != note && stored->nt_mtime.value_or(false)) mergeLocalEdit(*stored, *note);
-  }
+  const auto stored = getNoteByUniqueId(id);
+  if (options.bMerge && stored && stored != note && stored->nt_mtime.value_or(false)) mergeLocalEdit(*stored, *note);
+  keepSynced(stored.get(), *note);
   if (options.bHistory) note->nt_history = updateNoteLocalHistory(*note);
   mapNote_.put(id, note);
 }
 
+void CalendarNoteService::keepSynced(const NoteTable* stored, NoteTable& note) {
+  if (!note.nt_mtime.value_or(false)) {
+    note.nt_synced.reset();  // what it holds is what the service holds
+  } else if (!note.nt_synced) {
+    // The first edit since the last sync, by a writer that did not say what it was made
+    // from: the stored copy, when the edit is a copy of it (the same server time; a
+    // download taken in since is not what it was made from), or nothing for a record new
+    // here. An edit on top of an unsent one carries the base along with the copy.
+    if (stored == nullptr) {
+      note.nt_synced = std::string();
+    } else if (stored != &note && !stored->nt_mtime.value_or(false) && stored->nt_stime == note.nt_stime) {
+      note.nt_synced = stored->nt_content.value_or("");
+    }
+  }
+}
+
 void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {
-  std::string merged = MarkDown::mergeMultiLine(local.nt_content.value_or(""), download.nt_content.value_or(""));
+  // Merged against what the local edit was made from, so a line left alone here follows
+  // the download (its change or deletion) and only lines changed on both are decided; a
+  // copy edited before that was kept has no base and keeps every line of both.
+  std::string theirs = download.nt_content.value_or("");
+  std::string merged = local.nt_synced
+                           ? MarkDown::mergeThreeWay(*local.nt_synced, local.nt_content.value_or(""), theirs)
+                           : MarkDown::mergeMultiLine(local.nt_content.value_or(""), theirs);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.nt_content.value_or("");
   download.nt_content = std::move(merged);
@@ -179,7 +200,10 @@ void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& down
   if (local.nt_mdate.value_or("") > download.nt_mdate.value_or("")) download.nt_mdate = local.nt_mdate;
   // Whatever of this copy the download lacks still has to reach the server, even when
   // this run's upload never happens.
-  if (differs) download.nt_mtime = true;
+  if (differs) {
+    download.nt_mtime = true;
+    download.nt_synced = std::move(theirs);  // the merge is now an edit of the download
+  }
 }
 
 void CalendarNoteService::updateAndSaveNotes(const std::vector<std::shared_ptr<NoteTable>>& notes) {

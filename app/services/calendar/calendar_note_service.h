@@ -107,6 +107,9 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
   // Takes `download` in over `local`, a copy modified here: the lines of both, the rest
   // of `local`; flagged when it differs from what the server holds.
   void mergeLocalEdit(const NoteTable& local, NoteTable& download) const;
+  // Keeps `note.nt_synced` as what its unsent edit was made from; `stored` is the copy it
+  // replaces (nullptr: none).
+  static void keepSynced(const NoteTable* stored, NoteTable& note);
 
   RecordBox<NoteTable>& box_;
   const CalendarAccount& account_;

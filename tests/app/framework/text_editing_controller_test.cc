@@ -37,12 +37,14 @@ TEST(TextEditingController, ChangesAreSignalledOnceAndSelectionsClamped) {
   EXPECT_EQ(changes, 3);
 }
 
-TEST(TextEditingController, KeepsTextOnlyUpToABadByte) {
+TEST(TextEditingController, ReplacesABadByteOrNulAndKeepsWhatFollows) {
   TextEditingController c(std::string("ok\xff tail"));
-  EXPECT_EQ(c.text(), "ok");
+  EXPECT_EQ(c.text(), "ok\uFFFD tail");
   c.setText(std::string("日\xe6"));  // a cut multi-byte character
-  EXPECT_EQ(c.text(), "日");
-  EXPECT_EQ(c.length(), 1);
+  EXPECT_EQ(c.text(), "日\uFFFD");
+  EXPECT_EQ(c.length(), 2);
+  c.setValue(std::string("before\nnul\0byte here\nafter", 26), TextSelection::collapsed(0));
+  EXPECT_EQ(c.text(), "before\nnul\uFFFDbyte here\nafter");
 }
 
 TEST(FocusNode, RequestWaitsForAFieldAndFocusIsReported) {

@@ -171,7 +171,6 @@ const WireCase kWireCases[] = {
     {"escaped punctuation", "%\"<>[]{}|\\^`", "%25%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60", "%\"<>[]{}|\\^`"},
     {"UTF-8 in upper-case hex", "中文 ✓", "%E4%B8%AD%E6%96%87%20%E2%9C%93", "中文 ✓"},
     {"four-byte character", "\xF0\x9F\x98\x80", "%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-    {"U+0000 is text like any other", std::string("a\0b", 3), "a%00b", std::string("a\0b", 3)},
 };
 
 TEST_F(UrlGlobalTest, EncodeUrlAndDecodeUrlRoundTrip) {
@@ -192,7 +191,6 @@ TEST_F(UrlGlobalTest, UndecodableTextIsKeptAndLogged) {
   } kCases[] = {
       {"100%", "100%"},              // lone percent at the end
       {"50%zz off", "50%zz off"},    // not hex
-      {"%E4%B8", "%E4%B8"},          // cut UTF-8 sequence
       {"a+b%\r\n", "a+b%\n"},        // kept as it came, but line ends still become LF
   };
   for (const auto& c : kCases) {
@@ -204,6 +202,25 @@ TEST_F(UrlGlobalTest, UndecodableTextIsKeptAndLogged) {
   CapturedLog::clear();
   EXPECT_EQ(UrlGlobal::encodeUrl("bad \xFF+\n"), "bad \xFF%2B\r\n");
   EXPECT_TRUE(CapturedLog::contains("encodeUrl exception: "));
+}
+
+TEST_F(UrlGlobalTest, BytesThatAreNotTextBecomeReplacementCharactersAndLinesStayLines) {
+  const struct {
+    const char* text;
+    const char* result;
+  } kCases[] = {
+      {"%E4%B8", "\uFFFD\uFFFD"},  // a cut UTF-8 sequence, byte by byte
+      {"before%0D%0Anul%00byte%20here%0D%0Aafter", "before\nnul\uFFFDbyte here\nafter"},
+      {"one%0D%0At%FFwo%0D%0A%C3%A9", "one\nt\uFFFDwo\n\u00E9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    CapturedLog::clear();
+    EXPECT_EQ(UrlGlobal::decodeUrl(c.text), c.result);
+    EXPECT_TRUE(CapturedLog::contains("decodeUrl: ")) << CapturedLog::all();
+  }
+  // A NUL goes out as it is; only reading it back replaces it.
+  EXPECT_EQ(UrlGlobal::encodeUrl(std::string("a\0b", 3)), "a%00b");
 }
 
 TEST_F(UrlGlobalTest, EncodeComponentEscapesEverythingButUnreserved) {

@@ -25,7 +25,11 @@ std::string storedText(const ItemTable& item) { return DayEditorCommon::storedTe
 
 EditorController2::EditorController2(std::string date, Deps deps)
     : DayEditorController(std::move(date), std::move(deps), false),
-      engine_(content_, lifetime(), engineHooks(false)) {
+      engine_(content_, lifetime(), [this] {
+        LineEngine::Hooks hooks = engineHooks(false);
+        hooks.loaded = [this] { return loadedStored_; };
+        return hooks;
+      }()) {
   engine_.signalUpdate().connect([this] { update(); });
 }
 

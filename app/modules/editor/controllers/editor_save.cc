@@ -175,6 +175,9 @@ std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>
   next->it_bgcolor = bg ? std::optional(ZQColors::bgColor2String(Color(*bg))) : std::nullopt;
   next->u_id = currentSubAccount();
   next->it_mdate = RecordStamp::utcTextAfter(item->it_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
+  // What this edit was made from, for a later download to merge against: the day as the
+  // card loaded it (or, when that copy was an unsent edit itself, what that one was made from).
+  if (!item->it_mtime.value_or(false)) next->it_synced = item->it_content.value_or("");
   next->it_mtime = true;
   if (writing) writing();
   auto* data = CalendarDataService::maybe();

@@ -84,6 +84,8 @@ int caretAfterRemoval(std::string_view t, std::string_view n, int c) {
   return from;
 }
 
+bool isEmptyId(const std::optional<std::string>& id) { return !id || id->empty(); }
+
 void collectIds(const std::vector<std::string>& lines, LineIdScope& scope, const MarkDownEnv& env) {
   for (const std::string& line : lines) {
     MarkDown md(env);
@@ -142,7 +144,33 @@ int LineEngine::prefixLength(std::string_view line, const MarkDownEnv& env) {
 }
 
 void LineEngine::onTextChanged() {
+  quoteTypedMarkup();
   std::string n = normaliseChanged(text_.text());
+  if (keepIdWithContent(n)) {
+    // The caret keeps its line and its place in the line's text; only markup moved.
+    const std::string t = text_.text();
+    const std::vector<std::string> before = splitLines(t);
+    const std::vector<std::string> after = splitLines(n);
+    const std::vector<int> beforeStarts = lineStarts(before);
+    const std::vector<int> afterStarts = lineStarts(after);
+    const int c = std::max(text_.selection().extentOffset, 0);
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < beforeStarts.size() && beforeStarts[i] <= c; ++i) line = i;
+    int cursor = TextEditingController::charCount(n);
+    if (line < after.size() && before.size() == after.size()) {
+      const int column = std::max(0, c - beforeStarts[line] - prefixLength(before[line], *env_));
+      MarkDown md(*env_);
+      md.parse(after[line], false);
+      cursor = afterStarts[line] + prefixLength(after[line], *env_) +
+               std::min(column, TextEditingController::charCount(md.text));
+    }
+    normalText_ = n;
+    hasNormal_ = true;
+    text_.setValue(std::move(n), TextSelection::collapsed(cursor));
+    dealContentTextChanged();
+    update_.emit();
+    return;
+  }
   const bool unchanged = n == text_.text();
   normalText_ = std::move(n);
   hasNormal_ = true;
@@ -152,6 +180,108 @@ void LineEngine::onTextChanged() {
   } else {
     replaceAll(normalText_);
   }
+}
+
+void LineEngine::quoteTypedMarkup() {
+  const std::string t = text_.text();
+  const std::vector<std::string_view> lines = splitLineViews(t);
+  if (lines.size() != textLines_.size()) return;  // lines split or joined: pasted or Return
+  std::vector<std::string> out;  // filled at the first line that needs quoting
+  const int c = text_.selection().extentOffset;
+  int caret = c;
+  int at = 0;  // the start of line i in t
+  bool changed = false;
+  for (std::size_t i = 0; i < lines.size(); at += TextEditingController::charCount(lines[i]) + 1, ++i) {
+    if (lines[i] == textLines_[i]) continue;
+    MarkDown was(*env_);
+    was.parse(textLines_[i], false);
+    // Only text typed into a line that had text: a line written whole (pasted copied
+    // lines into an empty one) is read with its markup.
+    if (was.text.empty()) continue;
+    const std::string prefix = was.getFontStart();
+    const std::string_view line = lines[i];
+    if (!line.starts_with(prefix)) continue;
+    std::string_view typed = line.substr(prefix.size());
+    const bool closed = typed.ends_with("</font>") && std::string_view(textLines_[i]).ends_with("</font>");
+    if (closed) typed.remove_suffix(7);
+    const std::string quoted = MarkDown::quoteOutsideText(typed);
+    if (quoted == typed) continue;
+    if (out.empty()) out.assign(lines.begin(), lines.end());
+    out[i] = prefix + quoted + (closed ? "</font>" : "");
+    changed = true;
+    // The caret keeps its place among the characters: every joiner put in before it
+    // (or at it) moves it on by one.
+    const int textStart = at + TextEditingController::charCount(prefix);
+    if (c >= textStart && c <= at + TextEditingController::charCount(line)) {
+      constexpr std::string_view kJoiner = "\u2060";
+      const std::size_t caretByte = TextEditingController::byteOffset(typed, c - textStart);
+      std::size_t from = 0;
+      for (std::size_t j = 0; j < quoted.size();) {
+        const bool joinerHere = std::string_view(quoted).substr(j).starts_with(kJoiner);
+        if (joinerHere && !typed.substr(from).starts_with(kJoiner)) {
+          if (from <= caretByte) ++caret;
+          j += kJoiner.size();
+          continue;
+        }
+        ++from;
+        ++j;
+      }
+    }
+  }
+  if (!changed) return;
+  text_.setValue(join(out), TextSelection::collapsed(std::max(caret, 0)));
+}
+
+bool LineEngine::keepIdWithContent(std::string& n) const {
+  // Every keystroke comes here: only a change that added exactly one line is looked at.
+  const std::vector<std::string>& old = textLines_;
+  if (static_cast<std::size_t>(std::count(n.begin(), n.end(), '\n')) != old.size()) return false;
+  std::vector<std::string> lines = splitLines(n);
+  std::size_t head = 0;
+  while (head < old.size() && old[head] == lines[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < old.size() - head && old[old.size() - 1 - tail] == lines[lines.size() - 1 - tail]) ++tail;
+  if (head + tail + 1 != old.size()) return false;  // not one line become two
+  MarkDown was(*env_);
+  was.parse(old[head], false);
+  if (isEmptyId(was.id)) return false;
+  MarkDown first(*env_);
+  first.parse(lines[head], false);
+  MarkDown second(*env_);
+  second.parse(lines[head + 1], false);
+  if (second.text.empty() || !isEmptyId(second.id)) return false;
+  if (!first.text.empty()) {
+    if (first.id != was.id) return false;
+    // Which part keeps the content: the one that reads as the line did when loaded.
+    std::optional<std::string> loadedText;
+    const std::string loaded = hooks_.loaded();
+    for (const std::string_view line : splitLineViews(loaded)) {
+      MarkDown md(*env_);
+      md.parse(line, false);
+      if (md.id == was.id) {
+        loadedText = md.text;
+        break;
+      }
+    }
+    if (!loadedText || second.text != *loadedText || first.text == *loadedText) return false;
+    first.id.reset();
+    first.tsp = 0;
+    first.iid.reset();
+    first.aid.reset();
+    lines[head] = first.make({.genId = false});
+  }
+  // The line moves down whole: its tick, colour, delay and import marks with its id.
+  second.completed = was.completed;
+  second.color = was.color;
+  second.cookie = was.cookie;
+  second.delay = was.delay;
+  second.iid = was.iid;
+  second.aid = was.aid;
+  second.id = was.id;
+  second.tsp = was.tsp;
+  lines[head + 1] = second.make({.genId = false});
+  n = join(lines);
+  return true;
 }
 
 std::string LineEngine::normaliseChanged(const std::string& text) const {
@@ -342,7 +472,7 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
   // A trailing empty line would force the merge by plain text.
   while (!open.empty() && open.back() == '\n') open.pop_back();
   const std::vector<std::string> formatted = splitLines(open);
-  std::vector<std::string> merged = splitLines(MarkDown::mergeMultiLine(open, theirs, *env_));
+  std::vector<std::string> merged = splitLines(MarkDown::mergeThreeWay(loaded, open, theirs, *env_));
 
   // The ids and texts of the merged lines, read once.
   std::vector<MarkDown> mergedModels;

@@ -34,6 +34,9 @@ class LineEngine final {
     std::function<void()> playComplete = [] {};
     // Completed lines move to the end after a toggle.
     std::function<bool()> completeSort = [] { return false; };
+    // The stored text the open one was loaded from (what a line's content was before
+    // this opening); "" when unknown.
+    std::function<std::string()> loaded = [] { return std::string(); };
   };
 
   // One visual row of the laid-out text.
@@ -81,9 +84,10 @@ class LineEngine final {
   // The rows read last are stale (the text or the field's width changed).
   void layoutChanged() { layoutValid_ = false; }
 
-  // Merges `theirs`, a newer stored version of the text, into the open text. The open
-  // text is first formatted against `loaded`, the stored text it was loaded from, so that
-  // lines edited since carry the current time and win. The caret and the selection stay
+  // Merges `theirs`, a newer stored version of the text, into the open text, both taken
+  // as made from `loaded`, the stored text the open one was loaded from: a line left as
+  // loaded takes theirs' version or deletion, a line changed on both keeps the open
+  // version where it is and theirs' as a line of its own. The caret and the selection stay
   // on their lines, at the same place in each line's text, whatever lines the merge adds,
   // removes, moves or rewrites; a blank line holding the caret stays under the line it
   // followed.
@@ -142,6 +146,14 @@ class LineEngine final {
   // says whether the selection moves with the prefix change of that line.
   void replaceLines(const std::vector<int>& indexes, const Transform& transform,
                     const std::function<bool(int start, int length, int s)>& moveWhen);
+  // Markup typed into a line's text ("ticket [id:4711] is done") is quoted as outside text
+  // is, so it stays text rather than being read, and cut, as the line's commands.
+  void quoteTypedMarkup();
+  // Return pressed in a line with an id split it (the scanned lines into `n`'s): the id
+  // goes with the part that keeps the line's loaded content (the second, when the first
+  // holds only what was typed in front of it or nothing), so a line made above it is new
+  // rather than an edit of it. Returns whether `n` changed.
+  [[nodiscard]] bool keepIdWithContent(std::string& n) const;
   // The normal form of `text`: lines met in the last normal text are normal already, so
   // only the changed lines between them are parsed again.
   [[nodiscard]] std::string normaliseChanged(const std::string& text) const;

@@ -45,7 +45,11 @@ std::string describe(const std::string& body) {
 NoteEditorController::NoteEditorController(std::string uniqueId, Deps deps)
     : uniqueId_(std::move(uniqueId)),
       deps_(std::move(deps)),
-      engine_(content_, lifetime(), engineHooks(true)) {
+      engine_(content_, lifetime(), [this] {
+        LineEngine::Hooks hooks = engineHooks(true);
+        hooks.loaded = [this] { return loaded_.body; };
+        return hooks;
+      }()) {
   engine_.signalUpdate().connect([this] { update(); });
 }
 
@@ -181,6 +185,11 @@ bool NoteEditorController::saveData() {
     saved->u_id = subs != nullptr ? subs->currentSubAccount() : 0;
     saved->nt_mdate =
         RecordStamp::utcTextAfter(stored->nt_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
+    // What this edit was made from, for a later download to merge against: the note as the
+    // editor loaded it (a download taken in since may stand in the store already).
+    if (noteTable_) {
+      saved->nt_synced = noteTable_->nt_mtime.value_or(false) ? noteTable_->nt_synced : noteTable_->nt_content;
+    }
     saved->nt_mtime = true;
     saved->nt_type = 1;
     saved->nt_info = info;

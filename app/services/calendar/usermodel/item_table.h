@@ -30,6 +30,9 @@ class ItemTable {
   std::optional<int64_t> it_stime;           // 10 server time, epoch seconds
   std::optional<bool> it_mtime;              // 11 modified since the last upload
   std::optional<std::string> it_history;     // 12 {"history": [...]} newest first
+  // 13 the content as the service last held it, while it_mtime: what the local edit was
+  // made from, so a download merges against it. Local only; absent once synced.
+  std::optional<std::string> it_synced;
 
   static constexpr const char* kUniqueIdPrefix = "zqcal_mdays_";
 

@@ -5,7 +5,10 @@
 namespace moravin {
 
 void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
-  w.writeByte(kFieldCount);
+  // The synced content is written only while it is held, so a record without it is as
+  // every earlier version wrote it; readers take fields by index and skip ones they do
+  // not know.
+  w.writeByte(it.it_synced ? kFieldCount + 1 : kFieldCount);
   w.writeField(0, it.it_id);
   w.writeField(1, it.u_id);
   w.writeField(2, it.pj_id);
@@ -19,6 +22,7 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   w.writeField(10, it.it_stime);
   w.writeField(11, it.it_mtime);
   w.writeField(12, it.it_history);
+  if (it.it_synced) w.writeField(13, it.it_synced);
 }
 
 std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -29,7 +33,7 @@ std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::str
                   f.textAt(3, it->u_mid) && f.textAt(4, it->it_unique_id) && f.textAt(5, it->it_bgcolor) &&
                   f.textAt(6, it->it_content) && f.textAt(7, it->it_appinfo) && f.textAt(8, it->it_cdate) &&
                   f.textAt(9, it->it_mdate) && f.intAt(10, it->it_stime) && f.boolAt(11, it->it_mtime) &&
-                  f.textAt(12, it->it_history);
+                  f.textAt(12, it->it_history) && f.textAt(13, it->it_synced);
   if (!ok) {
     error = "day item: " + f.error();
     return nullptr;

@@ -37,6 +37,9 @@ class NoteTable {
   std::optional<int64_t> nt_stime = 0;        // 14 server time, epoch seconds
   std::optional<bool> nt_mtime = false;       // 15 modified since the last upload
   std::optional<std::string> nt_history;      // 16 {"history": [...]} newest first
+  // 17 the content as the service last held it, while nt_mtime: what the local edit was
+  // made from, so a download merges against it. Local only; absent once synced.
+  std::optional<std::string> nt_synced;
 
   // Derived from nt_info by initInfo(); never stored.
   NoteInfo info;

@@ -5,7 +5,10 @@
 namespace moravin {
 
 void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
-  w.writeByte(kFieldCount);
+  // The synced content is written only while it is held, so a record without it is as
+  // every earlier version wrote it; readers take fields by index and skip ones they do
+  // not know.
+  w.writeByte(nt.nt_synced ? kFieldCount + 1 : kFieldCount);
   w.writeField(0, nt.nt_id);
   w.writeField(1, nt.u_id);
   w.writeField(2, nt.pj_id);
@@ -23,6 +26,7 @@ void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
   w.writeField(14, nt.nt_stime);
   w.writeField(15, nt.nt_mtime);
   w.writeField(16, nt.nt_history);
+  if (nt.nt_synced) w.writeField(17, nt.nt_synced);
 }
 
 std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -34,7 +38,7 @@ std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::str
                   f.intAt(6, nt->nt_type) && f.textAt(7, nt->nt_unique_id) && f.textAt(8, nt->nt_bgcolor) &&
                   f.textAt(9, nt->nt_title) && f.textAt(10, nt->nt_content) && f.textAt(11, nt->nt_info) &&
                   f.textAt(12, nt->nt_cdate) && f.textAt(13, nt->nt_mdate) && f.intAt(14, nt->nt_stime) &&
-                  f.boolAt(15, nt->nt_mtime) && f.textAt(16, nt->nt_history);
+                  f.boolAt(15, nt->nt_mtime) && f.textAt(16, nt->nt_history) && f.textAt(17, nt->nt_synced);
   if (!ok) {
     error = "note: " + f.error();
     return nullptr;

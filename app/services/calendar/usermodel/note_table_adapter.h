@@ -1,4 +1,4 @@
-// Record adapter of notes (type id 3): fields 0-16 in index order. A stored note is bound to
+// Record adapter of notes (type id 3): fields 0-16 in index order, 17 when held. A stored note is bound to
 // its box and key.
 #pragma once
 

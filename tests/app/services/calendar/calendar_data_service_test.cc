@@ -238,6 +238,49 @@ TEST_F(CalendarDataServiceTest, DownloadsMergeIntoALocallyModifiedCopyOnly) {
   }
 }
 
+// The day as last synced is kept with an unsent edit (on disk too), and a download is
+// merged against it: what the edit left alone follows the download.
+TEST_F(CalendarDataServiceTest, ADownloadMergesAgainstTheVersionTheLocalEditWasMadeFrom) {
+  struct Case {
+    const char* name;
+    std::string local;
+    std::string download;
+    std::vector<std::string> want;
+    bool modifiedAfter;
+  };
+  const Case cases[] = {
+      {"a restore's removals stay removed, the other device's new line is kept", "alpha",
+       "alpha\nbeta\ngamma\ndelta", {"alpha", "delta"}, true},
+      {"a line deleted there and untouched here stays deleted", "alpha\nbeta\ngamma\nnew here", "beta\ngamma",
+       {"beta", "gamma", "new here"}, true},
+      {"a line changed there and untouched here takes the change", "alpha\nbeta\ngamma\nmine",
+       "alpha\nbeta 2\ngamma", {"alpha", "beta 2", "gamma", "mine"}, true},
+      {"the edit came back in the download: nothing left to send", "alpha\ngamma", "alpha\ngamma",
+       {"alpha", "gamma"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto synced = makeItem("zqcal_mdays_20240312", "alpha\nbeta\ngamma");
+    synced->it_stime = 1700000000;
+    ASSERT_TRUE(items_->updateAndSaveItem(synced));
+    auto edit = std::make_shared<ItemTable>(*items_->getItemByDate("2024-03-12"));
+    edit->it_content = c.local;
+    edit->it_mtime = true;
+    ASSERT_TRUE(items_->updateAndSaveItem(edit));
+    reopen();
+    items_->initCalendarDataService();
+
+    auto download = makeItem("zqcal_mdays_20240312", c.download);
+    download->it_stime = 1700000100;
+    items_->updateAndSaveItems({download});
+    const auto saved = items_->getItemByDate("2024-03-12");
+    std::vector<std::string> texts;
+    for (const Line& l : linesOf(saved->it_content.value_or(""))) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.want) << saved->it_content.value_or("");
+    EXPECT_EQ(saved->it_mtime, c.modifiedAfter);
+  }
+}
+
 // A merged download puts completed lines last while the complete-sort setting is on.
 TEST_F(CalendarDataServiceTest, MergedDownloadSortsCompletedLinesLastWhenAsked) {
   for (const bool sortOn : {true, false}) {

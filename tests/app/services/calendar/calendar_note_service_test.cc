@@ -184,6 +184,32 @@ TEST_F(CalendarNoteServiceTest, DownloadsMergeIntoALocallyModifiedNoteOnly) {
   }
 }
 
+// A version restored here while another device added a line: the download is merged
+// against the note as last synced (kept on disk with the unsent restore), so the lines the
+// restore removed stay removed and the other device's line is kept.
+TEST_F(CalendarNoteServiceTest, ADownloadKeepsTheRemovalsOfARestoreNotYetSent) {
+  auto created = notes_->createNewNote(std::nullopt, "alpha\nbeta\ngamma", "", "T");
+  const std::string id = *created->nt_unique_id;
+  auto synced = std::make_shared<NoteTable>(*created);
+  synced->nt_mtime = false;
+  synced->nt_stime = 1700000000;
+  ASSERT_TRUE(notes_->updateAndSaveNote(synced));
+  auto restored = std::make_shared<NoteTable>(*notes_->getNoteByUniqueId(id));
+  restored->nt_content = "alpha";
+  restored->nt_mtime = true;
+  ASSERT_TRUE(notes_->updateAndSaveNote(restored));
+  reopen();
+  notes_->initCalendarNoteService();
+
+  auto download = std::make_shared<NoteTable>(*synced);
+  download->nt_content = "alpha\nbeta\ngamma\ndelta";
+  download->nt_stime = 1700000100;
+  notes_->updateAndSaveNotes({download});
+  const auto saved = notes_->getNoteByUniqueId(id);
+  EXPECT_EQ(saved->nt_content, "alpha\ndelta");
+  EXPECT_EQ(saved->nt_mtime, true);  // the removals still have to go up
+}
+
 TEST_F(CalendarNoteServiceTest, MergedDownloadPutsCompletedLinesLast) {
   auto stored = notes_->createNewNote(std::nullopt, "open\nnew", "", "T");
   auto download = std::make_shared<NoteTable>(*stored);

@@ -87,10 +87,10 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
       {"pasted CR LF and lone CR become one line end each", "", "a\r\nb\rc", 7, "a\nb\nc", 5},
       {"bracketed words typed into a line stay, caret where it was", "", "see [idea] and [tsp] here", 25,
        "see [idea] and [tsp] here", 25},
-      {"a token typed into a coloured line goes, caret where it stood", red + "ab" + kEnd,
-       red + "ab[+]" + kEnd, chars(red) + 5, red + "ab" + kEnd, chars(red) + 2},
-      {"a token pasted into a line, caret at its end", "x\nsee you",
-       "x\nsee [id:1] you", 16, "x\nsee  you", 10},
+      {"a token typed into a coloured line stays text, quoted, caret after it", red + "ab" + kEnd,
+       red + "ab[+]" + kEnd, chars(red) + 5, red + "ab[\u2060+]" + kEnd, chars(red) + 6},
+      {"a token pasted into a line stays text, quoted, caret at its end", "x\nsee you",
+       "x\nsee [id:1] you", 16, "x\nsee [\u2060id:1] you", 17},
       {"a paste that normalisation shortens below the caret clamps it", "x",
        "x[+]" + kId1 + "\n" + kId2 + "\n" + kId2, 60, "x\n\n", 3},
   };
@@ -104,8 +104,9 @@ TEST_F(LineEngineTest, NormalisesEveryChangeAndPlacesTheCaret) {
   }
 }
 
-// Markup typed character by character into a line is removed as it completes; what is
-// typed after it must follow on in order, in plain and in coloured lines.
+// Markup typed character by character into a line is quoted as it completes, so it stays
+// the text it shows; what is typed after it follows on in order, in plain and in coloured
+// lines.
 TEST_F(LineEngineTest, TypingOnAfterATokenKeepsTheOrder) {
   const string red = kRed + kId1;
   const struct {
@@ -113,9 +114,10 @@ TEST_F(LineEngineTest, TypingOnAfterATokenKeepsTheOrder) {
     string typed;
     string want;
   } cases[] = {
-      {"", "call [+] mom today", "call  mom today"},
-      {"", "ticket [id:4711] is done", "ticket  is done"},
-      {"x\n" + red + "go" + kEnd, " to [tsp:5]the 买 [delay:2024-03-01]shop", "x\n" + red + "go to the 买 shop" + kEnd},
+      {"", "call [+] mom today", "call [\u2060+] mom today"},
+      {"", "ticket [id:4711] is done", "ticket [\u2060id:4711] is done"},
+      {"x\n" + red + "go" + kEnd, " to [tsp:5]the 买 [delay:2024-03-01]shop",
+       "x\n" + red + "go to [\u2060tsp:5]the 买 [\u2060delay:2024-03-01]shop" + kEnd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -149,7 +151,7 @@ TEST_F(LineEngineTest, NormalisingTheChangedLinesEqualsNormalisingAll) {
       {"a markup line pasted between unchanged lines", "one\n" + red + kEnd + "\n" + red + "two" + kEnd +
                                                            "\n[+]" + kId2 + "three\n\nfive"},
       {"a line removed", "one\n[+]" + kId2 + "three\n\nfive"},
-      {"a closing tag typed at the end", "one\n" + red + "two" + kEnd + "\n[+]" + kId2 + "three\n\nfive" + kEnd},
+      {"a closing tag pasted as a last line", "one\n" + red + "two" + kEnd + "\n[+]" + kId2 + "three\n\nfive\n" + kEnd},
       {"everything cleared", ""},
   };
   for (const auto& c : cases) {

@@ -164,8 +164,8 @@ TEST_F(EditorPage2Test, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   EXPECT_EQ(test::visibleLines(page->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
-// A completion token typed key by key in the middle of a line is taken out as it closes,
-// and the keys after it go on where it stood, also once the field has placed its caret.
+// A command typed key by key in the middle of a line stays the text it shows (quoted as it
+// closes), and the keys after it go on behind it, also once the field has placed its caret.
 TEST_F(EditorPage2Test, KeysTypedAfterATokenInALineFollowInOrder) {
   open("2024-03-20");
   for (const char* typed : {"call [+] mom today", "\nticket [id:4711] is done"}) {
@@ -176,7 +176,7 @@ TEST_F(EditorPage2Test, KeysTypedAfterATokenInALineFollowInOrder) {
   }
   test::drawNextFrame(*window_);
   test::shot(*window_, "editor2-typing-after-token");
-  const std::vector<std::string> want = {"call  mom today", "ticket  is done"};
+  const std::vector<std::string> want = {"call [\u2060+] mom today", "ticket [\u2060id:4711] is done"};
   EXPECT_EQ(test::visibleLines(page->controller().contentController().text()), want);
 }
 

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Two devices change one line of a day at once, end to end against the standalone fake
+# cloud on a fixed day (faketime, 10 March 2026, Shanghai time): the program has the day's
+# card open and types at the end of "Buy milk" while the other device (sync_device)
+# changes that line to "Buy oat milk" and uploads; the cloud's push brings the change into
+# the open card. The typed words stay under the caret and what is typed next follows them,
+# the other device's edit stays as a line of its own, and once the card is closed and
+# synced the other device holds both. Then the other device, its clock three minutes
+# behind, edits one line and deletes the other while the program only looks at the open
+# day: neither is undone. Screenshots of the card after each merge. Needs an X display and
+# a session bus.
+set -uo pipefail
+program=$1
+runner=$2
+seed=$3
+device=$4
+shots=$5
+faketime_lib=$6
+click_pause=0 shot_pause=0
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+# Each step needs the one before it: after a failure the logs, and the end.
+stop() {
+  echo "--- app log"; grep -E 'route|sync|dialog|WARN|CRIT' "$log" | tail -n 40
+  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
+  echo "--- other device"; cat "$other/err" "$other/out" 2>/dev/null | tail -n 20
+  exit 1
+}
+source "$(dirname "$0")/flow_lib.sh"
+source "$(dirname "$0")/fake_cloud_env.sh"
+start_fake_cloud "$runner"
+cloud_home=$home
+trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
+export TZ=Asia/Shanghai
+start_keyring "$cloud_home/keyring" || exit 1
+email=ann@example.com
+password=secret1
+
+cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
+  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
+[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
+curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
+  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+
+# The other device: one line with its id and time, as both devices then hold it.
+other=$cloud_home/other
+mkdir -p "$other/Documents"
+other_device() {
+  MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
+    "$device" "$other/Documents" mid-e2e "$cookie" "$@" >"$other/out" 2>"$other/err"
+}
+line='[id:0310090000001][tsp:1773104400]'
+other_device day 2026-03-10 "${line}Buy milk" sync || { echo "FAIL: the other device's first sync"; exit 1; }
+
+home=$cloud_home/app
+mkdir -p "$home/Documents"
+"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
+box=$home/Documents/Moravin/item_table.box
+log=$home/app.log
+start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
+  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
+await 'connectStatus = connected' || stop
+await 'cloud sync button at' || stop
+sync_ended() { grep -oE 'cloud sync button: [a-z]+' "$log" | tail -n1 | grep -q 'idle$'; }
+has_day() { [ -f "$box" ] && latest it_content | grep -q "$1"; }
+eventually has_day 'Buy milk' || { click_place 'cloud sync button'; eventually has_day 'Buy milk'; } ||
+  { die "the day never reached the program"; stop; }
+eventually sync_ended || { die "the first sync never ended"; stop; }
+
+# Tuesday the 10th in the 1280 x 800 window: the third column of March's second week. The
+# card opens with the caret at the end of its text.
+m=$(mark)
+click 495 330
+dialog_drawn "$m" position || stop
+# Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
+xdotool type --delay 40 "twolitres"
+sleep 0.4
+
+other_device day 2026-03-10 "${line}Buy oat milk" sync || { die "the other device's edit did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999997"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'oat milk' || { die "the other device's edit was not downloaded"; stop; }
+sleep 0.4
+xdotool type --delay 40 "more"
+sleep 0.4
+shot merge_open_card_merged
+
+m=$(mark)
+click 150 700   # outside the card: it closes and saves
+logged_since "$m" 'dialog [0-9]* closed: position' || { die "the card did not close"; stop; }
+content=$(latest it_content)
+echo "$content" | grep -q 'Buy milktwolitresmore' || die "the typed words are not in the day: $content"
+echo "$content" | grep -q 'Buy oat milk' || die "the other device's edit is not in the day: $content"
+
+m=$(mark)
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: syncing' || die "no sync after the card closed"
+eventually sync_ended || die "the sync never ended"
+other_device sync show || die "the other device did not sync"
+grep -q '^day zqcal_mdays_20260310 .*Buy milktwolitresmore' "$other/out" ||
+  die "the typed words did not reach the other device: $(cat "$other/out")"
+grep -q '^day zqcal_mdays_20260310 .*Buy oat milk' "$other/out" ||
+  die "the other device lost its edit: $(cat "$other/out")"
+
+[ $fail -ne 0 ] && stop
+
+# 2. The other device, its clock three minutes behind the program's, changes one line and
+#    deletes the other while the program has the day open and only looks; the program
+#    closes the card and syncs: nothing comes back, nothing is reverted. The day starts as
+#    two lines stamped by the program's clock, ahead of the other device's.
+other_behind() {
+  LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 08:57:30" FAKETIME_DONT_FAKE_MONOTONIC=1 other_device "$@"
+}
+ahead=$(date -d '2026-03-10 09:00:30' +%s)
+behind=$(date -d '2026-03-10 08:57:30' +%s)
+bread='[id:0310090000002]'
+gone='[id:0310090000003]'
+other_behind day 2026-03-10 "${bread}[tsp:$ahead]Buy bread"$'\n'"${gone}[tsp:$ahead]delete me" sync ||
+  { die "the other device's day did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999998"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'delete me' || { die "the two lines were not downloaded"; stop; }
+# The edited line carries the other device's time, as its editor stamps it.
+edited="${bread}[tsp:$behind]Buy bread and flakes"
+
+m=$(mark)
+click 495 330
+dialog_drawn "$m" position || stop
+other_behind day 2026-03-10 "$edited" sync || { die "the other device's second edit did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"sync":"1999999999"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+eventually has_day 'bread and flakes' || { die "the other device's second edit was not downloaded"; stop; }
+sleep 0.4
+shot merge_open_card_looked
+m=$(mark)
+click 150 700
+logged_since "$m" 'dialog [0-9]* closed: position' || { die "the card did not close"; stop; }
+m=$(mark)
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: syncing' || die "no sync after the card closed"
+eventually sync_ended || die "the sync never ended"
+other_behind sync show || die "the other device did not sync"
+grep -q '^day zqcal_mdays_20260310 .*Buy bread and flakes' "$other/out" ||
+  die "the edit was reverted by a device that only looked: $(cat "$other/out")"
+grep -q 'delete me' "$other/out" && die "the deleted line came back from a device that only looked: $(cat "$other/out")"
+content=$(latest it_content)
+echo "$content" | grep -q 'delete me' && die "the deleted line is back in the program's day: $content"
+
+[ $fail -ne 0 ] && stop
+echo "two devices on one open day ok"
+exit 0

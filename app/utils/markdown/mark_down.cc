@@ -743,6 +743,181 @@ std::optional<std::string> MarkDown::_mergeMultiLineById(std::string_view first,
   return trimRight(std::move(result));
 }
 
+namespace {
+
+// One non-blank line of a version taking part in a three-way merge.
+struct MergeLine {
+  std::string raw;
+  MarkDown model;
+  int base = -1;  // the line of the base it pairs with; -1: new on this side
+};
+
+std::vector<MergeLine> mergeLines(std::string_view text, const MarkDownEnv& env) {
+  std::vector<MergeLine> lines;
+  forEachLine(text, [&](std::string_view line, bool) {
+    MarkDown model(env);
+    model.parse(line, false);
+    if (model.text.empty()) return;  // blank lines are not kept by any writer
+    lines.push_back({std::string(line), std::move(model), -1});
+  });
+  return lines;
+}
+
+// The same content: everything but the id and the stamp, which say who and when, not what.
+bool sameContent(const MarkDown& a, const MarkDown& b) {
+  return a.text == b.text && a.completed == b.completed && a.color == b.color && a.cookie == b.cookie &&
+         a.delay == b.delay && a.iid == b.iid && a.aid == b.aid;
+}
+
+// Pairs each line of `side` with a line of `base`: by id first, then the rest by text
+// with the base lines no id claimed (a line that got an id on each device apart, or has
+// none). `base[i]` is paired at most once.
+void pairWithBase(const std::vector<MergeLine>& base, std::vector<MergeLine>& side) {
+  std::unordered_map<std::string, int> baseById;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (!isEmpty(base[i].model.id)) baseById.try_emplace(*base[i].model.id, static_cast<int>(i));
+  }
+  std::vector<bool> taken(base.size(), false);
+  for (MergeLine& line : side) {
+    if (isEmpty(line.model.id)) continue;
+    const auto it = baseById.find(*line.model.id);
+    if (it == baseById.end() || taken[static_cast<std::size_t>(it->second)]) continue;
+    line.base = it->second;
+    taken[static_cast<std::size_t>(it->second)] = true;
+  }
+  std::unordered_map<std::string, std::deque<int>> freeByText;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (!taken[i]) freeByText[base[i].model.text].push_back(static_cast<int>(i));
+  }
+  for (MergeLine& line : side) {
+    if (line.base >= 0) continue;
+    const auto it = freeByText.find(line.model.text);
+    if (it == freeByText.end() || it->second.empty()) continue;
+    line.base = it->second.front();
+    it->second.pop_front();
+  }
+}
+
+}  // namespace
+
+std::string MarkDown::mergeThreeWay(std::string_view base, std::string_view mine, std::string_view theirs,
+                                    const MarkDownEnv& env) {
+  const std::vector<MergeLine> baseLines = mergeLines(base, env);
+  std::vector<MergeLine> mineLines = mergeLines(mine, env);
+  std::vector<MergeLine> theirLines = mergeLines(theirs, env);
+  pairWithBase(baseLines, mineLines);
+  pairWithBase(baseLines, theirLines);
+
+  std::vector<int> theirsOfBase(baseLines.size(), -1);
+  for (std::size_t i = 0; i < theirLines.size(); ++i) {
+    if (theirLines[i].base >= 0) theirsOfBase[static_cast<std::size_t>(theirLines[i].base)] = static_cast<int>(i);
+  }
+  std::vector<bool> mineHasBase(baseLines.size(), false);
+  for (const MergeLine& line : mineLines) {
+    if (line.base >= 0) mineHasBase[static_cast<std::size_t>(line.base)] = true;
+  }
+
+  // The result, in mine's order: each slot is one of mine's lines as the merge keeps it,
+  // followed by the lines it brings along. `slotOfTheirs` tells where each of theirs'
+  // lines already stands, so the lines only theirs holds go after the line they follow
+  // there.
+  std::vector<std::vector<const MergeLine*>> slots;
+  std::vector<int> slotOfTheirs(theirLines.size(), -1);
+  // Mine's new lines by id and by content, so a line both sides added comes out once.
+  std::unordered_map<std::string, std::size_t> mineNewById;  // id -> index in mineNew
+  std::vector<std::pair<const MergeLine*, std::size_t>> mineNew;  // line, its slot
+  for (const MergeLine& m : mineLines) {
+    if (m.base < 0) {
+      if (!isEmpty(m.model.id)) mineNewById.try_emplace(*m.model.id, mineNew.size());
+      mineNew.emplace_back(&m, slots.size());
+      slots.push_back({&m});
+      continue;
+    }
+    const MergeLine& b = baseLines[static_cast<std::size_t>(m.base)];
+    const int ti = theirsOfBase[static_cast<std::size_t>(m.base)];
+    const bool mineChanged = !sameContent(m.model, b.model);
+    if (ti < 0) {
+      // Deleted there: gone, unless it was changed here.
+      slots.push_back(mineChanged ? std::vector<const MergeLine*>{&m} : std::vector<const MergeLine*>{});
+      continue;
+    }
+    const MergeLine& t = theirLines[static_cast<std::size_t>(ti)];
+    const bool theirsChanged = !sameContent(t.model, b.model);
+    slotOfTheirs[static_cast<std::size_t>(ti)] = static_cast<int>(slots.size());
+    if (!mineChanged && theirsChanged) {
+      slots.push_back({&t});
+    } else if (mineChanged && theirsChanged && !sameContent(m.model, t.model)) {
+      slots.push_back({&m, &t});  // two edits of one line: both words stay
+    } else {
+      slots.push_back({&m});
+    }
+  }
+
+  // Theirs' lines that mine does not hold yet: new there, or changed there and deleted
+  // here. Each goes after the last of theirs' lines before it that stands in the result.
+  std::vector<std::vector<const MergeLine*>> after(slots.size() + 1);
+  std::size_t anchor = 0;
+  for (std::size_t i = 0; i < theirLines.size(); ++i) {
+    const MergeLine& t = theirLines[i];
+    if (slotOfTheirs[i] >= 0) {
+      anchor = static_cast<std::size_t>(slotOfTheirs[i]) + 1;
+      continue;
+    }
+    if (t.base >= 0) {
+      const MergeLine& b = baseLines[static_cast<std::size_t>(t.base)];
+      // Deleted here (mine holds no line of that base line): gone, unless changed there.
+      if (mineHasBase[static_cast<std::size_t>(t.base)] || sameContent(t.model, b.model)) continue;
+    } else {
+      const std::pair<const MergeLine*, std::size_t>* same = nullptr;
+      if (!isEmpty(t.model.id)) {
+        const auto it = mineNewById.find(*t.model.id);
+        if (it != mineNewById.end() && sameContent(mineNew[it->second].first->model, t.model)) {
+          same = &mineNew[it->second];
+        }
+      }
+      for (std::size_t j = 0; same == nullptr && j < mineNew.size(); ++j) {
+        if (sameContent(mineNew[j].first->model, t.model)) same = &mineNew[j];
+      }
+      if (same != nullptr) {
+        anchor = same->second + 1;  // added on both: once, where mine has it
+        continue;
+      }
+    }
+    after[anchor].push_back(&t);
+  }
+
+  // Written out; a line whose id an earlier line took (theirs' version of a line both
+  // changed) gets a new one, so no later merge folds the two into one.
+  LineIdScope ids;
+  for (const std::vector<MergeLine>* lines : {&baseLines, static_cast<const std::vector<MergeLine>*>(&mineLines),
+                                                static_cast<const std::vector<MergeLine>*>(&theirLines)}) {
+    for (const MergeLine& line : *lines) {
+      if (!isEmpty(line.model.id)) ids.add(*line.model.id);
+    }
+  }
+  std::unordered_set<std::string> written;
+  std::string result;
+  const auto emit = [&](const MergeLine* line) {
+    if (!isEmpty(line->model.id) && !written.insert(*line->model.id).second) {
+      MarkDown copy(env);
+      copy.parse(line->raw, false);
+      copy.id = copy._makeId(&ids);
+      written.insert(*copy.id);
+      result.append(copy.make({.genId = false}));
+    } else {
+      result.append(line->raw);
+    }
+    result += '\n';
+  };
+  for (const MergeLine* line : after[0]) emit(line);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (const MergeLine* line : slots[i]) emit(line);
+    for (const MergeLine* line : after[i + 1]) emit(line);
+  }
+  if (!result.empty()) result.pop_back();
+  return result;
+}
+
 TextSpan MarkDown::buildSingleLine(std::string_view line, const TextSpanStyle& style, const MarkDownEnv& env) {
   if (line.empty()) return TextSpan{.text = "", .style = style};
   MarkDown model(env);

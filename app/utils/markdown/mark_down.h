@@ -84,6 +84,17 @@ class MarkDown final {
   // else by text. `first` is the local version (stored or under edit), `second` the other.
   [[nodiscard]] static std::string mergeMultiLine(std::string_view first, std::string_view second,
                                                   const MarkDownEnv& env = MarkDownEnv::global());
+  // Merges two versions of one text that were both made from `base`: `mine`, what this
+  // side holds now, and `theirs`, what came from elsewhere. Lines pair by id, else by
+  // text. A line one side left as it was in `base` takes the other side's version, its
+  // deletion included; a line both sides changed keeps mine in its place and theirs as a
+  // line of its own after it (one line when both made it the same); a line deleted on one
+  // side and changed on the other keeps the change. Lines new on either side are kept,
+  // theirs after the line they follow there. Timestamps decide nothing: a line's stamp
+  // is not a change. No two lines of the result share an id. Use this wherever the
+  // version both came from is known; mergeMultiLine is for texts without one.
+  [[nodiscard]] static std::string mergeThreeWay(std::string_view base, std::string_view mine, std::string_view theirs,
+                                                 const MarkDownEnv& env = MarkDownEnv::global());
   // The merge by id; none when a line of either text has no id.
   [[nodiscard]] static std::optional<std::string> _mergeMultiLineById(std::string_view first, std::string_view second,
                                                                       const MarkDownEnv& env = MarkDownEnv::global());

@@ -120,6 +120,88 @@ TEST_P(MarkDownTextZoned, MergeFallsBackToKeysWhenIdsAreSwitchedOff) {
   EXPECT_EQ(MarkDown::mergeMultiLine("[id:0301000000001][tsp:100]a\nold", "[+]a\nnew", t_.env), "[+]a\nnew\nold");
 }
 
+TEST_P(MarkDownTextZoned, ThreeWayMergeTable) {
+  // Ids: 1..4 stand for 0301000000001..4; the line a merge gives a new id gets the env's
+  // draw 0312150405123.
+  const std::string milk = "[id:0301000000001][tsp:100]Buy milk";
+  const std::string bread = "[id:0301000000002][tsp:100]Bread";
+  const std::string eggs = "[id:0301000000003][tsp:100]Eggs";
+  const std::string base = milk + "\n" + bread + "\n" + eggs;
+  struct Case {
+    const char* name;
+    std::string base;
+    std::string mine;
+    std::string theirs;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"unchanged here, changed there: theirs, though its stamp is older", base, base,
+       milk + "\n[id:0301000000002][tsp:50]Rye bread\n" + eggs, milk + "\n[id:0301000000002][tsp:50]Rye bread\n" + eggs},
+      {"changed here, unchanged there: mine, though its stamp is older", base,
+       "[id:0301000000001][tsp:50]Buy milk 2 litres\n" + bread + "\n" + eggs, base,
+       "[id:0301000000001][tsp:50]Buy milk 2 litres\n" + bread + "\n" + eggs},
+      {"skewed clock: lines only looked at here, stamped far ahead, take theirs' edit", base,
+       "[id:0301000000001][tsp:99999]Buy milk\n[id:0301000000002][tsp:99999]Bread\n" + eggs,
+       "[id:0301000000001][tsp:101]Buy milk and oat flakes\n" + bread + "\n" + eggs,
+       "[id:0301000000001][tsp:101]Buy milk and oat flakes\n[id:0301000000002][tsp:99999]Bread\n" + eggs},
+      {"changed both in the same second: mine in place, theirs after it as a line of its own", base,
+       "[id:0301000000001][tsp:200]Buy milk 2 litres\n" + bread + "\n" + eggs,
+       "[id:0301000000001][tsp:200]Buy oat milk\n" + bread + "\n" + eggs,
+       "[id:0301000000001][tsp:200]Buy milk 2 litres\n[id:0312150405123][tsp:200]Buy oat milk\n" + bread + "\n" + eggs},
+      {"changed both, theirs newer: still both", base, "[id:0301000000001][tsp:200]Milk\n" + bread + "\n" + eggs,
+       "[id:0301000000001][tsp:300]Oat milk\n" + bread + "\n" + eggs,
+       "[id:0301000000001][tsp:200]Milk\n[id:0312150405123][tsp:300]Oat milk\n" + bread + "\n" + eggs},
+      {"changed both the same way: once", base, "[+][id:0301000000001][tsp:200]Buy milk\n" + bread + "\n" + eggs,
+       "[+][id:0301000000001][tsp:300]Buy milk\n" + bread + "\n" + eggs,
+       "[+][id:0301000000001][tsp:200]Buy milk\n" + bread + "\n" + eggs},
+      {"deleted there, untouched here: stays deleted", base, base, milk + "\n" + eggs, milk + "\n" + eggs},
+      {"deleted here, untouched there: stays deleted", base, milk + "\n" + eggs, base, milk + "\n" + eggs},
+      {"deleted there, changed here: the change stays", base,
+       milk + "\n[id:0301000000002][tsp:200]Bread rolls\n" + eggs, milk + "\n" + eggs,
+       milk + "\n[id:0301000000002][tsp:200]Bread rolls\n" + eggs},
+      {"deleted here, changed there: the change comes back in its place", base, milk + "\n" + eggs,
+       milk + "\n[id:0301000000002][tsp:200]Bread rolls\n" + eggs,
+       milk + "\n[id:0301000000002][tsp:200]Bread rolls\n" + eggs},
+      {"new on both: each where its side put it", base,
+       milk + "\n" + bread + "\n" + eggs + "\n[id:0301000000004][tsp:200]Mine at the end",
+       "[id:0301000000005][tsp:200]Theirs first\n" + milk + "\n[id:0301000000006][tsp:200]Theirs after milk\n" +
+           bread + "\n" + eggs,
+       "[id:0301000000005][tsp:200]Theirs first\n" + milk + "\n[id:0301000000006][tsp:200]Theirs after milk\n" +
+           bread + "\n" + eggs + "\n[id:0301000000004][tsp:200]Mine at the end"},
+      {"the same line new on both with ids of its own: once", base,
+       base + "\n[id:0301000000004][tsp:200]Tea", base + "\n[id:0301000000005][tsp:201]Tea",
+       base + "\n[id:0301000000004][tsp:200]Tea"},
+      {"a new line under theirs' deleted line goes after the line before that", base, base,
+       milk + "\n[id:0301000000004][tsp:200]Tea\n" + eggs, milk + "\n[id:0301000000004][tsp:200]Tea\n" + eggs},
+      {"emptied here, untouched there: empty", base, "", base, ""},
+      {"emptied there, untouched here: empty", base, base, "", ""},
+      {"emptied here, one line changed there: that line", base, "",
+       milk + "\n[id:0301000000002][tsp:200]Bread rolls\n" + eggs, "[id:0301000000002][tsp:200]Bread rolls"},
+      {"lines without ids pair by text, a tick is a change", "a\nb\nc", "a\nb\nc\nd", "[+]a\nc", "[+]a\nc\nd"},
+      {"lines given ids apart on each side pair by text", "a\nb",
+       "[id:0301000000001][tsp:100]a\n[id:0301000000002][tsp:100]b",
+       "[id:0302000000001][tsp:90]a\n[id:0302000000002][tsp:90]b2",
+       "[id:0301000000001][tsp:100]a\n[id:0302000000002][tsp:90]b2"},
+      {"no base: every line of both, once", "", "a\nb", "b\nc", "a\nb\nc"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MarkDown::mergeThreeWay(c.base, c.mine, c.theirs, t_.env), c.expected);
+  }
+}
+
+TEST_P(MarkDownTextZoned, ThreeWayMergeSettlesOnBothSides) {
+  // Each side merges the other's version against the base it holds; when one side's
+  // result reaches the other, merging it there changes nothing more.
+  const std::string base = "[id:0301000000001][tsp:100]Buy milk\n[id:0301000000002][tsp:100]delete me";
+  const std::string a = "[id:0301000000001][tsp:200]Buy oat milk";
+  const std::string b = "[id:0301000000001][tsp:200]Buy milk 2 litres\n[id:0301000000002][tsp:100]delete me";
+  const std::string onB = MarkDown::mergeThreeWay(base, b, a, t_.env);
+  EXPECT_EQ(onB, "[id:0301000000001][tsp:200]Buy milk 2 litres\n[id:0312150405123][tsp:200]Buy oat milk");
+  // A uploaded `a` and now receives B's merge: A's text is unchanged since then.
+  EXPECT_EQ(MarkDown::mergeThreeWay(a, a, onB, t_.env), onB);
+}
+
 TEST_P(MarkDownTextZoned, SortCompleteText) {
   EXPECT_EQ(MarkDown::sortCompleteText("a\n[+]b\nc\n[+]d", t_.env), "a\nc\n[+]b\n[+]d");
   EXPECT_EQ(MarkDown::sortCompleteText("[+]b  \na\n\n", t_.env), "a\n\n\n[+]b");

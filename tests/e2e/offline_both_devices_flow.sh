@@ -29,11 +29,13 @@ use() {  # device: its window, log and HOME become the current ones, its window 
 }
 keep() { eval "${1}_pid=\$pid ${1}_wid=\$wid ${1}_log=\$log ${1}_home=\$home"; }
 
-# The day's text on the current device, as its store holds it now: a copy of its documents
-# folder read by the device program (the running program keeps writing the original).
-device_day() {
-  local snap=$work/snap
-  rm -rf "$snap" && mkdir -p "$snap/home" && cp -r "$home/Documents" "$snap/Documents" || return 1
+# The day's text on a device, as its store holds it now: a copy of its documents folder
+# read by the device program (the running program keeps writing the original). Its window
+# is left as it is: a focus would make the program reconnect.
+device_day() {  # device
+  local snap=$work/snap dhome
+  eval "dhome=\$${1}_home"
+  rm -rf "$snap" && mkdir -p "$snap/home" && cp -r "$dhome/Documents" "$snap/Documents" || return 1
   # A bus of its own: the sign-in it makes must not reach the devices' keyring.
   HOME=$snap/home XDG_DOCUMENTS_DIR=$snap/Documents \
     dbus-run-session -- "$show_device" "$snap/Documents" "$mid" "sid=none" show 2>/dev/null |
@@ -56,15 +58,12 @@ has_lines() {  # text word...: every word stands in the text exactly once
 }
 settled_with() {  # word...: both devices and the service hold every word once
   has_lines "$(service_day)" "$@" || return 1
-  local d
-  for d in a b; do
-    use "$d"
-    has_lines "$(device_day)" "$@" || return 1
-  done
+  has_lines "$(device_day a)" "$@" && has_lines "$(device_day b)" "$@"
 }
 report() {  # what each holds, for a failure
   echo "service: $(service_day)"
-  for d in a b; do use "$d"; echo "device $d: $(device_day)"; done
+  echo "device a: $(device_day a)"
+  echo "device b: $(device_day b)"
 }
 # Whether the device's reconnection waits on the held service: one began after the hold,
 # or the device got in before it (that round then collides less, but still counts).

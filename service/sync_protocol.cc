@@ -6,6 +6,9 @@
 #include <map>
 #include <set>
 
+#include "app/utils/markdown/mark_down.h"
+#include "app/utils/wire_text/wire_text.h"
+
 namespace moravin::service {
 namespace {
 
@@ -109,6 +112,98 @@ const char* idKey(RecordKind kind) {
 }
 
 std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqueId + "-" + std::to_string(sub); }
+
+// The member holding the server time of a stored version. In an upload it holds the time
+// of the version the device started from (0 or missing: none it knows of).
+const char* timeKey(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::data: return "nSTime";
+    case RecordKind::event: return "e_last_time";
+    case RecordKind::note: return "last_time";
+  }
+  return "";
+}
+
+// The member of text lines that a merge combines line by line; the others are merged
+// whole, member by member. Events are one record, merged member by member.
+const char* linesKey(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::data: return "sContent";
+    case RecordKind::note: return "content";
+    case RecordKind::event: return nullptr;
+  }
+  return nullptr;
+}
+
+constexpr std::int64_t kStatusDeleted = 2;
+
+// The kept version an upload says it started from, when it says one and it is still kept.
+std::optional<Json> baseVersion(const std::vector<Json>& versions, RecordKind kind, const Json& upload) {
+  const auto it = upload.find(timeKey(kind));
+  if (it == upload.end() || !it->is_number_integer() || it->get<std::int64_t>() <= 0) return std::nullopt;
+  const std::int64_t time = it->get<std::int64_t>();
+  for (auto v = versions.rbegin(); v != versions.rend(); ++v) {
+    const auto t = v->is_object() ? v->find(timeKey(kind)) : v->end();
+    if (t != v->end() && t->is_number_integer() && t->get<std::int64_t>() == time) return *v;
+  }
+  return std::nullopt;
+}
+
+// An upload made from an older version than the current one, combined with the current
+// one so that neither device's change is lost. A member the device left as it was in the
+// version it started from keeps the current value; a member it changed takes its value
+// (the later write, where both changed it). The lines of the text member are merged
+// three-way, so lines added on either side stay and a line deleted on one side and
+// untouched on the other stays deleted. Without a known base nothing can be judged
+// unchanged: every member takes the upload's value but the text, whose lines of both
+// sides are kept. A note edited on one side stays alive against its deletion on the
+// other, as a device's own merge keeps it.
+Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& current, const Json& upload) {
+  Json out = current.is_object() ? current : Json::object();
+  const auto changed = [&base](const std::string& key, const Json& value) {
+    if (!base) return true;
+    const auto b = base->find(key);
+    return b == base->end() ? !value.is_null() : *b != value;
+  };
+  const char* lines = linesKey(kind);
+  for (const auto& [key, value] : upload.items()) {
+    if ((lines != nullptr && key == lines) || !changed(key, value)) continue;
+    out[key] = value;
+  }
+  if (lines != nullptr) {
+    const auto textOf = [lines](const Json& record) -> std::optional<std::string> {
+      const auto it = record.is_object() ? record.find(lines) : record.end();
+      if (it == record.end() || it->is_null()) return std::string();
+      if (!it->is_string()) return std::nullopt;
+      WireText::Result decoded = WireText::decode(it->get<std::string>());
+      if (decoded.error != nullptr) return std::nullopt;
+      return std::move(decoded.text);
+    };
+    const auto baseText = base ? textOf(*base) : std::optional<std::string>(std::string());
+    const auto mine = textOf(current);
+    const auto theirs = textOf(upload);
+    if (baseText && mine && theirs) {
+      if (*mine != *theirs) {
+        WireText::Result encoded = WireText::encode(MarkDown::mergeThreeWay(*baseText, *mine, *theirs));
+        if (encoded.error == nullptr) out[lines] = std::move(encoded.text);
+      } else if (upload.contains(lines)) {
+        out[lines] = upload[lines];
+      }
+    } else if (upload.contains(lines) && changed(lines, upload[lines])) {
+      // A text that is not in the wire form cannot be merged by lines: the later write.
+      out[lines] = upload[lines];
+    }
+  }
+  if (kind == RecordKind::note && integer(out, "status") == kStatusDeleted) {
+    // Deleted by one side: an edit of the text on the other keeps the note.
+    const Json& other = integer(upload, "status") == kStatusDeleted ? current : upload;
+    // Without a base, texts that differ may hold an edit: the note is kept.
+    const Json& before = base ? *base : (&other == &current ? upload : current);
+    const bool edited = text(before, "content") != text(other, "content") || text(before, "title") != text(other, "title");
+    if (integer(other, "status") != kStatusDeleted && edited) out["status"] = other["status"];
+  }
+  return out;
+}
 
 // What a client's record must be before it is stored: an object with its id, a whole
 // sub-account number when it names one.
@@ -383,6 +478,10 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   ServiceStore::Transaction transaction(store_);
   const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;  // one new time for the whole upload
   if (!time) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  // Records merged with a newer version than the one their device started from are stored
+  // at one later time still: the device's row is confirmed at `time`, so its next index
+  // finds the server's copy newer and fetches the merge instead of keeping its own.
+  std::optional<std::int64_t> mergedTime;
   Json list = Json::array();
   for (Json& record : records) {
     if (kind == RecordKind::event && record.contains("e_reminder")) {
@@ -390,9 +489,33 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       record["e_reminder_v2"] = record["e_reminder"];
       record.erase("e_reminder");
     }
-    if (!store(mid, kind, record, *time, false)) {
-      return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+    const std::string key = kind == RecordKind::data
+                                ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
+                                : text(record, idKey(kind));
+    // An upload from a version older than the current one (or from none, where one is
+    // stored) is merged; one from the current version, or from a later one the service no
+    // longer holds, replaces it.
+    const auto kept = store_.record(mid, kind, key);
+    std::optional<Json> base;
+    bool stale = kept && integer(record, timeKey(kind)) < kept->time;
+    if (stale) {
+      base = baseVersion(store_.versions(mid, kind, key), kind, record);
+      // An event is one record: without the version it was made from nothing tells which
+      // of its members the device changed, and the later upload stands whole.
+      stale = base || kind != RecordKind::event;
     }
+    bool stored = false;
+    if (stale) {
+      if (!mergedTime) mergedTime = store_.tick(mid);
+      Json merged = mergedUpload(kind, base, kept->body, record);
+      stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
+      for (const char* serverKey : {"e_mid", "s_id"}) {
+        if (merged.contains(serverKey)) record[serverKey] = merged[serverKey];
+      }
+    } else {
+      stored = store(mid, kind, record, *time, false);
+    }
+    if (!stored) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
     const std::string id = text(record, idKey(kind));
     switch (kind) {
       case RecordKind::data:
@@ -418,7 +541,9 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     }
   }
   if (!transaction.commit()) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-  changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), *time});
+  // The reply's timestamp stays `time`: a device that stored a later one would ask for
+  // changes after the merge and never see it.
+  changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), mergedTime.value_or(*time)});
   return {Json{{"count", list.size()}, {"timestamp", *time}, {"list", std::move(list)}}, {}};
 }
 

@@ -4,7 +4,10 @@
 // those moves the "user_sub_account" configuration value on, which tells the account's
 // devices to fetch the list again). Each account has an integer clock that every change moves
 // on by one: it is the server time of the change, the index's timestamp and the cursor
-// clients keep. A request whose cookie names no session gets the invalid-sign-in
+// clients keep. An upload made from an older version than the current one (the server time
+// it names as its base) never replaces it: the two are merged against that base and the
+// merge is stored at a later time than the one confirmed to the device, which then fetches
+// it. A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
 // answered only once its transaction committed. Thread-safe: every call holds the

@@ -10,7 +10,7 @@
 #include "res/language/language_service.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
-#include "utils/string_util.h"
+#include "utils/wire_text/wire_text.h"
 
 namespace moravin {
 namespace {
@@ -24,25 +24,6 @@ std::string languageCode() { return LanguageService::getInstance().getZQLanguage
 int locationOrLanguage() {
   const int location = UrlGlobal::getSrvLocationId();
   return location == kNoLocation ? UrlGlobal::languageNumber(languageCode()) : location;
-}
-
-// UTF-8 validity where U+0000 counts as the valid character it is (GLib's check of a
-// length-bounded text refuses any NUL byte).
-bool validUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t nul = text.find('\0');
-    const std::string_view piece = text.substr(0, nul);
-    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
-    if (nul == std::string_view::npos) break;
-    text.remove_prefix(nul + 1);
-  }
-  return true;
-}
-
-bool keptByEncodeUrl(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  static constexpr std::string_view kKept = "!#$&'()*+,-./:;=?@_~";
-  return kKept.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::string loginPage(const std::string& base, std::string_view path, std::string_view cid) {
@@ -108,66 +89,16 @@ std::string UrlGlobal::getWechatLoginWebPageUrl(std::string_view cid) {
 }
 
 std::string UrlGlobal::encodeUrl(std::string_view text) {
-  std::string lines(text);
-  StringUtil::replaceAll(lines, "\r\n", "\n");
-  StringUtil::replaceAll(lines, "\n", "\r\n");
-
-  std::string encoded;
-  if (validUtf8(lines)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    encoded.reserve(lines.size() * 3);
-    for (const char ch : lines) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (keptByEncodeUrl(c)) {
-        encoded.push_back(ch);
-      } else {
-        encoded.push_back('%');
-        encoded.push_back(kHex[c >> 4]);
-        encoded.push_back(kHex[c & 0x0F]);
-      }
-    }
-  } else {
-    Logger::warning(log_topic::kNet, "encodeUrl exception: the text is not valid UTF-8");
-    encoded = std::move(lines);
-  }
-  StringUtil::replaceAll(encoded, "+", "%2B");
-  return encoded;
+  WireText::Result encoded = WireText::encode(text);
+  if (encoded.error != nullptr) Logger::warning(log_topic::kNet, "encodeUrl exception: {}", encoded.error);
+  return std::move(encoded.text);
 }
 
 std::string UrlGlobal::decodeUrl(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  const char* error = nullptr;
-  for (std::size_t i = 0; i < text.size() && error == nullptr; ++i) {
-    const char ch = text[i];
-    if (ch == '+') {
-      decoded.push_back(' ');
-    } else if (ch == '%') {
-      const int high = i + 1 < text.size() ? g_ascii_xdigit_value(text[i + 1]) : -1;
-      const int low = i + 2 < text.size() ? g_ascii_xdigit_value(text[i + 2]) : -1;
-      if (high < 0 || low < 0) {
-        error = "a broken percent escape";
-      } else {
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-      }
-    } else {
-      decoded.push_back(ch);
-    }
-  }
-  if (error != nullptr) {
-    Logger::warning(log_topic::kNet, "decodeUrl exception: {}", error);
-    decoded.assign(text);
-  }
-  if (!StringUtil::isValidUtf8(decoded)) {
-    // Another writer's bad bytes or NULs: each becomes U+FFFD where it stood, so the rest
-    // of the text, its line breaks included, reads as it was written; keeping the escaped
-    // form would turn a whole day into one line of escapes.
-    Logger::warning(log_topic::kNet, "decodeUrl: bytes that are not UTF-8 text replaced");
-    decoded = StringUtil::validUtf8(decoded);
-  }
-  StringUtil::replaceAll(decoded, "\r\n", "\n");
-  return decoded;
+  WireText::Result decoded = WireText::decode(text);
+  if (decoded.error != nullptr) Logger::warning(log_topic::kNet, "decodeUrl exception: {}", decoded.error);
+  if (decoded.replaced) Logger::warning(log_topic::kNet, "decodeUrl: bytes that are not UTF-8 text replaced");
+  return std::move(decoded.text);
 }
 
 std::string UrlGlobal::encodeComponent(std::string_view text) {

@@ -22,69 +22,10 @@ app_lines='route|sync|ws|WARN|CRIT|http'
 click_pause=0 shot_pause=0
 export TZ=Asia/Shanghai
 source "$(dirname "$0")/local_service_lib.sh"
-email=ann@example.com
-password='Local-pw-2931'
-
-device() {  # name: a fresh HOME, the program started on it through run-local, on /login
-  home=$work/$1
-  mkdir -p "$home/Documents"
-  log=$home/app.log
-  start_app 'navigator root: /login settled$' LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
-    FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || die "$1 did not start"
-  pids+=("$pid")
-  cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
-}
-sign_in() {
-  fill_sign_in "$email" "$password"
-  xdotool key --window "$wid" Return
-  settled 0 / || die "$1 did not sign in"
-  keyring_answered 0  # the sign-in's cookie went to the keyring
-}
-# March 2026 from Sunday: cells 174 x 138 from 62, 111; column 0..6, row 1..5.
-open_day() {  # column row
-  local m
-  m=$(mark)
-  xdotool mousemove --window "$wid" $((149 + $1 * 174)) $((221 + ($2 - 1) * 138)) click 1
-  dialog_drawn "$m" position
-}
-close_day() {
-  local m
-  m=$(mark)
-  xdotool mousemove --window "$wid" 150 760 click 1   # outside the card
-  logged_since "$m" 'dialog [0-9]+ closed: position' || die "the day card did not close"
-}
-served() {  # pattern [count]: the service logged it (that many times)
-  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
-}
-logged_times_in() { [ "$(grep -cE "$2" "$1")" -ge "$3" ]; }
-holds() {  # box text: a record box of the current HOME holds the text
-  grep -aqF -- "$2" "$home/Documents/Moravin/$1.box" 2>/dev/null
-}
+source "$(dirname "$0")/local_service_devices.sh"
 
 # 1. The first device: registration with the code from the service's log.
-device a
-grep -q 'run-local: started the service' "$log" || die "run-local did not start the service"
-shot local_service_login
-m=$(mark)
-xdotool mousemove --window "$wid" $((cx + 73)) $((cy + 121)) click 1   # "Regist Account"
-dialog_drawn "$m" common
-xdotool mousemove --window "$wid" "$cx" $((cy - 241)) click 1   # e-mail
-xdotool type --delay 15 "$email"
-xdotool mousemove --window "$wid" $((cx + 113)) $((cy - 176)) click 1   # get the code
-served "registration code for $email: [0-9]{6}"
-code=$(sed -n "s/.*registration code for $email: \([0-9]\{6\}\).*/\1/p" "$slog" | tail -n1)
-xdotool mousemove --window "$wid" $((cx - 50)) $((cy - 176)) click 1
-xdotool type --delay 15 "$code"
-xdotool mousemove --window "$wid" "$cx" $((cy - 111)) click 1
-xdotool type --delay 15 "Ann"
-xdotool mousemove --window "$wid" "$cx" $((cy - 46)) click 1
-xdotool type --delay 15 "$password"
-shot local_service_register
-m=$(mark)
-xdotool key --window "$wid" Return   # the last field submits
-logged_since "$m" 'dialog [0-9]+ closed: common$' || die "the registration form stayed open"
-served 'POST api/email/app/register 200'
-grep -qF "$password" "$slog" && die "the password reached the service's log"
+register a local_service
 sign_in a
 served 'notification socket opened'
 

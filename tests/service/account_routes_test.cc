@@ -145,11 +145,17 @@ TEST_F(AccountRoutesTest, WhatOnlyTheMakersServersDoIsRefusedInWords) {
 // A day saved again and again keeps its newest versions only, enough for the history pages.
 TEST_F(AccountRoutesTest, ARecordKeepsABoundedNumberOfVersions) {
   const int saves = static_cast<int>(ServiceStore::kMaxVersions) + 15;
+  std::int64_t dayBase = 0;  // each save made from the version before
+  std::int64_t noteBase = 0;
   for (int i = 0; i < saves; ++i) {
-    const std::string day = Json{{"sUniqueID", "d1"}, {"sContent", "v" + std::to_string(i)}}.dump();
-    ASSERT_EQ(call("POST", "api/data/v1/upload", Json{{"jdata", {day}}}.dump(), "sid=ann")["result"], 1);
-    const std::string note = Json{{"c_id", "n1"}, {"title", "v" + std::to_string(i)}}.dump();
-    ASSERT_EQ(call("POST", "api/note/upload", Json{{"jdata", {note}}}.dump(), "sid=ann")["result"], 1);
+    const std::string day = Json{{"sUniqueID", "d1"}, {"sContent", "v" + std::to_string(i)}, {"nSTime", dayBase}}.dump();
+    Json reply = call("POST", "api/data/v1/upload", Json{{"jdata", {day}}}.dump(), "sid=ann");
+    ASSERT_EQ(reply["result"], 1);
+    dayBase = reply["vdata"]["list"][0]["cd_mdtoken"];
+    const std::string note = Json{{"c_id", "n1"}, {"title", "v" + std::to_string(i)}, {"last_time", noteBase}}.dump();
+    reply = call("POST", "api/note/upload", Json{{"jdata", {note}}}.dump(), "sid=ann");
+    ASSERT_EQ(reply["result"], 1);
+    noteBase = reply["vdata"]["list"][0]["last_time"];
   }
   for (const auto& [kind, field] : {std::pair{RecordKind::data, "sContent"}, std::pair{RecordKind::note, "title"}}) {
     const auto versions = service_->sync().versions("ann", kind, kind == RecordKind::data ? "d1" : "n1");

@@ -134,8 +134,10 @@ TEST_F(CloudServiceTest, AnotherAccountsCookieNeverReachesItsRecords) {
 }
 
 TEST_F(CloudServiceTest, EveryVersionIsKeptUntilTheHistoryIsDeleted) {
+  std::int64_t base = 0;  // each upload made from the version before
   for (const char* content : {"first", "second"}) {
-    post("api/data/v1/upload", Json{{"jdata", {Json{{"sUniqueID", "d1"}, {"s_account_id", 2}, {"sContent", content}}.dump()}}}.dump());
+    const Json day = {{"sUniqueID", "d1"}, {"s_account_id", 2}, {"sContent", content}, {"nSTime", base}};
+    base = post("api/data/v1/upload", Json{{"jdata", {day.dump()}}}.dump())["vdata"]["list"][0]["cd_mdtoken"];
   }
   auto versions = [this](const std::string& cookie) {
     const Json reply = post("api/data/v2/download", R"({"jid":["d1-2"],"history":2})", cookie);

@@ -32,6 +32,10 @@ std::string SyncNoteService::uploadText(const NoteTable& note) {
   out["type"] = note.nt_type.value_or(0);
   out["cdate"] = note.nt_cdate.value_or("");
   out["mdate"] = note.nt_mdate.value_or("");
+  // The server time of the version this text was made from, as a day item sends it: the
+  // service merges an upload from an older version with the newer one instead of
+  // replacing it.
+  out["last_time"] = note.nt_stime.value_or(0);
   return out.dump();
 }
 

@@ -194,6 +194,12 @@ bool NoteEditorController::saveData() {
     saved->nt_type = 1;
     saved->nt_info = info;
     saved->initInfo();
+    if (stored->nt_status == RecordStamp::kStatusDeleted) {
+      // Deleted on another device while it was open here: what was typed keeps the note
+      // alive, as an unsent edit keeps it against a deletion that arrives by sync.
+      saved->nt_status = RecordStamp::kStatusActive;
+      Logger::info(kTopic, "note {} was deleted elsewhere: kept for the text typed into it", noteId());
+    }
     // What is stored now is the open note: the save's own notification must not merge it.
     const Loaded previous = std::exchange(loaded_, loadedOf(*saved));
     if (!notes->updateAndSaveNote(saved)) {

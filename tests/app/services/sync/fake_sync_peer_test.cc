@@ -72,7 +72,7 @@ TEST_F(FakeSyncPeerTest, UploadsGetANewTimeAndIdsAndShowInTheIndexOfOtherDevices
                 .size(),
             1u);
   EXPECT_EQ(post("api/event/v1/download", {{"emid", {mid}}})["list"][0]["e_contents"], "x");
-  post("api/note/upload", {{"jdata", {text({{"c_id", "note_1"}, {"title", "t2"}})}}});
+  post("api/note/upload", {{"jdata", {text({{"c_id", "note_1"}, {"title", "t2"}, {"last_time", 3}})}}});
   EXPECT_EQ(peer.note("ann", "note_1")["s_id"], sid);
   EXPECT_EQ(peer.noteVersions("ann", "note_1").size(), 2u);
   EXPECT_EQ(post("api/note/download", {{"sid", {sid}}, {"history", 1}})["list"][0]["data_full"].size(), 2u);

@@ -41,13 +41,19 @@ TEST_F(SyncNoteServiceTest, NotesAreMergedDownloadedAndUploadedInOneRun) {
   EXPECT_NE(created->nt_history.value_or("").find("only here"), std::string::npos);
   EXPECT_EQ(stored("last_sync_note_timestamp"), indexTime);
 
-  // The upload record: the client's id, no server id, time, version or device.
+  // The upload record: the client's id and the server time it started from; no server
+  // id, version or device.
   const auto sent = uploadedRecords("api/note/upload");
   ASSERT_EQ(sent.size(), 1u);
   std::vector<std::string> members;
   for (auto it = sent[0][0].begin(); it != sent[0][0].end(); ++it) members.push_back(it.key());
   EXPECT_EQ(members, (std::vector<std::string>{"c_id", "s_account_id", "title", "content", "bkgnd_color", "ext_info",
-                                               "status", "type", "cdate", "mdate"}));
+                                               "status", "type", "cdate", "mdate", "last_time"}));
+  for (const Json& record : sent[0]) {
+    // The merged note starts from the server's version it fetched, the new one from none.
+    if (record["c_id"] == "note_a") EXPECT_GT(record["last_time"].get<std::int64_t>(), 0);
+    if (record["c_id"] == "note_c") EXPECT_EQ(record["last_time"], 0);
+  }
   const Json body = cloud_.requestsTo("api/note/upload")[0].json();
   EXPECT_EQ(body.size(), 1u);  // "jdata" only
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/registry.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
+#include "services/calendar/record_stamp.h"
 #include "res/theme/zq_colors.h"
 #include "tests/app/modules/editor/controllers/merge_caret_cases.h"
 #include "tests/app/services/calendar/data_services_fixture.h"
@@ -329,6 +331,50 @@ TEST_F(NoteEditorControllerTest, SaveUsesTheRecordASyncPutInPlace) {
   EXPECT_TRUE(editor.saveData());
   EXPECT_EQ(stored("note_s")->nt_mid, std::optional<std::string>("srv-1"));
   EXPECT_EQ(stored("note_s")->nt_title, "t2");
+}
+
+// Another device deletes the open note: text typed into it (before or after the deletion
+// came) brings the note back when saved; an editor that was only looked at saves nothing
+// and leaves it deleted.
+TEST_F(NoteEditorControllerTest, TypingIntoANoteDeletedElsewhereKeepsIt) {
+  struct Case {
+    const char* name;
+    bool typeBefore;
+    bool typeAfter;
+  };
+  const Case cases[] = {
+      {"typed before the deletion came", true, false},
+      {"typed after the deletion came", false, true},
+      {"only looked at", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seed("note_g", "Groceries", kBody);
+    NoteEditorController& editor = open("note_g");
+    const std::string typed = kBody + "\nbutter";
+    if (c.typeBefore) type(editor, typed);
+    // The sync stores the other device's deletion.
+    auto deleted = std::make_shared<NoteTable>(*stored("note_g"));
+    deleted->nt_status = RecordStamp::kStatusDeleted;
+    deleted->nt_stime = 1710900000;
+    notes->updateAndSaveNote(deleted, {.bHistory = true, .bMerge = true, .bUpdate = true});
+    ASSERT_EQ(stored("note_g")->nt_status, RecordStamp::kStatusDeleted);
+    if (c.typeAfter) type(editor, typed);
+
+    EXPECT_TRUE(editor.saveData());
+    const auto note = stored("note_g");
+    const bool typedAny = c.typeBefore || c.typeAfter;
+    EXPECT_EQ(note->nt_status, typedAny ? RecordStamp::kStatusActive : RecordStamp::kStatusDeleted);
+    const auto listed = notes->getAllNotes();
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& n) { return n->nt_unique_id == "note_g"; }),
+              typedAny ? 1 : 0);
+    if (typedAny) {
+      EXPECT_NE(note->nt_content.value_or("").find("butter"), std::string::npos);
+      EXPECT_TRUE(note->nt_mtime.value_or(false));
+      EXPECT_EQ(note->nt_stime, 1710900000) << "uploaded as made from the deletion it outlives";
+    }
+    Registry::instance().remove<NoteEditorController>(true);
+  }
 }
 
 TEST_F(NoteEditorControllerTest, HistorySavesFirstAndARestoreIsNotMerged) {

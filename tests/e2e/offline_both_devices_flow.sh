@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Two devices of one account edit one day while the local service is stopped, on a fixed
+# day (faketime, Tuesday 10 March 2026, Shanghai time): the day holds "seed"; the service
+# stops; the first device adds a line, the second another, each closing its card; the
+# service starts again and nothing is pressed. Both devices reconnect within moments of
+# each other and usually both read the index before either uploads, so one upload is made
+# from an older version than the one the other just stored. Both lines must end on both
+# devices and in the service, round after round (ten rounds, each adding two lines).
+# Screenshots go to the given folder. Needs an X display and a session bus.
+set -uo pipefail
+runlocal=$1
+build=$2
+shots=$3
+faketime_lib=$4
+show_device=$5   # prints the records of a documents folder (tests/sync_device ... show)
+program=$runlocal
+failed_shot=offline_both_failed
+app_lines='route|sync|ws|WARN|CRIT|http'
+click_pause=0 shot_pause=0
+export TZ=Asia/Shanghai
+source "$(dirname "$0")/local_service_lib.sh"
+source "$(dirname "$0")/local_service_devices.sh"
+rounds=${MORAVIN_ROUNDS:-10}
+day=zqcal_mdays_20260310
+
+use() {  # device: its window, log and HOME become the current ones, its window on top with the keyboard
+  eval "pid=\$${1}_pid wid=\$${1}_wid log=\$${1}_log home=\$${1}_home"
+  xdotool windowraise "$wid" windowfocus --sync "$wid"
+}
+keep() { eval "${1}_pid=\$pid ${1}_wid=\$wid ${1}_log=\$log ${1}_home=\$home"; }
+
+# The day's text on a device, as its store holds it now: a copy of its documents folder
+# read by the device program (the running program keeps writing the original). Its window
+# is left as it is: a focus would make the program reconnect.
+device_day() {  # device
+  local snap=$work/snap dhome
+  eval "dhome=\$${1}_home"
+  rm -rf "$snap" && mkdir -p "$snap/home" && cp -r "$dhome/Documents" "$snap/Documents" || return 1
+  # A bus of its own: the sign-in it makes must not reach the devices' keyring.
+  HOME=$snap/home XDG_DOCUMENTS_DIR=$snap/Documents \
+    dbus-run-session -- "$show_device" "$snap/Documents" "$mid" "sid=none" show 2>/dev/null |
+    sed -n "s/^day $day //p"
+}
+# The day's current text in the service, lines joined by "|".
+service_day() {
+  python3 - "$work/service/service.db" "$day" <<'PY'
+import json, sqlite3, sys, urllib.parse
+db = sqlite3.connect('file:%s?mode=ro' % sys.argv[1], uri=True, timeout=5)
+for (body,) in db.execute("SELECT body FROM records WHERE kind = 0 AND uid = ?", (sys.argv[2],)):
+    text = urllib.parse.unquote_plus(json.loads(body).get('sContent', ''))
+    print(text.replace('\r\n', '\n').replace('\n', '|'))
+PY
+}
+has_lines() {  # text word...: every word stands in the text exactly once
+  local text=$1 w
+  shift
+  for w in "$@"; do [ "$(grep -oE "(^|[]|])$w(\||$)" <<<"$text" | wc -l)" = 1 ] || return 1; done
+}
+settled_with() {  # word...: both devices and the service hold every word once
+  has_lines "$(service_day)" "$@" || return 1
+  has_lines "$(device_day a)" "$@" && has_lines "$(device_day b)" "$@"
+}
+report() {  # what each holds, for a failure
+  echo "service: $(service_day)"
+  echo "device a: $(device_day a)"
+  echo "device b: $(device_day b)"
+}
+# Whether the device's reconnection waits on the held service: one began after the hold,
+# or the device got in before it (that round then collides less, but still counts).
+waiting() {  # device
+  local dlog mark
+  eval "dlog=\$${1}_log mark=\$${1}_mark"
+  log=$dlog logged_after "$mark" 'connectStatus = connecting$' ||
+    [ "$(grep -oE 'connectStatus = [a-z]+$' "$dlog" | tail -n1)" = 'connectStatus = connected' ]
+}
+add_line() {  # device text: typed as a new last line of Tuesday 10 March, the card closed
+  use "$1"
+  open_day 2 2
+  xdotool key --delay 40 ctrl+End Return
+  xdotool type --delay 40 "$2"
+  close_day
+}
+
+# Both devices signed in; the first gives the day its first line.
+register a offline_both
+sign_in a
+served 'notification socket opened'
+keep a
+mid=$(python3 -c 'import sqlite3, sys
+print(sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True).execute(
+    "SELECT mid FROM accounts WHERE email = ?", (sys.argv[2],)).fetchone()[0])' "$work/service/service.db" "$email")
+[ -n "$mid" ] || die "no account in the service"
+device b
+sign_in b
+served 'notification socket opened' 2
+keep b
+use a
+open_day 2 2
+xdotool type --delay 40 "seed"
+close_day
+eventually settled_with seed || { report; die "the seed line never reached both devices"; }
+
+words=(seed)
+for round in $(seq "$rounds"); do
+  bash "$runlocal" --stop >/dev/null
+  served 'stopped' "$round"
+  for d in a b; do
+    use "$d"
+    m=$(mark)
+    add_line "$d" "off${d^^}$round"
+    logged_since "$m" 'cloud sync button: idle' || die "round $round: $d's sync during the outage never ended"
+  done
+  words+=("offA$round" "offB$round")
+  LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    bash "$runlocal" --service >/dev/null || die "round $round: run-local did not start the service again"
+  # The service is held until both devices' next reconnection waits on it, and then goes
+  # on: both sockets open together, as when a service comes back from a stop that dropped
+  # them both at once (a device's focus reconnects it at once, so the flow's clicks on
+  # one window and then the other left their retries apart).
+  service_pid=$(cat "$work/service/service.pid")
+  kill -STOP "$service_pid"
+  a_mark=$(wc -l <"$a_log") b_mark=$(wc -l <"$b_log")
+  eventually waiting a && eventually waiting b || { kill -CONT "$service_pid"; die "round $round: no reconnection"; }
+  kill -CONT "$service_pid"
+  # Nothing pressed: both reconnect, sync and take in what the other sent.
+  wait_limit_s=60 eventually settled_with "${words[@]}" || { report; die "round $round: a line was lost"; }
+  echo "round $round: both lines everywhere"
+done
+use a
+shot offline_both_after
+echo "offline both devices flow ok"

@@ -1,0 +1,189 @@
+// Uploads made from an older version than the service's current one: two devices that
+// both started from one version each keep their change, in the service and, through the
+// index, on the device whose upload came second; an upload from the current version is
+// stored as it came.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/utils/markdown/mark_down.h"
+#include "app/utils/wire_text/wire_text.h"
+#include "service_fixture.h"
+
+namespace moravin::service {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kDay = "zqcal_mdays_20240102";
+
+// The texts of a stored text member's lines, sorted: a line lost or doubled shows.
+std::vector<std::string> lineTexts(const Json& wire) {
+  std::vector<std::string> out;
+  std::istringstream lines(WireText::decode(wire.is_string() ? wire.get<std::string>() : "").text);
+  for (std::string line; std::getline(lines, line);) {
+    MarkDown model;
+    model.parse(line, false);
+    if (!model.text.empty()) out.push_back(model.text);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> splitSorted(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class StaleUploadTest : public ServiceFixture {
+ protected:
+  // Uploads one record as one of ann's devices; the reply's payload.
+  Json upload(const std::string& path, const char* member, const Json& record) {
+    const Json reply = call("POST", path, Json{{member, {record.dump()}}}.dump(), "sid=ann");
+    EXPECT_EQ(reply["result"], 1) << reply.dump();
+    return reply["vdata"];
+  }
+  // A day's text as its device sends it, made from the server version of time `base`
+  // (0: none).
+  Json uploadDay(const std::string& text, std::int64_t base) {
+    return upload("api/data/v1/upload", "jdata",
+                  {{"sUniqueID", kDay}, {"s_account_id", 0}, {"sContent", WireText::encode(text).text},
+                   {"sMDate", "2024-01-02 10:00:00"}, {"nSTime", base}});
+  }
+  Json uploadNote(const std::string& content, std::optional<std::int64_t> base, int status = 1,
+                  const std::string& title = "Groceries") {
+    Json note = {{"c_id", "note-1"}, {"s_account_id", 0}, {"title", WireText::encode(title).text},
+                 {"content", WireText::encode(content).text}, {"status", status}};
+    if (base) note["last_time"] = *base;
+    return upload("api/note/upload", "jdata", note);
+  }
+  Json currentDay() { return service_->sync().current("ann", RecordKind::data, kDay); }
+  Json currentNote() { return service_->sync().current("ann", RecordKind::note, "note-1"); }
+  // The day's rows an index lists to a device that synced up to `since`.
+  Json dayRows(std::int64_t since) {
+    return call("POST", "api/sync/v2/index/data", Json{{"data_timestamp", since}}.dump(), "sid=ann")["vdata"]["data"]
+               ["list"];
+  }
+};
+
+TEST_F(StaleUploadTest, AnUploadFromAnOlderVersionIsMergedAndTheSecondDeviceFetchesTheMerge) {
+  struct Case {
+    const char* name;
+    std::string seed;
+    std::string first;   // stored by one device from the seed
+    std::string second;  // uploaded by the other device from the seed too
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a line added on each side", "seed", "seed\noffA", "seed\noffB", {"offA", "offB", "seed"}},
+      {"a deletion on one side, an addition on the other", "a\nb", "a", "a\nb\nc", {"a", "c"}},
+      {"a line deleted on the second side only", "a\nb", "a\nb\nc", "b", {"b", "c"}},
+      {"the same line added on both", "seed", "seed\nsame", "seed\nsame", {"same", "seed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case stores its seed over the day's current version first.
+    const Json seeded = uploadDay(c.seed, currentDay().is_null() ? 0 : currentDay()["nSTime"].get<std::int64_t>());
+    const std::int64_t seedTime = seeded["list"][0]["cd_mdtoken"];
+    ASSERT_EQ(lineTexts(currentDay()["sContent"]), splitSorted(c.seed));
+
+    const Json first = uploadDay(c.first, seedTime);
+    EXPECT_EQ(first["list"][0]["cd_mdtoken"], currentDay()["nSTime"]) << "an upload from the current version is stored";
+    const Json second = uploadDay(c.second, seedTime);
+
+    EXPECT_EQ(lineTexts(currentDay()["sContent"]), c.expected);
+    const std::int64_t token = second["list"][0]["cd_mdtoken"];
+    EXPECT_EQ(second["timestamp"], token);
+    // The second device holds `token` as its copy's time and the reply's timestamp as
+    // where it synced up to: its next index lists the merge as newer.
+    const Json rows = dayRows(second["timestamp"]);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_GT(rows[0]["cd_mdtoken"].get<std::int64_t>(), token);
+    EXPECT_EQ(rows[0]["cd_mdtoken"], currentDay()["nSTime"]);
+  }
+}
+
+TEST_F(StaleUploadTest, WithoutAKnownBaseBothSidesLinesAreKept) {
+  const std::int64_t seedTime = uploadDay("seed", 0)["list"][0]["cd_mdtoken"];
+  uploadDay("seed\nmine", seedTime);
+  // A day made on a device that never fetched it, and a base the service no longer keeps.
+  uploadDay("offline", 0);
+  EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"mine", "offline", "seed"}));
+  ASSERT_EQ(call("POST", "api/data/v1/delhistory", Json{{"jid", {kDay}}, {"s_account_id", 0}}.dump(), "sid=ann")["result"],
+            1);
+  uploadDay("seed\nlate", seedTime);
+  EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"late", "mine", "offline", "seed"}));
+}
+
+TEST_F(StaleUploadTest, NotesMergeAgainstTheirBaseAndAnEditOutlivesADeletion) {
+  const Json created = uploadNote("milk", 0);
+  const std::int64_t base = created["list"][0]["last_time"];
+  uploadNote("milk\nbread", base);
+  uploadNote("milk\neggs", base);
+  EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "eggs", "milk"}));
+  EXPECT_EQ(currentNote()["status"], 1);
+
+  // Deleted on one device from the current version; the other types into its older copy.
+  const std::int64_t merged = currentNote()["last_time"];
+  uploadNote("milk\nbread\neggs", merged, 2);
+  ASSERT_EQ(currentNote()["status"], 2);
+  uploadNote("milk\nbread\neggs\nbutter", merged);
+  EXPECT_EQ(currentNote()["status"], 1);
+  EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "butter", "eggs", "milk"}));
+
+  // And the other way round: a deletion from an older version than an edit keeps the edit.
+  const std::int64_t edited = currentNote()["last_time"];
+  uploadNote("milk\nbread\neggs\nbutter\njam", edited);
+  uploadNote("milk\nbread\neggs\nbutter", edited, 2);
+  EXPECT_EQ(currentNote()["status"], 1);
+  EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "butter", "eggs", "jam", "milk"}));
+
+  // A deletion from the current version stands.
+  uploadNote("milk", currentNote()["last_time"].get<std::int64_t>(), 2);
+  EXPECT_EQ(currentNote()["status"], 2);
+}
+
+TEST_F(StaleUploadTest, ANoteUploadWithoutItsBaseNeverReplacesADifferentText) {
+  uploadNote("milk", 0);
+  uploadNote("milk\nbread", currentNote()["last_time"].get<std::int64_t>());
+  // A client that sends no base time.
+  uploadNote("milk\ntea", std::nullopt, 1, "Shopping");
+  EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "milk", "tea"}));
+  EXPECT_EQ(WireText::decode(currentNote()["title"].get<std::string>()).text, "Shopping");
+  // The same text without a base is stored as it came.
+  uploadNote("milk\nbread\ntea", std::nullopt);
+  EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "milk", "tea"}));
+}
+
+// Events are single records: each member a device changed from the version it started
+// from is kept; where both changed one member, the later upload's value stands.
+TEST_F(StaleUploadTest, AnEventFromAnOlderVersionKeepsTheMembersChangedSince) {
+  const auto event = [this](std::int64_t base, const char* contents, const char* start, int status = 1) {
+    return upload("api/event/v1/upload", "edata",
+                  {{"e_cid", "ev-1"}, {"s_account_id", 0}, {"e_contents", contents}, {"e_start", start},
+                   {"e_status", status}, {"e_last_time", base}});
+  };
+  const auto current = [this] { return service_->sync().current("ann", RecordKind::event, "ev-1"); };
+  const std::int64_t base = event(0, "Dentist", "2024-01-02 09:00")["list"][0]["e_last_time"];
+  const std::string emid = current()["e_mid"];
+  event(base, "Dentist, bring card", "2024-01-02 09:00");
+  const Json late = event(base, "Dentist", "2024-01-03 09:00");
+  EXPECT_EQ(current()["e_contents"], "Dentist, bring card");
+  EXPECT_EQ(current()["e_start"], "2024-01-03 09:00");
+  EXPECT_EQ(late["list"][0]["e_mid"], emid);
+  EXPECT_GT(current()["e_last_time"].get<std::int64_t>(), late["list"][0]["e_last_time"].get<std::int64_t>());
+
+  const std::int64_t now = current()["e_last_time"];
+  event(now, "Dentist at ten", "2024-01-03 09:00");
+  event(now, "Dentist at eleven", "2024-01-03 09:00");
+  EXPECT_EQ(current()["e_contents"], "Dentist at eleven");
+}
+
+}  // namespace
+}  // namespace moravin::service

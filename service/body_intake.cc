@@ -1,0 +1,139 @@
+#include "service/body_intake.h"
+
+#include <malloc.h>
+#include <sys/socket.h>
+
+#include "service/cloud_service.h"
+#include "service/soup_bridge.h"
+
+namespace moravin::service {
+namespace {
+
+constexpr std::size_t kSmallBody = 64u << 10;      // an account request is a few hundred bytes
+constexpr std::size_t kTrimAfterBytes = 1u << 20;  // a body this large leaves freed heap worth returning
+constexpr const char* kIntakeKey = "moravin-intake";
+
+std::string decodedPath(SoupServerMessage* msg) {
+  std::string path = g_uri_get_path(soup_server_message_get_uri(msg));
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  gchar* decoded = g_uri_unescape_string(path.c_str(), nullptr);
+  if (decoded == nullptr) return path;
+  std::string out = decoded;
+  g_free(decoded);
+  return out;
+}
+
+}  // namespace
+
+// A request's body as it arrives, and its share of the bytes in flight: attached to the
+// message, so the share is given back however the message ends.
+struct BodyIntake::Intake {
+  std::shared_ptr<Budget> budget;
+  std::size_t cap = 0;
+  std::string body;
+  std::size_t reserved = 0;
+  bool refused = false;
+
+  Intake(std::shared_ptr<Budget> b, std::size_t c) : budget(std::move(b)), cap(c) {}
+  Intake(const Intake&) = delete;
+  Intake& operator=(const Intake&) = delete;
+  ~Intake() {
+    budget->inFlight -= reserved;
+    // glibc keeps freed heap for later; a large body's would stay with the process.
+    if (reserved >= kTrimAfterBytes) {
+      std::string().swap(body);
+      malloc_trim(0);
+    }
+  }
+};
+
+BodyIntake::BodyIntake(ConnectionTable& connections, std::size_t maxBytesInFlight)
+    : connections_(connections), maxBytesInFlight_(maxBytesInFlight) {}
+
+std::size_t BodyIntake::capOf(const std::string& path) {
+  for (const auto& [method, route] : SyncProtocol::routes()) {
+    if (route == path) return CloudService::kMaxBody;
+  }
+  return kSmallBody;
+}
+
+void BodyIntake::onHeaders(SoupServerMessage* msg) {
+  auto* intake = new Intake(budget_, capOf(decodedPath(msg)));
+  g_object_set_data_full(G_OBJECT(msg), kIntakeKey, intake, [](gpointer p) { delete static_cast<Intake*>(p); });
+  // The body is kept here, in one piece, instead of in libsoup's chunks and a flattened copy.
+  soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return;  // counted as it comes
+  const goffset length = soup_message_headers_get_content_length(headers);
+  if (length < 0 || static_cast<std::size_t>(length) > intake->cap) {
+    refuse(msg, Reply::failure(errorid::kTooLarge, "the body is too large", 413));
+    return;
+  }
+  const auto size = static_cast<std::size_t>(length);
+  if (budget_->inFlight + size > maxBytesInFlight_) {
+    refuse(msg, busy());
+    return;
+  }
+  intake->reserved = size;
+  budget_->inFlight += size;
+  intake->body.reserve(size);
+}
+
+void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
+  auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey));
+  if (intake == nullptr || intake->refused) return;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  const std::size_t total = intake->body.size() + size;
+  if (total > intake->cap) {
+    refuse(msg, Reply::failure(errorid::kTooLarge, "the body is too large", 413));
+    return;
+  }
+  if (total > intake->reserved) {
+    const std::size_t more = total - intake->reserved;
+    if (budget_->inFlight + more > maxBytesInFlight_) {
+      refuse(msg, busy());
+      return;
+    }
+    budget_->inFlight += more;
+    intake->reserved = total;
+  }
+  intake->body.append(data, size);
+}
+
+bool BodyIntake::take(SoupServerMessage* msg, std::string& body) {
+  auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey));
+  if (intake == nullptr) return true;
+  if (intake->refused) return false;
+  body = std::move(intake->body);
+  return true;
+}
+
+void BodyIntake::refuse(SoupServerMessage* msg, const Reply& reply) {
+  if (auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey)); intake != nullptr) {
+    intake->refused = true;
+  }
+  GSocket* socket = connections_.socketOf(msg);
+  if (socket == nullptr) {
+    // Not a connection of ours (none is): the answer waits for the body.
+    respond(msg, reply);
+    return;
+  }
+  // libsoup answers only after the whole body was read: the answer goes out on the raw
+  // connection instead, which then ends without reading the rest.
+  std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                     soup_status_get_phrase(static_cast<guint>(reply.status)) +
+                     "\r\nServer: moravin-service\r\nContent-Type: " + reply.contentType +
+                     "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                     reply.body;
+  (void)g_socket_send_with_blocking(socket, text.data(), text.size(), FALSE, nullptr, nullptr);  // best effort
+  // libsoup reads the end of input and closes; closed with a reset, not a goodbye that
+  // leaves a sender stuck on a window that never opens again until the system's time-out.
+  const linger reset{1, 0};
+  (void)::setsockopt(g_socket_get_fd(socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  g_socket_shutdown(socket, TRUE, FALSE, nullptr);
+  connections_.clearDeadline(socket);
+  g_printerr("moravin-service: refused a request from its headers (%d)\n", reply.status);
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,60 @@
+// The connections the service's server accepted, each with its deadline, and the sweep
+// that ends the ones past it: a client that is idle, or slow to send or to read, does not
+// hold a connection for as long as it likes. A connection is known from its socket and,
+// since libsoup is handed a stream and shows its messages no socket, from the client's
+// address and port. Main context only; an entry goes when its socket does.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace moravin::service {
+
+class ConnectionTable final {
+ public:
+  struct Connection {
+    gint64 deadline = 0;  // monotonic microseconds; 0: none (a request being answered, a socket)
+    bool relay = false;
+    bool socket = false;
+    std::string peer;  // the client's address and port
+  };
+
+  explicit ConnectionTable(GMainContext* context);
+  ConnectionTable(const ConnectionTable&) = delete;
+  ConnectionTable& operator=(const ConnectionTable&) = delete;
+  ~ConnectionTable();
+
+  // Starts keeping `client` (not referenced: the entry goes with it), due within `first`.
+  void add(GSocket* client, std::chrono::milliseconds first);
+  // The socket of the connection `msg` came on; nullptr when it is none of these.
+  [[nodiscard]] GSocket* socketOf(SoupServerMessage* msg) const;
+  // `msg`'s connection is due within `after` from now (none for 0); a socket keeps its own.
+  void setDeadline(SoupServerMessage* msg, std::chrono::milliseconds after);
+  // `socket` is past its request (answered on it or ended): no deadline.
+  void clearDeadline(GSocket* socket);
+  // The connection of `stream` now carries a WebSocket: no request deadlines from now on;
+  // a relay ends after `relayLifetime`.
+  void markSocket(GIOStream* stream, bool relay, std::chrono::milliseconds relayLifetime);
+
+  [[nodiscard]] std::size_t size() const { return connections_.size(); }
+  [[nodiscard]] std::size_t sockets() const;
+  [[nodiscard]] std::size_t relays() const;
+
+ private:
+  static void onGone(gpointer self, GObject* socket);
+  static gboolean onSweep(gpointer self);
+
+  GMainContext* context_;  // own reference
+  GSource* sweep_ = nullptr;  // while a connection is open
+  std::map<GSocket*, Connection> connections_;  // weak
+  std::map<std::string, GSocket*> byPeer_;
+};
+
+// "<address> <port>" of an internet address; empty for anything else.
+[[nodiscard]] std::string peerName(GSocketAddress* address);
+
+}  // namespace moravin::service

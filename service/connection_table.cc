@@ -67,13 +67,14 @@ void ConnectionTable::clearDeadline(GSocket* socket) {
   if (auto it = connections_.find(socket); it != connections_.end()) it->second.deadline = 0;
 }
 
-void ConnectionTable::markSocket(GIOStream* stream, bool relay, std::chrono::milliseconds relayLifetime) {
-  if (!G_IS_SOCKET_CONNECTION(stream)) return;
-  const auto it = connections_.find(g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream)));
-  if (it == connections_.end()) return;
-  it->second.socket = true;
-  it->second.relay = relay;
-  it->second.deadline = relay ? microsFromNow(relayLifetime) : 0;
+void ConnectionTable::markSocket(SoupServerMessage* msg, bool relay, std::chrono::milliseconds relayLifetime) {
+  // Found as any request's connection: the upgraded stream is libsoup's own, not ours.
+  GSocket* socket = socketOf(msg);
+  if (socket == nullptr) return;
+  Connection& connection = connections_[socket];
+  connection.socket = true;
+  connection.relay = relay;
+  connection.deadline = relay ? microsFromNow(relayLifetime) : 0;
 }
 
 std::size_t ConnectionTable::sockets() const {

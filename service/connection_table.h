@@ -36,9 +36,9 @@ class ConnectionTable final {
   void setDeadline(SoupServerMessage* msg, std::chrono::milliseconds after);
   // `socket` is past its request (answered on it or ended): no deadline.
   void clearDeadline(GSocket* socket);
-  // The connection of `stream` now carries a WebSocket: no request deadlines from now on;
-  // a relay ends after `relayLifetime`.
-  void markSocket(GIOStream* stream, bool relay, std::chrono::milliseconds relayLifetime);
+  // `msg`'s connection now carries a WebSocket: no request deadlines from now on; a relay
+  // ends after `relayLifetime`.
+  void markSocket(SoupServerMessage* msg, bool relay, std::chrono::milliseconds relayLifetime);
 
   [[nodiscard]] std::size_t size() const { return connections_.size(); }
   [[nodiscard]] std::size_t sockets() const;

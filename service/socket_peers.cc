@@ -36,7 +36,7 @@ void SocketPeers::greet(SoupServerMessage* msg, SoupWebsocketConnection* connect
   const std::string mid =
       relay ? "" : service_.accounts().accountOf(request.header("cookie").value_or("")).value_or("");
   // The upgraded connection lives on as a socket: no request deadlines from now on.
-  connections_.markSocket(soup_websocket_connection_get_io_stream(connection), relay, limits_.relayLifetime);
+  connections_.markSocket(msg, relay, limits_.relayLifetime);
   peers_.push_back(Peer{SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)), mid,
                         relay ? "" : ServiceStore::sessionKey(request.header("cookie").value_or(""))});
   g_signal_connect(connection, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer self) {

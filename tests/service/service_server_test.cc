@@ -136,6 +136,44 @@ TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
 // time-out instead of holding a connection for as long as it likes.
 using ServiceServerLimits = ServiceFixture;
 
+// A raw client of the server on 127.0.0.1:`port` that sent `text`.
+int rawClient(int port, const std::string& text) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // The kernel completes the connection; the server takes it on its next turn.
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server ended `fd`, read on the test's main loop.
+bool endedByServer(int fd) {
+  return test::pumpUntil([&] {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+  });
+}
+
+// The status of the first answer on `fd` (0: none), read on the test's main loop.
+int upgradeStatus(int fd) {
+  std::string received;
+  (void)test::pumpUntil([&] {
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    return n == 0 || received.find("\r\n") != std::string::npos;
+  });
+  return received.rfind("HTTP/1.1 ", 0) == 0 && received.size() >= 12 ? std::stoi(received.substr(9, 3)) : 0;
+}
+
+int portOf(const ServiceServer& server) { return std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)); }
+
 TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServerLimits limits;
   limits.headersTimeout = std::chrono::milliseconds(300);
@@ -143,7 +181,6 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServiceServer server(*service_, limits);
   std::string error;
   ASSERT_TRUE(server.listen(0, error)) << error;
-  const int port = std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1));
   struct Case {
     const char* name;
     std::string sent;
@@ -155,21 +192,69 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // The kernel completes the connection; the server takes it on its next turn.
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
-    EXPECT_TRUE(test::pumpUntil([&] {
-      char byte = 0;
-      return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;  // the server ended it
-    }));
+    const int fd = rawClient(portOf(server), c.sent);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(endedByServer(fd));
     ::close(fd);
   }
   EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
+}
+
+// A socket is no request: the deadlines of its upgrade end with it. Every request
+// deadline is short here, so an idle connection opened after the socket is cut well after
+// the socket's own deadlines would have passed; the socket still hears of changes.
+TEST_F(ServiceServerLimits, ASocketOutlivesTheRequestDeadlines) {
+  ServerLimits limits;
+  limits.headersTimeout = limits.bodyTimeout = limits.answerTimeout = std::chrono::milliseconds(200);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  std::string url = server.baseUrl() + "ws";
+  url.replace(0, 4, "ws");
+  Client ann(url, "sid=ann");
+  ASSERT_TRUE(test::pumpUntil([&] { return ann.failed || !ann.frames.empty(); }));
+  ASSERT_FALSE(ann.failed);
+  for (int round = 0; round < 2; ++round) {
+    const int idle = rawClient(portOf(server), "");
+    ASSERT_GE(idle, 0);
+    EXPECT_TRUE(endedByServer(idle));
+    ::close(idle);
+  }
+  EXPECT_EQ(soup_websocket_connection_get_state(ann.connection), SOUP_WEBSOCKET_STATE_OPEN);
+  ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "n-1"}}));
+  EXPECT_TRUE(test::pumpUntil([&] { return ann.frames.size() == 2; }));
+}
+
+// Sign-in relays need no session: past their share, an upgrade is refused as busy.
+TEST_F(ServiceServerLimits, RefusesTheRelayPastItsShare) {
+  ServerLimits limits;
+  limits.maxConnections = 200;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const std::string upgrade =
+      "GET /ws?ac=login&cid=key HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  std::vector<int> relays;
+  for (std::size_t i = 0; i < limits.maxRelaySockets; ++i) {
+    relays.push_back(rawClient(portOf(server), upgrade));
+    ASSERT_GE(relays.back(), 0);
+    ASSERT_EQ(upgradeStatus(relays.back()), 101) << "relay " << i + 1;
+  }
+  const int past = rawClient(portOf(server), upgrade);
+  ASSERT_GE(past, 0);
+  EXPECT_EQ(upgradeStatus(past), 503);
+  ::close(past);
+  // One relay leaves: its place is free again.
+  ::close(relays.back());
+  relays.pop_back();
+  EXPECT_TRUE(test::pumpUntil([&] {
+    const int again = rawClient(portOf(server), upgrade);
+    const int status = upgradeStatus(again);
+    if (status == 101) relays.push_back(again); else ::close(again);
+    return status == 101;
+  }));
+  for (const int fd : relays) ::close(fd);
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ struct ServerLimits {
   std::size_t maxConnections = 0;
   // Sign-in relay sockets need no session: they get a small share of their own.
   std::size_t maxRelaySockets = 64;
-  // For a request's headers, from the connection's start or its previous answer: an idle
-  // keep-alive connection ends after it too.
+  // For a request's headers, from the connection's start (a connection carries one request).
   std::chrono::milliseconds headersTimeout{std::chrono::seconds(30)};
   // For the whole body once its headers came.
   std::chrono::milliseconds bodyTimeout{std::chrono::seconds(120)};

@@ -18,12 +18,6 @@ ServiceServer::ServiceServer(CloudService& service, ServerLimits limits) : servi
   peers_ = std::make_unique<SocketPeers>(service_, *connections_, limits_);
   router_ = std::make_unique<RequestRouter>(service_, *intake_, *connections_, limits_, context_);
   g_signal_connect(server_, "request-started", G_CALLBACK(&ServiceServer::onStarted), this);
-  g_signal_connect(server_, "request-finished", G_CALLBACK(+[](SoupServer*, SoupServerMessage* msg, gpointer self) {
-                     // A kept-alive connection waits for its next request as for its first.
-                     auto* server = static_cast<ServiceServer*>(self);
-                     server->connections_->setDeadline(msg, server->limits_.headersTimeout);
-                   }),
-                   this);
   soup_server_add_handler(server_, nullptr, &RequestRouter::onRequest, router_.get(), nullptr);
   // The plain handler of "/ws" runs first: an upgrade without a session is refused there.
   soup_server_add_handler(server_, "/ws", &RequestRouter::onRequest, router_.get(), nullptr);
@@ -79,6 +73,12 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
   g_signal_connect(msg, "got-headers", G_CALLBACK(+[](SoupServerMessage* msg, gpointer self) {
                      auto* server = static_cast<ServiceServer*>(self);
                      try {
+                       // One request per connection: it ends after the answer, and says so.
+                       if (soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Upgrade") ==
+                           nullptr) {
+                         soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                                                      "close");
+                       }
                        server->connections_->setDeadline(msg, server->limits_.bodyTimeout);
                        server->intake_->onHeaders(msg);
                      } catch (const std::exception&) {

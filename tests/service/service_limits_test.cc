@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -109,6 +111,25 @@ TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
     EXPECT_EQ(roundTrip(port_, c.request), c.status);
     ASSERT_TRUE(answers());
   }
+}
+
+// One request per connection, and every answer says so: a client that sent more on the
+// same connection learns from the first answer that the rest went unread.
+TEST_F(ServiceLimits, AnswersOneRequestPerConnectionAndSaysSo) {
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  const std::string one = "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_TRUE(sendAll(fd, one + one + one));
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  std::size_t answers = 0;
+  for (auto at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) ++answers;
+  EXPECT_EQ(answers, 1u) << received;
+  std::string lower = received;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(lower.find("\r\nconnection: close\r\n"), std::string::npos) << received;
 }
 
 TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {

@@ -13,16 +13,6 @@ constexpr std::size_t kSmallBody = 64u << 10;      // an account request is a fe
 constexpr std::size_t kTrimAfterBytes = 1u << 20;  // a body this large leaves freed heap worth returning
 constexpr const char* kIntakeKey = "moravin-intake";
 
-std::string decodedPath(SoupServerMessage* msg) {
-  std::string path = g_uri_get_path(soup_server_message_get_uri(msg));
-  if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  gchar* decoded = g_uri_unescape_string(path.c_str(), nullptr);
-  if (decoded == nullptr) return path;
-  std::string out = decoded;
-  g_free(decoded);
-  return out;
-}
-
 }  // namespace
 
 // A request's body as it arrives, and its share of the bytes in flight: attached to the
@@ -110,9 +100,14 @@ bool BodyIntake::take(SoupServerMessage* msg, std::string& body) {
 }
 
 void BodyIntake::refuse(SoupServerMessage* msg, const Reply& reply) {
-  if (auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey)); intake != nullptr) {
-    intake->refused = true;
+  auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey));
+  if (intake == nullptr) {
+    // Refused before its body was taken: nothing of it is read.
+    intake = new Intake(budget_, 0);
+    g_object_set_data_full(G_OBJECT(msg), kIntakeKey, intake, [](gpointer p) { delete static_cast<Intake*>(p); });
+    soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
   }
+  intake->refused = true;
   GSocket* socket = connections_.socketOf(msg);
   if (socket == nullptr) {
     // Not a connection of ours (none is): the answer waits for the body.

@@ -34,7 +34,34 @@ bool loopbackHost(std::string host) {
   return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
+// The GET routes that change something: a page's <img> must not send a code or sign out.
+bool changingGet(const std::string& path) {
+  return path == "api/email/app/register/code" || path == "api/email/app/retrievepwd/code" ||
+         path == "api/users/account/logout" || path.rfind("api/user/offline/", 0) == 0;
+}
+
 }  // namespace
+
+std::optional<Reply> RequestRouter::pageRefusal(const std::string& method, const std::string& path,
+                                                SoupMessageHeaders* headers) {
+  // A browser names the page's origin on every cross-origin request but a plain GET, and
+  // tells where a fetch came from; the program's client sends neither.
+  const char* site = soup_message_headers_get_one(headers, "Sec-Fetch-Site");
+  if (soup_message_headers_get_one(headers, "Origin") != nullptr || (site != nullptr && g_ascii_strcasecmp(site, "none") != 0)) {
+    return Reply::failure(errorid::kForbidden, "no requests from web pages", 403);
+  }
+  const bool client = soup_message_headers_get_one(headers, kClientHeader) != nullptr;
+  if (method == "GET" && changingGet(path) && !client) {
+    return Reply::failure(errorid::kForbidden, "no requests from web pages", 403);
+  }
+  // A form or a no-cors fetch can post text, a form's fields or files, never JSON. The
+  // program's own multipart uploads carry its header.
+  const char* type = soup_message_headers_get_content_type(headers, nullptr);
+  if (method == "POST" && !client && (type == nullptr || g_ascii_strcasecmp(type, "application/json") != 0)) {
+    return Reply::failure(errorid::kBadRequest, "the body must be JSON", 415);
+  }
+  return std::nullopt;
+}
 
 // A request answered on the hash pool: the reply comes back to the main context.
 struct RequestRouter::Pending {

@@ -80,6 +80,13 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
                                                       "close");
                        }
                        server->connections_->setDeadline(msg, server->limits_.bodyTimeout);
+                       // Before its body is read, and so before it is parsed, counted or logged.
+                       if (const auto refusal = RequestRouter::pageRefusal(soup_server_message_get_method(msg),
+                                                                           decodedPath(msg),
+                                                                           soup_server_message_get_request_headers(msg))) {
+                         server->intake_->refuse(msg, *refusal);
+                         return;
+                       }
                        server->intake_->onHeaders(msg);
                      } catch (const std::exception&) {
                        server->intake_->refuse(msg, busy());

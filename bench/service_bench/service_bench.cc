@@ -38,7 +38,8 @@ void BM_PlainRequest(benchmark::State& state) {
   std::atomic<int> guesses{0};
   std::vector<std::thread> threads;
   const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
-  const std::string guess = "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+  const std::string guess = "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   for (int i = 0; i < guessers; ++i) {
     threads.emplace_back([&] {

@@ -113,6 +113,58 @@ TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
   }
 }
 
+// What a web page in the user's browser can send the loopback address without a
+// preflight is refused from its headers: never parsed, counted or logged as a request.
+// The program's own requests pass.
+TEST_F(ServiceLimits, RefusesWhatAWebPageSends) {
+  const std::string signIn = R"({"username":"owner@example.com","password":"guess"})";
+  const auto post = [](const std::string& path, const std::string& headers, const std::string& body) {
+    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  };
+  const std::string page = "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"a no-cors fetch sign-in", post("api/email/app/login", page + "Content-Type: text/plain;charset=UTF-8\r\n", signIn), 403},
+      {"a text/plain form sign-in", post("api/email/app/login", page + "Content-Type: text/plain\r\n", signIn + "="), 403},
+      {"an <img> code request",
+       get("/api/email/app/register/code?email=owner%40example.com",
+           "Host: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Dest: image\r\n"),
+       403},
+      {"a form posting a reset code",
+       post("api/email/app/retrievepwd", page + "Content-Type: application/x-www-form-urlencoded\r\n",
+            "email=owner%40example.com&code=000000&password=x"),
+       403},
+      // Without a browser's headers, still nothing a page could send.
+      {"a code request without the program's header", get("/api/email/app/register/code?email=owner%40example.com"), 403},
+      {"a sign-in that is not JSON", post("api/email/app/login", "Content-Type: text/plain\r\n", signIn), 415},
+  };
+  for (int round = 0; round < 25; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(roundTrip(port_, c.request), c.status);
+    }
+  }
+  std::ifstream in(data_ + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(log.find("api/email/app"), std::string::npos) << log;
+  EXPECT_EQ(log.find("code for"), std::string::npos) << log;
+
+  // The program's own: its header, JSON bodies, and a typed-in address (Sec-Fetch-Site: none).
+  const std::string program = "X-Moravin-Client: desktop\r\n";
+  EXPECT_EQ(roundTrip(port_, get("/api/email/app/register/code?email=owner%40example.com", "Host: 127.0.0.1\r\n" + program)), 200);
+  EXPECT_EQ(roundTrip(port_, post("api/email/app/login", "Content-Type: application/json\r\n", signIn)), 200);
+  EXPECT_EQ(roundTrip(port_, get("/api/contantus", "Host: 127.0.0.1\r\nSec-Fetch-Site: none\r\n")), 200);
+  // A multipart upload of the program's is answered, not refused for its type.
+  EXPECT_EQ(roundTrip(port_, post("api/users/account/change/avatar", program + "Content-Type: multipart/form-data; boundary=b\r\n",
+                                  "--b--\r\n")),
+            200);
+}
+
 // One request per connection, and every answer says so: a client that sent more on the
 // same connection learns from the first answer that the rest went unread.
 TEST_F(ServiceLimits, AnswersOneRequestPerConnectionAndSaysSo) {
@@ -139,8 +191,8 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   };
   const Case cases[] = {
       {"an upload declared at 1 TiB",
-       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1099511627776\r\n\r\n[{"},
-      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n{"},
+       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1099511627776\r\n\r\n[{"},
+      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n{"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +203,7 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   const std::size_t before = peakMemory(service_->pid());
   const int fd = connectTo(port_, 10);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
   const std::string chunk = "100000\r\n" + std::string(1u << 20, '[') + "\r\n";
   for (int i = 0; i < 256 && sendAll(fd, chunk); ++i) {
   }
@@ -169,7 +221,8 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   for (int i = 0; i < 8; ++i) {
     const int upload = connectTo(port_, 2);
     ASSERT_GE(upload, 0);
-    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " +
                                     std::to_string((16u << 20) - 1) + "\r\n\r\n"));
     waiting.push_back(upload);
   }
@@ -200,7 +253,8 @@ TEST_F(ServiceLimits, APlainRequestIsAnsweredWhileSignInsAreHashed) {
     guessers.emplace_back([&] {
       const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
       for (int n = 0; n < kMaxGuesses && !stop.load(); ++n) {
-        const int status = roundTrip(port_, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+        const int status = roundTrip(port_, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                "Content-Type: application/json\r\nContent-Length: " +
                                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         if (status == 0) return;
         ++answered;

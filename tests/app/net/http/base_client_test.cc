@@ -6,6 +6,7 @@
 #include "fakes/cloud_fixture.h"
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/reply_decoder.h"
+#include "service/request_router.h"
 #include "utils/encrypt_util/encrypt_util.h"
 #include "utils/toast_util.h"
 
@@ -214,6 +215,8 @@ TEST_F(BaseClientTest, IdentificationAndAccountHeaders) {
   auto anonymous = lastHeaders();
   EXPECT_EQ(anonymous.header("user-agent"), "Velduna-linux, 2.1.0.57");
   EXPECT_EQ(anonymous.header("language"), AuthInterceptor::localeText());
+  // The local service takes a request that changes something only with the program's header.
+  EXPECT_TRUE(anonymous.header(service::RequestRouter::kClientHeader));
   EXPECT_FALSE(anonymous.header("cookie"));
   EXPECT_FALSE(anonymous.header("token"));
 

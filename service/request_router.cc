@@ -117,11 +117,6 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
     return;
   }
   if (request.path == "ws") {
-    // A browser page names itself; the program's own client does not.
-    if (request.header("origin")) {
-      respond(msg, Reply::failure(errorid::kForbidden, "no socket for a web page", 403));
-      return;
-    }
     // A notification socket needs a session; a sign-in relay needs its key, as text.
     const bool relay = request.queryValue("ac").value_or("") == "login";
     const std::string key = request.queryValue("cid").value_or("");

@@ -3,6 +3,9 @@
 #include <malloc.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "service/cloud_service.h"
 #include "service/soup_bridge.h"
 
@@ -21,8 +24,10 @@ struct BodyIntake::Intake {
   std::shared_ptr<Budget> budget;
   std::size_t cap = 0;
   std::string body;
-  std::size_t reserved = 0;
+  std::size_t reserved = 0;  // its share of the bytes in flight: what arrived
   bool refused = false;
+  gint64 end = 0;               // monotonic microseconds: the whole body by then
+  std::size_t progressMark = 0; // the body's size when its deadline was last moved
 
   Intake(std::shared_ptr<Budget> b, std::size_t c) : budget(std::move(b)), cap(c) {}
   Intake(const Intake&) = delete;
@@ -37,10 +42,11 @@ struct BodyIntake::Intake {
   }
 };
 
-BodyIntake::BodyIntake(ConnectionTable& connections, std::size_t maxBytesInFlight)
-    : connections_(connections), maxBytesInFlight_(maxBytesInFlight) {}
+BodyIntake::BodyIntake(ConnectionTable& connections, CloudService& service, const ServerLimits& limits)
+    : connections_(connections), service_(service), limits_(limits) {}
 
-std::size_t BodyIntake::capOf(const std::string& path) {
+std::size_t BodyIntake::capOf(const std::string& path, bool session) {
+  if (!session) return kSmallBody;
   for (const auto& [method, route] : SyncProtocol::routes()) {
     if (route == path) return CloudService::kMaxBody;
   }
@@ -48,25 +54,26 @@ std::size_t BodyIntake::capOf(const std::string& path) {
 }
 
 void BodyIntake::onHeaders(SoupServerMessage* msg) {
-  auto* intake = new Intake(budget_, capOf(decodedPath(msg)));
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  const std::string path = decodedPath(msg);
+  // A session is looked up only for a route with a large cap: the rest need none.
+  const char* cookie = soup_message_headers_get_one(headers, "Cookie");
+  const bool session = capOf(path) > kSmallBody && cookie != nullptr && service_.accounts().accountOf(cookie);
+  auto* intake = new Intake(budget_, capOf(path, session));
   g_object_set_data_full(G_OBJECT(msg), kIntakeKey, intake, [](gpointer p) { delete static_cast<Intake*>(p); });
+  // A body comes whole by bodyTimeout, and bringing kProgressBytes each bodyStallTimeout.
+  const gint64 now = g_get_monotonic_time();
+  intake->end = now + std::chrono::duration_cast<std::chrono::microseconds>(limits_.bodyTimeout).count();
+  connections_.setDeadlineAt(msg, std::min(intake->end, now + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                      limits_.bodyStallTimeout)
+                                                                      .count()));
   // The body is kept here, in one piece, instead of in libsoup's chunks and a flattened copy.
   soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
-  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
   if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return;  // counted as it comes
   const goffset length = soup_message_headers_get_content_length(headers);
   if (length < 0 || static_cast<std::size_t>(length) > intake->cap) {
     refuse(msg, Reply::failure(errorid::kTooLarge, "the body is too large", 413));
-    return;
   }
-  const auto size = static_cast<std::size_t>(length);
-  if (budget_->inFlight + size > maxBytesInFlight_) {
-    refuse(msg, busy());
-    return;
-  }
-  intake->reserved = size;
-  budget_->inFlight += size;
-  intake->body.reserve(size);
 }
 
 void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
@@ -81,7 +88,7 @@ void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
   }
   if (total > intake->reserved) {
     const std::size_t more = total - intake->reserved;
-    if (budget_->inFlight + more > maxBytesInFlight_) {
+    if (budget_->inFlight + more > limits_.maxBodyBytesInFlight) {
       refuse(msg, busy());
       return;
     }
@@ -89,6 +96,12 @@ void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
     intake->reserved = total;
   }
   intake->body.append(data, size);
+  if (total - intake->progressMark >= kProgressBytes) {
+    intake->progressMark = total;
+    const gint64 stall = g_get_monotonic_time() +
+                         std::chrono::duration_cast<std::chrono::microseconds>(limits_.bodyStallTimeout).count();
+    connections_.setDeadlineAt(msg, std::min(intake->end, stall));
+  }
 }
 
 bool BodyIntake::take(SoupServerMessage* msg, std::string& body) {

@@ -1,8 +1,10 @@
 // Request bodies as they arrive: each is kept whole by the service (not in libsoup's
-// chunks and a flattened copy), held to its route's cap, and counted against the body
-// bytes all requests may hold at once. A body over its cap, or one the budget cannot
-// take, is refused from its headers or as it comes, on the raw connection, without
-// reading the rest. Main context only.
+// chunks and a flattened copy), held to its cap, and counted, as its bytes arrive, against
+// the body bytes all requests may hold at once: a declared length promises nothing. Only
+// a sync upload whose cookie names a live session may carry a large body. A body over its
+// cap, or one the budget cannot take, is refused from its headers or as it comes, on the
+// raw connection, without reading the rest; a body that stops coming is ended.
+// Main context only.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -12,20 +14,24 @@
 #include <string>
 
 #include "service/cloud_message.h"
+#include "service/cloud_service.h"
 #include "service/connection_table.h"
+#include "service/server_limits.h"
 
 namespace moravin::service {
 
 class BodyIntake final {
  public:
-  // `connections` outlives the intake.
-  BodyIntake(ConnectionTable& connections, std::size_t maxBytesInFlight);
+  // Every reference outlives the intake.
+  BodyIntake(ConnectionTable& connections, CloudService& service, const ServerLimits& limits);
   BodyIntake(const BodyIntake&) = delete;
   BodyIntake& operator=(const BodyIntake&) = delete;
 
   // The largest body a request to `path` (decoded, no leading "/") may carry: sync uploads
-  // take the service's cap, everything else a few kilobytes.
-  [[nodiscard]] static std::size_t capOf(const std::string& path);
+  // of a signed-in client (`session`) take the service's cap, everything else a few kilobytes.
+  [[nodiscard]] static std::size_t capOf(const std::string& path, bool session = true);
+  // Bytes a body must bring within each ServerLimits::bodyStallTimeout to go on.
+  static constexpr std::size_t kProgressBytes = 16u << 10;
 
   // `msg`'s headers came: its body is taken from here on, or it is refused.
   void onHeaders(SoupServerMessage* msg);
@@ -42,7 +48,8 @@ class BodyIntake final {
   struct Intake;
 
   ConnectionTable& connections_;
-  std::size_t maxBytesInFlight_;
+  CloudService& service_;
+  const ServerLimits& limits_;
   std::shared_ptr<Budget> budget_ = std::make_shared<Budget>();
 };
 

@@ -57,10 +57,14 @@ GSocket* ConnectionTable::socketOf(SoupServerMessage* msg) const {
 }
 
 void ConnectionTable::setDeadline(SoupServerMessage* msg, std::chrono::milliseconds after) {
+  setDeadlineAt(msg, after.count() > 0 ? microsFromNow(after) : 0);
+}
+
+void ConnectionTable::setDeadlineAt(SoupServerMessage* msg, gint64 at) {
   GSocket* socket = socketOf(msg);
   if (socket == nullptr) return;
   Connection& connection = connections_[socket];
-  if (!connection.socket) connection.deadline = after.count() > 0 ? microsFromNow(after) : 0;
+  if (!connection.socket) connection.deadline = at;
 }
 
 void ConnectionTable::clearDeadline(GSocket* socket) {

@@ -34,6 +34,8 @@ class ConnectionTable final {
   [[nodiscard]] GSocket* socketOf(SoupServerMessage* msg) const;
   // `msg`'s connection is due within `after` from now (none for 0); a socket keeps its own.
   void setDeadline(SoupServerMessage* msg, std::chrono::milliseconds after);
+  // `msg`'s connection is due at `at` (monotonic microseconds); a socket keeps its own.
+  void setDeadlineAt(SoupServerMessage* msg, gint64 at);
   // `socket` is past its request (answered on it or ended): no deadline.
   void clearDeadline(GSocket* socket);
   // `msg`'s connection now carries a WebSocket: no request deadlines from now on; a relay

@@ -19,6 +19,8 @@ struct ServerLimits {
   std::chrono::milliseconds headersTimeout{std::chrono::seconds(30)};
   // For the whole body once its headers came.
   std::chrono::milliseconds bodyTimeout{std::chrono::seconds(120)};
+  // A body that brings less than BodyIntake::kProgressBytes in this long is ended.
+  std::chrono::milliseconds bodyStallTimeout{std::chrono::seconds(10)};
   // From the whole request to the answer's last byte (a client that does not read).
   std::chrono::milliseconds answerTimeout{std::chrono::seconds(60)};
   // A sign-in relay waits for a person in a browser, not forever.

@@ -14,7 +14,7 @@ ServiceServer::ServiceServer(CloudService& service, ServerLimits limits) : servi
   server_ = soup_server_new("server-header", "moravin-service", "raw-paths", TRUE, nullptr);
   connections_ = std::make_unique<ConnectionTable>(context_);
   acceptor_ = std::make_unique<ConnectionAcceptor>(server_, *connections_, context_, limits_);
-  intake_ = std::make_unique<BodyIntake>(*connections_, limits_.maxBodyBytesInFlight);
+  intake_ = std::make_unique<BodyIntake>(*connections_, service_, limits_);
   peers_ = std::make_unique<SocketPeers>(service_, *connections_, limits_);
   router_ = std::make_unique<RequestRouter>(service_, *intake_, *connections_, limits_, context_);
   g_signal_connect(server_, "request-started", G_CALLBACK(&ServiceServer::onStarted), this);
@@ -79,7 +79,6 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
                          soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
                                                       "close");
                        }
-                       server->connections_->setDeadline(msg, server->limits_.bodyTimeout);
                        // Before its body is read, and so before it is parsed, counted or logged.
                        if (const auto refusal = RequestRouter::pageRefusal(soup_server_message_get_method(msg),
                                                                            decodedPath(msg),

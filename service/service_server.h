@@ -50,7 +50,7 @@ class ServiceServer final {
 
   // How many connections are open now (sockets included).
   [[nodiscard]] std::size_t connections() const { return connections_->size(); }
-  // The largest body a request to `path` (decoded, no leading "/") may carry.
+  // The largest body a request to `path` (decoded, no leading "/") of a signed-in client may carry.
   [[nodiscard]] static std::size_t bodyCap(const std::string& path) { return BodyIntake::capOf(path); }
 
  private:

@@ -214,31 +214,6 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   // and the copies of a growing buffer (kept a while in a sanitizer build) stay far below.
   EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{128} << 20) << "the body was held";
 
-  // Bodies held at once are bounded too: of eight uploads just under the cap that all
-  // wait for their bodies, some are told at once that the service is busy.
-  std::vector<int> waiting;
-  int busy = 0;
-  for (int i = 0; i < 8; ++i) {
-    const int upload = connectTo(port_, 2);
-    ASSERT_GE(upload, 0);
-    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                    "Content-Length: " +
-                                    std::to_string((16u << 20) - 1) + "\r\n\r\n"));
-    waiting.push_back(upload);
-  }
-  // The others wait for a body that never comes: wait for the busy answers only.
-  std::vector<pollfd> polled;
-  for (const int upload : waiting) polled.push_back(pollfd{upload, POLLIN, 0});
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (busy < 4 && std::chrono::steady_clock::now() < until && ::poll(polled.data(), polled.size(), 1000) >= 0) {
-    for (pollfd& p : polled) {
-      if ((p.revents & (POLLIN | POLLHUP)) == 0 || p.fd < 0) continue;
-      busy += statusOn(p.fd) == 503 ? 1 : 0;
-      p.fd = -1;  // poll() skips it from now on
-    }
-  }
-  for (const int upload : waiting) ::close(upload);
-  EXPECT_GE(busy, 4);
   EXPECT_TRUE(answers());
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service_fixture.h"
@@ -198,6 +199,96 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
     ::close(fd);
   }
   EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
+}
+
+// A sign-in over a raw connection: its answer's status (503 when the service is busy).
+int signInStatus(int port) {
+  const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
+  const int fd = rawClient(port, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const int status = upgradeStatus(fd);
+  ::close(fd);
+  return status;
+}
+
+// Body bytes are counted as they arrive, not as declared: uploads that declare the largest
+// body and send nothing leave room for everyone else, a large body is for a signed-in
+// client only, and a body that stops coming is ended.
+TEST_F(ServiceServerLimits, CountsBodiesAsTheyArrive) {
+  ServerLimits limits;
+  limits.bodyStallTimeout = std::chrono::milliseconds(300);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const auto declare = [&](const std::string& cookie) {
+    return rawClient(portOf(server), "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                                         (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+                                         "Content-Length: " + std::to_string(CloudService::kMaxBody - 1) + "\r\n\r\n");
+  };
+  struct Case {
+    const char* name;
+    std::string cookie;
+    int status;  // of the declaration; 0: none, the body is waited for
+  };
+  const Case cases[] = {{"signed in", "sid=ann", 0}, {"no session", "", 413}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+      held.push_back(declare(c.cookie));
+      ASSERT_GE(held.back(), 0);
+    }
+    if (c.status != 0) {
+      for (const int fd : held) EXPECT_EQ(upgradeStatus(fd), c.status);
+    }
+    EXPECT_EQ(signInStatus(portOf(server)), 200);
+    // A body that brings nothing more is ended.
+    if (c.status == 0) EXPECT_TRUE(endedByServer(held.front()));
+    for (const int fd : held) ::close(fd);
+  }
+}
+
+// What arrives is bounded over all bodies at once: past it an upload is told the service
+// is busy, and the others go on.
+TEST_F(ServiceServerLimits, BoundsTheBodyBytesHeldAtOnce) {
+  ServerLimits limits;
+  limits.maxBodyBytesInFlight = 1u << 20;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  constexpr int kUploads = 3;
+  const std::string part(512u << 10, '[');
+  std::vector<int> uploads;
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kUploads; ++i) {
+    uploads.push_back(rawClient(portOf(server), "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                "Content-Type: application/json\r\nCookie: sid=ann\r\nContent-Length: " +
+                                                    std::to_string(2 * part.size()) + "\r\n\r\n"));
+    ASSERT_GE(uploads.back(), 0);
+    // Sent beside the main loop: a refused upload's send fails, which ends its sender.
+    senders.emplace_back([fd = uploads.back(), &part] {
+      for (std::size_t sent = 0; sent < part.size();) {
+        const ssize_t n = ::send(fd, part.data() + sent, part.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+  }
+  int busy = 0;
+  EXPECT_TRUE(test::pumpUntil([&] {
+    for (int& fd : uploads) {
+      char head[16] = {};
+      if (fd < 0 || ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT | MSG_PEEK) < 12) continue;
+      busy += std::string(head).rfind("HTTP/1.1 503", 0) == 0 ? 1 : 0;
+      ::shutdown(fd, SHUT_RDWR);
+      fd = -1 - fd;  // kept for the close below
+    }
+    return busy > 0;
+  }));
+  for (std::thread& t : senders) t.join();
+  for (const int fd : uploads) ::close(fd < 0 ? -1 - fd : fd);
+  // Their bytes are given back once the service sees them go.
+  EXPECT_TRUE(test::pumpUntil([&] { return signInStatus(portOf(server)) == 200; }));
 }
 
 // A socket is no request: the deadlines of its upgrade end with it. Every request

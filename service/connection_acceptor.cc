@@ -103,10 +103,13 @@ gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self)
       return drained ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }
     acceptor->acceptFailing_ = false;
-    if (acceptor->table_.size() >= acceptor->limits_.maxConnections) {
-      g_socket_close(client, nullptr);  // full: a quick end instead of a wait in the queue
-    } else {
+    // Full: the client that has waited longest without asking anything makes room (one
+    // client holding every connection must not shut the program out); a quick end
+    // instead of a wait in the queue when every connection is busy.
+    if (acceptor->table_.size() < acceptor->limits_.maxConnections || acceptor->table_.endOneWaiting()) {
       acceptor->adopt(client);
+    } else {
+      g_socket_close(client, nullptr);
     }
     g_object_unref(client);
   }

@@ -37,6 +37,7 @@ void ConnectionTable::add(GSocket* client, std::chrono::milliseconds first) {
   GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
   Connection& connection = connections_[client];
   connection.deadline = microsFromNow(first);
+  connection.opened = g_get_monotonic_time();
   connection.peer = peerName(remote);
   if (remote != nullptr) g_object_unref(remote);
   if (!connection.peer.empty()) byPeer_[connection.peer] = client;
@@ -81,6 +82,33 @@ void ConnectionTable::markSocket(SoupServerMessage* msg, bool relay, std::chrono
   connection.deadline = relay ? microsFromNow(relayLifetime) : 0;
 }
 
+void ConnectionTable::headersCame(SoupServerMessage* msg) {
+  if (GSocket* socket = socketOf(msg); socket != nullptr) connections_[socket].headersDone = true;
+}
+
+bool ConnectionTable::endOneWaiting() {
+  auto pick = connections_.end();
+  const auto rank = [](const Connection& c) {
+    if (c.ending) return 0;
+    if (!c.socket && !c.headersDone) return 2;
+    return c.socket && c.relay ? 1 : 0;
+  };
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const int r = rank(it->second);
+    if (r == 0) continue;
+    if (pick == connections_.end() || r > rank(pick->second) ||
+        (r == rank(pick->second) && it->second.opened < pick->second.opened)) {
+      pick = it;
+    }
+  }
+  if (pick == connections_.end()) return false;
+  pick->second.ending = true;
+  pick->second.deadline = 0;
+  ++ending_;
+  g_socket_shutdown(pick->first, TRUE, TRUE, nullptr);
+  return true;
+}
+
 std::size_t ConnectionTable::sockets() const {
   return static_cast<std::size_t>(
       std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.socket; }));
@@ -99,6 +127,7 @@ void ConnectionTable::onGone(gpointer self, GObject* socket) {
   if (const auto peer = table->byPeer_.find(it->second.peer); peer != table->byPeer_.end() && peer->second == it->first) {
     table->byPeer_.erase(peer);
   }
+  if (it->second.ending) --table->ending_;
   table->connections_.erase(it);
 }
 

@@ -20,7 +20,10 @@ class ConnectionTable final {
     gint64 deadline = 0;  // monotonic microseconds; 0: none (a request being answered, a socket)
     bool relay = false;
     bool socket = false;
-    std::string peer;  // the client's address and port
+    bool headersDone = false;  // its request's headers came
+    bool ending = false;       // shut to make room: goes once libsoup sees it
+    gint64 opened = 0;         // monotonic microseconds
+    std::string peer;          // the client's address and port
   };
 
   explicit ConnectionTable(GMainContext* context);
@@ -42,7 +45,14 @@ class ConnectionTable final {
   // ends after `relayLifetime`.
   void markSocket(SoupServerMessage* msg, bool relay, std::chrono::milliseconds relayLifetime);
 
-  [[nodiscard]] std::size_t size() const { return connections_.size(); }
+  // `msg`'s request headers came: its connection no longer only waits.
+  void headersCame(SoupServerMessage* msg);
+  // Ends the connection that has waited longest without completing its request headers,
+  // or else the oldest sign-in relay: room for a newcomer when full. False when none is.
+  bool endOneWaiting();
+
+  // Connections open, not counting those already ending.
+  [[nodiscard]] std::size_t size() const { return connections_.size() - ending_; }
   [[nodiscard]] std::size_t sockets() const;
   [[nodiscard]] std::size_t relays() const;
 
@@ -54,6 +64,7 @@ class ConnectionTable final {
   GSource* sweep_ = nullptr;  // while a connection is open
   std::map<GSocket*, Connection> connections_;  // weak
   std::map<std::string, GSocket*> byPeer_;
+  std::size_t ending_ = 0;  // entries with `ending` set
 };
 
 // "<address> <port>" of an internet address; empty for anything else.

@@ -15,8 +15,9 @@ struct ServerLimits {
   std::size_t maxConnections = 0;
   // Sign-in relay sockets need no session: they get a small share of their own.
   std::size_t maxRelaySockets = 64;
-  // For a request's headers, from the connection's start (a connection carries one request).
-  std::chrono::milliseconds headersTimeout{std::chrono::seconds(30)};
+  // For a request's headers, from the connection's start (a connection carries one
+  // request): a local client writes them as soon as it connected.
+  std::chrono::milliseconds headersTimeout{std::chrono::seconds(5)};
   // For the whole body once its headers came.
   std::chrono::milliseconds bodyTimeout{std::chrono::seconds(120)};
   // A body that brings less than BodyIntake::kProgressBytes in this long is ended.

@@ -73,6 +73,7 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
   g_signal_connect(msg, "got-headers", G_CALLBACK(+[](SoupServerMessage* msg, gpointer self) {
                      auto* server = static_cast<ServiceServer*>(self);
                      try {
+                       server->connections_->headersCame(msg);
                        // One request per connection: it ends after the answer, and says so.
                        if (soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Upgrade") ==
                            nullptr) {

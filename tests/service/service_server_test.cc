@@ -162,7 +162,7 @@ bool endedByServer(int fd) {
 }
 
 // The status of the first answer on `fd` (0: none), read on the test's main loop.
-int upgradeStatus(int fd) {
+int answerStatus(int fd) {
   std::string received;
   (void)test::pumpUntil([&] {
     char buffer[512];
@@ -206,7 +206,7 @@ int signInStatus(int port) {
   const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
   const int fd = rawClient(port, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  const int status = upgradeStatus(fd);
+  const int status = answerStatus(fd);
   ::close(fd);
   return status;
 }
@@ -239,7 +239,7 @@ TEST_F(ServiceServerLimits, CountsBodiesAsTheyArrive) {
       ASSERT_GE(held.back(), 0);
     }
     if (c.status != 0) {
-      for (const int fd : held) EXPECT_EQ(upgradeStatus(fd), c.status);
+      for (const int fd : held) EXPECT_EQ(answerStatus(fd), c.status);
     }
     EXPECT_EQ(signInStatus(portOf(server)), 200);
     // A body that brings nothing more is ended.
@@ -291,6 +291,37 @@ TEST_F(ServiceServerLimits, BoundsTheBodyBytesHeldAtOnce) {
   EXPECT_TRUE(test::pumpUntil([&] { return signInStatus(portOf(server)) == 200; }));
 }
 
+// One client that holds every connection, and opens them again as they are ended, does
+// not shut the program out: a full server ends the connection that waited longest
+// without asking anything.
+TEST_F(ServiceServerLimits, AnswersTheProgramWhileAnotherClientHoldsEveryConnection) {
+  ServerLimits limits;
+  limits.maxConnections = 100;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  std::vector<int> held;
+  const auto refill = [&] {
+    // The ended ones are opened again until the server is full.
+    std::erase_if(held, [](int fd) {
+      char byte = 0;
+      if (::recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
+      ::close(fd);
+      return true;
+    });
+    while (held.size() < limits.maxConnections) held.push_back(rawClient(portOf(server), ""));
+    return test::pumpUntil([&] { return server.connections() >= limits.maxConnections; });
+  };
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(refill());
+    const int program = rawClient(portOf(server), "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(answerStatus(program), 200);
+    ::close(program);
+  }
+  for (const int fd : held) ::close(fd);
+}
+
 // A socket is no request: the deadlines of its upgrade end with it. Every request
 // deadline is short here, so an idle connection opened after the socket is cut well after
 // the socket's own deadlines would have passed; the socket still hears of changes.
@@ -330,18 +361,18 @@ TEST_F(ServiceServerLimits, RefusesTheRelayPastItsShare) {
   for (std::size_t i = 0; i < limits.maxRelaySockets; ++i) {
     relays.push_back(rawClient(portOf(server), upgrade));
     ASSERT_GE(relays.back(), 0);
-    ASSERT_EQ(upgradeStatus(relays.back()), 101) << "relay " << i + 1;
+    ASSERT_EQ(answerStatus(relays.back()), 101) << "relay " << i + 1;
   }
   const int past = rawClient(portOf(server), upgrade);
   ASSERT_GE(past, 0);
-  EXPECT_EQ(upgradeStatus(past), 503);
+  EXPECT_EQ(answerStatus(past), 503);
   ::close(past);
   // One relay leaves: its place is free again.
   ::close(relays.back());
   relays.pop_back();
   EXPECT_TRUE(test::pumpUntil([&] {
     const int again = rawClient(portOf(server), upgrade);
-    const int status = upgradeStatus(again);
+    const int status = answerStatus(again);
     if (status == 101) relays.push_back(again); else ::close(again);
     return status == 101;
   }));

@@ -119,10 +119,13 @@ gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self)
 void ConnectionAcceptor::adopt(GSocket* client) {
   GSocketAddress* local = g_socket_get_local_address(client, nullptr);
   GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
-  table_.add(client, limits_.headersTimeout);
-  GSocketConnection* stream = g_socket_connection_factory_create_connection(client);
+  auto allowance = std::make_shared<ClientAllowance>();
+  table_.add(client, limits_.headersTimeout, allowance);
+  GSocketConnection* connection = g_socket_connection_factory_create_connection(client);
+  GIOStream* stream = ClientAllowance::counted(G_IO_STREAM(connection), std::move(allowance));
+  g_object_unref(connection);
   GError* failure = nullptr;
-  if (!soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, &failure)) {
+  if (!soup_server_accept_iostream(server_, stream, local, remote, &failure)) {
     g_printerr("moravin-service: cannot take a connection: %s\n", failure->message);
     g_error_free(failure);
   }

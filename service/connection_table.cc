@@ -33,11 +33,12 @@ ConnectionTable::~ConnectionTable() {
   g_main_context_unref(context_);
 }
 
-void ConnectionTable::add(GSocket* client, std::chrono::milliseconds first) {
+void ConnectionTable::add(GSocket* client, std::chrono::milliseconds first, std::shared_ptr<ClientAllowance> allowance) {
   GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
   Connection& connection = connections_[client];
   connection.deadline = microsFromNow(first);
   connection.opened = g_get_monotonic_time();
+  connection.allowance = std::move(allowance);
   connection.peer = peerName(remote);
   if (remote != nullptr) g_object_unref(remote);
   if (!connection.peer.empty()) byPeer_[connection.peer] = client;
@@ -79,6 +80,7 @@ void ConnectionTable::markSocket(SoupServerMessage* msg, bool relay, std::chrono
   Connection& connection = connections_[socket];
   connection.socket = true;
   connection.relay = relay;
+  if (connection.allowance) connection.allowance->arm();
   connection.deadline = relay ? microsFromNow(relayLifetime) : 0;
 }
 

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "service/client_allowance.h"
 
 namespace moravin::service {
 
@@ -24,6 +27,7 @@ class ConnectionTable final {
     bool ending = false;       // shut to make room: goes once libsoup sees it
     gint64 opened = 0;         // monotonic microseconds
     std::string peer;          // the client's address and port
+    std::shared_ptr<ClientAllowance> allowance;  // armed once it carries a socket
   };
 
   explicit ConnectionTable(GMainContext* context);
@@ -31,8 +35,9 @@ class ConnectionTable final {
   ConnectionTable& operator=(const ConnectionTable&) = delete;
   ~ConnectionTable();
 
-  // Starts keeping `client` (not referenced: the entry goes with it), due within `first`.
-  void add(GSocket* client, std::chrono::milliseconds first);
+  // Starts keeping `client` (not referenced: the entry goes with it), due within `first`;
+  // `allowance` counts what its client sends once it carries a socket.
+  void add(GSocket* client, std::chrono::milliseconds first, std::shared_ptr<ClientAllowance> allowance);
   // The socket of the connection `msg` came on; nullptr when it is none of these.
   [[nodiscard]] GSocket* socketOf(SoupServerMessage* msg) const;
   // `msg`'s connection is due within `after` from now (none for 0); a socket keeps its own.
@@ -41,8 +46,8 @@ class ConnectionTable final {
   void setDeadlineAt(SoupServerMessage* msg, gint64 at);
   // `socket` is past its request (answered on it or ended): no deadline.
   void clearDeadline(GSocket* socket);
-  // `msg`'s connection now carries a WebSocket: no request deadlines from now on; a relay
-  // ends after `relayLifetime`.
+  // `msg`'s connection now carries a WebSocket: no request deadlines from now on, its
+  // client's bytes are counted; a relay ends after `relayLifetime`.
   void markSocket(SoupServerMessage* msg, bool relay, std::chrono::milliseconds relayLifetime);
 
   // `msg`'s request headers came: its connection no longer only waits.

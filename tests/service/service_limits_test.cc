@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -163,6 +164,38 @@ TEST_F(ServiceLimits, RefusesWhatAWebPageSends) {
   EXPECT_EQ(roundTrip(port_, post("api/users/account/change/avatar", program + "Content-Type: multipart/form-data; boundary=b\r\n",
                                   "--b--\r\n")),
             200);
+}
+
+// A socket carries no client data: a relay that sends one endless message, a text frame
+// without its end and then 64 KiB continuation frames, is closed long before 64 MiB, and
+// its fragments are not held.
+TEST_F(ServiceLimits, ClosesASocketThatSendsAnEndlessMessage) {
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, upgrade("ac=login&cid=key-1")));
+  ASSERT_EQ(statusOn(fd), 101);
+  const std::size_t before = peakMemory(service_->pid());
+  // Masked with a zero key, as a client must mask: the payload stays as it is.
+  const auto frame = [](unsigned char first, std::size_t size) {
+    std::string out{static_cast<char>(first), static_cast<char>(0x80 | 127)};
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((size >> shift) & 0xFF);
+    return out + std::string(4, '\0') + std::string(size, 'a');
+  };
+  const std::string fragment = frame(0x00, 64u << 10);  // a continuation, not the last
+  bool cut = !sendAll(fd, frame(0x01, 64u << 10));      // a text frame, not the last
+  std::size_t sent = 0;
+  for (; !cut && sent < (64u << 20); sent += fragment.size()) cut = !sendAll(fd, fragment);
+  // Ended by the service: its close (or a reset) comes, then the end.
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+  }
+  const int ended = n == 0 || errno != EAGAIN;
+  ::close(fd);
+  EXPECT_TRUE(ended) << "still open after " << sent << " bytes";
+  EXPECT_LT(sent, std::size_t{64} << 20);
+  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{16} << 20) << "the fragments were held";
+  EXPECT_TRUE(answers());
 }
 
 // One request per connection, and every answer says so: a client that sent more on the

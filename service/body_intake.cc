@@ -1,7 +1,6 @@
 #include "service/body_intake.h"
 
 #include <malloc.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,10 @@ namespace {
 constexpr std::size_t kSmallBody = 64u << 10;      // an account request is a few hundred bytes
 constexpr std::size_t kTrimAfterBytes = 1u << 20;  // a body this large leaves freed heap worth returning
 constexpr const char* kIntakeKey = "moravin-intake";
+// After a refusal the rest of a body is read and dropped for so long, and so much: a
+// client over the cap by a little finishes its sending and reads the answer.
+constexpr std::chrono::milliseconds kDrainTime{std::chrono::seconds(10)};
+constexpr std::size_t kDrainBytes = 2 * CloudService::kMaxBody;
 
 }  // namespace
 
@@ -28,6 +31,7 @@ struct BodyIntake::Intake {
   bool refused = false;
   gint64 end = 0;               // monotonic microseconds: the whole body by then
   std::size_t progressMark = 0; // the body's size when its deadline was last moved
+  std::size_t drained = 0;      // read and dropped after a refusal
 
   Intake(std::shared_ptr<Budget> b, std::size_t c) : budget(std::move(b)), cap(c) {}
   Intake(const Intake&) = delete;
@@ -78,9 +82,17 @@ void BodyIntake::onHeaders(SoupServerMessage* msg) {
 
 void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
   auto* intake = static_cast<Intake*>(g_object_get_data(G_OBJECT(msg), kIntakeKey));
-  if (intake == nullptr || intake->refused) return;
+  if (intake == nullptr) return;
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (intake->refused) {
+    // Answered already: dropped, and only so much.
+    intake->drained += size;
+    if (GSocket* socket = connections_.socketOf(msg); socket != nullptr && intake->drained > kDrainBytes) {
+      g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    }
+    return;
+  }
   const std::size_t total = intake->body.size() + size;
   if (total > intake->cap) {
     refuse(msg, Reply::failure(errorid::kTooLarge, "the body is too large", 413));
@@ -128,19 +140,17 @@ void BodyIntake::refuse(SoupServerMessage* msg, const Reply& reply) {
     return;
   }
   // libsoup answers only after the whole body was read: the answer goes out on the raw
-  // connection instead, which then ends without reading the rest.
+  // connection instead, and the sending side ends. What the client still sends is read
+  // and dropped for a while, so a client that writes its whole body before it reads gets
+  // to read the answer instead of a reset; then the connection ends.
   std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                      soup_status_get_phrase(static_cast<guint>(reply.status)) +
                      "\r\nServer: moravin-service\r\nContent-Type: " + reply.contentType +
                      "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                      reply.body;
   (void)g_socket_send_with_blocking(socket, text.data(), text.size(), FALSE, nullptr, nullptr);  // best effort
-  // libsoup reads the end of input and closes; closed with a reset, not a goodbye that
-  // leaves a sender stuck on a window that never opens again until the system's time-out.
-  const linger reset{1, 0};
-  (void)::setsockopt(g_socket_get_fd(socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  g_socket_shutdown(socket, TRUE, FALSE, nullptr);
-  connections_.clearDeadline(socket);
+  g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+  connections_.setDeadline(msg, kDrainTime);
   g_printerr("moravin-service: refused a request from its headers (%d)\n", reply.status);
 }
 

@@ -4,14 +4,17 @@
 // sign-in relays. Runs on the main context that is the thread default when it is made.
 //
 // Any local process, and a web page through the loopback address, can reach it, so no
-// request may end or wedge it: the server accepts its own connections (so a failed accept,
-// out of descriptors, is tried again later instead of ending the accepting), caps them and
-// the sockets among them, times out a client that is idle or slow to send or to read,
-// refuses a body over its route's cap from the headers and bounds the body bytes held at
-// once, catches around every handler, and answers only requests addressed to this machine
-// by name (a page of a rebound name sends its own) and WebSocket upgrades from no browser
-// page. The requests that wait on a password hash are answered from a few threads of
-// their own, so a stream of sign-in guesses does not hold up the rest.
+// request may end or wedge it and no client may shut out the others: the server accepts
+// its own connections (ConnectionAcceptor: a failed accept, out of descriptors, is tried
+// again later; when full, the client that waited longest without asking anything makes
+// room), caps them and the sockets among them, times out a client that is idle or slow to
+// send or to read (ConnectionTable), counts body bytes as they arrive and refuses a body
+// over its cap from the headers (BodyIntake), bounds what a socket's client sends
+// (ClientAllowance), refuses what a web page can send without a preflight, catches around
+// every handler, and answers only requests addressed to this machine by name (a page of a
+// rebound name sends its own) (RequestRouter). One request per connection: every answer
+// says Connection: close. The requests that wait on a password hash are answered from a
+// few threads of their own, so a stream of sign-in guesses does not hold up the rest.
 #pragma once
 
 #include <libsoup/soup.h>

@@ -76,13 +76,6 @@ std::string deviceText(const std::string& said) {
   return said.substr(0, end);
 }
 
-std::string folded(const std::string& email) {
-  gchar* lower = g_ascii_strdown(email.data(), static_cast<gssize>(email.size()));
-  std::string out(lower);
-  g_free(lower);
-  return out;
-}
-
 Reply tooManyTries() { return Reply::failure(errorid::kTooManyTries, "too many failed attempts: try again later"); }
 
 std::string base64(const std::string& plain) {

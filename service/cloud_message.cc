@@ -61,6 +61,8 @@ Reply inLanguageOf(const Request& r, Reply reply) {
 
 Reply unavailable() { return Reply::failure(errorid::kUnavailable, "not available on this service"); }
 
+Reply busy() { return Reply::failure(errorid::kServerError, "the service is busy, try again", 503); }
+
 std::optional<std::string> Request::header(const std::string& name) const {
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });

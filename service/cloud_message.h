@@ -63,6 +63,9 @@ struct Reply {
 // The refusal of what this service cannot do: it needs the maker's own servers.
 [[nodiscard]] Reply unavailable();
 
+// The refusal of a request the service cannot take now (its limits are full): 503.
+[[nodiscard]] Reply busy();
+
 // The error ids of the service's refusals.
 namespace errorid {
 constexpr std::int64_t kTokenInvalid = -1002;  // no session for the cookie: the client signs out

@@ -51,14 +51,6 @@ std::string sha256(const std::string& text) {
   return out;
 }
 
-// Codes are keyed by address without regard to letter case, as accounts are.
-std::string folded(const std::string& email) {
-  gchar* lower = g_ascii_strdown(email.data(), static_cast<gssize>(email.size()));
-  std::string out(lower);
-  g_free(lower);
-  return out;
-}
-
 // Six digits are few: the hash is salted with the purpose and address so one table of
 // a million hashes does not read every stored code at once.
 std::string codeHash(const std::string& purpose, const std::string& email, const std::string& code) {
@@ -131,6 +123,13 @@ ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
 }
 
 }  // namespace
+
+std::string folded(const std::string& email) {
+  gchar* lower = g_ascii_strdown(email.data(), static_cast<gssize>(email.size()));
+  std::string out(lower);
+  g_free(lower);
+  return out;
+}
 
 const char* recordKindWord(RecordKind kind) {
   switch (kind) {

@@ -27,6 +27,9 @@ namespace moravin::service {
 enum class RecordKind : int { data = 0, event = 1, note = 2 };
 [[nodiscard]] const char* recordKindWord(RecordKind kind);
 
+// An address as accounts and codes are keyed: in ASCII lower case.
+[[nodiscard]] std::string folded(const std::string& email);
+
 class ServiceStore final {
  public:
   using Json = nlohmann::ordered_json;

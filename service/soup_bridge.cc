@@ -42,6 +42,16 @@ std::vector<std::pair<std::string, std::string>> parseQuery(const char* query) {
   return out;
 }
 
+std::string decodedPath(SoupServerMessage* msg) {
+  std::string path = g_uri_get_path(soup_server_message_get_uri(msg));
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  gchar* decoded = g_uri_unescape_string(path.c_str(), nullptr);
+  if (decoded == nullptr) return path;
+  std::string out = decoded;
+  g_free(decoded);
+  return out;
+}
+
 Request requestOf(SoupServerMessage* msg, const char* path) {
   Request request;
   request.method = soup_server_message_get_method(msg);

@@ -16,6 +16,9 @@ namespace moravin::service {
 // over. The body is the one libsoup gathered; none when the server turned that off to
 // keep the body itself.
 [[nodiscard]] Request requestOf(SoupServerMessage* msg, const char* path);
+// The path of `msg`, decoded, without the leading "/" (as it came when it is not valid
+// percent-encoding).
+[[nodiscard]] std::string decodedPath(SoupServerMessage* msg);
 // "a=1&b=%20" -> {("a","1"), ("b"," ")}; nullptr -> nothing.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> parseQuery(const char* query);
 void respond(SoupServerMessage* msg, const Reply& reply);

@@ -436,9 +436,17 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
   const char* idsKey = kind == RecordKind::data ? "jid" : kind == RecordKind::event ? "emid" : "sid";
   const auto ids = page(body, idsKey, why);
   if (!ids || !optionalCount(body, "history", why)) return {std::nullopt, badRequest(why)};
+  // An id named twice is answered once, and the reply stops growing past what a client
+  // reads (64 MiB): the ids of a page must not multiply one big record in memory. A
+  // client asks again for what did not come.
+  constexpr std::size_t kMaxReply = 48u << 20;
+  std::set<std::string> named;
+  std::size_t replyBytes = 0;
   Json list = Json::array();
   for (const std::string& id : *ids) {
     if (id.size() > kMaxKey) return {std::nullopt, badRequest("an id is too long")};
+    if (!named.insert(id).second) continue;
+    if (replyBytes > kMaxReply) continue;  // past the cap: left out
     std::optional<ServiceStore::RecordRow> row;
     if (kind == RecordKind::data) {
       // "unique-sub": the sub-account after the last dash.
@@ -460,6 +468,7 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
     } else {
       list.push_back(row->body);
     }
+    replyBytes += list.back().dump().size();
   }
   return {Json{{"count", list.size()}, {"list", std::move(list)}}, {}};
 }

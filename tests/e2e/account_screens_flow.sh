@@ -23,8 +23,9 @@ password='Screens-pw-2931'
 bash "$runlocal" --service >/dev/null || die "run-local did not start the service"
 base="http://127.0.0.1:$port/"
 
-api() {  # method path [JSON body]: the service's answer
-  curl -s --noproxy '*' --max-time 20 -X "$1" "$base$2" ${3:+-H 'content-type: application/json' --data "$3"}
+api() {  # method path [JSON body]: the service's answer, asked as the program asks
+  curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "$base$2" \
+    ${3:+-H 'content-type: application/json' --data "$3"}
 }
 served() {  # pattern [count]: the service logged it (that many times)
   eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"

@@ -109,6 +109,28 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
   EXPECT_TRUE(mailed_.empty());
 }
 
+// A download answers each record once however often a page names it, and stops adding
+// records once its reply passes what a client reads (64 MiB).
+TEST_F(CloudServiceTest, ADownloadReplyIsBounded) {
+  const auto day = [](int n) { return "d" + std::to_string(n); };
+  for (int n = 0; n < 17; ++n) {
+    ASSERT_TRUE(service_->sync().put("ann", RecordKind::data,
+                                     Json{{"sUniqueID", day(n)}, {"sContent", std::string(n == 0 ? 256u << 10 : 4u << 20, 'x')}}));
+  }
+  const auto download = [&](const Json& ids) {
+    return service_->handle(request("POST", "api/data/v2/download", "sid=ann", Json{{"jid", ids}}.dump()));
+  };
+  Json repeated = Json::array();
+  for (int n = 0; n < 300; ++n) repeated.push_back(day(0) + "-0");
+  EXPECT_EQ(envelopeOf(download(repeated))["vdata"]["count"], 1);
+
+  Json all = Json::array();
+  for (int n = 0; n < 17; ++n) all.push_back(day(n) + "-0");
+  const Reply reply = download(all);
+  EXPECT_LT(reply.body.size(), std::size_t{64} << 20);
+  EXPECT_GT(envelopeOf(reply)["vdata"]["count"], 0);
+}
+
 TEST_F(CloudServiceTest, AnotherAccountsCookieNeverReachesItsRecords) {
   post("api/data/v1/upload", Json{{"jdata", {R"({"sUniqueID":"zqcal_mdays_20240102","sContent":"ann's"})"}}}.dump());
   const Json event = post("api/event/v1/upload", Json{{"edata", {R"({"e_cid":"ev-1","e_contents":"ann's"})"}}}.dump());

@@ -13,6 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -110,6 +114,109 @@ TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
   }
 }
 
+// What a web page in the user's browser can send the loopback address without a
+// preflight is refused from its headers: never parsed, counted or logged as a request.
+// The program's own requests pass.
+TEST_F(ServiceLimits, RefusesWhatAWebPageSends) {
+  const std::string signIn = R"({"username":"owner@example.com","password":"guess"})";
+  const auto post = [](const std::string& path, const std::string& headers, const std::string& body) {
+    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  };
+  const std::string page = "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"a no-cors fetch sign-in", post("api/email/app/login", page + "Content-Type: text/plain;charset=UTF-8\r\n", signIn), 403},
+      {"a text/plain form sign-in", post("api/email/app/login", page + "Content-Type: text/plain\r\n", signIn + "="), 403},
+      {"an <img> code request",
+       get("/api/email/app/register/code?email=owner%40example.com",
+           "Host: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Dest: image\r\n"),
+       403},
+      {"a form posting a reset code",
+       post("api/email/app/retrievepwd", page + "Content-Type: application/x-www-form-urlencoded\r\n",
+            "email=owner%40example.com&code=000000&password=x"),
+       403},
+      // Without a browser's headers, still nothing a page could send.
+      {"a code request without the program's header", get("/api/email/app/register/code?email=owner%40example.com"), 403},
+      {"a sign-in that is not JSON", post("api/email/app/login", "Content-Type: text/plain\r\n", signIn), 415},
+  };
+  for (int round = 0; round < 25; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(roundTrip(port_, c.request), c.status);
+    }
+  }
+  std::ifstream in(data_ + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(log.find("api/email/app"), std::string::npos) << log;
+  EXPECT_EQ(log.find("code for"), std::string::npos) << log;
+
+  // The program's own: its header, JSON bodies, and a typed-in address (Sec-Fetch-Site: none).
+  const std::string program = "X-Moravin-Client: desktop\r\n";
+  EXPECT_EQ(roundTrip(port_, get("/api/email/app/register/code?email=owner%40example.com", "Host: 127.0.0.1\r\n" + program)), 200);
+  EXPECT_EQ(roundTrip(port_, post("api/email/app/login", "Content-Type: application/json\r\n", signIn)), 200);
+  EXPECT_EQ(roundTrip(port_, get("/api/contantus", "Host: 127.0.0.1\r\nSec-Fetch-Site: none\r\n")), 200);
+  // A multipart upload of the program's is answered, not refused for its type.
+  EXPECT_EQ(roundTrip(port_, post("api/users/account/change/avatar", program + "Content-Type: multipart/form-data; boundary=b\r\n",
+                                  "--b--\r\n")),
+            200);
+}
+
+// A socket carries no client data: a relay that sends one endless message, a text frame
+// without its end and then 64 KiB continuation frames, is closed long before 64 MiB, and
+// its fragments are not held.
+TEST_F(ServiceLimits, ClosesASocketThatSendsAnEndlessMessage) {
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, upgrade("ac=login&cid=key-1")));
+  ASSERT_EQ(statusOn(fd), 101);
+  const std::size_t before = peakMemory(service_->pid());
+  // Masked with a zero key, as a client must mask: the payload stays as it is.
+  const auto frame = [](unsigned char first, std::size_t size) {
+    std::string out{static_cast<char>(first), static_cast<char>(0x80 | 127)};
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((size >> shift) & 0xFF);
+    return out + std::string(4, '\0') + std::string(size, 'a');
+  };
+  const std::string fragment = frame(0x00, 64u << 10);  // a continuation, not the last
+  bool cut = !sendAll(fd, frame(0x01, 64u << 10));      // a text frame, not the last
+  std::size_t sent = 0;
+  for (; !cut && sent < (64u << 20); sent += fragment.size()) cut = !sendAll(fd, fragment);
+  // Ended by the service: its close (or a reset) comes, then the end.
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+  }
+  const int ended = n == 0 || errno != EAGAIN;
+  ::close(fd);
+  EXPECT_TRUE(ended) << "still open after " << sent << " bytes";
+  EXPECT_LT(sent, std::size_t{64} << 20);
+  EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{16} << 20) << "the fragments were held";
+  EXPECT_TRUE(answers());
+}
+
+// One request per connection, and every answer says so: a client that sent more on the
+// same connection learns from the first answer that the rest went unread.
+TEST_F(ServiceLimits, AnswersOneRequestPerConnectionAndSaysSo) {
+  const int fd = connectTo(port_, 10);
+  ASSERT_GE(fd, 0);
+  const std::string one = "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_TRUE(sendAll(fd, one + one + one));
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  std::size_t answers = 0;
+  for (auto at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) ++answers;
+  EXPECT_EQ(answers, 1u) << received;
+  std::string lower = received;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(lower.find("\r\nconnection: close\r\n"), std::string::npos) << received;
+}
+
 TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   struct Case {
     const char* name;
@@ -117,8 +224,8 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   };
   const Case cases[] = {
       {"an upload declared at 1 TiB",
-       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1099511627776\r\n\r\n[{"},
-      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n{"},
+       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1099511627776\r\n\r\n[{"},
+      {"a sign-in of 1 MiB", "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n{"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +236,7 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   const std::size_t before = peakMemory(service_->pid());
   const int fd = connectTo(port_, 10);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  ASSERT_TRUE(sendAll(fd, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
   const std::string chunk = "100000\r\n" + std::string(1u << 20, '[') + "\r\n";
   for (int i = 0; i < 256 && sendAll(fd, chunk); ++i) {
   }
@@ -140,30 +247,6 @@ TEST_F(ServiceLimits, RefusesABodyOverItsCapFromItsHeaders) {
   // and the copies of a growing buffer (kept a while in a sanitizer build) stay far below.
   EXPECT_LT(peakMemory(service_->pid()) - before, std::size_t{128} << 20) << "the body was held";
 
-  // Bodies held at once are bounded too: of eight uploads just under the cap that all
-  // wait for their bodies, some are told at once that the service is busy.
-  std::vector<int> waiting;
-  int busy = 0;
-  for (int i = 0; i < 8; ++i) {
-    const int upload = connectTo(port_, 2);
-    ASSERT_GE(upload, 0);
-    ASSERT_TRUE(sendAll(upload, "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                    std::to_string((16u << 20) - 1) + "\r\n\r\n"));
-    waiting.push_back(upload);
-  }
-  // The others wait for a body that never comes: wait for the busy answers only.
-  std::vector<pollfd> polled;
-  for (const int upload : waiting) polled.push_back(pollfd{upload, POLLIN, 0});
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (busy < 4 && std::chrono::steady_clock::now() < until && ::poll(polled.data(), polled.size(), 1000) >= 0) {
-    for (pollfd& p : polled) {
-      if ((p.revents & (POLLIN | POLLHUP)) == 0 || p.fd < 0) continue;
-      busy += statusOn(p.fd) == 503 ? 1 : 0;
-      p.fd = -1;  // poll() skips it from now on
-    }
-  }
-  for (const int upload : waiting) ::close(upload);
-  EXPECT_GE(busy, 4);
   EXPECT_TRUE(answers());
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service_fixture.h"
@@ -136,6 +137,44 @@ TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
 // time-out instead of holding a connection for as long as it likes.
 using ServiceServerLimits = ServiceFixture;
 
+// A raw client of the server on 127.0.0.1:`port` that sent `text`.
+int rawClient(int port, const std::string& text) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // The kernel completes the connection; the server takes it on its next turn.
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server ended `fd`, read on the test's main loop.
+bool endedByServer(int fd) {
+  return test::pumpUntil([&] {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+  });
+}
+
+// The status of the first answer on `fd` (0: none), read on the test's main loop.
+int answerStatus(int fd) {
+  std::string received;
+  (void)test::pumpUntil([&] {
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    return n == 0 || received.find("\r\n") != std::string::npos;
+  });
+  return received.rfind("HTTP/1.1 ", 0) == 0 && received.size() >= 12 ? std::stoi(received.substr(9, 3)) : 0;
+}
+
+int portOf(const ServiceServer& server) { return std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)); }
+
 TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServerLimits limits;
   limits.headersTimeout = std::chrono::milliseconds(300);
@@ -143,7 +182,6 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServiceServer server(*service_, limits);
   std::string error;
   ASSERT_TRUE(server.listen(0, error)) << error;
-  const int port = std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1));
   struct Case {
     const char* name;
     std::string sent;
@@ -155,21 +193,190 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // The kernel completes the connection; the server takes it on its next turn.
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
-    EXPECT_TRUE(test::pumpUntil([&] {
-      char byte = 0;
-      return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;  // the server ended it
-    }));
+    const int fd = rawClient(portOf(server), c.sent);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(endedByServer(fd));
     ::close(fd);
   }
   EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
+}
+
+// A sign-in over a raw connection: its answer's status (503 when the service is busy).
+int signInStatus(int port) {
+  const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
+  const int fd = rawClient(port, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const int status = answerStatus(fd);
+  ::close(fd);
+  return status;
+}
+
+// Body bytes are counted as they arrive, not as declared: uploads that declare the largest
+// body and send nothing leave room for everyone else, a large body is for a signed-in
+// client only, and a body that stops coming is ended.
+TEST_F(ServiceServerLimits, CountsBodiesAsTheyArrive) {
+  ServerLimits limits;
+  limits.bodyStallTimeout = std::chrono::milliseconds(300);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const auto declare = [&](const std::string& cookie) {
+    return rawClient(portOf(server), "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                                         (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+                                         "Content-Length: " + std::to_string(CloudService::kMaxBody - 1) + "\r\n\r\n");
+  };
+  struct Case {
+    const char* name;
+    std::string cookie;
+    int status;  // of the declaration; 0: none, the body is waited for
+  };
+  const Case cases[] = {{"signed in", "sid=ann", 0}, {"no session", "", 413}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+      held.push_back(declare(c.cookie));
+      ASSERT_GE(held.back(), 0);
+    }
+    if (c.status != 0) {
+      for (const int fd : held) EXPECT_EQ(answerStatus(fd), c.status);
+    }
+    EXPECT_EQ(signInStatus(portOf(server)), 200);
+    // A body that brings nothing more is ended.
+    if (c.status == 0) EXPECT_TRUE(endedByServer(held.front()));
+    for (const int fd : held) ::close(fd);
+  }
+}
+
+// What arrives is bounded over all bodies at once: past it an upload is told the service
+// is busy, and the others go on.
+TEST_F(ServiceServerLimits, BoundsTheBodyBytesHeldAtOnce) {
+  ServerLimits limits;
+  limits.maxBodyBytesInFlight = 1u << 20;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  constexpr int kUploads = 3;
+  const std::string part(512u << 10, '[');
+  std::vector<int> uploads;
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kUploads; ++i) {
+    uploads.push_back(rawClient(portOf(server), "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                "Content-Type: application/json\r\nCookie: sid=ann\r\nContent-Length: " +
+                                                    std::to_string(2 * part.size()) + "\r\n\r\n"));
+    ASSERT_GE(uploads.back(), 0);
+    // Sent beside the main loop: a refused upload's send fails, which ends its sender.
+    senders.emplace_back([fd = uploads.back(), &part] {
+      for (std::size_t sent = 0; sent < part.size();) {
+        const ssize_t n = ::send(fd, part.data() + sent, part.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+  }
+  int busy = 0;
+  EXPECT_TRUE(test::pumpUntil([&] {
+    for (int& fd : uploads) {
+      char head[16] = {};
+      if (fd < 0 || ::recv(fd, head, sizeof head - 1, MSG_DONTWAIT | MSG_PEEK) < 12) continue;
+      busy += std::string(head).rfind("HTTP/1.1 503", 0) == 0 ? 1 : 0;
+      ::shutdown(fd, SHUT_RDWR);
+      fd = -1 - fd;  // kept for the close below
+    }
+    return busy > 0;
+  }));
+  for (std::thread& t : senders) t.join();
+  for (const int fd : uploads) ::close(fd < 0 ? -1 - fd : fd);
+  // Their bytes are given back once the service sees them go.
+  EXPECT_TRUE(test::pumpUntil([&] { return signInStatus(portOf(server)) == 200; }));
+}
+
+// One client that holds every connection, and opens them again as they are ended, does
+// not shut the program out: a full server ends the connection that waited longest
+// without asking anything.
+TEST_F(ServiceServerLimits, AnswersTheProgramWhileAnotherClientHoldsEveryConnection) {
+  ServerLimits limits;
+  limits.maxConnections = 100;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  std::vector<int> held;
+  const auto refill = [&] {
+    // The ended ones are opened again until the server is full.
+    std::erase_if(held, [](int fd) {
+      char byte = 0;
+      if (::recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
+      ::close(fd);
+      return true;
+    });
+    while (held.size() < limits.maxConnections) held.push_back(rawClient(portOf(server), ""));
+    return test::pumpUntil([&] { return server.connections() >= limits.maxConnections; });
+  };
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(refill());
+    const int program = rawClient(portOf(server), "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(answerStatus(program), 200);
+    ::close(program);
+  }
+  for (const int fd : held) ::close(fd);
+}
+
+// A socket is no request: the deadlines of its upgrade end with it. Every request
+// deadline is short here, so an idle connection opened after the socket is cut well after
+// the socket's own deadlines would have passed; the socket still hears of changes.
+TEST_F(ServiceServerLimits, ASocketOutlivesTheRequestDeadlines) {
+  ServerLimits limits;
+  limits.headersTimeout = limits.bodyTimeout = limits.answerTimeout = std::chrono::milliseconds(200);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  std::string url = server.baseUrl() + "ws";
+  url.replace(0, 4, "ws");
+  Client ann(url, "sid=ann");
+  ASSERT_TRUE(test::pumpUntil([&] { return ann.failed || !ann.frames.empty(); }));
+  ASSERT_FALSE(ann.failed);
+  for (int round = 0; round < 2; ++round) {
+    const int idle = rawClient(portOf(server), "");
+    ASSERT_GE(idle, 0);
+    EXPECT_TRUE(endedByServer(idle));
+    ::close(idle);
+  }
+  EXPECT_EQ(soup_websocket_connection_get_state(ann.connection), SOUP_WEBSOCKET_STATE_OPEN);
+  ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "n-1"}}));
+  EXPECT_TRUE(test::pumpUntil([&] { return ann.frames.size() == 2; }));
+}
+
+// Sign-in relays need no session: past their share, an upgrade is refused as busy.
+TEST_F(ServiceServerLimits, RefusesTheRelayPastItsShare) {
+  ServerLimits limits;
+  limits.maxConnections = 200;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const std::string upgrade =
+      "GET /ws?ac=login&cid=key HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  std::vector<int> relays;
+  for (std::size_t i = 0; i < limits.maxRelaySockets; ++i) {
+    relays.push_back(rawClient(portOf(server), upgrade));
+    ASSERT_GE(relays.back(), 0);
+    ASSERT_EQ(answerStatus(relays.back()), 101) << "relay " << i + 1;
+  }
+  const int past = rawClient(portOf(server), upgrade);
+  ASSERT_GE(past, 0);
+  EXPECT_EQ(answerStatus(past), 503);
+  ::close(past);
+  // One relay leaves: its place is free again.
+  ::close(relays.back());
+  relays.pop_back();
+  EXPECT_TRUE(test::pumpUntil([&] {
+    const int again = rawClient(portOf(server), upgrade);
+    const int status = answerStatus(again);
+    if (status == 101) relays.push_back(again); else ::close(again);
+    return status == 101;
+  }));
+  for (const int fd : relays) ::close(fd);
 }
 
 }  // namespace

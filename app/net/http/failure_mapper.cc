@@ -23,6 +23,7 @@ BaseEntity FailureMapper::fromApiException(const ApiException& failure) {
     return BaseEntity::failure(0, LanguageService::tr("noInternetConnection"));
   }
   if (failure.status == 500) return BaseEntity::failure(0, LanguageService::tr("serverError"));
+  if (failure.status == 413) return BaseEntity::failure(0, LanguageService::tr("requestTooLarge"));
   if (failure.kind == ApiException::Kind::timeout) {
     return BaseEntity::failure(0, LanguageService::tr("serverNotResponding"));
   }

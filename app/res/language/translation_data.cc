@@ -60,6 +60,7 @@ const Entry kEntries[] = {
     {"someThingWentWorng", {"Something went wrong", "未知错误", "未知錯誤", "알 수 없는 오류가 발생했습니다"}},
     {"apiNotFound", {"Route not found!", "不存在的Api", "不存在的Api", "존재하지 않는 API입니다"}},
     {"serverError", {"Server error", "服务器错误", "伺服器錯誤", "서버 오류"}},
+    {"requestTooLarge", {"The data is too large to upload", "数据过大，无法上传", "資料過大，無法上傳", "데이터가 너무 커서 업로드할 수 없습니다"}},
     {"urlNotFound", {"Url not found", "页面不存在", "頁面不存在", "페이지를 찾을 수 없습니다"}},
     {"parseDataError", {"Data parse error", "数据解析错误", "資料解析錯誤", "데이터 해석 오류"}},
     {"tokenInvalid", {"Login credentials have expired, please log in again", "登录凭据已失效，请重新登录", "登入憑證已失效，請重新登入", "로그인 정보가 만료되었습니다. 다시 로그인해 주세요"}},

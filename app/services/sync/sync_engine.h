@@ -79,6 +79,9 @@ class SyncEngineBase {
 
   // Records per download or upload request.
   static constexpr std::size_t kPageSize = 300;
+  // The most record text an upload page carries: the service refuses a body over 16 MiB,
+  // and big days fill one long before 300 records do.
+  static constexpr std::size_t kMaxPageBytes = 15u << 20;
 
   // Called by the index query before the part starts: the run it belongs to, the
   // account and mode it speaks for, and the data-server number its requests go to.
@@ -209,22 +212,33 @@ class SyncEngineBase {
 
   // Sends the first upload page from `page` on that still holds a record: `textOf` gives
   // a key's upload text, nothing for a record gone since the list was made (neither sent
-  // nor expected); `send(page, sent texts by key, records)` posts it. Once no record is
-  // left the upload count is set and nothing is sent.
+  // nor expected); `send(page, sent texts by key, records)` posts it. A page holds at most
+  // kPageSize records and kMaxPageBytes of their text (a record larger than that goes
+  // alone); pages are asked for in order from 0. Once no record is left the upload count
+  // is set and nothing is sent.
   template <class Key, class TextOf, class Send>
   void nextUploadPage(const std::vector<Key>& list, std::size_t page, const char* label, TextOf textOf, Send send) {
-    for (std::size_t start = page * kPageSize; start < list.size(); start += kPageSize, ++page) {
+    if (page == 0) uploadPageStarts_.clear();
+    const auto known = uploadPageStarts_.find(page);
+    std::size_t start = known != uploadPageStarts_.end() ? known->second : std::min(list.size(), page * kPageSize);
+    for (; start < list.size(); ++page) {
       Logger::debug(log_topic::kSync, "{} left count = {}, page = {}", label, list.size() - start, page);
-      const std::size_t end = std::min(list.size(), start + kPageSize);
       std::map<Key, std::string> sent;
       Json records = Json::array();
-      for (std::size_t i = start; i < end; ++i) {
-        std::optional<std::string> text = textOf(list[i]);
+      std::size_t bytes = 0;
+      std::size_t next = start;
+      for (; next < list.size() && sent.size() < kPageSize; ++next) {
+        std::optional<std::string> text = textOf(list[next]);
         if (!text) continue;
+        const std::size_t size = Json(*text).dump().size() + 1;  // as it is written in the body
+        if (!sent.empty() && bytes + size > kMaxPageBytes) break;
+        bytes += size;
         records.push_back(*text);
-        sent.emplace(list[i], std::move(*text));
+        sent.emplace(list[next], std::move(*text));
       }
+      start = next;
       if (sent.empty()) continue;
+      uploadPageStarts_[page + 1] = next;
       send(page, std::move(sent), std::move(records));
       return;
     }
@@ -280,6 +294,8 @@ class SyncEngineBase {
   void settle();
   // The index's top-level timestamp of the run (kept after success).
   std::optional<std::int64_t> runTimestamp_;
+  // Where each upload page after the first starts in its list, once the page before it went.
+  std::map<std::size_t, std::size_t> uploadPageStarts_;
   // Records of the run counted so far in each direction.
   std::int64_t downloaded_ = 0;
   std::int64_t uploaded_ = 0;

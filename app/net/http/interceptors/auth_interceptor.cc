@@ -35,6 +35,8 @@ void AuthInterceptor::onRequest(HttpRequest& request) {
       Logger::warning(kTopic, "cookie and token headers are only sent to the service's own hosts");
     return;
   }
+  // The local service refuses what a web page may send it: a page cannot add this header.
+  request.addHeaderIfAbsent(kClientHeader, "desktop");
   if (request.hasHeader("cookie")) return;  // the call's own cookie: no token either
   const std::string cookie = AccountHooks::cookie();
   if (cookie.empty()) return;

@@ -1,11 +1,16 @@
 #include "net/http/base_client.h"
 
 #include <giomm/init.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "fakes/cloud_fixture.h"
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/reply_decoder.h"
+#include "res/language/language_service.h"
+#include "service/request_router.h"
+#include "support/service_process.h"
+#include "support/temp_home.h"
 #include "utils/encrypt_util/encrypt_util.h"
 #include "utils/toast_util.h"
 
@@ -206,6 +211,22 @@ TEST_F(BaseClientTest, CertificatesAreAlwaysVerified) {
   EXPECT_EQ(untrusted.requestCount("api/user/info"), 0u) << "no request, and so no cookie, was sent";
 }
 
+// The local service refuses a body over its cap from its headers; the program still
+// reads that answer, instead of a reset it would take for a lost network, and names it.
+TEST_F(BaseClientTest, ABodyOverTheLocalServicesCapIsNamedInWords) {
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  test::ServiceProcess service(data);
+  ASSERT_GT(service.waitPort(), 0);
+  base_.emplace(service.baseUrl());
+  RequestOptions<> options;
+  options.data = Json{{"jdata", Json::array({{{"d_id", std::string(17u << 20, 'a')}}})}};
+  const Outcome out = call(service.baseUrl() + "api/data/v1/upload", RequestType::post, options);
+  EXPECT_FALSE(out.succeeded);
+  EXPECT_EQ(out.errordesc, LanguageService::tr("requestTooLarge"));
+}
+
 TEST_F(BaseClientTest, IdentificationAndAccountHeaders) {
   cloud_.reply("POST", "api/h", FakeReply::envelope());
   auto lastHeaders = [&] { return cloud_.requestsTo("api/h").back(); };
@@ -214,6 +235,8 @@ TEST_F(BaseClientTest, IdentificationAndAccountHeaders) {
   auto anonymous = lastHeaders();
   EXPECT_EQ(anonymous.header("user-agent"), "Velduna-linux, 2.1.0.57");
   EXPECT_EQ(anonymous.header("language"), AuthInterceptor::localeText());
+  // The local service takes a request that changes something only with the program's header.
+  EXPECT_TRUE(anonymous.header(service::RequestRouter::kClientHeader));
   EXPECT_FALSE(anonymous.header("cookie"));
   EXPECT_FALSE(anonymous.header("token"));
 

@@ -113,6 +113,22 @@ TEST_F(SyncDataServiceTest, ManyDaysTravelInPagesOf300) {
   expectConverged();
 }
 
+// 300 days of about 60 KB each would make one page over the service's 16 MiB cap: they
+// go up in pages that stay under it, and all of them arrive.
+TEST_F(SyncDataServiceTest, BigDaysGoUpInPagesUnderTheServicesCap) {
+  const std::string line = "- " + std::string(60'000, 'x');
+  for (int n = 0; n < 300; ++n) localDay(dayId(n), line + std::to_string(n), 0, true);
+
+  const SyncResult result = runSync(ESyncType::data);
+
+  EXPECT_EQ(result.error, ESyncError::success);
+  const auto requests = cloud_.requestsTo("api/data/v1/upload");
+  ASSERT_GE(requests.size(), 2u);
+  for (const auto& request : requests) EXPECT_LT(request.body.size(), std::size_t{16} << 20);
+  EXPECT_EQ(result.uploadCount(), 300);
+  expectConverged();
+}
+
 TEST_F(SyncDataServiceTest, UploadRecordsCarryTheWireMembersInOrder) {
   auto item = localDay(dayId(1), "- a & b %", 7, true, 0);
   item->it_bgcolor = "ff0000";

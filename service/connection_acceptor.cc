@@ -1,0 +1,137 @@
+#include "service/connection_acceptor.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace moravin::service {
+namespace {
+
+constexpr int kListenBacklog = 256;
+constexpr int kAcceptsPerTurn = 64;    // then the other sources get their turn
+constexpr guint kAcceptRetryMs = 100;  // after a failed accept, e.g. out of descriptors
+
+}  // namespace
+
+ConnectionAcceptor::ConnectionAcceptor(SoupServer* server, ConnectionTable& table, GMainContext* context,
+                                       ServerLimits& limits)
+    : server_(server), table_(table), context_(g_main_context_ref(context)), limits_(limits) {}
+
+ConnectionAcceptor::~ConnectionAcceptor() {
+  for (GSource* source : {acceptSource_, retryAccept_}) {
+    if (source != nullptr) {
+      g_source_destroy(source);
+      g_source_unref(source);
+    }
+  }
+  if (listener_ != nullptr) {
+    g_socket_close(listener_, nullptr);
+    g_object_unref(listener_);
+  }
+  g_main_context_unref(context_);
+}
+
+bool ConnectionAcceptor::listen(int port, std::string& error) {
+  if (limits_.maxConnections == 0) {
+    rlimit limit{};
+    const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    const rlim_t spare = soft > ServerLimits::kReservedDescriptors ? soft - ServerLimits::kReservedDescriptors : 16;
+    limits_.maxConnections = std::clamp<std::size_t>(static_cast<std::size_t>(spare / 2), 8, ServerLimits::kMaxConnections);
+  }
+  GError* failure = nullptr;
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &failure);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+  g_object_unref(loopback);
+  // GLib's queue of 10 waiting connections overflows in a burst of clients, and each one
+  // then dropped waits a second for its retry.
+  if (socket != nullptr) g_socket_set_listen_backlog(socket, kListenBacklog);
+  const bool ok = socket != nullptr && g_socket_bind(socket, address, TRUE, &failure) && g_socket_listen(socket, &failure);
+  g_object_unref(address);
+  if (!ok) {
+    error = failure != nullptr ? failure->message : "cannot make a socket";
+    if (failure != nullptr) g_error_free(failure);
+    if (socket != nullptr) g_object_unref(socket);
+    return false;
+  }
+  g_socket_set_blocking(socket, FALSE);
+  listener_ = socket;
+  if (GSocketAddress* local = g_socket_get_local_address(listener_, nullptr); local != nullptr) {
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
+    g_object_unref(local);
+  }
+  startAccepting();
+  return true;
+}
+
+GSource* ConnectionAcceptor::attach(GSource* source, GSourceFunc callback) {
+  g_source_set_callback(source, callback, this, nullptr);
+  g_source_attach(source, context_);
+  return source;
+}
+
+void ConnectionAcceptor::startAccepting() {
+  acceptSource_ = attach(g_socket_create_source(listener_, G_IO_IN, nullptr),
+                         reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&ConnectionAcceptor::onAcceptable)));
+}
+
+gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self) {
+  auto* acceptor = static_cast<ConnectionAcceptor*>(self);
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    GError* failure = nullptr;
+    GSocket* client = g_socket_accept(acceptor->listener_, nullptr, &failure);
+    if (client == nullptr) {
+      const bool drained = g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      if (!drained) {
+        // Out of descriptors (or memory): the waiting connection stays queued and the
+        // listener readable, so wait for clients to leave instead of spinning on it.
+        if (!acceptor->acceptFailing_) {
+          g_printerr("moravin-service: cannot accept a connection (%s); trying again shortly\n", failure->message);
+        }
+        acceptor->acceptFailing_ = true;
+        g_source_unref(acceptor->acceptSource_);
+        acceptor->acceptSource_ = nullptr;
+        acceptor->retryAccept_ = acceptor->attach(g_timeout_source_new(kAcceptRetryMs), [](gpointer self) -> gboolean {
+          auto* acceptor = static_cast<ConnectionAcceptor*>(self);
+          g_source_unref(acceptor->retryAccept_);
+          acceptor->retryAccept_ = nullptr;
+          acceptor->startAccepting();
+          return G_SOURCE_REMOVE;
+        });
+      }
+      g_error_free(failure);
+      return drained ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+    acceptor->acceptFailing_ = false;
+    // Full: the client that has waited longest without asking anything makes room (one
+    // client holding every connection must not shut the program out); a quick end
+    // instead of a wait in the queue when every connection is busy.
+    if (acceptor->table_.size() < acceptor->limits_.maxConnections || acceptor->table_.endOneWaiting()) {
+      acceptor->adopt(client);
+    } else {
+      g_socket_close(client, nullptr);
+    }
+    g_object_unref(client);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void ConnectionAcceptor::adopt(GSocket* client) {
+  GSocketAddress* local = g_socket_get_local_address(client, nullptr);
+  GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
+  auto allowance = std::make_shared<ClientAllowance>();
+  table_.add(client, limits_.headersTimeout, allowance);
+  GSocketConnection* connection = g_socket_connection_factory_create_connection(client);
+  GIOStream* stream = ClientAllowance::counted(G_IO_STREAM(connection), std::move(allowance));
+  g_object_unref(connection);
+  GError* failure = nullptr;
+  if (!soup_server_accept_iostream(server_, stream, local, remote, &failure)) {
+    g_printerr("moravin-service: cannot take a connection: %s\n", failure->message);
+    g_error_free(failure);
+  }
+  if (local != nullptr) g_object_unref(local);
+  if (remote != nullptr) g_object_unref(remote);
+  g_object_unref(stream);
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,46 @@
+// The service's listening socket on 127.0.0.1 and the accepting of its connections: each
+// is capped, kept in the ConnectionTable and handed to libsoup as a stream. A failed
+// accept (out of descriptors) is tried again later instead of ending the accepting.
+// Main context only.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "service/connection_table.h"
+#include "service/server_limits.h"
+
+namespace moravin::service {
+
+class ConnectionAcceptor final {
+ public:
+  // `server`, `table` and `limits` outlive the acceptor; a `limits.maxConnections` of 0 is
+  // set from the descriptor limit when listening.
+  ConnectionAcceptor(SoupServer* server, ConnectionTable& table, GMainContext* context, ServerLimits& limits);
+  ConnectionAcceptor(const ConnectionAcceptor&) = delete;
+  ConnectionAcceptor& operator=(const ConnectionAcceptor&) = delete;
+  ~ConnectionAcceptor();
+
+  // Listens on 127.0.0.1:`port` (0: a port the system picks); false with `error` set when it cannot.
+  bool listen(int port, std::string& error);
+  [[nodiscard]] int port() const { return port_; }
+
+ private:
+  static gboolean onAcceptable(GSocket*, GIOCondition, gpointer self);
+  void startAccepting();
+  [[nodiscard]] GSource* attach(GSource* source, GSourceFunc callback);
+  void adopt(GSocket* client);
+
+  SoupServer* server_;
+  ConnectionTable& table_;
+  GMainContext* context_;  // own reference
+  ServerLimits& limits_;
+  GSocket* listener_ = nullptr;
+  GSource* acceptSource_ = nullptr;  // while accepting
+  GSource* retryAccept_ = nullptr;   // while waiting to try a failed accept again
+  bool acceptFailing_ = false;       // told once until an accept succeeds again
+  int port_ = 0;
+};
+
+}  // namespace moravin::service

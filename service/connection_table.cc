@@ -1,0 +1,151 @@
+#include "service/connection_table.h"
+
+#include <algorithm>
+
+namespace moravin::service {
+namespace {
+
+constexpr guint kSweepMs = 250;  // how late a timed-out client may be cut off
+
+gint64 microsFromNow(std::chrono::milliseconds after) {
+  return g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(after).count();
+}
+
+}  // namespace
+
+std::string peerName(GSocketAddress* address) {
+  if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) return {};
+  auto* inet = G_INET_SOCKET_ADDRESS(address);
+  gchar* host = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
+  std::string out = std::string(host) + " " + std::to_string(g_inet_socket_address_get_port(inet));
+  g_free(host);
+  return out;
+}
+
+ConnectionTable::ConnectionTable(GMainContext* context) : context_(g_main_context_ref(context)) {}
+
+ConnectionTable::~ConnectionTable() {
+  if (sweep_ != nullptr) {
+    g_source_destroy(sweep_);
+    g_source_unref(sweep_);
+  }
+  for (const auto& [socket, connection] : connections_) g_object_weak_unref(G_OBJECT(socket), &onGone, this);
+  g_main_context_unref(context_);
+}
+
+void ConnectionTable::add(GSocket* client, std::chrono::milliseconds first, std::shared_ptr<ClientAllowance> allowance) {
+  GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
+  Connection& connection = connections_[client];
+  connection.deadline = microsFromNow(first);
+  connection.opened = g_get_monotonic_time();
+  connection.allowance = std::move(allowance);
+  connection.peer = peerName(remote);
+  if (remote != nullptr) g_object_unref(remote);
+  if (!connection.peer.empty()) byPeer_[connection.peer] = client;
+  g_object_weak_ref(G_OBJECT(client), &onGone, this);
+  if (sweep_ == nullptr) {
+    sweep_ = g_timeout_source_new(kSweepMs);
+    g_source_set_callback(sweep_, &ConnectionTable::onSweep, this, nullptr);
+    g_source_attach(sweep_, context_);
+  }
+}
+
+GSocket* ConnectionTable::socketOf(SoupServerMessage* msg) const {
+  if (GSocket* socket = soup_server_message_get_socket(msg); socket != nullptr) {
+    return connections_.contains(socket) ? socket : nullptr;
+  }
+  const auto it = byPeer_.find(peerName(soup_server_message_get_remote_address(msg)));
+  return it != byPeer_.end() ? it->second : nullptr;
+}
+
+void ConnectionTable::setDeadline(SoupServerMessage* msg, std::chrono::milliseconds after) {
+  setDeadlineAt(msg, after.count() > 0 ? microsFromNow(after) : 0);
+}
+
+void ConnectionTable::setDeadlineAt(SoupServerMessage* msg, gint64 at) {
+  GSocket* socket = socketOf(msg);
+  if (socket == nullptr) return;
+  Connection& connection = connections_[socket];
+  if (!connection.socket) connection.deadline = at;
+}
+
+void ConnectionTable::clearDeadline(GSocket* socket) {
+  if (auto it = connections_.find(socket); it != connections_.end()) it->second.deadline = 0;
+}
+
+void ConnectionTable::markSocket(SoupServerMessage* msg, bool relay, std::chrono::milliseconds relayLifetime) {
+  // Found as any request's connection: the upgraded stream is libsoup's own, not ours.
+  GSocket* socket = socketOf(msg);
+  if (socket == nullptr) return;
+  Connection& connection = connections_[socket];
+  connection.socket = true;
+  connection.relay = relay;
+  if (connection.allowance) connection.allowance->arm();
+  connection.deadline = relay ? microsFromNow(relayLifetime) : 0;
+}
+
+void ConnectionTable::headersCame(SoupServerMessage* msg) {
+  if (GSocket* socket = socketOf(msg); socket != nullptr) connections_[socket].headersDone = true;
+}
+
+bool ConnectionTable::endOneWaiting() {
+  auto pick = connections_.end();
+  const auto rank = [](const Connection& c) {
+    if (c.ending) return 0;
+    if (!c.socket && !c.headersDone) return 2;
+    return c.socket && c.relay ? 1 : 0;
+  };
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const int r = rank(it->second);
+    if (r == 0) continue;
+    if (pick == connections_.end() || r > rank(pick->second) ||
+        (r == rank(pick->second) && it->second.opened < pick->second.opened)) {
+      pick = it;
+    }
+  }
+  if (pick == connections_.end()) return false;
+  pick->second.ending = true;
+  pick->second.deadline = 0;
+  ++ending_;
+  g_socket_shutdown(pick->first, TRUE, TRUE, nullptr);
+  return true;
+}
+
+std::size_t ConnectionTable::sockets() const {
+  return static_cast<std::size_t>(
+      std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.socket; }));
+}
+
+std::size_t ConnectionTable::relays() const {
+  return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) {
+    return c.second.socket && c.second.relay;
+  }));
+}
+
+void ConnectionTable::onGone(gpointer self, GObject* socket) {
+  auto* table = static_cast<ConnectionTable*>(self);
+  const auto it = table->connections_.find(reinterpret_cast<GSocket*>(socket));
+  if (it == table->connections_.end()) return;
+  if (const auto peer = table->byPeer_.find(it->second.peer); peer != table->byPeer_.end() && peer->second == it->first) {
+    table->byPeer_.erase(peer);
+  }
+  if (it->second.ending) --table->ending_;
+  table->connections_.erase(it);
+}
+
+gboolean ConnectionTable::onSweep(gpointer self) {
+  auto* table = static_cast<ConnectionTable*>(self);
+  const gint64 now = g_get_monotonic_time();
+  for (auto& [socket, connection] : table->connections_) {
+    if (connection.deadline == 0 || now < connection.deadline) continue;
+    // Its reads and writes end at once; libsoup then closes it as any connection that ended.
+    connection.deadline = 0;
+    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+  }
+  if (!table->connections_.empty()) return G_SOURCE_CONTINUE;
+  g_source_unref(table->sweep_);
+  table->sweep_ = nullptr;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace moravin::service

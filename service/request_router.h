@@ -1,0 +1,59 @@
+// Where each request the service's server takes goes: what a web page may have sent is
+// refused from its headers, a request for another host name is refused, a WebSocket upgrade is let through only for the program's own sockets and
+// within their caps, a request that waits on a password hash is answered from the hash
+// pool's threads, every other one at once. Main context only.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "service/body_intake.h"
+#include "service/cloud_service.h"
+#include "service/connection_table.h"
+#include "service/hash_pool.h"
+#include "service/server_limits.h"
+
+namespace moravin::service {
+
+class RequestRouter final {
+ public:
+  // Every reference outlives the router.
+  RequestRouter(CloudService& service, BodyIntake& intake, const ConnectionTable& connections,
+                const ServerLimits& limits, GMainContext* context);
+  RequestRouter(const RequestRouter&) = delete;
+  RequestRouter& operator=(const RequestRouter&) = delete;
+  // The running hashes end; their answers find the router gone.
+  ~RequestRouter();
+
+  // The header the program's client sends on every request to the service: a web page
+  // cannot add it without a preflight, which the service does not answer.
+  static constexpr const char* kClientHeader = "X-Moravin-Client";
+  // The refusal of a request a web page may have sent, from its headers alone: anything
+  // naming an origin or fetched from another site (403), a GET that changes something
+  // without the client's header (403), a POST whose body is not JSON without it (415).
+  // Nothing for what the program sends. `path` is decoded, without the leading "/".
+  [[nodiscard]] static std::optional<Reply> pageRefusal(const std::string& method, const std::string& path,
+                                                        SoupMessageHeaders* headers);
+
+  // libsoup's handler of every path.
+  static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
+
+ private:
+  struct Pending;
+
+  void answer(SoupServerMessage* msg, const char* path);
+  static gboolean onAnswered(gpointer pending);
+
+  CloudService& service_;
+  BodyIntake& intake_;
+  const ConnectionTable& connections_;
+  const ServerLimits& limits_;
+  GMainContext* context_;  // own reference
+  std::shared_ptr<RequestRouter*> self_;  // cleared when the router goes: answers due later see it
+  std::unique_ptr<HashPool> pool_;
+};
+
+}  // namespace moravin::service

@@ -72,6 +72,14 @@ TEST_F(SecretPromptTest, ACallWaitsForThePromptsAnswer) {
   store.signalNotKept().connect([&notKept] { ++notKept; });
   std::optional<bool> stored;
   store.store("probe", "ann", "value-1", [&](bool inKeyring) { stored = inKeyring; });
+  // The calls before the prompt (connecting, clearing the name, asking for the new
+  // keyring) each take a few turns of this main loop under the short bound. Looking for
+  // the window starts a process per turn, which on a busy machine held each turn long
+  // enough for those calls to be given up: the display is searched only once the store
+  // knows the keyring asks, when its call is no longer under the short bound.
+  ASSERT_TRUE(test::pumpUntil([&] { return store.prompting() || stored.has_value(); }))
+      << "the store never answered";
+  ASSERT_TRUE(store.prompting()) << "the keyring asked for no password; the store answered " << *stored;
   ASSERT_TRUE(test::pumpUntil(promptShown)) << "the keyring showed no prompt";
   EXPECT_TRUE(store.prompting());
   // The user reads the prompt for a while: longer than a keyring that does not answer

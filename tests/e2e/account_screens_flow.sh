@@ -21,16 +21,6 @@ shot_pause=0.6   # for the screenshots only: a list's fill and a toast are drawn
 source "$(dirname "$0")/local_service_lib.sh"
 password='Screens-pw-2931'
 bash "$runlocal" --service >/dev/null || die "run-local did not start the service"
-base="http://127.0.0.1:$port/"
-
-api() {  # method path [JSON body]: the service's answer, asked as the program asks
-  curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "$base$2" \
-    ${3:+-H 'content-type: application/json' --data "$3"}
-}
-served() {  # pattern [count]: the service logged it (that many times)
-  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
-}
-logged_times_in() { [ "$(grep -cE "$2" "$1" 2>/dev/null)" -ge "$3" ]; }
 served_count() { grep -cE "$1" "$slog"; }
 # The translated text of a key in the run's language, as a grep -E pattern.
 text_of() {

@@ -35,10 +35,6 @@ close_day() {
   xdotool mousemove --window "$wid" 150 760 click 1   # outside the card
   logged_since "$m" 'dialog [0-9]+ closed: position' || die "the day card did not close"
 }
-served() {  # pattern [count]: the service logged it (that many times)
-  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
-}
-logged_times_in() { [ "$(grep -cE "$2" "$1")" -ge "$3" ]; }
 holds() {  # box text: a record box of the current HOME holds the text
   grep -aqF -- "$2" "$home/Documents/Moravin/$1.box" 2>/dev/null
 }

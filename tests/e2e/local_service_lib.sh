@@ -4,7 +4,8 @@
 # unlocked keyring, a free port and the service's data under the work folder. Sourced
 # after `runlocal`, `build`, `shots`, `failed_shot` (the failure screenshot's name),
 # `app_lines` (a grep -E pattern of the app log lines a failure shows) and the flow's
-# `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port` and `slog`.
+# `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port`, `base` and `slog`, and
+# `api` asks the service as the program does.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -27,3 +28,12 @@ start_keyring "$work/keyring" || exit 1
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
 slog=$work/service/service.log
+base="http://127.0.0.1:$port/"
+api() {  # method path [JSON body]: the service's answer, asked as the program asks
+  curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "$base$2" \
+    ${3:+-H 'content-type: application/json' --data "$3"}
+}
+served() {  # pattern [count]: the service logged it (that many times)
+  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
+}
+logged_times_in() { [ "$(grep -cE "$2" "$1" 2>/dev/null)" -ge "$3" ]; }

@@ -22,33 +22,8 @@ app_lines='route|sync|ws|keyring|WARN|CRIT|http|dialog'
 click_pause=0 shot_pause=0
 export TZ=Asia/Shanghai
 source "$(dirname "$0")/local_service_lib.sh"
-email=ann@example.com
-password='Local-pw-2931'
-base="http://127.0.0.1:$port/"
+source "$(dirname "$0")/local_service_devices.sh"
 fixed_day=(LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
-
-api() {  # method path [JSON body]: the service's answer
-  curl -s --noproxy '*' --max-time 20 -X "$1" "$base$2" ${3:+-H 'content-type: application/json' --data "$3"}
-}
-served() {  # pattern: the service logged it
-  eventually grep -qE "$1" "$slog" || die "the service never logged: $1"
-}
-holds() {  # box text: a record box of the current HOME holds the text
-  grep -aqF -- "$2" "$home/Documents/Moravin/$1.box" 2>/dev/null
-}
-# March 2026 from Sunday: cells 174 x 138 from 62, 111; column 0..6, row 1..5.
-open_day() {  # column row
-  local m
-  m=$(mark)
-  xdotool mousemove --window "$wid" $((149 + $1 * 174)) $((221 + ($2 - 1) * 138)) click 1
-  dialog_drawn "$m" position
-}
-close_day() {
-  local m
-  m=$(mark)
-  xdotool mousemove --window "$wid" 150 760 click 1   # outside the card
-  logged_since "$m" 'dialog [0-9]+ closed: position' || die "the day card did not close"
-}
 
 bash "$runlocal" --service >/dev/null || die "run-local did not start the service"
 

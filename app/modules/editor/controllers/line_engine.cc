@@ -202,13 +202,31 @@ void LineEngine::quoteTypedMarkup() {
     const std::string_view line = lines[i];
     if (!line.starts_with(prefix)) continue;
     std::string_view typed = line.substr(prefix.size());
-    const bool closed = typed.ends_with("</font>") && std::string_view(textLines_[i]).ends_with("</font>");
-    if (closed) typed.remove_suffix(7);
+    const std::string_view was_line = textLines_[i];
+    constexpr std::string_view kClose = "</font>";
+    const bool closed = typed.ends_with(kClose) && was_line.ends_with(kClose);
+    if (closed) typed.remove_suffix(kClose.size());
+    // Letters typed at the very end land after the line's closing tag, which is the line's
+    // own markup, not typed text: the typed part is what follows it, read inside the tag.
+    std::string afterTag;
+    if (!closed && was_line.ends_with(kClose) && line.size() > was_line.size() && line.starts_with(was_line)) {
+      afterTag = std::string(typed.substr(0, typed.size() - (line.size() - was_line.size()) - kClose.size())) +
+                 std::string(line.substr(was_line.size()));
+      typed = afterTag;
+    }
     const std::string quoted = MarkDown::quoteOutsideText(typed);
     if (quoted == typed) continue;
     if (out.empty()) out.assign(lines.begin(), lines.end());
-    out[i] = prefix + quoted + (closed ? "</font>" : "");
+    out[i] = prefix + quoted + (closed || !afterTag.empty() ? std::string(kClose) : std::string());
     changed = true;
+    if (!afterTag.empty()) {
+      // The typed letters end the line's text: the caret stays after them.
+      if (c >= at + TextEditingController::charCount(line)) {
+        caret += TextEditingController::charCount(quoted) - TextEditingController::charCount(typed) -
+                 static_cast<int>(TextEditingController::charCount(kClose));
+      }
+      continue;
+    }
     // The caret keeps its place among the characters: every joiner put in before it
     // (or at it) moves it on by one.
     const int textStart = at + TextEditingController::charCount(prefix);

@@ -360,10 +360,12 @@ TEST_F(AccountScreens, ARowShowsAnArrowExactlyWhenItOpensSomething) {
     SCOPED_TRACE(name);
     auto* bar = named<SettingClickBar>(name);
     ASSERT_NE(bar, nullptr);
+    // Read before the click: the account's reply may rebuild the rows meanwhile.
+    const bool arrow = bar->hasArrow();
     const std::size_t before = host_->count();
     bar->button().clicked();
     settle();
-    EXPECT_EQ(bar->hasArrow(), host_->count() > before);
+    EXPECT_EQ(arrow, host_->count() > before);
     while (host_->count() > before) host_->closeTop();
     settle();
   }

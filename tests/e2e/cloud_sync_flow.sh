@@ -24,11 +24,7 @@ cloud_home=$home
 trap 'kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
 start_keyring "$cloud_home/keyring" || exit 1
 
-cookie=$(ctl POST "control/account?email=ann@example.com&password=secret1&mid=mid-e2e" |
-  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
-[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
-curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
-  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+sync_account "ann@example.com" "secret1"
 put() { curl -sf -X POST "${base}control/sync/put?kind=$1&mid=mid-e2e" --data-binary "$2" >/dev/null || die "put $1"; }
 put data '{"sUniqueID":"zqcal_mdays_20240320","s_account_id":0,"sContent":"-%20Buy%20oat%20milk%0A-%20Call%20Mia","sCDate":"2024-03-19 08:00:00","sMDate":"2024-03-19 08:00:00"}'
 put data '{"sUniqueID":"zqcal_mdays_20240312","s_account_id":0,"sContent":"-%20Dentist","sCDate":"2024-03-11 08:00:00","sMDate":"2024-03-11 08:00:00"}'

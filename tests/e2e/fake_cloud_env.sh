@@ -2,7 +2,8 @@
 # start_fake_cloud RUNNER: makes a temporary $home, starts the runner there and waits for
 # its base URL in $base (the runner's pid in $runner_pid); exits the script when it does
 # not come up. ctl METHOD PATH [BODY] drives the runner's control side; count PATH reads
-# how many requests reached PATH, counted PATH N says whether that is N.
+# how many requests reached PATH, counted PATH N says whether that is N. sync_account
+# EMAIL PASSWORD makes an account that syncs as mid-e2e and sets its `cookie`.
 start_fake_cloud() {
   home=$(mktemp -d)
   "$1" "$home/base_url" >"$home/runner.log" 2>&1 &
@@ -14,3 +15,9 @@ start_fake_cloud() {
 ctl() { curl -sf -X "$1" "$base$2" ${3:+--data-binary "$3"}; }
 count() { ctl GET "control/requests?path=$1" | sed -n 's/^{"count":\([0-9]*\).*/\1/p'; }
 counted() { [ "$(count "$1")" = "$2" ]; }
+sync_account() {
+  cookie=$(ctl POST "control/account?email=$1&password=$2&mid=mid-e2e" | sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
+  [ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
+  curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
+    >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+}

@@ -36,11 +36,7 @@ start_keyring "$cloud_home/keyring" || exit 1
 email=ann@example.com
 password=secret1
 
-cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
-  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
-[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
-curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
-  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+sync_account "$email" "$password"
 
 # The other device: one line with its id and time, as both devices then hold it.
 other=$cloud_home/other

@@ -33,11 +33,7 @@ email=ann@example.com
 password=secret1
 typed=typedbeforesignout
 
-cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
-  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
-[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
-curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
-  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+sync_account "$email" "$password"
 
 home=$cloud_home/app
 mkdir -p "$home/Documents"

@@ -5,6 +5,7 @@
 
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/staged_page.h"
+#include "services/calendar/synced_base.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "services/calendar/usermodel/record_clock.h"
 #include "utils/date_util/date_time_util.h"
@@ -264,19 +265,7 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
 }
 
 void CalendarDataService::keepSynced(const ItemTable* stored, ItemTable& item) {
-  if (!item.it_mtime.value_or(false)) {
-    item.it_synced.reset();  // what it holds is what the service holds
-  } else if (!item.it_synced) {
-    // The first edit since the last sync, by a writer that did not say what it was made
-    // from: the stored copy, when the edit is a copy of it (the same server time; a
-    // download taken in since is not what it was made from), or nothing for a record new
-    // here. An edit on top of an unsent one carries the base along with the copy.
-    if (stored == nullptr) {
-      item.it_synced = std::string();
-    } else if (stored != &item && !stored->it_mtime.value_or(false) && stored->it_stime == item.it_stime) {
-      item.it_synced = stored->it_content.value_or("");
-    }
-  }
+  keepSyncedBase(stored, item, &ItemTable::it_mtime, &ItemTable::it_synced, &ItemTable::it_stime, &ItemTable::it_content);
 }
 
 void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {

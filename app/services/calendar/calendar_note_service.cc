@@ -5,6 +5,7 @@
 
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/staged_page.h"
+#include "services/calendar/synced_base.h"
 #include "services/calendar/usermodel/json_fields.h"
 #include "utils/logger.h"
 #include "utils/string_util.h"
@@ -159,19 +160,7 @@ void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOpti
 }
 
 void CalendarNoteService::keepSynced(const NoteTable* stored, NoteTable& note) {
-  if (!note.nt_mtime.value_or(false)) {
-    note.nt_synced.reset();  // what it holds is what the service holds
-  } else if (!note.nt_synced) {
-    // The first edit since the last sync, by a writer that did not say what it was made
-    // from: the stored copy, when the edit is a copy of it (the same server time; a
-    // download taken in since is not what it was made from), or nothing for a record new
-    // here. An edit on top of an unsent one carries the base along with the copy.
-    if (stored == nullptr) {
-      note.nt_synced = std::string();
-    } else if (stored != &note && !stored->nt_mtime.value_or(false) && stored->nt_stime == note.nt_stime) {
-      note.nt_synced = stored->nt_content.value_or("");
-    }
-  }
+  keepSyncedBase(stored, note, &NoteTable::nt_mtime, &NoteTable::nt_synced, &NoteTable::nt_stime, &NoteTable::nt_content);
 }
 
 void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A note deleted on another device while it is open and typed into here, end to end
+# against the standalone fake cloud on a fixed day (faketime, 10 March 2026, Shanghai
+# time): the program has the note "Groceries" open from the notes tab and types into it;
+# the other device (sync_device) deletes the note and uploads, and the cloud's push brings
+# the deletion in, which empties the notes grid behind the open editor. Closing the editor
+# keeps the note for the typed text: the grid shows its card again, and after the sync the
+# save asks for, the other device holds the note alive with the text. Screenshots of the
+# editor over the emptied grid and of the grid after the close. Needs an X display and a
+# session bus.
+set -uo pipefail
+program=$1
+runner=$2
+seed=$3
+device=$4
+shots=$5
+faketime_lib=$6
+click_pause=0 shot_pause=0
+fail=0
+die() { echo "FAIL: $*"; fail=1; }
+# Each step needs the one before it: after a failure the logs, and the end.
+stop() {
+  echo "--- app log"; grep -E 'route|sync|note|dialog|WARN|CRIT' "$log" | tail -n 40
+  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
+  echo "--- other device"; cat "$other/err" "$other/out" 2>/dev/null | tail -n 20
+  exit 1
+}
+source "$(dirname "$0")/flow_lib.sh"
+source "$(dirname "$0")/fake_cloud_env.sh"
+start_fake_cloud "$runner"
+cloud_home=$home
+trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
+export TZ=Asia/Shanghai
+start_keyring "$cloud_home/keyring" || exit 1
+email=ann@example.com
+password=secret1
+
+cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
+  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
+[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
+curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
+  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+
+# The other device makes the note (its id is its title) with one line, and uploads it.
+other=$cloud_home/other
+mkdir -p "$other/Documents"
+other_device() {
+  MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
+    "$device" "$other/Documents" mid-e2e "$cookie" "$@" >"$other/out" 2>"$other/err"
+}
+note=Groceries
+other_device note "$note" '[id:0310090000001][tsp:1773104400]milk' sync ||
+  { echo "FAIL: the other device's first sync"; exit 1; }
+
+home=$cloud_home/app
+mkdir -p "$home/Documents"
+"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
+log=$home/app.log
+start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
+  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
+await 'connectStatus = connected' || stop
+await 'cloud sync button at' || stop
+# A sync by the cloud button brings the note in.
+sync_ended() { grep -oE 'cloud sync button: [a-z]+' "$log" | tail -n1 | grep -q 'idle$'; }
+m=$(mark)
+click_place 'cloud sync button'
+logged_since "$m" 'cloud sync button: syncing' || { die "no sync"; stop; }
+eventually sync_ended || { die "the first sync never ended"; stop; }
+read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
+cx=$((w / 2)); cy=$((h / 2))
+
+m=$(mark)
+click 30 155   # the side bar's notes tab
+logged_since "$m" 'tab 1' || { die "the notes tab did not open"; stop; }
+await 'notes tab shows 1 cards$' || { die "the note never reached the program"; stop; }
+card() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
+read -r _ _ _ x y _ _ _ _ <<<"$(card)"
+m=$(mark)
+click "$x" "$y"
+logged_since "$m" "note $note loaded" || { die "the note did not open"; stop; }
+dialog_drawn "$m" common || stop
+click "$cx" $((cy - 40))   # the body, below its one line: the caret at the end
+xdotool key End
+# Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
+xdotool type --delay 40 "butter"
+sleep 0.4
+
+# The other device deletes the note; the push brings the deletion in while the editor is open.
+m=$(mark)
+other_device delete-note "$note" sync || { die "the other device's deletion did not go up"; stop; }
+[ "$(ctl POST control/ws/send '{"note":"1999999997"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
+logged_since "$m" 'notes tab shows 0 cards$' || { die "the deletion did not reach the program"; stop; }
+shot deleted_open_note_editor
+
+m=$(mark)
+click 80 $((cy + 200))   # outside the editor: it closes and saves
+logged_since "$m" 'dialog [0-9]* closed: common' || { die "the editor did not close"; stop; }
+logged_since "$m" 'notes tab shows 1 cards$' || die "the typed note is not in the notes grid"
+shot deleted_open_note_grid
+
+# The save asks for a sync; the other device then finds the note alive with the text.
+has_text() { other_device sync show && grep -qE "^note $note 1 .*butter" "$other/out"; }
+eventually has_text || die "the typed note did not reach the other device: $(cat "$other/out")"
+finish "a note deleted elsewhere while typed into"

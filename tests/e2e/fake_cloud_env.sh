@@ -21,3 +21,12 @@ sync_account() {
   curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
     >/dev/null || { echo "FAIL: no sync account"; exit 1; }
 }
+# The flows with a program on the fake cloud: the runner started, `cloud_home` its folder
+# (removed at the end, when the program and the runner are ended) and an unlocked keyring
+# there, so a sign-in stores its cookie without a prompt.
+start_cloud_and_keyring() {  # runner
+  start_fake_cloud "$1"
+  cloud_home=$home
+  trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
+  start_keyring "$cloud_home/keyring" || exit 1
+}

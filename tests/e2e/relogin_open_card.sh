@@ -23,12 +23,8 @@ stop() {
 }
 source "$(dirname "$0")/flow_lib.sh"
 source "$(dirname "$0")/fake_cloud_env.sh"
-start_fake_cloud "$runner"
-cloud_home=$home
-trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
 export TZ=Asia/Shanghai
-# A keyring of its own, unlocked: the sign-in stores its cookie there without a prompt.
-start_keyring "$cloud_home/keyring" || exit 1
+start_cloud_and_keyring "$runner"
 email=ann@example.com
 password=secret1
 typed=typedbeforesignout

@@ -27,19 +27,12 @@ stop() {
 }
 source "$(dirname "$0")/flow_lib.sh"
 source "$(dirname "$0")/fake_cloud_env.sh"
-start_fake_cloud "$runner"
-cloud_home=$home
-trap 'kill "$pid" 2>/dev/null; kill "$runner_pid" 2>/dev/null; wait "$runner_pid" 2>/dev/null; rm -rf "$cloud_home"' EXIT
 export TZ=Asia/Shanghai
-start_keyring "$cloud_home/keyring" || exit 1
+start_cloud_and_keyring "$runner"
 email=ann@example.com
 password=secret1
 
-cookie=$(ctl POST "control/account?email=$email&password=$password&mid=mid-e2e" |
-  sed -n 's/.*"cookie":"\([^"]*\)".*/\1/p')
-[ -n "$cookie" ] || { echo "FAIL: no account"; exit 1; }
-curl -sf -X POST -G "${base}control/sync/account" --data-urlencode "cookie=$cookie" --data-urlencode "mid=mid-e2e" \
-  >/dev/null || { echo "FAIL: no sync account"; exit 1; }
+sync_account "$email" "$password"
 
 # The other device, its clock at the given minute of the morning so each of its versions
 # has a time of its own; its lines carry ids and times as its editor writes them.

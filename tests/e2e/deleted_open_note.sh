@@ -8,39 +8,10 @@
 # save asks for, the other device holds the note alive with the text. Screenshots of the
 # editor over the emptied grid and of the grid after the close. Needs an X display and a
 # session bus.
-set -uo pipefail
-program=$1
-runner=$2
-seed=$3
-device=$4
-shots=$5
-faketime_lib=$6
-click_pause=0 shot_pause=0
-fail=0
-die() { echo "FAIL: $*"; fail=1; }
-# Each step needs the one before it: after a failure the logs, and the end.
-stop() {
-  echo "--- app log"; grep -E 'route|sync|note|dialog|WARN|CRIT' "$log" | tail -n 40
-  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
-  echo "--- other device"; cat "$other/err" "$other/out" 2>/dev/null | tail -n 20
-  exit 1
-}
-source "$(dirname "$0")/flow_lib.sh"
-source "$(dirname "$0")/fake_cloud_env.sh"
-export TZ=Asia/Shanghai
-start_cloud_and_keyring "$runner"
-email=ann@example.com
-password=secret1
-
-sync_account "$email" "$password"
+app_lines='route|sync|note|dialog|WARN|CRIT'
+source "$(dirname "$0")/other_device_flow.sh"
 
 # The other device makes the note (its id is its title) with one line, and uploads it.
-other=$cloud_home/other
-mkdir -p "$other/Documents"
-other_device() {
-  MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
-    "$device" "$other/Documents" mid-e2e "$cookie" "$@" >"$other/out" 2>"$other/err"
-}
 note=Groceries
 other_device note "$note" '[id:0310090000001][tsp:1773104400]milk' sync ||
   { echo "FAIL: the other device's first sync"; exit 1; }

@@ -9,39 +9,10 @@
 # behind, edits one line and deletes the other while the program only looks at the open
 # day: neither is undone. Screenshots of the card after each merge. Needs an X display and
 # a session bus.
-set -uo pipefail
-program=$1
-runner=$2
-seed=$3
-device=$4
-shots=$5
-faketime_lib=$6
-click_pause=0 shot_pause=0
-fail=0
-die() { echo "FAIL: $*"; fail=1; }
-# Each step needs the one before it: after a failure the logs, and the end.
-stop() {
-  echo "--- app log"; grep -E 'route|sync|dialog|WARN|CRIT' "$log" | tail -n 40
-  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
-  echo "--- other device"; cat "$other/err" "$other/out" 2>/dev/null | tail -n 20
-  exit 1
-}
-source "$(dirname "$0")/flow_lib.sh"
-source "$(dirname "$0")/fake_cloud_env.sh"
-export TZ=Asia/Shanghai
-start_cloud_and_keyring "$runner"
-email=ann@example.com
-password=secret1
-
-sync_account "$email" "$password"
+app_lines='route|sync|dialog|WARN|CRIT'
+source "$(dirname "$0")/other_device_flow.sh"
 
 # The other device: one line with its id and time, as both devices then hold it.
-other=$cloud_home/other
-mkdir -p "$other/Documents"
-other_device() {
-  MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
-    "$device" "$other/Documents" mid-e2e "$cookie" "$@" >"$other/out" 2>"$other/err"
-}
 line='[id:0310090000001][tsp:1773104400]'
 other_device day 2026-03-10 "${line}Buy milk" sync || { echo "FAIL: the other device's first sync"; exit 1; }
 

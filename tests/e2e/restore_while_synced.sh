@@ -8,36 +8,11 @@
 # device's edit. The restore's removals stay removed and the other device's new line is
 # kept, in the program and on the other device: both hold "alpha / delta". Screenshots of
 # the history and of the merged card. Needs an X display and a session bus.
-set -uo pipefail
-program=$1
-runner=$2
-seed=$3
-device=$4
-shots=$5
-faketime_lib=$6
-click_pause=0 shot_pause=0
-fail=0
-die() { echo "FAIL: $*"; fail=1; }
-# Each step needs the one before it: after a failure the logs, and the end.
-stop() {
-  echo "--- app log"; grep -E 'route|sync|dialog|history|WARN|CRIT' "$log" | tail -n 40
-  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
-  echo "--- other device"; cat "$other/err" "$other/out" 2>/dev/null | tail -n 20
-  exit 1
-}
-source "$(dirname "$0")/flow_lib.sh"
-source "$(dirname "$0")/fake_cloud_env.sh"
-export TZ=Asia/Shanghai
-start_cloud_and_keyring "$runner"
-email=ann@example.com
-password=secret1
-
-sync_account "$email" "$password"
+app_lines='route|sync|dialog|history|WARN|CRIT'
+source "$(dirname "$0")/other_device_flow.sh"
 
 # The other device, its clock at the given minute of the morning so each of its versions
 # has a time of its own; its lines carry ids and times as its editor writes them.
-other=$cloud_home/other
-mkdir -p "$other/Documents"
 other_device() {  # minute step...
   local minute=$1
   shift

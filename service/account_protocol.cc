@@ -105,6 +105,14 @@ constexpr AttemptLimiter::Policy kAccountPolicy{5, 1, AccountProtocol::kMaxSignI
 // What a code's tries and a pending code are known by.
 std::string codeKey(const char* purpose, const std::string& email) { return std::string(purpose) + "\n" + folded(email); }
 
+// A device token as the service makes them: 128 random bits in lower-case hex.
+constexpr std::size_t kDeviceTokenBytes = 16;
+
+bool wellFormedDeviceToken(const std::string& token) {
+  return token.size() == kDeviceTokenBytes * 2 &&
+         std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 AccountProtocol::AccountProtocol(ServiceStore& store, Options options)
@@ -321,7 +329,11 @@ Reply AccountProtocol::reset(const Json& body) {
       return Reply::failure(errorid::kWrongCode, "wrong code");
     }
     // A reset is what an owner does who fears someone else knows the password: every
-    // device signed in with the old one is signed out.
+    // device signed in with the old one is signed out. Its device tokens stay: a token
+    // signs nobody in and opens nothing, it only lets its device's own tries wait behind
+    // nobody else's, and that device must still give the new password (a token in a
+    // stranger's hands backs off on its own tries like any client). Dropping them would
+    // hand the owner's devices back to the queue of the guesser the reset is against.
     if (!store_.setPasswordHash(account->mid, *hash) || !store_.dropSessionsOf(account->mid, "", endedKeys) ||
         !transaction.commit()) {
       return storeFailed();
@@ -333,6 +345,12 @@ Reply AccountProtocol::reset(const Json& body) {
   return Reply::envelope(Json::object());
 }
 
+AccountProtocol::SignInBucket AccountProtocol::signInBucket(const Json& body, const std::string& mid) {
+  const std::string token = text(body, "device_token");
+  if (!wellFormedDeviceToken(token) || !store_.isDeviceToken(token, mid)) return {mid, {}};
+  return {mid + "\n" + PasswordHash::digest(token), token};
+}
+
 Reply AccountProtocol::login(const Request& r) {
   const Json body = r.json();
   if (auto bad = needTexts(body, {"username", "password"})) return *bad;
@@ -341,29 +359,38 @@ Reply AccountProtocol::login(const Request& r) {
   if (!validEmail(email)) return badRequest("\"username\" is not an e-mail address");
   const std::string password = text(body, "password");
   std::optional<ServiceStore::AccountRow> account;
+  SignInBucket bucket;
   {
     std::lock_guard lock(store_.mutex());
     account = store_.accountByEmail(email);
+    if (account) bucket = signInBucket(body, account->mid);
   }
   // An unknown address costs no hash and counts nothing: the code routes tell anyone
   // which addresses are registered, so a slow answer would hide nothing.
   if (!account || !validPassword(password)) return Reply::failure(errorid::kWrongPassword, "wrong address or password");
-  if (accountTries_.begin(account->mid, options_.now()) > 0) return tooManyTries();
+  if (accountTries_.begin(bucket.key, options_.now()) > 0) return tooManyTries();
   // The slow check runs outside the lock.
   if (!slowVerify(account->passwordHash, password)) {
     return Reply::failure(errorid::kWrongPassword, "wrong address or password");
   }
-  accountTries_.succeeded(account->mid);
+  // Only the bucket tried is forgiven: a device's success through its token says nothing
+  // of the guesses counted against the account, which keep their wait.
+  accountTries_.succeeded(bucket.key);
   if (options_.verified) options_.verified();
   return signedIn(*account,
                   ServiceStore::DeviceInfo{deviceText(text(body, "pcname")), deviceText(text(body, "osversion")),
                                            deviceText(r.peer)},
-                  account->passwordHash);
+                  account->passwordHash, bucket.deviceToken);
 }
 
 Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device,
-                                const std::optional<std::string>& verifiedHash) {
+                                const std::optional<std::string>& verifiedHash,
+                                const std::optional<std::string>& deviceToken) {
   const std::string cookie = options_.makeCookie(account.mid);
+  // The device's own token again, or a new one for a device that had none.
+  const std::optional<std::string> token =
+      !deviceToken ? std::nullopt
+                   : std::optional(deviceToken->empty() ? PasswordHash::randomHex(kDeviceTokenBytes) : *deviceToken);
   {
     std::lock_guard lock(store_.mutex());
     ServiceStore::Transaction transaction(store_);
@@ -376,19 +403,24 @@ Reply AccountProtocol::signedIn(const ServiceStore::AccountRow& account, const S
         return Reply::failure(errorid::kWrongPassword, "wrong address or password");
       }
     }
-    if (!store_.addSession(cookie, account.mid, device) || !transaction.commit()) return storeFailed();
+    if (!store_.addSession(cookie, account.mid, device) || (token && !store_.keepDeviceToken(*token, account.mid)) ||
+        !transaction.commit()) {
+      return storeFailed();
+    }
   }
-  return Reply::envelope({{"u_mid", account.mid},
-                          {"u_name", account.email},
-                          {"u_fullname", account.email},
-                          {"u_nickname", account.nickname},
-                          {"u_type", 1},
-                          {"u_avatar", ""},
-                          {"cookie", base64(cookie)},
-                          {"notification_host", options_.notificationHost()},
-                          {"group_id", ""},
-                          {"group_admin", false},
-                          {"user_type", ""}});
+  Json answer = {{"u_mid", account.mid},
+                 {"u_name", account.email},
+                 {"u_fullname", account.email},
+                 {"u_nickname", account.nickname},
+                 {"u_type", 1},
+                 {"u_avatar", ""},
+                 {"cookie", base64(cookie)},
+                 {"notification_host", options_.notificationHost()},
+                 {"group_id", ""},
+                 {"group_admin", false},
+                 {"user_type", ""}};
+  if (token) answer["device_token"] = *token;
+  return Reply::envelope(answer);
 }
 
 Reply AccountProtocol::changePassword(const Request& r) {
@@ -577,7 +609,7 @@ bool AccountProtocol::hashes(const Request& r) {
   std::lock_guard lock(store_.mutex());
   if (login) {
     const auto account = store_.accountByEmail(email);
-    return account && accountTries_.wait(account->mid, now) == 0;
+    return account && accountTries_.wait(signInBucket(body, account->mid).key, now) == 0;
   }
   // The code is tried here, its try spent, so a burst of wrong codes is refused at once
   // instead of queueing for the hash threads; handle() then answers by this outcome.

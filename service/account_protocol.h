@@ -5,7 +5,9 @@
 // at most once a minute and a few an hour per address, and codes for unregistered
 // addresses are rationed overall), password sign-in that opens a session (a random
 // cookie; the sign-out ends it) and backs off per account after failures, for a minute
-// at most, the user and account information of a session, the nickname and password
+// at most, and hands the device a device token: a later sign-in that brings a live token
+// of its account backs off on that token's failures alone, so no one else's wrong
+// guesses make a device that signed in before wait. The user and account information of a session, the nickname and password
 // changes (a password change or reset ends the account's other sessions), the devices
 // signed in and their sign-off, and the contact record. Passwords are kept only as salted slow hashes and
 // have at least kMinPassword characters. Addresses are compared without regard to letter
@@ -121,8 +123,21 @@ class AccountProtocol final {
   Reply login(const Request& r);
   // Opens a session; when `verifiedHash` is given, only if the account's password hash is
   // still that one when the session is stored (a reset or a change in between wins).
+  // With `deviceToken` (a password sign-in) the reply carries a device token: that one
+  // when not empty (a live token of the account the request brought, marked used), a new
+  // one otherwise.
   Reply signedIn(const ServiceStore::AccountRow& account, const ServiceStore::DeviceInfo& device,
-                 const std::optional<std::string>& verifiedHash);
+                 const std::optional<std::string>& verifiedHash,
+                 const std::optional<std::string>& deviceToken = std::nullopt);
+  // Which back-off a password sign-in of the account counts in: the account's own, or,
+  // for a body whose "device_token" is a live token of that account, the token's (and
+  // the token). Anything else a body names (another account's token, an unknown or
+  // malformed one) counts with the account. Store lock held.
+  struct SignInBucket {
+    std::string key;
+    std::string deviceToken;  // empty: none
+  };
+  SignInBucket signInBucket(const Json& body, const std::string& mid);
   enum class CodeTry { wrong, tooMany, matched };
   // What refuses a registration (`reset` false) or a reset before its code is tried.
   // Store lock held.
@@ -144,7 +159,7 @@ class AccountProtocol final {
 
   ServiceStore& store_;
   Options options_;
-  AttemptLimiter accountTries_;  // by account id
+  AttemptLimiter accountTries_;  // by account id, or account id and device token digest
   TryBudget codeTries_;          // by purpose and address
   TryBudget newAddressCodes_;    // one key: every address with no account
   struct SentCode {

@@ -34,6 +34,7 @@ CREATE TABLE IF NOT EXISTS versions(
 CREATE INDEX IF NOT EXISTS versions_by_key ON versions(mid, kind, key, seq);
 CREATE TABLE IF NOT EXISTS configs(mid TEXT NOT NULL, key TEXT NOT NULL, time INTEGER NOT NULL,
   value TEXT NOT NULL, PRIMARY KEY(mid, key));
+CREATE TABLE IF NOT EXISTS device_tokens(digest TEXT PRIMARY KEY, mid TEXT NOT NULL, used INTEGER NOT NULL);
 )sql";
 
 // Made after the layout is up to date (an older database gains its columns first).
@@ -41,6 +42,7 @@ constexpr const char* kIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS accounts_by_email ON accounts(email COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(mid);
 CREATE INDEX IF NOT EXISTS code_sends_by_address ON code_sends(purpose, email, time);
+CREATE INDEX IF NOT EXISTS device_tokens_by_account ON device_tokens(mid, used);
 )sql";
 
 std::string sha256(const std::string& text) {
@@ -361,6 +363,29 @@ std::vector<ServiceStore::SessionRow> ServiceStore::sessions(const std::string& 
   s.bind(1, mid).bind(2, now_() - kSessionIdle);
   while (s.step() == SQLITE_ROW) out.push_back(SessionRow{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
   return out;
+}
+
+bool ServiceStore::isDeviceToken(const std::string& token, const std::string& mid) {
+  Statement s(db_, "SELECT 1 FROM device_tokens WHERE digest = ? AND mid = ?");
+  return s.bind(1, sha256(token)).bind(2, mid).step() == SQLITE_ROW;
+}
+
+bool ServiceStore::keepDeviceToken(const std::string& token, const std::string& mid) {
+  // A digest of another account's is left as it is (128 random bits never collide; a
+  // caller's mistake must not move a device to another account).
+  return Statement(db_,
+                   "INSERT INTO device_tokens(digest, mid, used) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(digest) DO UPDATE SET used = ?3 WHERE mid = ?2")
+             .bind(1, sha256(token))
+             .bind(2, mid)
+             .bind(3, now_())
+             .run() &&
+         Statement(db_,
+                   "DELETE FROM device_tokens WHERE mid = ?1 AND digest NOT IN "
+                   "(SELECT digest FROM device_tokens WHERE mid = ?1 ORDER BY used DESC, rowid DESC LIMIT ?2)")
+             .bind(1, mid)
+             .bind(2, kMaxDeviceTokens)
+             .run();
 }
 
 bool ServiceStore::putCode(const std::string& purpose, const std::string& email, const std::string& code,

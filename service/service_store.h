@@ -1,7 +1,7 @@
 // The service's storage: one SQLite database (WAL, full sync) holding accounts, sessions,
-// codes, the last versions of every record, the sub-accounts and the configuration values.
-// Session cookies and mailed codes are kept only as SHA-256 hashes: a copy of the file
-// signs nobody in. Addresses are compared without regard to ASCII letter case. A write is durable
+// codes, device tokens, the last versions of every record, the sub-accounts and the
+// configuration values. Session cookies, mailed codes and device tokens are kept only as
+// SHA-256 hashes: a copy of the file signs nobody in and passes no back-off. Addresses are compared without regard to ASCII letter case. A write is durable
 // when its transaction's commit() returned true: the service answers only after that,
 // so a killed process never loses a write it acknowledged. ":memory:" opens a private
 // database (the test fakes). Not thread-safe: callers hold mutex() around every use.
@@ -83,6 +83,8 @@ class ServiceStore final {
   static constexpr std::int64_t kMaxVersions = 20;
   // A session unused this long (seconds) is over.
   static constexpr std::int64_t kSessionIdle = 30 * 24 * 3600;
+  // Device tokens kept per account: the most recently used this many.
+  static constexpr std::int64_t kMaxDeviceTokens = 20;
 
   // Opens (creating when missing) the database at `path`; nullptr with `error` set when it
   // cannot be opened or its schema cannot be made. A database of an older layout (clear
@@ -134,6 +136,13 @@ class ServiceStore final {
   // Ends the account's session with this public id; its key, or nothing when there is none.
   [[nodiscard]] std::optional<std::string> dropSessionById(const std::string& mid, const std::string& publicId);
   [[nodiscard]] std::vector<SessionRow> sessions(const std::string& mid);
+
+  // Device tokens: what a device that signed in with the password was given, to tell it
+  // from others at its next sign-in. isDeviceToken says whether `token` is one of the
+  // account's; keepDeviceToken stores it for the account (or marks it used now), and
+  // lets go of the account's least recently used past kMaxDeviceTokens.
+  [[nodiscard]] bool isDeviceToken(const std::string& token, const std::string& mid);
+  bool keepDeviceToken(const std::string& token, const std::string& mid);
 
   // Codes sent by mail for a purpose ("regist", "reset") and address. putCode replaces the
   // address's code for that purpose (and deletes every expired code); checkCode consumes

@@ -43,6 +43,26 @@ class AccountLimitsTest : public ServiceFixture {
   Json login(const std::string& email, const std::string& password, const std::string& peer = "127.0.0.1") {
     return call("POST", "api/email/app/login", Json{{"username", email}, {"password", password}}.dump(), "", peer);
   }
+  // A sign-in that brings a device token (none when empty).
+  Json loginWith(const std::string& email, const std::string& password, const std::string& token) {
+    Json body{{"username", email}, {"password", password}};
+    if (!token.empty()) body["device_token"] = token;
+    return call("POST", "api/email/app/login", body.dump());
+  }
+  static std::string tokenOf(const Json& reply) {
+    const Json& data = reply["vdata"];
+    return data.contains("device_token") && data["device_token"].is_string() ? data["device_token"].get<std::string>()
+                                                                            : "";
+  }
+  // Wrong passwords for Ann's address as a guesser sends them: each the moment the last
+  // wait is over, until the account waits the longest after each.
+  void runTheAccountToItsLongestWait() {
+    for (int i = 0; i < 25; ++i) {
+      ASSERT_EQ(login("ann@example.com", "guess-" + std::to_string(i))["errorid"], errorid::kWrongPassword) << i;
+      now_ += AccountProtocol::kMaxSignInWait;
+    }
+    now_ -= AccountProtocol::kMaxSignInWait;
+  }
   // The cookie header a successful sign-in reply carries.
   static std::string cookieOf(const Json& reply) {
     gsize size = 0;
@@ -188,6 +208,81 @@ TEST_F(AccountLimitsTest, OthersWrongSignInsCostTheOwnerAMinuteAtMost) {
   chinese.headers["language"] = "zh_CN";
   EXPECT_EQ(Json::parse(service_->handle(chinese).body)["errordesc"], "失败次数过多，请稍后再试");
   EXPECT_EQ(login(std::string(61'000, 'a'), "guess")["errorid"], errorid::kBadRequest);
+}
+
+// A device that signed in with the password before brings its device token: a guesser who
+// runs the account's back-off to a minute and takes every slot the moment it opens costs
+// that device no wait at all, while a device without the token still waits its minute.
+// The device keeps its one token, through a password reset too.
+TEST_F(AccountLimitsTest, ADeviceThatSignedInBeforeIsNotKeptOutByOthersGuesses) {
+  const Json first = login("ann@example.com", kPassword);
+  ASSERT_EQ(first["result"], 1);
+  const std::string token = tokenOf(first);
+  ASSERT_EQ(token.size(), 32u) << first.dump();
+  EXPECT_NE(tokenOf(login("ann@example.com", kPassword)), token) << "another device, another token";
+
+  runTheAccountToItsLongestWait();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    now_ += AccountProtocol::kMaxSignInWait;
+    // The guesser is first in every slot.
+    ASSERT_EQ(login("ann@example.com", "guess-again")["errorid"], errorid::kWrongPassword);
+    const Json device = loginWith("ann@example.com", kPassword, token);
+    EXPECT_EQ(device["result"], 1) << device.dump();
+    EXPECT_EQ(tokenOf(device), token) << "the device keeps its token";
+    // A device without one waits behind the guesser: the bound holds.
+    EXPECT_EQ(login("ann@example.com", kPassword)["errorid"], errorid::kTooManyTries);
+    now_ += AccountProtocol::kMaxSignInWait - 1;
+    EXPECT_EQ(login("ann@example.com", kPassword)["errorid"], errorid::kTooManyTries);
+    now_ -= AccountProtocol::kMaxSignInWait - 1;
+  }
+  // Within the minute, and whenever it comes first, a device without the token gets in.
+  now_ += AccountProtocol::kMaxSignInWait;
+  EXPECT_EQ(login("ann@example.com", kPassword)["result"], 1);
+
+  now_ += AccountProtocol::kCodeInterval;
+  ASSERT_EQ(call("GET", "api/email/app/retrievepwd/code?email=ann@example.com")["result"], 1);
+  ASSERT_EQ(resetWith(lastCode_, "New-pw-5678")["result"], 1);
+  EXPECT_EQ(loginWith("ann@example.com", kPassword, token)["errorid"], errorid::kWrongPassword)
+      << "a token is no password";
+  EXPECT_EQ(tokenOf(loginWith("ann@example.com", "New-pw-5678", token)), token);
+}
+
+// What is not a live token of the account counts with the account, as without one; the
+// token's own wrong passwords back off on the token (five free, then a wait), so a token
+// in a stranger's hands is no way around the back-off.
+TEST_F(AccountLimitsTest, OnlyALiveTokenOfTheAccountHasItsOwnBackOff) {
+  ASSERT_TRUE(service_->accounts().addAccount("bob@example.com", "Bob-pw-12345"));
+  const std::string anns = tokenOf(login("ann@example.com", kPassword));
+  const std::string bobs = tokenOf(login("bob@example.com", "Bob-pw-12345"));
+  ASSERT_FALSE(anns.empty());
+  ASSERT_FALSE(bobs.empty());
+  struct Case {
+    const char* name;
+    std::string token;  // the wrong guesses bring it
+    bool accountWaits;  // whether they made the account wait (else only the token)
+  };
+  const Case cases[] = {
+      {"another account's token", bobs, true},
+      {"a made-up token", "0123456789abcdef0123456789abcdef", true},
+      {"a token of another form", "not a token", true},
+      {"the device's own token", anns, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    now_ += 24 * 3600;  // every failure before is forgotten
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(loginWith("ann@example.com", "guess-" + std::to_string(i), c.token)["errorid"],
+                errorid::kWrongPassword);
+    }
+    EXPECT_EQ(loginWith("ann@example.com", kPassword, c.token)["errorid"], errorid::kTooManyTries);
+    const Json device = loginWith("ann@example.com", kPassword, anns);
+    EXPECT_EQ(device["errorid"] == errorid::kTooManyTries, !c.accountWaits) << device.dump();
+    const Json fresh = login("ann@example.com", kPassword);
+    EXPECT_EQ(fresh["errorid"] == errorid::kTooManyTries, c.accountWaits) << fresh.dump();
+    if (c.accountWaits) EXPECT_EQ(tokenOf(device), anns) << "the device's own token comes back, not the one guessed with";
+  }
+  EXPECT_EQ(tokenOf(loginWith("bob@example.com", "Bob-pw-12345", bobs)), bobs) << "Bob's token was never moved";
 }
 
 // A sign-in whose password was checked just before a reset or a change committed must not
@@ -385,11 +480,12 @@ TEST(ServiceStoreSecrets, CookiesAndCodesAreStoredHashedAndOldOnesMigrated) {
   EXPECT_EQ(store->checkCode("reset", "old@example.com", "424242", 1'700'000'000), ServiceStore::CodeCheck::accepted);
   ASSERT_TRUE(store->addSession("sid=new-cookie-88", "mid-1"));
   ASSERT_TRUE(store->putCode("regist", "neo@example.com", "737373", 9'999'999'999));
+  ASSERT_TRUE(store->keepDeviceToken("5eed5eed5eed5eed5eed5eed5eed5eed", "mid-1"));
   store.reset();
   for (const char* suffix : {"", "-wal"}) {
     std::ifstream in(path + suffix, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (const char* secret : {"old-cookie-77", "new-cookie-88", "424242", "737373"}) {
+    for (const char* secret : {"old-cookie-77", "new-cookie-88", "424242", "737373", "5eed5eed5eed"}) {
       EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << path << suffix;
     }
   }
@@ -399,6 +495,30 @@ TEST(ServiceStoreSecrets, CookiesAndCodesAreStoredHashedAndOldOnesMigrated) {
   EXPECT_EQ(store->sessionAccount("sid=old-cookie-77"), "mid-1");
   EXPECT_EQ(store->sessionAccount("sid=new-cookie-88"), "mid-1");
   EXPECT_EQ(store->checkCode("regist", "neo@example.com", "737373", 1'700'000'000), ServiceStore::CodeCheck::accepted);
+  EXPECT_TRUE(store->isDeviceToken("5eed5eed5eed5eed5eed5eed5eed5eed", "mid-1"));
+  EXPECT_FALSE(store->isDeviceToken("5eed5eed5eed5eed5eed5eed5eed5eed", "mid-2"));
+}
+
+// An account keeps the device tokens of its most recently used devices: a token used
+// again stays, the least recently used past the cap is let go.
+TEST(ServiceStoreDeviceTokens, AnAccountKeepsItsMostRecentlyUsedTokens) {
+  std::string error;
+  auto store = ServiceStore::open(":memory:", error);
+  ASSERT_TRUE(store) << error;
+  std::int64_t now = 1'700'000'000;
+  store->setClock([&now] { return now; });
+  const auto token = [](int i) { return "token-" + std::to_string(i); };
+  for (int i = 0; i < ServiceStore::kMaxDeviceTokens; ++i, ++now) ASSERT_TRUE(store->keepDeviceToken(token(i), "mid-1"));
+  ASSERT_TRUE(store->keepDeviceToken("bob-token", "mid-2"));
+  ASSERT_TRUE(store->keepDeviceToken(token(0), "mid-1"));  // the first device signs in again
+  ++now;
+  ASSERT_TRUE(store->keepDeviceToken(token(100), "mid-1"));
+  EXPECT_TRUE(store->isDeviceToken(token(0), "mid-1"));
+  EXPECT_FALSE(store->isDeviceToken(token(1), "mid-1")) << "the least recently used went";
+  for (int i = 2; i < ServiceStore::kMaxDeviceTokens; ++i) EXPECT_TRUE(store->isDeviceToken(token(i), "mid-1")) << i;
+  EXPECT_TRUE(store->isDeviceToken(token(100), "mid-1"));
+  EXPECT_TRUE(store->isDeviceToken("bob-token", "mid-2")) << "another account's are not counted";
+  EXPECT_FALSE(store->isDeviceToken("bob-token", "mid-1"));
 }
 
 // Codes asked for made-up addresses do not pile up in the file: a new code takes the

@@ -211,6 +211,51 @@ int signInStatus(int port) {
   return status;
 }
 
+// A sign-in over a raw connection with this body: the answer's body (the server ends the
+// connection after it), read on the test's main loop.
+Json signInAnswer(int port, const Json& body) {
+  const std::string text = body.dump();
+  const int fd = rawClient(port, "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text);
+  std::string received;
+  (void)test::pumpUntil([&] {
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    return n == 0;
+  });
+  ::close(fd);
+  const auto head = received.find("\r\n\r\n");
+  return Json::parse(head == std::string::npos ? std::string() : received.substr(head + 4), nullptr, false);
+}
+
+// Over HTTP as the program speaks it: the device token of a first sign-in lets that device
+// in at once while a guesser keeps the account at its longest wait; without it the
+// device waits.
+TEST_F(ServiceServerLimits, ADeviceTokenPassesAGuessersBackOff) {
+  ASSERT_TRUE(service_->accounts().addAccount("ann@example.com", "Ann-pw-12345"));
+  ServiceServer server(*service_);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const int port = portOf(server);
+  const Json first = signInAnswer(port, {{"username", "ann@example.com"}, {"password", "Ann-pw-12345"}});
+  ASSERT_EQ(first["result"], 1) << first.dump();
+  const Json token = first["vdata"]["device_token"];
+  ASSERT_TRUE(token.is_string()) << first.dump();
+  for (int i = 0; i < 30; ++i) {
+    now_ += AccountProtocol::kMaxSignInWait;
+    ASSERT_EQ(signInAnswer(port, {{"username", "ann@example.com"}, {"password", "guess"}})["errorid"],
+              errorid::kWrongPassword)
+        << i;
+  }
+  const Json device =
+      signInAnswer(port, {{"username", "ann@example.com"}, {"password", "Ann-pw-12345"}, {"device_token", token}});
+  EXPECT_EQ(device["result"], 1) << device.dump();
+  EXPECT_EQ(device["vdata"]["device_token"], token);
+  EXPECT_EQ(signInAnswer(port, {{"username", "ann@example.com"}, {"password", "Ann-pw-12345"}})["errorid"],
+            errorid::kTooManyTries);
+}
+
 // Body bytes are counted as they arrive, not as declared: uploads that declare the largest
 // body and send nothing leave room for everyone else, a large body is for a signed-in
 // client only, and a body that stops coming is ended.

@@ -24,7 +24,7 @@ std::string dumpStored(const nlohmann::ordered_json& json) {
 }  // namespace
 
 AuthService::AuthService(SecretStore& secrets, Event& bus)
-    : secrets_(secrets), bus_(bus), cookie_(secrets, kCookieSecret) {}
+    : secrets_(secrets), bus_(bus), cookie_(secrets, kCookieSecret), deviceTokens_(secrets) {}
 
 void AuthService::setCurrentAccount(Account account) {
   const bool wasSignedIn = isSignedIn();

@@ -1,6 +1,7 @@
 // Holds the one current Account, keeps it under "currnet_account" (the cookie in the
 // desktop's secret storage, never in the stored text), signs out, and says which
-// cookie and user id synchronisation speaks for. Permanent service, registered first
+// cookie and user id synchronisation speaks for. Holds the device tokens of e-mail
+// sign-ins too, which a sign-out leaves where they are. Permanent service, registered first
 // of all services; UI thread only.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "framework/registry.h"
 #include "services/auth/account.h"
 #include "services/auth/account_generation.h"
+#include "services/auth/device_tokens.h"
 #include "services/auth/kept_cookie.h"
 
 namespace moravin {
@@ -41,6 +43,9 @@ class AuthService final : public Controller, public Registered<AuthService> {
   // and sign-out, and by SubAccountService at every private/group mode switch.
   [[nodiscard]] AccountGeneration& generation() { return generation_; }
   [[nodiscard]] const AccountGeneration& generation() const { return generation_; }
+
+  // The device tokens of e-mail sign-ins, by address.
+  [[nodiscard]] DeviceTokens& deviceTokens() { return deviceTokens_; }
 
   // Signed in while the current account's cookie is not empty.
   [[nodiscard]] bool isSignedIn() const { return currentAccount_ && currentAccount_->isSignedIn(); }
@@ -95,6 +100,7 @@ class AuthService final : public Controller, public Registered<AuthService> {
   AccountGeneration generation_;
   std::optional<Account> currentAccount_;
   KeptCookie cookie_;
+  DeviceTokens deviceTokens_;
   std::uint64_t accountSets_ = 0;  // setCurrentAccount() calls: a load answered later is dropped
   std::function<void()> uninitCalendar_;
 };

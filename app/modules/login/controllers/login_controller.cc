@@ -101,7 +101,22 @@ void LoginController::emailLogin() {
   body["lang"] = languageCode();
   body["src"] = DeviceUtil::getPlatformLowerCase();
   addDeviceFields(body);
-  send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
+  AuthService* auth = AuthService::maybe();
+  if (auth == nullptr) {
+    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
+    return;
+  }
+  // The device token this device was given at its last sign-in to the address goes along:
+  // the service then makes this device wait for its own failures only, never for someone
+  // else's guesses. Without one (or without an answer from the keyring within its bound)
+  // the sign-in goes without it.
+  busy_ = true;
+  auto alive = alive_;
+  auth->deviceTokens().lookup(email, [this, alive, body = std::move(body), email](std::string token) mutable {
+    if (!*alive) return;  // the page closed meanwhile: nothing is sent
+    if (!token.empty()) body["device_token"] = std::move(token);
+    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
+  });
 }
 
 void LoginController::startBrowserLogin() {
@@ -202,6 +217,12 @@ void LoginController::onLoginSuccess(const nlohmann::ordered_json& data, const s
   }
   account->email = email;
   account->loginType = loginType;
+  // A service that hands out no device token (a reply without one) leaves the kept one.
+  if (loginType == 1 && !email.empty() && data.contains("device_token") && data["device_token"].is_string()) {
+    if (AuthService* auth = AuthService::maybe()) {
+      auth->deviceTokens().keep(email, data["device_token"].get<std::string>());
+    }
+  }
   if (!account->groupId.empty() && !account->groupAdmin && account->userType == kShareUserType) {
     AuthGroupService* groups = AuthGroupService::maybe();
     if (groups == nullptr) {

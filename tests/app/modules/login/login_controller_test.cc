@@ -3,8 +3,13 @@
 // service stands in for the real one) and what a successful sign-in leaves behind.
 #include "modules/login/controllers/login_controller.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +153,58 @@ TEST_F(LoginControllerTest, EmailSignInSendsTrimmedFieldsInOrderAndSignsIn) {
   EXPECT_EQ(dismissals_, 1);
   EXPECT_TRUE(c.pwdInput->empty()) << "the password does not stay in memory";
   EXPECT_FALSE(test::CapturedLog::contains(kPassword));
+}
+
+// Each address's next sign-in sends the device token its last successful one was given,
+// through a sign-out, and no other address's; a reply without a token keeps the one held.
+// The token lies in no file of the user's (the key-value store among them) and in no log.
+TEST_F(LoginControllerTest, ASignInSendsTheDeviceTokenItsAddressWasGiven) {
+  // The service's answer: a new token for a sign-in that brought none, the one brought
+  // otherwise; none at all while `withToken` is false.
+  std::atomic<bool> withToken = true;
+  std::atomic<int> signIns = 0;
+  cloud_.on("POST", "api/email/app/login", [&](const test::FakeRequest& r) {
+    const ordered_json body = r.json();
+    const std::string email = body.value("username", "");
+    gchar* cookie = g_base64_encode(reinterpret_cast<const guchar*>(email.data()), email.size());
+    ordered_json data = {{"u_mid", "mid-" + email}, {"u_name", email}, {"cookie", cookie}};
+    g_free(cookie);
+    const int n = ++signIns;
+    if (withToken) {
+      data["device_token"] =
+          body.contains("device_token") ? body["device_token"] : ordered_json("dt-" + std::to_string(n) + "-x");
+    }
+    return test::FakeReply::envelope(data);
+  });
+  const auto signInAs = [&](const std::string& email) {
+    LoginController& c = open();
+    type(c, email, kPassword);
+    press(c);
+    EXPECT_TRUE(auth_->isSignedIn()) << email;
+    const auto sent = cloud_.requestsTo("api/email/app/login");
+    const ordered_json body = sent.empty() ? ordered_json() : sent.back().json();
+    auth_->logout();  // a sign-out keeps the token
+    Registry::instance().remove<LoginController>(true);
+    return body.contains("device_token") ? body["device_token"].dump() : "(none)";
+  };
+  EXPECT_EQ(signInAs("ann@example.com"), "(none)") << "a first sign-in has none to send";
+  EXPECT_EQ(signInAs("bob@example.com"), "(none)") << "Ann's token is not Bob's";
+  withToken = false;
+  EXPECT_EQ(signInAs("ann@example.com"), "\"dt-1-x\"");
+  withToken = true;
+  EXPECT_EQ(signInAs("ANN@example.com"), "\"dt-1-x\"") << "the address without regard to letter case";
+  EXPECT_EQ(signInAs("bob@example.com"), "\"dt-2-x\"");
+
+  test::pumpPending();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.home())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes.find("dt-1-x"), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find("dt-2-x"), std::string::npos) << entry.path();
+  }
+  EXPECT_FALSE(test::CapturedLog::contains("dt-1-x"));
+  EXPECT_FALSE(test::CapturedLog::contains("dt-2-x"));
 }
 
 TEST_F(LoginControllerTest, FailuresShowTheirToastAndKeepThePage) {

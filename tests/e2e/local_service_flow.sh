@@ -8,7 +8,10 @@
 # in to the same account and gets both with nothing pressed. Before that, two lines typed
 # on the first program while the service is stopped leave by themselves once it is back,
 # and the second program gets them too. A line typed on the second
-# program reaches the first by the notification push, with nothing pressed there. Last,
+# program reaches the first by the notification push, with nothing pressed there. Then the
+# first device signs out, a guesser sends wrong passwords for the address (30, then on and
+# on, each the moment the account's wait lets it) and the first device signs in again by
+# keys: it gets in at once, its device token passing the wait the guesser keeps up. Last,
 # run-local finds the running service and starts no other.
 # Screenshots go to the given folder. Needs an X display and a session bus.
 set -uo pipefail
@@ -99,6 +102,39 @@ pid=$a_pid wid=$a_wid log=$a_log home=$a_home
 eventually holds item_table bread || die "the first device never got the second one's line"
 xdotool windowraise "$wid"
 shot local_service_pushed
+
+# 4. Signed out, the first device signs in again by keys while a guesser keeps the
+# account waiting: its device token lets it in at once.
+m=$(mark)
+click_place "side bar avatar"
+logged_since "$m" 'setting row 9 at' || die "the account tab laid out no sign-out button"
+settled "$m" /accountset
+m=$(mark)
+click_place "setting row 9"
+logged_since "$m" 'alert actions at' || die "signing out asked nothing"
+m=$(mark)
+confirm
+settled "$m" /login
+guess() {  # the errorid of one wrong password for the address
+  api POST api/email/app/login "{\"username\":\"$email\",\"password\":\"wrong-$1\"}" |
+    grep -oE '"errorid":[0-9]+' >>"$work/guesses"
+}
+refused() { grep -c '"errorid":10007' "$work/guesses"; }
+more_refused() { [ "$(refused)" -gt "$1" ]; }
+for i in $(seq 30); do guess "$i"; done
+(while :; do guess again; sleep 0.1; done) &
+guesser=$!
+pids+=("$guesser")
+eventually more_refused 0 || die "the guesser never made the account wait"
+m=$(mark)
+xdotool windowfocus --sync "$wid"   # the keys go to the first device's window, not the second's
+fill_sign_in "$email" "$password"
+xdotool key --window "$wid" Return
+settled "$m" / || die "the guesser kept the device out"
+logged_after "$m" 'too many failed attempts' && die "the device was told to wait"
+eventually more_refused "$(refused)" || die "the account stopped making the guesser wait"
+kill "$guesser"
+shot local_service_signed_in_past_guesser
 for l in "$work"/a/app.log "$work"/b/app.log; do
   grep -q 'moravin-CRITICAL\|Gtk-CRITICAL' "$l" && die "critical messages in $l"
 done

@@ -1,7 +1,8 @@
-// The sign-in page's logic: the two fields, the e-mail sign-in, the browser sign-in
-// through the login relay (WeChat for Simplified Chinese, Google otherwise) and the
-// sequence that follows any successful sign-in (socket closed, group sign-in of a
-// shared-group member, account stored, user data reloaded, UserEvent login, "/").
+// The sign-in page's logic: the two fields, the e-mail sign-in (sending the device token
+// kept for the address, see DeviceTokens, and keeping the one its reply gives), the
+// browser sign-in through the login relay (WeChat for Simplified Chinese, Google
+// otherwise) and the sequence that follows any successful sign-in (socket closed, group
+// sign-in of a shared-group member, account stored, user data reloaded, UserEvent login, "/").
 // What needs the screen (the loading overlay, the browser, leaving the page) comes
 // from the page through Ui, so this carries no GTK. One sign-in runs at a time; the
 // password is emptied when the controller closes. UI thread.

@@ -108,6 +108,52 @@ TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
   test::shot(*window_, "otherset_after_english");
 }
 
+// The pane's icons are dark line pictures: in dark mode they are drawn light, or they all
+// but vanish into the dark pane. The open dialog follows a switch in both directions.
+TEST_F(SettingsPagesTest, PaneIconsStayReadableInBothModes) {
+  // The mean brightness (0..1) of the ink (the opaque pixels) of item `i`'s icon.
+  const auto ink = [](SettingPage& dialog, std::size_t i) {
+    auto* item = dialog.itemWidget(i);
+    const auto images = item ? test::findAll<Gtk::Image>(item) : std::vector<Gtk::Image*>{};
+    if (images.size() != 1 || !images[0]->get_pixbuf()) return -1.0;
+    const auto pixbuf = images[0]->get_pixbuf();
+    const int channels = pixbuf->get_n_channels();
+    if (channels != 4) return -1.0;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < pixbuf->get_height(); ++y) {
+      const guint8* row = pixbuf->get_pixels() + y * pixbuf->get_rowstride();
+      for (int x = 0; x < pixbuf->get_width(); ++x) {
+        const guint8* p = row + x * channels;
+        if (p[3] < 128) continue;
+        sum += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255;
+        ++count;
+      }
+    }
+    return count > 0 ? sum / count : -1.0;
+  };
+  auto* dialog = Gtk::make_managed<SettingPage>(std::string("/accountset"));
+  content_->pack_start(*dialog, true, true);
+  show();
+  for (const EThemeMode mode : {EThemeMode::dark, EThemeMode::light, EThemeMode::dark}) {
+    ThemeService::getInstance().changeTheme(mode);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    test::pumpPending();
+    const bool dark = mode == EThemeMode::dark;
+    // Item 0 is the selected one, drawn in the theme colour.
+    for (std::size_t i = 1; i < SettingController::kItems.size(); ++i) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + SettingController::kItems[i].route);
+      const double brightness = ink(*dialog, i);
+      ASSERT_GE(brightness, 0.0) << "the item shows one icon";
+      if (dark) {
+        EXPECT_GT(brightness, 0.6);
+      } else {
+        EXPECT_LT(brightness, 0.4);
+      }
+    }
+  }
+}
+
 // The language chosen by keys (Enter opens the list, an arrow, Enter) leaves the keyboard
 // on the rebuilt dialog's language control, through every rebuild the choice brings (the
 // week reset rebuilds the page once more); Escape on the open list closes only the list.

@@ -38,6 +38,7 @@
 #include "services/calendar/calendar_config_service.h"
 #include "support/fake_orlenta.h"
 #include "support/find_named.h"
+#include "support/ink.h"
 
 namespace moravin {
 namespace {
@@ -111,26 +112,11 @@ TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
 // The pane's icons are dark line pictures: in dark mode they are drawn light, or they all
 // but vanish into the dark pane. The open dialog follows a switch in both directions.
 TEST_F(SettingsPagesTest, PaneIconsStayReadableInBothModes) {
-  // The mean brightness (0..1) of the ink (the opaque pixels) of item `i`'s icon.
+  // How light item `i`'s one icon is drawn.
   const auto ink = [](SettingPage& dialog, std::size_t i) {
     auto* item = dialog.itemWidget(i);
     const auto images = item ? test::findAll<Gtk::Image>(item) : std::vector<Gtk::Image*>{};
-    if (images.size() != 1 || !images[0]->get_pixbuf()) return -1.0;
-    const auto pixbuf = images[0]->get_pixbuf();
-    const int channels = pixbuf->get_n_channels();
-    if (channels != 4) return -1.0;
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < pixbuf->get_height(); ++y) {
-      const guint8* row = pixbuf->get_pixels() + y * pixbuf->get_rowstride();
-      for (int x = 0; x < pixbuf->get_width(); ++x) {
-        const guint8* p = row + x * channels;
-        if (p[3] < 128) continue;
-        sum += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255;
-        ++count;
-      }
-    }
-    return count > 0 ? sum / count : -1.0;
+    return images.size() == 1 ? test::inkBrightness(*images[0]) : -1.0;
   };
   auto* dialog = Gtk::make_managed<SettingPage>(std::string("/accountset"));
   content_->pack_start(*dialog, true, true);

@@ -210,7 +210,7 @@ void SettingPage::buildPane() {
     row->set_size_request(-1, scaledPx(40));
     row->set_margin_start(scaledPx(8));
     const std::optional<Color> tint =
-        i == selected ? std::optional<Color>(ZQColors::getColor("primary")) : std::nullopt;
+        i == selected ? std::optional<Color>(ZQColors::getColor("primary")) : ZQImageLoader::inkTint();
     row->pack_start(*ZQImageLoader::getImage(item.icon, tint, ImageFormat::png, scaledPx(18), scaledPx(18)), false, false);
     auto* label = Gtk::make_managed<Gtk::Label>(LanguageService::tr(item.titleKey));
     label->set_xalign(0);

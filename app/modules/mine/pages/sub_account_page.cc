@@ -97,7 +97,7 @@ void SubAccountPage::build() {
     auto* add = Gtk::make_managed<Gtk::Button>();
     add->set_relief(Gtk::RELIEF_NONE);
     add->set_name("sub-account-add");
-    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", std::nullopt, ImageFormat::png, scaledPx(20), scaledPx(20)));
+    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", ZQImageLoader::inkTint(), ImageFormat::png, scaledPx(20), scaledPx(20)));
     add->signal_clicked().connect([this] { onCreateNewSubAccount(); });
     leading().pack_start(*add, false, false);
     WidgetPlaceLog::follow(*add, "sub account add");

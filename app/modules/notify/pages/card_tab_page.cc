@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "components/button/floating_add_button.h"
 #include "components/common/loading_empty2.h"
 #include "components/common/zq_window_caption.h"
@@ -18,6 +21,7 @@
 #include "modules/home/views/editor/editor_style.h"
 #include "modules/main/pages/main_page.h"
 #include "res/language/language_service.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_colors.h"
 #include "services/auth/sub_account_service.h"
@@ -191,11 +195,19 @@ void CardTabPage::rebuild() {
       onAdd();
     });
     add->set_name("tab-add");
-    add->set_halign(Gtk::ALIGN_END);
-    add->set_valign(Gtk::ALIGN_END);
-    add->set_margin_end(scaledPx(20));
-    add->set_margin_bottom(scaledPx(20));
-    body_.add_overlay(*add);
+    // An overlay's child is drawn in a window of its own size: the button sits in a frame
+    // as much wider as its focus ring reaches, or the ring is cut to the button's square.
+    const int ring = static_cast<int>(std::ceil(FocusRingStyle::gap() + FocusRingStyle::width()));
+    add->set_margin_end(0);
+    add->set_margin_bottom(0);
+    auto* frame = Gtk::make_managed<Gtk::Box>();
+    frame->set_border_width(ring);
+    frame->set_halign(Gtk::ALIGN_END);
+    frame->set_valign(Gtk::ALIGN_END);
+    frame->set_margin_end(std::max(0, scaledPx(20) - ring));
+    frame->set_margin_bottom(std::max(0, scaledPx(20) - ring));
+    frame->pack_start(*add, false, false);
+    body_.add_overlay(*frame);
     add_ = add;
   } else {
     add_ = nullptr;

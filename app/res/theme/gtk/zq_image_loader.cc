@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "res/theme/theme_service.h"
+#include "res/theme/zq_colors.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -88,6 +89,11 @@ Glib::RefPtr<Gdk::Pixbuf> ZQImageLoader::render(std::string_view assetPath, int 
     tint(pixbuf, *color);
   }
   return pixbuf;
+}
+
+std::optional<Color> ZQImageLoader::inkTint() {
+  if (!ThemeService::getInstance().isDarkMode()) return std::nullopt;
+  return ZQColors::getColor("textPowerful");
 }
 
 void ZQImageLoader::tint(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, Color color) {

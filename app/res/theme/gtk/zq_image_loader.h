@@ -30,6 +30,10 @@ class ZQImageLoader final {
   // unreadable file.
   [[nodiscard]] static Gtk::Image* getImage(std::string_view key, std::optional<Color> color = std::nullopt,
                                             ImageFormat format = ImageFormat::png, int width = -1, int height = -1);
+  // The tint of the dark line pictures (drawn in the light theme's "textPowerful"): none
+  // in light mode, the dark theme's "textPowerful" in dark mode, where the pictures as
+  // drawn all but vanish into the background.
+  [[nodiscard]] static std::optional<Color> inkTint();
   // Replaces every pixel's colour by `color`, scaling its alpha by the colour's.
   static void tint(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, Color color);
 };

@@ -57,7 +57,7 @@ void EditorStyle::install() {
 }
 
 Gtk::Image* EditorStyle::icon(std::string_view key, double size, std::optional<std::string_view> tint) {
-  std::optional<Color> color;
+  std::optional<Color> color = ZQImageLoader::inkTint();
   if (tint) color = *tint == "white" ? Color(0xFFFFFFFF) : ZQColors::getColor(*tint);
   return ZQImageLoader::getImage(key, color, ImageFormat::svg, scaledPx(size), scaledPx(size));
 }

@@ -22,7 +22,8 @@ class EditorStyle final {
   // Puts the sheet on the default screen once.
   static void install();
   // A managed image of an image key (its SVG), `size` logical px square before scaling,
-  // tinted in the theme colour `tint` (or "white") when given.
+  // tinted in the theme colour `tint` (or "white") when given; without one, a dark line
+  // picture as drawn, drawn light in dark mode.
   [[nodiscard]] static Gtk::Image* icon(std::string_view key, double size, std::optional<std::string_view> tint);
   static void addClass(Gtk::Widget& widget, const char* cls);
 };

@@ -37,6 +37,7 @@
 #include "services/calendar/usermodel/recurrence.h"
 #include "support/find_named.h"
 #include "support/full_disk.h"
+#include "support/ink.h"
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
@@ -286,6 +287,48 @@ TEST_F(EditorPagesTest, CountdownBirthdayRepeatsYearly) {
   page->generateCountdownType()[1].action();  // birthday
   EXPECT_TRUE(page->controller().isLunar);
   EXPECT_EQ(page->controller().countdownType, ECountdownType::birthday);
+}
+
+// The rows' icons (repeat, time, reminder, label) are dark line pictures: an open editor
+// draws them light when the desktop turns dark, or they all but vanish into the dark card;
+// and dark again when it turns light.
+TEST_F(EditorPagesTest, RowIconsFollowTheThemeAndStayReadable) {
+  // How light the row icons (18 px) are drawn: the darkest and the lightest of them.
+  const auto rowIcons = [&](Gtk::Widget& page) {
+    std::pair<double, double> range{2, -1};
+    int count = 0;
+    for (Gtk::Image* image : findAll<Gtk::Image>(&page)) {
+      const auto pixbuf = image->get_pixbuf();
+      if (!pixbuf || pixbuf->get_width() != 18) continue;
+      const double ink = inkBrightness(pixbuf);
+      range = {std::min(range.first, ink), std::max(range.second, ink)};
+      ++count;
+    }
+    EXPECT_GE(count, 1) << "the rows show their icons";
+    return range;
+  };
+  for (const EEventType kind : {EEventType::reminder, EEventType::countdown}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ThemeService::getInstance().changeTheme(EThemeMode::light);
+    ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    Gtk::Widget* page = kind == EEventType::reminder
+                            ? static_cast<Gtk::Widget*>(open<EditorNotifyPage>(kind, {.date = "2024-03-20"}))
+                            : open<EditorCountdownPage>(kind, {.date = "2024-03-20"});
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(rowIcons(*page).second, 0.4) << "dark on the light card";
+    for (const EThemeMode mode : {EThemeMode::dark, EThemeMode::light}) {
+      ThemeService::getInstance().changeTheme(mode);
+      ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+      pumpPending();
+      if (mode == EThemeMode::dark) {
+        EXPECT_GT(rowIcons(*page).first, 0.6) << "light on the dark card";
+      } else {
+        EXPECT_LT(rowIcons(*page).second, 0.4) << "dark again on the light card";
+      }
+    }
+    host_->closeTop();
+    ASSERT_TRUE(pumpUntil([&] { return host_->count() == 0; }));
+  }
 }
 
 TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {

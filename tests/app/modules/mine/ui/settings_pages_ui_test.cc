@@ -38,6 +38,7 @@
 #include "services/calendar/calendar_config_service.h"
 #include "support/fake_orlenta.h"
 #include "support/find_named.h"
+#include "support/ink.h"
 
 namespace moravin {
 namespace {
@@ -106,6 +107,37 @@ TEST_F(SettingsPagesTest, LanguageChoiceSwitchesTheOpenDialogAndResetsTheWeek) {
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels[0]->get_text(), "Others") << "the pane follows too";
   test::shot(*window_, "otherset_after_english");
+}
+
+// The pane's icons are dark line pictures: in dark mode they are drawn light, or they all
+// but vanish into the dark pane. The open dialog follows a switch in both directions.
+TEST_F(SettingsPagesTest, PaneIconsStayReadableInBothModes) {
+  // How light item `i`'s one icon is drawn.
+  const auto ink = [](SettingPage& dialog, std::size_t i) {
+    auto* item = dialog.itemWidget(i);
+    const auto images = item ? test::findAll<Gtk::Image>(item) : std::vector<Gtk::Image*>{};
+    return images.size() == 1 ? test::inkBrightness(*images[0]) : -1.0;
+  };
+  auto* dialog = Gtk::make_managed<SettingPage>(std::string("/accountset"));
+  content_->pack_start(*dialog, true, true);
+  show();
+  for (const EThemeMode mode : {EThemeMode::dark, EThemeMode::light, EThemeMode::dark}) {
+    ThemeService::getInstance().changeTheme(mode);
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    test::pumpPending();
+    const bool dark = mode == EThemeMode::dark;
+    // Item 0 is the selected one, drawn in the theme colour.
+    for (std::size_t i = 1; i < SettingController::kItems.size(); ++i) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + SettingController::kItems[i].route);
+      const double brightness = ink(*dialog, i);
+      ASSERT_GE(brightness, 0.0) << "the item shows one icon";
+      if (dark) {
+        EXPECT_GT(brightness, 0.6);
+      } else {
+        EXPECT_LT(brightness, 0.4);
+      }
+    }
+  }
 }
 
 // The language chosen by keys (Enter opens the list, an arrow, Enter) leaves the keyboard

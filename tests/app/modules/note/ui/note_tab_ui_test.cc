@@ -20,6 +20,7 @@
 #include "modules/note/pages/note_page.h"
 #include "modules/note/views/note_grid.h"
 #include "modules/note/views/note_title_text_field.h"
+#include "res/theme/focus_ring_style.h"
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_text_styles.h"
 #include "services/auth/sub_account_service.h"
@@ -442,6 +443,59 @@ TEST_F(NoteTabTest, TabOnTheEmptyTabStopsOnlyAtControls) {
     stops.push_back(focus->get_name());
   }
   EXPECT_NE(std::find(stops.begin(), stops.end(), "tab-add"), stops.end()) << ::testing::PrintToString(stops);
+}
+
+// The add button floats over the tab's notes: the keyboard's ring around it shows on all
+// four sides, in both themes.
+TEST_F(NoteTabTest, TheAddButtonsRingShowsAllRound) {
+  note("note_a", "Groceries", "milk", "2024-03-19T08:00:00.000000Z");
+  for (const EThemeMode mode : {EThemeMode::light, EThemeMode::dark}) {
+    SCOPED_TRACE(mode == EThemeMode::dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(mode);
+    ASSERT_TRUE(pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    auto& page = show();
+    focusWindow(*window_);
+    const auto add = findAll<FloatingAddButton>(&page);
+    ASSERT_EQ(add.size(), 1u);
+    Gtk::Widget& button = *add[0];
+    const int w = button.get_allocated_width(), h = button.get_allocated_height();
+    // Just outside the middle of each side, where the ring runs.
+    const int ring = static_cast<int>(FocusRingStyle::gap() + FocusRingStyle::width() / 2);
+    const std::pair<int, int> sides[] = {{w / 2, -ring}, {w / 2, h + ring - 1}, {-ring, h / 2}, {w + ring - 1, h / 2}};
+    const auto pixels = [&] {
+      std::vector<guint32> out;
+      window_->get_window()->process_updates(true);
+      gdk_display_sync(gdk_display_get_default());
+      for (const auto& [x, y] : sides) {
+        int wx = 0, wy = 0;
+        button.translate_coordinates(*window_, x, y, wx, wy);
+        auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), wx, wy, 1, 1);
+        const guint8* p = pixbuf ? pixbuf->get_pixels() : nullptr;
+        out.push_back(p ? static_cast<guint32>(p[0]) << 16 | static_cast<guint32>(p[1]) << 8 | p[2] : 0);
+      }
+      return out;
+    };
+    const auto before = pixels();
+    window_->set_focus_visible(true);  // as after a key press
+    button.grab_focus();
+    ASSERT_TRUE(pumpUntil([&] { return button.has_focus(); }));
+    pumpFor(std::chrono::milliseconds{100});
+    const auto after = pixels();
+    const Color ringColour = FocusRingStyle::colour();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NE(before[i], after[i]) << "the ring shows on this side";
+      const auto near = [](guint32 pixel, Color c) {
+        return std::abs(static_cast<int>(pixel >> 16 & 0xFF) - c.red()) < 40 &&
+               std::abs(static_cast<int>(pixel >> 8 & 0xFF) - c.green()) < 40 &&
+               std::abs(static_cast<int>(pixel & 0xFF) - c.blue()) < 40;
+      };
+      EXPECT_TRUE(near(after[i], ringColour)) << std::hex << after[i] << " is not the ring's colour";
+    }
+    snap(std::string("notes_add_ring_") + (mode == EThemeMode::dark ? "dark" : "light"));
+    gtk_widget_destroy(GTK_WIDGET(page.gobj()));
+    pumpPending();
+  }
 }
 
 // The note's card takes the keyboard as it opens by keys, from the add button or a card:

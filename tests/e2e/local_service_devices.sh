@@ -3,7 +3,8 @@
 # program on a HOME of its own, started through run-local on a fixed day, the first one
 # registering the account with the code the service logs, the others signing in to it.
 # The month page's day cards are opened and closed by clicks; the service's log and the
-# devices' record boxes are read.
+# devices' record boxes are read. A flow sets `device_clock` (a FAKETIME value) to give
+# its devices another clock than each its own starting on the fixed day.
 email=ann@example.com
 password='Local-pw-2931'
 
@@ -12,7 +13,7 @@ device() {  # name: a fresh HOME, the program started on it through run-local, o
   mkdir -p "$home/Documents"
   log=$home/app.log
   start_app 'navigator root: /login settled$' LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
-    FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || die "$1 did not start"
+    FAKETIME="${device_clock:-@2026-03-10 09:00:00}" FAKETIME_DONT_FAKE_MONOTONIC=1 || die "$1 did not start"
   pids+=("$pid")
   cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
 }
@@ -65,4 +66,38 @@ register() {  # name shot_prefix
   logged_since "$m" 'dialog [0-9]+ closed: common$' || die "the registration form stayed open"
   served 'POST api/email/app/register 200'
   grep -qF "$password" "$slog" && die "the password reached the service's log"
+}
+
+# Two devices side by side (each saved by `keep` under its name after its start).
+use() {  # device: its window, log and HOME become the current ones, its window on top with the keyboard
+  eval "pid=\$${1}_pid wid=\$${1}_wid log=\$${1}_log home=\$${1}_home"
+  xdotool windowraise "$wid" windowfocus --sync "$wid"
+}
+keep() { eval "${1}_pid=\$pid ${1}_wid=\$wid ${1}_log=\$log ${1}_home=\$home"; }
+account_mid() {  # the account's id in the service
+  python3 -c 'import sqlite3, sys
+print(sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True).execute(
+    "SELECT mid FROM accounts WHERE email = ?", (sys.argv[2],)).fetchone()[0])' "$work/service/service.db" "$email"
+}
+# The records of a device as its store holds them now ("day ID TEXT", "note ID STATUS
+# TEXT", lines joined by "|"): a copy of its documents folder read by `show_device`
+# (tests/sync_device) for the account `mid` (the running program keeps writing the
+# original). Its window is left as it is: a focus would make the program reconnect.
+device_records() {  # device
+  local snap=$work/snap dhome
+  eval "dhome=\$${1}_home"
+  rm -rf "$snap" && mkdir -p "$snap/home" && cp -r "$dhome/Documents" "$snap/Documents" || return 1
+  # A bus of its own: the sign-in it makes must not reach the devices' keyring.
+  HOME=$snap/home XDG_DOCUMENTS_DIR=$snap/Documents \
+    dbus-run-session -- "$show_device" "$snap/Documents" "$mid" "sid=none" show 2>/dev/null
+}
+# A record's current text in the service, lines joined by "|".
+service_text() {  # kind(0 day, 2 note) id member
+  python3 - "$work/service/service.db" "$@" <<'PY'
+import json, sqlite3, sys, urllib.parse
+db = sqlite3.connect('file:%s?mode=ro' % sys.argv[1], uri=True, timeout=5)
+for (body,) in db.execute("SELECT body FROM records WHERE kind = ? AND uid = ?", (int(sys.argv[2]), sys.argv[3])):
+    text = urllib.parse.unquote_plus(json.loads(body).get(sys.argv[4], ''))
+    print(text.replace('\r\n', '\n').replace('\n', '|'))
+PY
 }

@@ -23,34 +23,8 @@ source "$(dirname "$0")/local_service_devices.sh"
 rounds=${MORAVIN_ROUNDS:-10}
 day=zqcal_mdays_20260310
 
-use() {  # device: its window, log and HOME become the current ones, its window on top with the keyboard
-  eval "pid=\$${1}_pid wid=\$${1}_wid log=\$${1}_log home=\$${1}_home"
-  xdotool windowraise "$wid" windowfocus --sync "$wid"
-}
-keep() { eval "${1}_pid=\$pid ${1}_wid=\$wid ${1}_log=\$log ${1}_home=\$home"; }
-
-# The day's text on a device, as its store holds it now: a copy of its documents folder
-# read by the device program (the running program keeps writing the original). Its window
-# is left as it is: a focus would make the program reconnect.
-device_day() {  # device
-  local snap=$work/snap dhome
-  eval "dhome=\$${1}_home"
-  rm -rf "$snap" && mkdir -p "$snap/home" && cp -r "$dhome/Documents" "$snap/Documents" || return 1
-  # A bus of its own: the sign-in it makes must not reach the devices' keyring.
-  HOME=$snap/home XDG_DOCUMENTS_DIR=$snap/Documents \
-    dbus-run-session -- "$show_device" "$snap/Documents" "$mid" "sid=none" show 2>/dev/null |
-    sed -n "s/^day $day //p"
-}
-# The day's current text in the service, lines joined by "|".
-service_day() {
-  python3 - "$work/service/service.db" "$day" <<'PY'
-import json, sqlite3, sys, urllib.parse
-db = sqlite3.connect('file:%s?mode=ro' % sys.argv[1], uri=True, timeout=5)
-for (body,) in db.execute("SELECT body FROM records WHERE kind = 0 AND uid = ?", (sys.argv[2],)):
-    text = urllib.parse.unquote_plus(json.loads(body).get('sContent', ''))
-    print(text.replace('\r\n', '\n').replace('\n', '|'))
-PY
-}
+device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
+service_day() { service_text 0 "$day" sContent; }
 has_lines() {  # text word...: every word stands in the text exactly once
   local text=$1 w
   shift
@@ -86,9 +60,7 @@ register a offline_both
 sign_in a
 served 'notification socket opened'
 keep a
-mid=$(python3 -c 'import sqlite3, sys
-print(sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True).execute(
-    "SELECT mid FROM accounts WHERE email = ?", (sys.argv[2],)).fetchone()[0])' "$work/service/service.db" "$email")
+mid=$(account_mid)
 [ -n "$mid" ] || die "no account in the service"
 device b
 sign_in b

@@ -515,6 +515,13 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     }
     bool stored = false;
     if (stale) {
+      // The device's own version is kept too, at the time confirmed to it: an upload it
+      // makes from that time before it fetched the merge then has its base, and a line it
+      // deleted meanwhile stays deleted.
+      Json own = record;
+      if (!store(mid, kind, own, *time, false)) {
+        return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+      }
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = mergedUpload(kind, base, kept->body, record);
       stored = mergedTime && store(mid, kind, merged, *mergedTime, false);

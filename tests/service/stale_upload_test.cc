@@ -109,6 +109,17 @@ TEST_F(StaleUploadTest, AnUploadFromAnOlderVersionIsMergedAndTheSecondDeviceFetc
   }
 }
 
+TEST_F(StaleUploadTest, AnUploadFromTheTimeConfirmedForAMergeKeepsItsDeletions) {
+  const std::int64_t seedTime = uploadDay("seed", 0)["list"][0]["cd_mdtoken"];
+  uploadDay("seed\noffA", seedTime);
+  // The second device's upload is merged; it is told the time of its own version and,
+  // before it fetched the merge, deletes the line it had added.
+  const std::int64_t confirmed = uploadDay("seed\noffB", seedTime)["list"][0]["cd_mdtoken"];
+  ASSERT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"offA", "offB", "seed"}));
+  uploadDay("seed", confirmed);
+  EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"offA", "seed"}));
+}
+
 TEST_F(StaleUploadTest, WithoutAKnownBaseBothSidesLinesAreKept) {
   const std::int64_t seedTime = uploadDay("seed", 0)["list"][0]["cd_mdtoken"];
   uploadDay("seed\nmine", seedTime);

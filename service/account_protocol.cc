@@ -437,12 +437,14 @@ Reply AccountProtocol::changePassword(const Request& r) {
   }
   if (!account) return tokenInvalid();
   // A stolen cookie must not be a way to guess the password it cannot read: its tries
-  // count with the account's sign-ins.
-  if (accountTries_.begin(account->mid, options_.now()) > 0) return tooManyTries();
+  // back off like sign-ins, on the session's own count, so that someone else's wrong
+  // sign-ins for the address never hold up the signed-in owner's change.
+  const std::string tries = account->mid + "\nsession " + ServiceStore::sessionKey(cookie);
+  if (accountTries_.begin(tries, options_.now()) > 0) return tooManyTries();
   if (!slowVerify(account->passwordHash, text(body, "oldpassword"))) {
     return Reply::failure(errorid::kWrongPassword, "wrong password");
   }
-  accountTries_.succeeded(account->mid);
+  accountTries_.succeeded(tries);
   const auto newHash = slowHash(text(body, "password"));
   if (!newHash) return storeFailed();
   std::vector<std::string> endedKeys;

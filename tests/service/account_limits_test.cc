@@ -248,6 +248,25 @@ TEST_F(AccountLimitsTest, ADeviceThatSignedInBeforeIsNotKeptOutByOthersGuesses) 
   EXPECT_EQ(tokenOf(loginWith("ann@example.com", "New-pw-5678", token)), token);
 }
 
+// A signed-in device changes its password whatever others' wrong sign-ins did to the
+// account; its own wrong old passwords back off as sign-ins do.
+TEST_F(AccountLimitsTest, APasswordChangeBacksOffOnItsSessionAlone) {
+  const std::string cookie = cookieOf(login("ann@example.com", kPassword));
+  const auto change = [&](const std::string& old, const std::string& fresh) {
+    return call("POST", "api/users/account/change/password", Json{{"oldpassword", old}, {"password", fresh}}.dump(),
+                cookie);
+  };
+  runTheAccountToItsLongestWait();
+  ASSERT_EQ(login("ann@example.com", kPassword)["errorid"], errorid::kTooManyTries);
+  EXPECT_EQ(change(kPassword, "Changed-pw-1")["result"], 1);
+
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(change("wrong-" + std::to_string(i), "Changed-pw-2")["errorid"], errorid::kWrongPassword) << i;
+  }
+  EXPECT_EQ(change("Changed-pw-1", "Changed-pw-2")["errorid"], errorid::kTooManyTries)
+      << "the session's own guesses wait";
+}
+
 // What is not a live token of the account counts with the account, as without one; the
 // token's own wrong passwords back off on the token (five free, then a wait), so a token
 // in a stranger's hands is no way around the back-off.

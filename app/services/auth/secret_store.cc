@@ -106,6 +106,9 @@ struct SecretStore::Request {
   bool waitingLong = false;          // past the first bound, under the longer one
   // The question to the bus whether the service is there, while asked; own reference.
   GCancellable* probe = nullptr;
+  // Our watch on the owner of the service's name, while waiting under the longer bound.
+  GDBusConnection* watchedBus = nullptr;  // own reference
+  guint watch = 0;
 
   // Calls noAnswerYet() after `wait` (replacing an earlier bound).
   void giveUpAfter(std::chrono::milliseconds wait) {
@@ -124,8 +127,12 @@ struct SecretStore::Request {
     g_cancellable_cancel(cancellable);
     store->settle(this, nullptr);
   }
-  // The answer to the question to the bus concerns a call no longer waited for.
+  // The answers of the bus concern a call no longer waited for.
   void endProbe() {
+    if (watch != 0) g_dbus_connection_signal_unsubscribe(watchedBus, watch);
+    watch = 0;
+    if (watchedBus != nullptr) g_object_unref(watchedBus);
+    watchedBus = nullptr;
     if (probe == nullptr) return;
     g_cancellable_cancel(probe);
     g_object_unref(probe);
@@ -278,6 +285,21 @@ void SecretStore::noAnswerYet(Request* call) {
           asked->call->store->serviceAbsent(asked->call, "no session bus");
           return;
         }
+        // A service that leaves the bus while the call waits is gone: watched from before
+        // the question, so that no change slips between them.
+        asked->call->watchedBus = G_DBUS_CONNECTION(g_object_ref(bus));
+        asked->call->watch = g_dbus_connection_signal_subscribe(
+            bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kServiceName, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               gpointer data) {
+              // Unsubscribed when the call settles: it is still in flight here.
+              auto* call = static_cast<Request*>(data);
+              const gchar* owner = nullptr;
+              g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
+              if (owner == nullptr || *owner == '\0') call->store->serviceAbsent(call, "the Secret Service left the bus");
+            },
+            asked->call, nullptr);
         g_dbus_connection_call(
             bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
             g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, asked->cancellable,

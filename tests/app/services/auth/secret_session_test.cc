@@ -689,15 +689,18 @@ class HeldSecretService final {
 
 // A keyring that is there but slow, as on a desktop busy starting its session: its answer,
 // held well past the first bound, is still taken, and the cookie is in the keyring. One
-// that leaves the bus while a call waits is given up at once, not after the longer bound.
+// that leaves the bus while a call waits, before the first bound or after it, is given up
+// at once, not after the longer bound.
 TEST_F(SecretLiveTest, ASlowKeyringIsWaitedForAndAnAbsentOneGivenUp) {
   if (keyring()) GTEST_SKIP() << "needs a bus where the name is free";
   constexpr std::chrono::milliseconds kFirstBound{200};
+  enum class Then { answer, leaveAtOnce, leaveWhileWaited };
   struct Case {
     const char* what;
-    bool leaves;
+    Then then;
   };
-  for (const Case& c : {Case{"slow", false}, Case{"gone", true}}) {
+  for (const Case& c : {Case{"slow", Then::answer}, Case{"gone at once", Then::leaveAtOnce},
+                        Case{"gone while waited for", Then::leaveWhileWaited}}) {
     SCOPED_TRACE(c.what);
     test::LogCapture::clear();
     auto service = std::make_unique<HeldSecretService>();
@@ -709,29 +712,32 @@ TEST_F(SecretLiveTest, ASlowKeyringIsWaitedForAndAnAbsentOneGivenUp) {
     std::optional<bool> stored;
     store.store("probe", "ann", "value-1", [&](bool inKeyring) { stored = inKeyring; });
     ASSERT_TRUE(test::pumpUntil([&] { return service->held() > 0 || stored.has_value(); }));
-    if (c.leaves) {
-      service->leaveBus();
-      ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); })) << "the call waited for a keyring gone";
-      EXPECT_FALSE(*stored);
-      EXPECT_FALSE(store.serviceAvailable());
-      EXPECT_EQ(notKept, 1);
-      EXPECT_NE(test::LogCapture::all().find("not on the bus"), std::string::npos);
+    if (c.then != Then::leaveAtOnce) {
+      // The first bound passed and the store asked the bus: the keyring is there.
+      const auto waitingLonger = [] {
+        return test::LogCapture::all().find("the keyring is slow to answer") != std::string::npos;
+      };
+      ASSERT_TRUE(test::pumpUntil([&] { return waitingLonger() || stored.has_value(); }));
+      EXPECT_FALSE(stored.has_value()) << "given up after the first bound: " << test::LogCapture::all();
+      EXPECT_TRUE(store.busy());
+    }
+    if (c.then == Then::answer) {
+      service->release();
+      ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); }));
+      EXPECT_TRUE(*stored) << test::LogCapture::all();
+      EXPECT_TRUE(store.serviceAvailable());
+      EXPECT_EQ(notKept, 0);
+      EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
+      EXPECT_EQ(unavailableWarnings(), 0);
       continue;
     }
-    // The first bound passed and the store asked the bus: the keyring is there.
-    const auto waitingLonger = [] {
-      return test::LogCapture::all().find("the keyring is slow to answer") != std::string::npos;
-    };
-    ASSERT_TRUE(test::pumpUntil([&] { return waitingLonger() || stored.has_value(); }));
-    EXPECT_FALSE(stored.has_value()) << "given up after the first bound: " << test::LogCapture::all();
-    EXPECT_TRUE(store.busy());
-    service->release();
-    ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); }));
-    EXPECT_TRUE(*stored) << test::LogCapture::all();
-    EXPECT_TRUE(store.serviceAvailable());
-    EXPECT_EQ(notKept, 0);
-    EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
-    EXPECT_EQ(unavailableWarnings(), 0);
+    service->leaveBus();
+    ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); })) << "the call waited for a keyring gone";
+    EXPECT_FALSE(*stored);
+    EXPECT_FALSE(store.serviceAvailable());
+    EXPECT_EQ(notKept, 1);
+    EXPECT_NE(test::LogCapture::all().find("no answer in time: the Secret Service"), std::string::npos)
+        << test::LogCapture::all();
   }
 }
 

@@ -12,8 +12,9 @@
 // never anywhere else. A call still unanswered after `wait` is given up at once when the
 // Secret Service is not on the bus (no owner of its name, none being started); when it
 // is there, the keyring is only slow (a busy desktop) and the call keeps waiting until
-// `slowWait` has passed since it began. A call on which the keyring shows its password
-// prompt waits for the user under a much longer bound.
+// `slowWait` has passed since it began, or until the service leaves the bus. A call on
+// which the keyring shows its password prompt waits for the user under a much longer
+// bound.
 // Removal always tries the keyring, even after failures; until it is done, the name is
 // remembered in the key-value store and cleared before its next look-up, in this run or
 // a later one. Destroying the store drops the calls not yet answered (their callbacks

@@ -75,11 +75,8 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-std::string failureText(const GAsyncResult* result, const GError* error) {
-  if (result == nullptr) return "no answer in time";
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return "the keyring's prompt was dismissed";
-  return error != nullptr ? error->message : "unknown error";
-}
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+constexpr const char* kNoAnswer = "no answer in time";
 
 std::vector<std::string> pendingNames() {
   const std::string text = SharedPref::box().getOr<std::string>(SecretStore::kPendingClearKey, "");
@@ -106,31 +103,62 @@ struct SecretStore::Request {
   sigc::connection bound;
   Answered answered;
   SecretService* service = nullptr;  // the proxy the call runs on, own reference; null while connecting
+  bool waitingLong = false;          // past the first bound, under the longer one
+  // The question to the bus whether the service is there, while asked; own reference.
+  GCancellable* probe = nullptr;
+  // Our watch on the owner of the service's name, while waiting under the longer bound.
+  GDBusConnection* watchedBus = nullptr;  // own reference
+  guint watch = 0;
 
-  // Gives the call up after `wait` (replacing an earlier bound): cancelling lets libsecret
-  // give up its D-Bus call, and whatever it reports later is ignored; the operation goes
-  // on as if the keyring had failed.
+  // Calls noAnswerYet() after `wait` (replacing an earlier bound).
   void giveUpAfter(std::chrono::milliseconds wait) {
     bound.disconnect();
     bound = Glib::signal_timeout().connect(
         [this] {
-          g_cancellable_cancel(cancellable);
-          store->settle(this, nullptr);
+          bound = {};  // this source ends as it returns; a new bound may be set meanwhile
+          store->noAnswerYet(this);
           return false;
         },
         static_cast<unsigned>(wait.count()));
   }
+  // Gives the call up: cancelling lets libsecret give up its D-Bus call, and whatever it
+  // reports later is ignored; the operation goes on as if the keyring had failed.
+  void giveUp() {
+    g_cancellable_cancel(cancellable);
+    store->settle(this, nullptr);
+  }
+  // The answers of the bus concern a call no longer waited for.
+  void endProbe() {
+    if (watch != 0) g_dbus_connection_signal_unsubscribe(watchedBus, watch);
+    watch = 0;
+    if (watchedBus != nullptr) g_object_unref(watchedBus);
+    watchedBus = nullptr;
+    if (probe == nullptr) return;
+    g_cancellable_cancel(probe);
+    g_object_unref(probe);
+    probe = nullptr;
+  }
 };
 
-SecretStore::SecretStore(std::chrono::milliseconds wait, std::chrono::milliseconds promptWait,
-                         std::string installation)
-    : wait_(wait), promptWait_(promptWait), installation_(std::move(installation)) {}
+// The question whether the service is on the bus, for `call`: while `cancellable` is not
+// cancelled, `call` is still in flight and its store alive (settling or destroying the
+// store cancels it).
+struct SecretStore::Probe {
+  Request* call;
+  GCancellable* cancellable;  // own reference
+  ~Probe() { g_object_unref(cancellable); }
+};
+
+SecretStore::SecretStore(std::chrono::milliseconds wait, std::chrono::milliseconds slowWait,
+                         std::chrono::milliseconds promptWait, std::string installation)
+    : wait_(wait), slowWait_(slowWait), promptWait_(promptWait), installation_(std::move(installation)) {}
 
 SecretStore::~SecretStore() {
   if (inFlight_ != nullptr) {
     inFlight_->store = nullptr;
     inFlight_->answered = nullptr;
     inFlight_->bound.disconnect();
+    inFlight_->endProbe();
     g_cancellable_cancel(inFlight_->cancellable);
   }
   if (service_ != nullptr) {
@@ -190,7 +218,7 @@ void SecretStore::request(Start start, Answered answered) {
         SecretService* service = result != nullptr ? secret_service_open_finish(result, &raw) : nullptr;
         ErrorPtr error(raw);
         if (service == nullptr) {
-          if (result != nullptr) markUnavailable("connect", failureText(result, error.get()));
+          if (result != nullptr) markUnavailable("connect", failure(result, error.get()));
           answered(nullptr, nullptr);
           return;
         }
@@ -228,10 +256,121 @@ void SecretStore::requestCompleted(GObject*, GAsyncResult* result, gpointer data
   delete call;
 }
 
+void SecretStore::noAnswerYet(Request* call) {
+  // A prompt's bound, or the longer one, has passed; the answer is taken as not coming.
+  if (prompting_ || call->waitingLong || slowWait_ <= wait_) {
+    noAnswer_ = kNoAnswer;
+    call->giveUp();
+    return;
+  }
+  // An absent service makes the bus answer at once (no owner, a failed start, the owner
+  // gone): a call still unanswered is most likely with a slow keyring. The bus tells
+  // which; until it has, and if it never does, the longer bound holds.
+  call->waitingLong = true;
+  call->giveUpAfter(slowWait_ - wait_);
+  call->probe = g_cancellable_new();
+  auto* asked = new Probe{call, G_CANCELLABLE(g_object_ref(call->probe))};
+  g_bus_get(
+      G_BUS_TYPE_SESSION, asked->cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+        GError* raw = nullptr;
+        GDBusConnection* bus = g_bus_get_finish(result, &raw);
+        ErrorPtr error(raw);
+        if (g_cancellable_is_cancelled(asked->cancellable)) {
+          if (bus != nullptr) g_object_unref(bus);
+          return;
+        }
+        if (bus == nullptr) {
+          asked->call->store->serviceAbsent(asked->call, "no session bus");
+          return;
+        }
+        // A service that leaves the bus while the call waits is gone: watched from before
+        // the question, so that no change slips between them.
+        asked->call->watchedBus = G_DBUS_CONNECTION(g_object_ref(bus));
+        asked->call->watch = g_dbus_connection_signal_subscribe(
+            bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kServiceName, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               gpointer data) {
+              // Unsubscribed when the call settles: it is still in flight here.
+              auto* call = static_cast<Request*>(data);
+              const gchar* owner = nullptr;
+              g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
+              if (owner == nullptr || *owner == '\0') call->store->serviceAbsent(call, "the Secret Service left the bus");
+            },
+            asked->call, nullptr);
+        g_dbus_connection_call(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, asked->cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+              auto* bus = G_DBUS_CONNECTION(source);
+              GVariant* reply = g_dbus_connection_call_finish(bus, result, nullptr);
+              gboolean owned = FALSE;
+              if (reply != nullptr) {
+                g_variant_get(reply, "(b)", &owned);
+                g_variant_unref(reply);
+              }
+              // A question the bus did not answer tells nothing: the longer bound holds.
+              if (g_cancellable_is_cancelled(asked->cancellable) || reply == nullptr) return;
+              if (owned) {
+                Logger::info(log_topic::kAuth, "the keyring is slow to answer; waiting up to {:g} s",
+                             std::chrono::duration<double>(asked->call->store->slowWait_).count());
+                return;
+              }
+              // No owner: the call waits only if the bus is starting the service.
+              g_dbus_connection_call(
+                  bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                  asked->cancellable,
+                  [](GObject* source, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+                    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                    bool startable = false;
+                    if (reply != nullptr) {
+                      GVariantIter* names = nullptr;
+                      const gchar* name = nullptr;
+                      g_variant_get(reply, "(as)", &names);
+                      while (!startable && g_variant_iter_next(names, "&s", &name)) {
+                        startable = std::string_view(name) == kServiceName;
+                      }
+                      g_variant_iter_free(names);
+                      g_variant_unref(reply);
+                    }
+                    if (g_cancellable_is_cancelled(asked->cancellable) || reply == nullptr) return;
+                    if (startable) {
+                      Logger::info(log_topic::kAuth, "the keyring is being started; waiting up to {:g} s",
+                                   std::chrono::duration<double>(asked->call->store->slowWait_).count());
+                      return;
+                    }
+                    asked->call->store->serviceAbsent(asked->call, "the Secret Service is not on the bus");
+                  },
+                  asked.release());
+            },
+            asked.release());
+        g_object_unref(bus);
+      },
+      asked);
+}
+
+void SecretStore::serviceAbsent(Request* call, const char* why) {
+  if (prompting_) return;  // a prompt on screen comes from a service that is there
+  noAnswer_ = std::string(kNoAnswer) + ": " + why;
+  call->giveUp();
+}
+
+std::string SecretStore::failure(const GAsyncResult* result, const GError* error) const {
+  if (result == nullptr) return noAnswer_;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return "the keyring's prompt was dismissed";
+  return error != nullptr ? error->message : "unknown error";
+}
+
 void SecretStore::settle(Request* call, GAsyncResult* result) {
   inFlight_ = nullptr;
   prompting_ = false;
   call->store = nullptr;
+  call->endProbe();
   Answered answered = std::move(call->answered);
   call->answered = nullptr;
   answered(call->service, result);
@@ -302,7 +441,7 @@ void SecretStore::clearKeyring(const std::string& name, std::function<void(bool 
         if (result != nullptr) secret_service_clear_finish(service, result, &raw);
         ErrorPtr error(raw);
         if (result == nullptr || error) {
-          markUnavailable("remove", failureText(result, error.get()));
+          markUnavailable("remove", failure(result, error.get()));
           then(false);
           return;
         }
@@ -413,7 +552,7 @@ void SecretStore::storeItem(const std::string& name, const std::string& owner, c
         GError* raw = nullptr;
         const bool stored = result != nullptr && secret_service_store_finish(service, result, &raw);
         ErrorPtr error(raw);
-        if (!stored) markUnavailable("store", failureText(result, error.get()));
+        if (!stored) markUnavailable("store", failure(result, error.get()));
         then(stored);
       });
 }
@@ -433,7 +572,7 @@ void SecretStore::adoptOlderItem(const std::string& name, const std::string& own
         GList* items = result != nullptr ? secret_service_search_finish(service, result, &raw) : nullptr;
         ErrorPtr error(raw);
         if (result == nullptr || error) {
-          markUnavailable("lookup", failureText(result, error.get()));
+          markUnavailable("lookup", failure(result, error.get()));
           then(std::nullopt);
           return;
         }
@@ -472,14 +611,14 @@ void SecretStore::adoptOlderItem(const std::string& name, const std::string& own
               [older](SecretService*, GCancellable* c, GAsyncReadyCallback ready, gpointer data) {
                 secret_item_delete(older, c, ready, data);
               },
-              [name, older, secret, then](SecretService*, GAsyncResult* result) {
+              [this, name, older, secret, then](SecretService*, GAsyncResult* result) {
                 GError* raw = nullptr;
                 if (result != nullptr) secret_item_delete_finish(older, result, &raw);
                 ErrorPtr error(raw);
                 if (result == nullptr || error) {
                   // Harmless: this installation reads its own item first from now on.
                   Logger::warning(log_topic::kAuth, "the older item of \"{}\" stays in the keyring: {}", name,
-                                  LogRedact::text(failureText(result, error.get())));
+                                  LogRedact::text(failure(result, error.get())));
                 }
                 g_object_unref(older);
                 then(secret);
@@ -531,7 +670,7 @@ void SecretStore::lookup(std::string_view name, std::string_view owner, Found fo
           ErrorPtr error(raw);
           if (result == nullptr || error) {
             if (value != nullptr) secret_value_unref(value);
-            markUnavailable("lookup", failureText(result, error.get()));
+            markUnavailable("lookup", failure(result, error.get()));
             answer();
             return;
           }

@@ -7,10 +7,14 @@
 // Every keyring call is asynchronous and never waits on the UI thread: the calls of one
 // store run one at a time in the order they were asked (a sign-out's removal cannot
 // race a later sign-in's store of the same name), and each answers through its
-// callback on a later main-loop turn. A call that fails or gets no answer within the
-// bound makes this run keep secrets in memory only (a warning is logged once, and
-// signalNotKept() tells the window once), never anywhere else. A call on which the
-// keyring shows its password prompt waits for the user under a much longer bound.
+// callback on a later main-loop turn. A call that fails makes this run keep secrets in
+// memory only (a warning is logged once, and signalNotKept() tells the window once),
+// never anywhere else. A call still unanswered after `wait` is given up at once when the
+// Secret Service is not on the bus (no owner of its name, none being started); when it
+// is there, the keyring is only slow (a busy desktop) and the call keeps waiting until
+// `slowWait` has passed since it began, or until the service leaves the bus. A call on
+// which the keyring shows its password prompt waits for the user under a much longer
+// bound.
 // Removal always tries the keyring, even after failures; until it is done, the name is
 // remembered in the key-value store and cleared before its next look-up, in this run or
 // a later one. Destroying the store drops the calls not yet answered (their callbacks
@@ -36,7 +40,12 @@ class SecretStore final {
  public:
   // Key of the names whose removal from the keyring is still owed.
   static constexpr const char* kPendingClearKey = "secret_clear_pending";
+  // After this long without an answer the store asks the bus whether the service is there.
   static constexpr std::chrono::milliseconds kDefaultWait{5000};
+  // A keyring that is there but slow: a desktop busy starting its session or swapping
+  // answers in tens of seconds, and start-up waits for the cookie meanwhile. Beyond a
+  // minute the answer is taken as not coming, and the run goes on without the keyring.
+  static constexpr std::chrono::milliseconds kDefaultSlowWait{std::chrono::minutes(1)};
   // A password prompt waits for a person: typing it, or finding it under other windows.
   static constexpr std::chrono::milliseconds kDefaultPromptWait{std::chrono::minutes(5)};
 
@@ -48,6 +57,7 @@ class SecretStore final {
   // `installation` tells this installation's items from others' (empty: the data folder of
   // the key-value store, read at each call).
   explicit SecretStore(std::chrono::milliseconds wait = kDefaultWait,
+                       std::chrono::milliseconds slowWait = kDefaultSlowWait,
                        std::chrono::milliseconds promptWait = kDefaultPromptWait, std::string installation = {});
   SecretStore(const SecretStore&) = delete;
   SecretStore& operator=(const SecretStore&) = delete;
@@ -91,9 +101,10 @@ class SecretStore final {
     std::string secret;
   };
   struct Request;
+  struct Probe;
   // Starts a call on the service proxy.
   using Start = std::function<void(SecretService*, GCancellable*, GAsyncReadyCallback, gpointer)>;
-  // Gets the proxy and the request's result, or nulls when it had no answer within the
+  // Gets the proxy and the request's result, or nulls when it had no answer within its
   // bound or the service could not be reached.
   using Answered = std::function<void(SecretService*, GAsyncResult*)>;
 
@@ -107,6 +118,12 @@ class SecretStore final {
   void request(Start start, Answered answered);
   void call(const Start& start, Answered answered);
   static void requestCompleted(GObject* source, GAsyncResult* result, gpointer data);
+  // The running call's first bound passed: gives it up when the service is not on the bus,
+  // else lets it wait under the longer bound.
+  void noAnswerYet(Request* request);
+  void serviceAbsent(Request* request, const char* why);
+  // What a call failed on, for the log: its error, or why it had no answer.
+  [[nodiscard]] std::string failure(const GAsyncResult* result, const GError* error) const;
   void settle(Request* request, GAsyncResult* result);
 
   void markUnavailable(const char* operation, const std::string& reason);
@@ -126,10 +143,12 @@ class SecretStore final {
   [[nodiscard]] std::optional<std::string> fromMemory(const std::string& name, const std::string& owner) const;
 
   std::chrono::milliseconds wait_;
+  std::chrono::milliseconds slowWait_;
   std::chrono::milliseconds promptWait_;
   std::string installation_;
   SecretService* service_ = nullptr;  // our proxy of the Secret Service, own reference
   bool serviceAvailable_ = true;
+  std::string noAnswer_;  // why the last call given up had no answer
   bool prompting_ = false;
   bool notKeptTold_ = false;
   sigc::signal<void()> notKept_;

@@ -15,8 +15,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "auth_fixture.h"
 #include "support/child_process.h"
@@ -426,7 +430,8 @@ TEST_F(SecretLiveTest, CookieBelongsToItsOwnerAndASignOutIsFinishedWhenTheKeyrin
 
 // A Secret Service that never answers (an unlock prompt nobody answers looks the same
 // to the program): the window's main loop keeps turning while the sign-in's keyring call
-// waits; after the bound the call is given up and the run goes on in memory.
+// waits; the service is on the bus, so the call waits under the longer bound, then is
+// given up and the run goes on in memory.
 TEST_F(SecretLiveTest, AServiceThatNeverAnswersNeverHoldsTheMainLoop) {
   if (keyring()) GTEST_SKIP() << "needs a bus where the name is free";
   GError* error = nullptr;
@@ -454,7 +459,7 @@ TEST_F(SecretLiveTest, AServiceThatNeverAnswersNeverHoldsTheMainLoop) {
   ASSERT_NE(owned, nullptr);
   g_variant_unref(owned);
 
-  secrets_ = std::make_unique<SecretStore>(std::chrono::milliseconds(300));
+  secrets_ = std::make_unique<SecretStore>(std::chrono::milliseconds(300), std::chrono::milliseconds(600));
   startServices();
   // Stands for the window's frames: each turn of the main loop that runs it counts.
   int ticks = 0;
@@ -490,6 +495,250 @@ TEST_F(SecretLiveTest, AServiceThatNeverAnswersNeverHoldsTheMainLoop) {
 
   g_dbus_connection_close_sync(hog, nullptr, nullptr);
   g_object_unref(hog);
+}
+
+// A stand-in Secret Service on a connection of its own to the session bus, served by this
+// process's main loop: it keeps items in memory (a plain session, no prompts), and while
+// held keeps every call unanswered until the test lets them go.
+class HeldSecretService final {
+ public:
+  HeldSecretService() {
+    GError* error = nullptr;
+    bus_ = g_dbus_connection_new_for_address_sync(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    EXPECT_NE(bus_, nullptr) << error->message;
+    node_ = g_dbus_node_info_new_for_xml(kInterfaces, nullptr);
+    serve("/org/freedesktop/secrets", 0);
+    serve("/org/freedesktop/secrets/aliases/default", 1);
+    serve("/org/freedesktop/secrets/collection/login", 1);
+    own("RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u));
+  }
+  ~HeldSecretService() {
+    for (GDBusMethodInvocation* call : held_) g_object_unref(call);
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+    g_dbus_node_info_unref(node_);
+  }
+
+  void hold() { holding_ = true; }
+  // Answers the held calls in the order they came.
+  void release() {
+    holding_ = false;
+    std::vector<GDBusMethodInvocation*> calls;
+    calls.swap(held_);
+    for (GDBusMethodInvocation* call : calls) answer(call);
+  }
+  [[nodiscard]] std::size_t held() const { return held_.size(); }
+  // Gives its name up, as a keyring that ends does, leaving the held calls unanswered.
+  void leaveBus() { own("ReleaseName", g_variant_new("(s)", "org.freedesktop.secrets")); }
+
+ private:
+  static constexpr const char* kInterfaces = R"xml(<node>
+  <interface name="org.freedesktop.Secret.Service">
+    <method name="OpenSession"><arg type="s" direction="in"/><arg type="v" direction="in"/>
+      <arg type="v" direction="out"/><arg type="o" direction="out"/></method>
+    <method name="SearchItems"><arg type="a{ss}" direction="in"/>
+      <arg type="ao" direction="out"/><arg type="ao" direction="out"/></method>
+    <method name="GetSecrets"><arg type="ao" direction="in"/><arg type="o" direction="in"/>
+      <arg type="a{o(oayays)}" direction="out"/></method>
+    <method name="ReadAlias"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.Secret.Collection">
+    <method name="CreateItem"><arg type="a{sv}" direction="in"/><arg type="(oayays)" direction="in"/>
+      <arg type="b" direction="in"/><arg type="o" direction="out"/><arg type="o" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.Secret.Item">
+    <method name="Delete"><arg type="o" direction="out"/></method>
+  </interface>
+</node>)xml";
+  struct Item {
+    std::map<std::string, std::string> attributes;
+    std::string secret;
+    guint registration = 0;
+  };
+
+  void own(const char* method, GVariant* arguments) {
+    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", method, arguments, G_VARIANT_TYPE("(u)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_NE(reply, nullptr) << method;
+    g_variant_unref(reply);
+  }
+
+  guint serve(const std::string& path, int interface) {
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* call, gpointer self) {
+          auto* service = static_cast<HeldSecretService*>(self);
+          if (service->holding_) {
+            service->held_.push_back(call);
+          } else {
+            service->answer(call);
+          }
+        },
+        nullptr, nullptr, {}};
+    const guint id = g_dbus_connection_register_object(bus_, path.c_str(), node_->interfaces[interface], &vtable,
+                                                       this, nullptr, nullptr);
+    EXPECT_GT(id, 0u) << path;
+    return id;
+  }
+
+  // Replies to `call`, which the reply consumes.
+  void answer(GDBusMethodInvocation* call) {
+    const std::string method = g_dbus_method_invocation_get_method_name(call);
+    GVariant* in = g_dbus_method_invocation_get_parameters(call);
+    if (method == "OpenSession") {
+      const gchar* algorithm = nullptr;
+      g_variant_get_child(in, 0, "&s", &algorithm);
+      if (std::strcmp(algorithm, "plain") != 0) {
+        g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.NotSupported", "plain only");
+        return;
+      }
+      g_dbus_method_invocation_return_value(
+          call, g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/1"));
+    } else if (method == "SearchItems") {
+      GVariantBuilder found;
+      g_variant_builder_init(&found, G_VARIANT_TYPE("ao"));
+      GVariantIter* wanted = nullptr;
+      g_variant_get(in, "(a{ss})", &wanted);
+      std::map<std::string, std::string> match;
+      const gchar* key = nullptr;
+      const gchar* value = nullptr;
+      while (g_variant_iter_next(wanted, "{&s&s}", &key, &value)) match[key] = value;
+      g_variant_iter_free(wanted);
+      for (const auto& entry : items_) {
+        const Item& item = entry.second;
+        const bool all = std::all_of(match.begin(), match.end(), [&item](const auto& pair) {
+          const auto it = item.attributes.find(pair.first);
+          return it != item.attributes.end() && it->second == pair.second;
+        });
+        if (all) g_variant_builder_add(&found, "o", entry.first.c_str());
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(aoao)", &found, nullptr));
+    } else if (method == "GetSecrets") {
+      GVariantIter* paths = nullptr;
+      const gchar* session = nullptr;
+      g_variant_get(in, "(ao&o)", &paths, &session);
+      GVariantBuilder secrets;
+      g_variant_builder_init(&secrets, G_VARIANT_TYPE("a{o(oayays)}"));
+      const gchar* path = nullptr;
+      while (g_variant_iter_next(paths, "&o", &path)) {
+        const auto it = items_.find(path);
+        if (it == items_.end()) continue;
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, it->second.secret.data(),
+                                                    it->second.secret.size(), 1);
+        g_variant_builder_add(&secrets, "{o(o@ay@ays)}", path, session,
+                              g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, nullptr, 0, 1), bytes, "text/plain");
+      }
+      g_variant_iter_free(paths);
+      g_dbus_method_invocation_return_value(call, g_variant_new("(a{o(oayays)})", &secrets));
+    } else if (method == "ReadAlias") {
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", "/org/freedesktop/secrets/collection/login"));
+    } else if (method == "CreateItem") {
+      GVariant* properties = g_variant_get_child_value(in, 0);
+      GVariant* secret = g_variant_get_child_value(in, 1);
+      Item item;
+      if (GVariant* attributes = g_variant_lookup_value(properties, "org.freedesktop.Secret.Item.Attributes",
+                                                        G_VARIANT_TYPE("a{ss}"))) {
+        GVariantIter iter;
+        g_variant_iter_init(&iter, attributes);
+        const gchar* key = nullptr;
+        const gchar* value = nullptr;
+        while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) item.attributes[key] = value;
+        g_variant_unref(attributes);
+      }
+      GVariant* bytes = g_variant_get_child_value(secret, 2);
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+      item.secret.assign(data, size);
+      g_variant_unref(bytes);
+      g_variant_unref(secret);
+      g_variant_unref(properties);
+      // Replaces the item of the same attributes.
+      std::erase_if(items_, [&](const auto& entry) {
+        if (entry.second.attributes != item.attributes) return false;
+        g_dbus_connection_unregister_object(bus_, entry.second.registration);
+        return true;
+      });
+      const std::string path = "/org/freedesktop/secrets/collection/login/" + std::to_string(++made_);
+      item.registration = serve(path, 2);
+      items_[path] = std::move(item);
+      g_dbus_method_invocation_return_value(call, g_variant_new("(oo)", path.c_str(), "/"));
+    } else if (method == "Delete") {
+      const auto it = items_.find(g_dbus_method_invocation_get_object_path(call));
+      if (it != items_.end()) {
+        g_dbus_connection_unregister_object(bus_, it->second.registration);
+        items_.erase(it);
+      }
+      g_dbus_method_invocation_return_value(call, g_variant_new("(o)", "/"));
+    } else {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.UnknownMethod", method.c_str());
+    }
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  bool holding_ = false;
+  std::vector<GDBusMethodInvocation*> held_;  // each is consumed by its reply
+  std::map<std::string, Item> items_;
+  int made_ = 0;
+};
+
+// A keyring that is there but slow, as on a desktop busy starting its session: its answer,
+// held well past the first bound, is still taken, and the cookie is in the keyring. One
+// that leaves the bus while a call waits, before the first bound or after it, is given up
+// at once, not after the longer bound.
+TEST_F(SecretLiveTest, ASlowKeyringIsWaitedForAndAnAbsentOneGivenUp) {
+  if (keyring()) GTEST_SKIP() << "needs a bus where the name is free";
+  constexpr std::chrono::milliseconds kFirstBound{200};
+  enum class Then { answer, leaveAtOnce, leaveWhileWaited };
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  for (const Case& c : {Case{"slow", Then::answer}, Case{"gone at once", Then::leaveAtOnce},
+                        Case{"gone while waited for", Then::leaveWhileWaited}}) {
+    SCOPED_TRACE(c.what);
+    test::LogCapture::clear();
+    auto service = std::make_unique<HeldSecretService>();
+    // The longer bound is the default minute: past any wait of this test.
+    SecretStore store(kFirstBound);
+    int notKept = 0;
+    store.signalNotKept().connect([&notKept] { ++notKept; });
+    service->hold();
+    std::optional<bool> stored;
+    store.store("probe", "ann", "value-1", [&](bool inKeyring) { stored = inKeyring; });
+    ASSERT_TRUE(test::pumpUntil([&] { return service->held() > 0 || stored.has_value(); }));
+    if (c.then != Then::leaveAtOnce) {
+      // The first bound passed and the store asked the bus: the keyring is there.
+      const auto waitingLonger = [] {
+        return test::LogCapture::all().find("the keyring is slow to answer") != std::string::npos;
+      };
+      ASSERT_TRUE(test::pumpUntil([&] { return waitingLonger() || stored.has_value(); }));
+      EXPECT_FALSE(stored.has_value()) << "given up after the first bound: " << test::LogCapture::all();
+      EXPECT_TRUE(store.busy());
+    }
+    if (c.then == Then::answer) {
+      service->release();
+      ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); }));
+      EXPECT_TRUE(*stored) << test::LogCapture::all();
+      EXPECT_TRUE(store.serviceAvailable());
+      EXPECT_EQ(notKept, 0);
+      EXPECT_EQ(test::lookupNow(store, "probe", "ann"), std::optional<std::string>("value-1"));
+      EXPECT_EQ(unavailableWarnings(), 0);
+      continue;
+    }
+    service->leaveBus();
+    ASSERT_TRUE(test::pumpUntil([&] { return stored.has_value(); })) << "the call waited for a keyring gone";
+    EXPECT_FALSE(*stored);
+    EXPECT_FALSE(store.serviceAvailable());
+    EXPECT_EQ(notKept, 1);
+    EXPECT_NE(test::LogCapture::all().find("no answer in time: the Secret Service"), std::string::npos)
+        << test::LogCapture::all();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "components/common/loading_empty.h"
 #include "framework/ui/navigator.h"
 #include "modules/main/controllers/splash_flow.h"
 #include "modules/main/pages/cookie_not_kept_notice.h"
@@ -19,6 +20,15 @@ std::function<void()>& frameRelease() {
 void SplashPage::setFrameRelease(std::function<void()> release) { frameRelease() = std::move(release); }
 
 SplashPage::SplashPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { get_style_context()->add_class("page"); }
+
+SplashPage::~SplashPage() { waitShown_.disconnect(); }
+
+void SplashPage::showWaiting() {
+  auto* waiting = Gtk::make_managed<LoadingEmpty>("loading");
+  pack_start(*waiting, true, true);
+  waiting->show_all();
+  if (frameRelease()) frameRelease()();
+}
 
 void SplashPage::on_map() {
   Gtk::Box::on_map();
@@ -39,6 +49,11 @@ void SplashPage::on_map() {
           kSplashReleaseMs);
     });
   });
+  // The decision replaces (and destroys) the page, which ends this wait.
+  waitShown_ = Glib::signal_timeout().connect([this] {
+    showWaiting();
+    return false;
+  }, kWaitShownMs);
 }
 
 }  // namespace moravin

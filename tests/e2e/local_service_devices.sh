@@ -17,6 +17,20 @@ device() {  # name: a fresh HOME, the program started on it through run-local, o
   pids+=("$pid")
   cx=640 cy=400   # the 1280 x 800 window's middle: the sign-in card is centred on it
 }
+# The service started again as run-local starts it, on the devices' day, with only the
+# service under the faked clock: the clock's library shares a semaphore named by the
+# process number between a faked process and its children, removed when that process
+# ends, so a service started by a faked script that has already exited, or beside another
+# parallel run's process of the same number (one /dev/shm), could fail to start.
+start_service_again() {
+  local urlfile=$work/service_url
+  rm -f "$urlfile"
+  env -u FAKETIME_SHARED LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    setsid "$build/bin/moravin-service" --data "$work/service" --port "$port" --url-file "$urlfile" \
+    >>"$slog" 2>&1 </dev/null &
+  echo "$!" >"$work/service/service.pid"
+  eventually test -s "$urlfile"
+}
 sign_in() {
   fill_sign_in "$email" "$password"
   xdotool key --window "$wid" Return

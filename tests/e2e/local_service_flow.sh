@@ -66,8 +66,7 @@ done
 holds item_table tea || die "the lines typed during the outage were not saved"
 # On the devices' day, as the first start (through a device's run-local) was: the service
 # ends sessions unused for a month by its own clock.
-LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  bash "$runlocal" --service >/dev/null || die "run-local did not start the service again"
+start_service_again || die "the service did not start again"
 served 'POST api/data/v1/upload 200' $((uploads + 1))
 shot local_service_after_outage
 a_pid=$pid a_wid=$wid a_log=$log a_home=$home

@@ -83,18 +83,7 @@ for round in $(seq "$rounds"); do
     logged_since "$m" 'cloud sync button: idle' || die "round $round: $d's sync during the outage never ended"
   done
   words+=("offA$round" "offB$round")
-  # Started as run-local starts it, on the devices' day, with only the service under the
-  # faked clock: the clock's library shares a semaphore named by the process number
-  # between a faked process and its children, and in parallel runs (each in a namespace
-  # of its own, one /dev/shm) another run's process of the same number may remove it, so
-  # every faked child of a faked script, dozens a start, was a chance to fail.
-  urlfile=$work/service_url
-  rm -f "$urlfile"
-  env -u FAKETIME_SHARED LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    setsid "$build/bin/moravin-service" --data "$work/service" --port "$port" --url-file "$urlfile" \
-    >>"$slog" 2>&1 </dev/null &
-  echo "$!" >"$work/service/service.pid"
-  eventually test -s "$urlfile" || die "round $round: the service did not start again"
+  start_service_again || die "round $round: the service did not start again"
   # The service is held until both devices' next reconnection waits on it, and then goes
   # on: both sockets open together, as when a service comes back from a stop that dropped
   # them both at once (a device's focus reconnects it at once, so the flow's clicks on

@@ -108,7 +108,6 @@ Gtk::Widget* iconButton(const char* image, int width, std::function<void()> onPr
 }
 
 constexpr unsigned kSearchBarrier = 0x20000000;
-constexpr unsigned kSettingsBarrier = 0x30000000;
 
 }  // namespace
 

@@ -110,12 +110,14 @@ void LoginController::emailLogin() {
   // the service then makes this device wait for its own failures only, never for someone
   // else's guesses. Without one (or without an answer from the keyring within its bound)
   // the sign-in goes without it.
+  // A keyring slow to answer may take a while: the overlay says the sign-in is under way.
   busy_ = true;
+  if (ui_.showLoading) ui_.showLoading(LanguageService::tr("logingin"));
   auto alive = alive_;
   auth->deviceTokens().lookup(email, [this, alive, body = std::move(body), email](std::string token) mutable {
     if (!*alive) return;  // the page closed meanwhile: nothing is sent
     if (!token.empty()) body["device_token"] = std::move(token);
-    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
+    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1, true);
   });
 }
 
@@ -181,14 +183,16 @@ void LoginController::exchange(const std::string& url, const char* member, const
 }
 
 void LoginController::send(const std::string& url, nlohmann::ordered_json body, const std::string& tag,
-                           std::string email, int loginType) {
+                           std::string email, int loginType, bool loadingShown) {
   busy_ = true;
   auto alive = alive_;
   RequestOptions<> options;
   options.data = std::move(body);
-  options.onLoading = [this, alive] {
-    if (*alive && ui_.showLoading) ui_.showLoading(LanguageService::tr("logingin"));
-  };
+  if (!loadingShown) {
+    options.onLoading = [this, alive] {
+      if (*alive && ui_.showLoading) ui_.showLoading(LanguageService::tr("logingin"));
+    };
+  }
   options.onSuccess = [this, alive, email = std::move(email), loginType](std::optional<nlohmann::ordered_json> data) {
     if (!*alive) return;
     if (ui_.dismissLoading) ui_.dismissLoading();

@@ -80,8 +80,9 @@ class LoginController final : public Controller, public Registered<LoginControll
   void emailLogin();
   void exchange(const std::string& url, const char* member, const std::string& code, const char* tag,
                 int loginType);
+  // `loadingShown`: the loading overlay is up already (the sign-in waited for the keyring).
   void send(const std::string& url, nlohmann::ordered_json body, const std::string& tag, std::string email,
-            int loginType);
+            int loginType, bool loadingShown = false);
   void loginSucceed(const Account& account);
   void finish();  // the sequence ended without a sign-in
 

@@ -16,16 +16,9 @@ note=Groceries
 other_device note "$note" '[id:0310090000001][tsp:1773104400]milk' sync ||
   { echo "FAIL: the other device's first sync"; exit 1; }
 
-home=$cloud_home/app
-mkdir -p "$home/Documents"
-"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
-log=$home/app.log
-start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
-  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
-await 'connectStatus = connected' || stop
+start_program
 await 'cloud sync button at' || stop
 # A sync by the cloud button brings the note in.
-sync_ended() { grep -oE 'cloud sync button: [a-z]+' "$log" | tail -n1 | grep -q 'idle$'; }
 m=$(mark)
 click_place 'cloud sync button'
 logged_since "$m" 'cloud sync button: syncing' || { die "no sync"; stop; }

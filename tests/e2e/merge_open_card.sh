@@ -16,16 +16,8 @@ source "$(dirname "$0")/other_device_flow.sh"
 line='[id:0310090000001][tsp:1773104400]'
 other_device day 2026-03-10 "${line}Buy milk" sync || { echo "FAIL: the other device's first sync"; exit 1; }
 
-home=$cloud_home/app
-mkdir -p "$home/Documents"
-"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
-box=$home/Documents/Moravin/item_table.box
-log=$home/app.log
-start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
-  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
-await 'connectStatus = connected' || stop
+start_program
 await 'cloud sync button at' || stop
-sync_ended() { grep -oE 'cloud sync button: [a-z]+' "$log" | tail -n1 | grep -q 'idle$'; }
 has_day() { [ -f "$box" ] && latest it_content | grep -q "$1"; }
 eventually has_day 'Buy milk' || { click_place 'cloud sync button'; eventually has_day 'Buy milk'; } ||
   { die "the day never reached the program"; stop; }

@@ -5,40 +5,10 @@
 # disk; signed in again with the password and synced by the cloud button, the text
 # reaches the cloud, where a second device finds it. Screenshots of the typed card and
 # the sign-in page after the push. Needs an X display and a session bus.
-set -uo pipefail
-program=$1
-runner=$2
-seed=$3
-device=$4
-shots=$5
-faketime_lib=$6
-click_pause=0 shot_pause=0
-fail=0
-die() { echo "FAIL: $*"; fail=1; }
-# Each step needs the one before it: after a failure the logs, and the end.
-stop() {
-  echo "--- app log"; grep -E 'route|sync|ws|auth|login|WARN|CRIT|dialog' "$log" | tail -n 40
-  echo "--- runner"; tail -n 20 "$cloud_home/runner.log"
-  exit 1
-}
-source "$(dirname "$0")/flow_lib.sh"
-source "$(dirname "$0")/fake_cloud_env.sh"
-export TZ=Asia/Shanghai
-start_cloud_and_keyring "$runner"
-email=ann@example.com
-password=secret1
+app_lines='route|sync|ws|auth|login|WARN|CRIT|dialog'
+source "$(dirname "$0")/other_device_flow.sh"
 typed=typedbeforesignout
-
-sync_account "$email" "$password"
-
-home=$cloud_home/app
-mkdir -p "$home/Documents"
-"$seed" "$home/Documents" mid-e2e "$email" "$cookie" "$base" || { echo "FAIL: seeding the account failed"; exit 1; }
-box=$home/Documents/Moravin/item_table.box
-log=$home/app.log
-start_app 'route /$' MORAVIN_SERVICE_BASE_URL="$base" LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" \
-  FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 || stop
-await 'connectStatus = connected' || stop
+start_program
 
 # Tuesday the 10th in the 1280 x 800 window: the third column of March's second week.
 m=$(mark)
@@ -67,13 +37,9 @@ click_place 'cloud sync button'
 # The sign-in may have started the upload of what is unsent by itself, and a press while
 # it runs starts no other: either way a sync ran after the sign-in.
 logged_since "$signed_in" 'cloud sync button: syncing' || die "no sync ran after the sign-in"
-sync_ended() { grep -oE 'cloud sync button: [a-z]+' "$log" | tail -n1 | grep -q 'idle$'; }
 eventually sync_ended || die "the sync never ended"
 
-other=$cloud_home/other
-mkdir -p "$other/Documents"
-MORAVIN_SERVICE_BASE_URL=$base HOME=$other XDG_DOCUMENTS_DIR=$other/Documents \
-  "$device" "$other/Documents" mid-e2e "$cookie" sync show >"$other/out" 2>"$other/err" || die "the second device did not sync"
+other_device sync show || die "the second device did not sync"
 grep -q "^day zqcal_mdays_20260310 .*$typed" "$other/out" || die "the typed text did not reach the cloud: $(cat "$other/out")"
 
 [ $fail -ne 0 ] && stop

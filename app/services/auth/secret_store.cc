@@ -142,12 +142,101 @@ struct SecretStore::Request {
 
 // The question whether the service is on the bus, for `call`: while `cancellable` is not
 // cancelled, `call` is still in flight and its store alive (settling or destroying the
-// store cancels it).
+// store cancels it). Its steps: the session bus, a watch on the service's name and the
+// question whether the name has an owner, then whether the bus could start it.
 struct SecretStore::Probe {
   Request* call;
   GCancellable* cancellable;  // own reference
   ~Probe() { g_object_unref(cancellable); }
+
+  [[nodiscard]] bool over() const { return g_cancellable_is_cancelled(cancellable); }
+  void waiting(const char* why) const {
+    Logger::info(log_topic::kAuth, "the keyring {}; waiting up to {:g} s", why,
+                 std::chrono::duration<double>(call->store->slowWait_).count());
+  }
+  static void busGot(GObject*, GAsyncResult* result, gpointer data);
+  static void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data);
+  static void ownerAnswered(GObject* source, GAsyncResult* result, gpointer data);
+  static void startableAnswered(GObject* source, GAsyncResult* result, gpointer data);
 };
+
+void SecretStore::Probe::busGot(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+  GError* raw = nullptr;
+  GDBusConnection* bus = g_bus_get_finish(result, &raw);
+  ErrorPtr error(raw);
+  if (asked->over()) {
+    if (bus != nullptr) g_object_unref(bus);
+    return;
+  }
+  if (bus == nullptr) {
+    asked->call->store->serviceAbsent(asked->call, "no session bus");
+    return;
+  }
+  // A service that leaves the bus while the call waits is gone: watched from before the
+  // question, so that no change slips between them.
+  asked->call->watchedBus = G_DBUS_CONNECTION(g_object_ref(bus));
+  asked->call->watch = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                          "NameOwnerChanged", "/org/freedesktop/DBus", kServiceName,
+                                                          G_DBUS_SIGNAL_FLAGS_NONE, &Probe::ownerChanged,
+                                                          asked->call, nullptr);
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, asked->cancellable, &Probe::ownerAnswered, asked.release());
+  g_object_unref(bus);
+}
+
+void SecretStore::Probe::ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                      GVariant* parameters, gpointer data) {
+  // Unsubscribed when the call settles: it is still in flight here.
+  auto* call = static_cast<Request*>(data);
+  const gchar* owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
+  if (owner == nullptr || *owner == '\0') call->store->serviceAbsent(call, "the Secret Service left the bus");
+}
+
+void SecretStore::Probe::ownerAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+  auto* bus = G_DBUS_CONNECTION(source);
+  GVariant* reply = g_dbus_connection_call_finish(bus, result, nullptr);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  // A question the bus did not answer tells nothing: the longer bound holds.
+  if (asked->over() || reply == nullptr) return;
+  if (owned) {
+    asked->waiting("is slow to answer");
+    return;
+  }
+  // No owner: the call waits only if the bus is starting the service.
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         asked->cancellable, &Probe::startableAnswered, asked.release());
+}
+
+void SecretStore::Probe::startableAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  bool startable = false;
+  if (reply != nullptr) {
+    GVariantIter* names = nullptr;
+    const gchar* name = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    while (!startable && g_variant_iter_next(names, "&s", &name)) startable = std::string_view(name) == kServiceName;
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+  }
+  if (asked->over() || reply == nullptr) return;
+  if (startable) {
+    asked->waiting("is being started");
+    return;
+  }
+  asked->call->store->serviceAbsent(asked->call, "the Secret Service is not on the bus");
+}
+
 
 SecretStore::SecretStore(std::chrono::milliseconds wait, std::chrono::milliseconds slowWait,
                          std::chrono::milliseconds promptWait, std::string installation)
@@ -269,89 +358,8 @@ void SecretStore::noAnswerYet(Request* call) {
   call->waitingLong = true;
   call->giveUpAfter(slowWait_ - wait_);
   call->probe = g_cancellable_new();
-  auto* asked = new Probe{call, G_CANCELLABLE(g_object_ref(call->probe))};
-  g_bus_get(
-      G_BUS_TYPE_SESSION, asked->cancellable,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
-        GError* raw = nullptr;
-        GDBusConnection* bus = g_bus_get_finish(result, &raw);
-        ErrorPtr error(raw);
-        if (g_cancellable_is_cancelled(asked->cancellable)) {
-          if (bus != nullptr) g_object_unref(bus);
-          return;
-        }
-        if (bus == nullptr) {
-          asked->call->store->serviceAbsent(asked->call, "no session bus");
-          return;
-        }
-        // A service that leaves the bus while the call waits is gone: watched from before
-        // the question, so that no change slips between them.
-        asked->call->watchedBus = G_DBUS_CONNECTION(g_object_ref(bus));
-        asked->call->watch = g_dbus_connection_signal_subscribe(
-            bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-            kServiceName, G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-               gpointer data) {
-              // Unsubscribed when the call settles: it is still in flight here.
-              auto* call = static_cast<Request*>(data);
-              const gchar* owner = nullptr;
-              g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
-              if (owner == nullptr || *owner == '\0') call->store->serviceAbsent(call, "the Secret Service left the bus");
-            },
-            asked->call, nullptr);
-        g_dbus_connection_call(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, asked->cancellable,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-              std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
-              auto* bus = G_DBUS_CONNECTION(source);
-              GVariant* reply = g_dbus_connection_call_finish(bus, result, nullptr);
-              gboolean owned = FALSE;
-              if (reply != nullptr) {
-                g_variant_get(reply, "(b)", &owned);
-                g_variant_unref(reply);
-              }
-              // A question the bus did not answer tells nothing: the longer bound holds.
-              if (g_cancellable_is_cancelled(asked->cancellable) || reply == nullptr) return;
-              if (owned) {
-                Logger::info(log_topic::kAuth, "the keyring is slow to answer; waiting up to {:g} s",
-                             std::chrono::duration<double>(asked->call->store->slowWait_).count());
-                return;
-              }
-              // No owner: the call waits only if the bus is starting the service.
-              g_dbus_connection_call(
-                  bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                  "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                  asked->cancellable,
-                  [](GObject* source, GAsyncResult* result, gpointer data) {
-                    std::unique_ptr<Probe> asked(static_cast<Probe*>(data));
-                    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-                    bool startable = false;
-                    if (reply != nullptr) {
-                      GVariantIter* names = nullptr;
-                      const gchar* name = nullptr;
-                      g_variant_get(reply, "(as)", &names);
-                      while (!startable && g_variant_iter_next(names, "&s", &name)) {
-                        startable = std::string_view(name) == kServiceName;
-                      }
-                      g_variant_iter_free(names);
-                      g_variant_unref(reply);
-                    }
-                    if (g_cancellable_is_cancelled(asked->cancellable) || reply == nullptr) return;
-                    if (startable) {
-                      Logger::info(log_topic::kAuth, "the keyring is being started; waiting up to {:g} s",
-                                   std::chrono::duration<double>(asked->call->store->slowWait_).count());
-                      return;
-                    }
-                    asked->call->store->serviceAbsent(asked->call, "the Secret Service is not on the bus");
-                  },
-                  asked.release());
-            },
-            asked.release());
-        g_object_unref(bus);
-      },
-      asked);
+  g_bus_get(G_BUS_TYPE_SESSION, call->probe, &Probe::busGot,
+            new Probe{call, G_CANCELLABLE(g_object_ref(call->probe))});
 }
 
 void SecretStore::serviceAbsent(Request* call, const char* why) {

@@ -101,11 +101,9 @@ void LoginController::emailLogin() {
   body["lang"] = languageCode();
   body["src"] = DeviceUtil::getPlatformLowerCase();
   addDeviceFields(body);
+  std::string url = UrlGlobal::getApiAccountHost() + "api/email/app/login";
   AuthService* auth = AuthService::maybe();
-  if (auth == nullptr) {
-    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1);
-    return;
-  }
+  if (auth == nullptr) return send(url, std::move(body), "emailLogin", email, 1);
   // The device token this device was given at its last sign-in to the address goes along:
   // the service then makes this device wait for its own failures only, never for someone
   // else's guesses. Without one (or without an answer from the keyring within its bound)
@@ -114,10 +112,11 @@ void LoginController::emailLogin() {
   busy_ = true;
   if (ui_.showLoading) ui_.showLoading(LanguageService::tr("logingin"));
   auto alive = alive_;
-  auth->deviceTokens().lookup(email, [this, alive, body = std::move(body), email](std::string token) mutable {
+  auth->deviceTokens().lookup(email, [this, alive, url = std::move(url), body = std::move(body),
+                                      email](std::string token) mutable {
     if (!*alive) return;  // the page closed meanwhile: nothing is sent
     if (!token.empty()) body["device_token"] = std::move(token);
-    send(UrlGlobal::getApiAccountHost() + "api/email/app/login", std::move(body), "emailLogin", email, 1, true);
+    send(url, std::move(body), "emailLogin", email, 1, true);
   });
 }
 

@@ -81,10 +81,16 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
                      static_cast<EditorTextField*>(self)->onPreedit(text != nullptr ? text : "");
                    }),
                    this);
-  // Copied lines leave their ids behind; GTK's own copy must not run after ours.
+  // Copied or cut lines leave their ids behind; GTK's own copy and cut, which would put
+  // the hidden markup on the clipboard, must not run after ours.
   g_signal_connect(gobj(), "copy-clipboard", G_CALLBACK(+[](GtkTextView* view, gpointer self) {
                      static_cast<EditorTextField*>(self)->onCopy();
                      g_signal_stop_emission_by_name(view, "copy-clipboard");
+                   }),
+                   this);
+  g_signal_connect(gobj(), "cut-clipboard", G_CALLBACK(+[](GtkTextView* view, gpointer self) {
+                     static_cast<EditorTextField*>(self)->onCut();
+                     g_signal_stop_emission_by_name(view, "cut-clipboard");
                    }),
                    this);
   lifetime_.add(focus_.signalRequest().connect([this](bool take) {
@@ -546,6 +552,13 @@ void EditorTextField::onCopy() {
   if (!buffer_->get_selection_bounds(start, end)) return;
   const std::string copied = LineEngine::copyText(buffer_->get_slice(start, end, true).raw(), engine_.env());
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(copied);
+}
+
+void EditorTextField::onCut() {
+  if (!buffer_->get_has_selection()) return;
+  onCopy();
+  // As GTK's cut deletes: one undoable step, nothing where the text may not change.
+  buffer_->erase_selection(true, get_editable());
 }
 
 bool EditorTextField::on_focus_in_event(GdkEventFocus* event) {

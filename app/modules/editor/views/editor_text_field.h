@@ -145,7 +145,10 @@ class EditorTextField final : public Gtk::TextView {
   void startPulse(int line);
   void measureDigits();
   [[nodiscard]] LineEngine::Layout readRows();
+  // The selection's lines to the clipboard in their copy form (without ids).
   void onCopy();
+  // The same copy, then the selection deleted.
+  void onCut();
   void onPreedit(const std::string& text);
   [[nodiscard]] Glib::RefPtr<Gtk::TextTag> colorTag(std::uint32_t argb);
 

@@ -1,14 +1,15 @@
 // The markup field on a real GTK text view: gutters from the laid-out rows, painted where
 // their rows are after edits and scrolling and taking clicks on the boxes and Ctrl+Enter
 // on the caret's line, the caret kept
-// out of hidden markup, Backspace on a hidden prefix, and a composition through GTK's own
-// input context committed inside a coloured line.
+// out of hidden markup, Backspace on a hidden prefix, a composition through GTK's own
+// input context committed inside a coloured line, and cut lines leaving their ids behind.
 #include "modules/editor/views/editor_text_field.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,14 @@ class EditorTextFieldTest : public ::testing::Test {
   void placeCaret(int offset) {
     field->get_buffer()->place_cursor(field->get_buffer()->get_iter_at_offset(offset));
     settle();
+  }
+
+  // The clipboard's text, once it has answered.
+  std::string clipboardText() {
+    std::optional<std::string> text;
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([&](const Glib::ustring& t) { text = t.raw(); });
+    EXPECT_TRUE(test::pumpUntil([&] { return text.has_value(); })) << "the clipboard never answered";
+    return text.value_or("");
   }
 
   Lifetime lifetime;
@@ -614,6 +624,32 @@ TEST_F(EditorTextFieldTest, CtrlEnterTicksTheCaretsLineOrTheSelectedLines) {
   key(GDK_KEY_Return, GDK_CONTROL_MASK);
   EXPECT_EQ(LineEngine::splitLines(controller.text()).size(), 3u);
   for (int line : {0, 1, 2}) EXPECT_TRUE(engine.gutterMark(line) && engine.gutterMark(line)->completed) << line;
+}
+
+// What Ctrl+X puts on the clipboard is what Ctrl+C does, the line's text without its hidden
+// id, which pasted in front of another line's text would stand there as text.
+TEST_F(EditorTextFieldTest, CutCopiesAsCopyDoesAndAPasteShowsNoIds) {
+  const std::string one = "[id:0320100000001][tsp:1710900000]";
+  const std::string two = one + "one\n[id:0320100000002][tsp:1710900000]two\n";
+  build(two + "[id:0320100000003][tsp:1710900000]three");
+  auto buffer = field->get_buffer();
+  // The last line whole, from its start: its hidden prefix is selected too.
+  buffer->select_range(buffer->get_iter_at_line(2), buffer->end());
+  settle();
+  key(GDK_KEY_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(clipboardText(), "three");
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("");
+  key(GDK_KEY_x, GDK_CONTROL_MASK);
+  EXPECT_EQ(clipboardText(), "three");
+  EXPECT_EQ(controller.text(), two);
+
+  // Pasted in front of "one"'s text.
+  placeCaret(TextEditingController::charCount(one));
+  key(GDK_KEY_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(test::pumpUntil([&] { return controller.text().find("three") != std::string::npos; }))
+      << "the paste never came";
+  settle();
+  EXPECT_EQ(controller.text(), one + "threeone\n[id:0320100000002][tsp:1710900000]two\n");
 }
 
 TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {

@@ -558,16 +558,28 @@ std::string MarkDown::parseMultiLine(std::string_view text, const MarkDownEnv& e
 }
 
 std::string MarkDown::sortCompleteText(std::string_view text, const MarkDownEnv& env) {
-  std::string open;
-  std::string done;
+  std::vector<std::string_view> lines;
+  forEachLine(text, [&](std::string_view line, bool) { lines.push_back(line); });
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (const std::size_t i : completeSortOrder(text, env)) {
+    out.append(lines[i]);
+    out += '\n';
+  }
+  return trimRight(std::move(out));
+}
+
+std::vector<std::size_t> MarkDown::completeSortOrder(std::string_view text, const MarkDownEnv& env) {
+  std::vector<std::size_t> open;
+  std::vector<std::size_t> done;
+  std::size_t index = 0;
   forEachLine(text, [&](std::string_view line, bool) {
     MarkDown model(env);
     model.parse(line);
-    std::string& group = model.completed ? done : open;
-    group.append(line);
-    group += '\n';
+    (model.completed ? done : open).push_back(index++);
   });
-  return trimRight(open + done);
+  open.insert(open.end(), done.begin(), done.end());
+  return open;
 }
 
 std::string MarkDown::mergeMultiLine(std::string_view first, std::string_view second, const MarkDownEnv& env) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/markdown/line_id_scope.h"
 #include "utils/markdown/mark_down_env.h"
@@ -80,6 +81,9 @@ class MarkDown final {
   // The lines unchanged, open lines first, then completed ones; trailing white space cut.
   [[nodiscard]] static std::string sortCompleteText(std::string_view text,
                                                     const MarkDownEnv& env = MarkDownEnv::global());
+  // The order sortCompleteText puts the lines of `text` in, as their indexes.
+  [[nodiscard]] static std::vector<std::size_t> completeSortOrder(std::string_view text,
+                                                                  const MarkDownEnv& env = MarkDownEnv::global());
   // Merges two versions line by line: by id and timestamp when every line has an id,
   // else by text. `first` is the local version (stored or under edit), `second` the other.
   [[nodiscard]] static std::string mergeMultiLine(std::string_view first, std::string_view second,

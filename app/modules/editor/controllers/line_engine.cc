@@ -633,19 +633,49 @@ void LineEngine::toggleSelectColor(std::optional<std::uint32_t> color) {
 
 void LineEngine::scheduleSort() {
   if (!hooks_.completeSort()) return;
+  if (hooks_.deferSort) {
+    hooks_.deferSort([this] { sortStep(); });
+    return;
+  }
   lifetime_.timeout(kSortDelayMs, [this] { sortStep(); });
 }
 
 void LineEngine::sortStep() {
+  // An edit the field has not had normalised yet (it does so on a later turn, and keys
+  // typed since the toggle may come first) is normalised now, so that a Return or typed
+  // markup is read against the lines it was made in, not against the sorted ones.
+  const std::vector<std::string_view> shown = splitLineViews(text_.text());
+  if (!std::equal(shown.begin(), shown.end(), textLines_.begin(), textLines_.end())) onTextChanged();
+
   const std::string t = text_.text();
-  const auto [a, b] = findLastLineSection(t, text_.selection().start());
-  const std::string key(trimUnicode(charSlice(t, a, b)));
-  std::string sorted = MarkDown::sortCompleteText(t, *env_);
-  const std::size_t at = key.empty() ? std::string::npos : sorted.find(key);
-  const int length = TextEditingController::charCount(sorted);
-  const int cursor = at == std::string::npos ? text_.selection().start()
-                                             : TextEditingController::charCount(std::string_view(sorted).substr(0, at)) + TextEditingController::charCount(key);
-  text_.setValue(std::move(sorted), TextSelection::collapsed(std::clamp(cursor, 0, length)));
+  const std::vector<std::string> lines = splitLines(t);
+  const std::vector<std::size_t> order = MarkDown::completeSortOrder(t, *env_);
+  if (order.size() != lines.size()) return;  // not a normal text: nothing is moved
+  std::vector<std::string> sortedLines;
+  sortedLines.reserve(lines.size());
+  std::vector<std::size_t> placeOf(lines.size());
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    placeOf[order[j]] = j;
+    sortedLines.push_back(lines[order[j]]);
+  }
+  const std::vector<int> starts = lineStarts(lines);
+  const std::vector<int> sortedStarts = lineStarts(sortedLines);
+  // An offset keeps its line and its place in that line.
+  const auto moved = [&](int offset) {
+    if (offset < 0) return offset;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) line = i;
+    return sortedStarts[placeOf[line]] + (offset - starts[line]);
+  };
+  std::string sorted = join(sortedLines);
+  const TextSelection sel = text_.selection();
+  TextSelection next{moved(sel.baseOffset), moved(sel.extentOffset)};
+  // A selection over lines the sort pulled apart would take in others: it collapses.
+  if (!next.isCollapsed() &&
+      charSlice(sorted, next.start(), next.end()) != charSlice(t, sel.start(), sel.end())) {
+    next = TextSelection::collapsed(next.extentOffset);
+  }
+  text_.setValue(std::move(sorted), next);
   dealContentTextChanged();
   update_.emit();
 }

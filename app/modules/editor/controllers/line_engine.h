@@ -34,6 +34,9 @@ class LineEngine final {
     std::function<void()> playComplete = [] {};
     // Completed lines move to the end after a toggle.
     std::function<bool()> completeSort = [] { return false; };
+    // Runs `sort` (that move) later; unset: kSortDelayMs later on the main loop, the
+    // timer held by the engine's lifetime. Tests hold the sort here to type meanwhile.
+    std::function<void(std::function<void()> sort)> deferSort;
     // The stored text the open one was loaded from (what a line's content was before
     // this opening); "" when unknown.
     std::function<std::string()> loaded = [] { return std::string(); };
@@ -160,6 +163,9 @@ class LineEngine final {
   // Reads the rows from the source when they are stale.
   const LineEngine& readLayout() const;
   void scheduleSort();
+  // Moves the completed lines after the open ones. Whatever was typed since the toggle
+  // stays where it was typed: the caret (and a selection that stays whole) keeps its line
+  // and its place in the line, and no line goes, the blank one being typed into included.
   void sortStep();
   [[nodiscard]] bool refuseReadonly();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -289,7 +290,57 @@ TEST_F(LineEngineTest, ToggleCompleteOfOneLineAndTheDelayedSort) {
 
   ASSERT_TRUE(test::pumpUntil([&] { return !field.text().starts_with("[+]"); }));
   EXPECT_EQ(field.text(), "second\nthird\n[+]" + first);
-  EXPECT_EQ(field.selection(), TextSelection::collapsed(12)) << "the caret's line decides: end of third";
+  EXPECT_EQ(field.selection(), TextSelection::collapsed(8)) << "the caret keeps its place in third";
+}
+
+// The sort waits after a tick, and what is typed meanwhile must not be taken for something
+// else when it comes: the caret keeps its line and its place there, a blank line being
+// typed into stays, and an edit not normalised yet is read before lines move.
+TEST_F(LineEngineTest, TheSortAfterATickKeepsWhatWasTypedMeanwhile) {
+  const string quoted = MarkDown::quoteOutsideText("[+]");
+  struct Case {
+    const char* name;
+    string ticked;    // shown after a toggle, scanned
+    string typed;     // what the field holds when the sort comes
+    TextSelection selection;
+    bool normalised;  // the typed text went through the engine already
+    string want;
+    TextSelection wantSelection;
+  };
+  const Case cases[] = {
+      {"Return at the end: the blank line stays the caret's, above the ticked line",
+       "[+]Call the dentist\nBuy milk", "[+]Call the dentist\nBuy milk\n", TextSelection::collapsed(29), true,
+       "Buy milk\n\n[+]Call the dentist", TextSelection::collapsed(9)},
+      {"reopened, nothing to move: the blank line is kept", "a\nb", "a\nb\n", TextSelection::collapsed(4), true,
+       "a\nb\n", TextSelection::collapsed(4)},
+      {"in the middle of a line the caret stays there", "[+]a\nbcd", "[+]a\nbxcd", TextSelection::collapsed(7),
+       true, "bxcd\n[+]a", TextSelection::collapsed(2)},
+      {"a selection in one line stays whole", "[+]a\nbcd", "[+]a\nbcd", TextSelection{5, 7}, true, "bcd\n[+]a",
+       TextSelection{0, 2}},
+      {"a selection over lines pulled apart collapses at the caret", "x\n[+]a\nbcd", "x\n[+]a\nbcd",
+       TextSelection{0, 9}, true, "x\nbcd\n[+]a", TextSelection::collapsed(4)},
+      {"markup typed in front of a line's text, not normalised yet, stays text", "[+]a\nticket",
+       "[+]a\n[+]ticket", TextSelection::collapsed(8), false, quoted + "ticket\n[+]a",
+       TextSelection::collapsed(chars(quoted))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextEditingController text("x");
+    std::vector<std::function<void()>> held;
+    LineEngine::Hooks h;
+    h.completeSort = [] { return true; };
+    h.deferSort = [&](std::function<void()> sort) { held.push_back(std::move(sort)); };
+    LineEngine sorting(text, lifetime, h, t.env);
+    sorting.toggleComplete(0, true);
+    ASSERT_EQ(held.size(), 1u);
+    text.setValue(c.ticked, TextSelection::collapsed(0));
+    sorting.dealContentTextChanged();
+    text.setValue(c.typed, c.selection);
+    if (c.normalised) sorting.onTextChanged();
+    held.front()();
+    EXPECT_EQ(text.text(), c.want);
+    EXPECT_EQ(text.selection(), c.wantSelection);
+  }
 }
 
 TEST_F(LineEngineTest, LineSectionsColoursAndGutterMarks) {

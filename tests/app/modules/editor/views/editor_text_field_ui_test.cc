@@ -2,7 +2,8 @@
 // their rows are after edits and scrolling and taking clicks on the boxes and Ctrl+Enter
 // on the caret's line, the caret kept
 // out of hidden markup, Backspace on a hidden prefix, a composition through GTK's own
-// input context committed inside a coloured line, and cut lines leaving their ids behind.
+// input context committed inside a coloured line, cut lines leaving their ids behind, and
+// a line typed while a tick's sort waits.
 #include "modules/editor/views/editor_text_field.h"
 
 #include <dlfcn.h>
@@ -149,6 +150,14 @@ class EditorTextFieldTest : public ::testing::Test {
     settle();
   }
 
+  // Completed lines sort to the end after a toggle, the sort held in `heldSorts` until
+  // the test runs it.
+  LineEngine::Hooks holdingSorts() {
+    LineEngine::Hooks hooks;
+    hooks.completeSort = [] { return true; };
+    hooks.deferSort = [this](std::function<void()> sort) { heldSorts.push_back(std::move(sort)); };
+    return hooks;
+  }
   // The clipboard's text, once it has answered.
   std::string clipboardText() {
     std::optional<std::string> text;
@@ -160,7 +169,8 @@ class EditorTextFieldTest : public ::testing::Test {
   Lifetime lifetime;
   TextEditingController controller;
   FocusNode focus;
-  LineEngine engine{controller, lifetime, {}};
+  std::vector<std::function<void()>> heldSorts;
+  LineEngine engine{controller, lifetime, holdingSorts()};
   Gtk::Window window;
   Gtk::ScrolledWindow scroll;
   Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
@@ -650,6 +660,21 @@ TEST_F(EditorTextFieldTest, CutCopiesAsCopyDoesAndAPasteShowsNoIds) {
       << "the paste never came";
   settle();
   EXPECT_EQ(controller.text(), one + "threeone\n[id:0320100000002][tsp:1710900000]two\n");
+}
+
+// A tick's sort waits (held here); Ctrl+End, Return and a line typed in the meantime are
+// what they were when it comes: the new line is a line of its own above the ticked one.
+TEST_F(EditorTextFieldTest, ALineTypedWhileATicksSortWaitsStaysItsOwn) {
+  const std::string id = "[id:0320100000001][tsp:1710900000]";
+  build(id + "Call the dentist\nBuy milk");
+  key(GDK_KEY_Return, GDK_CONTROL_MASK);
+  ASSERT_EQ(heldSorts.size(), 1u);
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  key(GDK_KEY_Return);
+  heldSorts.front()();  // the sort comes between the new line and its first letter
+  settle();
+  for (guint k : {GDK_KEY_P, GDK_KEY_a, GDK_KEY_y, GDK_KEY_space, GDK_KEY_r, GDK_KEY_e, GDK_KEY_n, GDK_KEY_t}) key(k);
+  EXPECT_EQ(controller.text(), "Buy milk\nPay rent\n[+]" + id + "Call the dentist");
 }
 
 TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {

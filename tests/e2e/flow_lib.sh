@@ -41,16 +41,17 @@ logged_since() { eventually logged_after "$@"; }
 # The log's line count: a mark for logged_since / settled / dialog_drawn.
 mark() { wc -l <"$log"; }
 
-# A field of the day in `box` as last written, JSON-escaped: every record of the day keeps
-# its versions as JSON, the newest being what was written.
-latest() {
-  python3 - "$box" "$1" <<'PY'
+# A field of the record last written to a box (`box`, the day's, unless given), JSON-escaped:
+# every record keeps its versions as JSON, the newest being what was written.
+latest() {  # field [box]
+  python3 - "${2:-$box}" "$1" <<'PY'
 import json, sys
 data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
 at = data.rfind('{"history":')
 if at >= 0:
     record, _ = json.JSONDecoder().raw_decode(data[at:])
-    newest = max(record['history'], key=lambda v: v.get('it_mdate') or '')
+    stamp = sys.argv[2].split('_')[0] + '_mdate'  # it_mdate, nt_mdate
+    newest = max(record['history'], key=lambda v: v.get(stamp) or '')
     print(json.dumps(newest.get(sys.argv[2]) or '')[1:-1])
 PY
 }

@@ -1,94 +1,101 @@
 #!/usr/bin/env bash
-# Cutting and pasting lines by keys, in the day card and in the note editor: three typed
-# lines are stored (each gets its hidden id), the card is opened again, the last line is
-# selected whole from its start (Ctrl+End, Shift+Home: its hidden id inside the
-# selection), cut with Ctrl+X and pasted with Ctrl+V in front of the first line's text.
-# What is stored then is two lines, each with one id of its own and no markup among its
-# text. The real program in a temporary HOME on a fixed day (faketime, Shanghai time).
-# Screenshots go to the given folder. Needs an X display.
-set -uo pipefail
-program=$1
-shots=$2
-fixture=$3
-faketime_lib=$4
-click_pause=0 shot_pause=0
-source "$(dirname "$0")/flow_lib.sh"
-make_home "$fixture"
-export TZ=Asia/Shanghai
-launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-settled 0 / || exit 1
+# Cutting and pasting lines by keys, in the day card and in the note editor, with another
+# device on the same account (the standalone fake cloud, a fixed day: faketime, 10 March
+# 2026, Shanghai time): three typed lines are stored (each gets its hidden id), the card is
+# opened again, the last line is selected whole from its start (Ctrl+End, Shift+Home: its
+# hidden id inside the selection), cut with Ctrl+X and pasted with Ctrl+V in front of the
+# first line's text. What is stored then, and what the other device (sync_device) receives,
+# is two lines, each with one id of its own and no markup among its text. Screenshots of
+# both editors after the paste. Needs an X display and a session bus.
+app_lines='route|sync|note|dialog|WARN|CRIT'
+source "$(dirname "$0")/other_device_flow.sh"
 
-# The newest stored note's text.
-noteText() { latest nt_content "$home/Documents/Moravin/note_table.box"; }
-# Whether the stored text `$1` is the lines `$2`, `$3`..., each behind its one id and time
-# stamp with nothing else in brackets: markup pasted as text (quoted, so a U+2060 stands in
-# it) or a second id fails.
-holds_lines() {  # stored line...
-  local stored=$1 want='' text sep='\\n'
+# A grep -E pattern of the lines `$2`... joined by `$1` (a pattern), each behind its one id
+# and time stamp with nothing else in brackets: markup pasted as text (quoted, so a U+2060
+# stands in it) or a second id does not match.
+lines_pattern() {  # separator text...
+  local sep=$1 want='' text
   shift
   for text in "$@"; do want+="${want:+$sep}\\[id:[0-9]{13}\\]\\[tsp:[0-9]+\\]$text"; done
-  grep -qE "^${want}\$" <<<"$stored"
+  echo "$want"
 }
-# Whether the day's or the newest note's stored text is the lines given (polled with
-# `eventually`: the store is written after the editor says it saved).
-day_holds() { holds_lines "$(latest it_content)" "$@"; }
-note_holds() { holds_lines "$(noteText)" "$@"; }
+# Whether the day's or the newest note's stored text (JSON-escaped) is the lines given
+# (polled with `eventually`: the store is written after the editor says it saved).
+day_holds() { grep -qE "^$(lines_pattern '\\n' "$@")\$" <<<"$(latest it_content)"; }
+note_text() { latest nt_content "$home/Documents/Moravin/note_table.box"; }
+note_holds() { grep -qE "^$(lines_pattern '\\n' "$@")\$" <<<"$(note_text)"; }
 # Cuts the last line whole and pastes it in front of the first line's text.
 cut_last_to_front() {
   xdotool key ctrl+End shift+Home ctrl+x
   xdotool key ctrl+Home ctrl+v
 }
+# Types three lines into the focused editor.
+type_lines() {
+  local word
+  for word in one two; do
+    xdotool type --delay 40 "$word"
+    xdotool key Return
+  done
+  xdotool type --delay 40 "three"
+}
+
+start_program
+await 'cloud sync button at' || stop
 
 # The day card (Tuesday the 10th: third column of the second week in the 1280 x 800 window).
 cellX=495; cellY=330
 m=$(mark)
 click "$cellX" "$cellY"
-dialog_drawn "$m" position
-for word in one two; do
-  xdotool type --delay 40 "$word"
-  xdotool key Return
-done
-xdotool type --delay 40 "three"
+dialog_drawn "$m" position || stop
+type_lines
+m=$(mark)
 click 150 700   # outside the card
-await 'dialog [0-9]* closed: position'
+logged_since "$m" 'dialog [0-9]* closed: position' || stop
 eventually day_holds one two three || die "the typed day is not three lines: $(latest it_content)"
 m=$(mark)
 click "$cellX" "$cellY"
-dialog_drawn "$m" position
+dialog_drawn "$m" position || stop
 cut_last_to_front
 sleep 0.4   # a screenshot of the pasted line: its layout is not logged
-shot cut_paste_e2e_day
+shot cut_paste_day
+m=$(mark)
 click 150 700
-await 'dialog [0-9]* closed: position' 2
-eventually day_holds threeone two ||
-  die "the day's cut and pasted line is not stored clean: $(latest it_content)"
+logged_since "$m" 'dialog [0-9]* closed: position' || stop
+eventually day_holds threeone two || die "the day's cut and pasted line is not stored clean: $(latest it_content)"
 
 # The note editor: a new note (the notes tab, the add button, the body), stored by a click
 # outside, opened again from its card.
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)); cy=$((h / 2))
 click 30 155
-await 'notes tab shows 0 cards'
+await 'notes tab shows 0 cards' || stop
+m=$(mark)
 click $((w - 43)) $((h - 43))
-await 'dialog [0-9]* opened: common'
+logged_since "$m" 'dialog [0-9]* opened: common' || stop
 click "$cx" $((cy - 40))   # the body
-for word in one two; do
-  xdotool type --delay 40 "$word"
-  xdotool key Return
-done
-xdotool type --delay 40 "three"
+type_lines
+m=$(mark)
 click 80 $((cy + 200))   # outside the card
-await 'note note_[0-9-]* stored, card colour default, 3 lines'
-eventually note_holds one two three || die "the typed note is not three lines: $(noteText)"
+logged_since "$m" 'note note_[0-9-]* stored, card colour default, 3 lines' || stop
+eventually note_holds one two three || die "the typed note is not three lines: $(note_text)"
 read -r _ _ _ x y _ _ _ _ < <(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)
+m=$(mark)
 click "$x" "$y"
-await 'dialog [0-9]* opened: common' 2
+logged_since "$m" 'dialog [0-9]* opened: common' || stop
 click $((cx - 80)) $((cy - 98))   # the first line
 cut_last_to_front
 sleep 0.4
-shot cut_paste_e2e_note
+shot cut_paste_note
+m=$(mark)
 click 80 $((cy + 200))
-await 'note note_[0-9-]* stored, card colour default, 2 lines'
-eventually note_holds threeone two || die "the note's cut and pasted line is not stored clean: $(noteText)"
+logged_since "$m" 'note note_[0-9-]* stored, card colour default, 2 lines' || stop
+eventually note_holds threeone two || die "the note's cut and pasted line is not stored clean: $(note_text)"
 
+# Each save asks for a sync: the other device receives both texts as stored here.
+received() {
+  other_device sync show &&
+    grep -qE "^day zqcal_mdays_20260310 $(lines_pattern '\|' threeone two)\$" "$other/out" &&
+    grep -qE "^note note_[0-9-]+ 1 $(lines_pattern '\|' threeone two)\$" "$other/out"
+}
+eventually received || die "the other device did not receive the clean lines: $(cat "$other/out")"
 finish "cut paste flow"

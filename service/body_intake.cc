@@ -60,14 +60,16 @@ std::size_t BodyIntake::capOf(const std::string& path, bool session) {
 void BodyIntake::onHeaders(SoupServerMessage* msg) {
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
   const std::string path = decodedPath(msg);
-  // A session is looked up only for a route with a large cap: the rest need none.
+  // A request of a live session is never ended to make room for another client.
   const char* cookie = soup_message_headers_get_one(headers, "Cookie");
-  const bool session = capOf(path) > kSmallBody && cookie != nullptr && service_.accounts().accountOf(cookie);
+  const bool session = cookie != nullptr && service_.accounts().accountOf(cookie);
+  connections_.bodyBegan(msg, session);
   auto* intake = new Intake(budget_, capOf(path, session));
   g_object_set_data_full(G_OBJECT(msg), kIntakeKey, intake, [](gpointer p) { delete static_cast<Intake*>(p); });
-  // A body comes whole by bodyTimeout, and bringing kProgressBytes each bodyStallTimeout.
+  // A body comes whole by its deadline, and bringing kProgressBytes each bodyStallTimeout.
   const gint64 now = g_get_monotonic_time();
-  intake->end = now + std::chrono::duration_cast<std::chrono::microseconds>(limits_.bodyTimeout).count();
+  const auto whole = intake->cap > kSmallBody ? limits_.bodyTimeout : limits_.smallBodyTimeout;
+  intake->end = now + std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
   connections_.setDeadlineAt(msg, std::min(intake->end, now + std::chrono::duration_cast<std::chrono::microseconds>(
                                                                       limits_.bodyStallTimeout)
                                                                       .count()));
@@ -151,6 +153,7 @@ void BodyIntake::refuse(SoupServerMessage* msg, const Reply& reply) {
   (void)g_socket_send_with_blocking(socket, text.data(), text.size(), FALSE, nullptr, nullptr);  // best effort
   g_socket_shutdown(socket, FALSE, TRUE, nullptr);
   connections_.setDeadline(msg, kDrainTime);
+  connections_.refused(msg);  // the first to make room: its client has its answer
   g_printerr("moravin-service: refused a request from its headers (%d)\n", reply.status);
 }
 

@@ -103,10 +103,10 @@ gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self)
       return drained ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }
     acceptor->acceptFailing_ = false;
-    // Full: the client that has waited longest without asking anything makes room (one
-    // client holding every connection must not shut the program out); a quick end
-    // instead of a wait in the queue when every connection is busy.
-    if (acceptor->table_.size() < acceptor->limits_.maxConnections || acceptor->table_.endOneWaiting()) {
+    // Full: a connection that only holds its place makes room (one client holding every
+    // connection must not shut the program out); a quick end instead of a wait in the
+    // queue when every connection is busy with a live session's work.
+    if (acceptor->table_.size() < acceptor->limits_.maxConnections || acceptor->table_.makeRoom()) {
       acceptor->adopt(client);
     } else {
       g_socket_close(client, nullptr);

@@ -6,6 +6,19 @@ namespace moravin::service {
 namespace {
 
 constexpr guint kSweepMs = 250;  // how late a timed-out client may be cut off
+// A local client writes its request headers as it connects: one that sent none in this
+// long is waiting, where a younger one may only not have been read yet.
+constexpr gint64 kHeadersGraceUs = G_USEC_PER_SEC;
+
+// Which connection makes room first when the table is full (ConnectionTable::makeRoom);
+// 0: never one.
+int evictionRank(const ConnectionTable::Connection& c, gint64 now) {
+  if (c.ending) return 0;
+  if (c.socket) return c.relay ? 2 : 0;
+  if (c.answered) return 5;
+  if (!c.headersDone) return now - c.opened >= kHeadersGraceUs ? 4 : 1;
+  return c.inBody && !c.session ? 3 : 0;
+}
 
 gint64 microsFromNow(std::chrono::milliseconds after) {
   return g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(after).count();
@@ -88,19 +101,31 @@ void ConnectionTable::headersCame(SoupServerMessage* msg) {
   if (GSocket* socket = socketOf(msg); socket != nullptr) connections_[socket].headersDone = true;
 }
 
-bool ConnectionTable::endOneWaiting() {
+void ConnectionTable::bodyBegan(SoupServerMessage* msg, bool session) {
+  if (GSocket* socket = socketOf(msg); socket != nullptr) {
+    connections_[socket].inBody = true;
+    connections_[socket].session = session;
+  }
+}
+
+void ConnectionTable::bodyCame(SoupServerMessage* msg) {
+  if (GSocket* socket = socketOf(msg); socket != nullptr) connections_[socket].inBody = false;
+}
+
+void ConnectionTable::refused(SoupServerMessage* msg) {
+  if (GSocket* socket = socketOf(msg); socket != nullptr) connections_[socket].answered = true;
+}
+
+bool ConnectionTable::makeRoom() {
+  const gint64 now = g_get_monotonic_time();
   auto pick = connections_.end();
-  const auto rank = [](const Connection& c) {
-    if (c.ending) return 0;
-    if (!c.socket && !c.headersDone) return 2;
-    return c.socket && c.relay ? 1 : 0;
-  };
+  int pickRank = 0;
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    const int r = rank(it->second);
+    const int r = evictionRank(it->second, now);
     if (r == 0) continue;
-    if (pick == connections_.end() || r > rank(pick->second) ||
-        (r == rank(pick->second) && it->second.opened < pick->second.opened)) {
+    if (r > pickRank || (r == pickRank && it->second.opened < pick->second.opened)) {
       pick = it;
+      pickRank = r;
     }
   }
   if (pick == connections_.end()) return false;

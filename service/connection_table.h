@@ -24,6 +24,9 @@ class ConnectionTable final {
     bool relay = false;
     bool socket = false;
     bool headersDone = false;  // its request's headers came
+    bool inBody = false;       // its request's body is still coming
+    bool session = false;      // its request names a live session
+    bool answered = false;     // refused from its headers: only drained until it ends
     bool ending = false;       // shut to make room: goes once libsoup sees it
     gint64 opened = 0;         // monotonic microseconds
     std::string peer;          // the client's address and port
@@ -52,9 +55,21 @@ class ConnectionTable final {
 
   // `msg`'s request headers came: its connection no longer only waits.
   void headersCame(SoupServerMessage* msg);
-  // Ends the connection that has waited longest without completing its request headers,
-  // or else the oldest sign-in relay: room for a newcomer when full. False when none is.
-  bool endOneWaiting();
+  // `msg`'s body is coming; `session`: its request names a live session.
+  void bodyBegan(SoupServerMessage* msg, bool session);
+  // `msg`'s body came whole: its request is being answered.
+  void bodyCame(SoupServerMessage* msg);
+  // `msg` was refused from its headers and is only drained until it ends.
+  void refused(SoupServerMessage* msg);
+  // Room for a newcomer when full: ends one connection, the first there is of
+  //  1. one already answered (refused from its headers, draining),
+  //  2. one without complete headers that had time to send them,
+  //  3. a request without a live session still in its body,
+  //  4. a sign-in relay,
+  //  5. one that connected just now and sent no headers yet,
+  // the oldest of its kind. Never a notification socket, a request of a live session or
+  // one being answered. False when none is.
+  bool makeRoom();
 
   // Connections open, not counting those already ending.
   [[nodiscard]] std::size_t size() const { return connections_.size() - ending_; }

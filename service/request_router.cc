@@ -173,8 +173,11 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
       } catch (const std::exception&) {
         pending->reply = Reply::failure(errorid::kServerError, "the service failed", 500);
       }
-      // A source of its own: invoking on a context no thread holds would run it here.
+      // A source of its own: invoking on a context no thread holds would run it here. At
+      // the loop's normal priority, beside the requests it serves: an idle one would wait
+      // for a moment without them, which clients that keep the loop busy never leave.
       GSource* source = g_idle_source_new();
+      g_source_set_priority(source, G_PRIORITY_DEFAULT);
       g_source_set_callback(source, &RequestRouter::onAnswered, pending, nullptr);
       g_source_attach(source, context);
       g_source_unref(source);

@@ -18,8 +18,11 @@ struct ServerLimits {
   // For a request's headers, from the connection's start (a connection carries one
   // request): a local client writes them as soon as it connected.
   std::chrono::milliseconds headersTimeout{std::chrono::seconds(5)};
-  // For the whole body once its headers came.
+  // For the whole body once its headers came: a live session's sync upload, up to the
+  // service's largest cap.
   std::chrono::milliseconds bodyTimeout{std::chrono::seconds(120)};
+  // The same for every other body, a few kilobytes a local client writes with its headers.
+  std::chrono::milliseconds smallBodyTimeout{std::chrono::seconds(5)};
   // A body that brings less than BodyIntake::kProgressBytes in this long is ended.
   std::chrono::milliseconds bodyStallTimeout{std::chrono::seconds(10)};
   // From the whole request to the answer's last byte (a client that does not read).

@@ -102,6 +102,7 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
                    self);
   g_signal_connect(msg, "got-body", G_CALLBACK(+[](SoupServerMessage* msg, gpointer self) {
                      auto* server = static_cast<ServiceServer*>(self);
+                     server->connections_->bodyCame(msg);
                      server->connections_->setDeadline(msg, server->limits_.answerTimeout);
                    }),
                    self);

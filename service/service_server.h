@@ -6,8 +6,8 @@
 // Any local process, and a web page through the loopback address, can reach it, so no
 // request may end or wedge it and no client may shut out the others: the server accepts
 // its own connections (ConnectionAcceptor: a failed accept, out of descriptors, is tried
-// again later; when full, the client that waited longest without asking anything makes
-// room), caps them and the sockets among them, times out a client that is idle or slow to
+// again later; when full, a connection that only holds its place makes room, never a
+// live session's), caps them and the sockets among them, times out a client that is idle or slow to
 // send or to read (ConnectionTable), counts body bytes as they arrive and refuses a body
 // over its cap from the headers (BodyIntake), bounds what a socket's client sends
 // (ClientAllowance), refuses what a web page can send without a preflight, catches around

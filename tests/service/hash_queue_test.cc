@@ -1,8 +1,10 @@
 // The requests that wait on a password hash, over a real loopback socket with the hash
 // threads held on a hook: the rest of the service answers meanwhile; what needs no hash
 // (an unknown address, a wrong code) never waits for one, so a flood of it leaves the
-// owner's sign-in its place; and a queued job whose client left costs no hash.
+// owner's sign-in its place, and a finished hash is answered while such a flood goes on;
+// and a queued job whose client left costs no hash.
 #include <gtest/gtest.h>
+#include <glib-unix.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +185,83 @@ TEST_F(HashQueueTest, AFloodThatNeedsNoHashLeavesTheOwnersSignInItsPlace) {
       hashes_ = 0;
     }
   }
+}
+
+// Clients that re-send a sign-in to an unknown address (answered at once, no hash) as soon
+// as each answer begins, watched from the test's own main loop, which is the service's
+// too: over loopback a request or an answer is always there to read, so the loop is never
+// idle while they run.
+class BusyClients {
+ public:
+  BusyClients(int port, int count) : port_(port), watches_(static_cast<std::size_t>(count), 0) {
+    for (std::size_t i = 0; i < watches_.size(); ++i) send(i);
+  }
+  BusyClients(const BusyClients&) = delete;
+  BusyClients& operator=(const BusyClients&) = delete;
+  ~BusyClients() {
+    for (const guint watch : watches_) {
+      if (watch != 0) g_source_remove(watch);
+    }
+    for (const int fd : fds_) ::close(fd);
+  }
+
+  // Answers received so far.
+  [[nodiscard]] int answered() const { return answered_; }
+  // No more requests after the ones on their way.
+  void stop() { running_ = false; }
+
+ private:
+  struct Slot {
+    BusyClients* clients;
+    std::size_t index;
+  };
+
+  void send(std::size_t i) {
+    const int fd = test::connectTo(port_, 10);
+    const std::string body =
+        nlohmann::ordered_json{{"username", "nobody" + std::to_string(answered_) + "@example.com"}, {"password", "guess"}}
+            .dump();
+    if (fd < 0 || !test::sendAll(fd, post("api/email/app/login", body))) {
+      if (fd >= 0) ::close(fd);
+      watches_[i] = 0;
+      return;
+    }
+    fds_.insert(fd);
+    watches_[i] = g_unix_fd_add_full(
+        G_PRIORITY_DEFAULT, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint fd, GIOCondition, gpointer data) -> gboolean {
+          const Slot slot = *static_cast<Slot*>(data);
+          char buffer[4096];
+          (void)::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);  // its answer began, or the end came
+          ::close(fd);
+          slot.clients->fds_.erase(fd);
+          ++slot.clients->answered_;
+          slot.clients->watches_[slot.index] = 0;
+          if (slot.clients->running_) slot.clients->send(slot.index);
+          return G_SOURCE_REMOVE;
+        },
+        new Slot{this, i}, [](gpointer data) { delete static_cast<Slot*>(data); });
+  }
+
+  int port_;
+  std::vector<guint> watches_;  // per client, its answer's watch; 0: none
+  std::set<int> fds_;           // open
+  bool running_ = true;
+  int answered_ = 0;
+};
+
+// Both hash threads finish their sign-ins while forty clients keep the main loop busy with
+// requests that need no hash: the sign-ins are answered, not left until the loop is idle.
+TEST_F(HashQueueTest, ASignInIsAnsweredWhileClientsKeepTheLoopBusy) {
+  ASSERT_TRUE(holdEveryHashThread());
+  constexpr int kClients = 40;
+  BusyClients busy(port_, kClients);
+  ASSERT_TRUE(test::pumpUntil([&] { return busy.answered() >= kClients; }));
+  release();
+  EXPECT_TRUE(test::pumpUntil([&] { return answered_.load() == static_cast<int>(HashPool::kThreads); }))
+      << "the finished sign-ins waited for the loop to be idle";
+  busy.stop();
+  for (const std::string& answer : held_) EXPECT_TRUE(bodyOf(answer).is_object() && bodyOf(answer)["result"] == 1) << answer;
 }
 
 // Sign-ins queued behind busy hash threads whose clients then hung up are not hashed.

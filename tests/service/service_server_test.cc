@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -178,7 +180,7 @@ int portOf(const ServiceServer& server) { return std::stoi(server.baseUrl().subs
 TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServerLimits limits;
   limits.headersTimeout = std::chrono::milliseconds(300);
-  limits.bodyTimeout = std::chrono::milliseconds(300);
+  limits.bodyTimeout = limits.smallBodyTimeout = std::chrono::milliseconds(300);
   ServiceServer server(*service_, limits);
   std::string error;
   ASSERT_TRUE(server.listen(0, error)) << error;
@@ -337,34 +339,83 @@ TEST_F(ServiceServerLimits, BoundsTheBodyBytesHeldAtOnce) {
 }
 
 // One client that holds every connection, and opens them again as they are ended, does
-// not shut the program out: a full server ends the connection that waited longest
-// without asking anything.
+// not shut the program out: a full server ends a connection that only holds its place,
+// whatever the client sent on it, and the program's sign-in is answered. What a live
+// session has open, its socket and an upload still coming, is never what makes room.
 TEST_F(ServiceServerLimits, AnswersTheProgramWhileAnotherClientHoldsEveryConnection) {
-  ServerLimits limits;
-  limits.maxConnections = 100;
-  ServiceServer server(*service_, limits);
-  std::string error;
-  ASSERT_TRUE(server.listen(0, error)) << error;
-  std::vector<int> held;
-  const auto refill = [&] {
-    // The ended ones are opened again until the server is full.
-    std::erase_if(held, [](int fd) {
-      char byte = 0;
-      if (::recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
-      ::close(fd);
-      return true;
-    });
-    while (held.size() < limits.maxConnections) held.push_back(rawClient(portOf(server), ""));
-    return test::pumpUntil([&] { return server.connections() >= limits.maxConnections; });
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  constexpr std::size_t kHeld = ServerLimits::kMaxConnections + 20;  // the client's, over the cap
+  // Both ends of every connection are in this process.
+  if (own.rlim_max < 2 * kHeld + 200) GTEST_SKIP() << "this test needs " << 2 * kHeld + 200 << " descriptors";
+  const rlimit raised{own.rlim_max, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  ASSERT_TRUE(service_->accounts().addAccount("ann@example.com", "Ann-pw-12345"));
+  struct Case {
+    const char* name;
+    std::string sent;  // on each of the client's connections
   };
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(refill());
-    const int program = rawClient(portOf(server), "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(answerStatus(program), 200);
-    ::close(program);
+  const Case cases[] = {
+      {"idle connections", ""},
+      // Each is answered 413 at once, then drained until it ends.
+      {"sign-ins refused from their headers",
+       "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+       "Content-Length: 70000\r\n\r\n"},
+      {"uploads without a session, still in their body",
+       "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+       "Content-Length: 60000\r\n\r\n" + std::string(16u << 10, '[')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerLimits limits;
+    limits.maxConnections = ServerLimits::kMaxConnections;
+    // Held by their place only, not by how long a body may take.
+    limits.smallBodyTimeout = limits.bodyStallTimeout = limits.bodyTimeout;
+    ServiceServer server(*service_, limits);
+    std::string error;
+    ASSERT_TRUE(server.listen(0, error)) << error;
+    std::string url = server.baseUrl() + "ws";
+    url.replace(0, 4, "ws");
+    Client socket(url, "sid=ann");
+    ASSERT_TRUE(test::pumpUntil([&] { return socket.failed || !socket.frames.empty(); }));
+    ASSERT_FALSE(socket.failed);
+    const int upload = rawClient(portOf(server), "POST /api/data/v1/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                 "Content-Type: application/json\r\nCookie: sid=ann\r\n"
+                                                 "Content-Length: 1000000\r\n\r\n[");
+    ASSERT_GE(upload, 0);
+    std::vector<int> held;
+    const auto refill = [&] {
+      // The ended ones are opened again, all of them, while the server takes them.
+      std::erase_if(held, [](int fd) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        ::close(fd);
+        return true;
+      });
+      while (held.size() < kHeld) {
+        held.push_back(rawClient(portOf(server), c.sent));
+        if (held.back() < 0) return false;
+        if (held.size() % 64 == 0) (void)test::pumpPending();  // past the listener's queue
+      }
+      return test::pumpUntil([&] { return server.connections() >= limits.maxConnections; });
+    };
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(refill());
+      const Json answer = signInAnswer(portOf(server), {{"username", "ann@example.com"}, {"password", "Ann-pw-12345"}});
+      EXPECT_TRUE(answer.is_object() && answer["result"] == 1) << answer.dump();
+    }
+    EXPECT_EQ(soup_websocket_connection_get_state(socket.connection), SOUP_WEBSOCKET_STATE_OPEN);
+    char byte = 0;
+    const ssize_t got = ::recv(upload, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "the session's upload was ended";
+    ::close(upload);
+    for (const int fd : held) ::close(fd);
   }
-  for (const int fd : held) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
 }
 
 // A socket is no request: the deadlines of its upgrade end with it. Every request

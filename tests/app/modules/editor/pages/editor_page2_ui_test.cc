@@ -11,7 +11,9 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/components/common/ui/focus_ring_probe.h"
@@ -257,14 +259,14 @@ TEST_F(EditorPage2Test, ASaveUnderWayIsWrittenWhenTheProgramEndsOrTheCardGoes) {
 TEST_F(EditorPage2Test, TheDateButtonShowsItsWholeRingInTheCard) {
   ShellStyle::install(1.0);  // the cards as the application draws them
   ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
-    auto* card = Gtk::make_managed<EditorPage2>(date);
-    return ZIDeviviraEditorEntry::Editor{card, [card] { return card->saveThenClose(); }};
+    return ZIDeviviraEditorEntry::Editor{Gtk::make_managed<EditorPage2>(date), nullptr};
   });
   window_->show_all();
   window_->present();
   const double side = ZIDeviviraEditorEntry::kCardSize;
   const std::pair<const char*, std::function<void()>> places[] = {
-      {"cell", [&] { DialogUtil::showPositionDialog(ZIDeviviraEditorEntry::open("2024-03-20").widget, side, 300, 120, side); }},
+      {"cell",
+       [&] { DialogUtil::showPositionDialog(ZIDeviviraEditorEntry::open("2024-03-20").widget, side, 300, 120, side); }},
       {"middle", [] { ZIDeviviraEditorEntry::showCard("2024-03-20"); }},
   };
   for (const bool dark : {false, true}) {

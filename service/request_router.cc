@@ -136,11 +136,14 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
     // A notification socket needs a session; a sign-in relay needs its key, as text.
     const bool relay = request.queryValue("ac").value_or("") == "login";
     const std::string key = request.queryValue("cid").value_or("");
-    if (relay && (key.size() > kMaxRelayKey || !g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr))) {
-      respond(msg, Reply::failure(errorid::kBadRequest, "the sign-in key is not text", 400));
+    if (relay && (key.empty() || key.size() > kMaxRelayKey ||
+                  !g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr))) {
+      respond(msg, Reply::failure(errorid::kBadRequest, "the sign-in key is missing or not text", 400));
       return;
     }
-    if (relay ? key.empty() : !service_.accounts().accountOf(request.header("cookie").value_or(""))) {
+    // Unauthorised says one thing only, which the program reads from the refused upgrade
+    // as its sign-out: the cookie names no session, or one that has ended.
+    if (!relay && !service_.accounts().accountOf(request.header("cookie").value_or(""))) {
       respond(msg, Reply::failure(errorid::kTokenInvalid, "token invalid", 401));
       return;
     }

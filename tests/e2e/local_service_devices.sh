@@ -82,6 +82,13 @@ register() {  # name shot_prefix
   grep -qF "$password" "$slog" && die "the password reached the service's log"
 }
 
+# Another device of the account, a phone, signed in through the service's own request: its cookie.
+phone_cookie() {
+  api POST api/email/app/login \
+    "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
+    python3 -I -c 'import base64, json, sys; print(base64.b64decode(json.load(sys.stdin)["vdata"]["cookie"]).decode())'
+}
+
 # Two devices side by side (each saved by `keep` under its name after its start).
 use() {  # device: its window, log and HOME become the current ones, its window on top with the keyboard
   eval "pid=\$${1}_pid wid=\$${1}_wid log=\$${1}_log home=\$${1}_home"

@@ -29,9 +29,9 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 export BUILD=$build MORAVIN_SERVICE_PORT=$port MORAVIN_SERVICE_DATA=$work/service
 slog=$work/service/service.log
 base="http://127.0.0.1:$port/"
-api() {  # method path [JSON body]: the service's answer, asked as the program asks
+api() {  # method path [JSON body]: the service's answer, asked as the program asks (in the session `api_cookie` names, if set)
   curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "$base$2" \
-    ${3:+-H 'content-type: application/json' --data "$3"}
+    ${api_cookie:+-H "cookie: $api_cookie"} ${3:+-H 'content-type: application/json' --data "$3"}
 }
 served() {  # pattern [count]: the service logged it (that many times)
   eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"

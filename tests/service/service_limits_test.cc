@@ -106,6 +106,9 @@ TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
       {"a web page's relay", upgrade("ac=login&cid=key-1", "Origin: https://page.example\r\n"), 403},
       {"a relay key that is not UTF-8", upgrade("ac=login&cid=%FF"), 400},
       {"a relay key that is cut UTF-8", upgrade("ac=login&cid=%E4%B8"), 400},
+      // Unauthorised only for a session that is not there: the program signs out on it.
+      {"a relay without its key", upgrade("ac=login"), 400},
+      {"a notification socket without a session", upgrade("uname=a", "Cookie: sid=none\r\n"), 401},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

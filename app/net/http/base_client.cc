@@ -167,6 +167,12 @@ void BaseClient::defaultTokenInvalid() {
   AccountHooks::signOut();
 }
 
+void BaseClient::tokenInvalid() {
+  // Copied: the handler may configure the client again.
+  const auto handler = state().config.onTokenInvalid;
+  handler ? handler() : defaultTokenInvalid();
+}
+
 void BaseClient::send(HttpRequest request, Callbacks callbacks) {
   if (state().session == nullptr) {
     Logger::warning(kTopic, "request before BaseClient::init(); configuring the defaults");
@@ -415,8 +421,7 @@ void BaseClient::Call::finish(BaseEntity entity) {
       Logger::info(kTopic, "{} {}: invalid sign-in for an earlier account, ignored", methodName(request.type),
                    LogInterceptor::maskedUrl(request));
     } else if (entity.errorid == BaseEntity::kTokenInvalid) {
-      const auto& handler = state().config.onTokenInvalid;
-      guarded("tokenInvalid", [&] { handler ? handler() : BaseClient::defaultTokenInvalid(); });
+      guarded("tokenInvalid", [] { BaseClient::tokenInvalid(); });
     }
   }
   if (callbacks.onComplete) guarded("onComplete", [&] { callbacks.onComplete(); });

@@ -63,6 +63,11 @@ class BaseClient final {
   // The central reaction to an invalid sign-in: the "tokenInvalid" error toast, sign-out
   // and the way back to "/login" (AccountHooks::signOut).
   static void defaultTokenInvalid();
+  // What an invalid sign-in of the current account triggers, wherever it was heard (an
+  // errorid -1002, the notification socket refused as unauthorised): the configured
+  // onTokenInvalid, else defaultTokenInvalid. The caller has checked that the refusal
+  // speaks for the account signed in now.
+  static void tokenInvalid();
 
   // Replies decoded on the worker so far (diagnostics and tests).
   [[nodiscard]] static std::uint64_t workerDecodeCount();

@@ -21,6 +21,7 @@ SoupSession* session() {
 
 struct WsClient::Impl {
   GCancellable* cancellable = g_cancellable_new();
+  SoupMessage* message = nullptr;  // the upgrade's request: its status says why a refusal came
   SoupWebsocketConnection* connection = nullptr;
   guint timeoutSource = 0;
   bool timedOut = false;
@@ -32,6 +33,7 @@ struct WsClient::Impl {
     if (timeoutSource != 0) g_source_remove(timeoutSource);
     g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
+    if (message != nullptr) g_object_unref(message);
   }
 };
 
@@ -59,7 +61,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
           auto* held = static_cast<std::weak_ptr<WsClient>*>(data);
           if (auto self = held->lock(); self && self->handlers_.onConnectFailed) {
             auto failed = self->handlers_.onConnectFailed;
-            failed("not a valid address");
+            failed("not a valid address", 0);
           }
           delete held;
         },
@@ -73,6 +75,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
 
   TlsTrust::apply(G_OBJECT(session()));
   Impl& impl = *client->impl_;
+  impl.message = message;  // the reference made above
   if (connectTimeoutSeconds > 0) {
     impl.timeoutSource = g_timeout_add_once(
         connectTimeoutSeconds * 1000,
@@ -106,6 +109,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
         }
         if (connection == nullptr) {
           impl.connectFailed = true;
+          const unsigned status = impl.timedOut ? 0 : static_cast<unsigned>(soup_message_get_status(impl.message));
           const std::string why = impl.timedOut ? "the connection timed out"
                                                 : (error != nullptr ? error->message : "the connection failed");
           if (error != nullptr) g_error_free(error);
@@ -113,7 +117,7 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
             self->finishClose();
           } else if (self->handlers_.onConnectFailed) {
             auto failed = self->handlers_.onConnectFailed;
-            failed(why);
+            failed(why, status);
           }
           return;
         }
@@ -160,7 +164,6 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
         }
       },
       new std::weak_ptr<WsClient>(client));
-  g_object_unref(message);
   return client;
 }
 

@@ -18,7 +18,9 @@ class WsClient final : public std::enable_shared_from_this<WsClient> {
  public:
   struct Handlers {
     std::function<void()> onOpen;                          // the upgrade succeeded
-    std::function<void(const std::string& error)> onConnectFailed;  // refused, time-out, TLS
+    // Refused, time-out, TLS. `status`: the HTTP status the server refused the upgrade
+    // with; 0 when no answer came.
+    std::function<void(const std::string& error, unsigned status)> onConnectFailed;
     std::function<void(const std::string& text)> onText;
     std::function<void()> onDone;                          // the stream ended (either side closed)
     std::function<void(const std::string& error)> onError; // an error on the open socket

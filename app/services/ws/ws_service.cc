@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "framework/event.h"
+#include "net/http/base_client.h"
 #include "net/http/reply_decoder.h"
 #include "net/http/service_reach.h"
 #include "net/package_info.h"
@@ -22,6 +23,8 @@ namespace moravin {
 namespace {
 
 constexpr const char* kTopic = "ws";
+// The status of an upgrade refused for its cookie: the session it names has ended.
+constexpr unsigned kUnauthorised = 401;
 
 struct UriDeleter {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -221,6 +224,7 @@ void WsService::openWs() {
   Logger::info(kTopic, "WsService connecting to {} with cookie: {}", LogRedact::text(*url),
                std::string(LogRedact::kMask));
   lastOpenUs_ = g_get_monotonic_time();
+  openedFor_ = SyncAccountState::current();
   startSocket(Kind::notification, *url, {{"cookie", *cookie}}, {});
 }
 
@@ -262,7 +266,9 @@ void WsService::startSocket(Kind kind, const std::string& url,
   handlers.onOpen = [this, serial] {
     if (serial == serial_) onConnected();
   };
-  handlers.onConnectFailed = [this, serial](const std::string& error) { onConnectFailed(serial, error); };
+  handlers.onConnectFailed = [this, serial](const std::string& error, unsigned status) {
+    onConnectFailed(serial, error, status);
+  };
   handlers.onText = [this, serial](const std::string& text) { onWsMessage(serial, text); };
   handlers.onDone = [this, serial] { onWsDone(serial); };
   handlers.onError = [this, serial](const std::string& error) { onWsError(serial, error); };
@@ -401,12 +407,24 @@ void WsService::onWsError(std::uint64_t serial, const std::string& error) {
   closeWsAndReconnect();
 }
 
-void WsService::onConnectFailed(std::uint64_t serial, const std::string& error) {
+void WsService::onConnectFailed(std::uint64_t serial, const std::string& error, unsigned status) {
   if (serial != serial_) return;
-  Logger::warning(kTopic, "WsService connect failed: {}", LogRedact::text(error));
+  Logger::warning(kTopic, "WsService connect failed: {}{}", LogRedact::text(error),
+                  status != 0 ? " (" + std::to_string(status) + ")" : std::string());
   if (kind_ == Kind::relay) {
     detachSocket(nullptr);  // the sign-in page starts a new relay when the user retries
     return;
+  }
+  if (status == kUnauthorised) {
+    // Only for the account and mode the socket was opened for: a refusal of an earlier
+    // one's cookie ends nobody's session, and the socket opens again with the current one.
+    if (openedFor_ == SyncAccountState::current()) {
+      Logger::info(kTopic, "WsService: the service refused the socket's session; signing out");
+      closeWs();
+      BaseClient::tokenInvalid();
+      return;
+    }
+    Logger::info(kTopic, "WsService: a session refused for an earlier account or mode, ignored");
   }
   closeWsAndReconnect();
 }

@@ -4,7 +4,11 @@
 // same slot serves the browser sign-in relay. One slot, owned by the newest open: a
 // close detaches its socket at once (state closed) and lets it finish in the
 // background, and nothing that socket delivers afterwards counts. A dropped
-// notification socket is reopened after 3 s, at most 11 times in a row. Permanent
+// notification socket is reopened after 3 s, at most 11 times in a row. An upgrade the
+// service refuses as unauthorised (401) means the session has ended elsewhere (a password
+// changed or reset on another device, this device signed off from another one, a month
+// unused): that is the sign-out an invalid sign-in is (BaseClient::tokenInvalid), and
+// nothing reconnects. Permanent
 // service registered after ConnectService, whose online flag it follows; the public
 // operations are virtual so tests of other parts can register a fake under this type.
 // UI thread only.
@@ -22,6 +26,7 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "services/sync/sync_account_state.h"
 #include "services/ws/ws_connect_status.h"
 #include "services/ws/ws_event.h"
 #include "services/ws/ws_message.h"
@@ -100,7 +105,7 @@ class WsService : public Controller, public Registered<WsService> {
   void onWsMessage(std::uint64_t serial, const std::string& text);
   void onWsDone(std::uint64_t serial);
   void onWsError(std::uint64_t serial, const std::string& error);
-  void onConnectFailed(std::uint64_t serial, const std::string& error);
+  void onConnectFailed(std::uint64_t serial, const std::string& error, unsigned status);
   void onOnlineChanged(bool online);
   void startSocket(Kind kind, const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
                    const std::string& cid);
@@ -125,6 +130,7 @@ class WsService : public Controller, public Registered<WsService> {
   std::optional<bool> lastOnline_;
   sigc::connection reconnectTimer_;
   std::int64_t lastOpenUs_ = 0;  // monotonic time of the last notification socket open
+  SyncAccountState openedFor_;   // the account and mode of the last notification socket opened
 };
 
 }  // namespace moravin

@@ -185,6 +185,9 @@ void EditorPage2::buildChrome() {
                                                                        picked.month(), picked.day()));
       },
       true, "textTitle16");
+  // Its own height, centred in the title: filling the title, the button would reach the
+  // card's top edge, and the card clips the top of the keyboard's ring beyond it.
+  picker_->set_valign(Gtk::ALIGN_CENTER);
   centre->pack_start(*picker_, Gtk::PACK_SHRINK);
   distance_.set_ellipsize(Pango::ELLIPSIZE_END);
   centre->pack_start(distance_, Gtk::PACK_SHRINK);

@@ -14,6 +14,7 @@
 #include "services/auth/auth_group_service.h"
 #include "services/auth/sub_account_service.h"
 #include "services/connect/connect_service.h"
+#include "utils/toast_util.h"
 
 namespace moravin {
 namespace {
@@ -192,6 +193,38 @@ TEST_F(WsServiceTest, ElevenQuickRetriesThenSlowOnesUntilItConnects) {
   ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == 2 && connected(); }))
       << "dropped upgrades are retried too";
   EXPECT_EQ(cloud_.requestCount("ws"), 18u) << "then 2 dropped, 1 accepted";
+}
+
+// The service refuses an upgrade as unauthorised when the cookie's session has ended (the
+// password changed on another device, this one signed off from another): the device is
+// signed out at once, as an invalid sign-in signs it out, and tries no more. A refusal of
+// a cookie the account no longer uses ends nobody's session: the socket opens again with
+// the current one.
+TEST_F(WsServiceTest, AnUpgradeRefusedAsUnauthorisedSignsOut) {
+  signInWithHost(cloud_.baseUrl(), "sid=old");
+  test::Fault refuse;
+  refuse.status = 401;
+  cloud_.fault("ws", refuse, 1);
+  start();
+  signInWithHost(cloud_.baseUrl(), "sid=new");  // while the first upgrade is under way
+  ASSERT_TRUE(connected());
+  EXPECT_TRUE(auth_->isSignedIn());
+  EXPECT_TRUE(steps_.empty());
+  std::vector<std::string> cookies;
+  for (const test::FakeRequest& r : cloud_.requestsTo("ws")) cookies.push_back(r.header("cookie").value_or(""));
+  EXPECT_EQ(cookies, (std::vector<std::string>{"sid=old", "sid=new"}));
+
+  cloud_.fault("ws", refuse, 1);
+  ASSERT_EQ(cloud_.wsClose(), 1u);  // the service ends the session's socket, then refuses it
+  ASSERT_TRUE(test::pumpUntil([&] { return !auth_->isSignedIn(); })) << "still signed in after "
+                                                                      << cloud_.requestCount("ws") << " upgrades";
+  EXPECT_EQ(steps_, std::vector<std::string>{"tokenInvalid"});
+  EXPECT_EQ(ToastUtil::currentText(), "Login credentials have expired, please log in again");
+  EXPECT_EQ(ws_->connectStatus(), WsConnectStatus::closed);
+  EXPECT_FALSE(ws_->reconnectPending());
+  settle();
+  settle();
+  EXPECT_EQ(cloud_.requestCount("ws"), 3u) << "nothing reconnects once signed out";
 }
 
 // In the slow phase any request the service answers reopens the socket at once instead

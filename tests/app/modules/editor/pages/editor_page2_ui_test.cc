@@ -1,7 +1,8 @@
 // The day card's editor on a real window with a day too long to stand as one window: a
 // line of 200,000 characters opens, takes typing and a paste at its end with the caret in
 // view, and saves what was typed; the field never asks X for a window taller than X
-// allows. Screenshots go to MORAVIN_SHOTS_DIR when it is set.
+// allows; the date button at the card's top shows its whole keyboard ring. Screenshots go
+// to MORAVIN_SHOTS_DIR when it is set.
 #include "modules/editor/pages/editor_page2.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,18 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/components/common/ui/focus_ring_probe.h"
 #include "app/modules/editor/controllers/merge_caret_cases.h"
 #include "app/modules/editor/pages/day_card_fixture.h"
+#include "components/dialog/dialog_util.h"
+#include "main/shell_style.h"
 #include "modules/editor/controllers/editor_controller2.h"
+#include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/big_day_text.h"
@@ -244,6 +251,47 @@ TEST_F(EditorPage2Test, ASaveUnderWayIsWrittenWhenTheProgramEndsOrTheCardGoes) {
     EXPECT_EQ(stored(), saved);
     EXPECT_EQ(closed, 0);
   }
+}
+
+// The date button lies at the top of the day card, which clips what reaches beyond its
+// edge: the button's ring shows whole on all four sides, in the card beside a grid cell
+// and in the card in the window's middle, in the light and the dark theme.
+TEST_F(EditorPage2Test, TheDateButtonShowsItsWholeRingInTheCard) {
+  ShellStyle::install(1.0);  // the cards as the application draws them
+  ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
+    return ZIDeviviraEditorEntry::Editor{Gtk::make_managed<EditorPage2>(date), nullptr};
+  });
+  window_->show_all();
+  window_->present();
+  const double side = ZIDeviviraEditorEntry::kCardSize;
+  const std::pair<const char*, std::function<void()>> places[] = {
+      {"cell",
+       [&] { DialogUtil::showPositionDialog(ZIDeviviraEditorEntry::open("2024-03-20").widget, side, 300, 120, side); }},
+      {"middle", [] { ZIDeviviraEditorEntry::showCard("2024-03-20"); }},
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    settleTheme();
+    for (const auto& [place, open] : places) {
+      SCOPED_TRACE(place);
+      open();
+      Gtk::Button* date = nullptr;
+      ASSERT_TRUE(test::pumpUntil([&] {
+        for (Gtk::Button* b : test::findAll<Gtk::Button>(host_->topLayer())) {
+          if (b->get_style_context()->has_class("moravin-dropdown-face") && b->get_mapped()) date = b;
+        }
+        return date != nullptr && date->get_allocated_width() > 40;
+      }));
+      const test::Ring ring = test::ringOf(*window_, *date, nullptr);
+      EXPECT_GE(ring.strong, date->get_allocated_width() + date->get_allocated_height());
+      EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "the ring is cut off";
+      snap(std::string("day_card_date_ring_") + place + (dark ? "_dark" : "_light"));
+      host_->closeTop();
+      test::pumpPending();
+    }
+  }
+  ZIDeviviraEditorEntry::setFactory(nullptr);
 }
 
 }  // namespace

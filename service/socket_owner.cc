@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -178,9 +179,14 @@ Seen readTables(const Wanted& wanted) {
 }
 
 std::optional<uid_t> ownerOf(const Wanted& wanted, OwnerLookup how) {
+  // Once the diagnostics found a socket they are there, and what they do not find is not:
+  // the tables, read whole, are not read again for each client that left before it was
+  // asked for.
+  static std::atomic<bool> diagnosticsAnswer{false};
   if (how != OwnerLookup::procTables) {
     const Seen seen = askDiagnostics(wanted);
-    if (seen.found || how == OwnerLookup::diagnostics) return seen.owner;
+    if (seen.found) diagnosticsAnswer = true;
+    if (seen.found || how == OwnerLookup::diagnostics || diagnosticsAnswer) return seen.owner;
   }
   return readTables(wanted).owner;
 }

@@ -15,7 +15,7 @@
 namespace moravin::service {
 
 enum class OwnerLookup {
-  either,       // the diagnostics, and the tables when those find nothing
+  either,       // the diagnostics, or the tables where those never found a socket
   diagnostics,  // the kernel's socket diagnostics only
   procTables,   // /proc/net/tcp and tcp6 only
 };

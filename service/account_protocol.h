@@ -66,8 +66,9 @@ class AccountProtocol final {
   static constexpr std::int64_t kCodesPerHour = 5;
   // The tries of one address's code: this many at once, then one more every
   // kCodeTryInterval seconds. Over a code's life a guesser of the six digits gets at most
-  // 5 + 60 tries (odds below 1 in 15,000), and someone else's wrong tries cost the
-  // person holding the code at most kCodeTryInterval seconds.
+  // 5 + 60 tries (odds below 1 in 15,000); one that keeps taking each try as it comes
+  // back keeps the person holding the code out while it goes on. Only the user's own
+  // programs reach the service (ConnectionAcceptor), so only they can.
   static constexpr std::int64_t kCodeTriesAtOnce = 5;
   static constexpr std::int64_t kCodeTryInterval = 30;
   // New codes for addresses with no account, all of them together: this many at once,

@@ -88,10 +88,12 @@ void BodyIntake::onChunk(SoupServerMessage* msg, GBytes* chunk) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   if (intake->refused) {
-    // Answered already: dropped, and only so much.
+    // Answered already: dropped, and only so much. Past that the connection is closed: a
+    // shutdown would not end it, as the system goes on taking what a client keeps sending
+    // after one, and libsoup on reading it.
     intake->drained += size;
     if (GSocket* socket = connections_.socketOf(msg); socket != nullptr && intake->drained > kDrainBytes) {
-      g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+      g_socket_close(socket, nullptr);
     }
     return;
   }

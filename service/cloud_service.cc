@@ -43,7 +43,8 @@ Reply CloudService::handle(const Request& request) {
     if (!ownerKey_.empty() && request.method == "GET" && request.path == "local/owner") {
       const std::string nonce = request.queryValue("nonce").value_or("");
       if (!nonceText(nonce)) return Reply::failure(errorid::kBadRequest, "the nonce is not 32 to 128 hex digits", 400);
-      return Reply::text(PasswordHash::hmacHex(ownerKey_, nonce), "text/plain; charset=utf-8", 200);
+      return Reply::text(PasswordHash::hmacHex(ownerKey_, nonce + ":" + std::to_string(ownerPort_)),
+                         "text/plain; charset=utf-8", 200);
     }
     if (auto reply = accounts_.handle(request)) return std::move(*reply);
     if (auto reply = sync_.handle(request)) return inLanguageOf(request, std::move(*reply));

@@ -30,11 +30,16 @@ class CloudService final {
   [[nodiscard]] Reply handle(const Request& request);
 
   // Lets a script that can read `key` (the service writes it to a file only its user can
-  // read, in its data folder) tell this service from another program on its port:
-  // "GET local/owner?nonce=<32 to 128 hex digits>" answers HMAC-SHA-256(key, nonce) in
-  // hex, which proves the key without showing it. Without a key the route does not exist.
+  // read, in its data folder) tell this service, listening on `port`, from another program
+  // on that port: "GET local/owner?nonce=<32 to 128 hex digits>" answers
+  // HMAC-SHA-256(key, "<nonce>:<port>") in hex, which proves the key without showing it,
+  // and names the port, so a program on another port that hands the nonce on to this
+  // service gets a proof for the wrong port. Without a key the route does not exist.
   // Set before the first request.
-  void setOwnerKey(std::string key) { ownerKey_ = std::move(key); }
+  void setOwnerKey(std::string key, int port) {
+    ownerKey_ = std::move(key);
+    ownerPort_ = port;
+  }
 
   [[nodiscard]] AccountProtocol& accounts() { return accounts_; }
   [[nodiscard]] SyncProtocol& sync() { return sync_; }
@@ -43,6 +48,7 @@ class CloudService final {
   AccountProtocol accounts_;
   SyncProtocol sync_;
   std::string ownerKey_;
+  int ownerPort_ = 0;
 };
 
 }  // namespace moravin::service

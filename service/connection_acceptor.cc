@@ -1,8 +1,11 @@
 #include "service/connection_acceptor.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+
+#include "service/socket_owner.h"
 
 namespace moravin::service {
 namespace {
@@ -10,6 +13,9 @@ namespace {
 constexpr int kListenBacklog = 256;
 constexpr int kAcceptsPerTurn = 64;    // then the other sources get their turn
 constexpr guint kAcceptRetryMs = 100;  // after a failed accept, e.g. out of descriptors
+// Another user's connections are told in the log once a minute at most: as many as they
+// open must not fill it.
+constexpr gint64 kTurnedAwayLineUs = 60 * G_USEC_PER_SEC;
 
 }  // namespace
 
@@ -103,6 +109,13 @@ gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self)
       return drained ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }
     acceptor->acceptFailing_ = false;
+    // Only the user who started the service is answered: another user's connection is
+    // closed before anything of it is read, and neither counts nor makes room.
+    if (const auto owner = peerOwner(g_socket_get_fd(client)); owner != ::geteuid()) {
+      acceptor->turnAway(client, owner);
+      g_object_unref(client);
+      continue;
+    }
     // Full: a connection that only holds its place makes room (one client holding every
     // connection must not shut the program out); a quick end instead of a wait in the
     // queue when every connection is busy with a live session's work.
@@ -114,6 +127,17 @@ gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self)
     g_object_unref(client);
   }
   return G_SOURCE_CONTINUE;
+}
+
+void ConnectionAcceptor::turnAway(GSocket* client, std::optional<uid_t> owner) {
+  g_socket_close(client, nullptr);
+  ++turnedAway_;
+  const gint64 now = g_get_monotonic_time();
+  if (turnedAwayLine_ != 0 && now - turnedAwayLine_ < kTurnedAwayLineUs) return;
+  turnedAwayLine_ = now;
+  const std::string whose = owner ? "of user " + std::to_string(*owner) : "whose user is not known";
+  g_printerr("moravin-service: closed a connection %s, unread: only this service's user is answered (%zu so far)\n",
+             whose.c_str(), turnedAway_);
 }
 
 void ConnectionAcceptor::adopt(GSocket* client) {

@@ -1,11 +1,16 @@
-// The service's listening socket on 127.0.0.1 and the accepting of its connections: each
-// is capped, kept in the ConnectionTable and handed to libsoup as a stream. A failed
+// The service's listening socket on 127.0.0.1 and the accepting of its connections: a
+// connection of another user of the machine is closed unread (socket_owner.h); each one
+// of this user's is capped, kept in the ConnectionTable and handed to libsoup as a stream. A failed
 // accept (out of descriptors) is tried again later instead of ending the accepting.
 // Main context only.
 #pragma once
 
 #include <libsoup/soup.h>
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "service/connection_table.h"
@@ -31,6 +36,8 @@ class ConnectionAcceptor final {
   void startAccepting();
   [[nodiscard]] GSource* attach(GSource* source, GSourceFunc callback);
   void adopt(GSocket* client);
+  // Closes `client`, a connection of `owner` (nothing: not known), and tells the log.
+  void turnAway(GSocket* client, std::optional<uid_t> owner);
 
   SoupServer* server_;
   ConnectionTable& table_;
@@ -41,6 +48,8 @@ class ConnectionAcceptor final {
   GSource* retryAccept_ = nullptr;   // while waiting to try a failed accept again
   bool acceptFailing_ = false;       // told once until an accept succeeds again
   int port_ = 0;
+  std::size_t turnedAway_ = 0;  // connections of other users closed
+  gint64 turnedAwayLine_ = 0;   // monotonic microseconds of the last log line about them; 0: none yet
 };
 
 }  // namespace moravin::service

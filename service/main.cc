@@ -9,6 +9,10 @@
 //     --data      the data folder (default $XDG_DATA_HOME/org.moravin.Moravin/service)
 //     --port      the port on 127.0.0.1 (default 8765; 0: one the system picks)
 //     --url-file  where to write the base URL once it listens (written whole, by rename)
+//   moravin-service --port-owner N
+//     prints whose program takes connections to 127.0.0.1:N, by the same look-up the
+//     service makes of its clients: "own" (this user's), "other" or "none" (nothing
+//     listens there); for scripts/run-local, which trusts only a listener of its user
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "service/cloud_service.h"
@@ -28,6 +33,7 @@
 #include "service/password_hash.h"
 #include "service/service_server.h"
 #include "service/service_store.h"
+#include "service/socket_owner.h"
 #include "service/stop_signals.h"
 
 namespace {
@@ -37,6 +43,20 @@ constexpr int kDefaultPort = 8765;
 int fail(const std::string& message) {
   g_printerr("moravin-service: %s\n", message.c_str());
   return 1;
+}
+
+// A port number from 0 to 65535, or nothing.
+std::optional<int> portNumber(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+int tellPortOwner(int port) {
+  const auto owner = moravin::service::listenerOwner(static_cast<std::uint16_t>(port));
+  std::printf("%s\n", !owner ? "none" : *owner == ::geteuid() ? "own" : "other");
+  return 0;
 }
 
 }  // namespace
@@ -52,20 +72,26 @@ int main(int argc, char** argv) {
   std::string dataDir = std::string(g_get_user_data_dir()) + "/org.moravin.Moravin/service";
   int port = kDefaultPort;
   std::string urlFile;
+  if (argc == 3 && std::string(argv[1]) == "--port-owner") {
+    const auto asked = portNumber(argv[2]);
+    if (!asked) return fail("--port-owner takes a number from 0 to 65535");
+    return tellPortOwner(*asked);
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--data" && hasValue) {
       dataDir = argv[++i];
     } else if (arg == "--port" && hasValue) {
-      char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 0 || value > 65535) return fail("--port takes a number from 0 to 65535");
-      port = static_cast<int>(value);
+      const auto value = portNumber(argv[++i]);
+      if (!value) return fail("--port takes a number from 0 to 65535");
+      port = *value;
     } else if (arg == "--url-file" && hasValue) {
       urlFile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: moravin-service [--data DIR] [--port N] [--url-file FILE]\n");
+      std::fprintf(stderr,
+                   "usage: moravin-service [--data DIR] [--port N] [--url-file FILE]\n"
+                   "       moravin-service --port-owner N\n");
       return 2;
     }
   }
@@ -98,12 +124,13 @@ int main(int argc, char** argv) {
     out.close();
     if (!out || std::rename((keyPath + ".tmp").c_str(), keyPath.c_str()) != 0) return fail("cannot write " + keyPath);
   }
-  service.setOwnerKey(ownerKey);
   moravin::service::ServiceServer server(service);
   serverRef = &server;
   // Before listening: a client that can connect can also be followed by a SIGTERM.
   moravin::service::StopSignals stopSignals;
   if (!server.listen(port, error)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error);
+  // Requests are taken once the loop runs, below.
+  service.setOwnerKey(ownerKey, server.port());
   if (!urlFile.empty()) {
     {
       std::ofstream out(urlFile + ".tmp");

@@ -59,7 +59,9 @@ ServiceServer::~ServiceServer() {
 
 bool ServiceServer::listen(int port, std::string& error) { return acceptor_->listen(port, error); }
 
-std::string ServiceServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(acceptor_->port()) + "/"; }
+std::string ServiceServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port()) + "/"; }
+
+int ServiceServer::port() const { return acceptor_->port(); }
 
 std::size_t ServiceServer::push(const std::string& mid, const std::string& text) { return peers_->push(mid, text); }
 

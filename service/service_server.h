@@ -45,6 +45,7 @@ class ServiceServer final {
   bool listen(int port, std::string& error);
   // "http://127.0.0.1:<port>/" once listening.
   [[nodiscard]] std::string baseUrl() const;
+  [[nodiscard]] int port() const;
 
   // Sends `text` to the open notification sockets of `mid`; returns how many got it.
   std::size_t push(const std::string& mid, const std::string& text);

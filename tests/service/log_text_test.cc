@@ -1,5 +1,5 @@
 // What a client sends reaches the service's log as one harmless line: no line of its own,
-// no terminal escape, text that is not UTF-8 shown by its bytes, a long text cut.
+// no terminal escape, anything not ASCII shown by its bytes, a long text cut.
 #include "service/log_text.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ TEST(LogText, WritesWhatCouldForgeALineOrSteerATerminalByItsBytes) {
       {"an escape of eight bits (C1)", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
       {"bytes that are not UTF-8", "a\xff\xe4\xb8", "a\\xff\\xe4\\xb8"},
       {"a backslash, so an escape cannot be forged", "\\x0a", "\\x5cx0a"},
-      {"text in other scripts", "日程/ünïcode", "日程/ünïcode"},
+      {"text in other scripts, which a locale without them shows as \"?\"", "日程/ünï",
+       "\\xe6\\x97\\xa5\\xe7\\xa8\\x8b/\\xc3\\xbcn\\xc3\\xaf"},
       {"DEL", "a\x7f", "a\\x7f"},
   };
   for (const Case& c : cases) {

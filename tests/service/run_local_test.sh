@@ -2,7 +2,8 @@
 # scripts/run-local's service side: the service of its data folder is found again and
 # reused; a start refused because a service already uses the data (from another port)
 # leaves the pid file naming the running one, so --stop still stops it; a program on the
-# port that is not this folder's service is not taken for it, however it names itself.
+# port that is not this folder's service is not taken for it, however it names itself or
+# whatever it hands on to that service.
 #   run_local_test.sh RUN_LOCAL BUILD_DIR
 set -euo pipefail
 runlocal=$1
@@ -34,6 +35,54 @@ if MORAVIN_SERVICE_PORT=$other bash "$runlocal" --service >"$work/second.txt" 2>
   die "a second service on the same data started: $(cat "$work/second.txt")"
 fi
 [ "$(cat "$work/data/service.pid")" = "$running" ] || die "the refused start replaced the pid file"
+
+# A relay on another port in front of this folder's service, handing on whatever comes,
+# run-local's nonce too: one of another user of the machine (where this test may take
+# another uid) and one of this user's. Neither is taken for the service.
+cat >"$work/relay.py" <<'PY'
+import encodings.idna, os, socket, sys, threading  # imported while this user can read them
+relay_port, service_port, uid = (int(a) for a in sys.argv[1:4])
+if uid != os.getuid():
+    os.setgid(uid)
+    os.setuid(uid)
+listener = socket.create_server(("127.0.0.1", relay_port))
+def pipe(source, sink):
+    try:
+        while data := source.recv(65536):
+            sink.sendall(data)
+    except OSError:
+        pass
+    for s in (source, sink):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+while True:
+    client, _ = listener.accept()
+    try:
+        upstream = socket.create_connection(("127.0.0.1", service_port))
+    except OSError:
+        client.close()
+        continue
+    threading.Thread(target=pipe, args=(client, upstream), daemon=True).start()
+    threading.Thread(target=pipe, args=(upstream, client), daemon=True).start()
+PY
+relayers=$(id -u)
+if [ "$(id -u)" = 0 ]; then relayers="65534 $relayers"; else echo "run-local: not root, so no relay of another user"; fi
+for uid in $relayers; do
+  relay=$(free_port)
+  # Read from standard input: the work folder is this user's only.
+  python3 - "$relay" "$port" "$uid" <"$work/relay.py" >/dev/null 2>&1 &
+  foreign=$!
+  for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$relay") 2>/dev/null && break; sleep 0.1; done
+  if MORAVIN_SERVICE_PORT=$relay bash "$runlocal" --service >"$work/relayed.txt" 2>&1; then
+    die "run-local took the relay of user $uid for the service: $(cat "$work/relayed.txt")"
+  fi
+  grep -q 'answers on' "$work/relayed.txt" || die "no word of the relay of user $uid: $(cat "$work/relayed.txt")"
+  kill "$foreign" 2>/dev/null || true
+  wait "$foreign" 2>/dev/null || true
+  foreign=""
+done
 bash "$runlocal" --stop >"$work/stop.txt"
 for _ in $(seq 300); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$running" 2>/dev/null && die "--stop left the service running: $(cat "$work/stop.txt")"

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/account_protocol.h"
+#include "support/other_user.h"
 #include "support/raw_http.h"
 #include "support/service_process.h"
 #include "support/temp_home.h"
@@ -32,6 +34,7 @@
 namespace moravin::service {
 namespace {
 
+using test::answerTo;
 using test::connectTo;
 using test::roundTrip;
 using test::sendAll;
@@ -40,6 +43,11 @@ using test::statusOn;
 
 std::string get(const std::string& target, const std::string& headers = "Host: 127.0.0.1\r\n") {
   return "GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+}
+
+std::string post(const std::string& path, const std::string& headers, const std::string& body) {
+  return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string upgrade(const std::string& query, const std::string& headers = "") {
@@ -83,6 +91,10 @@ class ServiceLimits : public ::testing::Test {
   bool answers() {
     return roundTrip(port_, get("/api/contantus")) == 200 && ::waitpid(service_->pid(), nullptr, WNOHANG) == 0;
   }
+  std::string log() const {
+    std::ifstream in(data_ + "/service.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 
   test::TempHome home_;
   std::string data_;
@@ -117,15 +129,52 @@ TEST_F(ServiceLimits, AnswersOnlyThisMachineAndTheProgramsOwnSockets) {
   }
 }
 
+// Another user of the machine who knows the port and an address gets no answer at all:
+// each of its connections is closed unread, so it asks for no code, spends none of the
+// tries of the code the owner holds and opens no socket. The owner's code still works.
+TEST_F(ServiceLimits, AnswersOnlyTheUserWhoStartedIt) {
+  if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can run a client as another user";
+  const std::string program = "Host: 127.0.0.1\r\nX-Moravin-Client: desktop\r\n";
+  ASSERT_EQ(roundTrip(port_, get("/api/email/app/register/code?email=owner%40example.com", program)), 200);
+  const std::string mailed = "registration code for owner@example.com: ";
+  const std::string before = log();
+  ASSERT_NE(before.find(mailed), std::string::npos) << before;
+  const std::string code = before.substr(before.find(mailed) + mailed.size(), 6);
+  const auto registration = [](const std::string& code) {
+    return post("api/email/app/register", "Content-Type: application/json\r\n",
+                R"({"email":"owner@example.com","verifycode":")" + code +
+                    R"(","password":"long enough","nickname":"Owner"})");
+  };
+  std::string wrong = code;
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  struct Case {
+    const char* name;
+    std::string request;
+    int times;
+  };
+  const Case cases[] = {
+      {"a code for another address", get("/api/email/app/register/code?email=other%40example.com", program), 1},
+      {"wrong codes for the owner's address", registration(wrong), AccountProtocol::kCodeTriesAtOnce + 1},
+      {"a sign-in relay", upgrade("ac=login&cid=key-1"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.times; ++i) {
+      const int answered = test::runAsOtherUser([&] { return roundTrip(port_, c.request) / 100; });
+      ASSERT_EQ(answered, 0) << "answered with a " << answered << "xx status";
+    }
+  }
+  const std::string after = log();
+  EXPECT_EQ(after.find("other@example.com"), std::string::npos) << after;
+  EXPECT_EQ(after.find("socket opened"), std::string::npos) << after;
+  EXPECT_NE(answerTo(port_, registration(code)).find(R"("result":1)"), std::string::npos);
+}
+
 // What a web page in the user's browser can send the loopback address without a
 // preflight is refused from its headers: never parsed, counted or logged as a request.
 // The program's own requests pass.
 TEST_F(ServiceLimits, RefusesWhatAWebPageSends) {
   const std::string signIn = R"({"username":"owner@example.com","password":"guess"})";
-  const auto post = [](const std::string& path, const std::string& headers, const std::string& body) {
-    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  };
   const std::string page = "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\n";
   struct Case {
     const char* name;
@@ -153,8 +202,7 @@ TEST_F(ServiceLimits, RefusesWhatAWebPageSends) {
       ASSERT_EQ(roundTrip(port_, c.request), c.status);
     }
   }
-  std::ifstream in(data_ + "/service.log");
-  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string log = this->log();
   EXPECT_EQ(log.find("api/email/app"), std::string::npos) << log;
   EXPECT_EQ(log.find("code for"), std::string::npos) << log;
 
@@ -257,8 +305,7 @@ TEST_F(ServiceLimits, StopsCleanlyWhenAskedTo) {
   const int status = service_->stop();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(data_ + "/service.log");
-  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string log = this->log();
   EXPECT_NE(log.find("moravin-service: stopped"), std::string::npos) << log;
   EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
 }

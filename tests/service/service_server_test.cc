@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -200,6 +201,36 @@ TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
     EXPECT_TRUE(endedByServer(fd));
     ::close(fd);
   }
+  EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
+}
+
+// A client refused from its headers that goes on sending is read and dropped up to a
+// bound, then let go of at once, however fast it sends: sending does not keep the
+// connection of a refused request.
+TEST_F(ServiceServerLimits, LetsGoOfARefusedClientThatKeepsSending) {
+  ServiceServer server(*service_);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const int fd = rawClient(portOf(server), "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                           "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(answerStatus(fd), 413);
+  std::atomic<bool> ended = false;
+  std::size_t sent = 0;
+  std::thread client([&] {
+    const std::string chunk(1u << 20, '{');
+    for (ssize_t n = 0; sent < (512u << 20) && (n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL)) > 0;) {
+      sent += static_cast<std::size_t>(n);
+    }
+    ended = true;
+  });
+  const bool letGo = test::pumpUntil([&] { return ended.load(); });
+  if (!letGo) ::shutdown(fd, SHUT_RDWR);  // the client's send returns
+  client.join();
+  ::close(fd);
+  EXPECT_TRUE(letGo) << "still held after " << (sent >> 20) << " MiB";
+  // The bound, and what the two sides' socket buffers hold.
+  EXPECT_LT(sent, std::size_t{96} << 20);
   EXPECT_TRUE(test::pumpUntil([&] { return server.connections() == 0; }));
 }
 

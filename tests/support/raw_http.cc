@@ -55,4 +55,16 @@ int roundTrip(int port, const std::string& text) {
   return status;
 }
 
+std::string answerTo(int port, const std::string& text) {
+  const int fd = connectTo(port, 20);
+  if (fd < 0) return {};
+  std::string in;
+  if (sendAll(fd, text)) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) in.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return in;
+}
+
 }  // namespace moravin::test

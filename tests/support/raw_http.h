@@ -17,5 +17,8 @@ bool sendAll(int fd, const std::string& text);
 [[nodiscard]] int statusOn(int fd);
 // Sends `text` on a fresh connection; the answer's status (0: none within 20 s).
 [[nodiscard]] int roundTrip(int port, const std::string& text);
+// Sends `text` on a fresh connection; all that came back until the service closed it
+// (or nothing more came for 20 s).
+[[nodiscard]] std::string answerTo(int port, const std::string& text);
 
 }  // namespace moravin::test

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -135,6 +136,15 @@ const char* linesKey(RecordKind kind) {
   return nullptr;
 }
 
+// An event's timing: its start and end texts, which carry the time of day (midnight for
+// an all-day event) and the zone's offset. They go together in a merge: a start from one
+// device and an end from the other can make an event that ends before it starts.
+constexpr const char* kEventTiming[] = {"e_start", "e_end"};
+
+bool isEventTiming(const std::string& key) {
+  return std::find(std::begin(kEventTiming), std::end(kEventTiming), key) != std::end(kEventTiming);
+}
+
 constexpr std::int64_t kStatusDeleted = 2;
 
 // The kept version an upload says it started from, when it says one and it is still kept.
@@ -152,9 +162,9 @@ std::optional<Json> baseVersion(const std::vector<Json>& versions, RecordKind ki
 // An upload made from an older version than the current one, combined with the current
 // one so that neither device's change is lost. A member the device left as it was in the
 // version it started from keeps the current value; a member it changed takes its value
-// (the later write, where both changed it). The lines of the text member are merged
-// three-way, so lines added on either side stay and a line deleted on one side and
-// untouched on the other stays deleted. Without a known base nothing can be judged
+// (the later write, where both changed it); an event's timing counts as one member. The
+// lines of the text member are merged three-way, so lines added on either side stay and a
+// line deleted on one side and untouched on the other stays deleted. Without a known base nothing can be judged
 // unchanged: every member takes the upload's value but the text, whose lines of both
 // sides are kept. A note edited on one side stays alive against its deletion on the
 // other, as a device's own merge keeps it.
@@ -166,9 +176,23 @@ Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& 
     return b == base->end() ? !value.is_null() : *b != value;
   };
   const char* lines = linesKey(kind);
+  const bool timed = kind == RecordKind::event;
   for (const auto& [key, value] : upload.items()) {
-    if ((lines != nullptr && key == lines) || !changed(key, value)) continue;
+    if ((lines != nullptr && key == lines) || (timed && isEventTiming(key)) || !changed(key, value)) continue;
     out[key] = value;
+  }
+  if (timed) {
+    const auto uploaded = [&upload](const char* key) { return upload.contains(key) ? upload[key] : Json(nullptr); };
+    const bool timingChanged =
+        std::any_of(std::begin(kEventTiming), std::end(kEventTiming), [&](const char* key) { return changed(key, uploaded(key)); });
+    for (const char* key : kEventTiming) {
+      if (!timingChanged) break;
+      if (upload.contains(key)) {
+        out[key] = upload[key];
+      } else {
+        out.erase(key);
+      }
+    }
   }
   if (lines != nullptr) {
     const auto textOf = [lines](const Json& record) -> std::optional<std::string> {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/utils/markdown/mark_down.h"
@@ -171,6 +172,21 @@ TEST_F(StaleUploadTest, ANoteUploadWithoutItsBaseNeverReplacesADifferentText) {
   // The same text without a base is stored as it came.
   uploadNote("milk\nbread\ntea", std::nullopt);
   EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "milk", "tea"}));
+}
+
+// A merge is made with the store let go; an upload of the same record stored meanwhile
+// is merged in too, not overwritten by a merge made without it.
+TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
+  const std::int64_t seedTime = uploadDay("seed", 0)["list"][0]["cd_mdtoken"];
+  uploadDay("seed\nfirst", seedTime);
+  bool once = false;
+  service_->sync().onMerged([&] {
+    if (std::exchange(once, true)) return;
+    uploadDay("seed\nmeanwhile", seedTime);
+  });
+  uploadDay("seed\nsecond", seedTime);
+  EXPECT_TRUE(once);
+  EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
 }
 
 // Events are single records: each member a device changed from the version it started

@@ -5,11 +5,11 @@
 // wrong passwords, then the right one, and again, so the account never backs off and
 // every try is a full hash. Each iteration's time is the one request's; the counters give
 // the median and the slowest, in milliseconds, and the sign-ins answered by a hash.
-// BM_AnswerDuringMerge/<lines>/<kind>: the same service answering requests one after the
-// other while it takes a note upload that must be merged: two devices each added <lines>
+// BM_AnswerDuringMerge/<lines>/<kind>: the same service answering a request every 10 ms
+// while it takes a note upload that must be merged: two devices each added <lines>
 // lines to a 100-line note (40,000 lines are some 2.7 MB), and the second upload is merged
 // against the first. Kind 0 asks the contact record (no account), kind 1 the account's
-// index (the store). Each iteration's time is the slowest answer while the upload was
+// settings (read from the store, under the lock the upload takes to store). Each iteration's time is the slowest answer while the upload was
 // being taken; the counters give the median and the slowest answer over all iterations,
 // and how long the merging upload took, in milliseconds.
 #include <benchmark/benchmark.h>
@@ -149,7 +149,7 @@ std::string noteUpload(const std::string& cookie, const std::string& id, const s
 
 void BM_AnswerDuringMerge(benchmark::State& state) {
   const int added = static_cast<int>(state.range(0));
-  const bool index = state.range(1) == 1;
+  const bool signedIn = state.range(1) == 1;
   constexpr const char* kCookie = "sid=bench-merge";
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
@@ -181,8 +181,10 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     mine += "\n" + line(302000000000LL + i, fmt::format("Line {} added on the first device, with some words", i));
     theirs += "\n" + line(303000000000LL + i, fmt::format("Line {} added on the second device, with some words", i));
   }
-  const std::string asked = index ? post("api/sync/v2/index/note", kCookie, R"({"note_timestamp":0})")
-                                  : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string asked =
+      signedIn ? std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") + kCookie +
+                     "\r\nConnection: close\r\n\r\n"
+               : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   std::vector<double> millis;
   std::vector<double> uploads;
   int round = 0;
@@ -213,8 +215,11 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     });
     double slowest = 0;
     int answered = 0;
-    // Asked while the upload is under way; at least once.
-    while (!done.load() || answered == 0) {
+    // Asked while the upload is under way, at least once, a request every 10 ms as other
+    // devices might (back to back they would take the machine from the merge).
+    for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
+         next += std::chrono::milliseconds(10)) {
+      std::this_thread::sleep_until(next);
       const auto start = std::chrono::steady_clock::now();
       (void)exchange(port, asked, 300, status);
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -157,7 +157,7 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
   // threads of their own, each kind from its own pool, so neither holds up the rest.
   HashPool* pool = service_.accounts().hashes(request) ? pool_.get()
                    : SyncProtocol::isUpload(request)   ? uploads_.get()
-                                                        : nullptr;
+                                                       : nullptr;
   if (pool != nullptr) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};
     if (GSocket* socket = connections_.socketOf(msg); socket != nullptr) pending->socket = G_SOCKET(g_object_ref(socket));

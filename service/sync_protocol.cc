@@ -164,10 +164,10 @@ std::optional<Json> baseVersion(const std::vector<Json>& versions, RecordKind ki
 // version it started from keeps the current value; a member it changed takes its value
 // (the later write, where both changed it); an event's timing counts as one member. The
 // lines of the text member are merged three-way, so lines added on either side stay and a
-// line deleted on one side and untouched on the other stays deleted. Without a known base nothing can be judged
-// unchanged: every member takes the upload's value but the text, whose lines of both
-// sides are kept. A note edited on one side stays alive against its deletion on the
-// other, as a device's own merge keeps it.
+// line deleted on one side and untouched on the other stays deleted. Without a known base
+// nothing can be judged unchanged: every member takes the upload's value but the text,
+// whose lines of both sides are kept. A note edited on one side stays alive against its
+// deletion on the other, as a device's own merge keeps it.
 Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& current, const Json& upload) {
   Json out = current.is_object() ? current : Json::object();
   const auto changed = [&base](const std::string& key, const Json& value) {
@@ -183,8 +183,8 @@ Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& 
   }
   if (timed) {
     const auto uploaded = [&upload](const char* key) { return upload.contains(key) ? upload[key] : Json(nullptr); };
-    const bool timingChanged =
-        std::any_of(std::begin(kEventTiming), std::end(kEventTiming), [&](const char* key) { return changed(key, uploaded(key)); });
+    const bool timingChanged = std::any_of(std::begin(kEventTiming), std::end(kEventTiming),
+                                           [&](const char* key) { return changed(key, uploaded(key)); });
     for (const char* key : kEventTiming) {
       if (!timingChanged) break;
       if (upload.contains(key)) {
@@ -381,7 +381,7 @@ void SyncProtocol::announce(const ChangeHook& hook, const std::vector<Change>& c
 
 bool SyncProtocol::isUpload(const Request& request) {
   return request.method == "POST" && (request.path == "api/data/v1/upload" || request.path == "api/event/v1/upload" ||
-                                       request.path == "api/note/upload");
+                                      request.path == "api/note/upload");
 }
 
 void SyncProtocol::onMerged(std::function<void()> hook) {
@@ -404,7 +404,9 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   if (!records) return badRequest(why);
   std::vector<Merge> merges;
   lock.lock();
-  for (const Json& record : *records) merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, recordKey(kind, record))));
+  for (const Json& record : *records) {
+    merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, recordKey(kind, record))));
+  }
   const std::function<void()> merged = mergedHook_;
   lock.unlock();
   for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);

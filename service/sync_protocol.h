@@ -139,8 +139,8 @@ class SyncProtocol final {
 
   ServiceStore& store_;
   int srvno_;
-  ChangeHook hook_;                    // guarded by the store's mutex
-  std::function<void()> mergedHook_;   // the same
+  ChangeHook hook_;                   // guarded by the store's mutex
+  std::function<void()> mergedHook_;  // the same
 };
 
 }  // namespace moravin::service

@@ -118,8 +118,10 @@ void BM_MergeThreeWayNewOnBoth(benchmark::State& state) {
   std::vector<std::string> theirs = base;
   for (int i = 0; i < added; ++i) {
     const bool both = i % 50 == 0;
-    mine.push_back(line(302000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("mine, item {}", i)));
-    theirs.push_back(line(303000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("theirs, item {}", i)));
+    mine.push_back(
+        line(302000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("mine, item {}", i)));
+    theirs.push_back(
+        line(303000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("theirs, item {}", i)));
   }
   const std::string baseText = join(base);
   const std::string mineText = join(mine);

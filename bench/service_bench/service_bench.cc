@@ -9,9 +9,10 @@
 // while it takes a note upload that must be merged: two devices each added <lines>
 // lines to a 100-line note (40,000 lines are some 2.7 MB), and the second upload is merged
 // against the first. Kind 0 asks the contact record (no account), kind 1 the account's
-// settings (read from the store, under the lock the upload takes to store). Each iteration's time is the slowest answer while the upload was
-// being taken; the counters give the median and the slowest answer over all iterations,
-// and how long the merging upload took, in milliseconds.
+// settings (read from the store, under the lock the upload takes to store). Each
+// iteration's time is the slowest answer while the upload was being taken; the counters
+// give the median and the slowest answer over all iterations, and how long the merging
+// upload took, in milliseconds.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/socket.h>
@@ -157,7 +158,8 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   {
     std::string error;
     auto store = service::ServiceStore::open(data + "/service.db", error);
-    const auto hash = store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
+    const auto hash =
+        store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
     const auto mid = hash ? store->createAccount("merger@example.com", *hash, "") : std::nullopt;
     if (!mid || !store->addSession(kCookie, *mid)) {
       state.SkipWithError(store ? "cannot store the account" : error.c_str());
@@ -181,10 +183,9 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     mine += "\n" + line(302000000000LL + i, fmt::format("Line {} added on the first device, with some words", i));
     theirs += "\n" + line(303000000000LL + i, fmt::format("Line {} added on the second device, with some words", i));
   }
-  const std::string asked =
-      signedIn ? std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") + kCookie +
-                     "\r\nConnection: close\r\n\r\n"
-               : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string asked = signedIn ? std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
+                                           kCookie + "\r\nConnection: close\r\n\r\n"
+                                     : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   std::vector<double> millis;
   std::vector<double> uploads;
   int round = 0;
@@ -192,8 +193,10 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     // A note of its own each round: made, then changed on the first device.
     const std::string id = "bench-note-" + std::to_string(round++);
     int status = 0;
-    const auto made = nlohmann::ordered_json::parse(exchange(port, noteUpload(kCookie, id, base, 0), 60, status), nullptr, false);
-    const auto from = made.is_discarded() ? nullptr : made.value("/vdata/list/0/last_time"_json_pointer, nlohmann::ordered_json());
+    const auto made =
+        nlohmann::ordered_json::parse(exchange(port, noteUpload(kCookie, id, base, 0), 60, status), nullptr, false);
+    const auto from =
+        made.is_discarded() ? nullptr : made.value("/vdata/list/0/last_time"_json_pointer, nlohmann::ordered_json());
     if (status != 200 || !from.is_number_integer()) {
       state.SkipWithError("the note was not stored");
       break;

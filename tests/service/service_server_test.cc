@@ -150,7 +150,8 @@ int portOf(const ServiceServer& server);
 // the merge is stored and announced on the account's socket.
 TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
   const auto noteUpload = [](const std::string& text, std::int64_t from) {
-    const Json note = {{"c_id", "note-big"}, {"s_account_id", 0}, {"content", text}, {"status", 1}, {"last_time", from}};
+    const Json note = {
+        {"c_id", "note-big"}, {"s_account_id", 0}, {"content", text}, {"status", 1}, {"last_time", from}};
     return Json{{"jdata", {note.dump()}}}.dump();
   };
   const auto post = [](const std::string& path, const std::string& body) {

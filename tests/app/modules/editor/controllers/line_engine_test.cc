@@ -449,7 +449,8 @@ TEST_F(LineEngineTest, MergeStoredComparesTheStoredTextTrimmedAsTheOpenOne) {
     stored += c.tail;
     show(LineEngine::buildFormat(stored, std::nullopt, t.env), 0);
     // The other device changed the second line and deleted the third.
-    const string theirs = ids[0] + words[0] + "\n[id:0312150405012][tsp:1700000100]Water the plants\n" + ids[3] + words[3];
+    const string theirs =
+        ids[0] + words[0] + "\n[id:0312150405012][tsp:1700000100]Water the plants\n" + ids[3] + words[3];
     engine.mergeStored(LineEngine::buildFormat(theirs, std::nullopt, t.env), stored);
     EXPECT_EQ(field.text(), theirs);
   }

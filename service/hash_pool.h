@@ -1,7 +1,8 @@
 // A few threads for the requests whose answer waits on a slow password hash: a stream of
 // sign-in guesses then costs those threads their time, not the main loop every other
 // request is served on. The queue is bounded: past it a job is refused at once and the
-// caller answers "busy" instead of letting the guesses pile up in memory.
+// caller answers "busy" instead of letting the guesses pile up in memory. The router keeps
+// a second one for the sync uploads, whose merges may take as long.
 // submit() may be called from any thread; the jobs run on the pool's own.
 #pragma once
 

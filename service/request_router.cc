@@ -102,11 +102,13 @@ RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, const Co
       limits_(limits),
       context_(g_main_context_ref(context)),
       self_(std::make_shared<RequestRouter*>(this)),
-      pool_(std::make_unique<HashPool>()) {}
+      pool_(std::make_unique<HashPool>()),
+      uploads_(std::make_unique<HashPool>()) {}
 
 RequestRouter::~RequestRouter() {
   *self_ = nullptr;
   pool_.reset();
+  uploads_.reset();
   g_main_context_unref(context_);
 }
 
@@ -154,7 +156,12 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
     }
     return;  // no status set: the upgrade goes on
   }
-  if (service_.accounts().hashes(request)) {
+  // A sign-in waits on its password hash, an upload on its merge: both are answered from
+  // threads of their own, each kind from its own pool, so neither holds up the rest.
+  HashPool* pool = service_.accounts().hashes(request) ? pool_.get()
+                   : SyncProtocol::isUpload(request)   ? uploads_.get()
+                                                       : nullptr;
+  if (pool != nullptr) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};
     if (GSocket* socket = connections_.socketOf(msg); socket != nullptr) pending->socket = G_SOCKET(g_object_ref(socket));
     // A job the pool never runs (it stops first) frees its request where the pool is
@@ -185,7 +192,7 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
       g_source_attach(source, context);
       g_source_unref(source);
     };
-    if (!pool_->submit(job)) {
+    if (!pool->submit(job)) {
       respond(msg, busy());  // the job, and with it the request, goes with this scope
       return;
     }

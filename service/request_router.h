@@ -1,7 +1,8 @@
 // Where each request the service's server takes goes: what a web page may have sent is
 // refused from its headers, a request for another host name is refused, a WebSocket upgrade is let through only for the program's own sockets and
 // within their caps, a request that waits on a password hash is answered from the hash
-// pool's threads, every other one at once. Main context only.
+// pool's threads, a sync upload (which may wait on a long merge) from a pool of its own,
+// every other one at once. Main context only.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -25,7 +26,7 @@ class RequestRouter final {
                 const ServerLimits& limits, GMainContext* context);
   RequestRouter(const RequestRouter&) = delete;
   RequestRouter& operator=(const RequestRouter&) = delete;
-  // The running hashes end; their answers find the router gone.
+  // The running hashes and uploads end; their answers find the router gone.
   ~RequestRouter();
 
   // The header the program's client sends on every request to the service: a web page
@@ -54,6 +55,7 @@ class RequestRouter final {
   GMainContext* context_;  // own reference
   std::shared_ptr<RequestRouter*> self_;  // cleared when the router goes: answers due later see it
   std::unique_ptr<HashPool> pool_;
+  std::unique_ptr<HashPool> uploads_;  // the same kind of pool, for sync uploads
 };
 
 }  // namespace moravin::service

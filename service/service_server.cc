@@ -20,9 +20,25 @@ ServiceServer::ServiceServer(CloudService& service, ServerLimits limits) : servi
   // The plain handler of "/ws" runs first: an upgrade without a session is refused there.
   soup_server_add_handler(server_, "/ws", &RequestRouter::onRequest, router_.get(), nullptr);
   soup_server_add_websocket_handler(server_, "/ws", nullptr, nullptr, &SocketPeers::onSocket, peers_.get(), nullptr);
-  service_.sync().onChange([this](const std::string& mid, const std::string& kind, std::int64_t time,
-                                  const std::string&) {
-    push(mid, nlohmann::ordered_json{{kind, std::to_string(time)}}.dump());
+  // Changes are made on other threads too (an upload is answered on a pool): they are
+  // pushed from this server's context.
+  service_.sync().onChange([this, alive = alive_](const std::string& mid, const std::string& kind, std::int64_t time,
+                                                  const std::string&) {
+    struct Call {
+      std::shared_ptr<bool> alive;
+      ServiceServer* server;
+      std::string mid;
+      std::string text;
+    };
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* call = static_cast<Call*>(data);
+          if (*call->alive) call->server->push(call->mid, call->text);
+          return G_SOURCE_REMOVE;
+        },
+        new Call{alive, this, mid, nlohmann::ordered_json{{kind, std::to_string(time)}}.dump()},
+        [](gpointer data) { delete static_cast<Call*>(data); });
   });
   // Sessions end on other threads too (a password change is answered on the hash pool):
   // the sockets are closed on this server's context.

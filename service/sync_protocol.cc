@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -135,6 +136,15 @@ const char* linesKey(RecordKind kind) {
   return nullptr;
 }
 
+// An event's timing: its start and end texts, which carry the time of day (midnight for
+// an all-day event) and the zone's offset. They go together in a merge: a start from one
+// device and an end from the other can make an event that ends before it starts.
+constexpr const char* kEventTiming[] = {"e_start", "e_end"};
+
+bool isEventTiming(const std::string& key) {
+  return std::find(std::begin(kEventTiming), std::end(kEventTiming), key) != std::end(kEventTiming);
+}
+
 constexpr std::int64_t kStatusDeleted = 2;
 
 // The kept version an upload says it started from, when it says one and it is still kept.
@@ -152,12 +162,12 @@ std::optional<Json> baseVersion(const std::vector<Json>& versions, RecordKind ki
 // An upload made from an older version than the current one, combined with the current
 // one so that neither device's change is lost. A member the device left as it was in the
 // version it started from keeps the current value; a member it changed takes its value
-// (the later write, where both changed it). The lines of the text member are merged
-// three-way, so lines added on either side stay and a line deleted on one side and
-// untouched on the other stays deleted. Without a known base nothing can be judged
-// unchanged: every member takes the upload's value but the text, whose lines of both
-// sides are kept. A note edited on one side stays alive against its deletion on the
-// other, as a device's own merge keeps it.
+// (the later write, where both changed it); an event's timing counts as one member. The
+// lines of the text member are merged three-way, so lines added on either side stay and a
+// line deleted on one side and untouched on the other stays deleted. Without a known base
+// nothing can be judged unchanged: every member takes the upload's value but the text,
+// whose lines of both sides are kept. A note edited on one side stays alive against its
+// deletion on the other, as a device's own merge keeps it.
 Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& current, const Json& upload) {
   Json out = current.is_object() ? current : Json::object();
   const auto changed = [&base](const std::string& key, const Json& value) {
@@ -166,9 +176,23 @@ Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& 
     return b == base->end() ? !value.is_null() : *b != value;
   };
   const char* lines = linesKey(kind);
+  const bool timed = kind == RecordKind::event;
   for (const auto& [key, value] : upload.items()) {
-    if ((lines != nullptr && key == lines) || !changed(key, value)) continue;
+    if ((lines != nullptr && key == lines) || (timed && isEventTiming(key)) || !changed(key, value)) continue;
     out[key] = value;
+  }
+  if (timed) {
+    const auto uploaded = [&upload](const char* key) { return upload.contains(key) ? upload[key] : Json(nullptr); };
+    const bool timingChanged = std::any_of(std::begin(kEventTiming), std::end(kEventTiming),
+                                           [&](const char* key) { return changed(key, uploaded(key)); });
+    for (const char* key : kEventTiming) {
+      if (!timingChanged) break;
+      if (upload.contains(key)) {
+        out[key] = upload[key];
+      } else {
+        out.erase(key);
+      }
+    }
   }
   if (lines != nullptr) {
     const auto textOf = [lines](const Json& record) -> std::optional<std::string> {
@@ -314,11 +338,7 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
                                                         {"api/event/v1/upload", RecordKind::event},
                                                         {"api/note/upload", RecordKind::note}};
   for (const auto& [path, kind] : uploads) {
-    if (p == path) {
-      return answer(r, [this, kind = kind](const std::string& mid, const Json& body, std::vector<Change>& changes) {
-        return upload(kind, mid, body, changes);
-      });
-    }
+    if (p == path) return answerUpload(r, kind);
   }
   if (p == "api/note/delhistory" || p == "api/data/v1/delhistory") {
     const RecordKind kind = p == "api/note/delhistory" ? RecordKind::note : RecordKind::data;
@@ -350,9 +370,57 @@ Reply SyncProtocol::answer(const Request& request, const Body& body) {
     reply = Reply::envelope(*outcome.payload);
     hook = hook_;
   }
-  if (hook) {
-    for (const Change& c : changes) hook(c.mid, c.kind, c.time, cookie);
+  announce(hook, changes, cookie);
+  return reply;
+}
+
+void SyncProtocol::announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie) {
+  if (!hook) return;
+  for (const Change& c : changes) hook(c.mid, c.kind, c.time, cookie);
+}
+
+bool SyncProtocol::isUpload(const Request& request) {
+  return request.method == "POST" && (request.path == "api/data/v1/upload" || request.path == "api/event/v1/upload" ||
+                                      request.path == "api/note/upload");
+}
+
+void SyncProtocol::onMerged(std::function<void()> hook) {
+  std::lock_guard lock(store_.mutex());
+  mergedHook_ = std::move(hook);
+}
+
+Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
+  const std::string cookie = request.header("cookie").value_or("");
+  std::unique_lock lock(store_.mutex());
+  const std::optional<std::string> mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+  if (!mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+  lock.unlock();
+  // Read and merged with the store's lock let go: a page of large texts takes long to
+  // read and to merge, and every other request of every account waits on that lock.
+  const Json requestBody = request.body.empty() ? Json::object() : request.json();
+  if (requestBody.is_discarded() || !requestBody.is_object()) return badRequest("the body is not a JSON object");
+  std::string why;
+  std::optional<std::vector<Json>> records = uploadedRecords(kind, requestBody, why);
+  if (!records) return badRequest(why);
+  std::vector<Merge> merges;
+  lock.lock();
+  for (const Json& record : *records) {
+    merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, recordKey(kind, record))));
   }
+  const std::function<void()> merged = mergedHook_;
+  lock.unlock();
+  for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);
+  if (merged) merged();
+  lock.lock();
+  // Signed out while the merges were made: nothing is stored.
+  if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+  std::vector<Change> changes;
+  Outcome outcome = upload(kind, *mid, *records, merges, changes);
+  if (!outcome.payload) return outcome.reply;
+  Reply reply = Reply::envelope(*outcome.payload);
+  const ChangeHook hook = hook_;
+  lock.unlock();
+  announce(hook, changes, cookie);
   return reply;
 }
 
@@ -473,17 +541,54 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
   return {Json{{"count", list.size()}, {"list", std::move(list)}}, {}};
 }
 
-SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, const Json& body,
-                                           std::vector<Change>& changes) {
-  std::string why;
+std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(RecordKind kind, const Json& body,
+                                                                             std::string& why) {
   const auto texts = page(body, kind == RecordKind::event ? "edata" : "jdata", why);
-  if (!texts) return {std::nullopt, badRequest(why)};
+  if (!texts) return std::nullopt;
   std::vector<Json> records;
   for (const std::string& t : *texts) {
     Json record = parseJson(t);
-    if (!validRecord(kind, record, why)) return {std::nullopt, badRequest(why)};
+    if (!validRecord(kind, record, why)) return std::nullopt;
+    if (kind == RecordKind::event && record.contains("e_reminder")) {
+      // The client sends its reminders as "e_reminder"; downloads carry "e_reminder_v2".
+      record["e_reminder_v2"] = record["e_reminder"];
+      record.erase("e_reminder");
+    }
     records.push_back(std::move(record));
   }
+  return records;
+}
+
+std::string SyncProtocol::recordKey(RecordKind kind, const Json& record) {
+  return kind == RecordKind::data ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
+                                  : text(record, idKey(kind));
+}
+
+SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& mid, const Json& record,
+                                            const std::optional<ServiceStore::RecordRow>& kept) {
+  // An upload from a version older than the current one (or from none, where one is
+  // stored) is merged; one from the current version, or from a later one the service no
+  // longer holds, replaces it.
+  Merge merge;
+  if (!kept) return merge;
+  merge.against = kept->time;
+  merge.stale = integer(record, timeKey(kind)) < kept->time;
+  if (merge.stale) {
+    merge.base = baseVersion(store_.versions(mid, kind, recordKey(kind, record)), kind, record);
+    // An event is one record: without the version it was made from nothing tells which
+    // of its members the device changed, and the later upload stands whole.
+    merge.stale = merge.base || kind != RecordKind::event;
+  }
+  if (merge.stale) merge.current = kept->body;
+  return merge;
+}
+
+void SyncProtocol::makeMerge(RecordKind kind, const Json& record, Merge& merge) {
+  if (merge.stale) merge.merged = mergedUpload(kind, merge.base, merge.current, record);
+}
+
+SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
+                                           std::vector<Merge>& merges, std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;  // one new time for the whole upload
   if (!time) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
@@ -492,29 +597,18 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   // finds the server's copy newer and fetches the merge instead of keeping its own.
   std::optional<std::int64_t> mergedTime;
   Json list = Json::array();
-  for (Json& record : records) {
-    if (kind == RecordKind::event && record.contains("e_reminder")) {
-      // The client sends its reminders as "e_reminder"; downloads carry "e_reminder_v2".
-      record["e_reminder_v2"] = record["e_reminder"];
-      record.erase("e_reminder");
-    }
-    const std::string key = kind == RecordKind::data
-                                ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
-                                : text(record, idKey(kind));
-    // An upload from a version older than the current one (or from none, where one is
-    // stored) is merged; one from the current version, or from a later one the service no
-    // longer holds, replaces it.
-    const auto kept = store_.record(mid, kind, key);
-    std::optional<Json> base;
-    bool stale = kept && integer(record, timeKey(kind)) < kept->time;
-    if (stale) {
-      base = baseVersion(store_.versions(mid, kind, key), kind, record);
-      // An event is one record: without the version it was made from nothing tells which
-      // of its members the device changed, and the later upload stands whole.
-      stale = base || kind != RecordKind::event;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Json& record = records[i];
+    Merge& merge = merges[i];
+    const auto kept = store_.record(mid, kind, recordKey(kind, record));
+    if (merge.against != (kept ? std::optional<std::int64_t>(kept->time) : std::nullopt)) {
+      // Stored since the merge was made (another upload of the record, or one earlier in
+      // this page): made again, here, from what is current now.
+      merge = readMerge(kind, mid, record, kept);
+      makeMerge(kind, record, merge);
     }
     bool stored = false;
-    if (stale) {
+    if (merge.stale) {
       // The device's own version is kept too, at the time confirmed to it: an upload it
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
@@ -523,7 +617,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
         return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
       }
       if (!mergedTime) mergedTime = store_.tick(mid);
-      Json merged = mergedUpload(kind, base, kept->body, record);
+      Json merged = std::move(*merge.merged);
       stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
       for (const char* serverKey : {"e_mid", "s_id"}) {
         if (merged.contains(serverKey)) record[serverKey] = merged[serverKey];

@@ -7,7 +7,10 @@
 // clients keep. An upload made from an older version than the current one (the server time
 // it names as its base) never replaces it: the two are merged against that base and the
 // merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. A request whose cookie names no session gets the invalid-sign-in
+// it. The merges are made with the store's mutex let go, and stored under it only when
+// the version each was made with is still the current one (else made again there): a
+// large text takes long to merge, and every other request waits on that mutex.
+// A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
 // answered only once its transaction committed. Thread-safe: every call holds the
@@ -55,6 +58,12 @@ class SyncProtocol final {
   [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& routes();
   [[nodiscard]] std::optional<Reply> handle(const Request& request);
   void onChange(ChangeHook hook);
+  // Whether `request` is an upload, whose merge may take long: a server answers it away
+  // from the thread that serves everything else.
+  [[nodiscard]] static bool isUpload(const Request& request);
+  // Runs on the uploading thread once an upload's merges are made, before they are
+  // stored, with the store's mutex let go (tests hold an upload there).
+  void onMerged(std::function<void()> hook);
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -90,8 +99,19 @@ class SyncProtocol final {
     Reply reply;
   };
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
+  // One uploaded record and the merge it takes: the current version is read under the
+  // store's mutex, the merge made with it let go.
+  struct Merge {
+    std::optional<std::int64_t> against;  // the time of the current version read; none: none stored
+    bool stale = false;                   // made from an older version than that: merged
+    std::optional<Json> base;             // the version the device started from, when kept
+    Json current;                         // the current version (when stale)
+    std::optional<Json> merged;           // made from the three
+  };
 
   Reply answer(const Request& request, const Body& body);
+  Reply answerUpload(const Request& request, RecordKind kind);
+  static void announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie);
   // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
   // client's upload names no server id of its own (`keepGivenId` false): the stored one,
   // or a new one, is used.
@@ -99,7 +119,16 @@ class SyncProtocol final {
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
-  Outcome upload(RecordKind kind, const std::string& mid, const Json& body, std::vector<Change>& changes);
+  // An upload's records, checked; nothing, with `why`, for a body no client sends.
+  static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
+  static std::string recordKey(RecordKind kind, const Json& record);
+  // What `record` is merged with, `kept` being its current version. Mutex held.
+  Merge readMerge(RecordKind kind, const std::string& mid, const Json& record,
+                  const std::optional<ServiceStore::RecordRow>& kept);
+  static void makeMerge(RecordKind kind, const Json& record, Merge& merge);
+  // Stores the records with their merges (made again for a record stored since). Mutex held.
+  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records, std::vector<Merge>& merges,
+                 std::vector<Change>& changes);
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
@@ -110,7 +139,8 @@ class SyncProtocol final {
 
   ServiceStore& store_;
   int srvno_;
-  ChangeHook hook_;  // guarded by the store's mutex
+  ChangeHook hook_;                   // guarded by the store's mutex
+  std::function<void()> mergedHook_;  // the same
 };
 
 }  // namespace moravin::service

@@ -25,12 +25,23 @@ class StringUtil final {
   [[nodiscard]] static bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
   // Replaces every occurrence of `from`, left to right; replaced text is not searched
-  // again. An empty `from` changes nothing.
+  // again. An empty `from` changes nothing. One pass into a new text: replacing in place
+  // moved the rest of the text once per occurrence (seconds for the line ends of a text
+  // of 40,000 lines).
   static void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-      text.replace(pos, from.size(), to);
+    std::size_t pos = text.find(from);
+    if (pos == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + (to.size() > from.size() ? text.size() / 8 : 0));
+    std::size_t done = 0;
+    for (; pos != std::string::npos; pos = text.find(from, done)) {
+      out.append(text, done, pos - done);
+      out.append(to);
+      done = pos + from.size();
     }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
   }
 
   // Removes every `pattern`, also those that earlier removals bring together. An empty

@@ -1,4 +1,5 @@
-// Line markup over a 10,000-line text: parse, make, parse + make, and merges.
+// Line markup over a 10,000-line text: parse, make, parse + make, and merges; and the
+// three-way merge of two versions that each added many lines to a short base.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -101,6 +102,34 @@ void BM_MergeByKey(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_MergeByKey)->Unit(benchmark::kMillisecond);
+
+// Two devices that each added state.range(0) lines of their own to a 100-line base (a
+// long note pasted, a list imported on each side while apart), merged three-way: every
+// new line of one side is looked for among the new lines of the other. One line in 50 is
+// added on both sides alike, and comes out once.
+void BM_MergeThreeWayNewOnBoth(benchmark::State& state) {
+  const int added = static_cast<int>(state.range(0));
+  const auto line = [](long long id, const std::string& text) {
+    return fmt::format("[id:{:013d}][tsp:{}]{}", id, 1710000000 + id % 1000, text);
+  };
+  std::vector<std::string> base;
+  for (int i = 0; i < 100; ++i) base.push_back(line(301000000000LL + i, fmt::format("base line {}", i)));
+  std::vector<std::string> mine = base;
+  std::vector<std::string> theirs = base;
+  for (int i = 0; i < added; ++i) {
+    const bool both = i % 50 == 0;
+    mine.push_back(
+        line(302000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("mine, item {}", i)));
+    theirs.push_back(
+        line(303000000000LL + i, both ? fmt::format("added on both {}", i) : fmt::format("theirs, item {}", i)));
+  }
+  const std::string baseText = join(base);
+  const std::string mineText = join(mine);
+  const std::string theirText = join(theirs);
+  for (auto _ : state) benchmark::DoNotOptimize(MarkDown::mergeThreeWay(baseText, mineText, theirText));
+  state.SetItemsProcessed(state.iterations() * added * 2);
+}
+BENCHMARK(BM_MergeThreeWayNewOnBoth)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

@@ -5,8 +5,19 @@
 // wrong passwords, then the right one, and again, so the account never backs off and
 // every try is a full hash. Each iteration's time is the one request's; the counters give
 // the median and the slowest, in milliseconds, and the sign-ins answered by a hash.
+// BM_AnswerDuringMerge/<lines>/<kind>: the same service answering a request every 10 ms
+// while it takes a note upload that must be merged: two devices each added <lines>
+// lines to a 100-line note (40,000 lines are some 2.7 MB), and the second upload is merged
+// against the first. Kind 0 asks the contact record (no account), kind 1 the account's
+// settings (read from the store, under the lock the upload takes to store). Each
+// iteration's time is the slowest answer while the upload was being taken; the counters
+// give the median and the slowest answer over all iterations, and how long the merging
+// upload took, in milliseconds.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/utils/wire_text/wire_text.h"
 #include "service/password_hash.h"
 #include "service/service_store.h"
 #include "support/raw_http.h"
@@ -102,6 +116,143 @@ void BM_PlainRequest(benchmark::State& state) {
   state.counters["guesses"] = guesses.load();
 }
 BENCHMARK(BM_PlainRequest)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A whole request on a fresh connection that may take `seconds`; the answer's body ("" when
+// none came), and its status in `status`.
+std::string exchange(int port, const std::string& text, int seconds, int& status) {
+  status = 0;
+  const int fd = test::connectTo(port, seconds);
+  if (fd < 0) return {};
+  std::string in;
+  if (test::sendAll(fd, text)) {
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) in.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto head = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || head == std::string::npos) return {};
+  status = std::atoi(in.c_str() + 9);
+  return in.substr(head + 4);
+}
+
+std::string post(const std::string& path, const std::string& cookie, const std::string& body) {
+  return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: " + cookie +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A note upload of one note with `text`, made from the server version of time `from`.
+std::string noteUpload(const std::string& cookie, const std::string& id, const std::string& text, std::int64_t from) {
+  const nlohmann::ordered_json note = {{"c_id", id},       {"s_account_id", 0},
+                                       {"title", "Bench"}, {"content", WireText::encode(text).text},
+                                       {"status", 1},      {"last_time", from}};
+  return post("api/note/upload", cookie, nlohmann::ordered_json{{"jdata", {note.dump()}}}.dump());
+}
+
+void BM_AnswerDuringMerge(benchmark::State& state) {
+  const int added = static_cast<int>(state.range(0));
+  const bool signedIn = state.range(1) == 1;
+  constexpr const char* kCookie = "sid=bench-merge";
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(data.c_str(), 0700);
+  {
+    std::string error;
+    auto store = service::ServiceStore::open(data + "/service.db", error);
+    const auto hash =
+        store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
+    const auto mid = hash ? store->createAccount("merger@example.com", *hash, "") : std::nullopt;
+    if (!mid || !store->addSession(kCookie, *mid)) {
+      state.SkipWithError(store ? "cannot store the account" : error.c_str());
+      return;
+    }
+  }
+  test::ServiceProcess service(data);
+  const int port = service.waitPort();
+  if (port == 0) {
+    state.SkipWithError("the service did not start");
+    return;
+  }
+  const auto line = [](long long id, const std::string& text) {
+    return fmt::format("[id:{:013d}][tsp:{}]{}", id, 1710000000 + id % 1000, text);
+  };
+  std::string base;
+  for (int i = 0; i < 100; ++i) base += (i == 0 ? "" : "\n") + line(301000000000LL + i, fmt::format("base line {}", i));
+  std::string mine = base;
+  std::string theirs = base;
+  for (int i = 0; i < added; ++i) {
+    mine += "\n" + line(302000000000LL + i, fmt::format("Line {} added on the first device, with some words", i));
+    theirs += "\n" + line(303000000000LL + i, fmt::format("Line {} added on the second device, with some words", i));
+  }
+  const std::string asked = signedIn ? std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
+                                           kCookie + "\r\nConnection: close\r\n\r\n"
+                                     : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  std::vector<double> millis;
+  std::vector<double> uploads;
+  int round = 0;
+  for (auto _ : state) {
+    // A note of its own each round: made, then changed on the first device.
+    const std::string id = "bench-note-" + std::to_string(round++);
+    int status = 0;
+    const auto made =
+        nlohmann::ordered_json::parse(exchange(port, noteUpload(kCookie, id, base, 0), 60, status), nullptr, false);
+    const auto from =
+        made.is_discarded() ? nullptr : made.value("/vdata/list/0/last_time"_json_pointer, nlohmann::ordered_json());
+    if (status != 200 || !from.is_number_integer()) {
+      state.SkipWithError("the note was not stored");
+      break;
+    }
+    (void)exchange(port, noteUpload(kCookie, id, mine, from.get<std::int64_t>()), 300, status);
+    if (status != 200) {
+      state.SkipWithError("the first device's upload was not stored");
+      break;
+    }
+    // The second device's upload, from the same version: merged.
+    std::atomic<bool> done{false};
+    std::atomic<int> mergedStatus{0};
+    const auto sent = std::chrono::steady_clock::now();
+    std::thread second([&] {
+      int s = 0;
+      (void)exchange(port, noteUpload(kCookie, id, theirs, from.get<std::int64_t>()), 300, s);
+      mergedStatus = s;
+      done = true;
+    });
+    double slowest = 0;
+    int answered = 0;
+    // Asked while the upload is under way, at least once, a request every 10 ms as other
+    // devices might (back to back they would take the machine from the merge).
+    for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
+         next += std::chrono::milliseconds(10)) {
+      std::this_thread::sleep_until(next);
+      const auto start = std::chrono::steady_clock::now();
+      (void)exchange(port, asked, 300, status);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      if (status != 200) break;
+      ++answered;
+      millis.push_back(took.count() * 1000);
+      slowest = std::max(slowest, took.count());
+    }
+    second.join();
+    uploads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+    if (status != 200 || mergedStatus.load() != 200) {
+      state.SkipWithError("a request was not answered");
+      break;
+    }
+    state.SetIterationTime(slowest);
+  }
+  if (millis.empty()) return;
+  std::sort(millis.begin(), millis.end());
+  std::sort(uploads.begin(), uploads.end());
+  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["max_ms"] = millis.back();
+  state.counters["answers"] = static_cast<double>(millis.size());
+  state.counters["upload_ms"] = uploads[uploads.size() / 2];
+}
+BENCHMARK(BM_AnswerDuringMerge)
+    ->Args({40'000, 0})
+    ->Args({40'000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

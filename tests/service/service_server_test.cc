@@ -13,9 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -139,6 +143,81 @@ TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
 // A client that is idle, or slow to send its headers or its body, is let go after its
 // time-out instead of holding a connection for as long as it likes.
 using ServiceServerLimits = ServiceFixture;
+
+int rawClient(int port, const std::string& text);
+int answerStatus(int fd);
+int portOf(const ServiceServer& server);
+
+// An upload whose merge takes long holds up nobody: while it is held between its merge
+// and its storing, a plain request and a request that reads the store are answered; then
+// the merge is stored and announced on the account's socket.
+TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
+  const auto noteUpload = [](const std::string& text, std::int64_t from) {
+    const Json note = {
+        {"c_id", "note-big"}, {"s_account_id", 0}, {"content", text}, {"status", 1}, {"last_time", from}};
+    return Json{{"jdata", {note.dump()}}}.dump();
+  };
+  const auto post = [](const std::string& path, const std::string& body) {
+    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: sid=ann\r\n" +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  };
+  const Json made = call("POST", "api/note/upload", noteUpload("seed", 0), "sid=ann");
+  const std::int64_t from = made["vdata"]["list"][0]["last_time"];
+  ASSERT_EQ(call("POST", "api/note/upload", noteUpload("seed%0D%0Afirst", from), "sid=ann")["result"], 1);
+  Client socket(url_, "sid=ann");
+  ASSERT_TRUE(test::pumpUntil([&] { return socket.failed || !socket.frames.empty(); }));
+  ASSERT_FALSE(socket.failed);
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool held = false;
+  bool released = false;
+  bool onMainLoop = false;
+  service_->sync().onMerged([&] {
+    std::unique_lock lock(mutex);
+    // Held here, a merge on the loop that serves the requests would hold up everything.
+    onMainLoop = g_main_context_is_owner(g_main_context_default());
+    if (onMainLoop) return;
+    held = true;
+    wake.wait(lock, [&] { return released; });
+  });
+  const auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    wake.notify_all();
+  };
+  // Let go on every way out, before the server (and its pool) goes.
+  const std::unique_ptr<void, std::function<void(void*)>> releaser(&released, [&](void*) { release(); });
+
+  const int port = std::stoi(server_->baseUrl().substr(server_->baseUrl().rfind(':') + 1));
+  const int upload = rawClient(port, post("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
+  ASSERT_GE(upload, 0);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    std::lock_guard lock(mutex);
+    return held || onMainLoop;
+  }));
+  ASSERT_FALSE(onMainLoop) << "the upload was merged on the main loop";
+  for (const std::string& asked : {std::string("GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+                                   post("api/sync/v2/index/note", R"({"note_timestamp":0})")}) {
+    const int fd = rawClient(port, asked);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(answerStatus(fd), 200) << asked;
+    ::close(fd);
+  }
+
+  release();
+  EXPECT_EQ(answerStatus(upload), 200);
+  ::close(upload);
+  const Json current = service_->sync().current("ann", RecordKind::note, "note-big");
+  EXPECT_EQ(current["content"], "seed%0D%0Asecond%0D%0Afirst");
+  EXPECT_TRUE(test::pumpUntil([&] {
+    return std::any_of(socket.frames.begin(), socket.frames.end(), [&](const std::string& frame) {
+      return frame == Json{{"note", std::to_string(current["last_time"].get<std::int64_t>())}}.dump();
+    });
+  }));
+}
 
 // A raw client of the server on 127.0.0.1:`port` that sent `text`.
 int rawClient(int port, const std::string& text) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/utils/markdown/mark_down.h"
@@ -172,6 +174,21 @@ TEST_F(StaleUploadTest, ANoteUploadWithoutItsBaseNeverReplacesADifferentText) {
   EXPECT_EQ(lineTexts(currentNote()["content"]), (std::vector<std::string>{"bread", "milk", "tea"}));
 }
 
+// A merge is made with the store let go; an upload of the same record stored meanwhile
+// is merged in too, not overwritten by a merge made without it.
+TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
+  const std::int64_t seedTime = uploadDay("seed", 0)["list"][0]["cd_mdtoken"];
+  uploadDay("seed\nfirst", seedTime);
+  bool once = false;
+  service_->sync().onMerged([&] {
+    if (std::exchange(once, true)) return;
+    uploadDay("seed\nmeanwhile", seedTime);
+  });
+  uploadDay("seed\nsecond", seedTime);
+  EXPECT_TRUE(once);
+  EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
+}
+
 // Events are single records: each member a device changed from the version it started
 // from is kept; where both changed one member, the later upload's value stands.
 TEST_F(StaleUploadTest, AnEventFromAnOlderVersionKeepsTheMembersChangedSince) {
@@ -194,6 +211,64 @@ TEST_F(StaleUploadTest, AnEventFromAnOlderVersionKeepsTheMembersChangedSince) {
   event(now, "Dentist at ten", "2024-01-03 09:00");
   event(now, "Dentist at eleven", "2024-01-03 09:00");
   EXPECT_EQ(current()["e_contents"], "Dentist at eleven");
+}
+
+// An event's start, end, all-day time and zone offset are one member: two devices that
+// changed its timing apart leave the later upload's timing whole, never a start of one
+// and an end of the other; a change of another member on the other side stays.
+TEST_F(StaleUploadTest, AnEventsTimingMergesAsOneMember) {
+  struct Timing {
+    std::string contents;
+    std::string start;
+    std::optional<std::string> end;  // none: the device sends no end
+  };
+  struct Case {
+    const char* name;
+    Timing base;
+    Timing first;   // stored from the base
+    Timing second;  // uploaded from the base too
+    Timing expected;
+  };
+  const Timing base{"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-12T09:00:00.000+0800"};
+  const Case cases[] = {
+      {"moved on one side, a new end on the other: the later timing whole", base,
+       {"Trip", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"},
+       {"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-14T09:00:00.000+0800"},
+       {"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-14T09:00:00.000+0800"}},
+      {"the same the other way round", base,
+       {"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-14T09:00:00.000+0800"},
+       {"Trip", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"},
+       {"Trip", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"}},
+      {"made all-day in another zone on one side, a new end on the other", base,
+       {"Trip", "2024-01-11T00:00:00.000+0100", std::nullopt},
+       {"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-13T09:00:00.000+0800"},
+       {"Trip", "2024-01-10T09:00:00.000+0800", "2024-01-13T09:00:00.000+0800"}},
+      {"the end dropped on the later side goes", base,
+       {"Trip", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"},
+       {"Trip", "2024-01-11T00:00:00.000+0800", std::nullopt},
+       {"Trip", "2024-01-11T00:00:00.000+0800", std::nullopt}},
+      {"the timing left alone on the later side keeps the earlier one's", base,
+       {"Trip", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"}, {"Trip north", base.start, base.end},
+       {"Trip north", "2024-01-15T09:00:00.000+0800", "2024-01-17T09:00:00.000+0800"}},
+  };
+  const auto current = [this] { return service_->sync().current("ann", RecordKind::event, "ev-timing"); };
+  const auto send = [this](const Timing& t, std::int64_t from) {
+    Json event = {{"e_cid", "ev-timing"}, {"s_account_id", 0}, {"e_contents", t.contents}, {"e_start", t.start},
+                  {"e_status", 1}, {"e_last_time", from}};
+    if (t.end) event["e_end"] = *t.end;
+    return upload("api/event/v1/upload", "edata", event)["list"][0]["e_last_time"].get<std::int64_t>();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case stores its base over the event's current version first.
+    const std::int64_t from = send(c.base, current().is_null() ? 0 : current()["e_last_time"].get<std::int64_t>());
+    send(c.first, from);
+    send(c.second, from);
+    const Json now = current();
+    EXPECT_EQ(now["e_contents"], c.expected.contents);
+    EXPECT_EQ(now["e_start"], c.expected.start);
+    EXPECT_EQ(now.contains("e_end") ? std::optional<std::string>(now["e_end"]) : std::nullopt, c.expected.end);
+  }
 }
 
 }  // namespace

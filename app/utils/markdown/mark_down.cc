@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -781,6 +782,22 @@ bool sameContent(const MarkDown& a, const MarkDown& b) {
          a.delay == b.delay && a.iid == b.iid && a.aid == b.aid;
 }
 
+// Lines keyed by their content, as sameContent compares them.
+struct ContentHash {
+  std::size_t operator()(const MarkDown* m) const {
+    std::size_t h = std::hash<std::string>{}(m->text);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(m->completed ? 1 : 0);
+    mix(m->color ? std::hash<std::uint32_t>{}(*m->color) + 1 : 0);
+    mix(std::hash<std::int64_t>{}(m->cookie));
+    for (const auto* member : {&m->delay, &m->iid, &m->aid}) mix(*member ? std::hash<std::string>{}(**member) + 1 : 0);
+    return h;
+  }
+};
+struct ContentEqual {
+  bool operator()(const MarkDown* a, const MarkDown* b) const { return sameContent(*a, *b); }
+};
+
 // Pairs each line of `side` with a line of `base`: by id first, then the rest by text
 // with the base lines no id claimed (a line that got an id on each device apart, or has
 // none). `base[i]` is paired at most once.
@@ -835,12 +852,15 @@ std::string MarkDown::mergeThreeWay(std::string_view base, std::string_view mine
   // there.
   std::vector<std::vector<const MergeLine*>> slots;
   std::vector<int> slotOfTheirs(theirLines.size(), -1);
-  // Mine's new lines by id and by content, so a line both sides added comes out once.
+  // Mine's new lines by id and by content, so a line both sides added comes out once;
+  // looked up, not searched, as both sides may have added tens of thousands.
   std::unordered_map<std::string, std::size_t> mineNewById;  // id -> index in mineNew
+  std::unordered_map<const MarkDown*, std::size_t, ContentHash, ContentEqual> mineNewByContent;  // the first
   std::vector<std::pair<const MergeLine*, std::size_t>> mineNew;  // line, its slot
   for (const MergeLine& m : mineLines) {
     if (m.base < 0) {
       if (!isEmpty(m.model.id)) mineNewById.try_emplace(*m.model.id, mineNew.size());
+      mineNewByContent.try_emplace(&m.model, mineNew.size());
       mineNew.emplace_back(&m, slots.size());
       slots.push_back({&m});
       continue;
@@ -887,8 +907,9 @@ std::string MarkDown::mergeThreeWay(std::string_view base, std::string_view mine
           same = &mineNew[it->second];
         }
       }
-      for (std::size_t j = 0; same == nullptr && j < mineNew.size(); ++j) {
-        if (sameContent(mineNew[j].first->model, t.model)) same = &mineNew[j];
+      if (same == nullptr) {
+        const auto it = mineNewByContent.find(&t.model);
+        if (it != mineNewByContent.end()) same = &mineNew[it->second];
       }
       if (same != nullptr) {
         anchor = same->second + 1;  // added on both: once, where mine has it

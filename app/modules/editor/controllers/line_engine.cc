@@ -490,7 +490,16 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
   // A trailing empty line would force the merge by plain text.
   while (!open.empty() && open.back() == '\n') open.pop_back();
   const std::vector<std::string> formatted = splitLines(open);
-  std::vector<std::string> merged = splitLines(MarkDown::mergeThreeWay(loaded, open, theirs, *env_));
+  // The open text was formatted, which trims every line (and so was theirs, when read from
+  // the store): the loaded text is compared trimmed alike, or each line stored with a blank
+  // at an end would count as changed here.
+  std::string trimmedLoaded;
+  trimmedLoaded.reserve(loaded.size());
+  for (const std::string_view line : splitLineViews(loaded)) {
+    if (!trimmedLoaded.empty()) trimmedLoaded += '\n';
+    trimmedLoaded.append(trimUnicode(line));
+  }
+  std::vector<std::string> merged = splitLines(MarkDown::mergeThreeWay(trimmedLoaded, open, theirs, *env_));
 
   // The ids and texts of the merged lines, read once.
   std::vector<MarkDown> mergedModels;

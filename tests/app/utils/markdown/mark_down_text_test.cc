@@ -183,6 +183,30 @@ TEST_P(MarkDownTextZoned, ThreeWayMergeTable) {
        "[id:0302000000001][tsp:90]a\n[id:0302000000002][tsp:90]b2",
        "[id:0301000000001][tsp:100]a\n[id:0302000000002][tsp:90]b2"},
       {"no base: every line of both, once", "", "a\nb", "b\nc", "a\nb\nc"},
+      // Lines new on both sides are looked up by id, then by content.
+      {"theirs' lines after a line new on both follow mine's copy of it", base,
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000005][tsp:200]Mine only",
+       base + "\n[id:0301000000006][tsp:201]Tea\n[id:0301000000007][tsp:201]Theirs after tea",
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000007][tsp:201]Theirs after tea\n"
+              "[id:0301000000005][tsp:200]Mine only"},
+      {"a line new twice here and once there: once more, after the first", base,
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000005][tsp:200]Coffee\n[id:0301000000006][tsp:200]Tea",
+       base + "\n[id:0301000000007][tsp:201]Tea\n[id:0301000000008][tsp:201]Cake",
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000008][tsp:201]Cake\n[id:0301000000005][tsp:200]Coffee\n"
+              "[id:0301000000006][tsp:200]Tea"},
+      {"one id new on both with two texts: both, the first written keeps the id", base,
+       base + "\n[id:0301000000004][tsp:200]Tea", base + "\n[id:0301000000004][tsp:201]Green tea",
+       base + "\n[id:0301000000004][tsp:201]Green tea\n[id:0312150405123][tsp:200]Tea"},
+      {"an id new on both naming another text than a line of mine with theirs' text: once, there", base,
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000005][tsp:200]Cake",
+       base + "\n[id:0301000000005][tsp:201]Tea\n[id:0301000000006][tsp:201]Scones",
+       base + "\n[id:0301000000004][tsp:200]Tea\n[id:0301000000006][tsp:201]Scones\n[id:0301000000005][tsp:200]Cake"},
+      {"the same words new on both, ticked on one: two lines", base, base + "\n[id:0301000000004][tsp:200]Tea",
+       base + "\n[+][id:0301000000005][tsp:201]Tea",
+       base + "\n[+][id:0301000000005][tsp:201]Tea\n[id:0301000000004][tsp:200]Tea"},
+      {"the same words new on both, one coloured: two lines", base, base + "\n[id:0301000000004][tsp:200]Tea",
+       base + "\n<font color=\"#FF0000\">[id:0301000000005][tsp:201]Tea</font>",
+       base + "\n<font color=\"#FF0000\">[id:0301000000005][tsp:201]Tea</font>\n[id:0301000000004][tsp:200]Tea"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -473,6 +473,40 @@ TEST_F(LineEngineTest, MergeStoredKeepsBothEndsOfTheSelection) {
   EXPECT_EQ(field.selection(), (TextSelection{blankAfter + 1 + noteWord, blankAfter}));
 }
 
+// The open text is formatted, which trims every line; a stored text whose lines carry
+// blanks at an end (another writer's, an older version's) is compared trimmed alike, so
+// its lines read as unchanged here: the other device's edit comes out once and its
+// deletion stands.
+TEST_F(LineEngineTest, MergeStoredComparesTheStoredTextTrimmedAsTheOpenOne) {
+  const std::vector<string> ids = {"[id:0312150405011][tsp:1700000000]", "[id:0312150405012][tsp:1700000000]",
+                                   "[id:0312150405013][tsp:1700000000]", "[id:0312150405014][tsp:1700000000]"};
+  const std::vector<string> words = {"Buy milk", "Water plants", "Call Anna", "Pay rent"};
+  const struct {
+    const char* name;
+    string lead, end;  // around each stored line
+    string tail;       // after the stored text
+  } cases[] = {
+      {"a blank after each line", "", " ", ""},
+      {"an ideographic space after each line", "", "\u3000", ""},
+      {"a blank before each line", " ", "", ""},
+      {"a tab at both ends", "\t", "\t", ""},
+      {"a blank line at the end", "", "", "\n "},
+      {"no blanks", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    string stored;
+    for (std::size_t i = 0; i < words.size(); ++i) stored += (i == 0 ? "" : "\n") + c.lead + ids[i] + words[i] + c.end;
+    stored += c.tail;
+    show(LineEngine::buildFormat(stored, std::nullopt, t.env), 0);
+    // The other device changed the second line and deleted the third.
+    const string theirs =
+        ids[0] + words[0] + "\n[id:0312150405012][tsp:1700000100]Water the plants\n" + ids[3] + words[3];
+    engine.mergeStored(LineEngine::buildFormat(theirs, std::nullopt, t.env), stored);
+    EXPECT_EQ(field.text(), theirs);
+  }
+}
+
 TEST_F(LineEngineTest, CopyLeavesIdsBehind) {
   EXPECT_EQ(LineEngine::copyText(kRed + "[+]" + kId1 + "买牛奶 🥛" + kEnd + "\n" + kId2 + "b", t.env),
             kRed + "[+]买牛奶 🥛" + kEnd + "\nb");

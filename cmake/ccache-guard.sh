@@ -9,15 +9,17 @@
 # is the build's compiler launcher; ccache runs the compiler through this script again
 # (as its prefix command, with MORAVIN_COMPILE_STAMP set).
 #
-# The launcher marks its start time; after a compile that worked, the second run looks
-# at every file in the compile's dependency file and, when one changed since that start,
-# removes the object and fails the compile, so ccache stores nothing. The launcher then
-# compiles once more from the files as they are now. Cache hits never run the compiler,
-# so they cost nothing more. ccache splits its prefix command at spaces, so this
-# script's path must hold none.
+# The launcher marks its start time, and the second run marks the end of a compile that
+# worked; when a file in the compile's dependency file was changed between the two, the
+# second run removes the object and fails the compile, so ccache stores nothing, and the
+# launcher compiles once more from the files as they are now. A file's time after the
+# end is no change during the compile but a file dated ahead of the clock (a tree copied
+# from a machine whose clock runs ahead): it compiles as any other. Cache hits never run
+# the compiler, so they cost nothing more.
 
 if [ -n "${MORAVIN_COMPILE_STAMP:-}" ]; then
   "$@" || exit
+  touch "$MORAVIN_COMPILE_STAMP.end"
   depfile=
   prev=
   for arg in "$@"; do
@@ -26,11 +28,13 @@ if [ -n "${MORAVIN_COMPILE_STAMP:-}" ]; then
     prev=$arg
   done
   [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
-  # The dependency file lists the target, then the source and every header it read.
+  # The dependency file lists the target, then the source and every header it read, one
+  # line each or several to a line, with a space in a path written "\ ".
   # -newer looks at the change of contents, -cnewer also at a file moved into place.
-  changed=$(sed -e 's/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | grep -v '^$' |
-    xargs -r sh -c 'find "$@" -maxdepth 0 \( -newer "$0" -o -cnewer "$0" \) -print 2>/dev/null' \
-      "$MORAVIN_COMPILE_STAMP" | head -1)
+  changed=$(sed -e '1s/^[^:]*: *//' -e 's/ *\\$//' -e 's/^ *//' -e 's/\\ /\x01/g' \
+      -e 's/  */\n/g' -e 's/\x01/ /g' -e 's/\\#/#/g' -e 's/\$\$/$/g' "$depfile" | grep -v '^$' |
+    xargs -r -d '\n' sh -c 'find "$@" -maxdepth 0 \( \( -newer "$0" ! -newer "$0.end" \) -o \
+      \( -cnewer "$0" ! -cnewer "$0.end" \) \) -print 2>/dev/null' "$MORAVIN_COMPILE_STAMP" | head -1)
   [ -z "$changed" ] && exit 0
   echo "ccache-guard: $changed changed while compiling ${output:-}; compiling again" >&2
   [ -n "${output:-}" ] && rm -f "$output"
@@ -40,14 +44,21 @@ fi
 
 ccache=$1
 shift
-stamp=$(mktemp "${TMPDIR:-/tmp}/moravin-compile.XXXXXX") || exit
-trap 'rm -f "$stamp" "$stamp.changed"' EXIT
+# ccache splits its prefix command at spaces, so a clone in a folder whose path holds
+# one hands ccache this script through a link in a temporary folder without spaces.
+tmp=${TMPDIR:-/tmp}
+case $tmp in *' '*) tmp=/tmp ;; esac
+dir=$(mktemp -d "$tmp/moravin-compile.XXXXXX") || exit
+trap 'rm -rf "$dir"' EXIT
+case $0 in /*) self=$0 ;; *) self=$PWD/$0 ;; esac
+ln -s "$self" "$dir/guard" || exit
+stamp=$dir/stamp
 tries=0
 while :; do
   touch "$stamp"
-  rm -f "$stamp.changed"
+  rm -f "$stamp.changed" "$stamp.end"
   # A prefix command the user gave ccache (a distributed compiler) still runs, inside.
-  MORAVIN_COMPILE_STAMP=$stamp CCACHE_PREFIX="$0${CCACHE_PREFIX:+ $CCACHE_PREFIX}" "$ccache" "$@"
+  MORAVIN_COMPILE_STAMP=$stamp CCACHE_PREFIX="$dir/guard${CCACHE_PREFIX:+ $CCACHE_PREFIX}" "$ccache" "$@"
   rc=$?
   tries=$((tries + 1))
   # A file saved again and again (an editor's autosave) gets a few tries; the last

@@ -82,6 +82,9 @@ class SyncEngineBase {
   // The most record text an upload page carries: the service refuses a body over 16 MiB,
   // and big days fill one long before 300 records do.
   static constexpr std::size_t kMaxPageBytes = 15u << 20;
+  // A smaller cap, for tests that show the pages with kilobytes of text instead of
+  // megabytes, which a sanitized build takes most of a minute to send.
+  void setMaxPageBytesForTest(std::size_t bytes) { maxPageBytes_ = bytes; }
 
   // Called by the index query before the part starts: the run it belongs to, the
   // account and mode it speaks for, and the data-server number its requests go to.
@@ -213,7 +216,7 @@ class SyncEngineBase {
   // Sends the first upload page from `page` on that still holds a record: `textOf` gives
   // a key's upload text, nothing for a record gone since the list was made (neither sent
   // nor expected); `send(page, sent texts by key, records)` posts it. A page holds at most
-  // kPageSize records and kMaxPageBytes of their text (a record larger than that goes
+  // kPageSize records and maxPageBytes_ of their text (a record larger than that goes
   // alone); pages are asked for in order from 0. Once no record is left the upload count
   // is set and nothing is sent.
   template <class Key, class TextOf, class Send>
@@ -231,7 +234,7 @@ class SyncEngineBase {
         std::optional<std::string> text = textOf(list[next]);
         if (!text) continue;
         const std::size_t size = Json(*text).dump().size() + 1;  // as it is written in the body
-        if (!sent.empty() && bytes + size > kMaxPageBytes) break;
+        if (!sent.empty() && bytes + size > maxPageBytes_) break;
         bytes += size;
         records.push_back(*text);
         sent.emplace(list[next], std::move(*text));
@@ -296,6 +299,7 @@ class SyncEngineBase {
   std::optional<std::int64_t> runTimestamp_;
   // Where each upload page after the first starts in its list, once the page before it went.
   std::map<std::size_t, std::size_t> uploadPageStarts_;
+  std::size_t maxPageBytes_ = kMaxPageBytes;
   // Records of the run counted so far in each direction.
   std::int64_t downloaded_ = 0;
   std::int64_t uploaded_ = 0;

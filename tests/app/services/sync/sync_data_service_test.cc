@@ -114,18 +114,34 @@ TEST_F(SyncDataServiceTest, ManyDaysTravelInPagesOf300) {
 }
 
 // 300 days of about 60 KB each would make one page over the service's 16 MiB cap: they
-// go up in pages that stay under it, and all of them arrive.
+// go up in pages that stay under it, a day larger than the cap alone, and all of them
+// arrive. The cap is lowered to 64 KiB, so days of 2 KB show it.
 TEST_F(SyncDataServiceTest, BigDaysGoUpInPagesUnderTheServicesCap) {
-  const std::string line = "- " + std::string(60'000, 'x');
+  constexpr std::size_t kEnvelope = 1024;  // the body's members besides the records
+  static_assert(SyncEngineBase::kMaxPageBytes + kEnvelope < (std::size_t{16} << 20));
+  constexpr std::size_t kCap = 64u << 10;
+  dataEngine_->setMaxPageBytesForTest(kCap);
+  const std::string line = "- " + std::string(2'000, 'x');
   for (int n = 0; n < 300; ++n) localDay(dayId(n), line + std::to_string(n), 0, true);
+  const std::string huge = dayId(300);
+  localDay(huge, "- " + std::string(kCap, 'y'), 0, true);
 
   const SyncResult result = runSync(ESyncType::data);
 
   EXPECT_EQ(result.error, ESyncError::success);
   const auto requests = cloud_.requestsTo("api/data/v1/upload");
-  ASSERT_GE(requests.size(), 2u);
-  for (const auto& request : requests) EXPECT_LT(request.body.size(), std::size_t{16} << 20);
-  EXPECT_EQ(result.uploadCount(), 300);
+  const auto pages = uploadedRecords();
+  ASSERT_EQ(requests.size(), pages.size());
+  ASSERT_GE(pages.size(), 10u);
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    SCOPED_TRACE(page);
+    if (idsOf(pages[page]).count(huge) == 1) {
+      EXPECT_EQ(pages[page].size(), 1u);
+    } else {
+      EXPECT_LT(requests[page].body.size(), kCap + kEnvelope);
+    }
+  }
+  EXPECT_EQ(result.uploadCount(), 301);
   expectConverged();
 }
 

@@ -265,7 +265,7 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
 }
 
 void CalendarDataService::keepSynced(const ItemTable* stored, ItemTable& item) {
-  keepSyncedBase(stored, item, &ItemTable::it_mtime, &ItemTable::it_synced, &ItemTable::it_stime, &ItemTable::it_content);
+  SyncedBase<ItemTable>::keep(stored, item);
 }
 
 void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {

@@ -160,7 +160,7 @@ void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOpti
 }
 
 void CalendarNoteService::keepSynced(const NoteTable* stored, NoteTable& note) {
-  keepSyncedBase(stored, note, &NoteTable::nt_mtime, &NoteTable::nt_synced, &NoteTable::nt_stime, &NoteTable::nt_content);
+  SyncedBase<NoteTable>::keep(stored, note);
 }
 
 void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {

@@ -5,6 +5,7 @@
 
 #include "net/url_global.h"
 #include "services/calendar/calendar_data_service.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/data_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
@@ -186,9 +187,10 @@ void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> s
     const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
     if (!item) return;
     // An edit saved since the page was sent keeps its flag: it goes up next time.
-    const bool unchanged = uploadText(*item, deviceId_) == sentText;
-    item->it_stime = row.mdtoken;
-    if (unchanged) item->it_mtime = false;
+    SyncedBase<ItemTable>::confirm(*item, row.mdtoken, uploadText(*item, deviceId_) == sentText, [&sentText] {
+      const auto sent = DataDownload::fromJson(Json::parse(sentText, nullptr, false));
+      return sent ? sent->toItemTable() : nullptr;
+    });
     data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
   };
   if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", readRow, confirm)) uploadPage(page + 1);

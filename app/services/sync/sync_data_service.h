@@ -4,7 +4,8 @@
 // this device lacks, page by page, merged into the stored items by the data service,
 // then uploads its list page by page and confirms each record with the server time of
 // the reply. Items are keyed by (unique id, sub-account) throughout. A confirmation
-// clears the modified flag only when the item still is what was sent. Permanent
+// clears the modified flag only when the item still is what was sent; an item saved
+// again since keeps it, made from what was sent (SyncedBase::confirm). Permanent
 // service; UI thread only.
 #pragma once
 

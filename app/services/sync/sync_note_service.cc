@@ -6,6 +6,7 @@
 
 #include "net/url_global.h"
 #include "services/calendar/calendar_note_service.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/note_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
@@ -138,10 +139,12 @@ void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::s
   const auto confirm = [this](const Row& row, const std::string& sentText) {
     const auto note = notes_.getNoteByUniqueId(row.key);
     if (!note) return;
-    const bool unchanged = uploadText(*note) == sentText;
+    // An edit saved since the page was sent keeps its flag: it goes up next time.
+    SyncedBase<NoteTable>::confirm(*note, row.lastTime, uploadText(*note) == sentText, [&sentText] {
+      const auto sent = NoteDownload::fromJson(Json::parse(sentText, nullptr, false));
+      return sent ? sent->toNoteTable() : nullptr;
+    });
     if (row.sid) note->nt_mid = row.sid;
-    note->nt_stime = row.lastTime;
-    if (unchanged) note->nt_mtime = false;
     // Box, map and history; the notes tab shows it at its next notification.
     notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
   };

@@ -2,8 +2,9 @@
 // server's; downloads come first, page by page, merged into locally modified notes by
 // the note service, then the upload list goes up page by page. A confirmation writes
 // the server's id and time and the note's history without notifying the notes tab, and
-// clears the modified flag only when the note still is what was sent. Permanent
-// service; UI thread only.
+// clears the modified flag only when the note still is what was sent; a note saved again
+// since keeps it, made from what was sent (SyncedBase::confirm). Permanent service; UI
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -168,5 +168,70 @@ TEST_F(SyncMergeTest, ASaveWhileADownloadedPageIsTakenInTakesTheDownloadIn) {
   }
 }
 
+
+// A day or a note saved again while its upload is on its way: the confirmation leaves the
+// second edit flagged, made from what went up. Another device then changes a line that
+// went up and deletes another: after the next run each line stands once, the deleted one
+// stays deleted, and the second edit is kept, here and on the server.
+TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
+  const std::string sent = "[id:0301000000001][tsp:100]Rye bread\n[id:0301000000002][tsp:100]Butter";
+  const std::string saved = sent + "\n[id:0301000000003][tsp:110]Eggs";
+  const std::string theirs = "[id:0301000000001][tsp:120]Rye bread, sliced";
+  struct Case {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void()> seed;        // the first edit, flagged
+    std::function<void()> saveAgain;   // an editor's save of the flagged copy
+    std::function<void()> elsewhere;   // the other device's edit of what went up
+    std::function<std::string()> local, server;
+  };
+  const std::string dayKey = dayId(5);
+  const std::string noteKey = "note_again";
+  const Case cases[] = {
+      {"day", ESyncType::data, "api/data/v1/upload", [&] { localDay(dayKey, sent, 0, true); },
+       [&] {
+         auto next = std::make_shared<ItemTable>(*day(dayKey));
+         next->it_content = saved;
+         ASSERT_TRUE(items_->updateAndSaveItem(next));
+       },
+       [&] { serverDay(dayKey, theirs); }, [&] { return day(dayKey)->it_content.value_or(""); },
+       [&] { return serverContent(dayKey); }},
+      {"note", ESyncType::note, "api/note/upload", [&] { localNote(noteKey, sent, 0, true); },
+       [&] {
+         auto next = std::make_shared<NoteTable>(*note(noteKey));
+         next->nt_content = saved;
+         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+       },
+       [&] { serverNote(noteKey, theirs); }, [&] { return note(noteKey)->nt_content.value_or(""); },
+       [&] { return serverNoteContent(noteKey); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.seed();
+    test::Fault hold;
+    hold.hold = true;
+    cloud_.fault(c.uploadPath, hold, 1);
+    const std::size_t before = completions().size();
+    sync_->needSync(c.kind, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount(c.uploadPath) == 1; }));
+    c.saveAgain();
+    cloud_.release(c.uploadPath);
+    ASSERT_TRUE(waitForCompletions(before + 1));
+    ASSERT_EQ(completions().back().error, ESyncError::success);
+
+    c.elsewhere();
+    ASSERT_EQ(runSync(c.kind).error, ESyncError::success);
+
+    for (const std::string& text : {c.local(), c.server()}) {
+      EXPECT_EQ(count(text, "Rye bread"), 1) << text;
+      EXPECT_EQ(count(text, "Rye bread, sliced"), 1) << text;
+      EXPECT_EQ(count(text, "Eggs"), 1) << text;
+      EXPECT_FALSE(has(text, "Butter")) << text;
+    }
+    EXPECT_EQ(c.server(), c.local());
+  }
+}
+
 }  // namespace
 }  // namespace moravin

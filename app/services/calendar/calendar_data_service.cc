@@ -270,12 +270,9 @@ void CalendarDataService::keepSynced(const ItemTable* stored, ItemTable& item) {
 
 void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {
   // Merged against what the local edit was made from, so a line left alone here follows
-  // the download (its change or deletion) and only lines changed on both are decided; a
-  // copy edited before that was kept has no base and keeps every line of both.
+  // the download (its change or deletion) and only lines changed on both are decided.
   std::string theirs = download.it_content.value_or("");
-  std::string merged = local.it_synced
-                           ? MarkDown::mergeThreeWay(*local.it_synced, local.it_content.value_or(""), theirs)
-                           : MarkDown::mergeMultiLine(local.it_content.value_or(""), theirs);
+  std::string merged = SyncedBase<ItemTable>::mergeText(local, theirs);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.it_content.value_or("");
   download.it_content = std::move(merged);

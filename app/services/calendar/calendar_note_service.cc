@@ -165,12 +165,9 @@ void CalendarNoteService::keepSynced(const NoteTable* stored, NoteTable& note) {
 
 void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {
   // Merged against what the local edit was made from, so a line left alone here follows
-  // the download (its change or deletion) and only lines changed on both are decided; a
-  // copy edited before that was kept has no base and keeps every line of both.
+  // the download (its change or deletion) and only lines changed on both are decided.
   std::string theirs = download.nt_content.value_or("");
-  std::string merged = local.nt_synced
-                           ? MarkDown::mergeThreeWay(*local.nt_synced, local.nt_content.value_or(""), theirs)
-                           : MarkDown::mergeMultiLine(local.nt_content.value_or(""), theirs);
+  std::string merged = SyncedBase<NoteTable>::mergeText(local, theirs);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.nt_content.value_or("");
   download.nt_content = std::move(merged);

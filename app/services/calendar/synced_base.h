@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "services/calendar/usermodel/item_table.h"
 #include "services/calendar/usermodel/note_table.h"
+#include "utils/markdown/mark_down.h"
 
 namespace moravin {
 
@@ -82,6 +84,21 @@ class SyncedBase {
     }
   }
 
+  // Takes as the base of `record`, flagged here without one, the version of its server
+  // time among `versions` (the service's kept versions of it): what its edit was made
+  // from. False when the record needs none or that version is not among them.
+  template <class Versions>
+  static bool takeVersion(Record& record, const Versions& versions) {
+    if (!(record.*M::modified).value_or(false) || record.*M::textBase) return false;
+    for (const auto& version : versions) {
+      if (version && (*version).*M::serverTime == record.*M::serverTime) {
+        take(record, *version);
+        return true;
+      }
+    }
+    return false;
+  }
+
   // The upload of `record` was confirmed at `serverTime`. When the record still is what
   // was sent, the service holds its edit and the flag goes. Saved again since, it stays
   // flagged, and what went up, which the service now holds at that time, is what the
@@ -96,6 +113,15 @@ class SyncedBase {
     } else if (const auto sent = readSent()) {
       take(record, *sent);
     }
+  }
+
+  // The text of `local`, an unsent edit, merged with `theirs`, the download's: three-way
+  // against its base. Without one nothing tells what either side changed, so it is merged
+  // against an empty text, which keeps every line of both (as the service merges an
+  // upload from a version it no longer keeps): a line deleted on one side may come back,
+  // but no edit is lost.
+  [[nodiscard]] static std::string mergeText(const Record& local, std::string_view theirs) {
+    return MarkDown::mergeThreeWay((local.*M::textBase).value_or(""), (local.*M::text).value_or(""), theirs);
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/controller.h"
@@ -39,6 +40,8 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   [[nodiscard]] static std::string uploadText(const NoteTable& note);
 
  private:
+  // Asks for the bases the download is about to need, then downloads.
+  void askBases();
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<NoteDownload> readDownload(Json payload);
@@ -48,6 +51,9 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
+  // (unique id, server id) of downloadList_'s notes flagged here whose edit was made from
+  // what is not known.
+  std::vector<std::pair<std::string, std::string>> baseless_;
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };

@@ -233,5 +233,72 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
   }
 }
 
+
+// A day or a note flagged as changed here without the base its edit was made from, as a
+// record stored before bases were kept loads: "Buy milk" became "Buy milk and eggs" here,
+// "Buy oat milk" elsewhere, which also deleted "Water plants". The run merges against the
+// version the edit was made from, asked of the service by its server time: both edits of
+// the line stay and the deletion too. When the service no longer keeps that version,
+// every line of both sides stays.
+TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMadeFrom) {
+  const std::string first = "[id:0301000000001][tsp:100]Buy milk\n[id:0301000000002][tsp:100]Water plants";
+  const std::string mine = "[id:0301000000001][tsp:150]Buy milk and eggs\n[id:0301000000002][tsp:100]Water plants";
+  const std::string theirs = "[id:0301000000001][tsp:200]Buy oat milk";
+  struct Kind {
+    const char* name;
+    ESyncType kind;
+    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
+    std::function<void(const std::string& key)> editWithoutBase;  // stored as an older version stored it
+    std::function<std::string(const std::string& key)> local, server;
+  };
+  const Kind kinds[] = {
+      {"day", ESyncType::data, [&](const std::string& key, const std::string& content) { serverDay(key, content); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<ItemTable>(*day(key));
+         edited->it_content = mine;
+         edited->it_mtime = true;
+         edited->it_synced.reset();
+         ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
+         items_->initCalendarDataService();
+       },
+       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
+       [&](const std::string& key) { return serverContent(key); }},
+      {"note", ESyncType::note, [&](const std::string& key, const std::string& content) { serverNote(key, content); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<NoteTable>(*note(key));
+         edited->nt_content = mine;
+         edited->nt_mtime = true;
+         edited->nt_synced.reset();
+         ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
+         noteService_->initCalendarNoteService();
+       },
+       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
+       [&](const std::string& key) { return serverNoteContent(key); }},
+  };
+  int round = 0;
+  for (const Kind& k : kinds) {
+    for (const bool kept : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (kept ? ", its version kept" : ", its version no longer kept"));
+      const std::string key = k.kind == ESyncType::data ? dayId(10 + ++round) : "note_nobase_" + std::to_string(++round);
+      k.putElsewhere(key, first);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      k.editWithoutBase(key);
+      if (!kept) {
+        for (int i = 0; i < 20; ++i) k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i));
+      }
+      k.putElsewhere(key, theirs);
+
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      const std::string local = k.local(key);
+      EXPECT_EQ(count(local, "Buy milk and eggs"), 1) << local;
+      EXPECT_EQ(count(local, "Buy oat milk"), 1) << local;
+      EXPECT_EQ(count(local, "Water plants"), kept ? 0 : 1) << local;
+      EXPECT_FALSE(has(local, "draft")) << local;
+      EXPECT_EQ(k.server(key), local);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -31,7 +31,8 @@ struct SyncedMembers<ItemTable> {
   static constexpr auto text = &ItemTable::it_content;
   static constexpr auto textBase = &ItemTable::it_synced;
   // (member, its base) of the members merged whole.
-  static constexpr auto whole = std::tuple{};
+  static constexpr auto whole = std::tuple{std::pair{&ItemTable::it_bgcolor, &ItemTable::it_synced_bgcolor},
+                                           std::pair{&ItemTable::it_appinfo, &ItemTable::it_synced_appinfo}};
 };
 
 template <>
@@ -40,7 +41,11 @@ struct SyncedMembers<NoteTable> {
   static constexpr auto serverTime = &NoteTable::nt_stime;
   static constexpr auto text = &NoteTable::nt_content;
   static constexpr auto textBase = &NoteTable::nt_synced;
-  static constexpr auto whole = std::tuple{};
+  static constexpr auto whole = std::tuple{std::pair{&NoteTable::nt_title, &NoteTable::nt_synced_title},
+                                           std::pair{&NoteTable::nt_bgcolor, &NoteTable::nt_synced_bgcolor},
+                                           std::pair{&NoteTable::nt_info, &NoteTable::nt_synced_info},
+                                           std::pair{&NoteTable::nt_status, &NoteTable::nt_synced_status},
+                                           std::pair{&NoteTable::nt_type, &NoteTable::nt_synced_type}};
 };
 
 template <class Record>
@@ -122,6 +127,35 @@ class SyncedBase {
   // but no edit is lost.
   [[nodiscard]] static std::string mergeText(const Record& local, std::string_view theirs) {
     return MarkDown::mergeThreeWay((local.*M::textBase).value_or(""), (local.*M::text).value_or(""), theirs);
+  }
+
+  // Whether this side changed `member` since its base (true when its base is unknown).
+  template <class Value>
+  [[nodiscard]] static bool changedHere(const Record& local, std::optional<Value> Record::*member) {
+    bool changed = true;
+    eachWhole([&](auto m, auto base) {
+      if constexpr (std::is_same_v<decltype(m), decltype(member)>) {
+        if (m == member && local.*base) changed = valueOf(local, m) != *(local.*base);
+      }
+    });
+    return changed;
+  }
+  [[nodiscard]] static bool textChangedHere(const Record& local) {
+    return !(local.*M::textBase) || (local.*M::text).value_or("") != *(local.*M::textBase);
+  }
+
+  // Sets each member merged whole of `download` to the value `local`, an unsent edit,
+  // holds, where this side changed it; a member left alone here keeps the download's
+  // value, its change elsewhere included (as the service merges an upload member by
+  // member). True when that changed the download.
+  static bool takeLocalChanges(const Record& local, Record& download) {
+    bool differs = false;
+    eachWhole([&](auto member, auto) {
+      if (!changedHere(local, member) || download.*member == local.*member) return;
+      download.*member = local.*member;
+      differs = true;
+    });
+    return differs;
   }
 
  private:

@@ -300,5 +300,61 @@ TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMa
   }
 }
 
+
+// Another device renamed a note, or coloured a day and changed its extras, while this one
+// held an unsent edit of the text: the run takes both, the other device's title and
+// colours and the lines of both, here and on the server. What this side changed itself
+// still wins (AFlaggedNoteKeepsWhatWasChangedHere).
+TEST_F(SyncMergeTest, AMemberChangedOnlyElsewhereFollowsTheDownload) {
+  // The note: its title and colours.
+  const std::string info = R"({"bgColor":"#00FF00","textColor":"#0000FF"})";
+  serverNote("note_trip", "- a", {{"title", UrlGlobal::encodeUrl("Trip")}});
+  ASSERT_EQ(runSync(ESyncType::note).error, ESyncError::success);
+  auto editedNote = std::make_shared<NoteTable>(*note("note_trip"));
+  editedNote->nt_content = "- a\n- b";
+  editedNote->nt_mtime = true;
+  ASSERT_TRUE(noteService_->updateAndSaveNote(editedNote));
+  serverNote("note_trip", "- a",
+             {{"title", UrlGlobal::encodeUrl("Trip north")}, {"bkgnd_color", "#00FF00"},
+              {"ext_info", UrlGlobal::encodeUrl(info)}});
+
+  // The day: its colour and extras.
+  const std::string dayKey = dayId(30);
+  serverDay(dayKey, "- a");
+  ASSERT_EQ(runSync(ESyncType::data).error, ESyncError::success);
+  auto editedDay = std::make_shared<ItemTable>(*day(dayKey));
+  editedDay->it_content = "- a\n- b";
+  editedDay->it_mtime = true;
+  ASSERT_TRUE(items_->updateAndSaveItem(editedDay));
+  peer_->putDayItem("ann", {{"sUniqueID", dayKey},
+                            {"s_account_id", 0},
+                            {"sContent", UrlGlobal::encodeUrl("- a")},
+                            {"sBgColor", "#00FF00"},
+                            {"sAppInfo", UrlGlobal::encodeUrl("{\"k\":2}")},
+                            {"sMDate", "2024-01-03 00:00:00"}});
+
+  ASSERT_EQ(runSync(ESyncType::dataNote).error, ESyncError::success);
+
+  const auto trip = note("note_trip");
+  EXPECT_EQ(trip->nt_title, "Trip north");
+  EXPECT_EQ(trip->nt_bgcolor, "#00FF00");
+  EXPECT_EQ(trip->nt_info, info);
+  EXPECT_EQ(trip->nt_content, "- a\n- b");
+  const Json serverTrip = peer_->note("ann", "note_trip");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverTrip["title"].get<std::string>()), "Trip north");
+  EXPECT_EQ(serverTrip["bkgnd_color"], "#00FF00");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverTrip["ext_info"].get<std::string>()), info);
+  EXPECT_EQ(serverNoteContent("note_trip"), "- a\n- b");
+
+  const auto coloured = day(dayKey);
+  EXPECT_EQ(coloured->it_bgcolor, "#00FF00");
+  EXPECT_EQ(coloured->it_appinfo, "{\"k\":2}");
+  EXPECT_EQ(coloured->it_content, "- a\n- b");
+  const Json serverDayRecord = peer_->dayItem("ann", dayKey);
+  EXPECT_EQ(serverDayRecord["sBgColor"], "#00FF00");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverDayRecord["sAppInfo"].get<std::string>()), "{\"k\":2}");
+  EXPECT_EQ(serverContent(dayKey), "- a\n- b");
+}
+
 }  // namespace
 }  // namespace moravin

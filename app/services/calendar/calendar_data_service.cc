@@ -265,29 +265,26 @@ std::string CalendarDataService::stage(const std::shared_ptr<ItemTable>& item, S
 }
 
 void CalendarDataService::keepSynced(const ItemTable* stored, ItemTable& item) {
-  keepSyncedBase(stored, item, &ItemTable::it_mtime, &ItemTable::it_synced, &ItemTable::it_stime, &ItemTable::it_content);
+  SyncedBase<ItemTable>::keep(stored, item);
 }
 
 void CalendarDataService::mergeLocalEdit(const ItemTable& local, ItemTable& download) const {
-  // Merged against what the local edit was made from, so a line left alone here follows
-  // the download (its change or deletion) and only lines changed on both are decided; a
-  // copy edited before that was kept has no base and keeps every line of both.
-  std::string theirs = download.it_content.value_or("");
-  std::string merged = local.it_synced
-                           ? MarkDown::mergeThreeWay(*local.it_synced, local.it_content.value_or(""), theirs)
-                           : MarkDown::mergeMultiLine(local.it_content.value_or(""), theirs);
+  // Merged against what the local edit was made from, so a line or a member left alone
+  // here follows the download (its change or deletion) and only what both changed is
+  // decided: the lines of both, this side's colour or extras.
+  ItemTable server;
+  SyncedBase<ItemTable>::take(server, download);
+  std::string merged = SyncedBase<ItemTable>::mergeText(local, *server.it_synced);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.it_content.value_or("");
   download.it_content = std::move(merged);
-  // The day's colour and extras as set here win over the server's.
-  differs = StagedPage::keepLocal(download.it_bgcolor, local.it_bgcolor) || differs;
-  differs = StagedPage::keepLocal(download.it_appinfo, local.it_appinfo) || differs;
+  differs = SyncedBase<ItemTable>::takeLocalChanges(local, download) || differs;
   if (local.it_mdate.value_or("") > download.it_mdate.value_or("")) download.it_mdate = local.it_mdate;
   // Whatever of this copy the download lacks still has to reach the server, even when
   // this run's upload never happens.
   if (differs) {
     download.it_mtime = true;
-    download.it_synced = std::move(theirs);  // the merge is now an edit of the download
+    SyncedBase<ItemTable>::copy(download, server);  // the merge is now an edit of the download
   }
 }
 

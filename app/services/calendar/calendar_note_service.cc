@@ -160,38 +160,38 @@ void CalendarNoteService::stage(const std::shared_ptr<NoteTable>& note, SaveOpti
 }
 
 void CalendarNoteService::keepSynced(const NoteTable* stored, NoteTable& note) {
-  keepSyncedBase(stored, note, &NoteTable::nt_mtime, &NoteTable::nt_synced, &NoteTable::nt_stime, &NoteTable::nt_content);
+  SyncedBase<NoteTable>::keep(stored, note);
 }
 
 void CalendarNoteService::mergeLocalEdit(const NoteTable& local, NoteTable& download) const {
-  // Merged against what the local edit was made from, so a line left alone here follows
-  // the download (its change or deletion) and only lines changed on both are decided; a
-  // copy edited before that was kept has no base and keeps every line of both.
-  std::string theirs = download.nt_content.value_or("");
-  std::string merged = local.nt_synced
-                           ? MarkDown::mergeThreeWay(*local.nt_synced, local.nt_content.value_or(""), theirs)
-                           : MarkDown::mergeMultiLine(local.nt_content.value_or(""), theirs);
+  // Merged against what the local edit was made from, so a line or a member left alone
+  // here follows the download (its change or deletion) and only what both changed is
+  // decided: the lines of both, this side's title, colours, status or type. A deletion
+  // here stays deleted (the other device's lines are merged into it, kept in its
+  // history).
+  NoteTable server;
+  SyncedBase<NoteTable>::take(server, download);
+  std::string merged = SyncedBase<NoteTable>::mergeText(local, *server.nt_synced);
   if (context_.cellCompleteSort()) merged = MarkDown::sortCompleteText(merged);
   bool differs = merged != download.nt_content.value_or("");
   download.nt_content = std::move(merged);
-  // The other fields of the local copy win whole. A deletion here stays deleted (the
-  // other device's lines are merged into it, kept in its history); an edit here keeps
-  // the note alive against a deletion from elsewhere: an unsynced change is never
-  // dropped by a download.
-  differs = StagedPage::keepLocal(download.nt_status, local.nt_status) || differs;
-  differs = StagedPage::keepLocal(download.nt_title, local.nt_title) || differs;
-  differs = StagedPage::keepLocal(download.nt_bgcolor, local.nt_bgcolor) || differs;
-  differs = StagedPage::keepLocal(download.nt_type, local.nt_type) || differs;
-  if (StagedPage::keepLocal(download.nt_info, local.nt_info)) {
-    download.initInfo();
+  differs = SyncedBase<NoteTable>::takeLocalChanges(local, download) || differs;
+  // An edit of the text or title here keeps the note alive against a deletion from
+  // elsewhere: an unsynced change is never dropped by a download (the service keeps it
+  // alike).
+  const bool edited = SyncedBase<NoteTable>::textChangedHere(local) ||
+                      SyncedBase<NoteTable>::changedHere(local, &NoteTable::nt_title);
+  if (download.nt_status == RecordStamp::kStatusDeleted && local.nt_status != RecordStamp::kStatusDeleted && edited) {
+    download.nt_status = local.nt_status;
     differs = true;
   }
+  if (differs) download.initInfo();
   if (local.nt_mdate.value_or("") > download.nt_mdate.value_or("")) download.nt_mdate = local.nt_mdate;
   // Whatever of this copy the download lacks still has to reach the server, even when
   // this run's upload never happens.
   if (differs) {
     download.nt_mtime = true;
-    download.nt_synced = std::move(theirs);  // the merge is now an edit of the download
+    SyncedBase<NoteTable>::copy(download, server);  // the merge is now an edit of the download
   }
 }
 
@@ -264,6 +264,8 @@ bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {
   const auto status = note->nt_status;
   const auto modified = note->nt_mtime;
   const auto history = note->nt_history;
+  // Changed in place: what it was before is its base, unless it is an unsent edit already.
+  if (!modified.value_or(false)) SyncedBase<NoteTable>::take(*note, *note);
   note->nt_status = RecordStamp::kStatusDeleted;
   note->nt_mtime = true;
   if (updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = true})) return true;
@@ -271,6 +273,7 @@ bool CalendarNoteService::deleteNote(const std::shared_ptr<NoteTable>& note) {
   note->nt_status = status;
   note->nt_mtime = modified;
   note->nt_history = history;
+  if (!modified.value_or(false)) SyncedBase<NoteTable>::clear(*note);
   return false;
 }
 

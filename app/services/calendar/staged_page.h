@@ -54,15 +54,6 @@ class StagedPage {
     staged.clear();
   }
 
-  // Sets a field of a download to the value a record modified here holds: an unsynced
-  // change here wins over the server's copy. True when that changed the download.
-  template <typename Field>
-  static bool keepLocal(Field& download, const Field& local) {
-    if (download == local) return false;
-    download = local;
-    return true;
-  }
-
  private:
   static void logFailure(const HiveStatus& status, std::string_view topic, std::string_view records) {
     if (!status.isOk()) Logger::error(topic, "a page of downloaded {} not written: {}", records, status.message());

@@ -5,7 +5,9 @@
 
 #include "net/url_global.h"
 #include "services/calendar/calendar_data_service.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/data_download.h"
+#include "services/sync/history_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
 #include "utils/device_util/device_util.h"
@@ -80,7 +82,43 @@ void SyncDataService::diffIndexDownload(const std::vector<SyncIndex::DataIndex>&
     if (local && local->it_stime.value_or(0) >= row.cd_mdtoken.value_or(0)) continue;
     if (listed.insert(key).second) downloadList_.push_back(std::move(key));
   }
-  downloadPage(0);
+  askBases();
+}
+
+void SyncDataService::askBases() {
+  // A day flagged here without a base (stored before bases were kept) would be merged
+  // with its download line by line without knowing which side changed what: the
+  // version its edit was made from is asked for by its server time. A day never synced
+  // has none to ask for: its edit was made from nothing.
+  baseless_.clear();
+  for (const Key& key : downloadList_) {
+    const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
+    if (local && local->it_mtime.value_or(false) && !local->it_synced && local->it_stime.value_or(0) > 0) {
+      baseless_.push_back(key);
+    }
+  }
+  askEach(
+      baseless_.size(),
+      [this](std::size_t i) {
+        ItemTable named;
+        named.it_unique_id = baseless_[i].first;
+        named.u_id = baseless_[i].second;
+        return PageRequest{"api/data/v2/download", HistoryDownload::dataHistoryBody(named)};
+      },
+      [this](std::size_t i, const Json& payload) {
+        std::string error;
+        const auto versions = HistoryDownload::readDataHistory(payload, &error);
+        if (!versions) {
+          Logger::debug(log_topic::kSync, "SyncData ==> the versions of {}: {}", keyText(baseless_[i], '-'), error);
+          return false;
+        }
+        const auto item = data_.getItemByUniqueIdUid(baseless_[i].first, baseless_[i].second);
+        if (item && SyncedBase<ItemTable>::takeVersion(*item, *versions)) {
+          data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+        }
+        return true;
+      },
+      [this] { downloadPage(0); });
 }
 
 void SyncDataService::downloadPage(std::size_t page) {
@@ -186,9 +224,10 @@ void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> s
     const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
     if (!item) return;
     // An edit saved since the page was sent keeps its flag: it goes up next time.
-    const bool unchanged = uploadText(*item, deviceId_) == sentText;
-    item->it_stime = row.mdtoken;
-    if (unchanged) item->it_mtime = false;
+    SyncedBase<ItemTable>::confirm(*item, row.mdtoken, uploadText(*item, deviceId_) == sentText, [&sentText] {
+      const auto sent = DataDownload::fromJson(Json::parse(sentText, nullptr, false));
+      return sent ? sent->toItemTable() : nullptr;
+    });
     data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
   };
   if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", readRow, confirm)) uploadPage(page + 1);

@@ -4,7 +4,8 @@
 // this device lacks, page by page, merged into the stored items by the data service,
 // then uploads its list page by page and confirms each record with the server time of
 // the reply. Items are keyed by (unique id, sub-account) throughout. A confirmation
-// clears the modified flag only when the item still is what was sent. Permanent
+// clears the modified flag only when the item still is what was sent; an item saved
+// again since keeps it, made from what was sent (SyncedBase::confirm). Permanent
 // service; UI thread only.
 #pragma once
 
@@ -47,6 +48,8 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
  private:
   void diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows);
   void diffIndexDownload(const std::vector<SyncIndex::DataIndex>& rows);
+  // Asks for the bases the download is about to need, then downloads.
+  void askBases();
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<DataDownload> readDownload(Json payload);
@@ -56,6 +59,7 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   CalendarDataService& data_;
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
+  std::vector<Key> baseless_;  // of downloadList_: flagged here, what their edit was made from unknown
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
   PageKeys<Key> pageKeys_;                // what the page asked for and brought

@@ -57,6 +57,36 @@ void SyncEngineBase::postPage(const std::string& path, Json body, std::function<
   });
 }
 
+void SyncEngineBase::askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
+                             std::function<bool(std::size_t, const Json&)> take, std::function<void()> next) {
+  struct Asking {
+    std::size_t count;
+    std::function<PageRequest(std::size_t)> ask;
+    std::function<bool(std::size_t, const Json&)> take;
+    std::function<void()> next;
+    std::function<void(std::size_t)> step;
+  };
+  auto asking = std::make_shared<Asking>(Asking{count, std::move(ask), std::move(take), std::move(next), {}});
+  // The step holds the state only weakly: a part dropped with its requests frees it.
+  asking->step = [this, weak = std::weak_ptr<Asking>(asking)](std::size_t i) {
+    const auto held = weak.lock();
+    if (!held) return;
+    if (i >= held->count) {
+      held->next();
+      return;
+    }
+    PageRequest request = held->ask(i);
+    postPage(request.path, std::move(request.body), [this, held, i](const Json& payload) {
+      if (!held->take(i, payload)) {
+        failPart(ESyncError::serverError);
+        return;
+      }
+      held->step(i + 1);
+    });
+  };
+  asking->step(0);
+}
+
 void SyncEngineBase::postRequest(const std::string& path, Json body,
                                  std::function<void(Json, std::uint64_t)> onPayload) {
   ++inFlight_;

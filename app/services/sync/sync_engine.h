@@ -114,6 +114,17 @@ class SyncEngineBase {
   // cookie. `onPayload` gets the reply's payload (an empty object when it had none) while
   // the part is still current; a failed request ends the part with serverError.
   void postPage(const std::string& path, Json body, std::function<void(const Json& payload)> onPayload);
+  // A request of the part: where it goes and what it sends.
+  struct PageRequest {
+    std::string path;
+    Json body;
+  };
+  // Posts `ask(0)` .. `ask(count - 1)` one after the other, each reply handed to
+  // `take(i, payload)` (false: unreadable, and the part ends with serverError), then runs
+  // `next`. Used before the download pages to ask for the versions of the records a
+  // download is about to meet without knowing what their edit here was made from.
+  void askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
+               std::function<bool(std::size_t, const Json& payload)> take, std::function<void()> next);
 
   // A download reply as read off the UI thread: whether it had a readable "list", the
   // number of its entries, the records read from them, and the first unreadable entry

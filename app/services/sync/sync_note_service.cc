@@ -6,6 +6,8 @@
 
 #include "net/url_global.h"
 #include "services/calendar/calendar_note_service.h"
+#include "services/calendar/synced_base.h"
+#include "services/sync/history_download.h"
 #include "services/sync/note_download.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/wire_field.h"
@@ -58,14 +60,47 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   }
 
   downloadList_.clear();
+  baseless_.clear();
   listed.clear();
   for (const auto& row : part.list) {
     if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id)) continue;
     const auto local = notes_.getNoteByUniqueId(*row.c_id);
     if (local && local->nt_stime.value_or(0) >= row.last_time.value_or(0)) continue;
-    if (listed.insert(*row.s_id).second) downloadList_.push_back(*row.s_id);
+    if (!listed.insert(*row.s_id).second) continue;
+    downloadList_.push_back(*row.s_id);
+    // Flagged here without a base (stored before bases were kept): see askBases().
+    if (local && local->nt_mtime.value_or(false) && !local->nt_synced && local->nt_stime.value_or(0) > 0) {
+      baseless_.push_back({*row.c_id, *row.s_id});
+    }
   }
-  downloadPage(0);
+  askBases();
+}
+
+void SyncNoteService::askBases() {
+  // A note flagged here without a base would be merged with its download line by line
+  // without knowing which side changed what: the version its edit was made from is asked
+  // for by its server time. A note never synced has none to ask for.
+  askEach(
+      baseless_.size(),
+      [this](std::size_t i) {
+        NoteTable named;
+        named.nt_mid = baseless_[i].second;
+        return PageRequest{"api/note/download", HistoryDownload::noteHistoryBody(named)};
+      },
+      [this](std::size_t i, const Json& payload) {
+        std::string error;
+        const auto versions = HistoryDownload::readNoteHistory(payload, &error);
+        if (!versions) {
+          Logger::debug(log_topic::kSync, "SyncNote ==> the versions of {}: {}", baseless_[i].first, error);
+          return false;
+        }
+        const auto note = notes_.getNoteByUniqueId(baseless_[i].first);
+        if (note && SyncedBase<NoteTable>::takeVersion(*note, *versions)) {
+          notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
+        }
+        return true;
+      },
+      [this] { downloadPage(0); });
 }
 
 void SyncNoteService::downloadPage(std::size_t page) {
@@ -138,10 +173,12 @@ void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::s
   const auto confirm = [this](const Row& row, const std::string& sentText) {
     const auto note = notes_.getNoteByUniqueId(row.key);
     if (!note) return;
-    const bool unchanged = uploadText(*note) == sentText;
+    // An edit saved since the page was sent keeps its flag: it goes up next time.
+    SyncedBase<NoteTable>::confirm(*note, row.lastTime, uploadText(*note) == sentText, [&sentText] {
+      const auto sent = NoteDownload::fromJson(Json::parse(sentText, nullptr, false));
+      return sent ? sent->toNoteTable() : nullptr;
+    });
     if (row.sid) note->nt_mid = row.sid;
-    note->nt_stime = row.lastTime;
-    if (unchanged) note->nt_mtime = false;
     // Box, map and history; the notes tab shows it at its next notification.
     notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
   };

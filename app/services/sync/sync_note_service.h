@@ -2,14 +2,16 @@
 // server's; downloads come first, page by page, merged into locally modified notes by
 // the note service, then the upload list goes up page by page. A confirmation writes
 // the server's id and time and the note's history without notifying the notes tab, and
-// clears the modified flag only when the note still is what was sent. Permanent
-// service; UI thread only.
+// clears the modified flag only when the note still is what was sent; a note saved again
+// since keeps it, made from what was sent (SyncedBase::confirm). Permanent service; UI
+// thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/controller.h"
@@ -38,6 +40,8 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   [[nodiscard]] static std::string uploadText(const NoteTable& note);
 
  private:
+  // Asks for the bases the download is about to need, then downloads.
+  void askBases();
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<NoteDownload> readDownload(Json payload);
@@ -47,6 +51,9 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
+  // (unique id, server id) of downloadList_'s notes flagged here whose edit was made from
+  // what is not known.
+  std::vector<std::pair<std::string, std::string>> baseless_;
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };

@@ -12,6 +12,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/sync_service.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
@@ -177,7 +178,7 @@ std::shared_ptr<ItemTable> EditorSave::writeDay(const std::shared_ptr<ItemTable>
   next->it_mdate = RecordStamp::utcTextAfter(item->it_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
   // What this edit was made from, for a later download to merge against: the day as the
   // card loaded it (or, when that copy was an unsent edit itself, what that one was made from).
-  if (!item->it_mtime.value_or(false)) next->it_synced = item->it_content.value_or("");
+  if (!item->it_mtime.value_or(false)) SyncedBase<ItemTable>::take(*next, *item);
   next->it_mtime = true;
   if (writing) writing();
   auto* data = CalendarDataService::maybe();

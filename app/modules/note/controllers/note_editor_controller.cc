@@ -8,6 +8,7 @@
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/synced_base.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
 
@@ -187,8 +188,10 @@ bool NoteEditorController::saveData() {
         RecordStamp::utcTextAfter(stored->nt_mdate.value_or(""), RecordStamp::toDateTime(RecordClock::now()));
     // What this edit was made from, for a later download to merge against: the note as the
     // editor loaded it (a download taken in since may stand in the store already).
-    if (noteTable_) {
-      saved->nt_synced = noteTable_->nt_mtime.value_or(false) ? noteTable_->nt_synced : noteTable_->nt_content;
+    if (noteTable_ && noteTable_->nt_mtime.value_or(false)) {
+      SyncedBase<NoteTable>::copy(*saved, *noteTable_);
+    } else if (noteTable_) {
+      SyncedBase<NoteTable>::take(*saved, *noteTable_);
     }
     saved->nt_mtime = true;
     saved->nt_type = 1;

@@ -33,6 +33,10 @@ class ItemTable {
   // 13 the content as the service last held it, while it_mtime: what the local edit was
   // made from, so a download merges against it. Local only; absent once synced.
   std::optional<std::string> it_synced;
+  // 14, 15 the colour and extras as the service last held them, beside it_synced (absent
+  // in a record stored before they were kept: then unknown). Local only.
+  std::optional<std::string> it_synced_bgcolor;
+  std::optional<std::string> it_synced_appinfo;
 
   static constexpr const char* kUniqueIdPrefix = "zqcal_mdays_";
 

@@ -5,10 +5,11 @@
 namespace moravin {
 
 void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
-  // The synced content is written only while it is held, so a record without it is as
+  // The base fields are written only while they are held, so a record without them is as
   // every earlier version wrote it; readers take fields by index and skip ones they do
   // not know.
-  w.writeByte(it.it_synced ? kFieldCount + 1 : kFieldCount);
+  const int held = (it.it_synced ? 1 : 0) + (it.it_synced_bgcolor ? 1 : 0) + (it.it_synced_appinfo ? 1 : 0);
+  w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, it.it_id);
   w.writeField(1, it.u_id);
   w.writeField(2, it.pj_id);
@@ -23,6 +24,8 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   w.writeField(11, it.it_mtime);
   w.writeField(12, it.it_history);
   if (it.it_synced) w.writeField(13, it.it_synced);
+  if (it.it_synced_bgcolor) w.writeField(14, it.it_synced_bgcolor);
+  if (it.it_synced_appinfo) w.writeField(15, it.it_synced_appinfo);
 }
 
 std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -33,7 +36,8 @@ std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::str
                   f.textAt(3, it->u_mid) && f.textAt(4, it->it_unique_id) && f.textAt(5, it->it_bgcolor) &&
                   f.textAt(6, it->it_content) && f.textAt(7, it->it_appinfo) && f.textAt(8, it->it_cdate) &&
                   f.textAt(9, it->it_mdate) && f.intAt(10, it->it_stime) && f.boolAt(11, it->it_mtime) &&
-                  f.textAt(12, it->it_history) && f.textAt(13, it->it_synced);
+                  f.textAt(12, it->it_history) && f.textAt(13, it->it_synced) &&
+                  f.textAt(14, it->it_synced_bgcolor) && f.textAt(15, it->it_synced_appinfo);
   if (!ok) {
     error = "day item: " + f.error();
     return nullptr;

@@ -1,4 +1,4 @@
-// Record adapter of day items (type id 1): fields 0-12 in index order, 13 when held.
+// Record adapter of day items (type id 1): fields 0-12 in index order, 13-15 (the base of an unsent edit) when held.
 #pragma once
 
 #include "services/calendar/usermodel/item_table.h"

@@ -40,6 +40,13 @@ class NoteTable {
   // 17 the content as the service last held it, while nt_mtime: what the local edit was
   // made from, so a download merges against it. Local only; absent once synced.
   std::optional<std::string> nt_synced;
+  // 18-22 the title, colours, status and type as the service last held them, beside
+  // nt_synced (absent in a record stored before they were kept: then unknown). Local only.
+  std::optional<std::string> nt_synced_title;
+  std::optional<std::string> nt_synced_bgcolor;
+  std::optional<std::string> nt_synced_info;
+  std::optional<int64_t> nt_synced_status;
+  std::optional<int64_t> nt_synced_type;
 
   // Derived from nt_info by initInfo(); never stored.
   NoteInfo info;

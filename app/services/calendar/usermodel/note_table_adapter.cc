@@ -5,10 +5,12 @@
 namespace moravin {
 
 void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
-  // The synced content is written only while it is held, so a record without it is as
+  // The base fields are written only while they are held, so a record without them is as
   // every earlier version wrote it; readers take fields by index and skip ones they do
   // not know.
-  w.writeByte(nt.nt_synced ? kFieldCount + 1 : kFieldCount);
+  const int held = (nt.nt_synced ? 1 : 0) + (nt.nt_synced_title ? 1 : 0) + (nt.nt_synced_bgcolor ? 1 : 0) +
+                   (nt.nt_synced_info ? 1 : 0) + (nt.nt_synced_status ? 1 : 0) + (nt.nt_synced_type ? 1 : 0);
+  w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, nt.nt_id);
   w.writeField(1, nt.u_id);
   w.writeField(2, nt.pj_id);
@@ -27,6 +29,11 @@ void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
   w.writeField(15, nt.nt_mtime);
   w.writeField(16, nt.nt_history);
   if (nt.nt_synced) w.writeField(17, nt.nt_synced);
+  if (nt.nt_synced_title) w.writeField(18, nt.nt_synced_title);
+  if (nt.nt_synced_bgcolor) w.writeField(19, nt.nt_synced_bgcolor);
+  if (nt.nt_synced_info) w.writeField(20, nt.nt_synced_info);
+  if (nt.nt_synced_status) w.writeField(21, nt.nt_synced_status);
+  if (nt.nt_synced_type) w.writeField(22, nt.nt_synced_type);
 }
 
 std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -38,7 +45,10 @@ std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::str
                   f.intAt(6, nt->nt_type) && f.textAt(7, nt->nt_unique_id) && f.textAt(8, nt->nt_bgcolor) &&
                   f.textAt(9, nt->nt_title) && f.textAt(10, nt->nt_content) && f.textAt(11, nt->nt_info) &&
                   f.textAt(12, nt->nt_cdate) && f.textAt(13, nt->nt_mdate) && f.intAt(14, nt->nt_stime) &&
-                  f.boolAt(15, nt->nt_mtime) && f.textAt(16, nt->nt_history) && f.textAt(17, nt->nt_synced);
+                  f.boolAt(15, nt->nt_mtime) && f.textAt(16, nt->nt_history) && f.textAt(17, nt->nt_synced) &&
+                  f.textAt(18, nt->nt_synced_title) && f.textAt(19, nt->nt_synced_bgcolor) &&
+                  f.textAt(20, nt->nt_synced_info) && f.intAt(21, nt->nt_synced_status) &&
+                  f.intAt(22, nt->nt_synced_type);
   if (!ok) {
     error = "note: " + f.error();
     return nullptr;

@@ -1,5 +1,5 @@
-// Record adapter of notes (type id 3): fields 0-16 in index order, 17 when held. A stored note is bound to
-// its box and key.
+// Record adapter of notes (type id 3): fields 0-16 in index order, 17-22 (the base of an
+// unsent edit) when held. A stored note is bound to its box and key.
 #pragma once
 
 #include "services/calendar/usermodel/note_table.h"

@@ -168,5 +168,193 @@ TEST_F(SyncMergeTest, ASaveWhileADownloadedPageIsTakenInTakesTheDownloadIn) {
   }
 }
 
+
+// A day or a note saved again while its upload is on its way: the confirmation leaves the
+// second edit flagged, made from what went up. Another device then changes a line that
+// went up and deletes another: after the next run each line stands once, the deleted one
+// stays deleted, and the second edit is kept, here and on the server.
+TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
+  const std::string sent = "[id:0301000000001][tsp:100]Rye bread\n[id:0301000000002][tsp:100]Butter";
+  const std::string saved = sent + "\n[id:0301000000003][tsp:110]Eggs";
+  const std::string theirs = "[id:0301000000001][tsp:120]Rye bread, sliced";
+  struct Case {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void()> seed;        // the first edit, flagged
+    std::function<void()> saveAgain;   // an editor's save of the flagged copy
+    std::function<void()> elsewhere;   // the other device's edit of what went up
+    std::function<std::string()> local, server;
+  };
+  const std::string dayKey = dayId(5);
+  const std::string noteKey = "note_again";
+  const Case cases[] = {
+      {"day", ESyncType::data, "api/data/v1/upload", [&] { localDay(dayKey, sent, 0, true); },
+       [&] {
+         auto next = std::make_shared<ItemTable>(*day(dayKey));
+         next->it_content = saved;
+         ASSERT_TRUE(items_->updateAndSaveItem(next));
+       },
+       [&] { serverDay(dayKey, theirs); }, [&] { return day(dayKey)->it_content.value_or(""); },
+       [&] { return serverContent(dayKey); }},
+      {"note", ESyncType::note, "api/note/upload", [&] { localNote(noteKey, sent, 0, true); },
+       [&] {
+         auto next = std::make_shared<NoteTable>(*note(noteKey));
+         next->nt_content = saved;
+         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+       },
+       [&] { serverNote(noteKey, theirs); }, [&] { return note(noteKey)->nt_content.value_or(""); },
+       [&] { return serverNoteContent(noteKey); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.seed();
+    test::Fault hold;
+    hold.hold = true;
+    cloud_.fault(c.uploadPath, hold, 1);
+    const std::size_t before = completions().size();
+    sync_->needSync(c.kind, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount(c.uploadPath) == 1; }));
+    c.saveAgain();
+    cloud_.release(c.uploadPath);
+    ASSERT_TRUE(waitForCompletions(before + 1));
+    ASSERT_EQ(completions().back().error, ESyncError::success);
+
+    c.elsewhere();
+    ASSERT_EQ(runSync(c.kind).error, ESyncError::success);
+
+    for (const std::string& text : {c.local(), c.server()}) {
+      EXPECT_EQ(count(text, "Rye bread"), 1) << text;
+      EXPECT_EQ(count(text, "Rye bread, sliced"), 1) << text;
+      EXPECT_EQ(count(text, "Eggs"), 1) << text;
+      EXPECT_FALSE(has(text, "Butter")) << text;
+    }
+    EXPECT_EQ(c.server(), c.local());
+  }
+}
+
+
+// A day or a note flagged as changed here without the base its edit was made from, as a
+// record stored before bases were kept loads: "Buy milk" became "Buy milk and eggs" here,
+// "Buy oat milk" elsewhere, which also deleted "Water plants". The run merges against the
+// version the edit was made from, asked of the service by its server time: both edits of
+// the line stay and the deletion too. When the service no longer keeps that version,
+// every line of both sides stays.
+TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMadeFrom) {
+  const std::string first = "[id:0301000000001][tsp:100]Buy milk\n[id:0301000000002][tsp:100]Water plants";
+  const std::string mine = "[id:0301000000001][tsp:150]Buy milk and eggs\n[id:0301000000002][tsp:100]Water plants";
+  const std::string theirs = "[id:0301000000001][tsp:200]Buy oat milk";
+  struct Kind {
+    const char* name;
+    ESyncType kind;
+    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
+    std::function<void(const std::string& key)> editWithoutBase;  // stored as an older version stored it
+    std::function<std::string(const std::string& key)> local, server;
+  };
+  const Kind kinds[] = {
+      {"day", ESyncType::data, [&](const std::string& key, const std::string& content) { serverDay(key, content); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<ItemTable>(*day(key));
+         edited->it_content = mine;
+         edited->it_mtime = true;
+         edited->it_synced.reset();
+         ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
+         items_->initCalendarDataService();
+       },
+       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
+       [&](const std::string& key) { return serverContent(key); }},
+      {"note", ESyncType::note, [&](const std::string& key, const std::string& content) { serverNote(key, content); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<NoteTable>(*note(key));
+         edited->nt_content = mine;
+         edited->nt_mtime = true;
+         edited->nt_synced.reset();
+         ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
+         noteService_->initCalendarNoteService();
+       },
+       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
+       [&](const std::string& key) { return serverNoteContent(key); }},
+  };
+  int round = 0;
+  for (const Kind& k : kinds) {
+    for (const bool kept : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (kept ? ", its version kept" : ", its version no longer kept"));
+      const std::string key = k.kind == ESyncType::data ? dayId(10 + ++round) : "note_nobase_" + std::to_string(++round);
+      k.putElsewhere(key, first);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      k.editWithoutBase(key);
+      if (!kept) {
+        for (int i = 0; i < 20; ++i) k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i));
+      }
+      k.putElsewhere(key, theirs);
+
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      const std::string local = k.local(key);
+      EXPECT_EQ(count(local, "Buy milk and eggs"), 1) << local;
+      EXPECT_EQ(count(local, "Buy oat milk"), 1) << local;
+      EXPECT_EQ(count(local, "Water plants"), kept ? 0 : 1) << local;
+      EXPECT_FALSE(has(local, "draft")) << local;
+      EXPECT_EQ(k.server(key), local);
+    }
+  }
+}
+
+
+// Another device renamed a note, or coloured a day and changed its extras, while this one
+// held an unsent edit of the text: the run takes both, the other device's title and
+// colours and the lines of both, here and on the server. What this side changed itself
+// still wins (AFlaggedNoteKeepsWhatWasChangedHere).
+TEST_F(SyncMergeTest, AMemberChangedOnlyElsewhereFollowsTheDownload) {
+  // The note: its title and colours.
+  const std::string info = R"({"bgColor":"#00FF00","textColor":"#0000FF"})";
+  serverNote("note_trip", "- a", {{"title", UrlGlobal::encodeUrl("Trip")}});
+  ASSERT_EQ(runSync(ESyncType::note).error, ESyncError::success);
+  auto editedNote = std::make_shared<NoteTable>(*note("note_trip"));
+  editedNote->nt_content = "- a\n- b";
+  editedNote->nt_mtime = true;
+  ASSERT_TRUE(noteService_->updateAndSaveNote(editedNote));
+  serverNote("note_trip", "- a",
+             {{"title", UrlGlobal::encodeUrl("Trip north")}, {"bkgnd_color", "#00FF00"},
+              {"ext_info", UrlGlobal::encodeUrl(info)}});
+
+  // The day: its colour and extras.
+  const std::string dayKey = dayId(30);
+  serverDay(dayKey, "- a");
+  ASSERT_EQ(runSync(ESyncType::data).error, ESyncError::success);
+  auto editedDay = std::make_shared<ItemTable>(*day(dayKey));
+  editedDay->it_content = "- a\n- b";
+  editedDay->it_mtime = true;
+  ASSERT_TRUE(items_->updateAndSaveItem(editedDay));
+  peer_->putDayItem("ann", {{"sUniqueID", dayKey},
+                            {"s_account_id", 0},
+                            {"sContent", UrlGlobal::encodeUrl("- a")},
+                            {"sBgColor", "#00FF00"},
+                            {"sAppInfo", UrlGlobal::encodeUrl("{\"k\":2}")},
+                            {"sMDate", "2024-01-03 00:00:00"}});
+
+  ASSERT_EQ(runSync(ESyncType::dataNote).error, ESyncError::success);
+
+  const auto trip = note("note_trip");
+  EXPECT_EQ(trip->nt_title, "Trip north");
+  EXPECT_EQ(trip->nt_bgcolor, "#00FF00");
+  EXPECT_EQ(trip->nt_info, info);
+  EXPECT_EQ(trip->nt_content, "- a\n- b");
+  const Json serverTrip = peer_->note("ann", "note_trip");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverTrip["title"].get<std::string>()), "Trip north");
+  EXPECT_EQ(serverTrip["bkgnd_color"], "#00FF00");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverTrip["ext_info"].get<std::string>()), info);
+  EXPECT_EQ(serverNoteContent("note_trip"), "- a\n- b");
+
+  const auto coloured = day(dayKey);
+  EXPECT_EQ(coloured->it_bgcolor, "#00FF00");
+  EXPECT_EQ(coloured->it_appinfo, "{\"k\":2}");
+  EXPECT_EQ(coloured->it_content, "- a\n- b");
+  const Json serverDayRecord = peer_->dayItem("ann", dayKey);
+  EXPECT_EQ(serverDayRecord["sBgColor"], "#00FF00");
+  EXPECT_EQ(UrlGlobal::decodeUrl(serverDayRecord["sAppInfo"].get<std::string>()), "{\"k\":2}");
+  EXPECT_EQ(serverContent(dayKey), "- a\n- b");
+}
+
 }  // namespace
 }  // namespace moravin

@@ -151,6 +151,46 @@ TEST_F(HiveBoxTest, ReadsGeneratedNote) {
   EXPECT_FALSE(note->nt_history.has_value());
 }
 
+// What an unsent edit was made from, written beside the record while it is held (a
+// record without it is written as before: WorkedFrameByteForByte), reads back whole;
+// a base member that is absent stays absent (unknown), not empty.
+TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
+  auto day = workedItem();
+  day->it_synced = "买牛奶";
+  day->it_synced_bgcolor = "";
+  day->it_synced_appinfo = "{\"k\":1}";
+  auto note = std::make_shared<NoteTable>();
+  note->nt_unique_id = "note_1";
+  note->nt_synced = "eggs";
+  note->nt_synced_title = "Trip";
+  note->nt_synced_info = "";
+  note->nt_synced_status = 1;
+  note->nt_synced_type = 0;
+  {
+    auto days = openBox<ItemTable>(dir_, "item_table", kItems);
+    auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
+    ASSERT_TRUE(days && notes);
+    ASSERT_TRUE(days->put("d", day).isOk());
+    ASSERT_TRUE(notes->put("note_1", note).isOk());
+  }
+  auto days = openBox<ItemTable>(dir_, "item_table", kItems);
+  auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
+  ASSERT_TRUE(days && notes);
+  const auto readDay = days->get("d");
+  const auto readNote = notes->get("note_1");
+  ASSERT_TRUE(readDay && readNote);
+  EXPECT_EQ(readDay->it_synced, day->it_synced);
+  EXPECT_EQ(readDay->it_synced_bgcolor, day->it_synced_bgcolor);
+  EXPECT_EQ(readDay->it_synced_appinfo, day->it_synced_appinfo);
+  EXPECT_EQ(readDay->toLocalJson(), day->toLocalJson());
+  EXPECT_EQ(readNote->nt_synced, note->nt_synced);
+  EXPECT_EQ(readNote->nt_synced_title, note->nt_synced_title);
+  EXPECT_FALSE(readNote->nt_synced_bgcolor.has_value());
+  EXPECT_EQ(readNote->nt_synced_info, note->nt_synced_info);
+  EXPECT_EQ(readNote->nt_synced_status, note->nt_synced_status);
+  EXPECT_EQ(readNote->nt_synced_type, note->nt_synced_type);
+}
+
 TEST_F(HiveBoxTest, ReplacementsAndDeletionsAreCounted) {
   boxtest::installFixture("deletion.box", dir_.path(), "item_table.box");
   auto box = openBox<ItemTable>(dir_, "item_table", kItems);

@@ -122,3 +122,26 @@ for (body,) in db.execute("SELECT body FROM records WHERE kind = ? AND uid = ?",
     print(text.replace('\r\n', '\n').replace('\n', '|'))
 PY
 }
+# The note editor, on windows of the geometry `w` x `h` (centre `cx`, `cy`).
+open_notes_tabs() {  # device...: each device's side bar shows its notes tab
+  local d m
+  for d in "$@"; do
+    use "$d"
+    m=$(mark)
+    xdotool mousemove --window "$wid" 30 155 click 1   # the side bar's notes tab
+    logged_since "$m" 'notes tab shows [0-9]+ cards' || die "$d's notes tab did not open"
+  done
+}
+new_note() {  # title body: a note made through the current device's note editor; `note` is its id
+  local m
+  m=$(mark)
+  xdotool mousemove --window "$wid" $((w - 43)) $((h - 43)) click 1   # add
+  dialog_drawn "$m" common
+  xdotool mousemove --window "$wid" "$cx" $((cy - 150)) click 1   # the title strip
+  xdotool type --delay 40 "$1"
+  xdotool mousemove --window "$wid" "$cx" $((cy - 40)) click 1   # the body
+  xdotool type --delay 40 "$2"
+  xdotool mousemove --window "$wid" 80 $((cy + 200)) click 1   # outside
+  logged_since "$m" 'note note_[0-9-]+ stored' || die "the note was not stored"
+  note=$(grep -oE 'note note_[0-9-]+ stored' "$log" | tail -n1 | cut -d' ' -f2)
+}

@@ -37,25 +37,11 @@ keep b
 xdotool windowmove --sync "$a_wid" 0 0 windowmove --sync "$b_wid" 320 400
 read -r w h < <(xdotool getwindowgeometry "$a_wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)) cy=$((h / 2)) bar=$((cy + 169))
-for d in a b; do
-  use "$d"
-  m=$(mark)
-  xdotool mousemove --window "$wid" 30 155 click 1   # the side bar's notes tab
-  logged_since "$m" 'notes tab shows [0-9]+ cards' || die "$d's notes tab did not open"
-done
+open_notes_tabs a b
 
 # The note, made on the first device.
 use a
-m=$(mark)
-xdotool mousemove --window "$wid" $((w - 43)) $((h - 43)) click 1   # add
-dialog_drawn "$m" common
-xdotool mousemove --window "$wid" "$cx" $((cy - 150)) click 1   # the title strip
-xdotool type --delay 40 "Trip"
-xdotool mousemove --window "$wid" "$cx" $((cy - 40)) click 1   # the body
-xdotool type --delay 40 "seed"
-xdotool mousemove --window "$wid" 80 $((cy + 200)) click 1   # outside
-logged_since "$m" 'note note_[0-9-]+ stored' || die "the note was not stored"
-note=$(grep -oE 'note note_[0-9-]+ stored' "$log" | tail -n1 | cut -d' ' -f2)
+new_note "Trip" seed
 
 service_note() { service_text 2 "$note" "$1"; }  # member
 device_note() { device_records "$1" | sed -n "s/^note $note [0-9]* //p"; }  # device

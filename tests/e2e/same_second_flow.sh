@@ -176,23 +176,9 @@ shot same_second_day
 # A note made on the first device, through the note editor, reaches the second.
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)) cy=$((h / 2))
-for d in a b; do
-  use "$d"
-  m=$(mark)
-  xdotool mousemove --window "$wid" 30 155 click 1   # the side bar's notes tab
-  logged_since "$m" 'notes tab shows [0-9]+ cards' || die "$d's notes tab did not open"
-done
+open_notes_tabs a b
 use a
-m=$(mark)
-xdotool mousemove --window "$wid" $((w - 43)) $((h - 43)) click 1   # add
-dialog_drawn "$m" common
-xdotool mousemove --window "$wid" "$cx" $((cy - 150)) click 1   # the title strip
-xdotool type --delay 40 "Shared"
-xdotool mousemove --window "$wid" "$cx" $((cy - 40)) click 1   # the body
-xdotool type --delay 40 "seed"
-xdotool mousemove --window "$wid" 80 $((cy + 200)) click 1   # outside
-logged_since "$m" 'note note_[0-9-]+ stored' || die "the note was not stored"
-note=$(grep -oE 'note note_[0-9-]+ stored' "$log" | tail -n1 | cut -d' ' -f2)
+new_note "Shared" seed
 note_texts() {
   service_text 2 "$note" content
   device_records a | sed -n "s/^note $note [0-9]* //p"

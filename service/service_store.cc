@@ -142,6 +142,15 @@ const char* recordKindWord(RecordKind kind) {
   return "data";
 }
 
+const char* recordTimeKey(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::data: return "nSTime";
+    case RecordKind::event: return "e_last_time";
+    case RecordKind::note: return "last_time";
+  }
+  return "";
+}
+
 std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -549,6 +558,21 @@ std::vector<ServiceStore::Json> ServiceStore::versions(const std::string& mid, R
   s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key);
   while (s.step() == SQLITE_ROW) out.push_back(parsed(s.text(0)));
   return out;
+}
+
+std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid, RecordKind kind,
+                                                         const std::string& key, std::int64_t time) {
+  // The versions of one key are few: the index finds them, and only their time member is
+  // read (a body that is not JSON has none).
+  Statement s(db_,
+              "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND "
+              "CASE WHEN json_valid(body) THEN json_extract(body, ?) END = ? ORDER BY seq DESC LIMIT 1");
+  const std::string path = std::string("$.") + recordTimeKey(kind);
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, path).bind(5, time).step() !=
+      SQLITE_ROW) {
+    return std::nullopt;
+  }
+  return parsed(s.text(0));
 }
 
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {

@@ -26,6 +26,9 @@ namespace moravin::service {
 // The record kinds of the sync side; the text is the word of the index paths.
 enum class RecordKind : int { data = 0, event = 1, note = 2 };
 [[nodiscard]] const char* recordKindWord(RecordKind kind);
+// The member of a record body holding the server time of the version it is. In an upload
+// it holds the time of the version the device started from (0 or missing: none it knows of).
+[[nodiscard]] const char* recordTimeKey(RecordKind kind);
 
 // An address as accounts and codes are keyed: in ASCII lower case.
 [[nodiscard]] std::string folded(const std::string& email);
@@ -178,6 +181,9 @@ class ServiceStore final {
   [[nodiscard]] std::optional<RecordRow> recordByServerId(const std::string& mid, RecordKind kind,
                                                           const std::string& serverId);
   [[nodiscard]] std::vector<Json> versions(const std::string& mid, RecordKind kind, const std::string& key);
+  // The kept version of the record whose server time is `time`, if it is still kept.
+  [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
+                                              std::int64_t time);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

@@ -114,17 +114,6 @@ const char* idKey(RecordKind kind) {
 
 std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqueId + "-" + std::to_string(sub); }
 
-// The member holding the server time of a stored version. In an upload it holds the time
-// of the version the device started from (0 or missing: none it knows of).
-const char* timeKey(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::data: return "nSTime";
-    case RecordKind::event: return "e_last_time";
-    case RecordKind::note: return "last_time";
-  }
-  return "";
-}
-
 // The member of text lines that a merge combines line by line; the others are merged
 // whole, member by member. Events are one record, merged member by member.
 const char* linesKey(RecordKind kind) {
@@ -146,18 +135,6 @@ bool isEventTiming(const std::string& key) {
 }
 
 constexpr std::int64_t kStatusDeleted = 2;
-
-// The kept version an upload says it started from, when it says one and it is still kept.
-std::optional<Json> baseVersion(const std::vector<Json>& versions, RecordKind kind, const Json& upload) {
-  const auto it = upload.find(timeKey(kind));
-  if (it == upload.end() || !it->is_number_integer() || it->get<std::int64_t>() <= 0) return std::nullopt;
-  const std::int64_t time = it->get<std::int64_t>();
-  for (auto v = versions.rbegin(); v != versions.rend(); ++v) {
-    const auto t = v->is_object() ? v->find(timeKey(kind)) : v->end();
-    if (t != v->end() && t->is_number_integer() && t->get<std::int64_t>() == time) return *v;
-  }
-  return std::nullopt;
-}
 
 // An upload made from an older version than the current one, combined with the current
 // one so that neither device's change is lost. A member the device left as it was in the
@@ -572,9 +549,10 @@ SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& 
   Merge merge;
   if (!kept) return merge;
   merge.against = kept->time;
-  merge.stale = integer(record, timeKey(kind)) < kept->time;
+  merge.stale = integer(record, recordTimeKey(kind)) < kept->time;
   if (merge.stale) {
-    merge.base = baseVersion(store_.versions(mid, kind, recordKey(kind, record)), kind, record);
+    const std::int64_t from = integer(record, recordTimeKey(kind));
+    if (from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
     // An event is one record: without the version it was made from nothing tells which
     // of its members the device changed, and the later upload stands whole.
     merge.stale = merge.base || kind != RecordKind::event;

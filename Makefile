@@ -1,9 +1,9 @@
-# Moravin: `make run` sets up, starts the local cloud service (or reuses a running one)
-# and the program pointed at it; `make run-second` starts a second device (its own
-# HOME) against the same service; `make stop-service` stops it. `make test` sets up and runs
-# every test on the plain build; `make check` also runs the unit tests again under
-# ASan + UBSan (a second full build, so it is kept out of `make test` to hold a
-# two-core CI run well inside its time).
+# Moravin: `make run` sets up, builds the program and the service (no tests), starts the
+# local cloud service (or reuses a running one) and the program pointed at it; `make
+# run-second` starts a second device (its own HOME) against the same service; `make
+# stop-service` stops it. `make test` sets up and runs every test on the plain build;
+# `make check` also runs the unit tests again under ASan + UBSan (a second full build, so
+# it is kept out of `make test` to hold a two-core CI run well inside its time).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -21,7 +21,7 @@ CLANG_CXX   = $(shell command -v clang++ 2>/dev/null)
 COMPILERS   = $(if $(filter default,$(origin CXX)),$(if $(CLANG_CXX),-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++),\
   -DCMAKE_C_COMPILER=$(CC) -DCMAKE_CXX_COMPILER=$(CXX))
 
-.PHONY: all deps configure build benches run run-second stop-service test test-unit test-asan check bench clean
+.PHONY: all deps configure build runtime benches run run-second stop-service test test-unit test-asan check bench clean
 
 all: build
 
@@ -41,10 +41,14 @@ build: configure
 benches: build
 	cmake --build $(BUILD) -j $(JOBS) --target benches
 
-run: build
+# Only the program, what it loads and the service: a first run waits for no test program.
+runtime: configure
+	cmake --build $(BUILD) -j $(JOBS) --target moravin_runtime
+
+run: runtime
 	BUILD=$(BUILD) bash scripts/run-local
 
-run-second: build
+run-second: runtime
 	BUILD=$(BUILD) bash scripts/run-local --second-device
 
 stop-service:

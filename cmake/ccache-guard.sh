@@ -17,6 +17,14 @@
 # from a machine whose clock runs ahead): it compiles as any other. Cache hits never run
 # the compiler, so they cost nothing more.
 
+# The files a compiler's dependency file names, one a line: it lists the target, then the
+# source and every header it read, one line each or several to a line, with a space in a
+# path written "\ ".
+list_deps() {
+  sed -e '1s/^[^:]*: *//' -e 's/ *\\$//' -e 's/^ *//' -e 's/\\ /\x01/g' \
+    -e 's/  */\n/g' -e 's/\x01/ /g' -e 's/\\#/#/g' -e 's/\$\$/$/g' "$1" | grep -v '^$'
+}
+
 if [ -n "${MORAVIN_COMPILE_STAMP:-}" ]; then
   "$@" || exit
   touch "$MORAVIN_COMPILE_STAMP.end"
@@ -28,11 +36,7 @@ if [ -n "${MORAVIN_COMPILE_STAMP:-}" ]; then
     prev=$arg
   done
   [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
-  # The dependency file lists the target, then the source and every header it read, one
-  # line each or several to a line, with a space in a path written "\ ".
-  # -newer looks at the change of contents, -cnewer also at a file moved into place.
-  changed=$(sed -e '1s/^[^:]*: *//' -e 's/ *\\$//' -e 's/^ *//' -e 's/\\ /\x01/g' \
-      -e 's/  */\n/g' -e 's/\x01/ /g' -e 's/\\#/#/g' -e 's/\$\$/$/g' "$depfile" | grep -v '^$' |
+  changed=$(list_deps "$depfile" |
     xargs -r -d '\n' sh -c 'find "$@" -maxdepth 0 \( \( -newer "$0" ! -newer "$0.end" \) -o \
       \( -cnewer "$0" ! -cnewer "$0.end" \) \) -print 2>/dev/null' "$MORAVIN_COMPILE_STAMP" | head -1)
   [ -z "$changed" ] && exit 0
@@ -44,6 +48,29 @@ fi
 
 ccache=$1
 shift
+
+# A precompiled header holds the absolute paths of its build folder, so its bytes differ
+# from one clone to the next and every compile that uses it would miss the cache in a
+# clone elsewhere. ccache reads <header>.pch.sum in its place when one is there
+# (pch_external_checksum): the launcher writes it after a header is made, from what the
+# header's contents depend on (its compile's arguments and the contents of every file it
+# read), with the paths below the cache's base folder made relative.
+pch=
+depfile=
+prev=
+for arg in "$@"; do
+  [ "$prev" = -o ] && case $arg in *.pch | *.gch) pch=$arg ;; esac
+  [ "$prev" = -MF ] && depfile=$arg
+  prev=$arg
+done
+pch_sum() {
+  [ -n "$depfile" ] && [ -f "$depfile" ] || return 1
+  { printf '%s\n' "$@" && list_deps "$depfile" | grep -vxF "$pch" | xargs -r -d '\n' sha256sum --; } >"$pch.sum.in" ||
+    return 1
+  awk -v base="${CCACHE_BASEDIR:-}" \
+    'base != "" { while ((i = index($0, base)) > 0) $0 = substr($0, 1, i - 1) substr($0, i + length(base)) } 1' \
+    "$pch.sum.in" | sha256sum >"$pch.sum.tmp" && mv -f "$pch.sum.tmp" "$pch.sum" && rm -f "$pch.sum.in"
+}
 # ccache splits its prefix command at spaces, so a clone in a folder whose path holds
 # one hands ccache this script through a link in a temporary folder without spaces.
 tmp=${TMPDIR:-/tmp}
@@ -57,11 +84,14 @@ tries=0
 while :; do
   touch "$stamp"
   rm -f "$stamp.changed" "$stamp.end"
+  [ -n "$pch" ] && rm -f "$pch.sum"
   # A prefix command the user gave ccache (a distributed compiler) still runs, inside.
   MORAVIN_COMPILE_STAMP=$stamp CCACHE_PREFIX="$dir/guard${CCACHE_PREFIX:+ $CCACHE_PREFIX}" "$ccache" "$@"
   rc=$?
   tries=$((tries + 1))
   # A file saved again and again (an editor's autosave) gets a few tries; the last
   # result stands, and its failure makes the build stop with the message above.
-  [ -e "$stamp.changed" ] && [ $tries -lt 3 ] || exit $rc
+  [ -e "$stamp.changed" ] && [ $tries -lt 3 ] || break
 done
+[ $rc -eq 0 ] && [ -n "$pch" ] && { pch_sum "$@" || rm -f "$pch.sum" "$pch.sum.in"; }
+exit $rc

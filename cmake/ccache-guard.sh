@@ -54,7 +54,9 @@ shift
 # clone elsewhere. ccache reads <header>.pch.sum in its place when one is there
 # (pch_external_checksum): the launcher writes it after a header is made, from what the
 # header's contents depend on (its compile's arguments and the contents of every file it
-# read), with the paths below the cache's base folder made relative.
+# read), with the paths below the cache's base folder made relative. The header itself is
+# keyed to its folder (no base folder for its compile): clang checks the files it was made
+# from at the paths it holds, so one made in another clone is not for this one.
 pch=
 depfile=
 prev=
@@ -67,7 +69,7 @@ pch_sum() {
   [ -n "$depfile" ] && [ -f "$depfile" ] || return 1
   { printf '%s\n' "$@" && list_deps "$depfile" | grep -vxF "$pch" | xargs -r -d '\n' sha256sum --; } >"$pch.sum.in" ||
     return 1
-  awk -v base="${CCACHE_BASEDIR:-}" \
+  awk -v base="$base" \
     'base != "" { while ((i = index($0, base)) > 0) $0 = substr($0, 1, i - 1) substr($0, i + length(base)) } 1' \
     "$pch.sum.in" | sha256sum >"$pch.sum.tmp" && mv -f "$pch.sum.tmp" "$pch.sum" && rm -f "$pch.sum.in"
 }
@@ -80,6 +82,13 @@ trap 'rm -rf "$dir"' EXIT
 case $0 in /*) self=$0 ;; *) self=$PWD/$0 ;; esac
 ln -s "$self" "$dir/guard" || exit
 stamp=$dir/stamp
+base=${CCACHE_BASEDIR:-}
+if [ -n "$pch" ]; then
+  # A header's preprocessed form keeps none of its #defines, so a lookup by that form
+  # (which the cache's PCH sloppiness allows) would hand back the header made before a
+  # define changed: the header is looked up by the contents of the files it reads alone.
+  export CCACHE_BASEDIR= CCACHE_DEPEND=1
+fi
 tries=0
 while :; do
   touch "$stamp"

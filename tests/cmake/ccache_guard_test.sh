@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The compile launcher, in a folder whose path holds a space, compiles a scratch program;
-# compiles it on the first try when its source and header are dated an hour ahead; and
-# when the header is saved while the compiler runs, compiles it again, so that the old
-# header's contents never get the new contents' object from the cache.
+# compiles it on the first try when its source and header are dated an hour ahead; when
+# the header is saved while the compiler runs, compiles it again, so that the old
+# header's contents never get the new contents' object from the cache; and serves a clone
+# of a tree in another folder from what the first one left, a precompiled header's user
+# included, without handing out a header made before its contents changed.
 #
 #   ccache_guard_test.sh <ccache-guard.sh> <ccache> <C compiler>
 set -uo pipefail
@@ -62,6 +64,50 @@ grep -q "value.h changed while compiling" "$log" || fail "the header saved durin
 set_value 5
 out=$(build_and_run)
 [ "$out" = 5 ] || fail "the header's old contents got the object of the new from the cache: $out"
+
+# Two clones of one tree, each in a folder of its own, built as the build does (the
+# cache's base folder set to the clone): the second takes the first's objects from the
+# cache, the one that uses a precompiled header among them, while the header itself is
+# made again for its own folder; a header whose contents change (a define alone) gives its
+# user a new object.
+export CCACHE_PCH_EXTSUM=1
+pch_ext=.gch
+"$cc" --version 2>/dev/null | grep -qi clang && pch_ext=.pch
+make_clone() {
+  mkdir -p "$1/cmake" "$1/src" "$1/build"
+  cp "$guard_src" "$1/cmake/ccache-guard.sh"
+  printf '#define BASE 40\n' >"$1/build/pre.h"
+  printf 'int main(void) { return BASE + 2; }\n' >"$1/src/use.c"
+}
+# Makes the clone's precompiled header and its user; prints what the program returns.
+build_clone() {
+  local t=$1
+  (cd "$t/build" && export CCACHE_BASEDIR=$t &&
+    "$t/cmake/ccache-guard.sh" "$ccache" "$cc" -x c-header -MD -MT "pre.h$pch_ext" -MF "pre.h$pch_ext.d" \
+      -c "$t/build/pre.h" -o "pre.h$pch_ext" &&
+    "$t/cmake/ccache-guard.sh" "$ccache" "$cc" -include "$t/build/pre.h" -MD -MT use.o -MF use.o.d \
+      -c "$t/src/use.c" -o use.o &&
+    "$cc" use.o -o use) 2>"$log" || { echo "build failed: $(cat "$log")"; return 1; }
+  "$t/build/use"
+  echo $?
+}
+hits() { "$ccache" --print-stats | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { n += $2 } END { print n + 0 }'; }
+first="$scratch/first/moravin" second="$scratch/elsewhere/moravin"
+make_clone "$first"
+make_clone "$second"
+out=$(build_clone "$first")
+[ "$out" = 42 ] || fail "the first clone: $out"
+before=$(hits)
+out=$(build_clone "$second")
+[ "$out" = 42 ] || fail "the second clone: $out"
+[ $(($(hits) - before)) -eq 1 ] ||
+  fail "the second clone took $(($(hits) - before)) compiles from the cache, not its header's user alone"
+grep -qs "$scratch/first" "$second/build/pre.h$pch_ext" && fail "the second clone's header was made for the first's folder"
+printf '#define BASE 50\n' >"$second/build/pre.h"
+before=$(hits)
+out=$(build_clone "$second")
+[ "$out" = 52 ] || fail "a changed precompiled header's user: $out"
+[ "$(hits)" -eq "$before" ] || fail "a changed precompiled header or its user was taken from the cache"
 
 [ $status -eq 0 ] && echo "ccache guard: 1 passed, 0 failed" || echo "ccache guard: 0 passed, 1 failed"
 exit $status

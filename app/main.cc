@@ -23,7 +23,6 @@
 #include "modules/home/pages/editor_event_page.h"
 #include "modules/note/pages/note_page.h"
 #include "modules/mine/pages/setting_page.h"
-#include "modules/mine/pages/sub_account_page.h"
 #include "modules/mine/views/wechat_notify_bar.h"
 #include "modules/notify/pages/notify_page.h"
 #include "res/language/language_service.h"
@@ -76,7 +75,6 @@ void wireNewDay() {
 // its start and end messages and the notification socket's connection.
 // The main window's tabs: home, notes, reminders, countdowns.
 void registerTabs() {
-  moravin::HomePage::setSubAccountPage([]() -> Gtk::Widget* { return Gtk::make_managed<moravin::SubAccountPage>(); });
   moravin::MainPage::setTabFactory([](int index) -> Gtk::Widget* {
     switch (index) {
       case 0: return Gtk::make_managed<moravin::HomePage>();

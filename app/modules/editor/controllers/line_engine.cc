@@ -86,6 +86,18 @@ int caretAfterRemoval(std::string_view t, std::string_view n, int c) {
 
 bool isEmptyId(const std::optional<std::string>& id) { return !id || id->empty(); }
 
+// `formatted`, line `typed` as formatting wrote it, with the text as typed where the two
+// differ only by blanks at the text's ends; none where they differ otherwise or not at all.
+std::optional<std::string> withTypedBlanks(std::string_view typed, std::string_view formatted, const MarkDownEnv& env) {
+  MarkDown mine(env);
+  mine.parse(typed, false);
+  MarkDown written(env);
+  written.parse(formatted, false);
+  if (mine.text == written.text || trimUnicode(mine.text) != written.text) return std::nullopt;
+  written.text = std::move(mine.text);
+  return written.make({.genId = false});
+}
+
 void collectIds(const std::vector<std::string>& lines, LineIdScope& scope, const MarkDownEnv& env) {
   for (const std::string& line : lines) {
     MarkDown md(env);
@@ -484,15 +496,35 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
   const std::string current = text_.text();
   const std::vector<std::string> lines = splitLines(current);
   const std::vector<int> starts = lineStarts(lines);
+  const TextSelection sel = text_.selection();
+  const bool none = sel.baseOffset < 0 && sel.extentOffset < 0;
+  const auto lineOf = [&](int offset) {
+    int line = 0;
+    for (std::size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) line = static_cast<int>(i);
+    return line;
+  };
   std::vector<int> kept;
   std::string open = formatLines(current, loaded, *env_, &kept);
   kept.resize(lines.size(), -1);  // an empty text is formatted without looking at its line
   // A trailing empty line would force the merge by plain text.
   while (!open.empty() && open.back() == '\n') open.pop_back();
-  const std::vector<std::string> formatted = splitLines(open);
-  // The open text was formatted, which trims every line (and so was theirs, when read from
-  // the store): the loaded text is compared trimmed alike, or each line stored with a blank
-  // at an end would count as changed here.
+  std::vector<std::string> formatted = splitLines(open);
+  // Formatting trims the line being typed too: a blank just typed at its end would go, and
+  // the next word typed would join the last. That line takes part as typed, so the merge
+  // counts its blanks as an edit here and keeps them.
+  const int typedLine = none ? -1 : lineOf(std::max(sel.extentOffset, 0));
+  bool typedKept = false;
+  if (typedLine >= 0 && kept[static_cast<std::size_t>(typedLine)] >= 0) {
+    std::string& line = formatted[static_cast<std::size_t>(kept[static_cast<std::size_t>(typedLine)])];
+    if (auto asTyped = withTypedBlanks(lines[static_cast<std::size_t>(typedLine)], line, *env_)) {
+      line = std::move(*asTyped);
+      open = join(formatted);
+      typedKept = true;
+    }
+  }
+  // The open text was formatted, which trims every other line (and so was theirs, when
+  // read from the store): the loaded text is compared trimmed alike, or each line stored
+  // with a blank at an end would count as changed here.
   std::string trimmedLoaded;
   trimmedLoaded.reserve(loaded.size());
   for (const std::string_view line : splitLineViews(loaded)) {
@@ -530,19 +562,19 @@ void LineEngine::mergeStored(const std::string& theirs, const std::string& loade
   };
   const auto anchorOf = [&](int offset) {
     Anchor a;
-    for (std::size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) a.line = static_cast<int>(i);
+    a.line = lineOf(offset);
     const std::string& line = lines[static_cast<std::size_t>(a.line)];
-    // Blanks in front of a line go when it is formatted; the markup prefix may change.
+    // Blanks in front of a line go when it is formatted (not from the line kept as typed);
+    // the markup prefix may change.
     const std::string_view trimmed = trimUnicode(line);
-    const int lead = trimmed.empty() ? 0
-                                     : TextEditingController::charCount(std::string_view(line).substr(
-                                           0, static_cast<std::size_t>(trimmed.data() - line.data())));
+    const bool keepsLead = trimmed.empty() || (typedKept && a.line == typedLine);
+    const int lead = keepsLead ? 0
+                               : TextEditingController::charCount(std::string_view(line).substr(
+                                     0, static_cast<std::size_t>(trimmed.data() - line.data())));
     a.column = std::max(0, offset - starts[static_cast<std::size_t>(a.line)] - lead - prefixLength(line, *env_));
     return a;
   };
 
-  const TextSelection sel = text_.selection();
-  const bool none = sel.baseOffset < 0 && sel.extentOffset < 0;
   const Anchor extent = anchorOf(std::max(sel.extentOffset, 0));
   const Anchor base = anchorOf(std::max(sel.baseOffset, 0));
   // The merge drops blank lines; the one holding the caret is put back under the nearest

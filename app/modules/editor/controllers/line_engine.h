@@ -90,7 +90,9 @@ class LineEngine final {
   // Merges `theirs`, a newer stored version of the text, into the open text, both taken
   // as made from `loaded`, the stored text the open one was loaded from: a line left as
   // loaded takes theirs' version or deletion, a line changed on both keeps the open
-  // version where it is and theirs' as a line of its own. The caret and the selection stay
+  // version where it is and theirs' as a line of its own. The open lines are compared
+  // trimmed, as they are saved, except the caret's, which keeps what was typed (a blank
+  // at its end, before the next word, included). The caret and the selection stay
   // on their lines, at the same place in each line's text, whatever lines the merge adds,
   // removes, moves or rewrites; a blank line holding the caret stays under the line it
   // followed.

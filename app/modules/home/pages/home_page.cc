@@ -32,6 +32,7 @@
 #include "modules/home/views/home_menu.h"
 #include "modules/login/pages/login_page.h"
 #include "modules/main/pages/main_page.h"
+#include "modules/mine/pages/account_dialogs.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
 #include "res/theme/gtk/zq_image_loader.h"
@@ -53,11 +54,6 @@ void clear(Gtk::Box& box) {
 }
 
 HomePage::DialogContent& searchPage() {
-  static HomePage::DialogContent content;
-  return content;
-}
-
-HomePage::DialogContent& subAccountPage() {
   static HomePage::DialogContent content;
   return content;
 }
@@ -112,7 +108,6 @@ constexpr unsigned kSearchBarrier = 0x20000000;
 }  // namespace
 
 void HomePage::setSearchPage(DialogContent content) { searchPage() = std::move(content); }
-void HomePage::setSubAccountPage(DialogContent content) { subAccountPage() = std::move(content); }
 
 void HomePage::registerHomeTab() {
   MainPage::setTabFactory([](int index) -> Gtk::Widget* {
@@ -382,11 +377,7 @@ void HomePage::onSearch() {
   openCard(searchPage(), kSearchBarrier, options);
 }
 
-void HomePage::onSubAccount() {
-  DialogCommonOptions options;
-  options.height = Constants::commonDialogHeight();
-  openCard(subAccountPage(), kSearchBarrier, options);
-}
+void HomePage::onSubAccount() { AccountDialogs::openSubAccount(); }
 
 void HomePage::onCloudPress() {
   const AuthService* auth = AuthService::maybe();

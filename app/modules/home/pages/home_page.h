@@ -35,13 +35,13 @@ class HomePage final : public Gtk::Box {
   // Installs the tab factory of the main window: tab 0 becomes this page.
   static void registerHomeTab();
 
-  // Contents of the search and sub-account dialogs, installed by their screens; until
-  // then those dialogs open empty and close with a tap outside.
+  // The content of the search dialog, installed by its screen; until then the dialog
+  // opens empty and closes with a tap outside.
   using DialogContent = std::function<Gtk::Widget*()>;
   static void setSearchPage(DialogContent content);
-  static void setSubAccountPage(DialogContent content);
 
   void onSearch();
+  // The sub-account card, the same card the account settings open.
   void onSubAccount();
   void onCalendarSetting();
   // The cloud button: a sync of everything with its banner, or the sign-in page.

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "components/button/fitted_label.h"
+#include "components/button/flat_button.h"
 #include "components/common/first_refresh.h"
 #include "components/common/loading_empty.h"
 #include "components/common/widget_place_log.h"
@@ -94,12 +95,15 @@ void SubAccountPage::on_map() {
 void SubAccountPage::build() {
   SubAccountController& c = *controller_;
   if (!c.isShareUser()) {
-    auto* add = Gtk::make_managed<Gtk::Button>();
-    add->set_relief(Gtk::RELIEF_NONE);
+    // A picture button, as the close cross at the other corner: no hover box to reach out
+    // of the card's rounded corner, and its ring round the picture, within the card.
+    auto* add = Gtk::make_managed<FlatButton>([this] { onCreateNewSubAccount(); }, scaledPxTruncated(4));
     add->set_name("sub-account-add");
-    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", ZQImageLoader::inkTint(), ImageFormat::png, scaledPx(20), scaledPx(20)));
-    add->signal_clicked().connect([this] { onCreateNewSubAccount(); });
-    leading().pack_start(*add, false, false);
+    add->add(*ZQImageLoader::getImage("iconvSubAccountAdd", ZQImageLoader::inkTint(), ImageFormat::png, scaledPx(20),
+                                      scaledPx(20)));
+    add->set_halign(Gtk::ALIGN_CENTER);
+    add->set_valign(Gtk::ALIGN_CENTER);
+    leading().pack_start(*add, true, true);
     WidgetPlaceLog::follow(*add, "sub account add");
   }
   if (c.status() == ApiCallStatus::loading) {

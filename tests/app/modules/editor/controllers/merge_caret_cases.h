@@ -58,6 +58,15 @@ inline std::vector<MergeCaretCase> mergeCaretCases() {
        {"New first", kTypedAfter + "Buy oat milk", "[+]Call the dentist", "Offline note line"}},
       {"a new empty line holding the caret stays under its line", 2, -1, "\n", kOtherLine + "\n" + kMergeBase,
        {"From the other device", "Buy milk", "[+]Call the dentist", "Offline note line", kTypedAfter}},
+      // The open text is compared trimmed, as it is saved; the caret's line is not, so the
+      // blank typed last stays before the next word.
+      {"a blank typed at the end of the caret's line stays", 2, -1, " ", kOtherLine + "\n" + kMergeBase,
+       {"From the other device", "Buy milk", "[+]Call the dentist", "Offline note line " + kTypedAfter}},
+      {"a new line typed with blanks at both ends keeps them", 2, -1, "\n  alpha ", kOtherLine + "\n" + kMergeBase,
+       {"From the other device", "Buy milk", "[+]Call the dentist", "Offline note line", "  alpha " + kTypedAfter}},
+      {"a blank typed at the end of a line changed there is an edit: both versions stay", 2, -1, " ",
+       milk + "\n" + dentist + "\n[id:0320100000003][tsp:1705000000]Offline note line, edited",
+       {"Buy milk", "[+]Call the dentist", "Offline note line " + kTypedAfter, "Offline note line, edited"}},
   };
 }
 

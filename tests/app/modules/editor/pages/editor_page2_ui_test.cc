@@ -171,6 +171,47 @@ TEST_F(EditorPage2Test, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   EXPECT_EQ(test::visibleLines(page->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
+// A blank typed last stays before the next word through a merge: at the end of a line the
+// card loaded, and at the end of a line typed anew, each followed by another device's
+// change; the field shows the blanks and the day is stored with them between the words.
+TEST_F(EditorPage2Test, ABlankTypedBeforeAMergeStaysBeforeTheNextWord) {
+  auto item = items->getItemByDate("2024-03-20");
+  item->it_content = test::kMergeBase;
+  ASSERT_TRUE(items->updateAndSaveItem(item));
+  open("2024-03-20");
+  // Types `before` key by key ("\n" as Return), lets another device put `otherLine` on top
+  // of the stored day, then types `after`.
+  const auto typeThenMerge = [&](const std::string& before, const std::string& otherLine, const std::string& after) {
+    const auto type = [&](const std::string& keys) {
+      for (const char c : keys) key(c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guint>(c)));
+      ASSERT_TRUE(test::pumpUntil([&] { return !page->field().normalisePending(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(type(before));
+    auto theirs = std::make_shared<ItemTable>(*items->getItemByDate("2024-03-20"));
+    theirs->it_content = otherLine + "\n" + stored();
+    ASSERT_TRUE(items->updateAndSaveItem(theirs));
+    ASSERT_NO_FATAL_FAILURE(type(after));
+  };
+  key(GDK_KEY_End, GDK_CONTROL_MASK);
+  ASSERT_NO_FATAL_FAILURE(typeThenMerge(" ", test::kOtherLine, "ok"));
+  ASSERT_NO_FATAL_FAILURE(
+      typeThenMerge("\nalpha ", "[id:0320100600009][tsp:1706000000]Later from the other device", "beta"));
+  test::drawNextFrame(*window_);
+  test::shot(*window_, "editor2-blank-before-merge");
+  const std::vector<std::string> want = {"Later from the other device", "From the other device", "Buy milk",
+                                         "[+]Call the dentist", "Offline note line ok", "alpha beta"};
+  EXPECT_EQ(test::visibleLines(page->controller().contentController().text()), want);
+  EXPECT_EQ(test::visibleLines(page->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
+  ASSERT_TRUE(page->saveData());
+  // Stored with the words apart, the ticked line moved last as a save does.
+  std::vector<std::string> saved = test::visibleLines(stored());
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.back(), "[+]Call the dentist");
+  saved.pop_back();
+  EXPECT_EQ(saved, (std::vector<std::string>{"Later from the other device", "From the other device", "Buy milk",
+                                             "Offline note line ok", "alpha beta"}));
+}
+
 // A command typed key by key in the middle of a line stays the text it shows (quoted as it
 // closes), and the keys after it go on behind it, also once the field has placed its caret.
 TEST_F(EditorPage2Test, KeysTypedAfterATokenInALineFollowInOrder) {

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/components/common/ui/focus_ring_probe.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/zq_date_picker.h"
 #include "framework/registry.h"
+#include "framework/ui/back_key.h"
 #include "framework/ui/dialog_host.h"
 #include "main/shell_style.h"
 #include "modules/home/controllers/calendar_grid_controller.h"
@@ -919,6 +921,49 @@ TEST(HomeMenuWidth, LongestLabelByCharactersAndTheWidthBounds) {
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 150), 150);
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(75, 120, 400), 195);
   EXPECT_DOUBLE_EQ(HomeMenu::menuWidth(100, 120, 400), 220);
+}
+
+// The menu's sub-account card is the one the account settings open: Escape closes it as
+// its cross does, and the add button at its top-left corner shows its whole ring and no
+// hover box reaching out of the card's rounded corner, in the light and the dark theme.
+TEST_F(HomeScreens, TheMenusSubAccountCardClosesOnEscapeAndItsAddButtonStaysInside) {
+  BackKey::install(window_);
+  config_->viewMode(EViewMode::grid);
+  HomePage& page = show();
+  for (const bool dark : {false, true}) {
+    const std::string tag = dark ? "dark" : "light";
+    SCOPED_TRACE(tag);
+    ThemeService::getInstance().changeTheme(dark ? EThemeMode::dark : EThemeMode::light);
+    css_->apply();
+    ASSERT_TRUE(test::pumpUntil([] { return !ThemeService::getInstance().rebuildPending(); }));
+    auto* menu = dynamic_cast<HomeMenu*>(findNamed(page.titleRow(), "home-menu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->open());
+    ASSERT_EQ(menu->entries()[1].label, "subAccountTitle");
+    menu->choose(1);
+    Gtk::Widget* add = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      add = findNamed(overlay_, "sub-account-add");
+      return add != nullptr && add->get_mapped() && host_->count() == 1;  // the menu gone, the card open
+    }));
+
+    const test::Ring ring = test::ringOf(window_, *add, nullptr);
+    EXPECT_GE(ring.strong, add->get_allocated_width() + add->get_allocated_height());
+    EXPECT_TRUE(ring.left && ring.right && ring.top && ring.bottom) << "the ring is cut off";
+    capture(window_, "home_sub_account_add_ring_" + tag);
+    window_.unset_focus();
+    const test::Area rest = test::drawnAround(window_, *add);
+    add->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    const test::Area hovered = test::drawnAround(window_, *add);
+    capture(window_, "home_sub_account_add_hover_" + tag);
+    add->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+    EXPECT_TRUE(hovered.pixels == rest.pixels) << "the pointer over the button paints a box";
+
+    test::sendKey(window_, GDK_KEY_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return host_->count() == 0; })) << "Escape left the card open";
+    host_->closeAll();
+    test::pumpPending();
+  }
 }
 
 // The day whose card was opened by a tap keeps the keyboard's ring when the card closes

@@ -428,6 +428,52 @@ TEST_F(NoteTabTest, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   EXPECT_EQ(visibleLines(editor->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
+// A blank typed last stays before the next word through a merge: at the end of a line the
+// editor loaded, and at the end of a line typed anew, each followed by another device's
+// change; the field shows the blanks and the note is stored with them between the words.
+TEST_F(NoteTabTest, ABlankTypedBeforeAMergeStaysBeforeTheNextWord) {
+  note("note_m", "Plan", kMergeBase, "2024-03-19T08:00:00.000000Z");
+  show();
+  NoteEditorPage::show("note_m");
+  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
+  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  ASSERT_TRUE(pumpUntil([&] { return editor->field().get_mapped(); }));
+  editor->field().grab_focus();
+  const auto stored = [&] { return notes->getNoteByUniqueId("note_m")->nt_content.value_or(""); };
+  // Types `before` ("\n" as Return), lets another device put `otherLine` on top of the
+  // stored note, then types `after`.
+  const auto typeThenMerge = [&](const std::string& before, const std::string& otherLine, const std::string& after) {
+    const auto type = [&](const std::string& keys) {
+      for (const char c : keys) {
+        sendKey(editor->field(), c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guint>(c)));
+      }
+      ASSERT_TRUE(pumpUntil([&] { return !editor->field().normalisePending(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(type(before));
+    auto theirs = std::make_shared<NoteTable>(*notes->getNoteByUniqueId("note_m"));
+    theirs->nt_content = otherLine + "\n" + stored();
+    ASSERT_TRUE(notes->updateAndSaveNote(theirs));
+    ASSERT_NO_FATAL_FAILURE(type(after));
+  };
+  sendKey(editor->field(), GDK_KEY_End, GDK_CONTROL_MASK);
+  ASSERT_NO_FATAL_FAILURE(typeThenMerge(" ", kOtherLine, "ok"));
+  ASSERT_NO_FATAL_FAILURE(
+      typeThenMerge("\nalpha ", "[id:0320100600009][tsp:1706000000]Later from the other device", "beta"));
+  snap("note-blank-before-merge");
+  const std::vector<std::string> want = {"Later from the other device", "From the other device", "Buy milk",
+                                         "[+]Call the dentist", "Offline note line ok", "alpha beta"};
+  EXPECT_EQ(visibleLines(editor->controller().contentController().text()), want);
+  EXPECT_EQ(visibleLines(editor->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
+  ASSERT_TRUE(editor->controller().saveData());
+  // Stored with the words apart, the ticked line moved last as a save does.
+  std::vector<std::string> saved = visibleLines(stored());
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.back(), "[+]Call the dentist");
+  saved.pop_back();
+  EXPECT_EQ(saved, (std::vector<std::string>{"Later from the other device", "From the other device", "Buy milk",
+                                             "Offline note line ok", "alpha beta"}));
+}
+
 // Tab on an empty notes tab goes from control to control: the scrolled body, with no
 // card in it, is no stop of its own (it showed nothing while it had the keyboard).
 TEST_F(NoteTabTest, TabOnTheEmptyTabStopsOnlyAtControls) {

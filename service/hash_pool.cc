@@ -8,8 +8,8 @@
 
 namespace moravin::service {
 
-HashPool::HashPool(std::size_t threads, std::size_t maxQueued) : maxQueued_(maxQueued) {
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+HashPool::HashPool(std::size_t threads, std::size_t maxQueued, Priority priority) : maxQueued_(maxQueued) {
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, priority] { work(priority); });
 }
 
 HashPool::~HashPool() {
@@ -33,11 +33,11 @@ bool HashPool::submit(std::function<void()>& job) {
   return true;
 }
 
-void HashPool::work() {
+void HashPool::work(Priority priority) {
   // Below the main loop: on a machine of two cores, two threads hashing must not keep
   // the loop that answers every other request from running. On Linux a thread's nice
-  // value is its own.
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNice);
+  // value is its own; a thread of a user's program that went below cannot come back up.
+  if (priority == Priority::low) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNice);
   for (;;) {
     std::function<void()> job;
     {

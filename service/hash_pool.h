@@ -2,7 +2,8 @@
 // sign-in guesses then costs those threads their time, not the main loop every other
 // request is served on. The queue is bounded: past it a job is refused at once and the
 // caller answers "busy" instead of letting the guesses pile up in memory. The router keeps
-// a second one for the sync uploads, whose merges may take as long.
+// two more: one for the sync uploads, whose merges may take as long, at the main loop's
+// priority (they take the store's lock), and one below it for the merges themselves.
 // submit() may be called from any thread; the jobs run on the pool's own.
 #pragma once
 
@@ -21,10 +22,15 @@ class HashPool final {
   // Two threads: each Argon2id hash of a stored account takes 64 MiB while it runs.
   static constexpr std::size_t kThreads = 2;
   static constexpr std::size_t kMaxQueued = 32;
-  // The pool's threads run at this nice value (lower priority than the rest).
+  // A low pool's threads run at this nice value (lower priority than the rest).
   static constexpr int kNice = 10;
+  // Low: below the thread that made the pool. Normal: at its priority, for jobs that take
+  // a lock the rest waits on (a thread that held it at low priority would hold them all
+  // up behind whatever else keeps the core busy).
+  enum class Priority { low, normal };
 
-  explicit HashPool(std::size_t threads = kThreads, std::size_t maxQueued = kMaxQueued);
+  explicit HashPool(std::size_t threads = kThreads, std::size_t maxQueued = kMaxQueued,
+                    Priority priority = Priority::low);
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
   // Waits for the running jobs; the queued ones are destroyed unrun, on the calling thread.
@@ -34,7 +40,7 @@ class HashPool final {
   [[nodiscard]] bool submit(std::function<void()>& job);
 
  private:
-  void work();
+  void work(Priority priority);
 
   std::size_t maxQueued_;
   std::mutex mutex_;

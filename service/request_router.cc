@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "service/log_text.h"
@@ -46,6 +48,26 @@ bool clientLeft(GSocket* socket) {
   char byte = 0;
   const gssize got = ::recv(g_socket_get_fd(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// Runs `work` on `pool`'s threads and waits for it, passing on what it threw; on the
+// calling thread when the pool takes no more.
+void runOn(HashPool& pool, const std::function<void()>& work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::function<void()> job = [done, &work] {
+    try {
+      work();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  };
+  if (!pool.submit(job)) {
+    work();
+    return;
+  }
+  ended.get();  // a job the pool dropped unrun (it ended first) throws as a broken promise
 }
 
 // The GET routes that change something: a page's <img> must not send a code or sign out.
@@ -94,7 +116,7 @@ struct RequestRouter::Pending {
   }
 };
 
-RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, const ConnectionTable& connections,
+RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, ConnectionTable& connections,
                              const ServerLimits& limits, GMainContext* context)
     : service_(service),
       intake_(intake),
@@ -103,12 +125,17 @@ RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, const Co
       context_(g_main_context_ref(context)),
       self_(std::make_shared<RequestRouter*>(this)),
       pool_(std::make_unique<HashPool>()),
-      uploads_(std::make_unique<HashPool>()) {}
+      uploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
+      merges_(std::make_unique<HashPool>()) {
+  service_.sync().mergeOn([merges = merges_.get()](const std::function<void()>& work) { runOn(*merges, work); });
+}
 
 RequestRouter::~RequestRouter() {
   *self_ = nullptr;
   pool_.reset();
-  uploads_.reset();
+  uploads_.reset();  // before the merges they may be waiting for
+  service_.sync().mergeOn(nullptr);
+  merges_.reset();
   g_main_context_unref(context_);
 }
 
@@ -196,6 +223,9 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
       respond(msg, busy());  // the job, and with it the request, goes with this scope
       return;
     }
+    // The pool has it: what it does (an upload it stores) is answered however long that
+    // takes. The client's leaving is still seen; the pool's queue bounds how many wait.
+    connections_.setDeadline(msg, std::chrono::milliseconds(0));
     soup_server_message_pause(msg);
     pending->watch = g_signal_connect(msg, "disconnected", G_CALLBACK(+[](SoupServerMessage*, gpointer p) {
                                         static_cast<Pending*>(p)->gone = true;
@@ -211,7 +241,10 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
 gboolean RequestRouter::onAnswered(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   // The router went (and so did the connection), or the client did: nobody to answer.
-  if (*pending->router == nullptr || pending->gone) return G_SOURCE_REMOVE;
+  RequestRouter* router = *pending->router;
+  if (router == nullptr || pending->gone) return G_SOURCE_REMOVE;
+  // A client that does not read its answer is let go as any other.
+  router->connections_.setDeadline(pending->msg, router->limits_.answerTimeout);
   g_printerr("moravin-service: %s %s %d\n", logText(pending->request.method).c_str(),
              logText(pending->request.path).c_str(), pending->reply.status);
   respond(pending->msg, pending->reply);

@@ -2,7 +2,9 @@
 // refused from its headers, a request for another host name is refused, a WebSocket upgrade is let through only for the program's own sockets and
 // within their caps, a request that waits on a password hash is answered from the hash
 // pool's threads, a sync upload (which may wait on a long merge) from a pool of its own,
-// every other one at once. Main context only.
+// every other one at once. A request a pool took on is answered whenever its work ends:
+// its connection's deadline waits while the pool has it, and runs again for the answer.
+// Main context only.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -22,11 +24,11 @@ namespace moravin::service {
 class RequestRouter final {
  public:
   // Every reference outlives the router.
-  RequestRouter(CloudService& service, BodyIntake& intake, const ConnectionTable& connections,
+  RequestRouter(CloudService& service, BodyIntake& intake, ConnectionTable& connections,
                 const ServerLimits& limits, GMainContext* context);
   RequestRouter(const RequestRouter&) = delete;
   RequestRouter& operator=(const RequestRouter&) = delete;
-  // The running hashes and uploads end; their answers find the router gone.
+  // The running hashes, uploads and merges end; their answers find the router gone.
   ~RequestRouter();
 
   // The header the program's client sends on every request to the service: a web page
@@ -50,12 +52,15 @@ class RequestRouter final {
 
   CloudService& service_;
   BodyIntake& intake_;
-  const ConnectionTable& connections_;
+  ConnectionTable& connections_;
   const ServerLimits& limits_;
   GMainContext* context_;  // own reference
   std::shared_ptr<RequestRouter*> self_;  // cleared when the router goes: answers due later see it
   std::unique_ptr<HashPool> pool_;
-  std::unique_ptr<HashPool> uploads_;  // the same kind of pool, for sync uploads
+  // Sync uploads: they take the store's lock, so at the loop's priority; the merges they
+  // make with the lock let go run below it, on `merges_`.
+  std::unique_ptr<HashPool> uploads_;
+  std::unique_ptr<HashPool> merges_;
 };
 
 }  // namespace moravin::service

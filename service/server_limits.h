@@ -25,7 +25,9 @@ struct ServerLimits {
   std::chrono::milliseconds smallBodyTimeout{std::chrono::seconds(5)};
   // A body that brings less than BodyIntake::kProgressBytes in this long is ended.
   std::chrono::milliseconds bodyStallTimeout{std::chrono::seconds(10)};
-  // From the whole request to the answer's last byte (a client that does not read).
+  // From the whole request to the answer's last byte (a client that does not read). The
+  // time a request spends with a pool (a sign-in's hash, an upload's merge) is not counted:
+  // what a pool took on is answered, and its answer has this long from then.
   std::chrono::milliseconds answerTimeout{std::chrono::seconds(60)};
   // A sign-in relay waits for a person in a browser, not forever.
   std::chrono::milliseconds relayLifetime{std::chrono::minutes(15)};

@@ -1,6 +1,5 @@
 #include "service/service_server.h"
 
-
 #include <exception>
 
 #include "service/soup_bridge.h"
@@ -16,6 +15,7 @@ ServiceServer::ServiceServer(CloudService& service, ServerLimits limits) : servi
   peers_ = std::make_unique<SocketPeers>(service_, *connections_, limits_);
   router_ = std::make_unique<RequestRouter>(service_, *intake_, *connections_, limits_, context_);
   g_signal_connect(server_, "request-started", G_CALLBACK(&ServiceServer::onStarted), this);
+  g_signal_connect(server_, "request-read", G_CALLBACK(&ServiceServer::onRead), this);
   soup_server_add_handler(server_, nullptr, &RequestRouter::onRequest, router_.get(), nullptr);
   // The plain handler of "/ws" runs first: an upgrade without a session is refused there.
   soup_server_add_handler(server_, "/ws", &RequestRouter::onRequest, router_.get(), nullptr);
@@ -118,12 +118,13 @@ void ServiceServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer self
                      }
                    }),
                    self);
-  g_signal_connect(msg, "got-body", G_CALLBACK(+[](SoupServerMessage* msg, gpointer self) {
-                     auto* server = static_cast<ServiceServer*>(self);
-                     server->connections_->bodyCame(msg);
-                     server->connections_->setDeadline(msg, server->limits_.answerTimeout);
-                   }),
-                   self);
+}
+
+void ServiceServer::onRead(SoupServer*, SoupServerMessage* msg, gpointer self) {
+  // Before the handler, which may hand the request to a pool and take its deadline off.
+  auto* server = static_cast<ServiceServer*>(self);
+  server->connections_->bodyCame(msg);
+  server->connections_->setDeadline(msg, server->limits_.answerTimeout);
 }
 
 }  // namespace moravin::service

@@ -14,7 +14,8 @@
 // every handler, and answers only requests addressed to this machine by name (a page of a
 // rebound name sends its own) (RequestRouter). One request per connection: every answer
 // says Connection: close. The requests that wait on a password hash are answered from a
-// few threads of their own, so a stream of sign-in guesses does not hold up the rest.
+// few threads of their own, so a stream of sign-in guesses does not hold up the rest, and
+// so are sync uploads, whose merges run below the threads that take the store's lock.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -59,6 +60,8 @@ class ServiceServer final {
 
  private:
   static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer self);
+  // A request came whole: its answer is due within ServerLimits::answerTimeout.
+  static void onRead(SoupServer*, SoupServerMessage* msg, gpointer self);
 
   CloudService& service_;
   ServerLimits limits_;

@@ -30,7 +30,7 @@ CREATE INDEX IF NOT EXISTS records_by_time ON records(mid, kind, time);
 CREATE INDEX IF NOT EXISTS records_by_server_id ON records(mid, kind, server_id);
 CREATE TABLE IF NOT EXISTS versions(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL,
-  body TEXT NOT NULL);
+  body TEXT NOT NULL, time INTEGER);
 CREATE INDEX IF NOT EXISTS versions_by_key ON versions(mid, kind, key, seq);
 CREATE TABLE IF NOT EXISTS configs(mid TEXT NOT NULL, key TEXT NOT NULL, time INTEGER NOT NULL,
   value TEXT NOT NULL, PRIMARY KEY(mid, key));
@@ -43,6 +43,7 @@ CREATE INDEX IF NOT EXISTS accounts_by_email ON accounts(email COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(mid);
 CREATE INDEX IF NOT EXISTS code_sends_by_address ON code_sends(purpose, email, time);
 CREATE INDEX IF NOT EXISTS device_tokens_by_account ON device_tokens(mid, used);
+CREATE INDEX IF NOT EXISTS versions_by_time ON versions(mid, kind, key, time);
 )sql";
 
 std::string sha256(const std::string& text) {
@@ -190,13 +191,29 @@ bool ServiceStore::hasColumn(const char* table, const char* column) {
 
 // An older database kept session cookies and codes in clear: they gain their new columns
 // and are hashed in place, so the devices signed in stay signed in and a pending code
-// still works.
+// still works. Its versions gain their time, read once from each body, so an upload's
+// base is found without reading every kept body again.
 bool ServiceStore::migrate() {
   const bool oldSessions = !hasColumn("sessions", "used");
   const bool oldCodes = !hasColumn("codes", "tries");
-  if (!oldSessions && !oldCodes) return true;
+  const bool oldVersions = !hasColumn("versions", "time");
+  if (!oldSessions && !oldCodes && !oldVersions) return true;
   Transaction transaction(*this);
   if (!transaction.ok()) return false;
+  if (oldVersions) {
+    if (!exec("ALTER TABLE versions ADD COLUMN time INTEGER;")) return false;
+    for (const RecordKind kind : {RecordKind::data, RecordKind::event, RecordKind::note}) {
+      // A body that is not JSON, or whose time is not a whole number, has none.
+      if (!Statement(db_,
+                     "UPDATE versions SET time = CASE WHEN json_valid(body) THEN "
+                     "CASE WHEN json_type(body, ?1) = 'integer' THEN json_extract(body, ?1) END END WHERE kind = ?2")
+               .bind(1, std::string("$.") + recordTimeKey(kind))
+               .bind(2, static_cast<std::int64_t>(kind))
+               .run()) {
+        return false;
+      }
+    }
+  }
   if (oldSessions) {
     if (!exec("ALTER TABLE sessions ADD COLUMN used INTEGER NOT NULL DEFAULT 0;"
               "ALTER TABLE sessions ADD COLUMN device TEXT NOT NULL DEFAULT '';"
@@ -516,11 +533,12 @@ bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const Reco
              .bind(8, row.cdate)
              .bind(9, body)
              .run() &&
-         Statement(db_, "INSERT INTO versions(mid, kind, key, body) VALUES(?, ?, ?, ?)")
+         Statement(db_, "INSERT INTO versions(mid, kind, key, body, time) VALUES(?, ?, ?, ?, ?)")
              .bind(1, mid)
              .bind(2, k)
              .bind(3, row.key)
              .bind(4, body)
+             .bind(5, row.time)
              .run() &&
          Statement(db_,
                    "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN "
@@ -562,14 +580,13 @@ std::vector<ServiceStore::Json> ServiceStore::versions(const std::string& mid, R
 
 std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid, RecordKind kind,
                                                          const std::string& key, std::int64_t time) {
-  // The versions of one key are few: the index finds them, and only their time member is
-  // read (a body that is not JSON has none).
+  // Found by the index on the stored time: only the one body is read. A large note keeps
+  // twenty bodies of megabytes, and reading the time out of each took the store's lock
+  // for a fifth of a second.
   Statement s(db_,
-              "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND "
-              "CASE WHEN json_valid(body) THEN json_extract(body, ?) END = ? ORDER BY seq DESC LIMIT 1");
-  const std::string path = std::string("$.") + recordTimeKey(kind);
-  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, path).bind(5, time).step() !=
-      SQLITE_ROW) {
+              "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND time = ? "
+              "ORDER BY seq DESC LIMIT 1");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, time).step() != SQLITE_ROW) {
     return std::nullopt;
   }
   return parsed(s.text(0));

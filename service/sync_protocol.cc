@@ -366,6 +366,11 @@ void SyncProtocol::onMerged(std::function<void()> hook) {
   mergedHook_ = std::move(hook);
 }
 
+void SyncProtocol::mergeOn(MergeRunner runner) {
+  std::lock_guard lock(store_.mutex());
+  mergeRunner_ = std::move(runner);
+}
+
 Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   const std::string cookie = request.header("cookie").value_or("");
   std::unique_lock lock(store_.mutex());
@@ -385,8 +390,16 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
     merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, recordKey(kind, record))));
   }
   const std::function<void()> merged = mergedHook_;
+  const MergeRunner runner = mergeRunner_;
   lock.unlock();
-  for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);
+  const std::function<void()> makeMerges = [&] {
+    for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);
+  };
+  if (runner) {
+    runner(makeMerges);
+  } else {
+    makeMerges();
+  }
   if (merged) merged();
   lock.lock();
   // Signed out while the merges were made: nothing is stored.

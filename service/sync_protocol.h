@@ -7,9 +7,10 @@
 // clients keep. An upload made from an older version than the current one (the server time
 // it names as its base) never replaces it: the two are merged against that base and the
 // merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. The merges are made with the store's mutex let go, and stored under it only when
-// the version each was made with is still the current one (else made again there): a
-// large text takes long to merge, and every other request waits on that mutex.
+// it. The merges are made with the store's mutex let go (where the server says: below the
+// threads that take the mutex), and stored under it only when the version each was made
+// with is still the current one (else made again there): a large text takes long to
+// merge, and every other request waits on that mutex.
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -41,6 +42,8 @@ class SyncProtocol final {
   // for a change made through put()).
   using ChangeHook = std::function<void(const std::string& mid, const std::string& kind, std::int64_t time,
                                         const std::string& cookie)>;
+  // Runs `work` (which takes no lock) and returns once it ran, passing on what it threw.
+  using MergeRunner = std::function<void(const std::function<void()>& work)>;
 
   // Ids and keys longer than this are refused.
   static constexpr std::size_t kMaxKey = 512;
@@ -64,6 +67,8 @@ class SyncProtocol final {
   // Runs on the uploading thread once an upload's merges are made, before they are
   // stored, with the store's mutex let go (tests hold an upload there).
   void onMerged(std::function<void()> hook);
+  // Where an upload's merges are made (nullptr: on the uploading thread).
+  void mergeOn(MergeRunner runner);
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -141,6 +146,7 @@ class SyncProtocol final {
   int srvno_;
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
+  MergeRunner mergeRunner_;           // the same
 };
 
 }  // namespace moravin::service

@@ -5,16 +5,23 @@
 // wrong passwords, then the right one, and again, so the account never backs off and
 // every try is a full hash. Each iteration's time is the one request's; the counters give
 // the median and the slowest, in milliseconds, and the sign-ins answered by a hash.
-// BM_AnswerDuringMerge/<lines>/<kind>: the same service answering a request every 10 ms
-// while it takes a note upload that must be merged: two devices each added <lines>
-// lines to a 100-line note (40,000 lines are some 2.7 MB), and the second upload is merged
-// against the first. Kind 0 asks the contact record (no account), kind 1 the account's
-// settings (read from the store, under the lock the upload takes to store). Each
+// BM_AnswerDuringMerge/<lines>/<kind>/<busy>: the same service answering a request every
+// 10 ms while it takes a note upload that must be merged: two devices each added <lines>
+// lines to a 100-line note (40,000 lines are some 2.7 MB), the first saved it again until
+// the version both started from is the oldest of those kept, and the second upload is
+// merged against the first. Kind 0 asks the contact record (no account), kind 1 the
+// account's settings (read from the store, under the lock the upload takes to read and to
+// store). With <busy> 2 the service is held to one CPU, on which two busy loops run while
+// the upload is taken (the benchmark's own clients run on the other CPUs). Each
 // iteration's time is the slowest answer while the upload was being taken; the counters
 // give the median and the slowest answer over all iterations, and how long the merging
 // upload took, in milliseconds.
+// BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
+// oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +40,7 @@
 #include "app/utils/wire_text/wire_text.h"
 #include "service/password_hash.h"
 #include "service/service_store.h"
+#include "service/sync_protocol.h"
 #include "support/raw_http.h"
 #include "support/service_process.h"
 #include "support/temp_home.h"
@@ -148,9 +158,80 @@ std::string noteUpload(const std::string& cookie, const std::string& id, const s
   return post("api/note/upload", cookie, nlohmann::ordered_json{{"jdata", {note.dump()}}}.dump());
 }
 
+// One CPU of the service's and busy loops on it; this program's threads started after it
+// keep off that CPU. Nothing is held where there is no second CPU (ok() false).
+class SharedCore final {
+ public:
+  SharedCore() {
+    if (::sched_getaffinity(0, sizeof own_, &own_) != 0 || CPU_COUNT(&own_) < 2) return;
+    for (int c = CPU_SETSIZE - 1; c >= 0 && cpu_ < 0; --c) {
+      if (CPU_ISSET(c, &own_)) cpu_ = c;
+    }
+    cpu_set_t others = own_;
+    CPU_CLR(cpu_, &others);
+    (void)::sched_setaffinity(0, sizeof others, &others);
+  }
+  SharedCore(const SharedCore&) = delete;
+  SharedCore& operator=(const SharedCore&) = delete;
+  ~SharedCore() {
+    stopLoops();
+    (void)::sched_setaffinity(0, sizeof own_, &own_);
+  }
+
+  [[nodiscard]] bool ok() const { return cpu_ >= 0; }
+  // Every thread of `pid` on the CPU alone (the threads it starts later follow the one
+  // that starts them).
+  bool hold(pid_t pid) {
+    const cpu_set_t one = only();
+    std::error_code error;
+    int held = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      if (::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one, &one) == 0) ++held;
+    }
+    return held > 0;
+  }
+  void startLoops(int count) {
+    stop_ = false;
+    for (int i = 0; i < count; ++i) {
+      loops_.emplace_back([this] {
+        const cpu_set_t one = only();
+        (void)::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+        for (volatile unsigned long spin = 0; !stop_.load(std::memory_order_relaxed);) spin = spin + 1;
+      });
+    }
+  }
+  void stopLoops() {
+    stop_ = true;
+    for (std::thread& t : loops_) t.join();
+    loops_.clear();
+  }
+
+ private:
+  [[nodiscard]] cpu_set_t only() const {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu_, &one);
+    return one;
+  }
+
+  cpu_set_t own_{};
+  int cpu_ = -1;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> loops_;
+};
+
 void BM_AnswerDuringMerge(benchmark::State& state) {
   const int added = static_cast<int>(state.range(0));
   const bool signedIn = state.range(1) == 1;
+  const int busyLoops = static_cast<int>(state.range(2));
+  std::optional<SharedCore> core;
+  if (busyLoops > 0) {
+    core.emplace();
+    if (!core->ok()) {
+      state.SkipWithError("one CPU only: the service's cannot be shared apart from the clients'");
+      return;
+    }
+  }
   constexpr const char* kCookie = "sid=bench-merge";
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
@@ -168,8 +249,8 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   }
   test::ServiceProcess service(data);
   const int port = service.waitPort();
-  if (port == 0) {
-    state.SkipWithError("the service did not start");
+  if (port == 0 || (core && !core->hold(service.pid()))) {
+    state.SkipWithError(port == 0 ? "the service did not start" : "the service cannot be held to one CPU");
     return;
   }
   const auto line = [](long long id, const std::string& text) {
@@ -201,12 +282,23 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
       state.SkipWithError("the note was not stored");
       break;
     }
-    (void)exchange(port, noteUpload(kCookie, id, mine, from.get<std::int64_t>()), 300, status);
+    // The first device saves its text until the version both started from is the oldest
+    // kept once the merge is stored with the second device's own version.
+    std::int64_t latest = from.get<std::int64_t>();
+    for (std::int64_t save = 0; save < service::ServiceStore::kMaxVersions - 3 && status == 200; ++save) {
+      const std::string answer = exchange(port, noteUpload(kCookie, id, mine, latest), 300, status);
+      const auto got = nlohmann::ordered_json::parse(answer, nullptr, false);
+      const auto time =
+          got.is_discarded() ? nullptr : got.value("/vdata/list/0/last_time"_json_pointer, nlohmann::ordered_json());
+      if (!time.is_number_integer()) status = 0;
+      if (status == 200) latest = time.get<std::int64_t>();
+    }
     if (status != 200) {
       state.SkipWithError("the first device's upload was not stored");
       break;
     }
-    // The second device's upload, from the same version: merged.
+    // The second device's upload, from the first version: merged.
+    if (core) core->startLoops(busyLoops);
     std::atomic<bool> done{false};
     std::atomic<int> mergedStatus{0};
     const auto sent = std::chrono::steady_clock::now();
@@ -232,6 +324,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
       slowest = std::max(slowest, took.count());
     }
     second.join();
+    if (core) core->stopLoops();
     uploads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
     if (status != 200 || mergedStatus.load() != 200) {
       state.SkipWithError("a request was not answered");
@@ -248,11 +341,44 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   state.counters["upload_ms"] = uploads[uploads.size() / 2];
 }
 BENCHMARK(BM_AnswerDuringMerge)
-    ->Args({40'000, 0})
-    ->Args({40'000, 1})
+    ->Args({40'000, 0, 0})
+    ->Args({40'000, 1, 0})
+    ->Args({40'000, 1, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_BaseVersion(benchmark::State& state) {
+  test::TempHome home;
+  std::string error;
+  auto store = service::ServiceStore::open((home.home() / "service.db").string(), error);
+  if (!store) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  service::SyncProtocol sync(*store);
+  std::string text;
+  for (int i = 0; i < 100 + state.range(0); ++i) text += fmt::format("[id:{:013d}]Line {} with some words\n", i, i);
+  const nlohmann::ordered_json note = {{"c_id", "bench-note"}, {"content", WireText::encode(text).text}};
+  std::optional<std::int64_t> oldest;
+  for (std::int64_t v = 0; v < service::ServiceStore::kMaxVersions; ++v) {
+    const auto time = sync.put("mid-1", service::RecordKind::note, note);
+    if (!time) {
+      state.SkipWithError("cannot store the note");
+      return;
+    }
+    if (!oldest) oldest = time;
+  }
+  for (auto _ : state) {
+    auto base = store->versionAt("mid-1", service::RecordKind::note, "bench-note", *oldest);
+    if (!base) {
+      state.SkipWithError("the oldest version was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(base);
+  }
+}
+BENCHMARK(BM_BaseVersion)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -146,21 +146,78 @@ using ServiceServerLimits = ServiceFixture;
 
 int rawClient(int port, const std::string& text);
 int answerStatus(int fd);
+bool endedByServer(int fd);
 int portOf(const ServiceServer& server);
+
+// A request as ann's program sends it.
+std::string annPost(const std::string& path, const std::string& body) {
+  return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: sid=ann\r\n" +
+         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The body of an upload of ann's note "note-big" with `text` (as sent), made from `from`.
+std::string noteUpload(const std::string& text, std::int64_t from) {
+  const Json note = {{"c_id", "note-big"}, {"s_account_id", 0}, {"content", text}, {"status", 1}, {"last_time", from}};
+  return Json{{"jdata", {note.dump()}}}.dump();
+}
+
+// Holds every upload of `sync` between its merge and its storing until released, which
+// its end does too (it must go before the server and its pool).
+class HeldUploads final {
+ public:
+  explicit HeldUploads(SyncProtocol& sync) : sync_(sync) {
+    sync_.onMerged([this] {
+      std::unique_lock lock(mutex_);
+      // Held here, a merge on the loop that serves the requests would hold up everything.
+      onMainLoop_ = g_main_context_is_owner(g_main_context_default());
+      if (onMainLoop_) return;
+      nice_ = ::getpriority(PRIO_PROCESS, 0);  // this thread's own on Linux
+      held_ = true;
+      wake_.wait(lock, [this] { return released_; });
+    });
+  }
+  HeldUploads(const HeldUploads&) = delete;
+  HeldUploads& operator=(const HeldUploads&) = delete;
+  ~HeldUploads() {
+    release();
+    sync_.onMerged(nullptr);
+  }
+
+  // Whether an upload came to be held (false: none, or one on the main loop).
+  bool waitHeld() {
+    return test::pumpUntil([this] {
+      std::lock_guard lock(mutex_);
+      return held_ || onMainLoop_;
+    }) && !onMainLoop_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+  // The nice value of the thread that stores the held upload.
+  int nice() {
+    std::lock_guard lock(mutex_);
+    return nice_;
+  }
+
+ private:
+  SyncProtocol& sync_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool held_ = false;
+  bool released_ = false;
+  bool onMainLoop_ = false;
+  int nice_ = 0;
+};
 
 // An upload whose merge takes long holds up nobody: while it is held between its merge
 // and its storing, a plain request and a request that reads the store are answered; then
-// the merge is stored and announced on the account's socket.
+// the merge is stored and announced on the account's socket. The thread that stores it,
+// under the store's lock every request waits on, is not below the rest.
 TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
-  const auto noteUpload = [](const std::string& text, std::int64_t from) {
-    const Json note = {
-        {"c_id", "note-big"}, {"s_account_id", 0}, {"content", text}, {"status", 1}, {"last_time", from}};
-    return Json{{"jdata", {note.dump()}}}.dump();
-  };
-  const auto post = [](const std::string& path, const std::string& body) {
-    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: sid=ann\r\n" +
-           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  };
   const Json made = call("POST", "api/note/upload", noteUpload("seed", 0), "sid=ann");
   const std::int64_t from = made["vdata"]["list"][0]["last_time"];
   ASSERT_EQ(call("POST", "api/note/upload", noteUpload("seed%0D%0Afirst", from), "sid=ann")["result"], 1);
@@ -168,46 +225,21 @@ TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
   ASSERT_TRUE(test::pumpUntil([&] { return socket.failed || !socket.frames.empty(); }));
   ASSERT_FALSE(socket.failed);
 
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool held = false;
-  bool released = false;
-  bool onMainLoop = false;
-  service_->sync().onMerged([&] {
-    std::unique_lock lock(mutex);
-    // Held here, a merge on the loop that serves the requests would hold up everything.
-    onMainLoop = g_main_context_is_owner(g_main_context_default());
-    if (onMainLoop) return;
-    held = true;
-    wake.wait(lock, [&] { return released; });
-  });
-  const auto release = [&] {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    wake.notify_all();
-  };
-  // Let go on every way out, before the server (and its pool) goes.
-  const std::unique_ptr<void, std::function<void(void*)>> releaser(&released, [&](void*) { release(); });
-
-  const int port = std::stoi(server_->baseUrl().substr(server_->baseUrl().rfind(':') + 1));
-  const int upload = rawClient(port, post("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
+  HeldUploads held(service_->sync());
+  const int port = portOf(*server_);
+  const int upload = rawClient(port, annPost("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
   ASSERT_GE(upload, 0);
-  ASSERT_TRUE(test::pumpUntil([&] {
-    std::lock_guard lock(mutex);
-    return held || onMainLoop;
-  }));
-  ASSERT_FALSE(onMainLoop) << "the upload was merged on the main loop";
+  ASSERT_TRUE(held.waitHeld()) << "the upload was merged on the main loop";
+  EXPECT_EQ(held.nice(), ::getpriority(PRIO_PROCESS, 0)) << "the upload is stored below the main loop's priority";
   for (const std::string& asked : {std::string("GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
-                                   post("api/sync/v2/index/note", R"({"note_timestamp":0})")}) {
+                                   annPost("api/sync/v2/index/note", R"({"note_timestamp":0})")}) {
     const int fd = rawClient(port, asked);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(answerStatus(fd), 200) << asked;
     ::close(fd);
   }
 
-  release();
+  held.release();
   EXPECT_EQ(answerStatus(upload), 200);
   ::close(upload);
   const Json current = service_->sync().current("ann", RecordKind::note, "note-big");
@@ -256,6 +288,36 @@ int answerStatus(int fd) {
 }
 
 int portOf(const ServiceServer& server) { return std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)); }
+
+// An upload the pool took on is answered however long it takes, past the deadline that
+// would have ended a client slow to read: else it is stored unanswered and its device
+// takes its own upload back later as another device's edit. Every deadline is short here;
+// an idle connection opened once the upload is held is ended, so the upload's deadline
+// has passed too before it is let go.
+TEST_F(ServiceServerLimits, AnUploadHeldPastItsDeadlineIsAnswered) {
+  ServerLimits limits;
+  limits.headersTimeout = limits.answerTimeout = std::chrono::milliseconds(200);
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const Json made = call("POST", "api/note/upload", noteUpload("seed", 0), "sid=ann");
+  const std::int64_t from = made["vdata"]["list"][0]["last_time"];
+  ASSERT_EQ(call("POST", "api/note/upload", noteUpload("seed%0D%0Afirst", from), "sid=ann")["result"], 1);
+
+  HeldUploads held(service_->sync());
+  const int upload = rawClient(portOf(server), annPost("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
+  ASSERT_GE(upload, 0);
+  ASSERT_TRUE(held.waitHeld());
+  const int idle = rawClient(portOf(server), "");
+  ASSERT_GE(idle, 0);
+  EXPECT_TRUE(endedByServer(idle));
+  ::close(idle);
+
+  held.release();
+  EXPECT_EQ(answerStatus(upload), 200) << "a stored upload was not answered";
+  ::close(upload);
+  EXPECT_EQ(service_->sync().current("ann", RecordKind::note, "note-big")["content"], "seed%0D%0Asecond%0D%0Afirst");
+}
 
 TEST_F(ServiceServerLimits, LetsGoOfIdleAndSlowClients) {
   ServerLimits limits;

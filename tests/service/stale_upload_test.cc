@@ -3,6 +3,7 @@
 // index, on the device whose upload came second; an upload from the current version is
 // stored as it came.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/utils/markdown/mark_down.h"
 #include "app/utils/wire_text/wire_text.h"
 #include "service_fixture.h"
+#include "support/temp_home.h"
 
 namespace moravin::service {
 namespace {
@@ -269,6 +271,46 @@ TEST_F(StaleUploadTest, AnEventsTimingMergesAsOneMember) {
     EXPECT_EQ(now["e_start"], c.expected.start);
     EXPECT_EQ(now.contains("e_end") ? std::optional<std::string>(now["e_end"]) : std::nullopt, c.expected.end);
   }
+}
+
+// The version an upload was made from is found by its stored time. A database written
+// before versions kept their time gains it from each body when opened: an upload made
+// from one of its versions still has its base, and a body that is not JSON, or holds no
+// whole-number time, is only never a base.
+TEST(StaleUploadBase, AnOlderDatabasesVersionsAreFoundByTheirTime) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  std::string error;
+  std::int64_t base = 0;
+  {
+    auto store = ServiceStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    SyncProtocol sync(*store);
+    const auto first = sync.put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "milk%0D%0Abread"}});
+    ASSERT_TRUE(first && sync.put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "milk%0D%0Atea"}}));
+    base = *first;
+  }
+  {
+    // Back to the older layout, with versions no time could be read from.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string older = "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;"
+                              "INSERT INTO versions(mid, kind, key, body) VALUES"
+                              "  ('ann', 2, 'note-1', 'not json'), ('ann', 2, 'note-1', '{\"last_time\":\"" +
+                              std::to_string(base) + "\"}');";
+    EXPECT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  const auto found = store->versionAt("ann", RecordKind::note, "note-1", base);
+  ASSERT_TRUE(found);
+  EXPECT_EQ((*found)["content"], "milk%0D%0Abread");
+  // Stored from now on with its time.
+  SyncProtocol sync(*store);
+  const auto later = sync.put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "jam"}});
+  ASSERT_TRUE(later);
+  EXPECT_EQ((*store->versionAt("ann", RecordKind::note, "note-1", *later))["content"], "jam");
 }
 
 }  // namespace

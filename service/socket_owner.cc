@@ -209,6 +209,27 @@ std::optional<uid_t> peerOwner(int acceptedFd, OwnerLookup how) {
   return ownerOf(Wanted{*theirs, *ours, false}, how);
 }
 
+std::optional<uid_t> serverOwner(int connectedFd, OwnerLookup how) {
+  sockaddr_storage local{};
+  sockaddr_storage peer{};
+  socklen_t localSize = sizeof local;
+  socklen_t peerSize = sizeof peer;
+  if (::getsockname(connectedFd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+      ::getpeername(connectedFd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+    return std::nullopt;
+  }
+  const auto ours = endOf(local);
+  const auto theirs = endOf(peer);
+  if (!ours || !theirs) return std::nullopt;
+  // The server's socket of this connection: its own end is our peer, and its peer our end.
+  if (const auto owner = ownerOf(Wanted{*theirs, *ours, false}, how)) return owner;
+  // Not accepted yet (held by no process so far): it waits at the listener on that end.
+  Wanted listener;
+  listener.local = *theirs;
+  listener.listener = true;
+  return ownerOf(listener, how);
+}
+
 std::optional<uid_t> listenerOwner(std::uint16_t port, OwnerLookup how) {
   Wanted wanted;
   std::copy(kMappedPrefix.begin(), kMappedPrefix.end(), wanted.local.address.begin());

@@ -1,7 +1,8 @@
 // Which user of this machine holds a TCP socket on it, as the kernel says: the service
 // asks it of each client it accepts (it answers only the user who started it), and
 // scripts/run-local, through `moravin-service --port-owner`, of the program listening on
-// the port it is about to trust. The kernel's socket diagnostics (netlink) answer one
+// the port it is about to trust, and the program of the service it is about to send
+// account secrets to. The kernel's socket diagnostics (netlink) answer one
 // socket at a time; the tables in /proc/net, read whole, are the way when a kernel lacks
 // them. A socket no process holds any more (closed, waiting out its end) has no owner
 // here: the kernel reports such sockets as root's. Any thread.
@@ -26,5 +27,10 @@ enum class OwnerLookup {
 // The owner of the socket a connection to 127.0.0.1:`port` reaches (listening there, or on
 // every address); nothing when none listens or it cannot be told.
 [[nodiscard]] std::optional<uid_t> listenerOwner(std::uint16_t port, OwnerLookup how = OwnerLookup::either);
+// The owner of the server end of `connectedFd`, a connection this process made to a
+// socket on this machine: the socket that accepted it or, while it still waits to be
+// accepted, the listener it waits at (whose owner takes it); nothing when it cannot be
+// told.
+[[nodiscard]] std::optional<uid_t> serverOwner(int connectedFd, OwnerLookup how = OwnerLookup::either);
 
 }  // namespace moravin::service

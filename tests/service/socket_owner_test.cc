@@ -1,7 +1,8 @@
 // Who holds a socket, as the kernel says, asked either way: this user's sockets are this
 // user's, another user's (a child under another uid, where the test may take one) are
 // theirs, and a socket that no process holds any more has no owner (the kernel would
-// call it root's).
+// call it root's). Asked from the client's end, the listener answers for a connection it
+// has not handed out yet.
 #include "service/socket_owner.h"
 
 #include <arpa/inet.h>
@@ -176,6 +177,44 @@ TEST(SocketOwner, TellsWhoListensOnALoopbackPort) {
         std::uint16_t port = 0;
         ASSERT_EQ(::recv(report.fd, &port, sizeof port, MSG_WAITALL), static_cast<ssize_t>(sizeof port));
         EXPECT_EQ(listenerOwner(port, how), test::kOtherUid);
+      }
+      EXPECT_EQ(test::waitForOtherUser(child), 0);
+    }
+  }
+}
+
+// The far end of a connection this process made, as a client checks whom it is about to
+// talk to: the listener's owner while the connection waits to be accepted, then the owner
+// of the socket that took it.
+TEST(SocketOwner, TellsWhoServesAConnectionThisProcessMade) {
+  for (const OwnerLookup how : kLookups) {
+    SCOPED_TRACE(nameOf(how));
+    Fd listener(listenOn(false));
+    ASSERT_GE(listener.fd, 0);
+    Fd client(connectTo(portOf(listener.fd), false));
+    ASSERT_GE(client.fd, 0);
+    EXPECT_EQ(serverOwner(client.fd, how), ::geteuid()) << "waiting to be accepted";
+    Fd accepted(acceptOne(listener.fd));
+    EXPECT_EQ(serverOwner(client.fd, how), ::geteuid()) << "accepted";
+    if (test::canBeOtherUser()) {
+      SCOPED_TRACE("another user's listener, which takes nothing");
+      Fd reports(listenOn(false));
+      const std::uint16_t reportPort = portOf(reports.fd);
+      const pid_t child = test::startAsOtherUser([reportPort] {
+        const int own = listenOn(false);
+        const int report = own < 0 ? -1 : connectTo(reportPort, false);
+        if (report < 0) return 1;
+        const std::uint16_t port = portOf(own);
+        if (::send(report, &port, sizeof port, 0) != sizeof port) return 1;
+        return holdUntilClosed(report);
+      });
+      {
+        Fd report(acceptOne(reports.fd));
+        std::uint16_t port = 0;
+        ASSERT_EQ(::recv(report.fd, &port, sizeof port, MSG_WAITALL), static_cast<ssize_t>(sizeof port));
+        Fd toStranger(connectTo(port, false));
+        ASSERT_GE(toStranger.fd, 0);
+        EXPECT_EQ(serverOwner(toStranger.fd, how), test::kOtherUid);
       }
       EXPECT_EQ(test::waitForOtherUser(child), 0);
     }

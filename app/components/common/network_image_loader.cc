@@ -11,6 +11,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "net/loopback_guard.h"
 #include "net/service_hosts.h"
 #include "net/tls_trust.h"
 #include "utils/logger.h"
@@ -246,6 +247,7 @@ NetworkImageLoader::NetworkImageLoader(std::filesystem::path cacheDir, Limits li
     : cacheDir_(std::move(cacheDir)), limits_(limits), session_(std::make_unique<Session>()) {
   session_->soup = soup_session_new_with_options("timeout", 30, nullptr);
   TlsTrust::apply(G_OBJECT(session_->soup));
+  LoopbackGuard::guard(session_->soup);  // a picture of the service's is fetched with the account cookie
 }
 
 NetworkImageLoader::~NetworkImageLoader() {

@@ -9,6 +9,7 @@
 
 #include "framework/worker.h"
 #include "net/account_hooks.h"
+#include "net/loopback_guard.h"
 #include "net/tls_trust.h"
 #include "net/http/api_exception.h"
 #include "net/http/failure_mapper.h"
@@ -123,6 +124,7 @@ struct BaseClient::Call {
   void failParse(const std::string& why);
   void failWith(const ApiException& failure);
   void failWith(const GError* error);
+  void failRefused();
   void finish(BaseEntity entity);
   void finishLater(BaseEntity entity);
 
@@ -144,6 +146,7 @@ void BaseClient::init(Config config) {
   s.session = soup_session_new_with_options("timeout", s.config.timeoutSeconds, "idle-timeout",
                                             kIdleTimeoutSeconds, nullptr);
   TlsTrust::apply(G_OBJECT(s.session));
+  LoopbackGuard::guard(s.session);
 }
 
 void BaseClient::shutdown() {
@@ -264,7 +267,7 @@ void BaseClient::Call::onSent(GObject* source, GAsyncResult* result, gpointer da
   GError* error = nullptr;
   call->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
   if (call->stream == nullptr) {
-    call->failWith(error);
+    LoopbackGuard::refused(call->message) ? call->failRefused() : call->failWith(error);
     g_error_free(error);
     return;
   }
@@ -383,6 +386,14 @@ void BaseClient::Call::failWith(const GError* error) {
       break;
   }
   failWith(failure);
+}
+
+// The address named a listener on this machine that is not the user's own: the stack's
+// failure (a broken pipe on the connection shut before use) is not what the user reads.
+void BaseClient::Call::failRefused() {
+  const BaseEntity entity = BaseEntity::failure(0, LanguageService::tr("serviceNotOwn"));
+  LogInterceptor::onError(request, entity.errordesc);
+  finish(entity);
 }
 
 void BaseClient::Call::finishLater(BaseEntity entity) {

@@ -4,7 +4,9 @@
 // envelope: onSuccess with the payload for result 1, onError with result, errorid and
 // errordesc for anything else, transport failures included; errorid -1002 then also
 // signs out the user the request was sent for (nobody when it was sent signed out). Replies longer than 10240 characters are decoded on a worker
-// thread. Static; UI thread.
+// thread. Plain http goes only to a listener on this machine the kernel says is the
+// user's own (LoopbackGuard): any other ends in the "serviceNotOwn" text, nothing sent.
+// Static; UI thread.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "net/loopback_guard.h"
 #include "net/tls_trust.h"
 #include "utils/logger.h"
 
@@ -13,7 +14,11 @@ constexpr const char* kTopic = "ws";
 // One session for every socket, made at first use and kept to the end of the process.
 // No I/O time-out: an open socket may stay silent for hours; connecting has its own.
 SoupSession* session() {
-  static SoupSession* s = soup_session_new();
+  static SoupSession* s = [] {
+    SoupSession* made = soup_session_new();
+    LoopbackGuard::guard(made);
+    return made;
+  }();
   return s;
 }
 
@@ -111,7 +116,9 @@ std::shared_ptr<WsClient> WsClient::connect(const std::string& url, const Header
           impl.connectFailed = true;
           const unsigned status = impl.timedOut ? 0 : static_cast<unsigned>(soup_message_get_status(impl.message));
           const std::string why = impl.timedOut ? "the connection timed out"
-                                                : (error != nullptr ? error->message : "the connection failed");
+                                  : LoopbackGuard::refused(impl.message)
+                                      ? "refused: the listener at this address is not this user's own"
+                                      : (error != nullptr ? error->message : "the connection failed");
           if (error != nullptr) g_error_free(error);
           if (impl.closing) {
             self->finishClose();

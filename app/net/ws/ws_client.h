@@ -1,7 +1,8 @@
 // One WebSocket client connection over libsoup on the UI main loop: connects with the
 // given headers and a connect time-out, delivers text frames, the end of the stream and
 // errors to its handlers, sends text frames and closes. Certificates are verified as for
-// every other connection; no pings are sent. Knows no service: the caller decides what
+// every other connection, and ws:// reaches only the user's own listener (LoopbackGuard);
+// no pings are sent. Knows no service: the caller decides what
 // the frames mean. After detach() (or once the owner dropped it) no handler runs again.
 // UI thread only.
 #pragma once

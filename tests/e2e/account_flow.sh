@@ -85,8 +85,7 @@ run() {  # language theme tag nickname
   layer_drawn "$m" || { die "$tag: the nickname card was never drawn"; return; }
   click_place "account field 0"
   key ctrl+a
-  xdotool type --delay 15 "  $nickname  "
-  sleep 0.3   # for the screenshot only: typed text is not logged
+  type_text "  $nickname  "
   import -window root "$shots/${tag}_nickname_card.png"
   m=$(mark)
   before=$(count api/users/account/change/nickname)
@@ -98,9 +97,12 @@ run() {  # language theme tag nickname
   import -window root "$shots/${tag}_nickname_changed.png"
 
   before=$(count api/user/online)
+  m=$(mark)
   click_place "setting row 4"
   await_one_more api/user/online "$before" || die "$tag: the devices list was not asked for"
-  sleep 0.8   # for the screenshot only: the list's fill is not logged
+  layer_drawn "$m" || { die "$tag: the devices list was never drawn"; return; }
+  # Filled: the close button then clicked is the list's, not the nickname card's.
+  await 'online device 0 .* at ' "$m" || { die "$tag: the devices list listed nothing"; return; }
   import -window root "$shots/${tag}_devices.png"
   m=$(mark)
   click_place "account dialog close"   # a click outside keeps the card open (Escape closes it too)
@@ -110,7 +112,7 @@ run() {  # language theme tag nickname
   m=$(mark)
   click_place "setting row 9"
   await 'alert actions at' "$m" || { die "$tag: signing out asked nothing"; return; }
-  layer_drawn "$m"
+  layer_drawn "$m" || return
   import -window root "$shots/${tag}_logout_alert.png"
   read -r ax ay aw <<<"$(tail -n +"$((m + 1))" "$log" | grep -oE 'alert actions at [0-9-]+ [0-9-]+ [0-9]+$' |
     tail -1 | grep -oE '[0-9-]+ [0-9-]+ [0-9]+$')"

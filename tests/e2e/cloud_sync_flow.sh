@@ -17,6 +17,7 @@ fail=0
 die() { echo "FAIL: ${name:-}: $*"; fail=1; }
 export TZ=Asia/Shanghai
 
+click_pause=0   # the click's answer is awaited
 source "$(dirname "$0")/flow_lib.sh"   # start_app, await, click_place
 source "$(dirname "$0")/fake_cloud_env.sh"
 start_fake_cloud "$runner"

@@ -71,17 +71,19 @@ click 30 155
 await 'notes tab shows 0 cards' || stop
 m=$(mark)
 click $((w - 43)) $((h - 43))
-logged_since "$m" 'dialog [0-9]* opened: common' || stop
+dialog_drawn "$m" common || stop
 click "$cx" $((cy - 40))   # the body
 type_lines
 m=$(mark)
 click 80 $((cy + 200))   # outside the card
 logged_since "$m" 'note note_[0-9-]* stored, card colour default, 3 lines' || stop
+dialog_closed "$m" common || stop   # stored first, closed a loop turn later
+logged_since "$m" 'note card at ' || stop   # the grid laid out with the note's card
 eventually note_holds one two three || die "the typed note is not three lines: $(note_text)"
 read -r _ _ _ x y _ _ _ _ < <(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)
 m=$(mark)
 click "$x" "$y"
-logged_since "$m" 'dialog [0-9]* opened: common' || stop
+dialog_drawn "$m" common || stop
 click $((cx - 80)) $((cy - 98))   # the first line
 cut_last_to_front
 sleep 0.4

@@ -34,6 +34,9 @@ start
 cellMean() { import -window "$wid" -crop 150x60+415+290 -colorspace gray -format '%[fx:mean]' info:; }
 # How dark the open card's text area is.
 fieldMean() { import -window "$wid" -crop 300x100+440+320 -colorspace gray -format '%[fx:mean]' info:; }
+# How dark the spot of the open card's third line's box is: a typed line gets its box once
+# the lines are laid out and drawn.
+thirdBoxMean() { import -window "$wid" -crop 16x16+444+394 -colorspace gray -format '%[fx:mean]' info:; }
 # Whether `$1` (a mean read now by command $2) is below `$3` by more than `$4`; the value
 # read stays in `seen` for the failure message. Polled with `eventually`: a redraw after a
 # save or an opened card comes a frame or more later.
@@ -60,6 +63,7 @@ m=$(mark)
 click "$cellX" "$cellY"
 dialog_drawn "$m" position
 empty=$(fieldMean)
+emptyBox=$(thirdBoxMean)
 xdotool type --delay 40 "milk"
 xdotool key Return
 # Plain letters only: xdotool types other characters by remapping a spare key per
@@ -67,9 +71,10 @@ xdotool key Return
 xdotool type --delay 40 "bread"
 xdotool key Return
 xdotool type --delay 40 "eggs"
-# The field logs nothing when typed lines are laid out: the pause lets the box of "milk"
-# appear before it is clicked.
-sleep 0.4
+# The field logs nothing when typed lines are laid out: the last line's box on the screen
+# says they are, and the box of "milk" takes the click then.
+eventually darker thirdBoxMean "$emptyBox" 0.02 ||
+  die "the typed lines got no boxes (mean $emptyBox empty, $seen now)"
 shot day_edit_e2e_typed
 click "$boxX" "$boxY"   # the box of "milk"
 shot day_edit_e2e_ticked
@@ -117,8 +122,9 @@ click $(tool editor-history)
 await 'history version 1 at'
 shot day_edit_e2e_history
 read -r _ _ _ _ x y < <(grep -o 'history version 1 at [0-9]* [0-9]*' "$log" | tail -1)
+m=$(mark)
 click "$x" "$y"
-await 'alert actions at'
+dialog_drawn "$m" alert
 confirm
 await 'dialog [0-9]* closed: common' 2
 click 150 700
@@ -134,8 +140,9 @@ dialog_drawn "$m" position
 xdotool key Return
 xdotool type --delay 40 "tea"
 xdotool key ctrl+Return
+m=$(mark)
 "$wm_delete" "$wid"
-await 'alert actions at' 2
+dialog_drawn "$m" alert
 confirm
 eventually gone || die "the confirmed close did not end the program"
 stored | grep -qE "\[\+\]${line}tea" || die "the closed card's ticked line was not saved: $(stored)"

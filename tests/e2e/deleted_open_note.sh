@@ -30,6 +30,7 @@ m=$(mark)
 click 30 155   # the side bar's notes tab
 logged_since "$m" 'tab 1' || { die "the notes tab did not open"; stop; }
 await 'notes tab shows 1 cards$' || { die "the note never reached the program"; stop; }
+logged_since "$m" 'note card at ' || { die "the note's card was never laid out"; stop; }
 card() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
 read -r _ _ _ x y _ _ _ _ <<<"$(card)"
 m=$(mark)
@@ -39,8 +40,7 @@ dialog_drawn "$m" common || stop
 click "$cx" $((cy - 40))   # the body, below its one line: the caret at the end
 xdotool key End
 # Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
-xdotool type --delay 40 "butter"
-sleep 0.4
+type_text "butter" || stop   # handled before the deletion comes in
 
 # The other device deletes the note; the push brings the deletion in while the editor is open.
 m=$(mark)

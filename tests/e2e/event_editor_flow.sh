@@ -166,8 +166,11 @@ reminder() {
   clickOn 'event editor end date'
   logged_since "$m" 'dialog [0-9]+ shown: flyout$' || die "the end date's flyout never showed"
   shot "event_editor_e2e_end_flyout_$tag"
+  m=$(mark)
   click_place 'picker confirm'
   awaitToast notifyEndDateError
+  # The flyout goes a loop turn after its confirm: the next click would reach it before.
+  dialog_closed "$m" flyout
   shot "event_editor_e2e_end_repaired_$tag"
   m=$(mark)
   clickOn 'event editor advances'

@@ -71,6 +71,30 @@ dialog_drawn() {  # from tag
   return 1
 }
 
+# Waits until a dialog layer tagged `tag` closed after line `from`. A layer closed by a
+# click or key inside it goes on a later loop turn, and until then it takes the clicks
+# meant for what lies under it; once the program logged the close it is hidden.
+dialog_closed() {  # from tag
+  logged_since "$1" "dialog [0-9]+ closed: $2\$" && return 0
+  die "no $2 dialog closed"
+  return 1
+}
+
+# Types `text` (letters, digits and blanks: keys of the keyboard map) into the field with
+# the keyboard and waits until the program has handled every key: it logs one line a key
+# press, Shift included. What comes from elsewhere next (a push, a signal) then meets the
+# typed text, not keys still queued.
+type_text() {  # text
+  local from presses
+  from=$(mark)
+  presses=$((${#1} + $(tr -cd 'A-Z' <<<"$1" | wc -c)))
+  xdotool type --delay 40 "$1"
+  eventually keys_done_after "$from" "$presses" && return 0
+  die "the program never handled the typed '$1'"
+  return 1
+}
+keys_done_after() { [ "$(tail -n +"$(($1 + 1))" "$log" | grep -c 'window key done: ')" -ge "$2" ]; }
+
 # Waits for the program's "window drawn" line (at width and height "w h" when given) after
 # line `from` of the log: the content has then gone out to the display, so a screenshot
 # shows it.

@@ -69,7 +69,10 @@ if start "$home" en; then
   key Down
   await 'picker column settled on ' "$m" || die "Down did not move the title picker's months"
   shot home_e2e_title_picker_en_light
+  m=$(mark)
   expect_page 1 "Apr 2024" "a month picked in the title" click_place "picker confirm"
+  # The picker goes a loop turn after its confirm: a click before then would reach it.
+  await 'dialog [0-9]+ closed: flyout$' "$m" || die "the title's picker stayed open"
 
   # The menu: two down to "List View", Enter.
   m=$(mark)

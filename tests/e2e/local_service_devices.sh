@@ -141,7 +141,9 @@ new_note() {  # title body: a note made through the current device's note editor
   xdotool type --delay 40 "$1"
   xdotool mousemove --window "$wid" "$cx" $((cy - 40)) click 1   # the body
   xdotool type --delay 40 "$2"
+  m=$(mark)
   xdotool mousemove --window "$wid" 80 $((cy + 200)) click 1   # outside
   logged_since "$m" 'note note_[0-9-]+ stored' || die "the note was not stored"
+  dialog_closed "$m" common   # stored first, closed a loop turn later
   note=$(grep -oE 'note note_[0-9-]+ stored' "$log" | tail -n1 | cut -d' ' -f2)
 }

@@ -111,6 +111,7 @@ settled "$m" /accountset
 m=$(mark)
 click_place "setting row 9"
 logged_since "$m" 'alert actions at' || die "signing out asked nothing"
+dialog_drawn "$m" alert
 m=$(mark)
 confirm
 settled "$m" /login

@@ -91,6 +91,7 @@ shot signed_out_keyring_notice
 notice=$(grep -E 'dialog [0-9]+ opened: |keyring notice shown' "$log" | grep -B1 'keyring notice shown' | head -n1 |
   sed -nE 's/.*dialog ([0-9]+) opened: .*/\1/p')
 [ -n "$notice" ] || die "no dialog holds the keyring notice"
+logged_since 0 "dialog $notice (drawn|closed): " || die "the keyring notice was never drawn"
 grep -qE "dialog $notice closed" "$log" || xdotool key --window "$wid" Return
 logged_since 0 "dialog $notice closed" || die "the keyring notice did not close"
 kill "$pid"

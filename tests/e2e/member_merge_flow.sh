@@ -72,6 +72,7 @@ log=$b_log logged_since 0 'notes tab shows 1 cards' || die "the note never reach
 open_note() {  # device: the note's card clicked
   local x y m
   use "$1"
+  logged_since 0 'note card at ' || die "no note card on $1"   # laid out: it takes the click
   read -r _ _ _ x y _ _ _ _ <<<"$(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)"
   [ -n "$y" ] || die "no note card on $1"
   m=$(mark)
@@ -79,11 +80,12 @@ open_note() {  # device: the note's card clicked
   logged_since "$m" "note $note loaded" || die "the note did not open on $1"
   dialog_drawn "$m" common
 }
-close_note() {  # a click outside the card: the note is stored
+close_note() {  # a click outside the card: the note is stored, the card closed
   local m
   m=$(mark)
   xdotool mousemove --window "$wid" 80 $((cy + 200)) click 1
   logged_since "$m" "note $note stored" || die "the note was not stored"
+  dialog_closed "$m" common
 }
 add_line() {  # device word: a new last line of the note
   open_note "$1"
@@ -102,7 +104,9 @@ rename() {  # device title palette-x: the title replaced, a colour of the palett
   xdotool mousemove --window "$wid" $((cx - 99)) "$bar" click 1   # card colours
   dialog_drawn "$m" common
   xdotool mousemove --window "$wid" "$3" "$cy" click 1   # a colour of the palette
+  m=$(mark)
   xdotool mousemove --window "$wid" "$3" $((cy - 250)) click 1   # outside the palette: it closes
+  dialog_closed "$m" common   # else the click meant for outside the card reaches the closing palette
   close_note
 }
 offline() {  # n: the service stopped (the n-th time)

@@ -23,21 +23,29 @@ eventually has_day 'Buy milk' || { click_place 'cloud sync button'; eventually h
   { die "the day never reached the program"; stop; }
 eventually sync_ended || { die "the first sync never ended"; stop; }
 
+# How dark the open card's second line is (0 black .. 1 white); the value read stays in
+# `seen`. The card logs nothing when it takes in a change: its lines on the screen show it.
+secondLineMean() { import -window "$wid" -crop 200x24+440+360 -colorspace gray -format '%[fx:mean]' info:; }
+second_line() {  # darker|lighter than: polled until the card shows the change
+  seen=$(secondLineMean)
+  awk -v how="$1" -v b="$2" -v a="$seen" 'BEGIN { exit !(how == "darker" ? a < b - 0.02 : a > b + 0.02) }'
+}
+
 # Tuesday the 10th in the 1280 x 800 window: the third column of March's second week. The
 # card opens with the caret at the end of its text.
 m=$(mark)
 click 495 330
 dialog_drawn "$m" position || stop
+oneLine=$(secondLineMean)
 # Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
-xdotool type --delay 40 "twolitres"
-sleep 0.4
+type_text "twolitres" || stop   # handled before the other device's edit comes in
 
 other_device day 2026-03-10 "${line}Buy oat milk" sync || { die "the other device's edit did not go up"; stop; }
 [ "$(ctl POST control/ws/send '{"sync":"1999999997"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
 eventually has_day 'oat milk' || { die "the other device's edit was not downloaded"; stop; }
-sleep 0.4
-xdotool type --delay 40 "more"
-sleep 0.4
+# The edit stays a line of its own: what is typed next goes to the card that shows it.
+eventually second_line darker "$oneLine" || { die "the open card never showed the other device's line"; stop; }
+type_text "more" || stop
 shot merge_open_card_merged
 
 m=$(mark)
@@ -80,10 +88,12 @@ edited="${bread}[tsp:$behind]Buy bread and flakes"
 m=$(mark)
 click 495 330
 dialog_drawn "$m" position || stop
+twoLines=$(secondLineMean)
 other_behind day 2026-03-10 "$edited" sync || { die "the other device's second edit did not go up"; stop; }
 [ "$(ctl POST control/ws/send '{"sync":"1999999999"}')" = '{"sent":1}' ] || { die "no open socket to push to"; stop; }
 eventually has_day 'bread and flakes' || { die "the other device's second edit was not downloaded"; stop; }
-sleep 0.4
+# The deleted line leaves the open card before it closes.
+eventually second_line lighter "$twoLines" || { die "the open card still shows the deleted line"; stop; }
 shot merge_open_card_looked
 m=$(mark)
 click 150 700

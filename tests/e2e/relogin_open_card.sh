@@ -15,8 +15,7 @@ m=$(mark)
 click 495 330
 dialog_drawn "$m" position || stop
 # Plain letters only (xdotool remaps a spare key for others, which a busy machine drops).
-xdotool type --delay 40 "$typed"
-sleep 0.4   # the field logs nothing as it lays out what was typed
+type_text "$typed" || stop   # handled before the push signs the program out
 shot relogin_card_typed
 
 m=$(mark)

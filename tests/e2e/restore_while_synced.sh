@@ -68,6 +68,7 @@ m=$(mark)
 read -r _ _ _ _ x y < <(grep -o 'history version 2 at [0-9]* [0-9]*' "$log" | tail -1)
 click "$x" "$y"
 logged_since "$m" 'alert actions at' || { die "the restore asked nothing"; stop; }
+dialog_drawn "$m" alert || stop
 confirm
 logged_since "$m" 'dialog [0-9]* closed: common' || { die "the history did not close after the restore"; stop; }
 logged_since "$m" 'cloud sync button: syncing' || { click_place 'cloud sync button'; logged_since "$m" 'cloud sync button: syncing'; } ||

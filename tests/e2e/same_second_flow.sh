@@ -191,6 +191,7 @@ log=$b_log logged_since 0 'notes tab shows 1 cards' || die "the note's card neve
 open_card() {  # device: the note's card clicked, the caret put in its body
   local x y m
   use "$1"
+  logged_since 0 'note card at ' || die "no note card on $1"   # laid out: it takes the click
   read -r _ _ _ x y _ _ _ _ <<<"$(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)"
   [ -n "$y" ] || die "no note card on $1"
   m=$(mark)

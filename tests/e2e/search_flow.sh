@@ -15,9 +15,10 @@ fail=0
 die() { echo "FAIL: ${name:-}: $*"; fail=1; }
 export TZ=Asia/Shanghai
 
-click_pause=0.3
+# Every click waits for the program's answer (a drawn or closed layer, a search logged)
+# and every screenshot a check reads is taken again until it shows what is checked.
+click_pause=0 shot_pause=0
 source "$(dirname "$0")/flow_lib.sh"   # start_app, await, shot, click, click_place
-count() { grep -cE "$1" "$log"; }
 # Window point inside result card n as the list last logged it ("search cards at x y w: i:top ...").
 card_at() {
   local line x y w top
@@ -43,6 +44,10 @@ type_query() {
 }
 # Pure yellow pixels in a screenshot: only the marks use that colour.
 yellow() { convert "$shots/$1.png" -fill black +opaque '#FFFF00' -fill white -opaque '#FFFF00' -format '%[fx:int(mean*w*h)]' info:; }
+# Whether a screenshot taken now shows marks (more than 50 yellow pixels) / none: the cards
+# are painted a frame after the search logged them.
+marked() { shot "$1"; [ "$(yellow "$1")" -gt 50 ]; }
+unmarked() { shot "$1"; [ "$(yellow "$1")" -eq 0 ]; }
 
 run() {  # name language theme query expected-counts [walk]
   name=$1
@@ -56,10 +61,14 @@ run() {  # name language theme query expected-counts [walk]
   await 'home menu at'
   settled 0 / || return
 
+  local m
+  m=$(mark)
   click_place 'home menu'
-  await 'home menu item 0 at'
+  dialog_drawn "$m" menu || return
   [ -n "$walk" ] && shot "${name}_menu"
+  m=$(mark)
   click_place 'home menu item 0'   # Search
+  dialog_drawn "$m" common || return
   await 'search close at'
   shot "${name}_open"
   grep -q 'search cards at' "$log" && die "cards before any query"
@@ -68,34 +77,35 @@ run() {  # name language theme query expected-counts [walk]
   type_query "$query"
   await "search: $expected\$"
   await 'search cards at'
-  shot "${name}_results"
-  [ "$(yellow "${name}_results")" -gt 50 ] || die "no marked word on the cards"
+  eventually marked "${name}_results" || die "no marked word on the cards"
 
   if [ -n "$walk" ]; then
-    local events opened pos
+    local events pos
     events=${expected%% *}
     # The first day card follows the event cards: the latest day holding the word.
-    opened=$(count 'dialog [0-9]+ opened')
     if pos=$(card_at "$events"); then
+      m=$(mark)
       click $pos
-      await 'day editor card for 2024-03-12'
-      await 'dialog [0-9]+ opened' $((opened + 1))
+      logged_since "$m" 'day editor card for 2024-03-12' || die "the day card opened no editor of its day"
+      dialog_drawn "$m" common
       shot "${name}_day_editor"
-      local closed
-      closed=$(count 'dialog [0-9]+ closed')
+      m=$(mark)
       click 20 20   # outside the editor's card: it saves and closes
-      await 'dialog [0-9]+ closed' $((closed + 1))
+      dialog_closed "$m" common
     else
       die "no day card in view"
     fi
     # The first event card is the reminder.
     if pos=$(card_at 0); then
+      m=$(mark)
       click $pos
-      await 'event editor of kind 2 for event-20240301-090000-000-0 on 2024-03-20'
+      logged_since "$m" 'event editor of kind 2 for event-20240301-090000-000-0 on 2024-03-20' ||
+        die "the event card opened no reminder editor"
+      dialog_drawn "$m" common
       shot "${name}_event_editor"
-      closed=$(count 'dialog [0-9]+ closed')
+      m=$(mark)
       xdotool key Escape   # as the editor's close cross: closed, nothing saved
-      await 'dialog [0-9]+ closed' $((closed + 1))
+      dialog_closed "$m" common
     else
       die "no event card in view"
     fi
@@ -106,13 +116,12 @@ run() {  # name language theme query expected-counts [walk]
     xdotool key ctrl+a
     xdotool type --delay 60 "zebra"
     await 'search: 0 events, 0 days$'
-    shot "${name}_no_results"
-    [ "$(yellow "${name}_no_results")" -eq 0 ] || die "marks with no results"
+    eventually unmarked "${name}_no_results" || die "marks with no results"
   fi
 
-  closed=$(count 'dialog [0-9]+ closed')
+  m=$(mark)
   click_place 'search close'
-  await 'dialog [0-9]+ closed' $((closed + 1))
+  dialog_closed "$m" common
   [ -n "$walk" ] && shot "${name}_closed"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null

@@ -144,6 +144,7 @@ if start "$home" first; then
   m=$(mark)
   click $((width - 23)) 15
   await 'alert actions at' "$m" || die "close did not ask"
+  await 'dialog [0-9]+ drawn: alert$' "$m"
   confirm
   eventually gone
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null

@@ -10,7 +10,9 @@ fixture=$3
 wm_delete=$4
 fail=0
 die() { echo "FAIL: $*"; fail=1; }
-click_pause=0.6
+# Every click waits for the program's answer (a tab, a drawn or closed alert) instead of a
+# fixed pause.
+click_pause=0
 source "$(dirname "$0")/flow_lib.sh"   # start_app, click, confirm
 
 start() {  # home -> sets pid, wid, log
@@ -30,24 +32,29 @@ cp "$fixture" "$home/Documents/Moravin/item_table.box"
 if start "$home"; then
   grep -q 'route /$' "$log" || die "with a local record the main window did not open"
   shot shell_main
+  m=$(mark)
   click 30 155   # tab 1: notes
-  grep -q 'tab 1' "$log" || die "the notes tab did not open"
+  logged_since "$m" 'tab 1$' || die "the notes tab did not open"
   shot shell_tab_notes
+  m=$(mark)
   click 30 105   # back to tab 0
-  grep -q 'tab 0' "$log" || die "the home tab did not open"
+  logged_since "$m" 'tab 0$' || die "the home tab did not open"
   width=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1]}')
+  m=$(mark)
   click $((width - 23)) 15   # the caption's close button
-  grep -q 'dialog [0-9]* opened: alert' "$log" || die "close did not ask for confirmation"
+  dialog_drawn "$m" alert   # close asks for confirmation
   shot shell_confirm_close
   # Cancel and Confirm share the alert's action row at the window's centre.
-  height=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[2]}')
   row=$(grep -o 'alert actions at [0-9]* [0-9]* [0-9]*' "$log" | tail -1)
   read -r _ _ _ ax ay aw <<<"$row"
+  m=$(mark)
   click $((ax + aw / 4)) "$ay"   # Cancel
+  dialog_closed "$m" alert   # Cancel closes it
   running || die "Cancel ended the program"
-  grep -q 'dialog [0-9]* closed: alert' "$log" || die "Cancel did not close the alert"
   shot shell_after_cancel
+  m=$(mark)
   click $((width - 23)) 15
+  dialog_drawn "$m" alert
   confirm
   eventually stopped
   if running; then die "Confirm did not end the program"; kill "$pid"; else wait "$pid"; say "ok: Confirm ended with status $?"; fi

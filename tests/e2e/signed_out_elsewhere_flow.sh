@@ -39,7 +39,7 @@ signed_out() {  # from line what
 
 # 1. The phone changes the password while a line is typed into Tuesday's open card.
 open_day 2 2
-xdotool type --delay 40 "keptone"
+type_text "keptone"   # handled before the sign-out comes
 new_password="$password-new"
 m=$(mark) asked=$SECONDS
 [[ $(api_cookie=$phone api POST api/users/account/change/password \
@@ -57,7 +57,7 @@ settled "$m" / || die "the program did not sign in again"
 keyring_answered "$m"
 served 'notification socket opened' 2
 open_day 4 2
-xdotool type --delay 40 "kepttwo"
+type_text "kepttwo"
 desk=$(api_cookie=$phone api GET api/user/online | python3 -I -c 'import json, sys
 print(next(d["uuid"] for d in json.load(sys.stdin)["vdata"] if d["pcname"] != "Ann'"'"'s phone"))') ||
   die "the program is not among the online devices"

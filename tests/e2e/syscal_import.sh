@@ -74,6 +74,8 @@ CONF
     asked 2 && [ "$(asks)" -eq 2 ] || die "$3: confirming asked for no import"
     imported 2
     grep -q 'events from [0-9]* calendars' "$log" || die "$3: the desktop's calendar store was not read"
+    # The alert goes on a loop turn of its own: the click back would reach it before.
+    logged_times 'dialog [0-9]+ closed: alert$' 2 || die "$3: Import did not close the alert"
     click 26 28      # back to the home grid
     logged 'navigator root: / settled$'   # for the screenshot: the grid has come to rest
     import -window root "$shots/syscal_${3}_grid.png"

@@ -16,11 +16,14 @@ resize 1024 768
 # The side bar's left edge (x 2-7: the avatar and the tab pictures stand further in) is
 # light from the top to the bottom in the light theme; the neighbouring page's weekday
 # names, drawn across it, are grey.
-sidebar_plain() {
+# The window read now, into screenshot `name`; its darkest edge pixel stays in `darkest`.
+edge_plain() {  # name
   import -window "$wid" "$shots/$1.png"
-  local darkest
   darkest=$(convert "$shots/$1.png" -crop 6x700+2+40 +repage -colorspace gray -format '%[fx:int(255*minima)]' info:)
-  [ "$darkest" -ge 200 ] || die "$1: the pager drew over the side bar (a pixel of grey $darkest at its edge)"
+  [ "$darkest" -ge 200 ]
+}
+sidebar_plain() {  # name
+  edge_plain "$1" || die "$1: the pager drew over the side bar (a pixel of grey $darkest at its edge)"
 }
 
 sidebar_plain window_fit_1024
@@ -31,8 +34,10 @@ m=$(mark)
 xdotool key --window "$wid" Home
 logged_since "$m" "home grid offset 0" || die "Home did not come back to today"
 logged_since "$m" "home title " || die "the title did not follow the slide back"
-sleep 0.5  # the last frame of the slide on the screen
-sidebar_plain window_fit_1024_home
+# The pager logs its offset as the slide ends; the frame at rest is painted after that, so
+# the edge is read until it shows it (a pager that draws over the side bar at rest never does).
+eventually edge_plain window_fit_1024_home ||
+  die "window_fit_1024_home: the pager drew over the side bar (a pixel of grey $darkest at its edge)"
 size=$(xdotool getwindowgeometry "$wid" | grep -oE '[0-9]+x[0-9]+$')
 [ "$size" = 1024x768 ] || die "the window changed its own size to $size after the page turns"
 # The home menu's view switch (its third entry, by keys) to the list and back keeps it too.

@@ -25,6 +25,7 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/secret_store.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -41,7 +42,7 @@ struct Fixture {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/avatar-bench", 1);
     std::string error;
     if (!SharedPref::initAt(home / "Documents", error)) std::abort();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     auth = &Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
     Account account;

@@ -11,6 +11,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 
@@ -29,7 +30,7 @@ BenchServices BenchServices::put(const CalendarAccount& account, const CalendarD
 }
 
 void BenchServices::openStores(const std::filesystem::path& documents) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   ::setenv("TZ", "Asia/Shanghai", 1);
   ::tzset();
   std::string error;

@@ -27,6 +27,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
 #include "bench/common/bench_display.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -92,7 +93,7 @@ void BM_SaveChangedRule(benchmark::State& state) {
 
 // The stored reminder's editor made, laid out and drawn off screen until its first frame.
 void BM_OpenReminderEditor(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   Data& data = Data::get();
   ThemeCssBridge css(ThemeService::getInstance());
   Gtk::OffscreenWindow window;

@@ -13,6 +13,7 @@
 #include "modules/home/views/zidevivira/zi_devivira_grid.h"
 #include "res/theme/zq_images.h"
 #include "bench/common/bench_display.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -64,7 +65,7 @@ std::unique_ptr<ZIDeviviraGrid> buildPage(const GridSettings& settings, bool dis
 }
 
 void layOutAndDraw(benchmark::State& state, bool distinct) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   GridSettings settings = GridSettings::defaults(false);
   settings.cellFullDisplay = state.range(0) != 0;
   // Tall enough for the whole table (six entries overflow 720 px), so every cell is drawn.
@@ -88,7 +89,7 @@ BENCHMARK(BM_LayOutAndDrawDistinctPage)->Arg(0)->Arg(1)->ArgName("fullDisplay")-
 
 // A redraw of a page already laid out (scrolling, exposure): the cells keep their layouts.
 void BM_RedrawPage(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   const GridSettings settings = GridSettings::defaults(false);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), kSurfaceHeight);
   auto grid = buildPage(settings);

@@ -50,6 +50,7 @@
 #include "utils/date_util/date_time.h"
 #include "bench/common/bench_display.h"
 #include "bench/common/bench_iterations.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -89,12 +90,12 @@ class Home {
     const local_days thisMonth{today.year() / today.month() / 1};
     dir_ = gHeavyMonth ? HeavyUserData::openBoxesWith("home-bench", HeavyMonthData::events(thisMonth), {})
                        : HeavyUserData::openFilledBoxes("home-bench", HeavyUserData::Layout{});
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
     Orlenta::shared().setSymbols(std::make_unique<OrlentaLibrary>(
-        std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
+        std::vector<std::string>{std::string(moravin::test::binaryDir()) + "/bin/lib/liborlenta_plugin.so"}));
     Registry& r = Registry::instance();
     config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
     const BenchServices services = BenchServices::put(account_, StoredCalendarDataContext::shared(), true, false);

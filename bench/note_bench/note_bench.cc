@@ -20,6 +20,7 @@
 #include "modules/note/views/note_masonry.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -58,7 +59,7 @@ std::vector<std::shared_ptr<NoteTable>> makeNotes() {
 
 // What every run needs: the notes, the tab's metrics and locale, and a window-sized surface.
 struct Scene {
-  Scene() { ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR); }
+  Scene() { ZQImages::setAssetRoot(moravin::test::sourceDir()); }
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
   ~Scene() { cairo_surface_destroy(surface); }

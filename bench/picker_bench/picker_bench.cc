@@ -24,6 +24,7 @@
 #include "res/theme/zq_images.h"
 #include "utils/date_util/date_time.h"
 #include "bench/common/bench_display.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -32,7 +33,7 @@ void setUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   LanguageService::getInstance().start();
   LanguageService::getInstance().updateLanguage("en");
 }

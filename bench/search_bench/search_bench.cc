@@ -28,6 +28,7 @@
 #include "services/calendar/usermodel/hive_db.h"
 #include "utils/date_util/clock.h"
 #include "bench/common/bench_display.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -69,7 +70,7 @@ void BM_Search(benchmark::State& state, const std::string& query) {
 
 // Typing the letter until the page has drawn its first screen of cards off screen.
 void BM_OneLetterFirstScreen(benchmark::State& state) {
-  ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+  ZQImages::setAssetRoot(moravin::test::sourceDir());
   Data::get();
   ThemeCssBridge css(ThemeService::getInstance());
   Gtk::OffscreenWindow window;

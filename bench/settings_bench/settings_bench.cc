@@ -33,6 +33,7 @@
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/clock.h"
 #include "bench/common/bench_display.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -54,7 +55,7 @@ class Fixture {
     if (!SharedPref::initAt(home_ / "Documents", error)) throw std::runtime_error(error);
     std::filesystem::create_directories(home_ / "Documents" / "Moravin");
     if (!HiveDb::open((home_ / "Documents" / "Moravin").string()).isOk()) throw std::runtime_error("boxes");
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     SharedPref::setCurrentLanguage("zh_CN");
     LanguageService::getInstance().start();
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());

@@ -19,6 +19,7 @@
 #include "res/theme/zq_images.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/calendar/calendar_service.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -31,9 +32,9 @@ const Color kPinkText{0xFF5E2F2F};
 class Services {
  public:
   Services() {
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     Orlenta::shared().setSymbols(std::make_unique<OrlentaLibrary>(
-        std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
+        std::vector<std::string>{std::string(moravin::test::binaryDir()) + "/bin/lib/liborlenta_plugin.so"}));
     Registry& r = Registry::instance();
     config_ = &r.put<CalendarConfigService>(std::make_unique<CalendarConfigService>(), true);
     calendar_ = &r.put<CalendarService>(

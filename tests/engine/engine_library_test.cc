@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "orlenta/orlenta_api.h"
+#include "support/build_dirs.h"
 
 namespace {
 
-const char* const kLibraryPath = MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so";
+const std::string kLibraryPath = std::string(moravin::test::binaryDir()) + "/bin/lib/liborlenta_plugin.so";
 
 const std::set<std::string> kExports = {
     "native_add", "CreateSolarDate", "InitCalendarLogicDt", "Build", "GotoToday", "GotoPreviousPage",
@@ -80,7 +81,7 @@ int CheckLoadedLibrary(int fd) {
     const std::string line = what + "\n";
     (void)!write(fd, line.data(), line.size());
   };
-  void* byPath = dlopen(kLibraryPath, RTLD_NOW | RTLD_LOCAL);
+  void* byPath = dlopen(kLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!byPath) {
     fail(std::string("dlopen by path: ") + dlerror());
     return problems;

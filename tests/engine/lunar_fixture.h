@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orlenta/orlenta_api.h"
+#include "support/build_dirs.h"
 
 namespace lunar_fixture {
 
@@ -26,7 +27,9 @@ struct Term {
   std::chrono::sys_days day;
 };
 
-inline std::string path(const char* name) { return std::string(MORAVIN_SOURCE_DIR) + "/tests/fixtures/lunar/" + name; }
+inline std::string path(const char* name) {
+  return std::string(moravin::test::sourceDir()) + "/tests/fixtures/lunar/" + name;
+}
 
 inline std::vector<Month> months() {
   std::vector<Month> out;

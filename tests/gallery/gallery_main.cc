@@ -22,6 +22,7 @@
 #include "res/theme/zq_images.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 int main(int argc, char** argv) {
   std::string page, theme = "light", lang = "en";
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no store: %s\n", error.c_str());
     return 1;
   }
-  moravin::ZQImages::setAssetRoot(std::string(MORAVIN_BINARY_DIR) + "/bin/data");
+  moravin::ZQImages::setAssetRoot(std::string(moravin::test::binaryDir()) + "/bin/data");
   moravin::SharedPref::setCurrentThemeMode(theme);
   moravin::LanguageService::getInstance().start();
   moravin::LanguageService::getInstance().updateLanguage(lang);

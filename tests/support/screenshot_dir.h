@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "support/build_dirs.h"
+
 namespace moravin::test {
 
 inline std::filesystem::path screenshotDir(std::string_view topic) {
   const char* env = std::getenv("MORAVIN_SCREENSHOT_DIR");
   std::filesystem::path dir =
-      env != nullptr && *env != '\0' ? env : std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / topic;
+      env != nullptr && *env != '\0' ? env : std::filesystem::path(moravin::test::binaryDir()) / "screenshots" / topic;
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -11,13 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/build_dirs.h"
+
 extern char** environ;
 
 namespace moravin::test {
 
 ServiceProcess::ServiceProcess(const std::string& dataDir) : urlFile_(dataDir + "/url") {
   ::unlink(urlFile_.c_str());
-  const std::string program = std::string(MORAVIN_BINARY_DIR) + "/bin/moravin-service";
+  const std::string program = std::string(moravin::test::binaryDir()) + "/bin/moravin-service";
   const std::string log = dataDir + "/service.log";
   std::vector<std::string> args = {program, "--data", dataDir, "--port", "0", "--url-file", urlFile_};
   std::vector<char*> argv;

@@ -14,11 +14,12 @@
 
 #include "orlenta/orlenta.h"
 #include "support/temp_home.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
 
-const char* const kBuiltLibrary = MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so";
+const std::string kBuiltLibrary = std::string(moravin::test::binaryDir()) + "/bin/lib/liborlenta_plugin.so";
 
 std::unique_ptr<OrlentaSymbols> builtLibrary() {
   return std::make_unique<OrlentaLibrary>(std::vector<std::string>{kBuiltLibrary});
@@ -27,7 +28,7 @@ std::unique_ptr<OrlentaSymbols> builtLibrary() {
 // The launcher has linked the engine before the application opens it by its SONAME;
 // the binding must reach that same object (one engine, one set of caches).
 TEST(OrlentaLibrary, OpensTheEngineBySonameAndReachesTheLoadedObject) {
-  void* launcherCopy = dlopen(kBuiltLibrary, RTLD_NOW | RTLD_GLOBAL);
+  void* launcherCopy = dlopen(kBuiltLibrary.c_str(), RTLD_NOW | RTLD_GLOBAL);
   ASSERT_NE(launcherCopy, nullptr) << dlerror();
   OrlentaLibrary library;  // the program's lib/ folder, else the loader's search by name
   std::string error;

@@ -28,6 +28,7 @@
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin::test {
 
@@ -36,7 +37,7 @@ class PickerWidgetTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);  // the palettes' pictures
+    ZQImages::setAssetRoot(moravin::test::sourceDir());  // the palettes' pictures
   }
   static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
   void SetUp() override {

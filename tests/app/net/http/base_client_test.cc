@@ -13,6 +13,7 @@
 #include "support/temp_home.h"
 #include "utils/encrypt_util/encrypt_util.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -197,8 +198,8 @@ TEST_F(BaseClientTest, RefusedConnectionAndTimeOut) {
 TEST_F(BaseClientTest, CertificatesAreAlwaysVerified) {
   // A server whose certificate nobody trusts, at the address the service override names.
   test::FakeCloud::Options tls;
-  tls.tlsCertificateFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud.pem";
-  tls.tlsKeyFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud.key";
+  tls.tlsCertificateFile = std::string(moravin::test::sourceDir()) + "/tests/fixtures/tls/fake_cloud.pem";
+  tls.tlsKeyFile = std::string(moravin::test::sourceDir()) + "/tests/fixtures/tls/fake_cloud.key";
   test::FakeCloud untrusted(tls);
   untrusted.reply("GET", "api/user/info", FakeReply::envelope("data"));
   test::ScopedServiceBase base(untrusted.baseUrl());

@@ -10,6 +10,7 @@
 
 #include "res/language/text_template.h"
 #include "res/language/translation_tables.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -19,7 +20,8 @@ constexpr Id kAll[] = {Id::en, Id::zh_CN, Id::zh_TW, Id::ko};
 
 // The JSON tables in the source tree, with their member order.
 std::vector<std::pair<std::string, std::string>> readJson(std::string_view language) {
-  const std::string path = std::string(MORAVIN_SOURCE_DIR) + "/app/res/language/tables/" + std::string(language) + ".json";
+  const std::string path =
+      std::string(moravin::test::sourceDir()) + "/app/res/language/tables/" + std::string(language) + ".json";
   std::ifstream in(path);
   const auto doc = nlohmann::ordered_json::parse(in, nullptr, false);
   std::vector<std::pair<std::string, std::string>> out;

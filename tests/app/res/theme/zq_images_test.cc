@@ -6,6 +6,7 @@
 #include <string>
 
 #include "res/theme/zq_images.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -26,7 +27,7 @@ TEST(ZQImages, Paths) {
 TEST(ZQImages, EveryKeyHasItsPicturesInTheAssets) {
   ASSERT_EQ(ZQImages::entries().size(), 85u);
   std::set<std::string_view> keys;
-  const std::filesystem::path source = MORAVIN_SOURCE_DIR;
+  const std::filesystem::path source = moravin::test::sourceDir();
   ZQImages::setAssetRoot(source);
   for (const ZQImages::Entry& e : ZQImages::entries()) {
     EXPECT_TRUE(keys.insert(e.key).second) << "duplicate " << e.key;

@@ -19,6 +19,7 @@
 #include "utils/date_util/date_time.h"
 #include "utils/date_util/workday_tables.h"
 #include "utils/solarlunar/lunar_solar_converter.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -358,7 +359,7 @@ class RruleCrossCheck : public testing::TestWithParam<const char*> {};
 
 TEST_P(RruleCrossCheck, NextOccurrenceMatchesTheReferenceTable) {
   const test::ScopedTimeZone zone(GetParam());
-  std::ifstream in(std::string(MORAVIN_SOURCE_DIR) + "/tests/fixtures/rrule/next_occurrences.tsv");
+  std::ifstream in(std::string(moravin::test::sourceDir()) + "/tests/fixtures/rrule/next_occurrences.tsv");
   ASSERT_TRUE(in) << "fixture missing";
   const WorkdayTables workdays;
   std::string line;

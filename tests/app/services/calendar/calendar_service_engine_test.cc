@@ -13,6 +13,7 @@
 #include "services/calendar/usermodel/home_widget_event.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "support/main_loop.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -21,7 +22,7 @@ class CalendarServiceEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Orlenta::shared().setSymbols(std::make_unique<OrlentaLibrary>(
-        std::vector<std::string>{MORAVIN_BINARY_DIR "/bin/lib/liborlenta_plugin.so"}));
+        std::vector<std::string>{std::string(moravin::test::binaryDir()) + "/bin/lib/liborlenta_plugin.so"}));
     SharedPref::box().write("current_language", "zh_CN");
     SharedPref::box().write("theme_mode", "light");
     CalendarLunarHelper::resetForTest();

@@ -15,6 +15,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/connect/connect_service.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -335,8 +336,8 @@ TEST_F(WsServiceTest, RelayTakesTheSlotAndKeepsOnlyTheNewestKey) {
 // which only the one test-only trust setting makes the clients accept.
 TEST_F(WsServiceTest, WssNeedsTheTestAuthority) {
   test::FakeCloud::Options tls;
-  tls.tlsCertificateFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud_ca.pem";
-  tls.tlsKeyFile = MORAVIN_SOURCE_DIR "/tests/fixtures/tls/fake_cloud_ca.key";
+  tls.tlsCertificateFile = std::string(moravin::test::sourceDir()) + "/tests/fixtures/tls/fake_cloud_ca.pem";
+  tls.tlsKeyFile = std::string(moravin::test::sourceDir()) + "/tests/fixtures/tls/fake_cloud_ca.key";
   test::FakeCloud secure(tls);
   test::ScopedServiceBase base(secure.baseUrl());
   secure.reply("GET", "api/ping", test::FakeReply::envelope({{"ok", true}}));
@@ -350,7 +351,8 @@ TEST_F(WsServiceTest, WssNeedsTheTestAuthority) {
   ws_->closeWs();
 
   std::string error;
-  ASSERT_TRUE(TlsTrust::setTestAuthority(MORAVIN_SOURCE_DIR "/tests/fixtures/tls/test_ca.pem", &error)) << error;
+  const std::string authority = std::string(moravin::test::sourceDir()) + "/tests/fixtures/tls/test_ca.pem";
+  ASSERT_TRUE(TlsTrust::setTestAuthority(authority, &error)) << error;
   BaseClient::init();
   EXPECT_TRUE(call(secure.baseUrl() + "api/ping", RequestType::get).succeeded);
   ws_->openWs();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/build_dirs.h"
+
 namespace moravin::boxtest {
 
 // A fresh directory removed with everything in it at the end of the scope.
@@ -58,7 +60,7 @@ inline void writeFile(const std::filesystem::path& path, const std::vector<uint8
 }
 
 inline std::filesystem::path fixture(const std::string& name) {
-  return std::filesystem::path(MORAVIN_SOURCE_DIR) / "tests/fixtures/hive" / name;
+  return std::filesystem::path(moravin::test::sourceDir()) / "tests/fixtures/hive" / name;
 }
 
 inline void installFixture(const std::string& name, const std::filesystem::path& dir, const std::string& target) {

@@ -9,6 +9,7 @@
 
 #include "app/utils/platform/platform_test_host.h"
 #include "audio_player/audio_player_plugin.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -27,7 +28,7 @@ class AudioUtilTest : public test::PluginClientTest {
     AudioUtil::Settings s;
     s.toneOn = [this] { return toneOn_; };
     s.toneFile = [this] { return toneFile_; };
-    s.resolveAsset = [](std::string_view asset) { return std::filesystem::path(MORAVIN_SOURCE_DIR) / asset; };
+    s.resolveAsset = [](std::string_view asset) { return std::filesystem::path(moravin::test::sourceDir()) / asset; };
     AudioUtil::install(std::move(s));
   }
   void TearDown() override { AudioUtil::install({}); }
@@ -41,7 +42,7 @@ class AudioUtilTest : public test::PluginClientTest {
     });
   }
   static std::string asset(const char* file) {
-    return (std::filesystem::path(MORAVIN_SOURCE_DIR) / "assets/audio" / file).string();
+    return (std::filesystem::path(moravin::test::sourceDir()) / "assets/audio" / file).string();
   }
 
   bool toneOn_ = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "utils/audio_util/e_tone_sound.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -46,7 +47,7 @@ TEST(ToneAssets, EveryToneDecodesToEndOfStream) {
   ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
   for (const EToneSound& tone : EToneSound::values()) {
     SCOPED_TRACE(std::string(tone.file));
-    const std::filesystem::path path = std::filesystem::path(MORAVIN_SOURCE_DIR) / "assets/audio" / tone.file;
+    const std::filesystem::path path = std::filesystem::path(moravin::test::sourceDir()) / "assets/audio" / tone.file;
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(decodeToEnd(path), "eos");
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/scoped_time_zone.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -124,7 +125,7 @@ TEST(LunarSolarConverterRoundTrip, EveryDayOfTheRange) {
 // first day of every lunar month from 1901 to 2100. The built-in tables put two new moons
 // that fall near midnight one day later; those months are kept as the tables have them.
 TEST(LunarSolarConverterTables, AgreeWithAnIndependentMonthList) {
-  std::ifstream in(std::string(MORAVIN_SOURCE_DIR) + "/tests/fixtures/lunar/months.txt");
+  std::ifstream in(std::string(moravin::test::sourceDir()) + "/tests/fixtures/lunar/months.txt");
   ASSERT_TRUE(in) << "fixture missing";
   const std::set<std::string> tablesDiffer = {"2089-09-04", "2097-08-07"};
   std::string line;

@@ -13,6 +13,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/zq_images.h"
 #include "support/main_loop.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -22,7 +23,7 @@ class CommonViewsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   void show(Gtk::Widget& w) {
     window_.set_default_size(400, 500);

@@ -21,6 +21,7 @@
 #include "support/main_loop.h"
 #include "support/scoped_time_zone.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin::test {
 
@@ -33,7 +34,7 @@ class EventUiTest : public DataServicesTest {
   void SetUp() override {
     DataServicesTest::SetUp();
     setNow(2024, 3, 20, 10, 0);
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     LanguageService::getInstance().start();

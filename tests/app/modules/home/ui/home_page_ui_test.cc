@@ -58,6 +58,7 @@
 #include "utils/date_util/clock.h"
 #include "utils/date_util/e_calendar_week.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -115,7 +116,7 @@ class HomeScreens : public test::WindowTest {
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());

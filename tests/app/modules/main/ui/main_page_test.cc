@@ -36,6 +36,7 @@
 #include "support/screenshot_dir.h"
 #include "utils/platform/window_manager.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -67,7 +68,7 @@ class MainPageTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
   void SetUp() override {

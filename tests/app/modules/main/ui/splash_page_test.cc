@@ -18,6 +18,7 @@
 #include "support/frames.h"
 #include "support/main_loop.h"
 #include "support/screenshot_dir.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -34,7 +35,7 @@ class SplashPageTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
   void SetUp() override {

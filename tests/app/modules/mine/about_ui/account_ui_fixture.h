@@ -20,6 +20,7 @@
 #include "res/theme/theme_service.h"
 #include "res/theme/zq_images.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin::test {
 
@@ -29,7 +30,7 @@ class AccountUiTest : public CloudFixture {
     CloudFixture::SetUpTestSuite();
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     Gtk::Main::init_gtkmm_internals();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
   void SetUp() override {

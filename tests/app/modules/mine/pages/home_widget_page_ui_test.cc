@@ -35,6 +35,7 @@
 #include "support/main_loop.h"
 #include "support/temp_home.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -66,7 +67,7 @@ class HomeWidgetPageTest : public ::testing::Test {
     if (!display_) GTEST_SKIP() << "no display";
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     ThemeService::getInstance().changeTheme(EThemeMode::light);
@@ -131,7 +132,7 @@ class HomeWidgetPageTest : public ::testing::Test {
 
   void snap(const std::string& name) {
     settle();
-    const std::filesystem::path dir = std::filesystem::path(MORAVIN_BINARY_DIR) / "screenshots" / "widgets";
+    const std::filesystem::path dir = std::filesystem::path(moravin::test::binaryDir()) / "screenshots" / "widgets";
     std::filesystem::create_directories(dir);
     window_->get_window()->process_updates(true);
     if (auto shot = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(),

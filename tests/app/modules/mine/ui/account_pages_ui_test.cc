@@ -40,6 +40,7 @@
 #include "support/keys.h"
 #include "support/screenshot_dir.h"
 #include "utils/toast_util.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -77,7 +78,7 @@ class AccountScreens : public test::CloudFixture {
   void SetUp() override {
     if (!display_) GTEST_SKIP() << "no display";
     CloudFixture::SetUp();
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     LanguageService::getInstance().updateLanguage("en");
     ThemeService::getInstance().changeTheme(EThemeMode::light);

@@ -15,6 +15,7 @@
 #include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
 #include "support/main_loop.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ReminderPageTest, OpensByRouteNameAndClosesWithItsButton) {
   // A picture of the page for the record (build/screens), once it has slid in.
   ASSERT_TRUE(test::pumpUntil([&] { return !nav->get_transition_running(); }));
   test::pumpPending();
-  const std::filesystem::path dir = std::filesystem::path(MORAVIN_BINARY_DIR) / "screens";
+  const std::filesystem::path dir = std::filesystem::path(moravin::test::binaryDir()) / "screens";
   std::filesystem::create_directories(dir);
   const auto shoot = [&](const char* name) {
     if (auto shot = Gdk::Pixbuf::create(window.get_window(), 0, 0, 800, 600)) shot->save((dir / name).string(), "png");

@@ -19,6 +19,7 @@
 #include "res/theme/zq_colors.h"
 #include "res/theme/zq_images.h"
 #include "support/main_loop.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -164,7 +165,7 @@ class ThemeCssBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   void TearDown() override { ZQImages::setAssetRoot({}); }
 };

@@ -49,6 +49,7 @@
 #include "utils/date_util/clock.h"
 #include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/workday_tables.h"
+#include "support/build_dirs.h"
 
 namespace moravin {
 namespace {
@@ -146,7 +147,7 @@ class GridScreens : public test::WindowTest {
     std::string error;
     ASSERT_TRUE(SharedPref::initAt(home_.documentsDir(), error)) << error;
     ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
-    ZQImages::setAssetRoot(MORAVIN_SOURCE_DIR);
+    ZQImages::setAssetRoot(moravin::test::sourceDir());
     LanguageService::getInstance().start();
     css_ = std::make_unique<ThemeCssBridge>(ThemeService::getInstance());
     ShellStyle::install(1.0);

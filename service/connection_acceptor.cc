@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "service/socket_owner.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 constexpr int kListenBacklog = 256;
 constexpr int kAcceptsPerTurn = 64;    // then the other sources get their turn
+// Accepted connections waiting for their owners to be told, at most: as many again as the
+// listener's queue holds. Past them new ones wait in that queue.
+constexpr std::size_t kMostWaiting = kListenBacklog;
 constexpr guint kAcceptRetryMs = 100;  // after a failed accept, e.g. out of descriptors
 // Another user's connections are told in the log once a minute at most: as many as they
 // open must not fill it.
@@ -19,11 +24,29 @@ constexpr gint64 kTurnedAwayLineUs = 60 * G_USEC_PER_SEC;
 
 }  // namespace
 
+// Accepted clients and, once told, their owners. Its task holds it; the acceptor knows it
+// while it is being told.
+struct ConnectionAcceptor::Round {
+  ConnectionAcceptor* acceptor;  // nullptr once the acceptor went: its clients are only closed
+  OwnerLookup how;
+  std::vector<GSocket*> clients;  // own references
+  std::vector<std::optional<uid_t>> owners;
+
+  Round(ConnectionAcceptor* a, OwnerLookup h) : acceptor(a), how(h) {}
+  Round(const Round&) = delete;
+  Round& operator=(const Round&) = delete;
+  ~Round() {
+    for (GSocket* client : clients) g_object_unref(client);
+  }
+};
+
 ConnectionAcceptor::ConnectionAcceptor(SoupServer* server, ConnectionTable& table, GMainContext* context,
                                        ServerLimits& limits)
     : server_(server), table_(table), context_(g_main_context_ref(context)), limits_(limits) {}
 
 ConnectionAcceptor::~ConnectionAcceptor() {
+  if (round_ != nullptr) round_->acceptor = nullptr;
+  for (GSocket* client : waiting_) g_object_unref(client);
   for (GSource* source : {acceptSource_, retryAccept_}) {
     if (source != nullptr) {
       g_source_destroy(source);
@@ -81,52 +104,96 @@ void ConnectionAcceptor::startAccepting() {
                          reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&ConnectionAcceptor::onAcceptable)));
 }
 
+void ConnectionAcceptor::resume() {
+  if (acceptSource_ == nullptr && retryAccept_ == nullptr && waiting_.size() < kMostWaiting) startAccepting();
+}
+
 gboolean ConnectionAcceptor::onAcceptable(GSocket*, GIOCondition, gpointer self) {
   auto* acceptor = static_cast<ConnectionAcceptor*>(self);
-  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+  bool failed = false;
+  for (int i = 0; i < kAcceptsPerTurn && acceptor->waiting_.size() < kMostWaiting; ++i) {
     GError* failure = nullptr;
     GSocket* client = g_socket_accept(acceptor->listener_, nullptr, &failure);
     if (client == nullptr) {
-      const bool drained = g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
-      if (!drained) {
+      failed = !g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      if (failed) {
         // Out of descriptors (or memory): the waiting connection stays queued and the
         // listener readable, so wait for clients to leave instead of spinning on it.
         if (!acceptor->acceptFailing_) {
           g_printerr("moravin-service: cannot accept a connection (%s); trying again shortly\n", failure->message);
         }
         acceptor->acceptFailing_ = true;
-        g_source_unref(acceptor->acceptSource_);
-        acceptor->acceptSource_ = nullptr;
         acceptor->retryAccept_ = acceptor->attach(g_timeout_source_new(kAcceptRetryMs), [](gpointer self) -> gboolean {
           auto* acceptor = static_cast<ConnectionAcceptor*>(self);
           g_source_unref(acceptor->retryAccept_);
           acceptor->retryAccept_ = nullptr;
-          acceptor->startAccepting();
+          acceptor->resume();
           return G_SOURCE_REMOVE;
         });
       }
       g_error_free(failure);
-      return drained ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      break;
     }
     acceptor->acceptFailing_ = false;
+    acceptor->waiting_.push_back(client);
+  }
+  acceptor->startRound();
+  if (!failed && acceptor->waiting_.size() < kMostWaiting) return G_SOURCE_CONTINUE;
+  // Resumed once the failed accept is tried again, or a round took the waiting ones.
+  g_source_unref(acceptor->acceptSource_);
+  acceptor->acceptSource_ = nullptr;
+  return G_SOURCE_REMOVE;
+}
+
+void ConnectionAcceptor::startRound() {
+  if (round_ != nullptr || waiting_.empty()) return;
+  auto round = std::make_unique<Round>(this, limits_.ownerLookup);
+  round->clients.swap(waiting_);
+  round_ = round.get();
+  // Its answer comes on this acceptor's context, whichever the thread's default is.
+  g_main_context_push_thread_default(context_);
+  GTask* task = g_task_new(nullptr, nullptr, &ConnectionAcceptor::onOwnersTold, nullptr);
+  g_main_context_pop_thread_default(context_);
+  g_task_set_task_data(task, round.release(), [](gpointer round) { delete static_cast<Round*>(round); });
+  g_task_run_in_thread(task, &ConnectionAcceptor::tellOwners);
+  g_object_unref(task);
+}
+
+void ConnectionAcceptor::tellOwners(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* round = static_cast<Round*>(data);
+  std::vector<int> fds;
+  fds.reserve(round->clients.size());
+  for (GSocket* client : round->clients) fds.push_back(g_socket_get_fd(client));
+  round->owners = peerOwners(fds, round->how);
+  g_task_return_boolean(task, TRUE);
+}
+
+void ConnectionAcceptor::onOwnersTold(GObject*, GAsyncResult* result, gpointer) {
+  auto* round = static_cast<Round*>(g_task_get_task_data(G_TASK(result)));
+  if (round->acceptor != nullptr) round->acceptor->settle(*round);
+}
+
+void ConnectionAcceptor::settle(Round& round) {
+  round_ = nullptr;
+  for (std::size_t i = 0; i < round.clients.size(); ++i) {
+    GSocket* client = round.clients[i];
     // Only the user who started the service is answered: another user's connection is
     // closed before anything of it is read, and neither counts nor makes room.
-    if (const auto owner = peerOwner(g_socket_get_fd(client)); owner != ::geteuid()) {
-      acceptor->turnAway(client, owner);
-      g_object_unref(client);
+    if (round.owners[i] != ::geteuid()) {
+      turnAway(client, round.owners[i]);
       continue;
     }
     // Full: a connection that only holds its place makes room (one client holding every
     // connection must not shut the program out); a quick end instead of a wait in the
     // queue when every connection is busy with a live session's work.
-    if (acceptor->table_.size() < acceptor->limits_.maxConnections || acceptor->table_.makeRoom()) {
-      acceptor->adopt(client);
+    if (table_.size() < limits_.maxConnections || table_.makeRoom()) {
+      adopt(client);
     } else {
       g_socket_close(client, nullptr);
     }
-    g_object_unref(client);
   }
-  return G_SOURCE_CONTINUE;
+  startRound();
+  resume();
 }
 
 void ConnectionAcceptor::turnAway(GSocket* client, std::optional<uid_t> owner) {

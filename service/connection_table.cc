@@ -17,7 +17,10 @@ int evictionRank(const ConnectionTable::Connection& c, gint64 now) {
   if (c.socket) return c.relay ? 2 : 0;
   if (c.answered) return 5;
   if (!c.headersDone) return now - c.opened >= kHeadersGraceUs ? 4 : 1;
-  return c.inBody && !c.session ? 3 : 0;
+  if (!c.inBody || c.session) return 0;
+  // A body a moment behind its headers is as fresh as a connection that sent nothing yet:
+  // a stream of those must not end it first.
+  return now - c.bodySince >= kHeadersGraceUs ? 3 : 1;
 }
 
 gint64 microsFromNow(std::chrono::milliseconds after) {
@@ -103,8 +106,10 @@ void ConnectionTable::headersCame(SoupServerMessage* msg) {
 
 void ConnectionTable::bodyBegan(SoupServerMessage* msg, bool session) {
   if (GSocket* socket = socketOf(msg); socket != nullptr) {
-    connections_[socket].inBody = true;
-    connections_[socket].session = session;
+    Connection& connection = connections_[socket];
+    connection.inBody = true;
+    connection.session = session;
+    connection.bodySince = g_get_monotonic_time();
   }
 }
 

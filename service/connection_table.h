@@ -29,6 +29,7 @@ class ConnectionTable final {
     bool answered = false;     // refused from its headers: only drained until it ends
     bool ending = false;       // shut to make room: goes once libsoup sees it
     gint64 opened = 0;         // monotonic microseconds
+    gint64 bodySince = 0;      // monotonic microseconds; while `inBody`
     std::string peer;          // the client's address and port
     std::shared_ptr<ClientAllowance> allowance;  // armed once it carries a socket
   };
@@ -64,9 +65,10 @@ class ConnectionTable final {
   // Room for a newcomer when full: ends one connection, the first there is of
   //  1. one already answered (refused from its headers, draining),
   //  2. one without complete headers that had time to send them,
-  //  3. a request without a live session still in its body,
+  //  3. a request without a live session still in its body after that time,
   //  4. a sign-in relay,
-  //  5. one that connected just now and sent no headers yet,
+  //  5. one that connected just now and sent no headers yet, or one whose body is still
+  //     within that time behind its headers,
   // the oldest of its kind. Never a notification socket, a request of a live session or
   // one being answered. False when none is.
   bool makeRoom();

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "service/cloud_service.h"
+#include "service/socket_owner.h"
 
 namespace moravin::service {
 
@@ -33,6 +34,9 @@ struct ServerLimits {
   std::chrono::milliseconds relayLifetime{std::chrono::minutes(15)};
   // Request bodies held at once, over all connections: four bodies at the largest cap.
   std::size_t maxBodyBytesInFlight = 4 * CloudService::kMaxBody;
+
+  // How a client's owner is told (socket_owner.h); a test forces one way.
+  OwnerLookup ownerLookup = OwnerLookup::either;
 
   static constexpr std::size_t kMaxConnections = 500;
   static constexpr std::size_t kReservedDescriptors = 64;  // the store, the log, GLib's own

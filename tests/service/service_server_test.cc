@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
@@ -26,7 +27,9 @@
 #include <vector>
 
 #include "service_fixture.h"
+#include "support/held_sockets.h"
 #include "support/main_loop.h"
+#include "support/raw_http.h"
 
 namespace moravin::service {
 namespace {
@@ -145,7 +148,7 @@ TEST_F(ServiceServerTest, ASignOutClosesTheSocketsOfItsSession) {
 using ServiceServerLimits = ServiceFixture;
 
 int rawClient(int port, const std::string& text);
-int answerStatus(int fd);
+int answerStatus(int fd, std::chrono::milliseconds limit = test::kWaitLimit);
 bool endedByServer(int fd);
 int portOf(const ServiceServer& server);
 
@@ -275,15 +278,17 @@ bool endedByServer(int fd) {
   });
 }
 
-// The status of the first answer on `fd` (0: none), read on the test's main loop.
-int answerStatus(int fd) {
+// The status of the first answer on `fd` (0: none within `limit`), read on the test's main loop.
+int answerStatus(int fd, std::chrono::milliseconds limit) {
   std::string received;
-  (void)test::pumpUntil([&] {
-    char buffer[512];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-    return n == 0 || received.find("\r\n") != std::string::npos;
-  });
+  (void)test::pumpUntil(
+      [&] {
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+        return n == 0 || received.find("\r\n") != std::string::npos;
+      },
+      limit);
   return received.rfind("HTTP/1.1 ", 0) == 0 && received.size() >= 12 ? std::stoi(received.substr(9, 3)) : 0;
 }
 
@@ -588,6 +593,83 @@ TEST_F(ServiceServerLimits, AnswersTheProgramWhileAnotherClientHoldsEveryConnect
     for (const int fd : held) ::close(fd);
   }
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+}
+
+// Where the kernel has no socket diagnostics, a client's owner is read from its tables of
+// every socket of the machine, which other programs make as long as they like. A queue
+// of connections (as another user's stream of them: each is turned away) costs a read of
+// the tables per round of them, off the loop, not one for each on it: the program's
+// request behind the queue is answered within the time the program gives it. The queued
+// clients are IPv6 sockets, so each is found only after the whole IPv4 table.
+TEST_F(ServiceServerLimits, AnswersBehindAQueueOfConnectionsWhenTheTablesAreLong) {
+  constexpr std::size_t kOthers = 20'000;  // other programs' connections: 40,000 rows
+  constexpr int kQueued = 250;             // within the listener's queue of 256
+  constexpr std::chrono::seconds kProgramWaits{15};
+  test::HeldSockets others(kOthers);
+  ASSERT_TRUE(others.ready());
+  ServerLimits limits;
+  limits.ownerLookup = OwnerLookup::procTables;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  sockaddr_in6 mapped{};
+  mapped.sin6_family = AF_INET6;
+  mapped.sin6_port = htons(static_cast<uint16_t>(portOf(server)));
+  ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr), 1);
+  // Queued before the server takes any: each left at once, so no owner is told for it.
+  for (int i = 0; i < kQueued; ++i) {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&mapped), sizeof mapped), 0);
+    ::close(fd);
+  }
+  const int program = rawClient(portOf(server), "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_GE(program, 0);
+  EXPECT_EQ(answerStatus(program, kProgramWaits), 200);
+  ::close(program);
+}
+
+// A full server ends the fresh connections that sent nothing in the order they came. A
+// sign-in whose body follows its headers a moment later is as fresh as they are: a stream
+// of them opened after it ends the older ones, not the sign-in, which is answered.
+TEST_F(ServiceServerLimits, ASplitSignInOutlivesAStreamOfFreshConnections) {
+  ServerLimits limits;
+  limits.maxConnections = 40;
+  ServiceServer server(*service_, limits);
+  std::string error;
+  ASSERT_TRUE(server.listen(0, error)) << error;
+  const auto ended = [](int fd) {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  };
+  std::vector<int> fresh;
+  for (std::size_t i = 0; i < limits.maxConnections; ++i) {
+    fresh.push_back(rawClient(portOf(server), ""));
+    ASSERT_GE(fresh.back(), 0);
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return server.connections() >= limits.maxConnections; }));
+  const std::string body = R"({"username":"nobody@example.com","password":"guess"})";
+  const int signIn = rawClient(portOf(server), "POST /api/email/app/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                               "Content-Type: application/json\r\nContent-Length: " +
+                                                   std::to_string(body.size()) + "\r\n\r\n");
+  ASSERT_GE(signIn, 0);
+  // Taken in place of the oldest, and its headers read.
+  ASSERT_TRUE(test::pumpUntil([&] { return ended(fresh.front()); }));
+  (void)test::pumpPending();
+  const std::size_t newer = limits.maxConnections / 2;
+  for (std::size_t i = 0; i < newer; ++i) {
+    fresh.push_back(rawClient(portOf(server), ""));
+    ASSERT_GE(fresh.back(), 0);
+  }
+  // Each of them took the place of one.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return static_cast<std::size_t>(std::count_if(fresh.begin(), fresh.end(), ended)) + (ended(signIn) ? 1 : 0) ==
+           newer + 1;
+  }));
+  EXPECT_FALSE(ended(signIn)) << "the sign-in was ended to make room";
+  ASSERT_TRUE(test::sendAll(signIn, body));
+  EXPECT_EQ(answerStatus(signIn), 200);
+  ::close(signIn);
+  for (const int fd : fresh) ::close(fd);
 }
 
 // A socket is no request: the deadlines of its upgrade end with it. Every request

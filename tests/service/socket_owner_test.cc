@@ -14,9 +14,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "support/held_sockets.h"
 #include "support/other_user.h"
 
 namespace moravin::service {
@@ -137,6 +140,51 @@ TEST(SocketOwner, TellsWhoHoldsTheClientOfALoopbackConnection) {
       }
       EXPECT_EQ(test::waitForOtherUser(child), 0);
     }
+  }
+}
+
+// Clients looked up together, among the rows of many other connections: each gets its
+// own owner, whatever the others' are.
+TEST(SocketOwner, TellsEachClientOfABatch) {
+  test::HeldSockets others(2'000);
+  ASSERT_TRUE(others.ready());
+  for (const OwnerLookup how : kLookups) {
+    SCOPED_TRACE(nameOf(how));
+    Fd listener(listenOn(false));
+    ASSERT_GE(listener.fd, 0);
+    const std::uint16_t port = portOf(listener.fd);
+    std::vector<std::unique_ptr<Fd>> held;  // the clients and the accepted ends
+    std::vector<int> accepted;
+    std::vector<std::optional<uid_t>> expected;
+    const auto accept = [&](std::optional<uid_t> owner) {
+      held.push_back(std::make_unique<Fd>(acceptOne(listener.fd)));
+      accepted.push_back(held.back()->fd);
+      expected.push_back(owner);
+    };
+    for (const bool v6 : {false, true, false}) {
+      held.push_back(std::make_unique<Fd>(connectTo(port, v6)));
+      accept(::geteuid());
+    }
+    {
+      Fd gone(connectTo(port, false));
+      ASSERT_GE(gone.fd, 0);
+      accept(std::nullopt);
+    }
+    pid_t child = -1;
+    if (test::canBeOtherUser()) {
+      child = test::startAsOtherUser([port] {
+        const int fd = connectTo(port, false);
+        return fd < 0 ? 1 : holdUntilClosed(fd);
+      });
+      accept(test::kOtherUid);
+    }
+    held.push_back(std::make_unique<Fd>(connectTo(port, true)));
+    accept(::geteuid());
+    for (const int fd : accepted) ASSERT_GE(fd, 0);
+
+    EXPECT_EQ(peerOwners(accepted, how), expected);
+    held.clear();
+    if (child >= 0) EXPECT_EQ(test::waitForOtherUser(child), 0);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "my_application.h"
+#include "support/build_dirs.h"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ namespace {
 // all), reads its standard output until the application has listed the eight
 // plug-ins, then stops it. Returns what it printed.
 std::string runProgram(std::vector<std::string> args) {
-  const std::string program = std::string(MORAVIN_BIN_DIR) + "/moravin";
+  const std::string program = std::string(moravin::test::binaryDir()) + "/bin/moravin";
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -103,7 +104,7 @@ const char* kPluginOrder =
     "plugin WindowManagerPlugin\n";
 
 TEST(Launcher, PassesArgumentsAfterTheProgramNameAndRegistersPluginsInOrder) {
-  const std::string program = std::string(MORAVIN_BIN_DIR) + "/moravin";
+  const std::string program = std::string(moravin::test::binaryDir()) + "/bin/moravin";
   std::string out = runProgram({program, "a", "b"});
   EXPECT_EQ(out, std::string("moravin_app_main argc=2 [a] [b]\n") + kPluginOrder);
 }

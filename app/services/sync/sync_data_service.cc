@@ -90,33 +90,34 @@ void SyncDataService::askBases() {
   // with its download line by line without knowing which side changed what: the
   // version its edit was made from is asked for by its server time. A day never synced
   // has none to ask for: its edit was made from nothing.
-  baseless_.clear();
+  asking_.clear();
   for (const Key& key : downloadList_) {
     const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
     if (local && local->it_mtime.value_or(false) && !local->it_synced && local->it_stime.value_or(0) > 0) {
-      baseless_.push_back(key);
+      asking_.push_back({key, local->it_stime});
     }
   }
   askEach(
-      baseless_.size(),
+      asking_.size(),
       [this](std::size_t i) {
         ItemTable named;
-        named.it_unique_id = baseless_[i].first;
-        named.u_id = baseless_[i].second;
-        return PageRequest{"api/data/v2/download", HistoryDownload::dataHistoryBody(named)};
+        named.it_unique_id = asking_[i].key.first;
+        named.u_id = asking_[i].key.second;
+        return PageRequest{"api/data/v2/download", HistoryDownload::dataHistoryBody(named, asking_[i].time)};
       },
-      [this](std::size_t i, const Json& payload) {
-        std::string error;
-        const auto versions = HistoryDownload::readDataHistory(payload, &error);
+      [this](std::size_t i, const Json* payload) {
+        // Not answered or unreadable: the day is merged without it, as without a kept
+        // version (every line of both sides stays), and the other days go on.
+        std::string error = "not answered";
+        const auto versions = payload != nullptr ? HistoryDownload::readDataHistory(*payload, &error) : std::nullopt;
         if (!versions) {
-          Logger::debug(log_topic::kSync, "SyncData ==> the versions of {}: {}", keyText(baseless_[i], '-'), error);
-          return false;
+          Logger::debug(log_topic::kSync, "SyncData ==> the versions of {}: {}", keyText(asking_[i].key, '-'), error);
+          return;
         }
-        const auto item = data_.getItemByUniqueIdUid(baseless_[i].first, baseless_[i].second);
+        const auto item = data_.getItemByUniqueIdUid(asking_[i].key.first, asking_[i].key.second);
         if (item && SyncedBase<ItemTable>::takeVersion(*item, *versions)) {
           data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
-        return true;
       },
       [this] { downloadPage(0); });
 }

@@ -59,7 +59,13 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   CalendarDataService& data_;
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
-  std::vector<Key> baseless_;  // of downloadList_: flagged here, what their edit was made from unknown
+  // Of downloadList_, the days flagged here whose edit was made from what is not known,
+  // and the server time of the one version asked for.
+  struct Asking {
+    Key key;
+    std::optional<std::int64_t> time;
+  };
+  std::vector<Asking> asking_;
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
   PageKeys<Key> pageKeys_;                // what the page asked for and brought

@@ -120,11 +120,12 @@ class SyncEngineBase {
     Json body;
   };
   // Posts `ask(0)` .. `ask(count - 1)` one after the other, each reply handed to
-  // `take(i, payload)` (false: unreadable, and the part ends with serverError), then runs
-  // `next`. Used before the download pages to ask for the versions of the records a
-  // download is about to meet without knowing what their edit here was made from.
+  // `take(i, payload)`, then runs `next`. A request that fails hands nullptr and the part
+  // goes on: each answers for one record only, which then goes without what it asked.
+  // Used before the download pages to ask for the versions of the records a download is
+  // about to meet without knowing what their edit here was made from.
   void askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
-               std::function<bool(std::size_t, const Json& payload)> take, std::function<void()> next);
+               std::function<void(std::size_t, const Json* payload)> take, std::function<void()> next);
 
   // A download reply as read off the UI thread: whether it had a readable "list", the
   // number of its entries, the records read from them, and the first unreadable entry
@@ -326,8 +327,11 @@ class SyncEngineBase {
   void saveStagedPage();
   void dropRequests();
   // Sends a request of the part; `onPayload(payload, token)` runs while the part is
-  // current and must end with endWork(token), at once or once its work is done.
-  void postRequest(const std::string& path, Json body, std::function<void(Json, std::uint64_t)> onPayload);
+  // current and must end with endWork(token), at once or once its work is done. A failed
+  // request ends the part with serverError, unless `onFailure(token)` is given: it then
+  // runs instead while the part is current, and must end with endWork(token) too.
+  void postRequest(const std::string& path, Json body, std::function<void(Json, std::uint64_t)> onPayload,
+                   std::function<void(std::uint64_t)> onFailure = nullptr);
   // One piece of the part's work (a request and what its reply sets off) is over.
   void endWork(std::uint64_t token);
   // Runs step(0) .. step(count - 1) in slices of a few milliseconds, each slice a turn

@@ -60,7 +60,7 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   }
 
   downloadList_.clear();
-  baseless_.clear();
+  asking_.clear();
   listed.clear();
   for (const auto& row : part.list) {
     if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id)) continue;
@@ -70,7 +70,7 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
     downloadList_.push_back(*row.s_id);
     // Flagged here without a base (stored before bases were kept): see askBases().
     if (local && local->nt_mtime.value_or(false) && !local->nt_synced && local->nt_stime.value_or(0) > 0) {
-      baseless_.push_back({*row.c_id, *row.s_id});
+      asking_.push_back({*row.c_id, *row.s_id, local->nt_stime});
     }
   }
   askBases();
@@ -81,24 +81,24 @@ void SyncNoteService::askBases() {
   // without knowing which side changed what: the version its edit was made from is asked
   // for by its server time. A note never synced has none to ask for.
   askEach(
-      baseless_.size(),
+      asking_.size(),
       [this](std::size_t i) {
         NoteTable named;
-        named.nt_mid = baseless_[i].second;
-        return PageRequest{"api/note/download", HistoryDownload::noteHistoryBody(named)};
+        named.nt_mid = asking_[i].sid;
+        return PageRequest{"api/note/download", HistoryDownload::noteHistoryBody(named, asking_[i].time)};
       },
-      [this](std::size_t i, const Json& payload) {
-        std::string error;
-        const auto versions = HistoryDownload::readNoteHistory(payload, &error);
+      [this](std::size_t i, const Json* payload) {
+        // Not answered or unreadable: the note is merged without it, and the others go on.
+        std::string error = "not answered";
+        const auto versions = payload != nullptr ? HistoryDownload::readNoteHistory(*payload, &error) : std::nullopt;
         if (!versions) {
-          Logger::debug(log_topic::kSync, "SyncNote ==> the versions of {}: {}", baseless_[i].first, error);
-          return false;
+          Logger::debug(log_topic::kSync, "SyncNote ==> the versions of {}: {}", asking_[i].id, error);
+          return;
         }
-        const auto note = notes_.getNoteByUniqueId(baseless_[i].first);
+        const auto note = notes_.getNoteByUniqueId(asking_[i].id);
         if (note && SyncedBase<NoteTable>::takeVersion(*note, *versions)) {
           notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
-        return true;
       },
       [this] { downloadPage(0); });
 }

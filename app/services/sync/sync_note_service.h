@@ -51,9 +51,14 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
-  // (unique id, server id) of downloadList_'s notes flagged here whose edit was made from
-  // what is not known.
-  std::vector<std::pair<std::string, std::string>> baseless_;
+  // Of downloadList_, the notes flagged here whose edit was made from what is not known:
+  // unique id, server id, and the server time of the one version asked for.
+  struct Asking {
+    std::string id;
+    std::string sid;
+    std::optional<std::int64_t> time;
+  };
+  std::vector<Asking> asking_;
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };

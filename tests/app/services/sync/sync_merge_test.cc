@@ -238,21 +238,38 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
 // record stored before bases were kept loads: "Buy milk" became "Buy milk and eggs" here,
 // "Buy oat milk" elsewhere, which also deleted "Water plants". The run merges against the
 // version the edit was made from, asked of the service by its server time: both edits of
-// the line stay and the deletion too. When the service no longer keeps that version,
-// every line of both sides stays.
+// the line stay and the deletion too, also when all the kept versions together are more
+// than a reply may hold. When the service no longer keeps that version, or does not
+// answer the look-up, every line of both sides stays. Either way the run goes on, and
+// another record's edit goes up.
 TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMadeFrom) {
   const std::string first = "[id:0301000000001][tsp:100]Buy milk\n[id:0301000000002][tsp:100]Water plants";
   const std::string mine = "[id:0301000000001][tsp:150]Buy milk and eggs\n[id:0301000000002][tsp:100]Water plants";
   const std::string theirs = "[id:0301000000001][tsp:200]Buy oat milk";
+  struct Row {
+    const char* name;
+    bool kept;          // the version the edit was made from is still kept
+    bool overCap;       // every kept version together is more than a reply may hold
+    bool lookupFails;   // the service does not answer the look-up
+  };
+  const Row rows[] = {
+      {"its version kept", true, false, false},
+      {"its version no longer kept", false, false, false},
+      {"its versions over the reply cap", true, true, false},
+      {"the look-up not answered", true, false, true},
+  };
   struct Kind {
     const char* name;
     ESyncType kind;
+    const char* downloadPath;
     std::function<void(const std::string& key, const std::string& content)> putElsewhere;
     std::function<void(const std::string& key)> editWithoutBase;  // stored as an older version stored it
+    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, with its base
     std::function<std::string(const std::string& key)> local, server;
   };
   const Kind kinds[] = {
-      {"day", ESyncType::data, [&](const std::string& key, const std::string& content) { serverDay(key, content); },
+      {"day", ESyncType::data, "api/data/v2/download",
+       [&](const std::string& key, const std::string& content) { serverDay(key, content); },
        [&](const std::string& key) {
          auto edited = std::make_shared<ItemTable>(*day(key));
          edited->it_content = mine;
@@ -261,9 +278,16 @@ TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMa
          ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
          items_->initCalendarDataService();
        },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<ItemTable>(*day(key));
+         next->it_content = content;
+         next->it_mtime = true;
+         ASSERT_TRUE(items_->updateAndSaveItem(next));
+       },
        [&](const std::string& key) { return day(key)->it_content.value_or(""); },
        [&](const std::string& key) { return serverContent(key); }},
-      {"note", ESyncType::note, [&](const std::string& key, const std::string& content) { serverNote(key, content); },
+      {"note", ESyncType::note, "api/note/download",
+       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
        [&](const std::string& key) {
          auto edited = std::make_shared<NoteTable>(*note(key));
          edited->nt_content = mine;
@@ -272,30 +296,58 @@ TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMa
          ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
          noteService_->initCalendarNoteService();
        },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<NoteTable>(*note(key));
+         next->nt_content = content;
+         next->nt_mtime = true;
+         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+       },
        [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
        [&](const std::string& key) { return serverNoteContent(key); }},
   };
+  // The drafts other devices saved between: 18 of them (the version of the edit is still
+  // kept, one of 20) hold 4 KB each, more than the lowered reply cap, under which one
+  // version stays far.
+  constexpr std::size_t kReplyCap = 32u << 10;
+  const std::string filler = "\n[id:0302000000002][tsp:100]" + std::string(4u << 10, 'x');
   int round = 0;
   for (const Kind& k : kinds) {
-    for (const bool kept : {true, false}) {
-      SCOPED_TRACE(std::string(k.name) + (kept ? ", its version kept" : ", its version no longer kept"));
-      const std::string key = k.kind == ESyncType::data ? dayId(10 + ++round) : "note_nobase_" + std::to_string(++round);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(k.name) + ", " + row.name);
+      ++round;
+      const std::string key = k.kind == ESyncType::data ? dayId(10 + round) : "note_nobase_" + std::to_string(round);
+      const std::string other = k.kind == ESyncType::data ? dayId(60 + round) : "note_other_" + std::to_string(round);
       k.putElsewhere(key, first);
+      k.putElsewhere(other, "- a");
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
       k.editWithoutBase(key);
-      if (!kept) {
-        for (int i = 0; i < 20; ++i) k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i));
+      k.edit(other, "- a\n- b");
+      const int drafts = !row.kept ? 20 : row.overCap ? 18 : 0;
+      for (int i = 0; i < drafts; ++i) {
+        k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i) + (row.overCap ? filler : ""));
       }
       k.putElsewhere(key, theirs);
+      if (row.overCap) {
+        BaseClient::Config config;
+        config.maxReplyBytes = kReplyCap;
+        BaseClient::init(config);
+      }
+      if (row.lookupFails) {
+        test::Fault failed;
+        failed.status = 500;
+        cloud_.fault(k.downloadPath, failed, 1);  // the first one asks for the version
+      }
 
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      BaseClient::init(BaseClient::Config{});
 
       const std::string local = k.local(key);
       EXPECT_EQ(count(local, "Buy milk and eggs"), 1) << local;
       EXPECT_EQ(count(local, "Buy oat milk"), 1) << local;
-      EXPECT_EQ(count(local, "Water plants"), kept ? 0 : 1) << local;
+      EXPECT_EQ(count(local, "Water plants"), row.kept && !row.lookupFails ? 0 : 1) << local;
       EXPECT_FALSE(has(local, "draft")) << local;
       EXPECT_EQ(k.server(key), local);
+      EXPECT_EQ(k.server(other), "- a\n- b");
     }
   }
 }

@@ -24,10 +24,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/lifetime.h"
 #include "framework/worker.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
@@ -258,6 +260,30 @@ class SyncEngineBase {
       return;
     }
     syncResult_.lastUploadCount = uploaded_;
+  }
+
+  // Keeps with each record of an upload page the text it sends, on the disk, before the
+  // page goes, so that an answer that never comes (a dropped connection, a time-out, a
+  // quit or a crash in between) still leaves what went up known. `find(key)` gives a
+  // record (nullptr: gone since), `save(record)` saves it within `batch`, whose commit
+  // writes them all. False, nothing kept and the part failed, when that write fails.
+  template <class Key, class Batch, class Find, class Save>
+  bool markSent(const std::map<Key, std::string>& sent, Batch batch, Find find, Save save) {
+    using Record = typename std::invoke_result_t<Find, const Key&>::element_type;
+    std::vector<std::shared_ptr<Record>> marked;
+    for (const auto& [key, text] : sent) {
+      const std::shared_ptr<Record> record = find(key);
+      if (!record) continue;
+      SyncedBase<Record>::markSent(*record, text);
+      marked.push_back(record);
+      save(record);
+    }
+    const HiveStatus written = batch.commit();
+    if (written.isOk()) return true;
+    for (const auto& record : marked) SyncedBase<Record>::dropSent(*record);
+    Logger::debug(log_topic::kSync, "an upload page did not go: what it sends was not stored: {}", written.message());
+    failPart(ESyncError::serverError);
+    return false;
   }
 
   // Reads an upload reply for the records `sent` on its page. `readRow(row, &error)`

@@ -18,6 +18,8 @@ using Json = SyncProtocol::Json;
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
 constexpr const char* kSubAccountPrefix = "api/users/subaccount/";
+// The member of a history request naming the server time of the one version it wants.
+constexpr const char* kVersionTime = "history_time";
 
 Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }
 
@@ -493,7 +495,22 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
   std::string why;
   const char* idsKey = kind == RecordKind::data ? "jid" : kind == RecordKind::event ? "emid" : "sid";
   const auto ids = page(body, idsKey, why);
-  if (!ids || !optionalCount(body, "history", why)) return {std::nullopt, badRequest(why)};
+  if (!ids || !optionalCount(body, "history", why) || !optionalCount(body, kVersionTime, why)) {
+    return {std::nullopt, badRequest(why)};
+  }
+  // A history request naming a server time asks for that one version (the one a device's
+  // edit was made from) instead of all of them: one version of a long text fits a reply
+  // where twenty did not. Without it every kept version is listed, as always.
+  const auto versionTime = body.find(kVersionTime);
+  const std::optional<std::int64_t> oneVersion =
+      versionTime == body.end() || versionTime->is_null() ? std::nullopt
+                                                           : std::optional<std::int64_t>(integer(body, kVersionTime));
+  const auto versions = [&](const std::string& key) {
+    if (!oneVersion) return Json(store_.versions(mid, kind, key));
+    Json one = Json::array();
+    if (auto version = store_.versionAt(mid, kind, key, *oneVersion)) one.push_back(std::move(*version));
+    return one;
+  };
   // An id named twice is answered once, and the reply stops growing past what a client
   // reads (64 MiB): the ids of a page must not multiply one big record in memory. A
   // client asks again for what did not come.
@@ -518,11 +535,11 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
     if (!row) continue;
     const std::int64_t history = integer(body, "history");
     if (kind == RecordKind::data && history == 2) {
-      list.push_back({{"cd_data_full", {{"list", store_.versions(mid, kind, row->key)}}}});
+      list.push_back({{"cd_data_full", {{"list", versions(row->key)}}}});
     } else if (kind == RecordKind::data) {
       list.push_back({{"cd_data_curr", {{"json_data", row->body}}}});
     } else if (kind == RecordKind::note && history == 1) {
-      list.push_back({{"data_full", store_.versions(mid, kind, row->key)}});
+      list.push_back({{"data_full", versions(row->key)}});
     } else {
       list.push_back(row->body);
     }

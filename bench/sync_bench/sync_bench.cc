@@ -6,6 +6,11 @@
 // BM_HeavyUserUnchangedSync: a run after that, with nothing changed on either side. The
 // *LocalService variants run the same two against the local service program
 // (build/bin/moravin-service, SQLite on disk) instead of the in-process peer.
+// BM_HeavyUserFirstUpload: the other way round, a device whose boxes hold 1,500 of those
+// day items and 300 notes made there and never sent uploads them to an empty account
+// (each page's texts kept with its records on the disk before the page goes; each
+// confirmation written record by record, which all the heavy user's records would take
+// longer than a run is waited for).
 // BM_EventExtrasDecode: a downloaded event's extras of the given size, built so that each
 // decoding pass shrinks them by two characters (a hostile or garbled server value).
 #include <benchmark/benchmark.h>
@@ -41,6 +46,7 @@
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/usermodel/hive_db.h"
 #include "services/sync/event_download.h"
+#include "services/sync/note_download.h"
 #include "services/sync/sync_data_service.h"
 #include "services/sync/sync_event_service.h"
 #include "services/sync/sync_note_service.h"
@@ -283,8 +289,9 @@ class TurnWatch final {
 
 // A process-wide set-up for the two sync benchmarks: store, account, peer, index.
 struct SyncWorld {
-  // Against the in-process peer, or the service program (`localService`).
-  explicit SyncWorld(bool localService = false) {
+  // Against the in-process peer, or the service program (`localService`); the peer holds
+  // the heavy user's records unless `empty`.
+  explicit SyncWorld(bool localService = false, bool empty = false) {
     Gio::init();
     std::string error;
     if (!SharedPref::initAt(home.documentsDir(), error)) std::abort();
@@ -303,7 +310,7 @@ struct SyncWorld {
       peer.emplace(*cloud);
       base.emplace(cloud->baseUrl());
       peer->addAccount("sid=heavy", "heavy");
-      seedPeer(*peer);
+      if (!empty) seedPeer(*peer);
     }
     auto& auth = Registry::instance().put(std::make_unique<AuthService>(secrets, bus), true);
     AccountNetBinding::install();
@@ -376,6 +383,52 @@ void BM_HeavyUserFirstSync(benchmark::State& state, bool localService) {
 }
 BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, FakePeer, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(2));
 BENCHMARK_CAPTURE(BM_HeavyUserFirstSync, LocalService, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(2));
+
+void BM_HeavyUserFirstUpload(benchmark::State& state) {
+  SyncWorld world(/*localService=*/false, /*empty=*/true);
+  const auto layout = HeavyUserData::Layout{};
+  constexpr int kUploadItems = 1'500;
+  constexpr std::size_t kUploadNotes = 300;
+  auto notes = heavyRecords()[2];
+  notes.resize(kUploadNotes);
+  std::int64_t moved = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.peer.emplace(*world.cloud);  // an empty account again
+    world.peer->addAccount("sid=heavy", "heavy");
+    resetTimestamps();
+    auto device = std::make_unique<Device>(world.home.documentsDir() / fmt::format("upload{}", ++round));
+    {
+      auto items = device->items->writeBatch();
+      for (int n = 0; n < kUploadItems; ++n) {
+        auto item = HeavyUserData::itemOf(n, layout);
+        item->it_mtime = true;
+        item->it_stime = 0;
+        device->items->updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+      }
+      auto noteWrites = device->notes->writeBatch();
+      for (const auto& record : notes) {
+        auto note = NoteDownload::fromJson(record)->toNoteTable();
+        note->nt_mtime = true;
+        device->notes->updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
+      }
+    }
+    world.index->setEngines(device->dataEngine.get(), device->eventEngine.get(), device->noteEngine.get());
+    state.ResumeTiming();
+    if (!world.run(*device)) {
+      state.SkipWithError("the upload failed");
+      break;
+    }
+    moved = device->moved;
+    state.PauseTiming();
+    world.index->setEngines(nullptr, nullptr, nullptr);
+    device.reset();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(moved);
+}
+BENCHMARK(BM_HeavyUserFirstUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(2));
 
 void BM_HeavyUserUnchangedSync(benchmark::State& state, bool localService) {
   SyncWorld world(localService);

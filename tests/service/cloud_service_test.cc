@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "service_fixture.h"
 #include "support/temp_home.h"
@@ -77,6 +78,10 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
       {"a fractional timestamp", "POST", index, "sid=ann", R"({"note_timestamp":1.5})", 400, 400},
       {"a sub-account filter with a word", "POST", index, "sid=ann", R"({"s_account_id":"1,x"})", 400, 400},
       {"history as text", "POST", "api/note/download", "sid=ann", R"({"sid":[],"history":"1"})", 400, 400},
+      {"history time as text", "POST", "api/data/v2/download", "sid=ann",
+       R"({"jid":[],"history":2,"history_time":"5"})", 400, 400},
+      {"history time below 0", "POST", "api/note/download", "sid=ann", R"({"sid":[],"history":1,"history_time":-1})",
+       400, 400},
       {"no cookie", "POST", index, "", "{}", 200, errorid::kTokenInvalid},
       {"an unknown cookie", "POST", upload, "sid=mallory", Json{{"jdata", {day}}}.dump(), 200,
        errorid::kTokenInvalid},
@@ -172,6 +177,47 @@ TEST_F(CloudServiceTest, EveryVersionIsKeptUntilTheHistoryIsDeleted) {
   EXPECT_EQ(post("api/data/v1/delhistory", R"({"jid":["d1"],"s_account_id":2})")["result"], 1);
   ASSERT_EQ(versions("sid=ann").size(), 1u);
   EXPECT_EQ(versions("sid=ann")[0]["sContent"], "second");
+}
+
+// A history request naming a server time gets only the version of that time, in the
+// reply's usual shape, or no version once it is no longer kept; without the member it
+// gets every kept version, as ever.
+TEST_F(CloudServiceTest, AHistoryRequestNamingATimeGetsThatVersionOnly) {
+  std::vector<std::int64_t> dayTimes;
+  std::vector<std::int64_t> noteTimes;
+  std::string sid;
+  for (const char* content : {"first", "second", "third"}) {
+    const std::int64_t dayBase = dayTimes.empty() ? 0 : dayTimes.back();
+    const Json day = {{"sUniqueID", "d1"}, {"sContent", content}, {"nSTime", dayBase}};
+    dayTimes.push_back(post("api/data/v1/upload", Json{{"jdata", {day.dump()}}}.dump())["vdata"]["list"][0]["cd_mdtoken"]);
+    const std::int64_t noteBase = noteTimes.empty() ? 0 : noteTimes.back();
+    const Json note = {{"c_id", "n1"}, {"content", content}, {"last_time", noteBase}};
+    const Json row = post("api/note/upload", Json{{"jdata", {note.dump()}}}.dump())["vdata"]["list"][0];
+    noteTimes.push_back(row["last_time"]);
+    sid = row["s_id"];
+  }
+  // The contents of the versions a history reply lists, oldest first.
+  const auto listed = [this, &sid](bool isDay, const Json& time) {
+    Json body = isDay ? Json{{"jid", {"d1-0"}}, {"history", 2}} : Json{{"sid", {sid}}, {"history", 1}};
+    if (!time.is_null()) body["history_time"] = time;
+    const Json reply = post(isDay ? "api/data/v2/download" : "api/note/download", body.dump());
+    const Json& entries = reply["vdata"]["list"];
+    EXPECT_EQ(entries.size(), 1u);
+    std::vector<std::string> out;
+    if (entries.empty()) return out;
+    const Json& versions = isDay ? entries[0]["cd_data_full"]["list"] : entries[0]["data_full"];
+    for (const Json& version : versions) out.push_back(version[isDay ? "sContent" : "content"]);
+    return out;
+  };
+  using Contents = std::vector<std::string>;
+  for (const bool isDay : {true, false}) {
+    SCOPED_TRACE(isDay ? "day" : "note");
+    const std::vector<std::int64_t>& times = isDay ? dayTimes : noteTimes;
+    EXPECT_EQ(listed(isDay, nullptr), (Contents{"first", "second", "third"}));
+    EXPECT_EQ(listed(isDay, times[1]), (Contents{"second"}));
+    EXPECT_EQ(listed(isDay, times[0]), (Contents{"first"}));
+    EXPECT_EQ(listed(isDay, times[2] + 100), Contents{});
+  }
 }
 
 // What the user reads of a refusal comes in the language the client's "language" header

@@ -297,7 +297,7 @@ void BaseClient::Call::onRead(GObject* source, GAsyncResult* result, gpointer da
     call->onBody();
     return;
   }
-  if (call->body.size() + size > kMaxReplyBytes) {
+  if (call->body.size() + size > state().config.maxReplyBytes) {
     g_bytes_unref(bytes);
     ApiException failure;
     failure.message = "the reply is too large";

@@ -38,6 +38,9 @@ class BaseClient final {
     unsigned timeoutSeconds = 15;
     // What errorid -1002 does after the error callback; empty: defaultTokenInvalid.
     std::function<void()> onTokenInvalid;
+    // Replies beyond this size are refused. Tests lower it to show a reply over the cap
+    // with kilobytes instead of sending 64 MiB.
+    std::size_t maxReplyBytes = kMaxReplyBytes;
   };
 
   BaseClient() = delete;

@@ -99,6 +99,10 @@ class CalendarNoteService final : public Controller, public Registered<CalendarN
 
   [[nodiscard]] const NoteMap& mapNote() const { return mapNote_; }
 
+  // Gathers this service's box writes into one write until the batch ends, for a caller
+  // saving many notes in one go.
+  [[nodiscard]] RecordBox<NoteTable>::Batch writeBatch() { return box_.batch(); }
+
  private:
   void _loadAllNotesFromDb();
   [[nodiscard]] std::string newUniqueId() const;

@@ -74,17 +74,19 @@ std::optional<HistoryDownload::NoteVersions> HistoryDownload::readNoteHistory(co
   return versions;
 }
 
-HistoryDownload::Json HistoryDownload::dataHistoryBody(const ItemTable& item) {
+HistoryDownload::Json HistoryDownload::dataHistoryBody(const ItemTable& item, std::optional<std::int64_t> time) {
   Json body = Json::object();
   body["jid"] = Json::array({item.it_unique_id.value_or("") + "-" + std::to_string(item.u_id.value_or(0))});
   body["history"] = 2;
+  if (time) body[kVersionTime] = *time;
   return body;
 }
 
-HistoryDownload::Json HistoryDownload::noteHistoryBody(const NoteTable& note) {
+HistoryDownload::Json HistoryDownload::noteHistoryBody(const NoteTable& note, std::optional<std::int64_t> time) {
   Json body = Json::object();
   body["sid"] = Json::array({note.nt_mid.value_or("")});
   body["history"] = 1;
+  if (time) body[kVersionTime] = *time;
   return body;
 }
 

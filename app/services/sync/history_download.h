@@ -6,6 +6,7 @@
 #include <giomm/cancellable.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,9 +44,13 @@ class HistoryDownload final {
   static void requestNoteHistory(const NoteTable& note, std::function<void(NoteVersions)> onVersions,
                                  HttpErrorCallback onError, Glib::RefPtr<Gio::Cancellable> cancellable = {});
 
-  // The request bodies (public for tests).
-  [[nodiscard]] static Json dataHistoryBody(const ItemTable& item);
-  [[nodiscard]] static Json noteHistoryBody(const NoteTable& note);
+  // The request bodies (public for tests): for every kept version, or with `time` for
+  // the one version of that server time only (the reply then lists that one, or none
+  // when it is no longer kept). One version of a long text is a fraction of twenty.
+  [[nodiscard]] static Json dataHistoryBody(const ItemTable& item, std::optional<std::int64_t> time = std::nullopt);
+  [[nodiscard]] static Json noteHistoryBody(const NoteTable& note, std::optional<std::int64_t> time = std::nullopt);
+  // The member of a history request naming the server time of the one version wanted.
+  static constexpr const char* kVersionTime = "history_time";
 };
 
 }  // namespace moravin

@@ -85,38 +85,50 @@ void SyncDataService::diffIndexDownload(const std::vector<SyncIndex::DataIndex>&
   askBases();
 }
 
+std::shared_ptr<ItemTable> SyncDataService::sentRecord(const std::string& text) {
+  const auto sent = DataDownload::fromJson(Json::parse(text, nullptr, false));
+  return sent ? sent->toItemTable() : nullptr;
+}
+
 void SyncDataService::askBases() {
   // A day flagged here without a base (stored before bases were kept) would be merged
   // with its download line by line without knowing which side changed what: the
   // version its edit was made from is asked for by its server time. A day never synced
-  // has none to ask for: its edit was made from nothing.
-  baseless_.clear();
+  // has none to ask for: its edit was made from nothing. A day whose last upload was
+  // never answered asks for every kept version: the one holding what went up, when the
+  // service stored it, is what the edit here stands on now, even when another device
+  // changed the day since.
+  asking_.clear();
   for (const Key& key : downloadList_) {
     const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
-    if (local && local->it_mtime.value_or(false) && !local->it_synced && local->it_stime.value_or(0) > 0) {
-      baseless_.push_back(key);
+    if (!local || !local->it_mtime.value_or(false)) continue;
+    if (SyncedBase<ItemTable>::unanswered(*local, &sentRecord)) {
+      asking_.push_back({key, std::nullopt});
+    } else if (!local->it_synced && local->it_stime.value_or(0) > 0) {
+      asking_.push_back({key, local->it_stime});
     }
   }
   askEach(
-      baseless_.size(),
+      asking_.size(),
       [this](std::size_t i) {
         ItemTable named;
-        named.it_unique_id = baseless_[i].first;
-        named.u_id = baseless_[i].second;
-        return PageRequest{"api/data/v2/download", HistoryDownload::dataHistoryBody(named)};
+        named.it_unique_id = asking_[i].key.first;
+        named.u_id = asking_[i].key.second;
+        return PageRequest{"api/data/v2/download", HistoryDownload::dataHistoryBody(named, asking_[i].time)};
       },
-      [this](std::size_t i, const Json& payload) {
-        std::string error;
-        const auto versions = HistoryDownload::readDataHistory(payload, &error);
+      [this](std::size_t i, const Json* payload) {
+        // Not answered or unreadable: the day is merged without it, as without a kept
+        // version (every line of both sides stays), and the other days go on.
+        std::string error = "not answered";
+        const auto versions = payload != nullptr ? HistoryDownload::readDataHistory(*payload, &error) : std::nullopt;
         if (!versions) {
-          Logger::debug(log_topic::kSync, "SyncData ==> the versions of {}: {}", keyText(baseless_[i], '-'), error);
-          return false;
+          Logger::debug(log_topic::kSync, "SyncData ==> the versions of {}: {}", keyText(asking_[i].key, '-'), error);
+          return;
         }
-        const auto item = data_.getItemByUniqueIdUid(baseless_[i].first, baseless_[i].second);
-        if (item && SyncedBase<ItemTable>::takeVersion(*item, *versions)) {
+        const auto item = data_.getItemByUniqueIdUid(asking_[i].key.first, asking_[i].key.second);
+        if (item && SyncedBase<ItemTable>::takeFrom(*item, *versions, &sentRecord)) {
           data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
-        return true;
       },
       [this] { downloadPage(0); });
 }
@@ -152,6 +164,10 @@ void SyncDataService::downloadPage(std::size_t page) {
         if (!item->it_unique_id || item->it_unique_id->empty()) return;
         // Extras are stored but only the asked keys count, each once.
         pageKeys_.take({*item->it_unique_id, item->u_id.value_or(0)});
+        // The service holding what an unanswered upload sent: the edit here is merged
+        // against that, as if the answer had come.
+        const auto local = data_.getItemByUniqueIdUid(*item->it_unique_id, item->u_id.value_or(0));
+        if (local && local != item) SyncedBase<ItemTable>::takeSent(*local, *item, &sentRecord);
         data_.stageDownloaded(item, staged_);
       },
       [this, page](const ReadPage<DataDownload>& read) {
@@ -193,6 +209,11 @@ void SyncDataService::uploadPage(std::size_t page) {
         return uploadText(*item, deviceId_);
       },
       [this](std::size_t page, std::map<Key, std::string> sent, Json records) {
+        const auto find = [this](const Key& key) { return data_.getItemByUniqueIdUid(key.first, key.second); };
+        const auto save = [this](const std::shared_ptr<ItemTable>& item) {
+          data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+        };
+        if (!markSent(sent, data_.writeBatch(), find, save)) return;
         Json body = Json::object();
         body["notification"] = "server2";
         body["version"] = versionText();
@@ -224,10 +245,8 @@ void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> s
     const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
     if (!item) return;
     // An edit saved since the page was sent keeps its flag: it goes up next time.
-    SyncedBase<ItemTable>::confirm(*item, row.mdtoken, uploadText(*item, deviceId_) == sentText, [&sentText] {
-      const auto sent = DataDownload::fromJson(Json::parse(sentText, nullptr, false));
-      return sent ? sent->toItemTable() : nullptr;
-    });
+    SyncedBase<ItemTable>::confirm(*item, row.mdtoken, uploadText(*item, deviceId_) == sentText,
+                                   [&sentText] { return sentRecord(sentText); });
     data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
   };
   if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", readRow, confirm)) uploadPage(page + 1);

@@ -5,12 +5,15 @@
 // then uploads its list page by page and confirms each record with the server time of
 // the reply. Items are keyed by (unique id, sub-account) throughout. A confirmation
 // clears the modified flag only when the item still is what was sent; an item saved
-// again since keeps it, made from what was sent (SyncedBase::confirm). Permanent
-// service; UI thread only.
+// again since keeps it, made from what was sent (SyncedBase::confirm). What a page sends
+// is kept with its records, on the disk, until its answer comes: when it never does, the
+// next run takes a download or kept version showing the service stored it as what the
+// edit here was made from (SyncedBase::takeSent). Permanent service; UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,11 +58,20 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   [[nodiscard]] static ReadPage<DataDownload> readDownload(Json payload);
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload);
+  // The record an upload text sends (nullptr when unreadable).
+  [[nodiscard]] static std::shared_ptr<ItemTable> sentRecord(const std::string& text);
 
   CalendarDataService& data_;
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
-  std::vector<Key> baseless_;  // of downloadList_: flagged here, what their edit was made from unknown
+  // Of downloadList_, the days flagged here whose edit was made from what is not known
+  // (no base kept, or an upload never answered), and the server time of the one version
+  // asked for (none: every kept version).
+  struct Asking {
+    Key key;
+    std::optional<std::int64_t> time;
+  };
+  std::vector<Asking> asking_;
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
   PageKeys<Key> pageKeys_;                // what the page asked for and brought

@@ -58,11 +58,11 @@ void SyncEngineBase::postPage(const std::string& path, Json body, std::function<
 }
 
 void SyncEngineBase::askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
-                             std::function<bool(std::size_t, const Json&)> take, std::function<void()> next) {
+                             std::function<void(std::size_t, const Json*)> take, std::function<void()> next) {
   struct Asking {
     std::size_t count;
     std::function<PageRequest(std::size_t)> ask;
-    std::function<bool(std::size_t, const Json&)> take;
+    std::function<void(std::size_t, const Json*)> take;
     std::function<void()> next;
     std::function<void(std::size_t)> step;
   };
@@ -76,19 +76,25 @@ void SyncEngineBase::askEach(std::size_t count, std::function<PageRequest(std::s
       return;
     }
     PageRequest request = held->ask(i);
-    postPage(request.path, std::move(request.body), [this, held, i](const Json& payload) {
-      if (!held->take(i, payload)) {
-        failPart(ESyncError::serverError);
-        return;
-      }
-      held->step(i + 1);
-    });
+    postRequest(
+        request.path, std::move(request.body),
+        [this, held, i](Json payload, std::uint64_t token) {
+          held->take(i, &payload);
+          held->step(i + 1);
+          endWork(token);
+        },
+        [this, held, i](std::uint64_t token) {
+          held->take(i, nullptr);
+          held->step(i + 1);
+          endWork(token);
+        });
   };
   asking->step(0);
 }
 
 void SyncEngineBase::postRequest(const std::string& path, Json body,
-                                 std::function<void(Json, std::uint64_t)> onPayload) {
+                                 std::function<void(Json, std::uint64_t)> onPayload,
+                                 std::function<void(std::uint64_t)> onFailure) {
   ++inFlight_;
   auto cancellable = newRequestCancellable();
   requests_.push_back(cancellable);
@@ -101,9 +107,14 @@ void SyncEngineBase::postRequest(const std::string& path, Json body,
   };
   BaseClient::requestWithSyncCookie<Json>(
       UrlGlobal::getApiDataHostByServerId(srvno_) + path, RequestType::post,
-      [this, arrive, token, path](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
+      [this, arrive, token, path, onFailure = std::move(onFailure)](std::int64_t result, std::int64_t errorid,
+                                                                    const std::string& errordesc) {
         if (!arrive()) return;
         Logger::debug("sync", "{} Failed: result:{}, errorid:{}, errordesc:{}", path, result, errorid, errordesc);
+        if (onFailure && stillCurrent()) {
+          onFailure(token);
+          return;
+        }
         failPart(ESyncError::serverError);
         endWork(token);
       },

@@ -24,10 +24,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/lifetime.h"
 #include "framework/worker.h"
+#include "services/calendar/synced_base.h"
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
@@ -120,11 +122,12 @@ class SyncEngineBase {
     Json body;
   };
   // Posts `ask(0)` .. `ask(count - 1)` one after the other, each reply handed to
-  // `take(i, payload)` (false: unreadable, and the part ends with serverError), then runs
-  // `next`. Used before the download pages to ask for the versions of the records a
-  // download is about to meet without knowing what their edit here was made from.
+  // `take(i, payload)`, then runs `next`. A request that fails hands nullptr and the part
+  // goes on: each answers for one record only, which then goes without what it asked.
+  // Used before the download pages to ask for the versions of the records a download is
+  // about to meet without knowing what their edit here was made from.
   void askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
-               std::function<bool(std::size_t, const Json& payload)> take, std::function<void()> next);
+               std::function<void(std::size_t, const Json* payload)> take, std::function<void()> next);
 
   // A download reply as read off the UI thread: whether it had a readable "list", the
   // number of its entries, the records read from them, and the first unreadable entry
@@ -259,6 +262,30 @@ class SyncEngineBase {
     syncResult_.lastUploadCount = uploaded_;
   }
 
+  // Keeps with each record of an upload page the text it sends, on the disk, before the
+  // page goes, so that an answer that never comes (a dropped connection, a time-out, a
+  // quit or a crash in between) still leaves what went up known. `find(key)` gives a
+  // record (nullptr: gone since), `save(record)` saves it within `batch`, whose commit
+  // writes them all. False, nothing kept and the part failed, when that write fails.
+  template <class Key, class Batch, class Find, class Save>
+  bool markSent(const std::map<Key, std::string>& sent, Batch batch, Find find, Save save) {
+    using Record = typename std::invoke_result_t<Find, const Key&>::element_type;
+    std::vector<std::shared_ptr<Record>> marked;
+    for (const auto& [key, text] : sent) {
+      const std::shared_ptr<Record> record = find(key);
+      if (!record) continue;
+      SyncedBase<Record>::markSent(*record, text);
+      marked.push_back(record);
+      save(record);
+    }
+    const HiveStatus written = batch.commit();
+    if (written.isOk()) return true;
+    for (const auto& record : marked) SyncedBase<Record>::dropSent(*record);
+    Logger::debug(log_topic::kSync, "an upload page did not go: what it sends was not stored: {}", written.message());
+    failPart(ESyncError::serverError);
+    return false;
+  }
+
   // Reads an upload reply for the records `sent` on its page. `readRow(row, &error)`
   // gives a row's values with their `key`, nothing for a row without one; an error fails
   // the part. A row counts only for a record of this page, once, and is handed with the
@@ -326,8 +353,11 @@ class SyncEngineBase {
   void saveStagedPage();
   void dropRequests();
   // Sends a request of the part; `onPayload(payload, token)` runs while the part is
-  // current and must end with endWork(token), at once or once its work is done.
-  void postRequest(const std::string& path, Json body, std::function<void(Json, std::uint64_t)> onPayload);
+  // current and must end with endWork(token), at once or once its work is done. A failed
+  // request ends the part with serverError, unless `onFailure(token)` is given: it then
+  // runs instead while the part is current, and must end with endWork(token) too.
+  void postRequest(const std::string& path, Json body, std::function<void(Json, std::uint64_t)> onPayload,
+                   std::function<void(std::uint64_t)> onFailure = nullptr);
   // One piece of the part's work (a request and what its reply sets off) is over.
   void endWork(std::uint64_t token);
   // Runs step(0) .. step(count - 1) in slices of a few milliseconds, each slice a turn

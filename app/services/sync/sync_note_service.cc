@@ -60,7 +60,7 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   }
 
   downloadList_.clear();
-  baseless_.clear();
+  asking_.clear();
   listed.clear();
   for (const auto& row : part.list) {
     if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id)) continue;
@@ -68,37 +68,47 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
     if (local && local->nt_stime.value_or(0) >= row.last_time.value_or(0)) continue;
     if (!listed.insert(*row.s_id).second) continue;
     downloadList_.push_back(*row.s_id);
-    // Flagged here without a base (stored before bases were kept): see askBases().
-    if (local && local->nt_mtime.value_or(false) && !local->nt_synced && local->nt_stime.value_or(0) > 0) {
-      baseless_.push_back({*row.c_id, *row.s_id});
+    // Flagged here without a base, or with an upload never answered: see askBases().
+    if (!local || !local->nt_mtime.value_or(false)) continue;
+    if (SyncedBase<NoteTable>::unanswered(*local, &sentRecord)) {
+      asking_.push_back({*row.c_id, *row.s_id, std::nullopt});
+    } else if (!local->nt_synced && local->nt_stime.value_or(0) > 0) {
+      asking_.push_back({*row.c_id, *row.s_id, local->nt_stime});
     }
   }
   askBases();
 }
 
+std::shared_ptr<NoteTable> SyncNoteService::sentRecord(const std::string& text) {
+  const auto sent = NoteDownload::fromJson(Json::parse(text, nullptr, false));
+  return sent ? sent->toNoteTable() : nullptr;
+}
+
 void SyncNoteService::askBases() {
   // A note flagged here without a base would be merged with its download line by line
   // without knowing which side changed what: the version its edit was made from is asked
-  // for by its server time. A note never synced has none to ask for.
+  // for by its server time. A note never synced has none to ask for. A note whose last
+  // upload was never answered asks for every kept version: the one holding what went up,
+  // when the service stored it, is what the edit here stands on now.
   askEach(
-      baseless_.size(),
+      asking_.size(),
       [this](std::size_t i) {
         NoteTable named;
-        named.nt_mid = baseless_[i].second;
-        return PageRequest{"api/note/download", HistoryDownload::noteHistoryBody(named)};
+        named.nt_mid = asking_[i].sid;
+        return PageRequest{"api/note/download", HistoryDownload::noteHistoryBody(named, asking_[i].time)};
       },
-      [this](std::size_t i, const Json& payload) {
-        std::string error;
-        const auto versions = HistoryDownload::readNoteHistory(payload, &error);
+      [this](std::size_t i, const Json* payload) {
+        // Not answered or unreadable: the note is merged without it, and the others go on.
+        std::string error = "not answered";
+        const auto versions = payload != nullptr ? HistoryDownload::readNoteHistory(*payload, &error) : std::nullopt;
         if (!versions) {
-          Logger::debug(log_topic::kSync, "SyncNote ==> the versions of {}: {}", baseless_[i].first, error);
-          return false;
+          Logger::debug(log_topic::kSync, "SyncNote ==> the versions of {}: {}", asking_[i].id, error);
+          return;
         }
-        const auto note = notes_.getNoteByUniqueId(baseless_[i].first);
-        if (note && SyncedBase<NoteTable>::takeVersion(*note, *versions)) {
+        const auto note = notes_.getNoteByUniqueId(asking_[i].id);
+        if (note && SyncedBase<NoteTable>::takeFrom(*note, *versions, &sentRecord)) {
           notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
-        return true;
       },
       [this] { downloadPage(0); });
 }
@@ -127,7 +137,13 @@ void SyncNoteService::downloadPage(std::size_t page) {
       "api/note/download", std::move(body), &SyncNoteService::readDownload,
       [this](const NoteDownload& download) {
         if (download.s_id) pageKeys_.take(*download.s_id);
-        notes_.stageDownloaded(download.toNoteTable(), staged_);
+        auto note = download.toNoteTable();
+        // The service holding what an unanswered upload sent: the edit here is merged
+        // against that, as if the answer had come.
+        const auto local = StringUtil::hasText(note->nt_unique_id) ? notes_.getNoteByUniqueId(*note->nt_unique_id)
+                                                                    : nullptr;
+        if (local && local != note) SyncedBase<NoteTable>::takeSent(*local, *note, &sentRecord);
+        notes_.stageDownloaded(note, staged_);
       },
       [this, page](const ReadPage<NoteDownload>& read) {
         endDownloadPage(pageKeys_.received(), read.entries, pageKeys_.asked(), /*exact=*/true,
@@ -148,6 +164,11 @@ void SyncNoteService::uploadPage(std::size_t page) {
         return uploadText(*note);
       },
       [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
+        const auto find = [this](const std::string& id) { return notes_.getNoteByUniqueId(id); };
+        const auto save = [this](const std::shared_ptr<NoteTable>& note) {
+          notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
+        };
+        if (!markSent(sent, notes_.writeBatch(), find, save)) return;
         Json body = Json::object();
         body["jdata"] = std::move(records);
         postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
@@ -174,10 +195,8 @@ void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::s
     const auto note = notes_.getNoteByUniqueId(row.key);
     if (!note) return;
     // An edit saved since the page was sent keeps its flag: it goes up next time.
-    SyncedBase<NoteTable>::confirm(*note, row.lastTime, uploadText(*note) == sentText, [&sentText] {
-      const auto sent = NoteDownload::fromJson(Json::parse(sentText, nullptr, false));
-      return sent ? sent->toNoteTable() : nullptr;
-    });
+    SyncedBase<NoteTable>::confirm(*note, row.lastTime, uploadText(*note) == sentText,
+                                   [&sentText] { return sentRecord(sentText); });
     if (row.sid) note->nt_mid = row.sid;
     // Box, map and history; the notes tab shows it at its next notification.
     notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});

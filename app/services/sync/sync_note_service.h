@@ -3,12 +3,14 @@
 // the note service, then the upload list goes up page by page. A confirmation writes
 // the server's id and time and the note's history without notifying the notes tab, and
 // clears the modified flag only when the note still is what was sent; a note saved again
-// since keeps it, made from what was sent (SyncedBase::confirm). Permanent service; UI
-// thread only.
+// since keeps it, made from what was sent (SyncedBase::confirm). What a page sends is
+// kept with its notes until its answer comes, as the day items keep it. Permanent
+// service; UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,13 +49,21 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   [[nodiscard]] static ReadPage<NoteDownload> readDownload(Json payload);
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
+  // The note an upload text sends (nullptr when unreadable).
+  [[nodiscard]] static std::shared_ptr<NoteTable> sentRecord(const std::string& text);
 
   CalendarNoteService& notes_;
   std::vector<std::string> uploadList_;    // unique ids
   std::vector<std::string> downloadList_;  // server ids
-  // (unique id, server id) of downloadList_'s notes flagged here whose edit was made from
-  // what is not known.
-  std::vector<std::pair<std::string, std::string>> baseless_;
+  // Of downloadList_, the notes flagged here whose edit was made from what is not known
+  // (no base kept, or an upload never answered): unique id, server id, and the server
+  // time of the one version asked for (none: every kept version).
+  struct Asking {
+    std::string id;
+    std::string sid;
+    std::optional<std::int64_t> time;
+  };
+  std::vector<Asking> asking_;
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };

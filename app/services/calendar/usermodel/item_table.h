@@ -37,6 +37,11 @@ class ItemTable {
   // in a record stored before they were kept: then unknown). Local only.
   std::optional<std::string> it_synced_bgcolor;
   std::optional<std::string> it_synced_appinfo;
+  // 16 the upload text of the last upload whose answer never came (a dropped connection, a
+  // time-out, a quit in between): the service may hold it, and a download that shows it
+  // did is what a later edit here was made from. Local only; absent once the answer or
+  // such a download came.
+  std::optional<std::string> it_sent;
 
   static constexpr const char* kUniqueIdPrefix = "zqcal_mdays_";
 

@@ -8,7 +8,8 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   // The base fields are written only while they are held, so a record without them is as
   // every earlier version wrote it; readers take fields by index and skip ones they do
   // not know.
-  const int held = (it.it_synced ? 1 : 0) + (it.it_synced_bgcolor ? 1 : 0) + (it.it_synced_appinfo ? 1 : 0);
+  const int held = (it.it_synced ? 1 : 0) + (it.it_synced_bgcolor ? 1 : 0) + (it.it_synced_appinfo ? 1 : 0) +
+                   (it.it_sent ? 1 : 0);
   w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, it.it_id);
   w.writeField(1, it.u_id);
@@ -26,6 +27,7 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   if (it.it_synced) w.writeField(13, it.it_synced);
   if (it.it_synced_bgcolor) w.writeField(14, it.it_synced_bgcolor);
   if (it.it_synced_appinfo) w.writeField(15, it.it_synced_appinfo);
+  if (it.it_sent) w.writeField(16, it.it_sent);
 }
 
 std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -37,7 +39,8 @@ std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::str
                   f.textAt(6, it->it_content) && f.textAt(7, it->it_appinfo) && f.textAt(8, it->it_cdate) &&
                   f.textAt(9, it->it_mdate) && f.intAt(10, it->it_stime) && f.boolAt(11, it->it_mtime) &&
                   f.textAt(12, it->it_history) && f.textAt(13, it->it_synced) &&
-                  f.textAt(14, it->it_synced_bgcolor) && f.textAt(15, it->it_synced_appinfo);
+                  f.textAt(14, it->it_synced_bgcolor) && f.textAt(15, it->it_synced_appinfo) &&
+                  f.textAt(16, it->it_sent);
   if (!ok) {
     error = "day item: " + f.error();
     return nullptr;

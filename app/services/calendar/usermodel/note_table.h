@@ -47,6 +47,8 @@ class NoteTable {
   std::optional<std::string> nt_synced_info;
   std::optional<int64_t> nt_synced_status;
   std::optional<int64_t> nt_synced_type;
+  // 23 the upload text of the last upload whose answer never came, as it_sent of a day.
+  std::optional<std::string> nt_sent;
 
   // Derived from nt_info by initInfo(); never stored.
   NoteInfo info;

@@ -21,12 +21,27 @@ namespace moravin::test {
 class SyncEngineFixture : public SyncFixture {
  protected:
   void installEngines() override {
-    ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
     MarkDownEnv env;
     env.clock = &clock_;
     env.randomDigits = [this] { return static_cast<int>(++digits_ % 1000); };
     MarkDownEnv::install(env);
     account_.signIn("mid-1");
+    openStores();
+  }
+
+  // The program quits and starts again: the coordinator, the engines and the data
+  // services go, the boxes are closed, and everything is loaded again from the disk.
+  void restart() {
+    Registry::instance().remove<SyncService>(/*force=*/true);
+    closeStores();
+    openStores();
+    startCoordinator();
+  }
+
+  // The boxes opened from the disk, the data services over them, their engines handed to
+  // the index.
+  void openStores() {
+    ASSERT_TRUE(HiveDb::open((home_.documentsDir() / "Moravin").string()).isOk());
     items_ = std::make_unique<CalendarDataService>(*HiveDb::itemTable(), account_, context_, clock_);
     items_->initCalendarDataService();
     eventService_ = std::make_unique<CalendarEventService>(*HiveDb::eventTable(), account_, context_, clock_);
@@ -49,6 +64,11 @@ class SyncEngineFixture : public SyncFixture {
 
   void TearDown() override {
     SyncFixture::TearDown();
+    closeStores();
+    MarkDownEnv::install(MarkDownEnv{});
+  }
+
+  void closeStores() {
     dataEngine_.reset();
     eventEngine_.reset();
     noteEngine_.reset();
@@ -56,7 +76,6 @@ class SyncEngineFixture : public SyncFixture {
     eventService_.reset();
     noteService_.reset();
     HiveDb::close();
-    MarkDownEnv::install(MarkDownEnv{});
   }
 
   // Runs the kinds through the coordinator and returns the run's outcome.

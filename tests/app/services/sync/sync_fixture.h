@@ -102,6 +102,15 @@ class SyncFixture : public CloudFixture {
     installEngines();
     r.put(std::make_unique<SyncSubsService>(), true);
     config_ = &r.put(std::make_unique<SyncConfigService>(), true);
+    startCoordinator();
+    subscription_ = bus_.on<SyncEvent>([this](const SyncEvent& e) { events_.push_back(e); });
+  }
+
+  // Registers the coordinator over the index's engines, its hooks recording what it does
+  // (again after a restart: it takes the engines' completions from its start).
+  void startCoordinator() {
+    Registry& r = Registry::instance();
+    r.remove<SyncService>(/*force=*/true);
     sync_ = static_cast<SyncCoordinator*>(&r.put<SyncService>(
         std::unique_ptr<SyncService>(std::make_unique<SyncCoordinator>(bus_, *index_, *config_)), true));
     SyncCoordinator::Hooks hooks;
@@ -115,7 +124,6 @@ class SyncFixture : public CloudFixture {
     SubAccountService::Hooks subHooks;
     sync_->bindSubAccountHooks(subHooks);  // as the start-up wiring binds them
     subs_->setHooks(std::move(subHooks));
-    subscription_ = bus_.on<SyncEvent>([this](const SyncEvent& e) { events_.push_back(e); });
   }
 
   void TearDown() override {

@@ -234,25 +234,170 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
 }
 
 
+// An upload the service stored but whose answer never came back (the connection dropped
+// after the service had it): "Bread" became "Bread rye" here and went up; then, before the
+// next run, "Bread rye" is edited again, or deleted. The next run must not take the
+// service's copy, this device's own upload, for another device's edit: the line stands
+// once as last typed, or stays deleted, here and on the service. The same after a
+// restart between, with another device's change of another line meanwhile, and with the
+// answer lost twice in a row, and with a long line that makes the kept versions more than
+// a reply may hold (the download alone then shows the service stored the upload). An
+// upload the service did not store is sent again, and another device's change meanwhile
+// still counts against what the service held.
+TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit) {
+  const auto line = [](int n, int tsp, const std::string& text) {
+    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
+  };
+  const auto text = [](std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+    return out;
+  };
+  const std::string milk = line(2, 100, "Milk");
+  const std::string eggs = line(3, 100, "Eggs");
+  const std::string eggsSix = line(3, 130, "Eggs 6");
+  const std::string first = text({line(1, 100, "Bread"), milk, eggs});
+  const std::string sent = text({line(1, 110, "Bread rye"), milk, eggs});
+  const std::string sliced = text({line(1, 120, "Bread rye sliced"), milk, eggs});
+  const std::string thin = text({line(1, 125, "Bread rye sliced thin"), milk, eggs});
+  const std::string deleted = text({milk, eggs});
+
+  struct Row {
+    const char* name;
+    bool stored = true;      // the service stored the upload whose answer was lost
+    bool restart = false;    // the program starts again after each loss
+    bool elsewhere = false;  // another device changes "Eggs" after the loss
+    bool twice = false;      // the next upload's answer is lost too
+    bool deletes = false;    // the edit again deletes the line instead
+    bool large = false;      // a long line: the kept versions together overflow a reply
+  };
+  const Row rows[] = {
+      {.name = "edited again"},
+      {.name = "deleted", .deletes = true},
+      {.name = "deleted after a restart", .restart = true, .deletes = true},
+      {.name = "edited again, another line changed elsewhere meanwhile", .elsewhere = true},
+      {.name = "edited again, the kept versions more than a reply holds", .large = true},
+      {.name = "lost twice in a row, a restart after each", .restart = true, .twice = true},
+      {.name = "not stored, another line changed elsewhere meanwhile", .stored = false, .elsewhere = true},
+  };
+  struct Kind {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
+    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, flagged
+    std::function<std::string(const std::string& key)> local, server;
+    std::function<bool(const std::string& key)> flagged;
+  };
+  const Kind kinds[] = {
+      {"day", ESyncType::data, "api/data/v1/upload",
+       [&](const std::string& key, const std::string& content) { serverDay(key, content); },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<ItemTable>(*day(key));
+         next->it_content = content;
+         next->it_mtime = true;
+         ASSERT_TRUE(items_->updateAndSaveItem(next));
+       },
+       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
+       [&](const std::string& key) { return serverContent(key); },
+       [&](const std::string& key) { return day(key)->it_mtime.value_or(false); }},
+      {"note", ESyncType::note, "api/note/upload",
+       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<NoteTable>(*note(key));
+         next->nt_content = content;
+         next->nt_mtime = true;
+         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+       },
+       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
+       [&](const std::string& key) { return serverNoteContent(key); },
+       [&](const std::string& key) { return note(key)->nt_mtime.value_or(false); }},
+  };
+  int round = 0;
+  for (const Kind& k : kinds) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(k.name) + ": " + row.name);
+      ++round;
+      const std::string key = k.kind == ESyncType::data ? dayId(40 + round) : "note_lost_" + std::to_string(round);
+      // Every version of a large record carries a 20 KB line: two of them are more than
+      // the lowered reply cap, one is not.
+      const std::string tail = row.large ? "\n" + line(4, 100, std::string(20u << 10, 'y')) : "";
+      if (row.large) {
+        BaseClient::Config config;
+        config.maxReplyBytes = 32u << 10;
+        BaseClient::init(config);
+      }
+      k.putElsewhere(key, first + tail);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      // One run whose upload answer never comes back.
+      const auto lose = [&](const std::string& content) {
+        k.edit(key, content);
+        test::Fault drop;
+        drop.drop = true;
+        drop.applyBeforeDrop = row.stored;
+        cloud_.fault(k.uploadPath, drop, 1);
+        ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
+        ASSERT_EQ(k.server(key) == content, row.stored);
+        if (row.restart) restart();
+      };
+
+      lose(sent + tail);
+      if (row.elsewhere) {
+        k.putElsewhere(key, text({line(1, row.stored ? 110 : 100, row.stored ? "Bread rye" : "Bread"), milk, eggsSix}));
+      }
+      if (row.twice) lose(sliced);
+      k.edit(key, (row.deletes ? deleted : row.twice ? thin : sliced) + tail);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      BaseClient::init(BaseClient::Config{});
+
+      const std::string local = k.local(key);
+      EXPECT_EQ(k.server(key), local);
+      EXPECT_FALSE(k.flagged(key));
+      EXPECT_EQ(count(local, "Bread"), row.deletes ? 0 : 1) << local;
+      if (!row.deletes) EXPECT_TRUE(has(local, row.twice ? "Bread rye sliced thin" : "Bread rye sliced")) << local;
+      EXPECT_EQ(count(local, "Milk"), 1) << local;
+      EXPECT_EQ(count(local, "Eggs"), 1) << local;
+      EXPECT_EQ(has(local, "Eggs 6"), row.elsewhere) << local;
+    }
+  }
+}
+
 // A day or a note flagged as changed here without the base its edit was made from, as a
 // record stored before bases were kept loads: "Buy milk" became "Buy milk and eggs" here,
 // "Buy oat milk" elsewhere, which also deleted "Water plants". The run merges against the
 // version the edit was made from, asked of the service by its server time: both edits of
-// the line stay and the deletion too. When the service no longer keeps that version,
-// every line of both sides stays.
+// the line stay and the deletion too, also when all the kept versions together are more
+// than a reply may hold. When the service no longer keeps that version, or does not
+// answer the look-up, every line of both sides stays. Either way the run goes on, and
+// another record's edit goes up.
 TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMadeFrom) {
   const std::string first = "[id:0301000000001][tsp:100]Buy milk\n[id:0301000000002][tsp:100]Water plants";
   const std::string mine = "[id:0301000000001][tsp:150]Buy milk and eggs\n[id:0301000000002][tsp:100]Water plants";
   const std::string theirs = "[id:0301000000001][tsp:200]Buy oat milk";
+  struct Row {
+    const char* name;
+    bool kept;          // the version the edit was made from is still kept
+    bool overCap;       // every kept version together is more than a reply may hold
+    bool lookupFails;   // the service does not answer the look-up
+  };
+  const Row rows[] = {
+      {"its version kept", true, false, false},
+      {"its version no longer kept", false, false, false},
+      {"its versions over the reply cap", true, true, false},
+      {"the look-up not answered", true, false, true},
+  };
   struct Kind {
     const char* name;
     ESyncType kind;
+    const char* downloadPath;
     std::function<void(const std::string& key, const std::string& content)> putElsewhere;
     std::function<void(const std::string& key)> editWithoutBase;  // stored as an older version stored it
+    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, with its base
     std::function<std::string(const std::string& key)> local, server;
   };
   const Kind kinds[] = {
-      {"day", ESyncType::data, [&](const std::string& key, const std::string& content) { serverDay(key, content); },
+      {"day", ESyncType::data, "api/data/v2/download",
+       [&](const std::string& key, const std::string& content) { serverDay(key, content); },
        [&](const std::string& key) {
          auto edited = std::make_shared<ItemTable>(*day(key));
          edited->it_content = mine;
@@ -261,9 +406,16 @@ TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMa
          ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
          items_->initCalendarDataService();
        },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<ItemTable>(*day(key));
+         next->it_content = content;
+         next->it_mtime = true;
+         ASSERT_TRUE(items_->updateAndSaveItem(next));
+       },
        [&](const std::string& key) { return day(key)->it_content.value_or(""); },
        [&](const std::string& key) { return serverContent(key); }},
-      {"note", ESyncType::note, [&](const std::string& key, const std::string& content) { serverNote(key, content); },
+      {"note", ESyncType::note, "api/note/download",
+       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
        [&](const std::string& key) {
          auto edited = std::make_shared<NoteTable>(*note(key));
          edited->nt_content = mine;
@@ -272,30 +424,58 @@ TEST_F(SyncMergeTest, AFlaggedRecordWithoutABaseIsMergedAgainstTheVersionItWasMa
          ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
          noteService_->initCalendarNoteService();
        },
+       [&](const std::string& key, const std::string& content) {
+         auto next = std::make_shared<NoteTable>(*note(key));
+         next->nt_content = content;
+         next->nt_mtime = true;
+         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+       },
        [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
        [&](const std::string& key) { return serverNoteContent(key); }},
   };
+  // The drafts other devices saved between: 18 of them (the version of the edit is still
+  // kept, one of 20) hold 4 KB each, more than the lowered reply cap, under which one
+  // version stays far.
+  constexpr std::size_t kReplyCap = 32u << 10;
+  const std::string filler = "\n[id:0302000000002][tsp:100]" + std::string(4u << 10, 'x');
   int round = 0;
   for (const Kind& k : kinds) {
-    for (const bool kept : {true, false}) {
-      SCOPED_TRACE(std::string(k.name) + (kept ? ", its version kept" : ", its version no longer kept"));
-      const std::string key = k.kind == ESyncType::data ? dayId(10 + ++round) : "note_nobase_" + std::to_string(++round);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(k.name) + ", " + row.name);
+      ++round;
+      const std::string key = k.kind == ESyncType::data ? dayId(10 + round) : "note_nobase_" + std::to_string(round);
+      const std::string other = k.kind == ESyncType::data ? dayId(60 + round) : "note_other_" + std::to_string(round);
       k.putElsewhere(key, first);
+      k.putElsewhere(other, "- a");
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
       k.editWithoutBase(key);
-      if (!kept) {
-        for (int i = 0; i < 20; ++i) k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i));
+      k.edit(other, "- a\n- b");
+      const int drafts = !row.kept ? 20 : row.overCap ? 18 : 0;
+      for (int i = 0; i < drafts; ++i) {
+        k.putElsewhere(key, first + "\n[id:0302000000001][tsp:100]draft " + std::to_string(i) + (row.overCap ? filler : ""));
       }
       k.putElsewhere(key, theirs);
+      if (row.overCap) {
+        BaseClient::Config config;
+        config.maxReplyBytes = kReplyCap;
+        BaseClient::init(config);
+      }
+      if (row.lookupFails) {
+        test::Fault failed;
+        failed.status = 500;
+        cloud_.fault(k.downloadPath, failed, 1);  // the first one asks for the version
+      }
 
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      BaseClient::init(BaseClient::Config{});
 
       const std::string local = k.local(key);
       EXPECT_EQ(count(local, "Buy milk and eggs"), 1) << local;
       EXPECT_EQ(count(local, "Buy oat milk"), 1) << local;
-      EXPECT_EQ(count(local, "Water plants"), kept ? 0 : 1) << local;
+      EXPECT_EQ(count(local, "Water plants"), row.kept && !row.lookupFails ? 0 : 1) << local;
       EXPECT_FALSE(has(local, "draft")) << local;
       EXPECT_EQ(k.server(key), local);
+      EXPECT_EQ(k.server(other), "- a\n- b");
     }
   }
 }

@@ -151,14 +151,16 @@ TEST_F(HiveBoxTest, ReadsGeneratedNote) {
   EXPECT_FALSE(note->nt_history.has_value());
 }
 
-// What an unsent edit was made from, written beside the record while it is held (a
-// record without it is written as before: WorkedFrameByteForByte), reads back whole;
-// a base member that is absent stays absent (unknown), not empty.
+// What an unsent edit was made from, and the text of an upload whose answer never came,
+// written beside the record while they are held (a record without them is written as
+// before: WorkedFrameByteForByte), read back whole; a base member that is absent stays
+// absent (unknown), not empty, and the upload text is read without any base beside it.
 TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   auto day = workedItem();
   day->it_synced = "买牛奶";
   day->it_synced_bgcolor = "";
   day->it_synced_appinfo = "{\"k\":1}";
+  day->it_sent = R"({"sUniqueID":"d","sContent":"%E4%B9%B0"})";
   auto note = std::make_shared<NoteTable>();
   note->nt_unique_id = "note_1";
   note->nt_synced = "eggs";
@@ -166,12 +168,16 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   note->nt_synced_info = "";
   note->nt_synced_status = 1;
   note->nt_synced_type = 0;
+  auto sentOnly = std::make_shared<NoteTable>();
+  sentOnly->nt_unique_id = "note_2";
+  sentOnly->nt_sent = R"({"c_id":"note_2","content":"eggs"})";
   {
     auto days = openBox<ItemTable>(dir_, "item_table", kItems);
     auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
     ASSERT_TRUE(days && notes);
     ASSERT_TRUE(days->put("d", day).isOk());
     ASSERT_TRUE(notes->put("note_1", note).isOk());
+    ASSERT_TRUE(notes->put("note_2", sentOnly).isOk());
   }
   auto days = openBox<ItemTable>(dir_, "item_table", kItems);
   auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
@@ -182,6 +188,7 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   EXPECT_EQ(readDay->it_synced, day->it_synced);
   EXPECT_EQ(readDay->it_synced_bgcolor, day->it_synced_bgcolor);
   EXPECT_EQ(readDay->it_synced_appinfo, day->it_synced_appinfo);
+  EXPECT_EQ(readDay->it_sent, day->it_sent);
   EXPECT_EQ(readDay->toLocalJson(), day->toLocalJson());
   EXPECT_EQ(readNote->nt_synced, note->nt_synced);
   EXPECT_EQ(readNote->nt_synced_title, note->nt_synced_title);
@@ -189,6 +196,11 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   EXPECT_EQ(readNote->nt_synced_info, note->nt_synced_info);
   EXPECT_EQ(readNote->nt_synced_status, note->nt_synced_status);
   EXPECT_EQ(readNote->nt_synced_type, note->nt_synced_type);
+  EXPECT_FALSE(readNote->nt_sent.has_value());
+  const auto readSent = notes->get("note_2");
+  ASSERT_TRUE(readSent);
+  EXPECT_EQ(readSent->nt_sent, sentOnly->nt_sent);
+  EXPECT_FALSE(readSent->nt_synced.has_value());
 }
 
 TEST_F(HiveBoxTest, ReplacementsAndDeletionsAreCounted) {

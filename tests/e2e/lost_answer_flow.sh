@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Two devices of one account against the local service, on a fixed day (faketime, Tuesday
+# 10 March 2026, Shanghai time); the first reaches the service through a relay that can
+# lose an answer (answer_drop_relay.py). Tuesday holds "Bread" on both devices. The first
+# device edits it to "Bread rye": its upload reaches the service, which stores it, while
+# the answer is held in the relay; meanwhile the line is edited again to "Bread rye
+# sliced", and then the answer is dropped. The next sync must not take the service's copy,
+# the device's own upload, for another device's edit: the service and both devices hold
+# the one line "Bread rye sliced", neither "Bread rye" beside it. Screenshots go to the
+# given folder. Needs an X display and a session bus.
+set -uo pipefail
+runlocal=$1
+build=$2
+shots=$3
+faketime_lib=$4
+show_device=$5   # prints the records of a documents folder (tests/sync_device ... show)
+program=$runlocal
+failed_shot=lost_answer_failed
+app_lines='route|sync|ws|WARN|CRIT|http'
+click_pause=0 shot_pause=0
+export TZ=Asia/Shanghai
+source "$(dirname "$0")/local_service_lib.sh"
+source "$(dirname "$0")/local_service_devices.sh"
+day=zqcal_mdays_20260310
+
+device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
+service_day() { service_text 0 "$day" sContent; }
+# The texts of a day's lines without their markup, one per line.
+line_texts() { tr '|' '\n' <<<"$1" | sed -E 's/\[[a-z]+:[^]]*\]//g' | grep -v '^$'; }
+only_line() {  # text line: the text is that one line, once
+  [ "$(line_texts "$1")" = "$2" ]
+}
+service_holds() { only_line "$(service_day)" "$1"; }  # line
+settled_with() {  # line: the service and both devices hold it as the day's one line
+  service_holds "$1" && only_line "$(device_day a)" "$1" && only_line "$(device_day b)" "$1"
+}
+report() {  # what each holds, for a failure
+  echo "service: $(service_day)"
+  echo "device a: $(device_day a)"
+  echo "device b: $(device_day b)"
+  echo "--- relay"; cat "$relay_log"
+}
+edit_line() {  # text: typed at the end of Tuesday's one line on the current device, the card closed
+  open_day 2 2
+  xdotool key --delay 40 ctrl+End
+  xdotool type --delay 40 "$1"
+  close_day
+}
+relayed() { grep -qx "$1" "$relay_log"; }  # line
+
+# The second device registers and signs in straight to the service.
+register b lost_answer
+sign_in b
+served 'notification socket opened'
+keep b
+mid=$(account_mid)
+[ -n "$mid" ] || die "no account in the service"
+
+# The first device reaches it through the relay.
+relay_log=$work/relay.log
+python3 "$(dirname "$0")/answer_drop_relay.py" "$work/relay_port" "$port" 'POST /api/data/v1/upload ' >"$relay_log" 2>&1 &
+relay_pid=$!
+pids+=("$relay_pid")
+eventually test -s "$work/relay_port" || die "the relay did not start"
+program=$build/bin/moravin
+export MORAVIN_SERVICE_BASE_URL="http://127.0.0.1:$(cat "$work/relay_port")/"
+device a
+unset MORAVIN_SERVICE_BASE_URL
+sign_in a
+served 'notification socket opened' 2
+keep a
+xdotool windowmove --sync "$a_wid" 0 0 windowmove --sync "$b_wid" 320 400
+
+use a
+open_day 2 2
+xdotool type --delay 40 "Bread"
+close_day
+eventually settled_with "Bread" || { report; die "the first line never reached both devices"; }
+
+# The edit's upload is stored, its answer held; the line is edited again meanwhile.
+kill -USR1 "$relay_pid"
+m=$(mark)
+edit_line " rye"
+eventually relayed 'answer held' || { report; die "the upload never reached the relay"; }
+eventually service_holds "Bread rye" || { report; die "the service did not store the upload"; }
+edit_line " sliced"
+eventually holds item_table "Bread rye sliced" || die "the second edit was not stored"
+kill -USR2 "$relay_pid"
+eventually relayed 'answer dropped' || die "the relay did not drop the answer"
+logged_since "$m" 'api/data/v1/upload Failed' || die "the program heard the answer after all"
+
+# Nothing pressed: the next sync of the first device and the second device's download.
+wait_limit_s=60 eventually settled_with "Bread rye sliced" || { report; die "a line doubled or was lost"; }
+echo "the line stands once, as last typed, on both devices and in the service"
+shot lost_answer_after
+echo "lost answer flow ok"

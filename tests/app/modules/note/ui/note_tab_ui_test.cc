@@ -68,6 +68,14 @@ class NoteTabTest : public EventUiTest {
     n->nt_mdate = mdate;
     notes->updateAndSaveNote(n);
   }
+
+  // Opens the note editor on the note `id` ("" for a new one); the editor once shown.
+  NoteEditorPage* openEditor(const std::string& id) {
+    NoteEditorPage::show(id);
+    if (!pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); })) return nullptr;
+    return findAll<NoteEditorPage>(host_->topLayer())[0];
+  }
+
   NotePage& show() {
     auto* page = Gtk::make_managed<NotePage>();
     overlay_->add(*page);
@@ -306,9 +314,8 @@ TEST_F(NoteTabTest, TheTitleShowsItsSelectionOnlyWhileFocused) {
 TEST_F(NoteTabTest, AFailedSaveKeepsTheEditorOpenWithTheWarning) {
   note("note_a", "Groceries", "milk", "2024-03-19T08:00:00.000000Z");
   auto& page = show();
-  NoteEditorPage::show("");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("");
+  ASSERT_NE(editor, nullptr);
   editor->controller().titleController().setText("Typed on a full disk");
   editor->controller().contentController().setText("keep these words");
   editor->controller().engine().onTextChanged();
@@ -367,9 +374,8 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
   EXPECT_EQ(host_->count(), 0u) << "no confirmation on a read-only data space";
 
   // The editor, were it open, takes neither title nor body.
-  NoteEditorPage::show("note_r");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("note_r");
+  ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(editor->title().get_sensitive());
   EXPECT_FALSE(editor->field().get_editable());
 }
@@ -378,9 +384,8 @@ TEST_F(NoteTabTest, ReadonlyRefusesOpeningAddingAndDeleting) {
 // back, and every keystroke lands in a field and is kept.
 TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
   show();
-  NoteEditorPage::show("");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("");
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return editor->title().get_mapped(); }));
   editor->title().grab_focus();
   typeText(editor->title(), "Plan");
@@ -407,9 +412,8 @@ TEST_F(NoteTabTest, TabWalksFromTheTitleToTheBodyAndBackKeepingWhatWasTyped) {
 TEST_F(NoteTabTest, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   note("note_m", "Plan", kMergeBase, "2024-03-19T08:00:00.000000Z");
   show();
-  NoteEditorPage::show("note_m");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("note_m");
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return editor->field().get_mapped(); }));
   editor->field().grab_focus();
   sendKey(editor->field(), GDK_KEY_End, GDK_CONTROL_MASK);
@@ -434,9 +438,8 @@ TEST_F(NoteTabTest, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
 TEST_F(NoteTabTest, ABlankTypedBeforeAMergeStaysBeforeTheNextWord) {
   note("note_m", "Plan", kMergeBase, "2024-03-19T08:00:00.000000Z");
   show();
-  NoteEditorPage::show("note_m");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("note_m");
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return editor->field().get_mapped(); }));
   editor->field().grab_focus();
   const auto stored = [&] { return notes->getNoteByUniqueId("note_m")->nt_content.value_or(""); };
@@ -739,9 +742,8 @@ TEST_F(NoteTabTest, HistoryVersionsByKeys) {
   notes->updateAndSaveNote(n);
   window_->show_all();
   focusWindow(*window_);
-  NoteEditorPage::show("note_h");
-  ASSERT_TRUE(pumpUntil([&] { return !findAll<NoteEditorPage>(host_->topLayer()).empty(); }));
-  auto* editor = findAll<NoteEditorPage>(host_->topLayer())[0];
+  NoteEditorPage* editor = openEditor("note_h");
+  ASSERT_NE(editor, nullptr);
   editor->controller().history();
   ASSERT_TRUE(pumpUntil([&] {
     const auto pages = findAll<NoteHistoryPage>(host_->topLayer());

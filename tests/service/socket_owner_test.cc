@@ -105,6 +105,19 @@ const OwnerLookup kLookups[] = {OwnerLookup::diagnostics, OwnerLookup::procTable
 
 std::string nameOf(OwnerLookup how) { return how == OwnerLookup::diagnostics ? "diagnostics" : "/proc tables"; }
 
+// Another user's process listening on a loopback port of its own: it tells the port over
+// a connection to `reportPort` of this test and keeps listening until that connection ends.
+pid_t startOtherUsersListener(std::uint16_t reportPort) {
+  return test::startAsOtherUser([reportPort] {
+    const int own = listenOn(false);
+    const int report = own < 0 ? -1 : connectTo(reportPort, false);
+    if (report < 0) return 1;
+    const std::uint16_t port = portOf(own);
+    if (::send(report, &port, sizeof port, 0) != sizeof port) return 1;
+    return holdUntilClosed(report);
+  });
+}
+
 TEST(SocketOwner, TellsWhoHoldsTheClientOfALoopbackConnection) {
   for (const OwnerLookup how : kLookups) {
     SCOPED_TRACE(nameOf(how));
@@ -208,18 +221,8 @@ TEST(SocketOwner, TellsWhoListensOnALoopbackPort) {
     }
     if (test::canBeOtherUser()) {
       SCOPED_TRACE("another user's listener");
-      // The child listens, tells its port over a connection to this test, and keeps
-      // listening until that connection ends.
       Fd reports(listenOn(false));
-      const std::uint16_t reportPort = portOf(reports.fd);
-      const pid_t child = test::startAsOtherUser([reportPort] {
-        const int own = listenOn(false);
-        const int report = own < 0 ? -1 : connectTo(reportPort, false);
-        if (report < 0) return 1;
-        const std::uint16_t port = portOf(own);
-        if (::send(report, &port, sizeof port, 0) != sizeof port) return 1;
-        return holdUntilClosed(report);
-      });
+      const pid_t child = startOtherUsersListener(portOf(reports.fd));
       {
         Fd report(acceptOne(reports.fd));
         std::uint16_t port = 0;
@@ -247,15 +250,7 @@ TEST(SocketOwner, TellsWhoServesAConnectionThisProcessMade) {
     if (test::canBeOtherUser()) {
       SCOPED_TRACE("another user's listener, which takes nothing");
       Fd reports(listenOn(false));
-      const std::uint16_t reportPort = portOf(reports.fd);
-      const pid_t child = test::startAsOtherUser([reportPort] {
-        const int own = listenOn(false);
-        const int report = own < 0 ? -1 : connectTo(reportPort, false);
-        if (report < 0) return 1;
-        const std::uint16_t port = portOf(own);
-        if (::send(report, &port, sizeof port, 0) != sizeof port) return 1;
-        return holdUntilClosed(report);
-      });
+      const pid_t child = startOtherUsersListener(portOf(reports.fd));
       {
         Fd report(acceptOne(reports.fd));
         std::uint16_t port = 0;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/utils/markdown/mark_down.h"
+#include "app/utils/wire_text/upload_digest.h"
 #include "app/utils/wire_text/wire_text.h"
 
 namespace moravin::service {
@@ -20,6 +21,9 @@ constexpr const char* kConfigPrefix = "api/users/config/";
 constexpr const char* kSubAccountPrefix = "api/users/subaccount/";
 // The member of a history request naming the server time of the one version it wants.
 constexpr const char* kVersionTime = "history_time";
+// The member of an upload naming, by a record's key ("unique-sub" for a day, the client
+// id of a note), the digest of the device's earlier upload of it whose answer never came.
+constexpr const char* kUnanswered = "unanswered_uploads";
 
 Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }
 
@@ -73,6 +77,25 @@ std::optional<std::vector<std::string>> page(const Json& body, const char* key, 
       return std::nullopt;
     }
     out.push_back(entry.get<std::string>());
+  }
+  return out;
+}
+
+// The digests of an upload's kUnanswered member by record key; empty when absent.
+std::optional<std::map<std::string, std::string>> unansweredUploads(const Json& body, std::string& why) {
+  std::map<std::string, std::string> out;
+  const auto it = body.find(kUnanswered);
+  if (it == body.end() || it->is_null()) return out;
+  if (!it->is_object() || it->size() > SyncProtocol::kMaxPage) {
+    why = std::string("\"") + kUnanswered + "\" is not an object of at most a page of records";
+    return std::nullopt;
+  }
+  for (const auto& [key, digest] : it->items()) {
+    if (!digest.is_string()) {
+      why = std::string("\"") + kUnanswered + "\" holds something else than texts";
+      return std::nullopt;
+    }
+    out.emplace(key, digest.get<std::string>());
   }
   return out;
 }
@@ -386,10 +409,16 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::string why;
   std::optional<std::vector<Json>> records = uploadedRecords(kind, requestBody, why);
   if (!records) return badRequest(why);
+  const auto unanswered = unansweredUploads(requestBody, why);
+  if (!unanswered) return badRequest(why);
   std::vector<Merge> merges;
   lock.lock();
   for (const Json& record : *records) {
-    merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, recordKey(kind, record))));
+    const std::string key = recordKey(kind, record);
+    const auto named = unanswered->find(key);
+    merges.push_back(readMerge(kind, *mid, record,
+                               named == unanswered->end() ? std::nullopt : std::optional<std::string>(named->second),
+                               store_.record(*mid, kind, key)));
   }
   const std::function<void()> merged = mergedHook_;
   const MergeRunner runner = mergeRunner_;
@@ -572,17 +601,34 @@ std::string SyncProtocol::recordKey(RecordKind kind, const Json& record) {
 }
 
 SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& mid, const Json& record,
+                                            const std::optional<std::string>& unanswered,
                                             const std::optional<ServiceStore::RecordRow>& kept) {
   // An upload from a version older than the current one (or from none, where one is
   // stored) is merged; one from the current version, or from a later one the service no
   // longer holds, replaces it.
   Merge merge;
+  merge.unanswered = unanswered;
   if (!kept) return merge;
   merge.against = kept->time;
-  merge.stale = integer(record, recordTimeKey(kind)) < kept->time;
+  std::int64_t from = integer(record, recordTimeKey(kind));
+  if (unanswered && from < kept->time) {
+    // The device's earlier upload went from the same version, and what it typed since
+    // stands on what that one sent. Stored after all (late: it was still being stored
+    // when the device stopped waiting), it is the version this upload was made from:
+    // merged against the older one, a line edited again would stand twice, the earlier
+    // edit beside the later. Without such a version, the upload merges as any other.
+    const auto isUnanswered = [&unanswered](const Json& body) { return UploadDigest::of(body) == *unanswered; };
+    if (isUnanswered(kept->body)) {
+      from = kept->time;
+    } else if (auto stored = store_.newestVersionBetween(mid, kind, recordKey(kind, record), from, kept->time,
+                                                          isUnanswered)) {
+      from = stored->first;
+      merge.base = std::move(stored->second);
+    }
+  }
+  merge.stale = from < kept->time;
   if (merge.stale) {
-    const std::int64_t from = integer(record, recordTimeKey(kind));
-    if (from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
+    if (!merge.base && from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
     // An event is one record: without the version it was made from nothing tells which
     // of its members the device changed, and the later upload stands whole.
     merge.stale = merge.base || kind != RecordKind::event;
@@ -612,7 +658,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     if (merge.against != (kept ? std::optional<std::int64_t>(kept->time) : std::nullopt)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
       // this page): made again, here, from what is current now.
-      merge = readMerge(kind, mid, record, kept);
+      merge = readMerge(kind, mid, record, merge.unanswered, kept);
       makeMerge(kind, record, merge);
     }
     bool stored = false;

@@ -7,10 +7,14 @@
 // clients keep. An upload made from an older version than the current one (the server time
 // it names as its base) never replaces it: the two are merged against that base and the
 // merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. The merges are made with the store's mutex let go (where the server says: below the
-// threads that take the mutex), and stored under it only when the version each was made
-// with is still the current one (else made again there): a large text takes long to
-// merge, and every other request waits on that mutex.
+// it. An upload may name, by its digest, the device's earlier upload of a record made
+// from the same version whose answer never came: a kept version that is what that
+// upload sent (the service stored it after all, perhaps later than this one came) is
+// what this one was made from. The merges are made with the store's mutex let go
+// (where the server says: below the threads that take the mutex), and stored under it
+// only when the version each was made with is still the current one (else made again
+// there): a large text takes long to merge, and every other request waits on that
+// mutex.
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -107,6 +111,9 @@ class SyncProtocol final {
   // One uploaded record and the merge it takes: the current version is read under the
   // store's mutex, the merge made with it let go.
   struct Merge {
+    // What the device names as its earlier upload of the record, made from the same
+    // version, whose answer it never had: its digest (UploadDigest).
+    std::optional<std::string> unanswered;
     std::optional<std::int64_t> against;  // the time of the current version read; none: none stored
     bool stale = false;                   // made from an older version than that: merged
     std::optional<Json> base;             // the version the device started from, when kept
@@ -129,7 +136,7 @@ class SyncProtocol final {
   static std::string recordKey(RecordKind kind, const Json& record);
   // What `record` is merged with, `kept` being its current version. Mutex held.
   Merge readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                  const std::optional<ServiceStore::RecordRow>& kept);
+                  const std::optional<std::string>& unanswered, const std::optional<ServiceStore::RecordRow>& kept);
   static void makeMerge(RecordKind kind, const Json& record, Merge& merge);
   // Stores the records with their merges (made again for a record stored since). Mutex held.
   Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records, std::vector<Merge>& merges,

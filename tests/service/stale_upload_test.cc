@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/utils/markdown/mark_down.h"
+#include "app/utils/wire_text/upload_digest.h"
 #include "app/utils/wire_text/wire_text.h"
 #include "service_fixture.h"
 #include "support/temp_home.h"
@@ -47,18 +48,22 @@ std::vector<std::string> splitSorted(const std::string& text) {
 
 class StaleUploadTest : public ServiceFixture {
  protected:
-  // Uploads one record as one of ann's devices; the reply's payload.
-  Json upload(const std::string& path, const char* member, const Json& record) {
-    const Json reply = call("POST", path, Json{{member, {record.dump()}}}.dump(), "sid=ann");
+  // Uploads one record as one of ann's devices, with `extra` members of the body; the
+  // reply's payload.
+  Json upload(const std::string& path, const char* member, const Json& record, Json extra = Json::object()) {
+    extra[member] = {record.dump()};
+    const Json reply = call("POST", path, extra.dump(), "sid=ann");
     EXPECT_EQ(reply["result"], 1) << reply.dump();
     return reply["vdata"];
   }
   // A day's text as its device sends it, made from the server version of time `base`
   // (0: none).
+  static Json dayRecord(const std::string& text, std::int64_t base, const std::string& id = kDay) {
+    return {{"sUniqueID", id}, {"s_account_id", 0}, {"sContent", WireText::encode(text).text},
+            {"sMDate", "2024-01-02 10:00:00"}, {"nSTime", base}};
+  }
   Json uploadDay(const std::string& text, std::int64_t base) {
-    return upload("api/data/v1/upload", "jdata",
-                  {{"sUniqueID", kDay}, {"s_account_id", 0}, {"sContent", WireText::encode(text).text},
-                   {"sMDate", "2024-01-02 10:00:00"}, {"nSTime", base}});
+    return upload("api/data/v1/upload", "jdata", dayRecord(text, base));
   }
   Json uploadNote(const std::string& content, std::optional<std::int64_t> base, int status = 1,
                   const std::string& title = "Groceries") {
@@ -189,6 +194,52 @@ TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
   uploadDay("seed\nsecond", seedTime);
   EXPECT_TRUE(once);
   EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
+}
+
+// A device whose upload's answer never came names it, by its digest, in its next upload
+// of the day, made from the same version. The service stored it after all (before this
+// one came, as a busy service may): "Bread" became "Bread rye" there, and the next
+// upload, "Bread rye sliced", was made from that, so the line stands once as last typed,
+// with another device's change of another line after or before it kept. Not stored, the
+// next upload merges against the version it names as any other: another device's change
+// of the same line stands beside it.
+TEST_F(StaleUploadTest, AnUploadNamingItsUnansweredUploadStandsOnWhatTheServiceStoredOfIt) {
+  struct Case {
+    const char* name;
+    bool stored;                    // the unanswered upload was stored
+    const char* elsewhere;          // another device's text, made from what it found (nullptr: none)
+    bool elsewhereFirst;            // that came before the unanswered upload
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"stored", true, nullptr, false, {"Bread rye sliced", "Milk"}},
+      {"stored, another line changed after it", true, "Bread rye\nMilk 2", false, {"Bread rye sliced", "Milk 2"}},
+      {"stored, merged with another line changed before it", true, "Bread\nMilk 2", true,
+       {"Bread rye sliced", "Milk 2"}},
+      {"not stored, the line changed elsewhere", false, "Bread white\nMilk", true,
+       {"Bread rye sliced", "Bread white", "Milk"}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "zqcal_mdays_2024020" + std::to_string(++round);
+    const auto send = [&](const Json& record, Json extra = Json::object()) {
+      const Json reply = upload("api/data/v1/upload", "jdata", record, std::move(extra));
+      return reply["list"][0]["cd_mdtoken"].get<std::int64_t>();
+    };
+    const auto current = [&] { return service_->sync().current("ann", RecordKind::data, id); };
+    const std::int64_t base = send(dayRecord("Bread\nMilk", 0, id));
+    const Json unanswered = dayRecord("Bread rye\nMilk", base, id);
+    if (c.elsewhere != nullptr && c.elsewhereFirst) send(dayRecord(c.elsewhere, base, id));
+    if (c.stored) send(unanswered);
+    if (c.elsewhere != nullptr && !c.elsewhereFirst) send(dayRecord(c.elsewhere, current()["nSTime"], id));
+
+    const std::int64_t confirmed = send(dayRecord("Bread rye sliced\nMilk", base, id),
+                                        {{"unanswered_uploads", {{id + "-0", UploadDigest::of(unanswered)}}}});
+    EXPECT_EQ(lineTexts(current()["sContent"]), c.expected);
+    // Made from the current version, it is stored as it came: nothing merged later.
+    if (c.stored && c.elsewhere == nullptr) EXPECT_EQ(current()["nSTime"], confirmed);
+  }
 }
 
 // Events are single records: each member a device changed from the version it started

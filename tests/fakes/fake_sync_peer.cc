@@ -20,8 +20,25 @@ using service::RecordKind;
 struct FakeSyncPeer::State {
   std::unique_ptr<service::ServiceStore> store;
   std::unique_ptr<service::SyncProtocol> sync;
-  std::mutex mutex;  // guards skews
+  std::mutex mutex;  // guards skews and before
   std::map<std::string, std::pair<Skew, int>> skews;  // path -> (skew, times left)
+  std::map<std::string, std::function<void()>> before;  // path -> run once before its next request
+
+  FakeReply handle(const FakeRequest& request) {
+    return sync->handle(request).value_or(FakeReply::failure(service::errorid::kNoSuchPath, "no such endpoint", 404));
+  }
+
+  void runBefore(const std::string& path) {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex);
+      const auto it = before.find(path);
+      if (it == before.end()) return;
+      hook = std::move(it->second);
+      before.erase(it);
+    }
+    hook();
+  }
 
   // Alters the "list" of a successful reply's payload as the path's skew says.
   void applySkew(const std::string& path, FakeReply& reply) {
@@ -71,7 +88,8 @@ FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno) : state_(std::make_share
   std::shared_ptr<State> s = state_;
   for (const auto& [method, path] : service::SyncProtocol::routes()) {
     cloud.on(method, path, [s, path = path](const FakeRequest& r) {
-      FakeReply reply = s->sync->handle(r).value_or(FakeReply::failure(service::errorid::kNoSuchPath, "no such endpoint", 404));
+      s->runBefore(path);
+      FakeReply reply = s->handle(r);
       s->applySkew(path, reply);
       return reply;
     });
@@ -136,6 +154,17 @@ void FakeSyncPeer::skew(const std::string& path, Skew skew, int times) {
   std::lock_guard lock(state_->mutex);
   state_->skews[path] = {skew, times};
 }
+
+FakeReply FakeSyncPeer::handle(const FakeRequest& request) {
+  return state_->handle(request);
+}
+
+void FakeSyncPeer::beforeNext(const std::string& path, std::function<void()> hook) {
+  std::lock_guard lock(state_->mutex);
+  state_->before[path] = std::move(hook);
+}
+
+void FakeSyncPeer::onMerged(std::function<void()> hook) { state_->sync->onMerged(std::move(hook)); }
 
 void FakeSyncPeer::onChange(std::function<void(const std::string&, const std::string&, std::int64_t)> hook) {
   if (!hook) {

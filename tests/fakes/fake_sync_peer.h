@@ -4,7 +4,8 @@
 // account gets the invalid-sign-in envelope (-1002).
 // Faults per request come from FakeCloud::fault (status, non-JSON, delay, drop before or
 // after the server applied the request, hold until released, the n-th request); count
-// skew of a reply's "list" is set here. State is locked: tests read and seed it from
+// skew of a reply's "list" and work done on the service's side before or while it
+// handles a request are set here. State is locked: tests read and seed it from
 // the test thread while the handlers run on the cloud's thread.
 //
 //   test::FakeCloud cloud;
@@ -72,6 +73,17 @@ class FakeSyncPeer final {
 
   // Alters the "list" of the next `times` replies of `path` (negative: every reply).
   void skew(const std::string& path, Skew skew, int times = 1);
+
+  // A service busy with a request a client gave up waiting for: handles `request` (as
+  // recorded by the cloud) now, on the calling thread, as if it had come in before and
+  // were done only now.
+  FakeReply handle(const FakeRequest& request);
+  // Runs `hook` once, on the cloud's thread, just before the next request of `path` is
+  // handled.
+  void beforeNext(const std::string& path, std::function<void()> hook);
+  // Runs `hook` once an upload's merges are made, before they are stored (the store let
+  // go, on the thread handling the upload); nullptr: none.
+  void onMerged(std::function<void()> hook);
 
   // Called after every change of an account (uploads, configuration writes and the put
   // functions above) with the account, the kind ("sync", "event", "note", "config") and

@@ -159,6 +159,13 @@ class SyncedBase {
     if (!sent || ((*sent).*M::serverTime).value_or(0) != (record.*M::serverTime).value_or(0)) return nullptr;
     return sent;
   }
+  // What `record`'s unanswered upload sent (its upload text), when unanswered() holds;
+  // nothing otherwise.
+  template <class ReadSent>
+  [[nodiscard]] static std::optional<std::string> unansweredText(const Record& record, ReadSent readSent) {
+    if (!unanswered(record, readSent)) return std::nullopt;
+    return record.*M::sent;
+  }
   // `version` is a version the service stored of `record`, which holds an unanswered
   // upload. When it is a later version than the one the upload was made from and holds
   // what went up (text and every member merged whole), the service stored that upload:

@@ -213,11 +213,14 @@ void SyncDataService::uploadPage(std::size_t page) {
         const auto save = [this](const std::shared_ptr<ItemTable>& item) {
           data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
         };
+        // Named by the key the service keeps a day under, as a history request names it.
+        Json unanswered = unansweredUploads(sent, find, &sentRecord, [](const Key& key) { return keyText(key, '-'); });
         if (!markSent(sent, data_.writeBatch(), find, save)) return;
         Json body = Json::object();
         body["notification"] = "server2";
         body["version"] = versionText();
         body["jdata"] = std::move(records);
+        if (!unanswered.empty()) body["unanswered_uploads"] = std::move(unanswered);
         postPage("api/data/v1/upload", std::move(body),
                  [this, page, sent = std::move(sent)](const Json& payload) mutable {
                    applyUpload(page, std::move(sent), payload);

@@ -8,7 +8,9 @@
 // again since keeps it, made from what was sent (SyncedBase::confirm). What a page sends
 // is kept with its records, on the disk, until its answer comes: when it never does, the
 // next run takes a download or kept version showing the service stored it as what the
-// edit here was made from (SyncedBase::takeSent). Permanent service; UI thread only.
+// edit here was made from (SyncedBase::takeSent). An upload of an item still holding
+// such an upload names it to the service, which does the same with what it stored of it
+// too late for this run to see. Permanent service; UI thread only.
 #pragma once
 
 #include <cstdint>

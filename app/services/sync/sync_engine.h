@@ -37,6 +37,7 @@
 #include "storage/hive_db/hive_status.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
+#include "utils/wire_text/upload_digest.h"
 
 namespace moravin {
 
@@ -260,6 +261,26 @@ class SyncEngineBase {
       return;
     }
     syncResult_.lastUploadCount = uploaded_;
+  }
+
+  // Of the records of an upload page (`sent` by key), those that still hold an upload
+  // whose answer never came, made from the server version they still are an edit of:
+  // by `wireKey(key)`, the digest of what that upload sent. The page names them to the
+  // service, which takes a version holding that upload, when it stored it after all
+  // (perhaps only after this page came), as what the record's new upload was made from.
+  // `find` as for markSent(), which must come after: it replaces what each record holds.
+  template <class Key, class Find, class ReadSent, class WireKey>
+  [[nodiscard]] static Json unansweredUploads(const std::map<Key, std::string>& sent, Find find, ReadSent readSent,
+                                              WireKey wireKey) {
+    Json out = Json::object();
+    for (const auto& [key, text] : sent) {
+      const auto record = find(key);
+      if (!record) continue;
+      using Record = typename std::decay_t<decltype(record)>::element_type;
+      const std::optional<std::string> earlier = SyncedBase<Record>::unansweredText(*record, readSent);
+      if (earlier) out[wireKey(key)] = UploadDigest::of(Json::parse(*earlier, nullptr, false));
+    }
+    return out;
   }
 
   // Keeps with each record of an upload page the text it sends, on the disk, before the

@@ -168,9 +168,11 @@ void SyncNoteService::uploadPage(std::size_t page) {
         const auto save = [this](const std::shared_ptr<NoteTable>& note) {
           notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
         };
+        Json unanswered = unansweredUploads(sent, find, &sentRecord, [](const std::string& id) { return id; });
         if (!markSent(sent, notes_.writeBatch(), find, save)) return;
         Json body = Json::object();
         body["jdata"] = std::move(records);
+        if (!unanswered.empty()) body["unanswered_uploads"] = std::move(unanswered);
         postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
           applyUpload(page, std::move(sent), payload);
         });

@@ -4,8 +4,8 @@
 // the server's id and time and the note's history without notifying the notes tab, and
 // clears the modified flag only when the note still is what was sent; a note saved again
 // since keeps it, made from what was sent (SyncedBase::confirm). What a page sends is
-// kept with its notes until its answer comes, as the day items keep it. Permanent
-// service; UI thread only.
+// kept with its notes until its answer comes, and named by their next upload, as the
+// day items do. Permanent service; UI thread only.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,9 @@
 // line ids each device gave on its own; and what the download brought is kept beside it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "sync_engine_fixture.h"
 
@@ -241,9 +243,12 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
 // once as last typed, or stays deleted, here and on the service. The same after a
 // restart between, with another device's change of another line meanwhile, and with the
 // answer lost twice in a row, and with a long line that makes the kept versions more than
-// a reply may hold (the download alone then shows the service stored the upload). An
-// upload the service did not store is sent again, and another device's change meanwhile
-// still counts against what the service held.
+// a reply may hold (the download alone then shows the service stored the upload). The
+// same when a busy service stores the upload only once the edit again goes up, before it
+// reads that upload or while it merges it (so no run could see it stored), with another
+// device's change of another line just before or after it. An upload the service did not
+// store is sent again, and another device's change meanwhile still counts against what
+// the service held.
 TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit) {
   const auto line = [](int n, int tsp, const std::string& text) {
     return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
@@ -262,11 +267,16 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
   const std::string thin = text({line(1, 125, "Bread rye sliced thin"), milk, eggs});
   const std::string deleted = text({milk, eggs});
 
+  // When a busy service stores the upload whose answer was lost: at once, or only once
+  // the edit again came, before it reads it or while it merges it.
+  enum class Late { no, beforeRead, whileMerged };
   struct Row {
     const char* name;
     bool stored = true;      // the service stored the upload whose answer was lost
+    Late late = Late::no;
     bool restart = false;    // the program starts again after each loss
     bool elsewhere = false;  // another device changes "Eggs" after the loss
+    bool elsewhereFirst = false;  // (late) that change comes before the service stored the upload
     bool twice = false;      // the next upload's answer is lost too
     bool deletes = false;    // the edit again deletes the line instead
     bool large = false;      // a long line: the kept versions together overflow a reply
@@ -279,6 +289,16 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
       {.name = "edited again, the kept versions more than a reply holds", .large = true},
       {.name = "lost twice in a row, a restart after each", .restart = true, .twice = true},
       {.name = "not stored, another line changed elsewhere meanwhile", .stored = false, .elsewhere = true},
+      {.name = "stored late, before the edit again is read", .late = Late::beforeRead},
+      {.name = "stored late, before the edit again is read, after a restart",
+       .late = Late::beforeRead,
+       .restart = true},
+      {.name = "stored late, while the edit again is merged", .late = Late::whileMerged},
+      {.name = "stored late, another line changed elsewhere after it", .late = Late::beforeRead, .elsewhere = true},
+      {.name = "stored late, another line changed elsewhere before it",
+       .late = Late::beforeRead,
+       .elsewhere = true,
+       .elsewhereFirst = true},
   };
   struct Kind {
     const char* name;
@@ -334,20 +354,46 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
         k.edit(key, content);
         test::Fault drop;
         drop.drop = true;
-        drop.applyBeforeDrop = row.stored;
+        drop.applyBeforeDrop = row.stored && row.late == Late::no;
         cloud_.fault(k.uploadPath, drop, 1);
         ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
-        ASSERT_EQ(k.server(key) == content, row.stored);
+        ASSERT_EQ(k.server(key) == content, drop.applyBeforeDrop);
         if (row.restart) restart();
       };
 
       lose(sent + tail);
-      if (row.elsewhere) {
-        k.putElsewhere(key, text({line(1, row.stored ? 110 : 100, row.stored ? "Bread rye" : "Bread"), milk, eggsSix}));
+      // Made from what the service held when it came.
+      const std::string elsewhere =
+          text({line(1, row.stored && !row.elsewhereFirst ? 110 : 100,
+                     row.stored && !row.elsewhereFirst ? "Bread rye" : "Bread"),
+                milk, eggsSix});
+      if (row.elsewhere && row.late == Late::no) k.putElsewhere(key, elsewhere);
+      // The service took the upload in but is done with it only now (the program heard
+      // nothing: here the connection dropped; its wait running out ends the same).
+      auto storedLate = std::make_shared<std::atomic<bool>>(false);
+      if (row.late != Late::no) {
+        const test::FakeRequest lost = cloud_.requestsTo(k.uploadPath).back();
+        auto storeLate = [this, &k, key, lost, elsewhere, row, storedLate] {
+          if (storedLate->exchange(true)) return;
+          if (row.elsewhere && row.elsewhereFirst) k.putElsewhere(key, elsewhere);
+          EXPECT_EQ(Json::parse(peer_->handle(lost).body).value("result", 0), 1);
+          if (row.elsewhere && !row.elsewhereFirst) k.putElsewhere(key, elsewhere);
+        };
+        if (row.late == Late::beforeRead) {
+          peer_->beforeNext(k.uploadPath, storeLate);
+        } else {
+          peer_->onMerged(storeLate);
+        }
       }
       if (row.twice) lose(sliced);
       k.edit(key, (row.deletes ? deleted : row.twice ? thin : sliced) + tail);
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      if (row.late != Late::no) {
+        peer_->onMerged(nullptr);
+        ASSERT_TRUE(*storedLate);
+        // What the service merged is fetched at the next run.
+        ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      }
       BaseClient::init(BaseClient::Config{});
 
       const std::string local = k.local(key);

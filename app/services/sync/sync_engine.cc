@@ -76,18 +76,16 @@ void SyncEngineBase::askEach(std::size_t count, std::function<PageRequest(std::s
       return;
     }
     PageRequest request = held->ask(i);
+    // A reply or a failure (nullptr) goes to `take` alike, and the next one is asked.
+    const auto answered = [this, held, i](const Json* payload, std::uint64_t token) {
+      held->take(i, payload);
+      held->step(i + 1);
+      endWork(token);
+    };
     postRequest(
         request.path, std::move(request.body),
-        [this, held, i](Json payload, std::uint64_t token) {
-          held->take(i, &payload);
-          held->step(i + 1);
-          endWork(token);
-        },
-        [this, held, i](std::uint64_t token) {
-          held->take(i, nullptr);
-          held->step(i + 1);
-          endWork(token);
-        });
+        [answered](Json payload, std::uint64_t token) { answered(&payload, token); },
+        [answered](std::uint64_t token) { answered(nullptr, token); });
   };
   asking->step(0);
 }

@@ -109,7 +109,8 @@ void wireSyncButton() {
           if (result.lastDownloadCount) shown.lastDownloadCount = static_cast<int>(*result.lastDownloadCount);
           if (result.lastUploadCount) shown.lastUploadCount = static_cast<int>(*result.lastUploadCount);
           shown.success = result.error == moravin::ESyncError::success;
-          // The run's requests end before its end is told: the last one's finding stands.
+          // A failed run ends from its failing request's callback, which comes after
+          // ServiceReach heard what that request found.
           shown.refused = !shown.success && moravin::ServiceReach::state() == moravin::ServiceReach::State::refused;
           state.onSyncComplete(shown);
         }));

@@ -25,6 +25,7 @@
 #include "modules/mine/pages/setting_page.h"
 #include "modules/mine/views/wechat_notify_bar.h"
 #include "modules/notify/pages/notify_page.h"
+#include "net/http/service_reach.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
 #include "services/calendar/calendar_config_service.h"
@@ -108,6 +109,9 @@ void wireSyncButton() {
           if (result.lastDownloadCount) shown.lastDownloadCount = static_cast<int>(*result.lastDownloadCount);
           if (result.lastUploadCount) shown.lastUploadCount = static_cast<int>(*result.lastUploadCount);
           shown.success = result.error == moravin::ESyncError::success;
+          // A failed run ends from its failing request's callback, which comes after
+          // ServiceReach heard what that request found.
+          shown.refused = !shown.success && moravin::ServiceReach::state() == moravin::ServiceReach::State::refused;
           state.onSyncComplete(shown);
         }));
     auto socketMessages = std::make_shared<moravin::Subscription>(

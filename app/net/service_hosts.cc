@@ -157,7 +157,14 @@ bool ServiceHosts::isServiceUrl(std::string_view url) {
   if (!base) return false;
   UriPtr baseUri = parse(*base);
   if (!baseUri) return false;
-  if (scheme != lower(g_uri_get_scheme(baseUri.get())) || host != hostOf(baseUri.get()) ||
+  // Every loopback name reaches this machine, so a loopback address on the base's
+  // loopback port is the same service under another name (the service answers with
+  // 127.0.0.1 for its socket whatever name the program was given): LoopbackGuard still
+  // lets each connection through only to a listener of the user's own. Any other host
+  // must be the base's very own.
+  const std::string baseHost = hostOf(baseUri.get());
+  const bool sameHost = host == baseHost || (isLoopbackHost(host) && isLoopbackHost(baseHost));
+  if (scheme != lower(g_uri_get_scheme(baseUri.get())) || !sameHost ||
       effectivePort(uri.get()) != effectivePort(baseUri.get())) {
     return false;
   }

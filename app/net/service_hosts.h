@@ -45,7 +45,8 @@ class ServiceHosts final {
   [[nodiscard]] static std::optional<std::string> validateBase(std::string_view text, std::string* why = nullptr);
 
   // True for an https address on kDomain or one of its subdomains, and for an address
-  // under the override base. Account cookies and tokens go to nothing else.
+  // under the override base; on a loopback base, under any loopback name of the same
+  // scheme and port. Account cookies and tokens go to nothing else.
   [[nodiscard]] static bool isServiceUrl(std::string_view url);
   // 127.0.0.0/8, ::1 and "localhost".
   [[nodiscard]] static bool isLoopbackHost(std::string_view host);

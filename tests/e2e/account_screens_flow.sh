@@ -44,18 +44,10 @@ run() {  # language theme tag browser-button
   lang=$1
   local theme=$2 tag=$3 browser_button=$4 email="ann-$3@example.com" m before
   # 1. The phone: registered and signed in through the service's own requests.
-  [[ $(api GET "api/email/app/register/code?email=$email") == *'"result":1'* ]] || die "$tag: no code was sent"
-  served "registration code for $email: [0-9]{6}"
-  local code
-  code=$(sed -n "s/.*registration code for $email: \([0-9]\{6\}\).*/\1/p" "$slog" | tail -n1)
-  [[ $(api POST api/email/app/register \
-    "{\"email\":\"$email\",\"password\":\"$password\",\"nickname\":\"Ann\",\"verifycode\":\"$code\"}") == \
-    *'"result":1'* ]] || die "$tag: the registration was refused"
+  register_by_api "$email" "$password"
   local phone
-  phone=$(api POST api/email/app/login \
-    "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
-    python3 -I -c 'import base64, json, sys; print(base64.b64decode(json.load(sys.stdin)["vdata"]["cookie"]).decode())') ||
-    die "$tag: the phone did not sign in"
+  read -r _ phone < <(phone_session "$email" "$password")
+  [ -n "$phone" ] || die "$tag: the phone did not sign in"
   [[ $(curl -s --noproxy '*' --max-time 20 -H "cookie: $phone" "${base}api/user/info") == *'"result":1'* ]] ||
     die "$tag: the phone's session does not work"
 

@@ -83,11 +83,7 @@ register() {  # name shot_prefix
 }
 
 # Another device of the account, a phone, signed in through the service's own request: its cookie.
-phone_cookie() {
-  api POST api/email/app/login \
-    "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
-    python3 -I -c 'import base64, json, sys; print(base64.b64decode(json.load(sys.stdin)["vdata"]["cookie"]).decode())'
-}
+phone_cookie() { phone_session "$email" "$password" | cut -d' ' -f2-; }
 
 # Two devices side by side (each saved by `keep` under its name after its start).
 use() {  # device: its window, log and HOME become the current ones, its window on top with the keyboard

@@ -4,8 +4,9 @@
 # unlocked keyring, a free port and the service's data under the work folder. Sourced
 # after `runlocal`, `build`, `shots`, `failed_shot` (the failure screenshot's name),
 # `app_lines` (a grep -E pattern of the app log lines a failure shows) and the flow's
-# `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port`, `base` and `slog`, and
-# `api` asks the service as the program does.
+# `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port`, `base` and `slog`;
+# `api` asks the service as the program does, `register_by_api` makes an account through
+# it and `phone_session` signs another device of an account in through it.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -37,3 +38,22 @@ served() {  # pattern [count]: the service logged it (that many times)
   eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
 }
 logged_times_in() { [ "$(grep -cE "$2" "$1" 2>/dev/null)" -ge "$3" ]; }
+# An account made through the service's own requests, as another device would make it: a
+# code asked for the address, read from the service's log, and the registration sent.
+register_by_api() {  # email password
+  local code
+  [[ $(api GET "api/email/app/register/code?email=$1") == *'"result":1'* ]] || die "no code was sent to $1"
+  served "registration code for $1: [0-9]{6}"
+  code=$(sed -n "s/.*registration code for $1: \([0-9]\{6\}\).*/\1/p" "$slog" | tail -n1)
+  [[ $(api POST api/email/app/register \
+    "{\"email\":\"$1\",\"password\":\"$2\",\"nickname\":\"Ann\",\"verifycode\":\"$code\"}") == \
+    *'"result":1'* ]] || die "the registration of $1 was refused"
+}
+# A phone of the account signed in through the service's own request: "u_mid cookie".
+phone_session() {  # email password
+  api POST api/email/app/login \
+    "{\"username\":\"$1\",\"password\":\"$2\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
+    python3 -I -c 'import base64, json, sys
+v = json.load(sys.stdin)["vdata"]
+print(v["u_mid"], base64.b64decode(v["cookie"]).decode())'
+}

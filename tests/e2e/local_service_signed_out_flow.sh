@@ -45,17 +45,8 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 
 # 2. Another device of the account uploads a day line, an event and a note.
-[[ $(api GET "api/email/app/register/code?email=$email") == *'"result":1'* ]] || die "no code was sent"
-served "registration code for $email: [0-9]{6}"
-code=$(sed -n "s/.*registration code for $email: \([0-9]\{6\}\).*/\1/p" "$slog" | tail -n1)
-[[ $(api POST api/email/app/register \
-  "{\"email\":\"$email\",\"password\":\"$password\",\"nickname\":\"Ann\",\"verifycode\":\"$code\"}") == \
-  *'"result":1'* ]] || die "the registration was refused"
-read -r mid cookie < <(api POST api/email/app/login \
-  "{\"username\":\"$email\",\"password\":\"$password\",\"pcname\":\"Ann's phone\",\"osversion\":\"Android 14\"}" |
-  python3 -I -c 'import base64, json, sys
-v = json.load(sys.stdin)["vdata"]
-print(v["u_mid"], base64.b64decode(v["cookie"]).decode())')
+register_by_api "$email" "$password"
+read -r mid cookie < <(phone_session "$email" "$password")
 [ -n "${cookie:-}" ] || die "the other device did not sign in"
 mkdir -p "$work/phone"
 HOME=$work/phone MORAVIN_SERVICE_BASE_URL=$base "$sync_device" "$work/phone" "$mid" "$cookie" \

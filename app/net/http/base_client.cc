@@ -100,9 +100,9 @@ struct BaseClient::Call {
   GCancellable* cancellable = nullptr;  // the owner's, or our own
   std::string body;
   int status = 0;
-  // Whether the service was reached, for ServiceReach: unknown for calls that never left
-  // (a bad address) or were given up (TLS, cancelled).
-  std::optional<bool> reached;
+  // What the call found of the service, for ServiceReach: nothing for calls that never
+  // left (a bad address) or were given up (TLS, cancelled).
+  std::optional<ServiceReach::State> reach;
   std::unique_ptr<Worker<std::string, ReplyDecoder::Decoded>> worker;
 
   ~Call() {
@@ -273,7 +273,8 @@ void BaseClient::Call::onSent(GObject* source, GAsyncResult* result, gpointer da
   }
   call->status = static_cast<int>(soup_message_get_status(call->message));
   // A gateway's "bad gateway", "unavailable" or "time-out" speaks for a service it could not reach.
-  call->reached = call->status < 502 || call->status > 504;
+  const bool reached = call->status < 502 || call->status > 504;
+  call->reach = reached ? ServiceReach::State::answered : ServiceReach::State::missed;
   call->readNext();
 }
 
@@ -370,7 +371,9 @@ void BaseClient::Call::failWith(const GError* error) {
   Logger::debug(kTopic, "transport failure: {} ({} {})", error->message, g_quark_to_string(error->domain), error->code);
   ApiException failure;
   failure.kind = classify(error);
-  if (failure.kind == ApiException::Kind::socket || failure.kind == ApiException::Kind::timeout) reached = false;
+  if (failure.kind == ApiException::Kind::socket || failure.kind == ApiException::Kind::timeout) {
+    reach = ServiceReach::State::missed;
+  }
   // The client's own wording, which the mapping reads: a connection failure names the
   // socket; a time-out must not (GIO calls it "Socket I/O timed out"), or it would read
   // as a missing connection instead of a silent server.
@@ -391,6 +394,7 @@ void BaseClient::Call::failWith(const GError* error) {
 // The address named a listener on this machine that is not the user's own: the stack's
 // failure (a broken pipe on the connection shut before use) is not what the user reads.
 void BaseClient::Call::failRefused() {
+  reach = ServiceReach::State::refused;
   const BaseEntity entity = BaseEntity::failure(0, LanguageService::tr("serviceNotOwn"));
   LogInterceptor::onError(request, entity.errordesc);
   finish(entity);
@@ -408,7 +412,9 @@ void BaseClient::Call::finish(BaseEntity entity) {
     return;
   }
   // Told before the callbacks, so that what they start sees the service's state.
-  if (reached) *reached ? ServiceReach::reportAnswered() : ServiceReach::reportMissed();
+  if (reach == ServiceReach::State::answered) ServiceReach::reportAnswered();
+  if (reach == ServiceReach::State::missed) ServiceReach::reportMissed();
+  if (reach == ServiceReach::State::refused) ServiceReach::reportRefused();
   if (entity.succeeded() && entity.vdata && callbacks.acceptsPayload && !callbacks.acceptsPayload(*entity.vdata)) {
     const std::string text = LanguageService::tr("parseDataError");
     Logger::debug(kTopic, "{}\xEF\xBC\x9A{}", text, "the payload is not of the requested type");

@@ -28,6 +28,11 @@ void ServiceReach::reportMissed() {
   gState = State::missed;
 }
 
+void ServiceReach::reportRefused() {
+  if (gState != State::refused) Logger::info("http", "the listener at the service's address is not this user's own");
+  gState = State::refused;
+}
+
 void ServiceReach::resetForTest() { gState = State::unknown; }
 
 }  // namespace moravin

@@ -1,6 +1,8 @@
 // Whether the cloud service answers, as the HTTP calls find it. A call that reached no
 // one (refused, unreachable, timed out, or a gateway's "unavailable") counts as a miss;
-// a call the service answered, whatever its envelope says, counts as an answer. Those
+// a call the service answered, whatever its envelope says, counts as an answer; a call
+// stopped before anything was sent because the listener at the service's address is not
+// the user's own (LoopbackGuard) counts as refused, so what failed by it can say so. Those
 // waiting for the service to come back (the socket's slow retries, the upload of unsent
 // changes) listen here: the HTTP client knows none of them. Static; UI thread.
 #pragma once
@@ -14,10 +16,11 @@ class ServiceReach final {
   ServiceReach() = delete;
 
   // What the last finished call found; `unknown` until one finished in this run.
-  enum class State { unknown, answered, missed };
+  enum class State { unknown, answered, missed, refused };
 
   static void reportAnswered();
   static void reportMissed();
+  static void reportRefused();
 
   [[nodiscard]] static State state();
   // Emitted after every answered call; `back` is true for the first one of the run and

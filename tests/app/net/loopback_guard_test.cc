@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "fakes/cloud_fixture.h"
+#include "net/http/service_reach.h"
 #include "net/ws/ws_client.h"
 #include "res/language/language_service.h"
 #include "support/other_user.h"
@@ -259,6 +260,7 @@ TEST_F(LoopbackGuardTest, AccountSecretsGoOverPlainHttpOnlyToTheUsersOwnListener
     const Outcome out = signInTo("http://127.0.0.1:" + std::to_string(own.port()) + "/");
     EXPECT_TRUE(out.succeeded) << out.errordesc;
     EXPECT_NE(own.request().find(kPassword), std::string::npos);
+    EXPECT_EQ(ServiceReach::state(), ServiceReach::State::answered);
   }
   EXPECT_FALSE(CapturedLog::contains(kRefusalLogged));
   if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can listen as another user";
@@ -282,6 +284,7 @@ TEST_F(LoopbackGuardTest, AccountSecretsGoOverPlainHttpOnlyToTheUsersOwnListener
     const Outcome out = signInTo(std::string("http://") + c.host + ":" + std::to_string(stranger.port()) + "/");
     EXPECT_FALSE(out.succeeded);
     EXPECT_EQ(out.errordesc, LanguageService::tr("serviceNotOwn"));
+    EXPECT_EQ(ServiceReach::state(), ServiceReach::State::refused) << "what failed by it can say why";
     EXPECT_TRUE(CapturedLog::contains(kRefusalLogged));
     const StrangerListener::Heard heard = stranger.stop();
     EXPECT_GE(heard.connections, 1) << "the program did connect";

@@ -150,10 +150,32 @@ TEST_F(UrlGlobalTest, OnlyTheServiceOwnAddressesCountAsService) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(ServiceHosts::isServiceUrl(c.url), c.own);
   }
-  test::ScopedServiceBase base("http://127.0.0.1:8123/");
-  EXPECT_TRUE(ServiceHosts::isServiceUrl("http://127.0.0.1:8123/api/user/info"));
-  EXPECT_FALSE(ServiceHosts::isServiceUrl("http://127.0.0.1:8124/api/user/info"));
-  EXPECT_FALSE(ServiceHosts::isServiceUrl("https://127.0.0.1:8123/api/user/info"));
+  // Under an override base: the base's own addresses; on a loopback base, those of any
+  // loopback name of the same scheme and port (the service names itself 127.0.0.1 to a
+  // program given "localhost").
+  struct OwnCase {
+    const char* base;
+    const char* url;
+    bool own;
+  };
+  const OwnCase kBaseOwn[] = {
+      {"http://127.0.0.1:8123/", "http://127.0.0.1:8123/api/user/info", true},
+      {"http://127.0.0.1:8123/", "http://127.0.0.1:8124/api/user/info", false},
+      {"http://127.0.0.1:8123/", "https://127.0.0.1:8123/api/user/info", false},
+      {"http://localhost:8123/", "http://127.0.0.1:8123/", true},
+      {"http://localhost:8123/", "http://[::1]:8123/ws", true},
+      {"http://[::1]:8123/", "http://LOCALHOST:8123/", true},
+      {"http://localhost:8123/", "http://127.0.0.1:8124/", false},
+      {"http://localhost:8123/", "http://cloud.example.org:8123/", false},
+      {"http://localhost:8123/cloud/", "http://127.0.0.1:8123/other/", false},
+      {"https://cloud.example.org/", "https://127.0.0.1/", false},
+      {"https://cloud.example.org/", "https://other.example.org/", false},
+  };
+  for (const auto& c : kBaseOwn) {
+    SCOPED_TRACE(std::string(c.base) + " " + c.url);
+    test::ScopedServiceBase base(c.base);
+    EXPECT_EQ(ServiceHosts::isServiceUrl(c.url), c.own);
+  }
 }
 
 struct WireCase {

@@ -27,6 +27,9 @@ class CloudSyncState final {
     std::optional<int> lastDownloadCount;
     std::optional<int> lastUploadCount;
     bool success = true;  // the error is "success"
+    // Failed because the listener at the service's address is not the user's own, so
+    // nothing was sent: the banner says that instead of a network or server error.
+    bool refused = false;
   };
 
   struct Port {

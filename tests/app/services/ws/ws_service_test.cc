@@ -154,6 +154,24 @@ TEST_F(WsServiceTest, PushesBecomeEventsAndBadFramesLeaveTheSocketUp) {
   EXPECT_EQ(cloud_.wsFrames(), std::vector<std::string>{R"({"command":"cdataresponse"})"});
 }
 
+// The service names its notification host by its own loopback address whatever loopback
+// name the program was given for it: under "localhost" the socket still opens and hears
+// its pushes.
+TEST_F(WsServiceTest, OpensOnTheServiceLoopbackAddressUnderAnotherLoopbackName) {
+  std::string named = cloud_.baseUrl();
+  const std::string address = "127.0.0.1";
+  ASSERT_EQ(named.find(address), 7u) << named;
+  named.replace(7, address.size(), "localhost");
+  base_.reset();
+  base_.emplace(named);
+  signInWithHost(cloud_.baseUrl());
+  start();
+  ASSERT_TRUE(connected()) << "not opened";
+  ASSERT_EQ(cloud_.wsSend(R"({"sync":"7"})"), 1u);
+  ASSERT_TRUE(test::pumpUntil([&] { return events_.size() == 2; }));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"connect:true", "sync:7"}));
+}
+
 TEST_F(WsServiceTest, ServerCloseReconnectsAndCloseWsDoesNot) {
   signInWithHost(cloud_.baseUrl());
   start();

@@ -82,6 +82,7 @@ TEST(CloudSyncState, BannerOnlyForSyncsThatAskedForATip) {
        {"ok: Upload 3 records. Download 0 records."}},
       {"two down, one up", {true, 2, 1, true}, {"ok: Upload 1 record. Download 2 records."}},
       {"failed", {true, 5, 5, false}, {"failed: syncFailed"}},
+      {"failed at a listener not the user's own", {true, 0, 0, false, true}, {"failed: serviceNotOwn"}},
       {"no tip: no banner", {false, 3, 3, true}, {}},
   };
   for (const Case& c : cases) {

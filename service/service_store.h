@@ -92,7 +92,8 @@ class ServiceStore final {
 
   // Opens (creating when missing) the database at `path`; nullptr with `error` set when it
   // cannot be opened or its schema cannot be made. A database of an older layout (clear
-  // cookies and codes) is brought up to date in place.
+  // cookies and codes) is brought up to date in place; its versions' times are left to
+  // fillVersionTimes(), which reads every kept body.
   [[nodiscard]] static std::unique_ptr<ServiceStore> open(const std::string& path, std::string& error);
   ServiceStore(const ServiceStore&) = delete;
   ServiceStore& operator=(const ServiceStore&) = delete;

@@ -23,8 +23,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -139,6 +141,34 @@ int main(int argc, char** argv) {
     if (std::rename((urlFile + ".tmp").c_str(), urlFile.c_str()) != 0) return fail("cannot write " + urlFile);
   }
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
+  // Versions kept without their time (an upgraded file, or one an older build wrote to)
+  // get it from their bodies between requests, one committed batch at a time; until
+  // then look-ups read it from the body.
+  struct TimeFill {
+    moravin::service::ServiceStore& store;
+    std::int64_t done = 0;
+  } timeFill{*store};
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto& fill = *static_cast<TimeFill*>(data);
+        int done = 0;
+        {
+          std::lock_guard lock(fill.store.mutex());
+          done = fill.store.fillVersionTimes();
+        }
+        if (done > 0) {
+          fill.done += done;
+          return G_SOURCE_CONTINUE;
+        }
+        if (done < 0) {
+          g_printerr("moravin-service: giving kept versions their time failed; the next start goes on\n");
+        } else if (fill.done > 0) {
+          g_printerr("moravin-service: %lld kept versions were given their time\n", static_cast<long long>(fill.done));
+        }
+        return G_SOURCE_REMOVE;
+      },
+      &timeFill, nullptr);
 
   stopSignals.run();
   g_printerr("moravin-service: stopped\n");

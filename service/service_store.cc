@@ -46,6 +46,17 @@ CREATE INDEX IF NOT EXISTS device_tokens_by_account ON device_tokens(mid, used);
 CREATE INDEX IF NOT EXISTS versions_by_time ON versions(mid, kind, key, time);
 )sql";
 
+// The versions whose time is not in its column yet: after an upgrade every one stored
+// before, and any an older build stores later (it knows no such column). The trigger
+// lives in the file, so every build's insert keeps the list; the first open that makes
+// it lists those there already, through the index (no body is read).
+constexpr const char* kUntimed = R"sql(
+CREATE TABLE versions_untimed(seq INTEGER PRIMARY KEY);
+CREATE TRIGGER versions_untimed_insert AFTER INSERT ON versions WHEN NEW.time IS NULL
+  BEGIN INSERT OR IGNORE INTO versions_untimed(seq) VALUES(NEW.seq); END;
+INSERT INTO versions_untimed(seq) SELECT seq FROM versions INDEXED BY versions_by_time WHERE time IS NULL;
+)sql";
+
 std::string sha256(const std::string& text) {
   gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()),
                                            text.size());
@@ -113,6 +124,22 @@ std::string dumped(const ServiceStore::Json& json) {
 
 constexpr const char* kRecordColumns = "key, uid, server_id, sub, time, cdate, body";
 
+// The whole-number time a version's body holds, as SQL over a row of `versions` (NULL for
+// a body that is not JSON or holds none): what its time column is filled with, and what
+// a look-up reads of a version whose column is not filled yet.
+const std::string& bodyTimeSql() {
+  static const std::string sql = [] {
+    std::string path = "CASE kind";
+    for (const RecordKind kind : {RecordKind::data, RecordKind::event, RecordKind::note}) {
+      path += " WHEN " + std::to_string(static_cast<int>(kind)) + " THEN '$." + recordTimeKey(kind) + "'";
+    }
+    path += " END";
+    return "CASE WHEN json_valid(body) THEN CASE WHEN json_type(body, " + path +
+           ") = 'integer' THEN json_extract(body, " + path + ") END END";
+  }();
+  return sql;
+}
+
 ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
   ServiceStore::RecordRow row;
   row.key = s.text(0);
@@ -168,7 +195,7 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
     error = sqlite3_errmsg(db);
     return nullptr;
   }
-  if (!store->exec(kSchema) || !store->migrate() || !store->exec(kIndexes)) {
+  if (!store->exec(kSchema) || !store->migrate() || !store->exec(kIndexes) || !store->listUntimed()) {
     error = sqlite3_errmsg(db);
     return nullptr;
   }
@@ -191,8 +218,9 @@ bool ServiceStore::hasColumn(const char* table, const char* column) {
 
 // An older database kept session cookies and codes in clear: they gain their new columns
 // and are hashed in place, so the devices signed in stay signed in and a pending code
-// still works. Its versions gain their time, read once from each body, so an upload's
-// base is found without reading every kept body again.
+// still works. Its versions gain a time column, left empty here: filling it rewrites
+// every kept body, which on a large file took past a minute, so fillVersionTimes() does
+// it once the service listens.
 bool ServiceStore::migrate() {
   const bool oldSessions = !hasColumn("sessions", "used");
   const bool oldCodes = !hasColumn("codes", "tries");
@@ -200,20 +228,7 @@ bool ServiceStore::migrate() {
   if (!oldSessions && !oldCodes && !oldVersions) return true;
   Transaction transaction(*this);
   if (!transaction.ok()) return false;
-  if (oldVersions) {
-    if (!exec("ALTER TABLE versions ADD COLUMN time INTEGER;")) return false;
-    for (const RecordKind kind : {RecordKind::data, RecordKind::event, RecordKind::note}) {
-      // A body that is not JSON, or whose time is not a whole number, has none.
-      if (!Statement(db_,
-                     "UPDATE versions SET time = CASE WHEN json_valid(body) THEN "
-                     "CASE WHEN json_type(body, ?1) = 'integer' THEN json_extract(body, ?1) END END WHERE kind = ?2")
-               .bind(1, std::string("$.") + recordTimeKey(kind))
-               .bind(2, static_cast<std::int64_t>(kind))
-               .run()) {
-        return false;
-      }
-    }
-  }
+  if (oldVersions && !exec("ALTER TABLE versions ADD COLUMN time INTEGER;")) return false;
   if (oldSessions) {
     if (!exec("ALTER TABLE sessions ADD COLUMN used INTEGER NOT NULL DEFAULT 0;"
               "ALTER TABLE sessions ADD COLUMN device TEXT NOT NULL DEFAULT '';"
@@ -254,6 +269,43 @@ bool ServiceStore::migrate() {
     }
   }
   return transaction.commit();
+}
+
+bool ServiceStore::listUntimed() {
+  if (Statement(db_, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'versions_untimed_insert'").step() ==
+      SQLITE_ROW) {
+    return true;
+  }
+  Transaction transaction(*this);
+  return transaction.ok() && exec(kUntimed) && transaction.commit();
+}
+
+int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes) {
+  Transaction transaction(*this);
+  if (!transaction.ok()) return -1;
+  // The batch is bounded by its bodies' size too: a note's body may be megabytes, and
+  // every request waits while the batch holds the store.
+  std::vector<std::int64_t> batch;
+  {
+    Statement pick(db_,
+                   "SELECT u.seq, IFNULL(length(CAST(v.body AS BLOB)), 0) FROM versions_untimed u "
+                   "LEFT JOIN versions v ON v.seq = u.seq ORDER BY u.seq LIMIT ?");
+    pick.bind(1, static_cast<std::int64_t>(maxRows));
+    std::int64_t bytes = 0;
+    while (bytes < maxBytes && pick.step() == SQLITE_ROW) {
+      batch.push_back(pick.integer(0));
+      bytes += pick.integer(1);
+    }
+  }
+  const std::string fill = "UPDATE versions SET time = " + bodyTimeSql() + " WHERE seq = ? AND time IS NULL";
+  for (const std::int64_t seq : batch) {
+    // A version dropped since it was listed only leaves the list.
+    if (!Statement(db_, fill.c_str()).bind(1, seq).run() ||
+        !Statement(db_, "DELETE FROM versions_untimed WHERE seq = ?").bind(1, seq).run()) {
+      return -1;
+    }
+  }
+  return transaction.commit() ? static_cast<int>(batch.size()) : -1;
 }
 
 bool ServiceStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -582,26 +634,38 @@ std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid
                                                          const std::string& key, std::int64_t time) {
   // Found by the index on the stored time: only the one body is read. A large note keeps
   // twenty bodies of megabytes, and reading the time out of each took the store's lock
-  // for a fifth of a second.
-  Statement s(db_,
-              "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND time = ? "
-              "ORDER BY seq DESC LIMIT 1");
+  // for a fifth of a second. Only a version whose column is not filled yet is read for
+  // its time.
+  Statement s(db_, ("SELECT seq, body FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND time = ?4 "
+                    "UNION ALL SELECT seq, body FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 "
+                    "AND time IS NULL AND " + bodyTimeSql() + " = ?4 ORDER BY seq DESC LIMIT 1")
+                       .c_str());
   if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, time).step() != SQLITE_ROW) {
     return std::nullopt;
   }
-  return parsed(s.text(0));
+  return parsed(s.text(1));
 }
 
 std::optional<std::pair<std::int64_t, ServiceStore::Json>> ServiceStore::newestVersionBetween(
     const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
     const std::function<bool(const Json&)>& match) {
-  Statement s(db_,
-              "SELECT time, body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND time > ? AND time < ? "
-              "ORDER BY time DESC, seq DESC");
-  s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, after).bind(5, before);
-  while (s.step() == SQLITE_ROW) {
-    Json body = parsed(s.text(1));
-    if (match(body)) return std::pair{s.integer(0), std::move(body)};
+  // The times come from the index (and the bodies of versions not filled yet); a body is
+  // read only when its turn comes.
+  std::vector<std::pair<std::int64_t, std::int64_t>> candidates;  // time, seq; newest first
+  {
+    Statement s(db_, ("SELECT t, seq FROM (SELECT time AS t, seq FROM versions WHERE mid = ?1 AND kind = ?2 "
+                      "AND key = ?3 AND time > ?4 AND time < ?5 UNION ALL SELECT " + bodyTimeSql() +
+                      ", seq FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND time IS NULL) "
+                      "WHERE t > ?4 AND t < ?5 ORDER BY t DESC, seq DESC")
+                         .c_str());
+    s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, after).bind(5, before);
+    while (s.step() == SQLITE_ROW) candidates.emplace_back(s.integer(0), s.integer(1));
+  }
+  for (const auto& [time, seq] : candidates) {
+    Statement s(db_, "SELECT body FROM versions WHERE seq = ?");
+    if (s.bind(1, seq).step() != SQLITE_ROW) continue;
+    Json body = parsed(s.text(0));
+    if (match(body)) return std::pair{time, std::move(body)};
   }
   return std::nullopt;
 }

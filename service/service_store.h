@@ -92,7 +92,8 @@ class ServiceStore final {
 
   // Opens (creating when missing) the database at `path`; nullptr with `error` set when it
   // cannot be opened or its schema cannot be made. A database of an older layout (clear
-  // cookies and codes) is brought up to date in place.
+  // cookies and codes) is brought up to date in place; its versions' times are left to
+  // fillVersionTimes(), which reads every kept body.
   [[nodiscard]] static std::unique_ptr<ServiceStore> open(const std::string& path, std::string& error);
   ServiceStore(const ServiceStore&) = delete;
   ServiceStore& operator=(const ServiceStore&) = delete;
@@ -191,6 +192,12 @@ class ServiceStore final {
   [[nodiscard]] std::optional<std::pair<std::int64_t, Json>> newestVersionBetween(
       const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
       const std::function<bool(const Json&)>& match);
+  // Gives versions stored without their time (by an older build, or before an upgrade)
+  // the time their body holds, in one committed transaction of at most `maxRows` rows
+  // and about `maxBytes` of bodies: a kill loses no batch committed, and the next start
+  // goes on from there. The number of versions done (0: none was left), -1 on failure.
+  // Until a version is done, look-ups by time read its time from its body.
+  [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 8 << 20);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given
@@ -211,6 +218,7 @@ class ServiceStore final {
   explicit ServiceStore(sqlite3* db);
   bool exec(const char* sql);
   bool migrate();
+  bool listUntimed();
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
 
   sqlite3* db_;

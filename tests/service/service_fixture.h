@@ -22,7 +22,7 @@ class ServiceFixture : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    store_ = ServiceStore::open(":memory:", error);
+    store_ = ServiceStore::open(storePath_, error);
     ASSERT_TRUE(store_) << error;
     AccountProtocol::Options options;
     options.cost = PasswordHash::Cost::minimal;
@@ -69,6 +69,8 @@ class ServiceFixture : public ::testing::Test {
   }
 
   std::int64_t now_ = 1'700'000'000;
+  // The store's file: in memory unless a test's constructor names one.
+  std::string storePath_ = ":memory:";
   std::unique_ptr<ServiceStore> store_;
   std::unique_ptr<CloudService> service_;
   // "<purpose> <address> <code>" for every code mailed; the last code alone.

@@ -345,7 +345,8 @@ TEST(StaleUploadBase, AnOlderDatabasesVersionsAreFoundByTheirTime) {
     // Back to the older layout, with versions no time could be read from.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string older = "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;"
+    const std::string older = "DROP TRIGGER versions_untimed_insert; DROP TABLE versions_untimed;"
+                              "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;"
                               "INSERT INTO versions(mid, kind, key, body) VALUES"
                               "  ('ann', 2, 'note-1', 'not json'), ('ann', 2, 'note-1', '{\"last_time\":\"" +
                               std::to_string(base) + "\"}');";
@@ -362,6 +363,129 @@ TEST(StaleUploadBase, AnOlderDatabasesVersionsAreFoundByTheirTime) {
   const auto later = sync.put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "jam"}});
   ASSERT_TRUE(later);
   EXPECT_EQ((*store->versionAt("ann", RecordKind::note, "note-1", *later))["content"], "jam");
+}
+
+// A file the service shares with a build that kept no time column beside a version's
+// body (`scripts/run-local` keeps one data folder for every commit it runs).
+class StaleUploadOnDiskTest : public StaleUploadTest {
+ protected:
+  StaleUploadOnDiskTest() { storePath_ = (home_.home() / "service.db").string(); }
+
+  // Stores the newest version again as that build stores one: a plain insert of its body.
+  void restoreNewestAsOlderBuild() {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath_.c_str(), &db), SQLITE_OK);
+    const char* older =
+        "CREATE TEMP TABLE newest AS SELECT * FROM versions WHERE seq = (SELECT MAX(seq) FROM versions);"
+        "DELETE FROM versions WHERE seq = (SELECT seq FROM newest);"
+        "INSERT INTO versions(mid, kind, key, body) SELECT mid, kind, key, body FROM newest;";
+    EXPECT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  test::TempHome home_;
+};
+
+// "Bread" became "Bread rye" through the older build; another device changed another line
+// since, and an upload made from "Bread rye" merges against it: the line stands once.
+TEST_F(StaleUploadOnDiskTest, AVersionStoredWithoutItsTimeIsFoundAsAnUploadsBase) {
+  struct Case {
+    const char* name;
+    RecordKind kind;
+    bool filled;  // the service gave it its time before the upload came
+  };
+  const Case cases[] = {
+      {"a day", RecordKind::data, false},
+      {"a note", RecordKind::note, false},
+      {"a day, its time filled", RecordKind::data, true},
+      {"a note, its time filled", RecordKind::note, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool day = c.kind == RecordKind::data;
+    const std::string id = day ? "zqcal_mdays_2024030" + std::to_string(++round) : "note-" + std::to_string(++round);
+    const char* text = day ? "sContent" : "content";
+    const char* time = recordTimeKey(c.kind);
+    const auto send = [&](const std::string& content, std::int64_t base) {
+      if (day) return upload("api/data/v1/upload", "jdata", dayRecord(content, base, id))["list"][0]["cd_mdtoken"].get<std::int64_t>();
+      const Json note = {{"c_id", id}, {"s_account_id", 0}, {"title", WireText::encode("Shopping").text},
+                         {"content", WireText::encode(content).text}, {"status", 1}, {time, base}};
+      return upload("api/note/upload", "jdata", note)["list"][0][time].get<std::int64_t>();
+    };
+    const auto current = [&] { return service_->sync().current("ann", c.kind, id); };
+
+    const std::int64_t first = send("Bread\nMilk", 0);
+    const std::int64_t older = send("Bread rye\nMilk", first);
+    restoreNewestAsOlderBuild();
+    if (c.filled) EXPECT_GT(store_->fillVersionTimes(), 0);
+    send("Bread rye\nMilk 2", older);
+    send("Bread rye sliced\nMilk", older);
+    EXPECT_EQ(lineTexts(current()[text]), (std::vector<std::string>{"Bread rye sliced", "Milk 2"}));
+  }
+}
+
+// The first start after the upgrade opens the file without reading its bodies; their
+// times are filled once it listens, a committed batch at a time, and until then a
+// look-up by time reads the body. A start after a stop between batches goes on.
+TEST(StaleUploadBase, AnUpgradedDatabasesVersionsGetTheirTimeInBatchesAfterTheOpen) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  std::string error;
+  std::vector<std::int64_t> times;
+  {
+    auto store = ServiceStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    SyncProtocol sync(*store);
+    for (const char* content : {"milk", "milk%0D%0Abread", "milk%0D%0Atea"}) {
+      const auto stored = sync.put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", content}});
+      ASSERT_TRUE(stored);
+      times.push_back(*stored);
+    }
+  }
+  const auto untimed = [&] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM versions WHERE time IS NULL", -1, &count, nullptr);
+    const int n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return n;
+  };
+  {
+    // Back to the layout before versions kept their time.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP TRIGGER versions_untimed_insert; DROP TABLE versions_untimed;"
+                           "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  {
+    auto store = ServiceStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(untimed(), 3) << "the open read no body";
+    const auto isTea = [](const Json& body) { return body["content"] == "milk%0D%0Atea"; };
+    const auto between = store->newestVersionBetween("ann", RecordKind::note, "note-1", times[0], times[2] + 1, isTea);
+    ASSERT_TRUE(between);
+    EXPECT_EQ(between->first, times[2]);
+    EXPECT_EQ(store->fillVersionTimes(1), 1);
+  }
+  EXPECT_EQ(untimed(), 2) << "the batch was kept";
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->fillVersionTimes(), 2);
+  EXPECT_EQ(store->fillVersionTimes(), 0);
+  EXPECT_EQ(untimed(), 0);
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const auto found = store->versionAt("ann", RecordKind::note, "note-1", times[i]);
+    ASSERT_TRUE(found) << i;
+    EXPECT_EQ((*found)[recordTimeKey(RecordKind::note)], times[i]);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace moravin {
 namespace {
 
 ServiceReach::State gState = ServiceReach::State::unknown;
+std::uint64_t gMisses = 0;
 
 }  // namespace
 
@@ -15,6 +16,8 @@ sigc::signal<void(bool)>& ServiceReach::signalAnswered() {
 }
 
 ServiceReach::State ServiceReach::state() { return gState; }
+
+std::uint64_t ServiceReach::misses() { return gMisses; }
 
 void ServiceReach::reportAnswered() {
   const bool back = gState != State::answered;
@@ -26,6 +29,7 @@ void ServiceReach::reportAnswered() {
 void ServiceReach::reportMissed() {
   if (gState != State::missed) Logger::info("http", "the service does not answer");
   gState = State::missed;
+  ++gMisses;
 }
 
 void ServiceReach::reportRefused() {

@@ -9,6 +9,8 @@
 
 #include <sigc++/signal.h>
 
+#include <cstdint>
+
 namespace moravin {
 
 class ServiceReach final {
@@ -23,6 +25,9 @@ class ServiceReach final {
   static void reportRefused();
 
   [[nodiscard]] static State state();
+  // Calls missed so far in this run: a caller tells whether any of its calls went
+  // unanswered by comparing it before and after.
+  [[nodiscard]] static std::uint64_t misses();
   // Emitted after every answered call; `back` is true for the first one of the run and
   // the first one after a miss.
   [[nodiscard]] static sigc::signal<void(bool back)>& signalAnswered();

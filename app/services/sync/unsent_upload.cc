@@ -1,5 +1,7 @@
 #include "services/sync/unsent_upload.h"
 
+#include <algorithm>
+
 #include "framework/event.h"
 #include "net/http/service_reach.h"
 #include "services/auth/auth_service.h"
@@ -55,11 +57,50 @@ void UnsentUpload::onInit() {
     if (event.state == WsEventState::connect && event.data.is_boolean() && event.data.get<bool>()) schedule();
   }));
   lifetime().add(bus_.on<SyncEvent>([this](const SyncEvent& event) {
-    if (event.state == SyncEventState::syncComplete && afterRun_) schedule();
+    if (event.state == SyncEventState::syncStart) missesAtStart_ = ServiceReach::misses();
+    if (event.state == SyncEventState::syncComplete) runEnded(event);
   }));
 }
 
+void UnsentUpload::runEnded(const SyncEvent& event) {
+  if (event.result && event.result->succeeded()) {
+    endSeries();
+  } else if (ServiceReach::misses() != missesAtStart_ && port_.signedIn && port_.signedIn() && port_.unsentKinds &&
+             !isEmpty(port_.unsentKinds())) {
+    // Asked again at its pause, not at the next answer (the index of the next run
+    // answers, and the upload is cut again).
+    afterRun_ = false;
+    if (!retrying_) retryLater();
+    return;
+  }
+  if (afterRun_) schedule();
+}
+
+void UnsentUpload::retryLater() {
+  const unsigned pause =
+      failures_ >= 16 ? kMaxRetryMs : std::min<unsigned>(kFirstRetryMs << failures_, kMaxRetryMs);
+  ++failures_;
+  retrying_ = true;
+  Logger::info(log_topic::kSync, "the service did not answer the sync: trying again in {} ms", pause);
+  auto retry = [this] {
+    retrying_ = false;
+    check();
+  };
+  if (port_.later) {
+    port_.later(pause, std::move(retry));
+  } else {
+    retry_ = lifetime().timeout(pause, std::move(retry));
+  }
+}
+
+void UnsentUpload::endSeries() {
+  failures_ = 0;
+  retrying_ = false;
+  retry_.disconnect();
+}
+
 void UnsentUpload::recordsLoaded() {
+  endSeries();  // another account's records start afresh
   if (ServiceReach::state() == ServiceReach::State::answered) {
     schedule();
   } else {
@@ -76,6 +117,7 @@ void UnsentUpload::check() {
   ++checks_;
   owed_ = false;
   afterRun_ = false;
+  if (retrying_) return;  // the series' next try waits for its pause
   if (!port_.signedIn || !port_.signedIn()) return;
   if (port_.syncing && port_.syncing()) {
     afterRun_ = true;
@@ -84,8 +126,9 @@ void UnsentUpload::check() {
   const ESyncType kinds = port_.unsentKinds ? port_.unsentKinds() : ESyncType::empty;
   if (isEmpty(kinds)) return;
   Logger::info(log_topic::kSync, "the service answers: uploading the unsent {}", syncTypeName(kinds));
-  // Told like a return of the network: the user sees that the changes left.
-  if (port_.needSync) port_.needSync(kinds, true);
+  // Told like a return of the network: the user sees that the changes left. A series'
+  // later tries are quiet: its first told the failure.
+  if (port_.needSync) port_.needSync(kinds, failures_ == 0);
 }
 
 }  // namespace moravin

@@ -1,11 +1,15 @@
 // Changes made while the service was away leave on their own once it answers again:
 // on the socket's connection, on the first answered request after a miss, and at start
-// once the records are loaded and the service has answered; never twice for one run.
+// once the records are loaded and the service has answered; never twice for one run. A
+// service that cuts the upload is asked again after a pause that grows, not at once.
 #include "services/sync/unsent_upload.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/event.h"
@@ -14,6 +18,7 @@
 #include "services/sync/sync_event.h"
 #include "services/ws/ws_event.h"
 #include "support/main_loop.h"
+#include "sync_engine_fixture.h"
 
 namespace moravin {
 namespace {
@@ -134,10 +139,100 @@ TEST_F(UnsentUploadTest, AReturnDuringARunLooksAgainWhenItEnds) {
     syncing_ = false;
     unsent_ = c.leftUnsent;
     syncs_.clear();
-    bus_.fire(SyncEvent{SyncEventState::syncComplete, SyncResult{}});
+    SyncResult sent;
+    sent.error = ESyncError::success;
+    bus_.fire(SyncEvent{SyncEventState::syncComplete, sent});
     settle(++checks);
     EXPECT_EQ(syncs_, c.syncs);
   }
+}
+
+// The real coordinator and engines against a service that answers the index but cuts
+// every upload before answering: the index of each try answers after the last try's
+// miss, which once started the next try at once, and each told its failure.
+class UnsentUploadSyncTest : public test::SyncEngineFixture {
+ protected:
+  void SetUp() override {
+    test::SyncEngineFixture::SetUp();
+    ServiceReach::resetForTest();
+    UnsentUpload::Port port;
+    port.signedIn = [] { return true; };
+    port.unsentKinds = [this] { return items_->isUnsyncDataExist() ? ESyncType::data : ESyncType::empty; };
+    port.syncing = [this] { return sync_->isSyncing(); };
+    port.needSync = [this](ESyncType kinds, bool tip) { sync_->needSync(kinds, tip); };
+    port.later = [this](unsigned ms, std::function<void()> fn) {
+      pauses_.push_back(ms);
+      retry_ = std::move(fn);
+    };
+    upload_ = &Registry::instance().put(std::make_unique<UnsentUpload>(bus_, std::move(port)), true);
+  }
+
+  // The failures told to the user: the banner shows for a run that asked for it.
+  [[nodiscard]] int notices() const {
+    int n = 0;
+    for (const SyncResult& r : completions()) n += r.showTip && !r.succeeded() ? 1 : 0;
+    return n;
+  }
+  // Lets what the last run set off happen: its follow-up, if any, has started and ended.
+  void settleRuns() {
+    settle();
+    ASSERT_TRUE(test::pumpUntil([&] { return !sync_->isSyncing(); }));
+    settle();
+  }
+  void retry() {
+    ASSERT_TRUE(retry_);
+    auto fn = std::exchange(retry_, nullptr);
+    const std::size_t before = completions().size();
+    fn();
+    ASSERT_TRUE(waitForCompletions(before + 1));
+    settleRuns();
+  }
+
+  UnsentUpload* upload_ = nullptr;
+  std::vector<unsigned> pauses_;
+  std::function<void()> retry_;
+};
+
+TEST_F(UnsentUploadSyncTest, ACutUploadIsTriedAgainAfterAPauseThatGrowsWithOneNotice) {
+  test::Fault cut;
+  cut.drop = true;
+  cloud_.fault("api/data/v1/upload", cut);
+  localDay(dayId(1), "Bread", 0, true);
+  bus_.fire(WsEvent{WsEventState::connect, true, {}});  // the socket is up: unsent records leave
+  ASSERT_TRUE(waitForCompletions(1));
+  settleRuns();
+  EXPECT_EQ(completions().size(), 1u) << "tried again at once";
+  EXPECT_EQ(pauses_, std::vector<unsigned>{2000});
+  // Another answer during the pause starts nothing.
+  ServiceReach::reportMissed();
+  ServiceReach::reportAnswered();
+  settleRuns();
+  EXPECT_EQ(completions().size(), 1u);
+
+  retry();
+  retry();
+  EXPECT_EQ(completions().size(), 3u);
+  EXPECT_EQ(pauses_, (std::vector<unsigned>{2000, 4000, 8000}));
+  EXPECT_EQ(notices(), 1) << "one notice for the series";
+  EXPECT_EQ(cloud_.requestsTo("api/data/v1/upload").size(), 3u);
+
+  // The service takes it: the series ends, and the next cut starts from the first pause.
+  cloud_.clearFaults();
+  retry();
+  EXPECT_TRUE(completions().back().succeeded());
+  EXPECT_EQ(serverContent(dayId(1)), "Bread");
+  EXPECT_EQ(pauses_.size(), 3u);
+  cloud_.fault("api/data/v1/upload", cut);
+  localDay(dayId(2), "Milk", 0, true);
+  sync_->needSync(ESyncType::data, true);
+  ASSERT_TRUE(waitForCompletions(5));
+  settleRuns();
+  EXPECT_EQ(pauses_, (std::vector<unsigned>{2000, 4000, 8000, 2000}));
+  EXPECT_EQ(notices(), 2);
+  // Capped: a service that stays so is asked every few minutes.
+  for (int i = 0; i < 10; ++i) retry();
+  EXPECT_EQ(pauses_.back(), UnsentUpload::kMaxRetryMs);
+  EXPECT_EQ(notices(), 2);
 }
 
 }  // namespace

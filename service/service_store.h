@@ -99,6 +99,9 @@ class ServiceStore final {
   ~ServiceStore();
 
   [[nodiscard]] std::mutex& mutex() { return mutex_; }
+  // The database, for the parts of the store kept in files of their own (the upload
+  // receipts): used like the store, with mutex() held.
+  [[nodiscard]] sqlite3* database() { return db_; }
   // Seconds since the epoch (the system clock by default); tests fix it.
   void setClock(std::function<std::int64_t()> now);
   [[nodiscard]] std::int64_t now() const { return now_(); }
@@ -185,12 +188,6 @@ class ServiceStore final {
   // The kept version of the record whose server time is `time`, if it is still kept.
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
-  // Of the record's kept versions stored after `after` and before `before`, the newest
-  // for which `match(body)` holds, with its time. Bodies are read newest first, none past
-  // the first that matches.
-  [[nodiscard]] std::optional<std::pair<std::int64_t, Json>> newestVersionBetween(
-      const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
-      const std::function<bool(const Json&)>& match);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

@@ -8,36 +8,32 @@
 #include <set>
 
 #include "app/utils/markdown/mark_down.h"
-#include "app/utils/wire_text/upload_digest.h"
 #include "app/utils/wire_text/wire_text.h"
+#include "service/sync_wire.h"
 
 namespace moravin::service {
 namespace {
 
 using Json = SyncProtocol::Json;
+using wire::badRequest;
+using wire::dayKey;
+using wire::idKey;
+using wire::integer;
+using wire::recordKey;
+using wire::storeFailed;
+using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
 constexpr const char* kSubAccountPrefix = "api/users/subaccount/";
+// Where a device asks what became of its uploads whose answers never came.
+constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
 // The member of a history request naming the server time of the one version it wants.
 constexpr const char* kVersionTime = "history_time";
-// The member of an upload naming, by a record's key ("unique-sub" for a day, the client
-// id of a note), the digest of the device's earlier upload of it whose answer never came.
+// The member by which an older program named, by a record's key, the digest of its
+// earlier upload of the record whose answer never came. Upload receipts settle that now:
+// the member is still read, so such a program's uploads are served, and left unused.
 constexpr const char* kUnanswered = "unanswered_uploads";
-
-Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }
-
-std::int64_t integer(const Json& object, const char* key) {
-  if (!object.is_object()) return 0;
-  const auto it = object.find(key);
-  return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
-std::string text(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::optional<std::int64_t> decimal(const std::string& text) {
   std::int64_t value = 0;
@@ -81,23 +77,18 @@ std::optional<std::vector<std::string>> page(const Json& body, const char* key, 
   return out;
 }
 
-// The digests of an upload's kUnanswered member by record key; empty when absent.
-std::optional<std::map<std::string, std::string>> unansweredUploads(const Json& body, std::string& why) {
-  std::map<std::string, std::string> out;
+// Whether an upload's kUnanswered member is absent or what an older program sent: an
+// object of at most a page of texts.
+bool wellFormedUnanswered(const Json& body, std::string& why) {
   const auto it = body.find(kUnanswered);
-  if (it == body.end() || it->is_null()) return out;
-  if (!it->is_object() || it->size() > SyncProtocol::kMaxPage) {
-    why = std::string("\"") + kUnanswered + "\" is not an object of at most a page of records";
-    return std::nullopt;
+  if (it == body.end() || it->is_null()) return true;
+  const bool texts =
+      it->is_object() && std::all_of(it->begin(), it->end(), [](const Json& digest) { return digest.is_string(); });
+  if (!texts || it->size() > SyncProtocol::kMaxPage) {
+    why = std::string("\"") + kUnanswered + "\" is not an object of at most a page of texts";
+    return false;
   }
-  for (const auto& [key, digest] : it->items()) {
-    if (!digest.is_string()) {
-      why = std::string("\"") + kUnanswered + "\" holds something else than texts";
-      return std::nullopt;
-    }
-    out.emplace(key, digest.get<std::string>());
-  }
-  return out;
+  return true;
 }
 
 // The sub-accounts a group member asks for ("1,2"); absent means all.
@@ -127,17 +118,6 @@ std::optional<std::optional<std::set<std::int64_t>>> subFilter(const Json& body,
   }
   return std::optional<std::set<std::int64_t>>(std::move(ids));
 }
-
-const char* idKey(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::data: return "sUniqueID";
-    case RecordKind::event: return "e_cid";
-    case RecordKind::note: return "c_id";
-  }
-  return "";
-}
-
-std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqueId + "-" + std::to_string(sub); }
 
 // The member of text lines that a merge combines line by line; the others are merged
 // whole, member by member. Events are one record, merged member by member.
@@ -286,7 +266,7 @@ bool validSubAccountName(const std::string& name) {
 
 }  // namespace
 
-SyncProtocol::SyncProtocol(ServiceStore& store, int srvno) : store_(store), srvno_(srvno) {}
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno) : store_(store), srvno_(srvno), receipts_(store) {}
 
 const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
   static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
@@ -294,7 +274,7 @@ const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
         {"GET", "api/sync/server/info"},       {"POST", "api/data/v2/download"},  {"POST", "api/data/v1/upload"},
         {"POST", "api/event/v1/download"},     {"POST", "api/event/v1/upload"},   {"POST", "api/note/download"},
         {"POST", "api/note/upload"},           {"POST", "api/note/delhistory"},   {"GET", "api/users/config"},
-        {"POST", "api/data/v1/delhistory"},
+        {"POST", "api/data/v1/delhistory"},    {"POST", kReceiptsPath},
         {"PUT", "api/users/config/task_auto_delay/true"}, {"PUT", "api/users/config/task_auto_delay/false"}};
     for (const char* w : {"data", "event", "note", "data,event", "data,note", "event,note", "data,event,note"}) {
       r.emplace_back("POST", std::string(kIndexPrefix) + w);
@@ -346,6 +326,15 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
     const RecordKind kind = p == "api/note/delhistory" ? RecordKind::note : RecordKind::data;
     return answer(r, [this, kind](const std::string& mid, const Json& body, std::vector<Change>&) {
       return deleteHistory(kind, mid, body);
+    });
+  }
+  if (p == kReceiptsPath) {
+    return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
+      std::string why;
+      const auto query = UploadReceipts::query(body, why);
+      if (!query) return Outcome{std::nullopt, badRequest(why)};
+      std::optional<Json> payload = receipts_.answer(mid, *query);
+      return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
     });
   }
   if (p == "api/users/config") {
@@ -409,16 +398,19 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::string why;
   std::optional<std::vector<Json>> records = uploadedRecords(kind, requestBody, why);
   if (!records) return badRequest(why);
-  const auto unanswered = unansweredUploads(requestBody, why);
-  if (!unanswered) return badRequest(why);
+  std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
+  if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
   std::vector<Merge> merges;
   lock.lock();
   for (const Json& record : *records) {
     const std::string key = recordKey(kind, record);
-    const auto named = unanswered->find(key);
-    merges.push_back(readMerge(kind, *mid, record,
-                               named == unanswered->end() ? std::nullopt : std::optional<std::string>(named->second),
-                               store_.record(*mid, kind, key)));
+    // An upload already receipted is answered from its receipt: nothing to merge.
+    const auto id = ids->find(key);
+    if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) {
+      merges.emplace_back();
+      continue;
+    }
+    merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, key)));
   }
   const std::function<void()> merged = mergedHook_;
   const MergeRunner runner = mergeRunner_;
@@ -436,7 +428,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   // Signed out while the merges were made: nothing is stored.
   if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
   std::vector<Change> changes;
-  Outcome outcome = upload(kind, *mid, *records, merges, changes);
+  Outcome outcome = upload(kind, *mid, *records, *ids, merges, changes);
   if (!outcome.payload) return outcome.reply;
   Reply reply = Reply::envelope(*outcome.payload);
   const ChangeHook hook = hook_;
@@ -595,40 +587,18 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   return records;
 }
 
-std::string SyncProtocol::recordKey(RecordKind kind, const Json& record) {
-  return kind == RecordKind::data ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
-                                  : text(record, idKey(kind));
-}
-
 SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                                            const std::optional<std::string>& unanswered,
                                             const std::optional<ServiceStore::RecordRow>& kept) {
   // An upload from a version older than the current one (or from none, where one is
   // stored) is merged; one from the current version, or from a later one the service no
   // longer holds, replaces it.
   Merge merge;
-  merge.unanswered = unanswered;
   if (!kept) return merge;
   merge.against = kept->time;
-  std::int64_t from = integer(record, recordTimeKey(kind));
-  if (unanswered && from < kept->time) {
-    // The device's earlier upload went from the same version, and what it typed since
-    // stands on what that one sent. Stored after all (late: it was still being stored
-    // when the device stopped waiting), it is the version this upload was made from:
-    // merged against the older one, a line edited again would stand twice, the earlier
-    // edit beside the later. Without such a version, the upload merges as any other.
-    const auto isUnanswered = [&unanswered](const Json& body) { return UploadDigest::of(body) == *unanswered; };
-    if (isUnanswered(kept->body)) {
-      from = kept->time;
-    } else if (auto stored = store_.newestVersionBetween(mid, kind, recordKey(kind, record), from, kept->time,
-                                                          isUnanswered)) {
-      from = stored->first;
-      merge.base = std::move(stored->second);
-    }
-  }
+  const std::int64_t from = integer(record, recordTimeKey(kind));
   merge.stale = from < kept->time;
   if (merge.stale) {
-    if (!merge.base && from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
+    if (from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
     // An event is one record: without the version it was made from nothing tells which
     // of its members the device changed, and the later upload stands whole.
     merge.stale = merge.base || kind != RecordKind::event;
@@ -642,10 +612,13 @@ void SyncProtocol::makeMerge(RecordKind kind, const Json& record, Merge& merge) 
 }
 
 SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                                           std::vector<Merge>& merges, std::vector<Change>& changes) {
+                                           const UploadReceipts::Ids& ids, std::vector<Merge>& merges,
+                                           std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
-  const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;  // one new time for the whole upload
-  if (!time) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  if (!transaction.ok()) return {std::nullopt, storeFailed()};
+  // One new time for the whole upload, taken once a record is stored: a page answered
+  // from its receipts alone changes nothing.
+  std::optional<std::int64_t> time;
   // Records merged with a newer version than the one their device started from are stored
   // at one later time still: the device's row is confirmed at `time`, so its next index
   // finds the server's copy newer and fetches the merge instead of keeping its own.
@@ -654,11 +627,25 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   for (std::size_t i = 0; i < records.size(); ++i) {
     Json& record = records[i];
     Merge& merge = merges[i];
-    const auto kept = store_.record(mid, kind, recordKey(kind, record));
+    const std::string key = recordKey(kind, record);
+    const auto named = ids.find(key);
+    const std::string* id = named == ids.end() ? nullptr : &named->second;
+    if (id != nullptr) {
+      // Checked in this transaction: a receipt query answered meanwhile is seen.
+      if (auto receipt = receipts_.find(mid, kind, key, *id)) {
+        // Stored before (its answer was lost): the same answer again, nothing stored.
+        // Refused (its device was told it was not stored, and sent it again): no row.
+        if (receipt->stored) list.push_back(std::move(receipt->row));
+        continue;
+      }
+    }
+    if (!time) time = store_.tick(mid);
+    if (!time) return {std::nullopt, storeFailed()};
+    const auto kept = store_.record(mid, kind, key);
     if (merge.against != (kept ? std::optional<std::int64_t>(kept->time) : std::nullopt)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
       // this page): made again, here, from what is current now.
-      merge = readMerge(kind, mid, record, merge.unanswered, kept);
+      merge = readMerge(kind, mid, record, kept);
       makeMerge(kind, record, merge);
     }
     bool stored = false;
@@ -667,9 +654,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
       Json own = record;
-      if (!store(mid, kind, own, *time, false)) {
-        return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-      }
+      if (!store(mid, kind, own, *time, false)) return {std::nullopt, storeFailed()};
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = std::move(*merge.merged);
       stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
@@ -679,11 +664,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     } else {
       stored = store(mid, kind, record, *time, false);
     }
-    if (!stored) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-    const std::string id = text(record, idKey(kind));
+    if (!stored) return {std::nullopt, storeFailed()};
+    const std::string recordId = text(record, idKey(kind));
     switch (kind) {
       case RecordKind::data:
-        list.push_back({{"cd_unique_id", id},
+        list.push_back({{"cd_unique_id", recordId},
                         {"cd_mdtoken", *time},
                         {"u_id", integer(record, "s_account_id")},
                         {"pj_id", integer(record, "lnProjectId")},
@@ -691,24 +676,29 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                         {"errorid", 0}});
         break;
       case RecordKind::event:
-        list.push_back({{"e_cid", id},
+        list.push_back({{"e_cid", recordId},
                         {"e_mid", text(record, "e_mid")},
                         {"e_last_time", *time},
                         {"e_type", integer(record, "e_type")}});
         break;
       case RecordKind::note:
-        list.push_back({{"c_id", id},
+        list.push_back({{"c_id", recordId},
                         {"s_id", text(record, "s_id")},
                         {"last_time", *time},
                         {"s_account_id", integer(record, "s_account_id")}});
         break;
     }
+    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, *time, list.back())) {
+      return {std::nullopt, storeFailed()};
+    }
   }
-  if (!transaction.commit()) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  if (!transaction.commit()) return {std::nullopt, storeFailed()};
   // The reply's timestamp stays `time`: a device that stored a later one would ask for
   // changes after the merge and never see it.
-  changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), mergedTime.value_or(*time)});
-  return {Json{{"count", list.size()}, {"timestamp", *time}, {"list", std::move(list)}}, {}};
+  if (time) {
+    changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), mergedTime.value_or(*time)});
+  }
+  return {Json{{"count", list.size()}, {"timestamp", time.value_or(store_.clock(mid))}, {"list", std::move(list)}}, {}};
 }
 
 SyncProtocol::Outcome SyncProtocol::deleteHistory(RecordKind kind, const std::string& mid, const Json& body) {

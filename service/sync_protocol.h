@@ -7,10 +7,8 @@
 // clients keep. An upload made from an older version than the current one (the server time
 // it names as its base) never replaces it: the two are merged against that base and the
 // merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. An upload may name, by its digest, the device's earlier upload of a record made
-// from the same version whose answer never came: a kept version that is what that
-// upload sent (the service stored it after all, perhaps later than this one came) is
-// what this one was made from. The merges are made with the store's mutex let go
+// it. An upload may name each record's upload by an id its device made for it: such an
+// upload counts once, whatever became of its answer (UploadReceipts). The merges are made with the store's mutex let go
 // (where the server says: below the threads that take the mutex), and stored under it
 // only when the version each was made with is still the current one (else made again
 // there): a large text takes long to merge, and every other request waits on that
@@ -35,6 +33,8 @@
 
 #include "service/cloud_message.h"
 #include "service/service_store.h"
+#include "service/sync_wire.h"
+#include "service/upload_receipts.h"
 
 namespace moravin::service {
 
@@ -50,9 +50,9 @@ class SyncProtocol final {
   using MergeRunner = std::function<void(const std::function<void()>& work)>;
 
   // Ids and keys longer than this are refused.
-  static constexpr std::size_t kMaxKey = 512;
+  static constexpr std::size_t kMaxKey = wire::kMaxKey;
   // A download or upload names at most this many records (the clients' page).
-  static constexpr std::size_t kMaxPage = 300;
+  static constexpr std::size_t kMaxPage = wire::kMaxPage;
   // Sub-accounts of one account at most, and the characters of a name (the page takes 12).
   static constexpr std::size_t kMaxSubAccounts = 100;
   static constexpr std::size_t kMaxSubAccountName = 64;
@@ -111,9 +111,6 @@ class SyncProtocol final {
   // One uploaded record and the merge it takes: the current version is read under the
   // store's mutex, the merge made with it let go.
   struct Merge {
-    // What the device names as its earlier upload of the record, made from the same
-    // version, whose answer it never had: its digest (UploadDigest).
-    std::optional<std::string> unanswered;
     std::optional<std::int64_t> against;  // the time of the current version read; none: none stored
     bool stale = false;                   // made from an older version than that: merged
     std::optional<Json> base;             // the version the device started from, when kept
@@ -133,14 +130,14 @@ class SyncProtocol final {
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
   // An upload's records, checked; nothing, with `why`, for a body no client sends.
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
-  static std::string recordKey(RecordKind kind, const Json& record);
   // What `record` is merged with, `kept` being its current version. Mutex held.
   Merge readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                  const std::optional<std::string>& unanswered, const std::optional<ServiceStore::RecordRow>& kept);
+                  const std::optional<ServiceStore::RecordRow>& kept);
   static void makeMerge(RecordKind kind, const Json& record, Merge& merge);
-  // Stores the records with their merges (made again for a record stored since). Mutex held.
-  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records, std::vector<Merge>& merges,
-                 std::vector<Change>& changes);
+  // Stores the records with their merges (made again for a record stored since), each
+  // named in `ids` as the receipt of its upload says or with a receipt written. Mutex held.
+  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
+                 const UploadReceipts::Ids& ids, std::vector<Merge>& merges, std::vector<Change>& changes);
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
@@ -154,6 +151,7 @@ class SyncProtocol final {
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
+  UploadReceipts receipts_;
 };
 
 }  // namespace moravin::service

@@ -7,8 +7,6 @@
 #include <map>
 #include <set>
 
-#include "app/utils/markdown/mark_down.h"
-#include "app/utils/wire_text/wire_text.h"
 #include "service/sync_wire.h"
 
 namespace moravin::service {
@@ -117,98 +115,6 @@ std::optional<std::optional<std::set<std::int64_t>>> subFilter(const Json& body,
     pos = comma + 1;
   }
   return std::optional<std::set<std::int64_t>>(std::move(ids));
-}
-
-// The member of text lines that a merge combines line by line; the others are merged
-// whole, member by member. Events are one record, merged member by member.
-const char* linesKey(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::data: return "sContent";
-    case RecordKind::note: return "content";
-    case RecordKind::event: return nullptr;
-  }
-  return nullptr;
-}
-
-// An event's timing: its start and end texts, which carry the time of day (midnight for
-// an all-day event) and the zone's offset. They go together in a merge: a start from one
-// device and an end from the other can make an event that ends before it starts.
-constexpr const char* kEventTiming[] = {"e_start", "e_end"};
-
-bool isEventTiming(const std::string& key) {
-  return std::find(std::begin(kEventTiming), std::end(kEventTiming), key) != std::end(kEventTiming);
-}
-
-constexpr std::int64_t kStatusDeleted = 2;
-
-// An upload made from an older version than the current one, combined with the current
-// one so that neither device's change is lost. A member the device left as it was in the
-// version it started from keeps the current value; a member it changed takes its value
-// (the later write, where both changed it); an event's timing counts as one member. The
-// lines of the text member are merged three-way, so lines added on either side stay and a
-// line deleted on one side and untouched on the other stays deleted. Without a known base
-// nothing can be judged unchanged: every member takes the upload's value but the text,
-// whose lines of both sides are kept. A note edited on one side stays alive against its
-// deletion on the other, as a device's own merge keeps it.
-Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& current, const Json& upload) {
-  Json out = current.is_object() ? current : Json::object();
-  const auto changed = [&base](const std::string& key, const Json& value) {
-    if (!base) return true;
-    const auto b = base->find(key);
-    return b == base->end() ? !value.is_null() : *b != value;
-  };
-  const char* lines = linesKey(kind);
-  const bool timed = kind == RecordKind::event;
-  for (const auto& [key, value] : upload.items()) {
-    if ((lines != nullptr && key == lines) || (timed && isEventTiming(key)) || !changed(key, value)) continue;
-    out[key] = value;
-  }
-  if (timed) {
-    const auto uploaded = [&upload](const char* key) { return upload.contains(key) ? upload[key] : Json(nullptr); };
-    const bool timingChanged = std::any_of(std::begin(kEventTiming), std::end(kEventTiming),
-                                           [&](const char* key) { return changed(key, uploaded(key)); });
-    for (const char* key : kEventTiming) {
-      if (!timingChanged) break;
-      if (upload.contains(key)) {
-        out[key] = upload[key];
-      } else {
-        out.erase(key);
-      }
-    }
-  }
-  if (lines != nullptr) {
-    const auto textOf = [lines](const Json& record) -> std::optional<std::string> {
-      const auto it = record.is_object() ? record.find(lines) : record.end();
-      if (it == record.end() || it->is_null()) return std::string();
-      if (!it->is_string()) return std::nullopt;
-      WireText::Result decoded = WireText::decode(it->get<std::string>());
-      if (decoded.error != nullptr) return std::nullopt;
-      return std::move(decoded.text);
-    };
-    const auto baseText = base ? textOf(*base) : std::optional<std::string>(std::string());
-    const auto mine = textOf(current);
-    const auto theirs = textOf(upload);
-    if (baseText && mine && theirs) {
-      if (*mine != *theirs) {
-        WireText::Result encoded = WireText::encode(MarkDown::mergeThreeWay(*baseText, *mine, *theirs));
-        if (encoded.error == nullptr) out[lines] = std::move(encoded.text);
-      } else if (upload.contains(lines)) {
-        out[lines] = upload[lines];
-      }
-    } else if (upload.contains(lines) && changed(lines, upload[lines])) {
-      // A text that is not in the wire form cannot be merged by lines: the later write.
-      out[lines] = upload[lines];
-    }
-  }
-  if (kind == RecordKind::note && integer(out, "status") == kStatusDeleted) {
-    // Deleted by one side: an edit of the text on the other keeps the note.
-    const Json& other = integer(upload, "status") == kStatusDeleted ? current : upload;
-    // Without a base, texts that differ may hold an edit: the note is kept.
-    const Json& before = base ? *base : (&other == &current ? upload : current);
-    const bool edited = text(before, "content") != text(other, "content") || text(before, "title") != text(other, "title");
-    if (integer(other, "status") != kStatusDeleted && edited) out["status"] = other["status"];
-  }
-  return out;
 }
 
 // What a client's record must be before it is stored: an object with its id, a whole
@@ -400,7 +306,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   if (!records) return badRequest(why);
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
-  std::vector<Merge> merges;
+  std::vector<StaleMerge> merges;
   lock.lock();
   for (const Json& record : *records) {
     const std::string key = recordKey(kind, record);
@@ -410,13 +316,13 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
       merges.emplace_back();
       continue;
     }
-    merges.push_back(readMerge(kind, *mid, record, store_.record(*mid, kind, key)));
+    merges.push_back(StaleMerge::read(store_, kind, *mid, record, store_.record(*mid, kind, key)));
   }
   const std::function<void()> merged = mergedHook_;
   const MergeRunner runner = mergeRunner_;
   lock.unlock();
   const std::function<void()> makeMerges = [&] {
-    for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);
+    for (std::size_t i = 0; i < records->size(); ++i) merges[i].make(kind, (*records)[i]);
   };
   if (runner) {
     runner(makeMerges);
@@ -587,32 +493,8 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   return records;
 }
 
-SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                                            const std::optional<ServiceStore::RecordRow>& kept) {
-  // An upload from a version older than the current one (or from none, where one is
-  // stored) is merged; one from the current version, or from a later one the service no
-  // longer holds, replaces it.
-  Merge merge;
-  if (!kept) return merge;
-  merge.against = kept->time;
-  const std::int64_t from = integer(record, recordTimeKey(kind));
-  merge.stale = from < kept->time;
-  if (merge.stale) {
-    if (from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
-    // An event is one record: without the version it was made from nothing tells which
-    // of its members the device changed, and the later upload stands whole.
-    merge.stale = merge.base || kind != RecordKind::event;
-  }
-  if (merge.stale) merge.current = kept->body;
-  return merge;
-}
-
-void SyncProtocol::makeMerge(RecordKind kind, const Json& record, Merge& merge) {
-  if (merge.stale) merge.merged = mergedUpload(kind, merge.base, merge.current, record);
-}
-
 SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                                           const UploadReceipts::Ids& ids, std::vector<Merge>& merges,
+                                           const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges,
                                            std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return {std::nullopt, storeFailed()};
@@ -626,7 +508,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   Json list = Json::array();
   for (std::size_t i = 0; i < records.size(); ++i) {
     Json& record = records[i];
-    Merge& merge = merges[i];
+    StaleMerge& merge = merges[i];
     const std::string key = recordKey(kind, record);
     const auto named = ids.find(key);
     const std::string* id = named == ids.end() ? nullptr : &named->second;
@@ -642,11 +524,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     if (!time) time = store_.tick(mid);
     if (!time) return {std::nullopt, storeFailed()};
     const auto kept = store_.record(mid, kind, key);
-    if (merge.against != (kept ? std::optional<std::int64_t>(kept->time) : std::nullopt)) {
+    if (!merge.readAgainst(kept)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
       // this page): made again, here, from what is current now.
-      merge = readMerge(kind, mid, record, kept);
-      makeMerge(kind, record, merge);
+      merge = StaleMerge::read(store_, kind, mid, record, kept);
+      merge.make(kind, record);
     }
     bool stored = false;
     if (merge.stale) {

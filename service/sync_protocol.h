@@ -33,6 +33,7 @@
 
 #include "service/cloud_message.h"
 #include "service/service_store.h"
+#include "service/stale_merge.h"
 #include "service/sync_wire.h"
 #include "service/upload_receipts.h"
 
@@ -108,15 +109,6 @@ class SyncProtocol final {
     Reply reply;
   };
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
-  // One uploaded record and the merge it takes: the current version is read under the
-  // store's mutex, the merge made with it let go.
-  struct Merge {
-    std::optional<std::int64_t> against;  // the time of the current version read; none: none stored
-    bool stale = false;                   // made from an older version than that: merged
-    std::optional<Json> base;             // the version the device started from, when kept
-    Json current;                         // the current version (when stale)
-    std::optional<Json> merged;           // made from the three
-  };
 
   Reply answer(const Request& request, const Body& body);
   Reply answerUpload(const Request& request, RecordKind kind);
@@ -130,14 +122,10 @@ class SyncProtocol final {
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
   // An upload's records, checked; nothing, with `why`, for a body no client sends.
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
-  // What `record` is merged with, `kept` being its current version. Mutex held.
-  Merge readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                  const std::optional<ServiceStore::RecordRow>& kept);
-  static void makeMerge(RecordKind kind, const Json& record, Merge& merge);
   // Stores the records with their merges (made again for a record stored since), each
   // named in `ids` as the receipt of its upload says or with a receipt written. Mutex held.
   Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                 const UploadReceipts::Ids& ids, std::vector<Merge>& merges, std::vector<Change>& changes);
+                 const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges, std::vector<Change>& changes);
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);

@@ -231,6 +231,40 @@ class SharedCore final {
   std::vector<std::thread> loops_;
 };
 
+// Asks `asked` every 10 ms until `done`, at least once, as other devices might (back to
+// back they would take the machine from the work under way); each answer's milliseconds
+// go into `millis`. The slowest answer's seconds; `status` holds the last answer's status
+// (the first that is not 200 ends the asking).
+double slowestAnswer(int port, const std::string& asked, const std::atomic<bool>& done, std::vector<double>& millis,
+                     int& status) {
+  double slowest = 0;
+  int answered = 0;
+  for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
+       next += std::chrono::milliseconds(10)) {
+    std::this_thread::sleep_until(next);
+    const auto start = std::chrono::steady_clock::now();
+    (void)exchange(port, asked, 300, status);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != 200) break;
+    ++answered;
+    millis.push_back(took.count() * 1000);
+    slowest = std::max(slowest, took.count());
+  }
+  return slowest;
+}
+
+// The counters of a run: the median and the slowest of the other answers, how many came,
+// and the median of how long the work they waited beside took (`took`, in milliseconds).
+void countAnswers(benchmark::State& state, std::vector<double>& millis, const char* tookName, std::vector<double>& took) {
+  if (millis.empty() || took.empty()) return;
+  std::sort(millis.begin(), millis.end());
+  std::sort(took.begin(), took.end());
+  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["max_ms"] = millis.back();
+  state.counters["answers"] = static_cast<double>(millis.size());
+  state.counters[tookName] = took[took.size() / 2];
+}
+
 // `count` lines of a note, the ids counted from `firstId`, each line's words `text(i)`.
 std::string lines(int count, long long firstId, const std::function<std::string(int)>& text) {
   std::string out;
@@ -325,21 +359,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
       mergedStatus = s;
       done = true;
     });
-    double slowest = 0;
-    int answered = 0;
-    // Asked while the upload is under way, at least once, a request every 10 ms as other
-    // devices might (back to back they would take the machine from the merge).
-    for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
-         next += std::chrono::milliseconds(10)) {
-      std::this_thread::sleep_until(next);
-      const auto start = std::chrono::steady_clock::now();
-      (void)exchange(port, asked, 300, status);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (status != 200) break;
-      ++answered;
-      millis.push_back(took.count() * 1000);
-      slowest = std::max(slowest, took.count());
-    }
+    const double slowest = slowestAnswer(port, asked, done, millis, status);
     second.join();
     if (core) core->stopLoops();
     uploads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
@@ -349,13 +369,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     }
     state.SetIterationTime(slowest);
   }
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  std::sort(uploads.begin(), uploads.end());
-  state.counters["median_ms"] = millis[millis.size() / 2];
-  state.counters["max_ms"] = millis.back();
-  state.counters["answers"] = static_cast<double>(millis.size());
-  state.counters["upload_ms"] = uploads[uploads.size() / 2];
+  countAnswers(state, millis, "upload_ms", uploads);
 }
 BENCHMARK(BM_AnswerDuringMerge)
     ->Args({40'000, 0, 0})
@@ -466,22 +480,8 @@ void BM_AnswerDuringRecovery(benchmark::State& state) {
       recovered = s == 200;
       done = true;
     });
-    double slowest = 0;
-    int answered = 0;
     int status = 0;
-    // A request every 10 ms while the recovery is under way, at least once, as other
-    // devices might ask.
-    for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
-         next += std::chrono::milliseconds(10)) {
-      std::this_thread::sleep_until(next);
-      const auto start = std::chrono::steady_clock::now();
-      (void)exchange(port, asked, 300, status);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (status != 200) break;
-      ++answered;
-      millis.push_back(took.count() * 1000);
-      slowest = std::max(slowest, took.count());
-    }
+    const double slowest = slowestAnswer(port, asked, done, millis, status);
     device.join();
     recoveries.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
     if (status != 200 || !recovered.load()) {
@@ -490,13 +490,7 @@ void BM_AnswerDuringRecovery(benchmark::State& state) {
     }
     state.SetIterationTime(slowest);
   }
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  std::sort(recoveries.begin(), recoveries.end());
-  state.counters["median_ms"] = millis[millis.size() / 2];
-  state.counters["max_ms"] = millis.back();
-  state.counters["answers"] = static_cast<double>(millis.size());
-  state.counters["recovery_ms"] = recoveries[recoveries.size() / 2];
+  countAnswers(state, millis, "recovery_ms", recoveries);
 }
 BENCHMARK(BM_AnswerDuringRecovery)
     ->Arg(0)

@@ -463,9 +463,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                                            std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return {std::nullopt, storeFailed()};
-  // One new time for the whole upload, taken once a record is stored: a page answered
-  // from its receipts alone changes nothing.
-  std::optional<std::int64_t> time;
+  // One new time for the whole upload. A page naming upload ids takes it once a record is
+  // stored (one answered from its receipts alone changes nothing); any other at once, as
+  // ever.
+  std::optional<std::int64_t> time = ids.empty() ? store_.tick(mid) : std::nullopt;
+  if (ids.empty() && !time) return {std::nullopt, storeFailed()};
   // Records merged with a newer version than the one their device started from are stored
   // at one later time still: the device's row is confirmed at `time`, so its next index
   // finds the server's copy newer and fetches the merge instead of keeping its own.

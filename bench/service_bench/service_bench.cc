@@ -40,6 +40,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -231,6 +232,26 @@ class SharedCore final {
   std::vector<std::thread> loops_;
 };
 
+// The store of the service in `data`, made with an account of `email` signed in under
+// `cookie` (its password at the service's own cost), before the service opens it.
+struct SignedIn {
+  std::unique_ptr<service::ServiceStore> store;
+  std::string mid;
+};
+std::optional<SignedIn> accountStore(const std::string& data, const char* email, const char* cookie, std::string& why) {
+  SignedIn out;
+  out.store = service::ServiceStore::open(data + "/service.db", why);
+  const auto hash =
+      out.store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
+  const auto mid = hash ? out.store->createAccount(email, *hash, "") : std::nullopt;
+  if (!mid || !out.store->addSession(cookie, *mid)) {
+    if (out.store) why = "cannot store the account";
+    return std::nullopt;
+  }
+  out.mid = *mid;
+  return out;
+}
+
 // Asks `asked` every 10 ms until `done`, at least once, as other devices might (back to
 // back they would take the machine from the work under way); each answer's milliseconds
 // go into `millis`. The slowest answer's seconds; `status` holds the last answer's status
@@ -291,16 +312,9 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
   ::mkdir(data.c_str(), 0700);
-  {
-    std::string error;
-    auto store = service::ServiceStore::open(data + "/service.db", error);
-    const auto hash =
-        store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
-    const auto mid = hash ? store->createAccount("merger@example.com", *hash, "") : std::nullopt;
-    if (!mid || !store->addSession(kCookie, *mid)) {
-      state.SkipWithError(store ? "cannot store the account" : error.c_str());
-      return;
-    }
+  if (std::string why; !accountStore(data, "merger@example.com", kCookie, why)) {
+    state.SkipWithError(why.c_str());
+    return;
   }
   test::ServiceProcess service(data);
   const int port = service.waitPort();
@@ -393,16 +407,14 @@ void BM_AnswerDuringRecovery(benchmark::State& state) {
   std::vector<std::vector<std::pair<std::string, std::int64_t>>> notes(static_cast<std::size_t>(rounds));
   std::vector<std::string> devices(static_cast<std::size_t>(rounds * kNotes));
   {
-    std::string error;
-    auto store = service::ServiceStore::open(data + "/service.db", error);
-    const auto hash =
-        store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
-    const auto mid = hash ? store->createAccount("recovery@example.com", *hash, "") : std::nullopt;
-    if (!mid || !store->addSession(kCookie, *mid)) {
-      state.SkipWithError(store ? "cannot store the account" : error.c_str());
+    std::string why;
+    std::optional<SignedIn> account = accountStore(data, "recovery@example.com", kCookie, why);
+    if (!account) {
+      state.SkipWithError(why.c_str());
       return;
     }
-    service::SyncProtocol sync(*store);
+    const std::string mid = account->mid;
+    service::SyncProtocol sync(*account->store);
     const std::string body =
         lines(noteLines, 301000000000LL, [](int i) { return fmt::format("Line {} of the note, with some words", i); });
     for (int round = 0; round < rounds; ++round) {
@@ -411,7 +423,7 @@ void BM_AnswerDuringRecovery(benchmark::State& state) {
         std::optional<std::int64_t> oldestKept;
         for (std::int64_t save = 0; save <= service::ServiceStore::kMaxVersions; ++save) {
           const std::string text = fmt::format("[id:0000000000001]Saved {} times\n", save) + body;
-          const auto time = sync.put(*mid, service::RecordKind::note,
+          const auto time = sync.put(mid, service::RecordKind::note,
                                      {{"c_id", id}, {"s_account_id", 0}, {"title", "Bench"},
                                       {"content", WireText::encode(text).text}, {"status", 1}});
           if (!time) {

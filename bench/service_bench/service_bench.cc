@@ -276,7 +276,8 @@ double slowestAnswer(int port, const std::string& asked, const std::atomic<bool>
 
 // The counters of a run: the median and the slowest of the other answers, how many came,
 // and the median of how long the work they waited beside took (`took`, in milliseconds).
-void countAnswers(benchmark::State& state, std::vector<double>& millis, const char* tookName, std::vector<double>& took) {
+void countAnswers(benchmark::State& state, std::vector<double>& millis, const char* tookName,
+                  std::vector<double>& took) {
   if (millis.empty() || took.empty()) return;
   std::sort(millis.begin(), millis.end());
   std::sort(took.begin(), took.end());

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "service/password_hash.h"
+#include "service/store_statement.h"
 
 namespace moravin::service {
 namespace {
@@ -79,48 +80,6 @@ std::int64_t systemNow() {
 // A session's use is written at most this often (seconds): every sync request looks its
 // session up, and each write is a full sync of the file.
 constexpr std::int64_t kUseGranularity = 3600;
-
-// One prepared statement, reset and unbound when it goes.
-class Statement final {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(stmt_); }
-
-  [[nodiscard]] bool ok() const { return stmt_ != nullptr; }
-  Statement& bind(int i, const std::string& text) {
-    if (stmt_ != nullptr) sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& bind(int i, std::int64_t value) {
-    if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, i, value);
-    return *this;
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  bool run() { return step() == SQLITE_DONE; }
-  [[nodiscard]] std::string text(int column) const {
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return chars != nullptr ? std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                            : std::string();
-  }
-  [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-ServiceStore::Json parsed(const std::string& text) {
-  ServiceStore::Json json = ServiceStore::Json::parse(text, nullptr, false);
-  return json.is_discarded() ? ServiceStore::Json(nullptr) : json;
-}
-
-std::string dumped(const ServiceStore::Json& json) {
-  return json.dump(-1, ' ', false, ServiceStore::Json::error_handler_t::replace);
-}
 
 constexpr const char* kRecordColumns = "key, uid, server_id, sub, time, cdate, body";
 

@@ -100,6 +100,9 @@ class ServiceStore final {
   ~ServiceStore();
 
   [[nodiscard]] std::mutex& mutex() { return mutex_; }
+  // The database, for the parts of the store kept in files of their own (the upload
+  // receipts): used like the store, with mutex() held.
+  [[nodiscard]] sqlite3* database() { return db_; }
   // Seconds since the epoch (the system clock by default); tests fix it.
   void setClock(std::function<std::int64_t()> now);
   [[nodiscard]] std::int64_t now() const { return now_(); }

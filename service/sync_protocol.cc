@@ -1,51 +1,34 @@
 #include "service/sync_protocol.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
-#include "app/utils/markdown/mark_down.h"
-#include "app/utils/wire_text/upload_digest.h"
-#include "app/utils/wire_text/wire_text.h"
+#include "service/sync_wire.h"
 
 namespace moravin::service {
 namespace {
 
 using Json = SyncProtocol::Json;
+using wire::badRequest;
+using wire::dayKey;
+using wire::decimal;
+using wire::idKey;
+using wire::integer;
+using wire::recordKey;
+using wire::storeFailed;
+using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
-constexpr const char* kSubAccountPrefix = "api/users/subaccount/";
+// Where a device asks what became of its uploads whose answers never came.
+constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
 // The member of a history request naming the server time of the one version it wants.
 constexpr const char* kVersionTime = "history_time";
-// The member of an upload naming, by a record's key ("unique-sub" for a day, the client
-// id of a note), the digest of the device's earlier upload of it whose answer never came.
+// The member by which an older program named, by a record's key, the digest of its
+// earlier upload of the record whose answer never came. Upload receipts settle that now:
+// the member is still read, so such a program's uploads are served, and left unused.
 constexpr const char* kUnanswered = "unanswered_uploads";
-
-Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }
-
-std::int64_t integer(const Json& object, const char* key) {
-  if (!object.is_object()) return 0;
-  const auto it = object.find(key);
-  return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
-std::string text(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::int64_t> decimal(const std::string& text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 // A member that must be absent or a whole number >= 0 (a timestamp, a flag).
 bool optionalCount(const Json& body, const char* key, std::string& why) {
@@ -81,23 +64,18 @@ std::optional<std::vector<std::string>> page(const Json& body, const char* key, 
   return out;
 }
 
-// The digests of an upload's kUnanswered member by record key; empty when absent.
-std::optional<std::map<std::string, std::string>> unansweredUploads(const Json& body, std::string& why) {
-  std::map<std::string, std::string> out;
+// Whether an upload's kUnanswered member is absent or what an older program sent: an
+// object of at most a page of texts.
+bool wellFormedUnanswered(const Json& body, std::string& why) {
   const auto it = body.find(kUnanswered);
-  if (it == body.end() || it->is_null()) return out;
-  if (!it->is_object() || it->size() > SyncProtocol::kMaxPage) {
-    why = std::string("\"") + kUnanswered + "\" is not an object of at most a page of records";
-    return std::nullopt;
+  if (it == body.end() || it->is_null()) return true;
+  const bool texts =
+      it->is_object() && std::all_of(it->begin(), it->end(), [](const Json& digest) { return digest.is_string(); });
+  if (!texts || it->size() > SyncProtocol::kMaxPage) {
+    why = std::string("\"") + kUnanswered + "\" is not an object of at most a page of texts";
+    return false;
   }
-  for (const auto& [key, digest] : it->items()) {
-    if (!digest.is_string()) {
-      why = std::string("\"") + kUnanswered + "\" holds something else than texts";
-      return std::nullopt;
-    }
-    out.emplace(key, digest.get<std::string>());
-  }
-  return out;
+  return true;
 }
 
 // The sub-accounts a group member asks for ("1,2"); absent means all.
@@ -128,109 +106,6 @@ std::optional<std::optional<std::set<std::int64_t>>> subFilter(const Json& body,
   return std::optional<std::set<std::int64_t>>(std::move(ids));
 }
 
-const char* idKey(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::data: return "sUniqueID";
-    case RecordKind::event: return "e_cid";
-    case RecordKind::note: return "c_id";
-  }
-  return "";
-}
-
-std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqueId + "-" + std::to_string(sub); }
-
-// The member of text lines that a merge combines line by line; the others are merged
-// whole, member by member. Events are one record, merged member by member.
-const char* linesKey(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::data: return "sContent";
-    case RecordKind::note: return "content";
-    case RecordKind::event: return nullptr;
-  }
-  return nullptr;
-}
-
-// An event's timing: its start and end texts, which carry the time of day (midnight for
-// an all-day event) and the zone's offset. They go together in a merge: a start from one
-// device and an end from the other can make an event that ends before it starts.
-constexpr const char* kEventTiming[] = {"e_start", "e_end"};
-
-bool isEventTiming(const std::string& key) {
-  return std::find(std::begin(kEventTiming), std::end(kEventTiming), key) != std::end(kEventTiming);
-}
-
-constexpr std::int64_t kStatusDeleted = 2;
-
-// An upload made from an older version than the current one, combined with the current
-// one so that neither device's change is lost. A member the device left as it was in the
-// version it started from keeps the current value; a member it changed takes its value
-// (the later write, where both changed it); an event's timing counts as one member. The
-// lines of the text member are merged three-way, so lines added on either side stay and a
-// line deleted on one side and untouched on the other stays deleted. Without a known base
-// nothing can be judged unchanged: every member takes the upload's value but the text,
-// whose lines of both sides are kept. A note edited on one side stays alive against its
-// deletion on the other, as a device's own merge keeps it.
-Json mergedUpload(RecordKind kind, const std::optional<Json>& base, const Json& current, const Json& upload) {
-  Json out = current.is_object() ? current : Json::object();
-  const auto changed = [&base](const std::string& key, const Json& value) {
-    if (!base) return true;
-    const auto b = base->find(key);
-    return b == base->end() ? !value.is_null() : *b != value;
-  };
-  const char* lines = linesKey(kind);
-  const bool timed = kind == RecordKind::event;
-  for (const auto& [key, value] : upload.items()) {
-    if ((lines != nullptr && key == lines) || (timed && isEventTiming(key)) || !changed(key, value)) continue;
-    out[key] = value;
-  }
-  if (timed) {
-    const auto uploaded = [&upload](const char* key) { return upload.contains(key) ? upload[key] : Json(nullptr); };
-    const bool timingChanged = std::any_of(std::begin(kEventTiming), std::end(kEventTiming),
-                                           [&](const char* key) { return changed(key, uploaded(key)); });
-    for (const char* key : kEventTiming) {
-      if (!timingChanged) break;
-      if (upload.contains(key)) {
-        out[key] = upload[key];
-      } else {
-        out.erase(key);
-      }
-    }
-  }
-  if (lines != nullptr) {
-    const auto textOf = [lines](const Json& record) -> std::optional<std::string> {
-      const auto it = record.is_object() ? record.find(lines) : record.end();
-      if (it == record.end() || it->is_null()) return std::string();
-      if (!it->is_string()) return std::nullopt;
-      WireText::Result decoded = WireText::decode(it->get<std::string>());
-      if (decoded.error != nullptr) return std::nullopt;
-      return std::move(decoded.text);
-    };
-    const auto baseText = base ? textOf(*base) : std::optional<std::string>(std::string());
-    const auto mine = textOf(current);
-    const auto theirs = textOf(upload);
-    if (baseText && mine && theirs) {
-      if (*mine != *theirs) {
-        WireText::Result encoded = WireText::encode(MarkDown::mergeThreeWay(*baseText, *mine, *theirs));
-        if (encoded.error == nullptr) out[lines] = std::move(encoded.text);
-      } else if (upload.contains(lines)) {
-        out[lines] = upload[lines];
-      }
-    } else if (upload.contains(lines) && changed(lines, upload[lines])) {
-      // A text that is not in the wire form cannot be merged by lines: the later write.
-      out[lines] = upload[lines];
-    }
-  }
-  if (kind == RecordKind::note && integer(out, "status") == kStatusDeleted) {
-    // Deleted by one side: an edit of the text on the other keeps the note.
-    const Json& other = integer(upload, "status") == kStatusDeleted ? current : upload;
-    // Without a base, texts that differ may hold an edit: the note is kept.
-    const Json& before = base ? *base : (&other == &current ? upload : current);
-    const bool edited = text(before, "content") != text(other, "content") || text(before, "title") != text(other, "title");
-    if (integer(other, "status") != kStatusDeleted && edited) out["status"] = other["status"];
-  }
-  return out;
-}
-
 // What a client's record must be before it is stored: an object with its id, a whole
 // sub-account number when it names one.
 bool validRecord(RecordKind kind, const Json& record, std::string& why) {
@@ -253,40 +128,10 @@ bool validRecord(RecordKind kind, const Json& record, std::string& why) {
   return true;
 }
 
-// The name of the default sub-account (id 0) until it is renamed, in the language the
-// list is asked for in.
-std::string defaultSubAccountName(const std::string& lang) {
-  if (lang == "chs") return "默认";
-  if (lang == "cht") return "預設";
-  if (lang == "kor") return "기본";
-  return "Default";
-}
-
-std::string unescaped(const std::string& raw) {
-  gchar* text = g_uri_unescape_string(raw.c_str(), nullptr);
-  if (text == nullptr) return {};
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
-// A sub-account name: text of 1 to kMaxSubAccountName characters, no control characters.
-bool validSubAccountName(const std::string& name) {
-  if (name.empty() || name.size() > SyncProtocol::kMaxSubAccountName * 4) return false;
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return false;
-  if (static_cast<std::size_t>(g_utf8_strlen(name.data(), static_cast<gssize>(name.size()))) >
-      SyncProtocol::kMaxSubAccountName) {
-    return false;
-  }
-  for (const char* c = name.c_str(); *c != '\0'; c = g_utf8_next_char(c)) {
-    if (g_unichar_iscntrl(g_utf8_get_char(c))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-SyncProtocol::SyncProtocol(ServiceStore& store, int srvno) : store_(store), srvno_(srvno) {}
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno)
+    : store_(store), srvno_(srvno), receipts_(store), subAccounts_(store) {}
 
 const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
   static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
@@ -294,7 +139,7 @@ const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
         {"GET", "api/sync/server/info"},       {"POST", "api/data/v2/download"},  {"POST", "api/data/v1/upload"},
         {"POST", "api/event/v1/download"},     {"POST", "api/event/v1/upload"},   {"POST", "api/note/download"},
         {"POST", "api/note/upload"},           {"POST", "api/note/delhistory"},   {"GET", "api/users/config"},
-        {"POST", "api/data/v1/delhistory"},
+        {"POST", "api/data/v1/delhistory"},    {"POST", kReceiptsPath},
         {"PUT", "api/users/config/task_auto_delay/true"}, {"PUT", "api/users/config/task_auto_delay/false"}};
     for (const char* w : {"data", "event", "note", "data,event", "data,note", "event,note", "data,event,note"}) {
       r.emplace_back("POST", std::string(kIndexPrefix) + w);
@@ -311,7 +156,13 @@ void SyncProtocol::onChange(ChangeHook hook) {
 
 std::optional<Reply> SyncProtocol::handle(const Request& r) {
   const std::string& p = r.path;
-  if (p.rfind(kSubAccountPrefix, 0) == 0) return subAccountRequest(r);
+  if (SubAccounts::isSubAccountPath(p)) {
+    std::optional<SubAccounts::Work> work = subAccounts_.work(r);
+    if (!work) return std::nullopt;
+    return answer(r, [&work](const std::string& mid, const Json&, std::vector<Change>& changes) {
+      return (*work)(mid, changes);
+    });
+  }
   bool known = false;
   for (const auto& [method, path] : routes()) known = known || (method == r.method && path == p);
   if (!known) return std::nullopt;
@@ -346,6 +197,15 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
     const RecordKind kind = p == "api/note/delhistory" ? RecordKind::note : RecordKind::data;
     return answer(r, [this, kind](const std::string& mid, const Json& body, std::vector<Change>&) {
       return deleteHistory(kind, mid, body);
+    });
+  }
+  if (p == kReceiptsPath) {
+    return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
+      std::string why;
+      const auto query = UploadReceipts::query(body, why);
+      if (!query) return Outcome{std::nullopt, badRequest(why)};
+      std::optional<Json> payload = receipts_.answer(mid, *query);
+      return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
     });
   }
   if (p == "api/users/config") {
@@ -409,22 +269,25 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::string why;
   std::optional<std::vector<Json>> records = uploadedRecords(kind, requestBody, why);
   if (!records) return badRequest(why);
-  const auto unanswered = unansweredUploads(requestBody, why);
-  if (!unanswered) return badRequest(why);
-  std::vector<Merge> merges;
+  std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
+  if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
+  std::vector<StaleMerge> merges;
   lock.lock();
   for (const Json& record : *records) {
     const std::string key = recordKey(kind, record);
-    const auto named = unanswered->find(key);
-    merges.push_back(readMerge(kind, *mid, record,
-                               named == unanswered->end() ? std::nullopt : std::optional<std::string>(named->second),
-                               store_.record(*mid, kind, key)));
+    // An upload already receipted is answered from its receipt: nothing to merge.
+    const auto id = ids->find(key);
+    if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) {
+      merges.emplace_back();
+      continue;
+    }
+    merges.push_back(StaleMerge::read(store_, kind, *mid, record, store_.record(*mid, kind, key)));
   }
   const std::function<void()> merged = mergedHook_;
   const MergeRunner runner = mergeRunner_;
   lock.unlock();
   const std::function<void()> makeMerges = [&] {
-    for (std::size_t i = 0; i < records->size(); ++i) makeMerge(kind, (*records)[i], merges[i]);
+    for (std::size_t i = 0; i < records->size(); ++i) merges[i].make(kind, (*records)[i]);
   };
   if (runner) {
     runner(makeMerges);
@@ -436,7 +299,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   // Signed out while the merges were made: nothing is stored.
   if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
   std::vector<Change> changes;
-  Outcome outcome = upload(kind, *mid, *records, merges, changes);
+  Outcome outcome = upload(kind, *mid, *records, *ids, merges, changes);
   if (!outcome.payload) return outcome.reply;
   Reply reply = Reply::envelope(*outcome.payload);
   const ChangeHook hook = hook_;
@@ -595,57 +458,16 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   return records;
 }
 
-std::string SyncProtocol::recordKey(RecordKind kind, const Json& record) {
-  return kind == RecordKind::data ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
-                                  : text(record, idKey(kind));
-}
-
-SyncProtocol::Merge SyncProtocol::readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                                            const std::optional<std::string>& unanswered,
-                                            const std::optional<ServiceStore::RecordRow>& kept) {
-  // An upload from a version older than the current one (or from none, where one is
-  // stored) is merged; one from the current version, or from a later one the service no
-  // longer holds, replaces it.
-  Merge merge;
-  merge.unanswered = unanswered;
-  if (!kept) return merge;
-  merge.against = kept->time;
-  std::int64_t from = integer(record, recordTimeKey(kind));
-  if (unanswered && from < kept->time) {
-    // The device's earlier upload went from the same version, and what it typed since
-    // stands on what that one sent. Stored after all (late: it was still being stored
-    // when the device stopped waiting), it is the version this upload was made from:
-    // merged against the older one, a line edited again would stand twice, the earlier
-    // edit beside the later. Without such a version, the upload merges as any other.
-    const auto isUnanswered = [&unanswered](const Json& body) { return UploadDigest::of(body) == *unanswered; };
-    if (isUnanswered(kept->body)) {
-      from = kept->time;
-    } else if (auto stored = store_.newestVersionBetween(mid, kind, recordKey(kind, record), from, kept->time,
-                                                          isUnanswered)) {
-      from = stored->first;
-      merge.base = std::move(stored->second);
-    }
-  }
-  merge.stale = from < kept->time;
-  if (merge.stale) {
-    if (!merge.base && from > 0) merge.base = store_.versionAt(mid, kind, recordKey(kind, record), from);
-    // An event is one record: without the version it was made from nothing tells which
-    // of its members the device changed, and the later upload stands whole.
-    merge.stale = merge.base || kind != RecordKind::event;
-  }
-  if (merge.stale) merge.current = kept->body;
-  return merge;
-}
-
-void SyncProtocol::makeMerge(RecordKind kind, const Json& record, Merge& merge) {
-  if (merge.stale) merge.merged = mergedUpload(kind, merge.base, merge.current, record);
-}
-
 SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                                           std::vector<Merge>& merges, std::vector<Change>& changes) {
+                                           const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges,
+                                           std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
-  const auto time = transaction.ok() ? store_.tick(mid) : std::nullopt;  // one new time for the whole upload
-  if (!time) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  if (!transaction.ok()) return {std::nullopt, storeFailed()};
+  // One new time for the whole upload. A page naming upload ids takes it once a record is
+  // stored (one answered from its receipts alone changes nothing); any other at once, as
+  // ever.
+  std::optional<std::int64_t> time = ids.empty() ? store_.tick(mid) : std::nullopt;
+  if (ids.empty() && !time) return {std::nullopt, storeFailed()};
   // Records merged with a newer version than the one their device started from are stored
   // at one later time still: the device's row is confirmed at `time`, so its next index
   // finds the server's copy newer and fetches the merge instead of keeping its own.
@@ -653,13 +475,27 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
   Json list = Json::array();
   for (std::size_t i = 0; i < records.size(); ++i) {
     Json& record = records[i];
-    Merge& merge = merges[i];
-    const auto kept = store_.record(mid, kind, recordKey(kind, record));
-    if (merge.against != (kept ? std::optional<std::int64_t>(kept->time) : std::nullopt)) {
+    StaleMerge& merge = merges[i];
+    const std::string key = recordKey(kind, record);
+    const auto named = ids.find(key);
+    const std::string* id = named == ids.end() ? nullptr : &named->second;
+    if (id != nullptr) {
+      // Checked in this transaction: a receipt query answered meanwhile is seen.
+      if (auto receipt = receipts_.find(mid, kind, key, *id)) {
+        // Stored before (its answer was lost): the same answer again, nothing stored.
+        // Refused (its device was told it was not stored, and sent it again): no row.
+        if (receipt->stored) list.push_back(std::move(receipt->row));
+        continue;
+      }
+    }
+    if (!time) time = store_.tick(mid);
+    if (!time) return {std::nullopt, storeFailed()};
+    const auto kept = store_.record(mid, kind, key);
+    if (!merge.readAgainst(kept)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
       // this page): made again, here, from what is current now.
-      merge = readMerge(kind, mid, record, merge.unanswered, kept);
-      makeMerge(kind, record, merge);
+      merge = StaleMerge::read(store_, kind, mid, record, kept);
+      merge.make(kind, record);
     }
     bool stored = false;
     if (merge.stale) {
@@ -667,9 +503,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
       Json own = record;
-      if (!store(mid, kind, own, *time, false)) {
-        return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-      }
+      if (!store(mid, kind, own, *time, false)) return {std::nullopt, storeFailed()};
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = std::move(*merge.merged);
       stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
@@ -679,11 +513,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     } else {
       stored = store(mid, kind, record, *time, false);
     }
-    if (!stored) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-    const std::string id = text(record, idKey(kind));
+    if (!stored) return {std::nullopt, storeFailed()};
+    const std::string recordId = text(record, idKey(kind));
     switch (kind) {
       case RecordKind::data:
-        list.push_back({{"cd_unique_id", id},
+        list.push_back({{"cd_unique_id", recordId},
                         {"cd_mdtoken", *time},
                         {"u_id", integer(record, "s_account_id")},
                         {"pj_id", integer(record, "lnProjectId")},
@@ -691,24 +525,29 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                         {"errorid", 0}});
         break;
       case RecordKind::event:
-        list.push_back({{"e_cid", id},
+        list.push_back({{"e_cid", recordId},
                         {"e_mid", text(record, "e_mid")},
                         {"e_last_time", *time},
                         {"e_type", integer(record, "e_type")}});
         break;
       case RecordKind::note:
-        list.push_back({{"c_id", id},
+        list.push_back({{"c_id", recordId},
                         {"s_id", text(record, "s_id")},
                         {"last_time", *time},
                         {"s_account_id", integer(record, "s_account_id")}});
         break;
     }
+    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, *time, list.back())) {
+      return {std::nullopt, storeFailed()};
+    }
   }
-  if (!transaction.commit()) return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
+  if (!transaction.commit()) return {std::nullopt, storeFailed()};
   // The reply's timestamp stays `time`: a device that stored a later one would ask for
   // changes after the merge and never see it.
-  changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), mergedTime.value_or(*time)});
-  return {Json{{"count", list.size()}, {"timestamp", *time}, {"list", std::move(list)}}, {}};
+  if (time) {
+    changes.push_back({mid, kind == RecordKind::data ? "sync" : recordKindWord(kind), mergedTime.value_or(*time)});
+  }
+  return {Json{{"count", list.size()}, {"timestamp", time.value_or(store_.clock(mid))}, {"list", std::move(list)}}, {}};
 }
 
 SyncProtocol::Outcome SyncProtocol::deleteHistory(RecordKind kind, const std::string& mid, const Json& body) {
@@ -753,89 +592,6 @@ SyncProtocol::Outcome SyncProtocol::configWrite(const std::string& path, const s
   }
   changes.push_back({mid, "config", *time});
   return {Json{{"timestamp", *time}}, {}};
-}
-
-std::optional<Reply> SyncProtocol::subAccountRequest(const Request& r) {
-  // Segments are taken from the path as it came: a name may hold an encoded "/".
-  const std::string raw = r.rawPath.rfind(kSubAccountPrefix, 0) == 0 ? r.rawPath.substr(std::string(kSubAccountPrefix).size())
-                                                                      : std::string();
-  const auto after = [&raw](const std::string& word) -> std::optional<std::string> {
-    if (raw.rfind(word, 0) != 0) return std::nullopt;
-    return raw.substr(word.size());
-  };
-  const auto failure = [](std::int64_t id, const char* why, int status = 200) {
-    return Outcome{std::nullopt, Reply::failure(id, why, status)};
-  };
-  const auto storeFailed = [&failure] { return failure(errorid::kServerError, "the store failed", 500); };
-  if (r.method == "GET" && raw == "list") {
-    const std::string lang = r.queryValue("lang").value_or("");
-    return answer(r, [this, lang](const std::string& mid, const Json&, std::vector<Change>&) {
-      return subAccountList(mid, lang);
-    });
-  }
-  if (const auto rest = after("create/"); r.method == "PUT" && rest) {
-    const std::string name = unescaped(*rest);
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      if (!validSubAccountName(name)) return Outcome{std::nullopt, badRequest("not a sub-account name")};
-      if (store_.subAccounts(mid).size() >= kMaxSubAccounts) return failure(errorid::kBadRequest, "too many sub-accounts");
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok() || !store_.addSubAccount(mid, name)) return storeFailed();
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  if (const auto rest = after("change/name/"); r.method == "PUT" && rest) {
-    const auto slash = rest->find('/');
-    const auto id = decimal(rest->substr(0, slash));
-    const std::string name = slash == std::string::npos ? std::string() : unescaped(rest->substr(slash + 1));
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      if (!id || *id < 0 || !validSubAccountName(name)) {
-        return Outcome{std::nullopt, badRequest("not a sub-account and a name")};
-      }
-      bool exists = *id == 0;
-      for (const auto& sub : store_.subAccounts(mid)) exists = exists || sub.id == *id;
-      if (!exists) return failure(errorid::kNoSuchEntry, "no such sub-account");
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok() || !store_.renameSubAccount(mid, *id, name)) return storeFailed();
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  if (const auto rest = after("delete/"); r.method == "DELETE" && rest) {
-    const auto id = decimal(*rest);
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      // The default sub-account holds what belongs to none: it is never deleted.
-      if (!id || *id <= 0) return Outcome{std::nullopt, badRequest("not a sub-account that can be deleted")};
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok()) return storeFailed();
-      if (!store_.dropSubAccount(mid, *id)) return failure(errorid::kNoSuchEntry, "no such sub-account");
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  return std::nullopt;
-}
-
-SyncProtocol::Outcome SyncProtocol::subAccountList(const std::string& mid, const std::string& lang) {
-  const std::vector<ServiceStore::SubAccountRow> rows = store_.subAccounts(mid);
-  Json list = Json::array();
-  if (rows.empty() || rows.front().id != 0) {
-    list.push_back({{"id", 0}, {"name", defaultSubAccountName(lang)}, {"readonly", false}});
-  }
-  for (const auto& row : rows) list.push_back({{"id", row.id}, {"name", row.name}, {"readonly", false}});
-  return {Json{{"list", std::move(list)}}, {}};
-}
-
-SyncProtocol::Outcome SyncProtocol::subAccountsChanged(const std::string& mid, std::vector<Change>& changes) {
-  const auto time = store_.tick(mid);
-  if (!time || !store_.putConfig(mid, "user_sub_account", *time, std::to_string(*time))) {
-    return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-  }
-  changes.push_back({mid, "config", *time});
-  return {Json::object(), {}};
 }
 
 std::optional<std::int64_t> SyncProtocol::put(const std::string& mid, RecordKind kind, Json record) {

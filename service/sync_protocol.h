@@ -1,20 +1,16 @@
-// The sync side of the cloud service: the server number, the index, the downloads and
-// uploads of day items, events and notes (every version kept), the deletion of a day's or
-// a note's kept versions, the configuration values and the sub-accounts (each change of
-// those moves the "user_sub_account" configuration value on, which tells the account's
-// devices to fetch the list again). Each account has an integer clock that every change moves
-// on by one: it is the server time of the change, the index's timestamp and the cursor
-// clients keep. An upload made from an older version than the current one (the server time
-// it names as its base) never replaces it: the two are merged against that base and the
-// merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. An upload may name, by its digest, the device's earlier upload of a record made
-// from the same version whose answer never came: a kept version that is what that
-// upload sent (the service stored it after all, perhaps later than this one came) is
-// what this one was made from. The merges are made with the store's mutex let go
-// (where the server says: below the threads that take the mutex), and stored under it
-// only when the version each was made with is still the current one (else made again
-// there): a large text takes long to merge, and every other request waits on that
-// mutex.
+// The sync side of the cloud service, as the wire sees it: the server number, the index,
+// the downloads and uploads of day items, events and notes (every version kept), the
+// deletion of a day's or a note's kept versions, the configuration values, the upload
+// receipts' query and the sub-accounts' routes. Each account has an integer clock that
+// every change moves on by one: it is the server time of the change, the index's
+// timestamp and the cursor clients keep. The policies have rooms of their own: an upload
+// made from an older version than the current one is merged with it (StaleMerge); an
+// upload its device named by an id counts once, whatever became of its answer
+// (UploadReceipts); the sub-accounts (SubAccounts). An upload's merges are made with the
+// store's mutex let go (where the server says: below the threads that take the mutex),
+// and stored under it only when the version each was made with is still the current one
+// (else made again there): a large text takes long to merge, and every other request
+// waits on that mutex.
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -35,6 +31,10 @@
 
 #include "service/cloud_message.h"
 #include "service/service_store.h"
+#include "service/stale_merge.h"
+#include "service/sub_accounts.h"
+#include "service/sync_wire.h"
+#include "service/upload_receipts.h"
 
 namespace moravin::service {
 
@@ -50,12 +50,11 @@ class SyncProtocol final {
   using MergeRunner = std::function<void(const std::function<void()>& work)>;
 
   // Ids and keys longer than this are refused.
-  static constexpr std::size_t kMaxKey = 512;
+  static constexpr std::size_t kMaxKey = wire::kMaxKey;
   // A download or upload names at most this many records (the clients' page).
-  static constexpr std::size_t kMaxPage = 300;
-  // Sub-accounts of one account at most, and the characters of a name (the page takes 12).
-  static constexpr std::size_t kMaxSubAccounts = 100;
-  static constexpr std::size_t kMaxSubAccountName = 64;
+  static constexpr std::size_t kMaxPage = wire::kMaxPage;
+  // Sub-accounts of one account at most (SubAccounts).
+  static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
   explicit SyncProtocol(ServiceStore& store, int srvno = 1);
   SyncProtocol(const SyncProtocol&) = delete;
@@ -97,29 +96,9 @@ class SyncProtocol final {
   [[nodiscard]] Json latestTimes(const std::string& mid);
 
  private:
-  struct Change {
-    std::string mid;
-    std::string kind;
-    std::int64_t time;
-  };
-  // A handler's outcome: the payload of a success envelope, or a whole reply.
-  struct Outcome {
-    std::optional<Json> payload;
-    Reply reply;
-  };
+  using Change = wire::Change;
+  using Outcome = wire::Outcome;
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
-  // One uploaded record and the merge it takes: the current version is read under the
-  // store's mutex, the merge made with it let go.
-  struct Merge {
-    // What the device names as its earlier upload of the record, made from the same
-    // version, whose answer it never had: its digest (UploadDigest).
-    std::optional<std::string> unanswered;
-    std::optional<std::int64_t> against;  // the time of the current version read; none: none stored
-    bool stale = false;                   // made from an older version than that: merged
-    std::optional<Json> base;             // the version the device started from, when kept
-    Json current;                         // the current version (when stale)
-    std::optional<Json> merged;           // made from the three
-  };
 
   Reply answer(const Request& request, const Body& body);
   Reply answerUpload(const Request& request, RecordKind kind);
@@ -133,27 +112,21 @@ class SyncProtocol final {
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
   // An upload's records, checked; nothing, with `why`, for a body no client sends.
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
-  static std::string recordKey(RecordKind kind, const Json& record);
-  // What `record` is merged with, `kept` being its current version. Mutex held.
-  Merge readMerge(RecordKind kind, const std::string& mid, const Json& record,
-                  const std::optional<std::string>& unanswered, const std::optional<ServiceStore::RecordRow>& kept);
-  static void makeMerge(RecordKind kind, const Json& record, Merge& merge);
-  // Stores the records with their merges (made again for a record stored since). Mutex held.
-  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records, std::vector<Merge>& merges,
-                 std::vector<Change>& changes);
+  // Stores the records with their merges (made again for a record stored since), each
+  // named in `ids` as the receipt of its upload says or with a receipt written. Mutex held.
+  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
+                 const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges, std::vector<Change>& changes);
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
-  std::optional<Reply> subAccountRequest(const Request& request);
-  Outcome subAccountList(const std::string& mid, const std::string& lang);
-  // Moves "user_sub_account" on after a change of the account's sub-accounts.
-  Outcome subAccountsChanged(const std::string& mid, std::vector<Change>& changes);
 
   ServiceStore& store_;
   int srvno_;
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
+  UploadReceipts receipts_;
+  SubAccounts subAccounts_;
 };
 
 }  // namespace moravin::service

@@ -35,10 +35,13 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
   const std::int64_t clock = service_->sync().clock("ann");
 
   Json page = Json::array();
+  Json pageIds = Json::object();
+  const std::string uploadId = "0123456789abcdef0123456789abcdef";
   for (int i = 0; i <= 300; ++i) {
     std::string id = "k";
     id += std::to_string(i);
     page.push_back(id + "-0");
+    pageIds[id + "-0"] = uploadId;
   }
   struct Case {
     const char* name;
@@ -51,6 +54,7 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
   };
   const std::string upload = "api/data/v1/upload";
   const std::string index = "api/sync/v2/index/data,event,note";
+  const std::string receipts = "api/sync/v1/receipts";
   const Case cases[] = {
       {"not JSON", "POST", upload, "sid=ann", "{x", 400, 400},
       {"a list, not an object", "POST", index, "sid=ann", "[1]", 400, 400},
@@ -73,6 +77,31 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
        Json{{"jdata", {day}}, {"unanswered_uploads", Json::array({"x"})}}.dump(), 400, 400},
       {"an unanswered upload's digest as a number", "POST", upload, "sid=ann",
        Json{{"jdata", {day}}, {"unanswered_uploads", {{"zqcal_mdays_20240102-0", 5}}}}.dump(), 400, 400},
+      {"upload ids as a list", "POST", upload, "sid=ann",
+       Json{{"jdata", {day}}, {"upload_ids", Json::array({uploadId})}}.dump(), 400, 400},
+      {"an upload id as a number", "POST", upload, "sid=ann",
+       Json{{"jdata", {day}}, {"upload_ids", {{"zqcal_mdays_20240102-0", 5}}}}.dump(), 400, 400},
+      {"an upload id of 15 characters", "POST", upload, "sid=ann",
+       Json{{"jdata", {day}}, {"upload_ids", {{"zqcal_mdays_20240102-0", uploadId.substr(0, 15)}}}}.dump(), 400, 400},
+      {"an upload id with a slash", "POST", "api/note/upload", "sid=ann",
+       Json{{"jdata", {R"({"c_id":"n1"})"}}, {"upload_ids", {{"n1", "0123456789/abcdef"}}}}.dump(), 400, 400},
+      {"a receipt query without its kind", "POST", receipts, "sid=ann", Json{{"uploads", {{"k-0", uploadId}}}}.dump(),
+       400, 400},
+      {"a receipt query of another kind", "POST", receipts, "sid=ann",
+       Json{{"kind", "day"}, {"uploads", {{"k-0", uploadId}}}}.dump(), 400, 400},
+      {"a receipt query without uploads", "POST", receipts, "sid=ann", R"({"kind":"note"})", 400, 400},
+      {"a receipt query's uploads as a list", "POST", receipts, "sid=ann",
+       Json{{"kind", "note"}, {"uploads", Json::array({uploadId})}}.dump(), 400, 400},
+      {"a receipt query's id of 65 characters", "POST", receipts, "sid=ann",
+       Json{{"kind", "event"}, {"uploads", {{"e1", std::string(65, 'a')}}}}.dump(), 400, 400},
+      {"a receipt query's id with a space", "POST", receipts, "sid=ann",
+       Json{{"kind", "event"}, {"uploads", {{"e1", "0123456789 abcdef"}}}}.dump(), 400, 400},
+      {"a receipt query's empty key", "POST", receipts, "sid=ann",
+       Json{{"kind", "note"}, {"uploads", {{"", uploadId}}}}.dump(), 400, 400},
+      {"a receipt query's key over 533 bytes", "POST", receipts, "sid=ann",
+       Json{{"kind", "note"}, {"uploads", {{std::string(534, 'k'), uploadId}}}}.dump(), 400, 400},
+      {"a receipt query of more than a page", "POST", receipts, "sid=ann",
+       Json{{"kind", "data"}, {"uploads", pageIds}}.dump(), 400, 400},
       {"more than a page of ids", "POST", "api/data/v2/download", "sid=ann", Json{{"jid", page}}.dump(), 400, 400},
       {"a day id without its sub-account", "POST", "api/data/v2/download", "sid=ann", R"({"jid":["abc"]})", 400,
        400},
@@ -89,6 +118,8 @@ TEST_F(CloudServiceTest, BadInputGetsTheErrorEnvelopeAndChangesNothing) {
       {"no cookie", "POST", index, "", "{}", 200, errorid::kTokenInvalid},
       {"an unknown cookie", "POST", upload, "sid=mallory", Json{{"jdata", {day}}}.dump(), 200,
        errorid::kTokenInvalid},
+      {"a receipt query with an unknown cookie", "POST", receipts, "sid=mallory",
+       Json{{"kind", "data"}, {"uploads", {{"k-0", uploadId}}}}.dump(), 200, errorid::kTokenInvalid},
       {"an unknown path", "GET", "api/nothing", "sid=ann", "", 404, 404},
       {"a known path with another method", "GET", upload, "sid=ann", "", 404, 404},
       {"a body over the cap", "POST", upload, "sid=ann", std::string(CloudService::kMaxBody + 1, ' '), 413, 413},

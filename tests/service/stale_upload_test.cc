@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/utils/markdown/mark_down.h"
-#include "app/utils/wire_text/upload_digest.h"
 #include "app/utils/wire_text/wire_text.h"
 #include "service_fixture.h"
 #include "support/temp_home.h"
@@ -196,50 +195,26 @@ TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
   EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
 }
 
-// A device whose upload's answer never came names it, by its digest, in its next upload
-// of the day, made from the same version. The service stored it after all (before this
-// one came, as a busy service may): "Bread" became "Bread rye" there, and the next
-// upload, "Bread rye sliced", was made from that, so the line stands once as last typed,
-// with another device's change of another line after or before it kept. Not stored, the
-// next upload merges against the version it names as any other: another device's change
-// of the same line stands beside it.
-TEST_F(StaleUploadTest, AnUploadNamingItsUnansweredUploadStandsOnWhatTheServiceStoredOfIt) {
-  struct Case {
-    const char* name;
-    bool stored;                    // the unanswered upload was stored
-    const char* elsewhere;          // another device's text, made from what it found (nullptr: none)
-    bool elsewhereFirst;            // that came before the unanswered upload
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      {"stored", true, nullptr, false, {"Bread rye sliced", "Milk"}},
-      {"stored, another line changed after it", true, "Bread rye\nMilk 2", false, {"Bread rye sliced", "Milk 2"}},
-      {"stored, merged with another line changed before it", true, "Bread\nMilk 2", true,
-       {"Bread rye sliced", "Milk 2"}},
-      {"not stored, the line changed elsewhere", false, "Bread white\nMilk", true,
-       {"Bread rye sliced", "Bread white", "Milk"}},
-  };
-  int round = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string id = "zqcal_mdays_2024020" + std::to_string(++round);
+// An older program names the upload of a day whose answer never came by a digest in
+// "unanswered_uploads". Upload receipts settle that case now, and the member is only
+// read: its upload is served as the same upload without it, merged against the version
+// it names, and no kept version is searched for it.
+TEST_F(StaleUploadTest, AnUploadNamingAnUnansweredUploadByItsDigestIsServedAsAnyOther) {
+  std::vector<std::vector<std::string>> outcomes;
+  for (const bool named : {false, true}) {
+    const std::string id = named ? "zqcal_mdays_20240202" : "zqcal_mdays_20240201";
     const auto send = [&](const Json& record, Json extra = Json::object()) {
       const Json reply = upload("api/data/v1/upload", "jdata", record, std::move(extra));
       return reply["list"][0]["cd_mdtoken"].get<std::int64_t>();
     };
-    const auto current = [&] { return service_->sync().current("ann", RecordKind::data, id); };
     const std::int64_t base = send(dayRecord("Bread\nMilk", 0, id));
-    const Json unanswered = dayRecord("Bread rye\nMilk", base, id);
-    if (c.elsewhere != nullptr && c.elsewhereFirst) send(dayRecord(c.elsewhere, base, id));
-    if (c.stored) send(unanswered);
-    if (c.elsewhere != nullptr && !c.elsewhereFirst) send(dayRecord(c.elsewhere, current()["nSTime"], id));
-
-    const std::int64_t confirmed = send(dayRecord("Bread rye sliced\nMilk", base, id),
-                                        {{"unanswered_uploads", {{id + "-0", UploadDigest::of(unanswered)}}}});
-    EXPECT_EQ(lineTexts(current()["sContent"]), c.expected);
-    // Made from the current version, it is stored as it came: nothing merged later.
-    if (c.stored && c.elsewhere == nullptr) EXPECT_EQ(current()["nSTime"], confirmed);
+    send(dayRecord("Bread\nMilk 2", base, id));
+    const Json extra = named ? Json{{"unanswered_uploads", {{id + "-0", std::string(64, 'a')}}}} : Json::object();
+    send(dayRecord("Bread rye\nMilk", base, id), extra);
+    outcomes.push_back(lineTexts(service_->sync().current("ann", RecordKind::data, id)["sContent"]));
   }
+  EXPECT_EQ(outcomes[0], (std::vector<std::string>{"Bread rye", "Milk 2"}));
+  EXPECT_EQ(outcomes[1], outcomes[0]);
 }
 
 // Events are single records: each member a device changed from the version it started

@@ -1,0 +1,146 @@
+#include "service/upload_receipts.h"
+
+#include <algorithm>
+
+#include "service/store_statement.h"
+#include "service/sync_wire.h"
+
+namespace moravin::service {
+namespace {
+
+using Json = UploadReceipts::Json;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
+CREATE INDEX IF NOT EXISTS upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+)sql";
+
+// The member of an upload naming each record's upload id, and the members of a query.
+constexpr const char* kUploadIds = "upload_ids";
+constexpr const char* kQueryKind = "kind";
+constexpr const char* kQueryUploads = "uploads";
+
+bool wellFormedId(const std::string& id) {
+  return id.size() >= UploadReceipts::kMinId && id.size() <= UploadReceipts::kMaxId &&
+         std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+         });
+}
+
+// An object of at most a page of record keys, each naming a well-formed id.
+std::optional<UploadReceipts::Ids> idsOf(const Json& member, const char* name, std::string& why) {
+  if (!member.is_object() || member.size() > wire::kMaxPage) {
+    why = std::string("\"") + name + "\" is not an object of at most " + std::to_string(wire::kMaxPage) + " records";
+    return std::nullopt;
+  }
+  UploadReceipts::Ids out;
+  for (const auto& [key, id] : member.items()) {
+    if (key.empty() || key.size() > wire::kMaxRecordKey || !id.is_string() || !wellFormedId(id.get<std::string>())) {
+      why = std::string("\"") + name + "\" holds a key or an id that is not one";
+      return std::nullopt;
+    }
+    out.emplace(key, id.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace
+
+UploadReceipts::UploadReceipts(ServiceStore& store) : store_(store) {
+  std::lock_guard lock(store_.mutex());
+  (void)sqlite3_exec(store_.database(), kSchema, nullptr, nullptr, nullptr);
+}
+
+std::optional<UploadReceipts::Ids> UploadReceipts::uploadIds(const Json& body, std::string& why) {
+  const auto it = body.find(kUploadIds);
+  if (it == body.end() || it->is_null()) return Ids();
+  return idsOf(*it, kUploadIds, why);
+}
+
+std::optional<UploadReceipts::Query> UploadReceipts::query(const Json& body, std::string& why) {
+  Query out;
+  const std::string kind = wire::text(body, kQueryKind);
+  if (kind == "data") {
+    out.kind = RecordKind::data;
+  } else if (kind == "event") {
+    out.kind = RecordKind::event;
+  } else if (kind == "note") {
+    out.kind = RecordKind::note;
+  } else {
+    why = "\"kind\" is not \"data\", \"event\" or \"note\"";
+    return std::nullopt;
+  }
+  const auto uploads = body.find(kQueryUploads);
+  auto ids = idsOf(uploads == body.end() ? Json() : *uploads, kQueryUploads, why);
+  if (!ids) return std::nullopt;
+  out.uploads = std::move(*ids);
+  return out;
+}
+
+std::optional<UploadReceipts::Receipt> UploadReceipts::find(const std::string& mid, RecordKind kind,
+                                                            const std::string& key, const std::string& id) {
+  Statement s(store_.database(),
+              "SELECT stored, time, row FROM upload_receipts WHERE mid = ? AND kind = ? AND key = ? AND id = ?");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, id).step() != SQLITE_ROW) {
+    return std::nullopt;
+  }
+  return Receipt{s.integer(0) != 0, s.integer(1), parsed(s.text(2))};
+}
+
+bool UploadReceipts::keepStored(const std::string& mid, RecordKind kind, const std::string& key,
+                                const std::string& id, std::int64_t time, const Json& row) {
+  return keep(mid, kind, key, id, Receipt{true, time, row});
+}
+
+bool UploadReceipts::keep(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
+                          const Receipt& receipt) {
+  const auto k = static_cast<std::int64_t>(kind);
+  // A plain insert: an id that has a receipt keeps it, and the write fails instead.
+  return Statement(store_.database(),
+                   "INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row) VALUES(?, ?, ?, ?, ?, ?, ?)")
+             .bind(1, mid)
+             .bind(2, k)
+             .bind(3, key)
+             .bind(4, id)
+             .bind(5, std::int64_t{receipt.stored ? 1 : 0})
+             .bind(6, receipt.time)
+             .bind(7, dumped(receipt.row))
+             .run() &&
+         Statement(store_.database(),
+                   "DELETE FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq <= "
+                   "(SELECT seq FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 "
+                   "ORDER BY seq DESC LIMIT 1 OFFSET ?4)")
+             .bind(1, mid)
+             .bind(2, k)
+             .bind(3, key)
+             .bind(4, kKeptPerRecord)
+             .run();
+}
+
+std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query) {
+  ServiceStore::Transaction transaction(store_);
+  if (!transaction.ok()) return std::nullopt;
+  Json list = Json::array();
+  for (const auto& [key, id] : query.uploads) {
+    Json entry = {{"key", key}, {"id", id}};
+    std::optional<Receipt> receipt = find(mid, query.kind, key, id);
+    if (!receipt) {
+      // Asked before it was stored: the upload is refused from now on, so the device
+      // that asked may send its record again without it ever counting twice.
+      receipt = Receipt{};
+      if (!keep(mid, query.kind, key, id, *receipt)) return std::nullopt;
+    }
+    entry["stored"] = receipt->stored;
+    if (receipt->stored) {
+      entry["time"] = receipt->time;
+      entry["row"] = std::move(receipt->row);
+    }
+    list.push_back(std::move(entry));
+  }
+  if (!transaction.commit()) return std::nullopt;
+  return Json{{"list", std::move(list)}};
+}
+
+}  // namespace moravin::service

@@ -1,0 +1,87 @@
+// Upload receipts: what became of each upload of a record whose device named it by an id
+// of its own ("upload_ids"), so that an upload counts once whatever became of its
+// answer. A receipt says STORED (with the server time and the reply row the upload was
+// answered with) or REFUSED (its device asked about the id before the upload came: that
+// upload, should it still arrive, is never stored). Receipts are kept apart from the
+// records' versions and far longer: the newest kKeptPerRecord of each record, whatever
+// becomes of its history. A device that holds an upload whose answer never came asks for
+// its receipt instead of guessing from the history what the service stored.
+// Not thread-safe: every call but the constructor is made with the store's mutex held.
+//
+//   UploadReceipts receipts(store);
+//   if (auto receipt = receipts.find(mid, RecordKind::note, key, id)) { ... answered from it ... }
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "service/service_store.h"
+
+namespace moravin::service {
+
+class UploadReceipts final {
+ public:
+  using Json = nlohmann::ordered_json;
+  // A device's upload ids by record key (a day item's "<unique id>-<sub-account>", an
+  // event's "e_cid", a note's "c_id").
+  using Ids = std::map<std::string, std::string>;
+
+  // Receipts kept per record: the newest this many. A device away for months finds its
+  // receipt unless the record was uploaded as often meanwhile.
+  static constexpr std::int64_t kKeptPerRecord = 1000;
+  // An id is 16 to 64 characters of [0-9a-zA-Z_-]: a random one of 128 bits or more.
+  static constexpr std::size_t kMinId = 16;
+  static constexpr std::size_t kMaxId = 64;
+
+  struct Receipt {
+    bool stored = false;
+    std::int64_t time = 0;  // stored: the server time the upload's answer confirmed
+    Json row;               // stored: the row the upload's answer held
+  };
+
+  // What a receipt query asks: the kind of records and the id of each one's upload.
+  struct Query {
+    RecordKind kind = RecordKind::data;
+    Ids uploads;
+  };
+
+  // Makes the receipts' table in the store's database when it has none (a table that
+  // could not be made fails every later use, as a failed store does).
+  explicit UploadReceipts(ServiceStore& store);
+  UploadReceipts(const UploadReceipts&) = delete;
+  UploadReceipts& operator=(const UploadReceipts&) = delete;
+
+  // An upload's "upload_ids" member: empty when absent; nothing, with `why`, when it is
+  // not an object of at most a page of well-formed keys and ids.
+  [[nodiscard]] static std::optional<Ids> uploadIds(const Json& body, std::string& why);
+  // A receipt query's body ({"kind": "data" | "event" | "note", "uploads": {key: id}});
+  // nothing, with `why`, when it is not one.
+  [[nodiscard]] static std::optional<Query> query(const Json& body, std::string& why);
+
+  // The receipt of the record's upload `id`, if there is one. In the transaction of the
+  // upload that would store the record: a receipt written meanwhile is seen.
+  [[nodiscard]] std::optional<Receipt> find(const std::string& mid, RecordKind kind, const std::string& key,
+                                            const std::string& id);
+  // Writes the receipt of an upload stored at `time` and answered with `row`, in the
+  // transaction that stored it. False when the store failed or the id has a receipt.
+  bool keepStored(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
+                  std::int64_t time, const Json& row);
+  // The answer to `query`, in a transaction of its own: {"list": [{"key", "id", "stored",
+  // "time", "row"}, ...]} one entry per key asked, "time" and "row" only where stored. An
+  // id without a receipt gets a REFUSED one, so "stored": false is final. Nothing when the
+  // store failed (and then nothing was written).
+  [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query);
+
+ private:
+  bool keep(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
+            const Receipt& receipt);
+
+  ServiceStore& store_;
+};
+
+}  // namespace moravin::service

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "sync_engine_fixture.h"
 
@@ -406,6 +407,15 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
       EXPECT_FALSE(k.flagged(key));
       EXPECT_EQ(count(local, "Bread"), row.deletes ? 0 : 1) << local;
       if (!row.deletes) EXPECT_TRUE(has(local, row.twice ? "Bread rye sliced thin" : "Bread rye sliced")) << local;
+      // Each upload of the record went with an id of its own.
+      const std::string wire = k.kind == ESyncType::data ? key + "-0" : key;
+      std::vector<std::string> ids;
+      for (const test::FakeRequest& r : cloud_.requestsTo(k.uploadPath)) {
+        const Json uploadIds = r.json().value("upload_ids", Json::object());
+        if (uploadIds.contains(wire)) ids.push_back(uploadIds[wire].get<std::string>());
+      }
+      EXPECT_EQ(ids.size(), row.twice ? 3u : 2u);
+      EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "an id went with two uploads";
       EXPECT_EQ(count(local, "Milk"), 1) << local;
       EXPECT_EQ(count(local, "Eggs"), 1) << local;
       EXPECT_EQ(has(local, "Eggs 6"), row.elsewhere) << local;
@@ -546,6 +556,69 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostCountsOnceWhateverBecomesOfTheQu
       EXPECT_TRUE(has(local, "Eggs " + std::to_string(row.saves))) << local;
       EXPECT_EQ(k.server(other), "- a\n- b");
     }
+  }
+}
+
+// A day or a note stored by a build that kept the text of an unanswered upload without an
+// id: the service cannot be asked about it, so it is an unsent edit like any other. The
+// run neither waits for it nor asks about it (a question naming no id would be refused
+// with the others of its page), and its edit goes up with an id of its own.
+TEST_F(SyncMergeTest, AnUploadKeptWithoutAnIdIsAnUnsentEditLikeAnyOther) {
+  struct Kind {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void(const std::string& key)> seed;  // on the server and here, synced
+    std::function<void(const std::string& key)> keepWithoutId;  // stored as that build stored it
+    std::function<std::string(const std::string& key)> local, server;
+    std::function<bool(const std::string& key)> holdsUpload;
+  };
+  const Kind kinds[] = {
+      {"day", ESyncType::data, "api/data/v1/upload", [&](const std::string& key) { serverDay(key, "- a"); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<ItemTable>(*day(key));
+         edited->it_content = "- a\n- b";
+         edited->it_mtime = true;
+         edited->it_synced = "- a";
+         edited->it_sent = SyncDataService::uploadText(*edited, "device");
+         ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
+         items_->initCalendarDataService();
+       },
+       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
+       [&](const std::string& key) { return serverContent(key); },
+       [&](const std::string& key) { return day(key)->it_sent || day(key)->it_sent_id; }},
+      {"note", ESyncType::note, "api/note/upload", [&](const std::string& key) { serverNote(key, "- a"); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<NoteTable>(*note(key));
+         edited->nt_content = "- a\n- b";
+         edited->nt_mtime = true;
+         edited->nt_synced = "- a";
+         edited->nt_sent = SyncNoteService::uploadText(*edited);
+         ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
+         noteService_->initCalendarNoteService();
+       },
+       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
+       [&](const std::string& key) { return serverNoteContent(key); },
+       [&](const std::string& key) { return note(key)->nt_sent || note(key)->nt_sent_id; }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string key = k.kind == ESyncType::data ? dayId(200) : "note_without_id";
+    k.seed(key);
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+    k.keepWithoutId(key);
+    cloud_.clearRequests();
+
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+    EXPECT_TRUE(cloud_.requestsTo("api/sync/v1/receipts").empty());
+    const auto uploads = cloud_.requestsTo(k.uploadPath);
+    ASSERT_EQ(uploads.size(), 1u);
+    const std::string wire = k.kind == ESyncType::data ? key + "-0" : key;
+    EXPECT_TRUE(uploads[0].json()["upload_ids"].contains(wire));
+    EXPECT_EQ(k.local(key), "- a\n- b");
+    EXPECT_EQ(k.server(key), "- a\n- b");
+    EXPECT_FALSE(k.holdsUpload(key));
   }
 }
 

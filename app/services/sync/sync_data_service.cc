@@ -29,7 +29,12 @@ std::string wireKey(const SyncDataService::Key& key) { return keyText(key, '-');
 }  // namespace
 
 SyncDataService::SyncDataService(CalendarDataService& data)
-    : SyncDataEngine(ESyncType::data, kTimestampKey), data_(data) {
+    : SyncDataEngine(ESyncType::data, kTimestampKey),
+      data_(data),
+      port_{&wireKey, [this](const Key& key) { return data_.getItemByUniqueIdUid(key.first, key.second); },
+            [this](const std::shared_ptr<ItemTable>& item) {
+              data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { data_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -59,26 +64,14 @@ void SyncDataService::startSync(std::optional<std::int64_t> timestamp, const Syn
   waiting_.clear();
   // The days still holding an upload whose answer never came are settled first: nothing
   // of them is merged or sent before the service said whether it stored that upload.
-  std::vector<std::pair<Key, std::string>> held;
-  for (const auto& item : data_.getAllSubsItems()) {
-    const std::string* id = SentUpload<ItemTable>::id(*item);
-    if (id != nullptr && item->it_unique_id) held.emplace_back(Key{*item->it_unique_id, item->u_id.value_or(0)}, *id);
-  }
-  if (held.empty()) {
-    diffIndex(part.list);
-    return;
-  }
-  askReceipts<Key>(
-      "data", held, &wireKey,
-      [this](const Key& key, const Receipt& receipt) {
-        return takeReceipt(
-            key, data_.getItemByUniqueIdUid(key.first, key.second), receipt, &SyncDataService::readUploadRow,
-            [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); },
-            [this](const std::shared_ptr<ItemTable>& item) {
-              data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
-            });
+  askReceipts(
+      "data", data_.getAllSubsItems(),
+      [](const ItemTable& item) -> std::optional<Key> {
+        if (!item.it_unique_id) return std::nullopt;
+        return Key{*item.it_unique_id, item.u_id.value_or(0)};
       },
-      [this](const Key& key) { waiting_.insert(key); },
+      port_, &SyncDataService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
       [this, rows = std::make_shared<std::vector<SyncIndex::DataIndex>>(part.list)] { diffIndex(*rows); });
 }
 
@@ -231,13 +224,9 @@ void SyncDataService::uploadPage(std::size_t page) {
         if (!item) return std::nullopt;
         return uploadText(*item, deviceId_);
       },
-      &wireKey,
+      port_.wireKey,
       [this](std::size_t page, std::map<Key, std::string> sent, Json records) {
-        const auto find = [this](const Key& key) { return data_.getItemByUniqueIdUid(key.first, key.second); };
-        const auto save = [this](const std::shared_ptr<ItemTable>& item) {
-          data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
-        };
-        std::optional<Json> ids = markSent(sent, data_.writeBatch(), find, save, &wireKey);
+        std::optional<Json> ids = markSent(sent, data_.writeBatch(), port_);
         if (!ids) return;
         Json body = Json::object();
         body["notification"] = "server2";

@@ -84,6 +84,7 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   std::vector<Asking> asking_;
   // The days left out of this run for want of the service's word on their last upload.
   std::set<Key> waiting_;
+  RecordPort<Key, ItemTable> port_;
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
   PageKeys<Key> pageKeys_;                // what the page asked for and brought

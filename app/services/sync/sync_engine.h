@@ -264,27 +264,35 @@ class SyncEngineBase {
     syncResult_.lastUploadCount = uploaded_;
   }
 
+  // An engine's records as the upload bookkeeping reaches them: by key, the name of a
+  // record on the wire (as an upload page and a receipt name it), the record (nullptr:
+  // gone), and a save that keeps what the sync changed (no history, no merge, no notice).
+  template <class Key, class Record>
+  struct RecordPort {
+    std::string (*wireKey)(const Key&);
+    std::function<std::shared_ptr<Record>(const Key&)> find;
+    std::function<void(const std::shared_ptr<Record>&)> save;
+  };
+
   // Keeps with each record of an upload page the text it sends and a fresh id, on the
   // disk, before the page goes, so that an answer that never comes (a dropped connection,
   // a time-out, a quit or a crash in between) still leaves what went up known, and the
-  // service can be asked whether it stored it (askReceipts). `find(key)` gives a record
-  // (nullptr: gone since), `save(record)` saves it within `batch`, whose commit writes
-  // them all. Returns the page's "upload_ids": by `wireKey(key)`, the id of each record.
-  // Nothing, nothing kept and the part failed, when that write fails.
-  template <class Key, class Batch, class Find, class Save, class WireKey>
-  std::optional<Json> markSent(const std::map<Key, std::string>& sent, Batch batch, Find find, Save save,
-                               WireKey wireKey) {
-    using Record = typename std::invoke_result_t<Find, const Key&>::element_type;
+  // service can be asked whether it stored it (askReceipts). The records are saved within
+  // `batch`, whose commit writes them all. Returns the page's "upload_ids": the id of each
+  // record by its wire key. Nothing, nothing kept and the part failed, when that write
+  // fails.
+  template <class Key, class Record, class Batch>
+  std::optional<Json> markSent(const std::map<Key, std::string>& sent, Batch batch, const RecordPort<Key, Record>& port) {
     std::vector<std::shared_ptr<Record>> marked;
     Json ids = Json::object();
     for (const auto& [key, text] : sent) {
-      const std::shared_ptr<Record> record = find(key);
+      const std::shared_ptr<Record> record = port.find(key);
       if (!record) continue;
       std::string id = newUploadId();
-      ids[wireKey(key)] = id;
+      ids[port.wireKey(key)] = id;
       SentUpload<Record>::mark(*record, text, std::move(id));
       marked.push_back(record);
-      save(record);
+      port.save(record);
     }
     const HiveStatus written = batch.commit();
     if (written.isOk()) return ids;
@@ -311,80 +319,72 @@ class SyncEngineBase {
     Json row;
   };
   // Settles, before anything of them is merged or sent, the unanswered uploads that
-  // records of the kind hold. `held` gives each such record's key and the id of its
-  // upload; `wireKey(key)` names the record as an upload page does; the service is asked
-  // about them on the receipts route, `kPageSize` per request, as `kind` ("data",
-  // "event", "note"). Each receipt that answers a record with its id goes to
-  // `take(key, receipt)`, which makes it what the answer would have made it (stored) or
-  // forgets the upload, so that the record goes up again as it stands (not stored); it
-  // returns false for a receipt it cannot read. A record left without a readable answer
-  // (the request failed, the reply was unreadable or lacked it) goes to `wait(key)`: it
-  // stays out of this run, neither merged with a download nor sent, and the part ends
-  // with serverError once the rest is done (its timestamp kept back, so the next run
-  // lists the record again). Then `next` goes on.
-  template <class Key>
-  void askReceipts(const char* kind, const std::vector<std::pair<Key, std::string>>& held,
-                   std::function<std::string(const Key&)> wireKey,
-                   std::function<bool(const Key&, const Receipt&)> take, std::function<void(const Key&)> wait,
+  // `records` of the kind hold (`keyOf(record)`: its key, nothing for one without): asks
+  // the service about them on the receipts route, `kPageSize` per request, as `kind`
+  // ("data", "event", "note"). A receipt that answers a record's upload by its id:
+  // stored, its row, read by `readRow` as an upload reply's and dated at the receipt's
+  // time, goes to `confirm(row, sentText)` as the answer would have; not stored, the
+  // upload is forgotten (and saved so), and the record goes up again as it stands. A
+  // record left without such an answer (the request failed, the reply was unreadable,
+  // lacked it, or held a row that cannot be read or is another record's) goes to
+  // `waiting`: it stays out of this run, neither merged with a download nor sent, and
+  // the part ends with serverError once the rest is done (its timestamp kept back, so
+  // the next run lists the record again). Then `next` goes on.
+  template <class Key, class Record, class KeyOf, class ReadRow, class Confirm>
+  void askReceipts(const char* kind, const std::vector<std::shared_ptr<Record>>& records, KeyOf keyOf,
+                   const RecordPort<Key, Record>& port, ReadRow readRow, Confirm confirm, std::set<Key>& waiting,
                    std::function<void()> next) {
-    struct Page {
-      std::map<std::string, std::pair<Key, std::string>> asked;  // wire key -> (key, id)
-    };
-    auto pages = std::make_shared<std::vector<Page>>();
-    for (const auto& [key, id] : held) {
-      if (pages->empty() || pages->back().asked.size() >= kPageSize) pages->emplace_back();
-      pages->back().asked.emplace(wireKey(key), std::pair{key, id});
+    using Asked = std::map<std::string, std::pair<Key, std::string>>;  // wire key -> (key, id)
+    auto pages = std::make_shared<std::vector<Asked>>();
+    for (const auto& record : records) {
+      const std::string* id = SentUpload<Record>::id(*record);
+      const std::optional<Key> key = id != nullptr ? keyOf(*record) : std::nullopt;
+      if (!key) continue;
+      if (pages->empty() || pages->back().size() >= kPageSize) pages->emplace_back();
+      pages->back().emplace(port.wireKey(*key), std::pair{*key, *id});
     }
+    // A record's receipt, taken: false when it says nothing that can be taken.
+    const auto take = [port, readRow, confirm](const Key& key, const Receipt& receipt) {
+      const std::shared_ptr<Record> record = port.find(key);
+      const std::string* text = record ? SentUpload<Record>::text(*record) : nullptr;
+      if (text == nullptr) return true;  // gone, or settled meanwhile
+      if (!receipt.stored) {
+        SentUpload<Record>::drop(*record);
+        port.save(record);
+        return true;
+      }
+      std::string error;
+      auto row = readRow(receipt.row, &error);
+      if (!row || !error.empty() || !(row->key == key)) return false;
+      row->time = receipt.time;
+      confirm(*row, std::string(*text));
+      return true;
+    };
     askEach(
         pages->size(),
         [pages, kind](std::size_t i) {
           Json uploads = Json::object();
-          for (const auto& [wire, asked] : (*pages)[i].asked) uploads[wire] = asked.second;
+          for (const auto& [wire, asked] : (*pages)[i]) uploads[wire] = asked.second;
           return PageRequest{kReceiptsPath, Json{{"kind", kind}, {"uploads", std::move(uploads)}}};
         },
-        [this, pages, take = std::move(take), wait = std::move(wait)](std::size_t i, const Json* payload) {
-          std::map<std::string, std::pair<Key, std::string>> unsettled = std::move((*pages)[i].asked);
+        [this, pages, take, &waiting](std::size_t i, const Json* payload) {
+          Asked unsettled = std::move((*pages)[i]);
           for (const Receipt& receipt : readReceipts(payload)) {
             const auto it = unsettled.find(receipt.key);
             // Not asked on this page, settled already, or about another upload.
             if (it == unsettled.end() || it->second.second != receipt.id) continue;
-            if (!take(it->second.first, receipt)) continue;
-            unsettled.erase(it);
+            if (take(it->second.first, receipt)) unsettled.erase(it);
           }
           for (const auto& [wire, asked] : unsettled) {
             Logger::debug(log_topic::kSync, "the upload {} of {} waits: the service did not say whether it stored it",
                           asked.second, wire);
-            wait(asked.first);
+            waiting.insert(asked.first);
             ++recordsWaiting_;
           }
         },
         std::move(next));
   }
   static constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
-  // Takes `receipt`, the service's word on the unanswered upload of `record` (key `key`;
-  // nullptr when gone since): stored, its row, read by `readRow` as an upload reply's and
-  // dated at the receipt's time, goes to `confirm(row, sentText)` as the answer would
-  // have; not stored, the upload is forgotten and `save(record)` keeps that, so the record
-  // goes up again as it stands. False for a row that cannot be read, or is another
-  // record's: the record then waits.
-  template <class Key, class Record, class ReadRow, class Confirm, class Save>
-  static bool takeReceipt(const Key& key, const std::shared_ptr<Record>& record, const Receipt& receipt,
-                          ReadRow readRow, Confirm confirm, Save save) {
-    if (!record) return true;
-    const std::string* text = SentUpload<Record>::text(*record);
-    if (text == nullptr) return true;  // settled meanwhile
-    if (!receipt.stored) {
-      SentUpload<Record>::drop(*record);
-      save(record);
-      return true;
-    }
-    std::string error;
-    auto row = readRow(receipt.row, &error);
-    if (!row || !error.empty() || !(row->key == key)) return false;
-    row->time = receipt.time;
-    confirm(*row, std::string(*text));
-    return true;
-  }
   // The readable entries of a receipts reply (none without a reply).
   [[nodiscard]] static std::vector<Receipt> readReceipts(const Json* payload);
 

@@ -15,7 +15,12 @@
 namespace moravin {
 
 SyncEventService::SyncEventService(CalendarEventService& events)
-    : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {
+    : SyncEventEngine(ESyncType::event, kTimestampKey),
+      events_(events),
+      port_{&sameKey, [this](const std::string& id) { return events_.getEventByUniqueId(id); },
+            [this](const std::shared_ptr<EventTable>& event) {
+              events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { events_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -46,26 +51,13 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   // The events still holding an upload whose answer never came are settled first: sent
   // again whole from the version it was made from, such an upload, stored already, would
   // take back what another device changed since.
-  std::vector<std::pair<std::string, std::string>> held;
-  for (const auto& event : events_.getAllEvents(/*includeDeleted=*/true)) {
-    const std::string* id = SentUpload<EventTable>::id(*event);
-    if (id != nullptr && StringUtil::hasText(event->ev_unique_id)) held.emplace_back(*event->ev_unique_id, *id);
-  }
-  if (held.empty()) {
-    diffIndex(part.list);
-    return;
-  }
-  askReceipts<std::string>(
-      "event", held, &sameKey,
-      [this](const std::string& id, const Receipt& receipt) {
-        return takeReceipt(
-            id, events_.getEventByUniqueId(id), receipt, &SyncEventService::readUploadRow,
-            [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); },
-            [this](const std::shared_ptr<EventTable>& event) {
-              events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
-            });
+  askReceipts(
+      "event", events_.getAllEvents(/*includeDeleted=*/true),
+      [](const EventTable& event) {
+        return StringUtil::hasText(event.ev_unique_id) ? event.ev_unique_id : std::nullopt;
       },
-      [this](const std::string& id) { waiting_.insert(id); },
+      port_, &SyncEventService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
       [this, rows = std::make_shared<std::vector<SyncIndex::EventIndex>>(part.list)] { diffIndex(*rows); });
 }
 
@@ -152,13 +144,9 @@ void SyncEventService::uploadPage(std::size_t page) {
         if (!event) return std::nullopt;
         return uploadText(*event);
       },
-      &sameKey,
+      port_.wireKey,
       [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
-        const auto find = [this](const std::string& id) { return events_.getEventByUniqueId(id); };
-        const auto save = [this](const std::shared_ptr<EventTable>& event) {
-          events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
-        };
-        std::optional<Json> ids = markSent(sent, events_.writeBatch(), find, save, &sameKey);
+        std::optional<Json> ids = markSent(sent, events_.writeBatch(), port_);
         if (!ids) return;
         Json body = Json::object();
         body["notification"] = "server2";

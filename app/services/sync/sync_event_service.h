@@ -70,6 +70,7 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   std::vector<std::string> downloadList_;  // server ids
   // The events left out of this run for want of the service's word on their last upload.
   std::set<std::string> waiting_;
+  RecordPort<std::string, EventTable> port_;
   RecordBox<EventTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;         // the server ids it asked for and brought
 };

@@ -18,7 +18,12 @@
 namespace moravin {
 
 SyncNoteService::SyncNoteService(CalendarNoteService& notes)
-    : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {
+    : SyncNoteEngine(ESyncType::note, kTimestampKey),
+      notes_(notes),
+      port_{&sameKey, [this](const std::string& id) { return notes_.getNoteByUniqueId(id); },
+            [this](const std::shared_ptr<NoteTable>& note) {
+              notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { notes_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -48,26 +53,11 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   waiting_.clear();
   // The notes still holding an upload whose answer never came are settled first: nothing
   // of them is merged or sent before the service said whether it stored that upload.
-  std::vector<std::pair<std::string, std::string>> held;
-  for (const auto& note : notes_.getAllNotes({.includeDeleted = true})) {
-    const std::string* id = SentUpload<NoteTable>::id(*note);
-    if (id != nullptr && StringUtil::hasText(note->nt_unique_id)) held.emplace_back(*note->nt_unique_id, *id);
-  }
-  if (held.empty()) {
-    diffIndex(part.list);
-    return;
-  }
-  askReceipts<std::string>(
-      "note", held, &sameKey,
-      [this](const std::string& id, const Receipt& receipt) {
-        return takeReceipt(
-            id, notes_.getNoteByUniqueId(id), receipt, &SyncNoteService::readUploadRow,
-            [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); },
-            [this](const std::shared_ptr<NoteTable>& note) {
-              notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
-            });
-      },
-      [this](const std::string& id) { waiting_.insert(id); },
+  askReceipts(
+      "note", notes_.getAllNotes({.includeDeleted = true}),
+      [](const NoteTable& note) { return StringUtil::hasText(note.nt_unique_id) ? note.nt_unique_id : std::nullopt; },
+      port_, &SyncNoteService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
       [this, rows = std::make_shared<std::vector<SyncIndex::NoteIndex>>(part.list)] { diffIndex(*rows); });
 }
 
@@ -181,13 +171,9 @@ void SyncNoteService::uploadPage(std::size_t page) {
         if (!note) return std::nullopt;
         return uploadText(*note);
       },
-      &sameKey,
+      port_.wireKey,
       [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
-        const auto find = [this](const std::string& id) { return notes_.getNoteByUniqueId(id); };
-        const auto save = [this](const std::shared_ptr<NoteTable>& note) {
-          notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
-        };
-        std::optional<Json> ids = markSent(sent, notes_.writeBatch(), find, save, &sameKey);
+        std::optional<Json> ids = markSent(sent, notes_.writeBatch(), port_);
         if (!ids) return;
         Json body = Json::object();
         body["jdata"] = std::move(records);

@@ -80,6 +80,7 @@ class SyncNoteService final : public Controller, public SyncNoteEngine, public R
   std::vector<Asking> asking_;
   // The notes left out of this run for want of the service's word on their last upload.
   std::set<std::string> waiting_;
+  RecordPort<std::string, NoteTable> port_;
   RecordBox<NoteTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;        // the server ids it asked for and brought
 };

@@ -24,6 +24,54 @@ class SyncMergeTest : public test::SyncEngineFixture {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
   }
+  // A stored line: its id's last digit, its time stamp and its text.
+  static std::string line(int n, int tsp, const std::string& text) {
+    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
+  }
+  static std::string text(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+    return out;
+  }
+
+  // A kind of record of lines as the lost-answer tests reach it, by key: another device's
+  // save of it, an edit saved here (flagged), its text here and on the service, its flag.
+  struct Lined {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
+    std::function<void(const std::string& key, const std::string& content)> edit;
+    std::function<std::string(const std::string& key)> local, server;
+    std::function<bool(const std::string& key)> flagged;
+  };
+  // The days of sub-account `uid`.
+  Lined days(const char* name, std::int64_t uid = 0) {
+    return {name, ESyncType::data, "api/data/v1/upload",
+            [this, uid](const std::string& key, const std::string& content) { serverDay(key, content, uid); },
+            [this, uid](const std::string& key, const std::string& content) {
+              auto next = std::make_shared<ItemTable>(*day(key, uid));
+              next->it_content = content;
+              next->it_mtime = true;
+              ASSERT_TRUE(items_->updateAndSaveItem(next));
+            },
+            [this, uid](const std::string& key) { return day(key, uid)->it_content.value_or(""); },
+            [this, uid](const std::string& key) { return serverContent(key, uid); },
+            [this, uid](const std::string& key) { return day(key, uid)->it_mtime.value_or(false); }};
+  }
+  Lined notes() {
+    return {"note", ESyncType::note, "api/note/upload",
+            [this](const std::string& key, const std::string& content) { serverNote(key, content); },
+            [this](const std::string& key, const std::string& content) {
+              auto next = std::make_shared<NoteTable>(*note(key));
+              next->nt_content = content;
+              next->nt_mtime = true;
+              ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+            },
+            [this](const std::string& key) { return note(key)->nt_content.value_or(""); },
+            [this](const std::string& key) { return serverNoteContent(key); },
+            [this](const std::string& key) { return note(key)->nt_mtime.value_or(false); }};
+  }
 };
 
 // An unsynced note here and another device's newer copy: the lines of both, and every
@@ -251,14 +299,6 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
 // refused and changes nothing. An upload the service did not store is sent again, and
 // another device's change meanwhile still counts against what the service held.
 TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit) {
-  const auto line = [](int n, int tsp, const std::string& text) {
-    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
-  };
-  const auto text = [](std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
-    return out;
-  };
   const std::string milk = line(2, 100, "Milk");
   const std::string eggs = line(3, 100, "Eggs");
   const std::string eggsSix = line(3, 130, "Eggs 6");
@@ -303,41 +343,9 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
        .elsewhereFirst = true},
       {.name = "stored late, after the next upload was lost on its way", .late = Late::afterNextLoss, .twice = true},
   };
-  struct Kind {
-    const char* name;
-    ESyncType kind;
-    const char* uploadPath;
-    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
-    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, flagged
-    std::function<std::string(const std::string& key)> local, server;
-    std::function<bool(const std::string& key)> flagged;
-  };
-  const Kind kinds[] = {
-      {"day", ESyncType::data, "api/data/v1/upload",
-       [&](const std::string& key, const std::string& content) { serverDay(key, content); },
-       [&](const std::string& key, const std::string& content) {
-         auto next = std::make_shared<ItemTable>(*day(key));
-         next->it_content = content;
-         next->it_mtime = true;
-         ASSERT_TRUE(items_->updateAndSaveItem(next));
-       },
-       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
-       [&](const std::string& key) { return serverContent(key); },
-       [&](const std::string& key) { return day(key)->it_mtime.value_or(false); }},
-      {"note", ESyncType::note, "api/note/upload",
-       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
-       [&](const std::string& key, const std::string& content) {
-         auto next = std::make_shared<NoteTable>(*note(key));
-         next->nt_content = content;
-         next->nt_mtime = true;
-         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
-       },
-       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
-       [&](const std::string& key) { return serverNoteContent(key); },
-       [&](const std::string& key) { return note(key)->nt_mtime.value_or(false); }},
-  };
+  const Lined kinds[] = {days("day"), notes()};
   int round = 0;
-  for (const Kind& k : kinds) {
+  for (const Lined& k : kinds) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(k.name) + ": " + row.name);
       ++round;
@@ -431,14 +439,6 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
 // line once as last typed, or deleted, and the other device's change standing, here and
 // on the service; for a day of a sub-account too.
 TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostCountsOnceWhateverBecomesOfTheQuestion) {
-  const auto line = [](int n, int tsp, const std::string& text) {
-    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
-  };
-  const auto text = [](std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
-    return out;
-  };
   const std::string milk = line(2, 100, "Milk");
   const std::string eggs = line(3, 100, "Eggs");
   const std::string first = text({line(1, 100, "Bread"), milk, eggs});
@@ -464,51 +464,9 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostCountsOnceWhateverBecomesOfTheQu
       {"its version pruned by 21 saves elsewhere, edited again", false, 21, false},
       {"its version pruned by 21 saves elsewhere, deleted", false, 21, true},
   };
-  struct Kind {
-    const char* name;
-    ESyncType kind;
-    const char* uploadPath;
-    std::int64_t uid;
-    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
-    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, flagged
-    std::function<std::string(const std::string& key)> local, server;
-    std::function<bool(const std::string& key)> flagged;
-  };
-  const auto dayKind = [&](const char* name, std::int64_t uid) {
-    return Kind{name, ESyncType::data, "api/data/v1/upload", uid,
-                [this, uid](const std::string& key, const std::string& content) { serverDay(key, content, uid); },
-                [this, uid](const std::string& key, const std::string& content) {
-                  const auto stored = day(key, uid);
-                  auto next = stored ? std::make_shared<ItemTable>(*stored) : std::make_shared<ItemTable>();
-                  if (!stored) {
-                    next->it_unique_id = key;
-                    next->u_id = uid;
-                  }
-                  next->it_content = content;
-                  next->it_mtime = true;
-                  ASSERT_TRUE(items_->updateAndSaveItem(next));
-                },
-                [this, uid](const std::string& key) { return day(key, uid)->it_content.value_or(""); },
-                [this, uid](const std::string& key) { return serverContent(key, uid); },
-                [this, uid](const std::string& key) { return day(key, uid)->it_mtime.value_or(false); }};
-  };
-  const Kind kinds[] = {
-      dayKind("day", 0),
-      dayKind("a sub-account's day", 3),
-      {"note", ESyncType::note, "api/note/upload", 0,
-       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
-       [&](const std::string& key, const std::string& content) {
-         auto next = std::make_shared<NoteTable>(*note(key));
-         next->nt_content = content;
-         next->nt_mtime = true;
-         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
-       },
-       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
-       [&](const std::string& key) { return serverNoteContent(key); },
-       [&](const std::string& key) { return note(key)->nt_mtime.value_or(false); }},
-  };
+  const Lined kinds[] = {days("day"), days("a sub-account's day", 3), notes()};
   int round = 0;
-  for (const Kind& k : kinds) {
+  for (const Lined& k : kinds) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(k.name) + ": " + row.name);
       ++round;

@@ -125,7 +125,8 @@ class SyncEngineBase {
   // `take(i, payload)`, then runs `next`. A request that fails hands nullptr and the part
   // goes on: each answers for one record only, which then goes without what it asked.
   // Used before the download pages to ask for the versions of the records a download is
-  // about to meet without knowing what their edit here was made from.
+  // about to meet without knowing what their edit here was made from, and for the
+  // receipts of unanswered uploads (askReceipts).
   void askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
                std::function<void(std::size_t, const Json* payload)> take, std::function<void()> next);
 
@@ -282,7 +283,8 @@ class SyncEngineBase {
   // record by its wire key. Nothing, nothing kept and the part failed, when that write
   // fails.
   template <class Key, class Record, class Batch>
-  std::optional<Json> markSent(const std::map<Key, std::string>& sent, Batch batch, const RecordPort<Key, Record>& port) {
+  std::optional<Json> markSent(const std::map<Key, std::string>& sent, Batch batch,
+                               const RecordPort<Key, Record>& port) {
     std::vector<std::shared_ptr<Record>> marked;
     Json ids = Json::object();
     for (const auto& [key, text] : sent) {

@@ -551,6 +551,20 @@ std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid
   return parsed(s.text(0));
 }
 
+std::optional<std::pair<std::int64_t, ServiceStore::Json>> ServiceStore::newestVersionBetween(
+    const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
+    const std::function<bool(const Json&)>& match) {
+  Statement s(db_,
+              "SELECT time, body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND time > ? AND time < ? "
+              "ORDER BY time DESC, seq DESC");
+  s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, after).bind(5, before);
+  while (s.step() == SQLITE_ROW) {
+    Json body = parsed(s.text(1));
+    if (match(body)) return std::pair{s.integer(0), std::move(body)};
+  }
+  return std::nullopt;
+}
+
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {
   return Statement(db_,
                    "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq < "

@@ -188,6 +188,12 @@ class ServiceStore final {
   // The kept version of the record whose server time is `time`, if it is still kept.
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
+  // Of the record's kept versions stored after `after` and before `before`, the newest
+  // for which `match(body)` holds, with its time. Bodies are read newest first, none past
+  // the first that matches.
+  [[nodiscard]] std::optional<std::pair<std::int64_t, Json>> newestVersionBetween(
+      const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
+      const std::function<bool(const Json&)>& match);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

@@ -1,9 +1,6 @@
 #include "service/sync_protocol.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -15,6 +12,7 @@ namespace {
 using Json = SyncProtocol::Json;
 using wire::badRequest;
 using wire::dayKey;
+using wire::decimal;
 using wire::idKey;
 using wire::integer;
 using wire::recordKey;
@@ -23,7 +21,6 @@ using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
-constexpr const char* kSubAccountPrefix = "api/users/subaccount/";
 // Where a device asks what became of its uploads whose answers never came.
 constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
 // The member of a history request naming the server time of the one version it wants.
@@ -32,14 +29,6 @@ constexpr const char* kVersionTime = "history_time";
 // earlier upload of the record whose answer never came. Upload receipts settle that now:
 // the member is still read, so such a program's uploads are served, and left unused.
 constexpr const char* kUnanswered = "unanswered_uploads";
-
-std::optional<std::int64_t> decimal(const std::string& text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 // A member that must be absent or a whole number >= 0 (a timestamp, a flag).
 bool optionalCount(const Json& body, const char* key, std::string& why) {
@@ -139,40 +128,10 @@ bool validRecord(RecordKind kind, const Json& record, std::string& why) {
   return true;
 }
 
-// The name of the default sub-account (id 0) until it is renamed, in the language the
-// list is asked for in.
-std::string defaultSubAccountName(const std::string& lang) {
-  if (lang == "chs") return "默认";
-  if (lang == "cht") return "預設";
-  if (lang == "kor") return "기본";
-  return "Default";
-}
-
-std::string unescaped(const std::string& raw) {
-  gchar* text = g_uri_unescape_string(raw.c_str(), nullptr);
-  if (text == nullptr) return {};
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
-// A sub-account name: text of 1 to kMaxSubAccountName characters, no control characters.
-bool validSubAccountName(const std::string& name) {
-  if (name.empty() || name.size() > SyncProtocol::kMaxSubAccountName * 4) return false;
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return false;
-  if (static_cast<std::size_t>(g_utf8_strlen(name.data(), static_cast<gssize>(name.size()))) >
-      SyncProtocol::kMaxSubAccountName) {
-    return false;
-  }
-  for (const char* c = name.c_str(); *c != '\0'; c = g_utf8_next_char(c)) {
-    if (g_unichar_iscntrl(g_utf8_get_char(c))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-SyncProtocol::SyncProtocol(ServiceStore& store, int srvno) : store_(store), srvno_(srvno), receipts_(store) {}
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno)
+    : store_(store), srvno_(srvno), receipts_(store), subAccounts_(store) {}
 
 const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
   static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
@@ -197,7 +156,13 @@ void SyncProtocol::onChange(ChangeHook hook) {
 
 std::optional<Reply> SyncProtocol::handle(const Request& r) {
   const std::string& p = r.path;
-  if (p.rfind(kSubAccountPrefix, 0) == 0) return subAccountRequest(r);
+  if (SubAccounts::isSubAccountPath(p)) {
+    std::optional<SubAccounts::Work> work = subAccounts_.work(r);
+    if (!work) return std::nullopt;
+    return answer(r, [&work](const std::string& mid, const Json&, std::vector<Change>& changes) {
+      return (*work)(mid, changes);
+    });
+  }
   bool known = false;
   for (const auto& [method, path] : routes()) known = known || (method == r.method && path == p);
   if (!known) return std::nullopt;
@@ -498,9 +463,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                                            std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return {std::nullopt, storeFailed()};
-  // One new time for the whole upload, taken once a record is stored: a page answered
-  // from its receipts alone changes nothing.
-  std::optional<std::int64_t> time;
+  // One new time for the whole upload. A page naming upload ids takes it once a record is
+  // stored (one answered from its receipts alone changes nothing); any other at once, as
+  // ever.
+  std::optional<std::int64_t> time = ids.empty() ? store_.tick(mid) : std::nullopt;
+  if (ids.empty() && !time) return {std::nullopt, storeFailed()};
   // Records merged with a newer version than the one their device started from are stored
   // at one later time still: the device's row is confirmed at `time`, so its next index
   // finds the server's copy newer and fetches the merge instead of keeping its own.
@@ -625,89 +592,6 @@ SyncProtocol::Outcome SyncProtocol::configWrite(const std::string& path, const s
   }
   changes.push_back({mid, "config", *time});
   return {Json{{"timestamp", *time}}, {}};
-}
-
-std::optional<Reply> SyncProtocol::subAccountRequest(const Request& r) {
-  // Segments are taken from the path as it came: a name may hold an encoded "/".
-  const std::string raw = r.rawPath.rfind(kSubAccountPrefix, 0) == 0 ? r.rawPath.substr(std::string(kSubAccountPrefix).size())
-                                                                      : std::string();
-  const auto after = [&raw](const std::string& word) -> std::optional<std::string> {
-    if (raw.rfind(word, 0) != 0) return std::nullopt;
-    return raw.substr(word.size());
-  };
-  const auto failure = [](std::int64_t id, const char* why, int status = 200) {
-    return Outcome{std::nullopt, Reply::failure(id, why, status)};
-  };
-  const auto storeFailed = [&failure] { return failure(errorid::kServerError, "the store failed", 500); };
-  if (r.method == "GET" && raw == "list") {
-    const std::string lang = r.queryValue("lang").value_or("");
-    return answer(r, [this, lang](const std::string& mid, const Json&, std::vector<Change>&) {
-      return subAccountList(mid, lang);
-    });
-  }
-  if (const auto rest = after("create/"); r.method == "PUT" && rest) {
-    const std::string name = unescaped(*rest);
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      if (!validSubAccountName(name)) return Outcome{std::nullopt, badRequest("not a sub-account name")};
-      if (store_.subAccounts(mid).size() >= kMaxSubAccounts) return failure(errorid::kBadRequest, "too many sub-accounts");
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok() || !store_.addSubAccount(mid, name)) return storeFailed();
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  if (const auto rest = after("change/name/"); r.method == "PUT" && rest) {
-    const auto slash = rest->find('/');
-    const auto id = decimal(rest->substr(0, slash));
-    const std::string name = slash == std::string::npos ? std::string() : unescaped(rest->substr(slash + 1));
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      if (!id || *id < 0 || !validSubAccountName(name)) {
-        return Outcome{std::nullopt, badRequest("not a sub-account and a name")};
-      }
-      bool exists = *id == 0;
-      for (const auto& sub : store_.subAccounts(mid)) exists = exists || sub.id == *id;
-      if (!exists) return failure(errorid::kNoSuchEntry, "no such sub-account");
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok() || !store_.renameSubAccount(mid, *id, name)) return storeFailed();
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  if (const auto rest = after("delete/"); r.method == "DELETE" && rest) {
-    const auto id = decimal(*rest);
-    return answer(r, [&](const std::string& mid, const Json&, std::vector<Change>& changes) {
-      // The default sub-account holds what belongs to none: it is never deleted.
-      if (!id || *id <= 0) return Outcome{std::nullopt, badRequest("not a sub-account that can be deleted")};
-      ServiceStore::Transaction transaction(store_);
-      if (!transaction.ok()) return storeFailed();
-      if (!store_.dropSubAccount(mid, *id)) return failure(errorid::kNoSuchEntry, "no such sub-account");
-      Outcome outcome = subAccountsChanged(mid, changes);
-      if (outcome.payload && !transaction.commit()) return storeFailed();
-      return outcome;
-    });
-  }
-  return std::nullopt;
-}
-
-SyncProtocol::Outcome SyncProtocol::subAccountList(const std::string& mid, const std::string& lang) {
-  const std::vector<ServiceStore::SubAccountRow> rows = store_.subAccounts(mid);
-  Json list = Json::array();
-  if (rows.empty() || rows.front().id != 0) {
-    list.push_back({{"id", 0}, {"name", defaultSubAccountName(lang)}, {"readonly", false}});
-  }
-  for (const auto& row : rows) list.push_back({{"id", row.id}, {"name", row.name}, {"readonly", false}});
-  return {Json{{"list", std::move(list)}}, {}};
-}
-
-SyncProtocol::Outcome SyncProtocol::subAccountsChanged(const std::string& mid, std::vector<Change>& changes) {
-  const auto time = store_.tick(mid);
-  if (!time || !store_.putConfig(mid, "user_sub_account", *time, std::to_string(*time))) {
-    return {std::nullopt, Reply::failure(errorid::kServerError, "the store failed", 500)};
-  }
-  changes.push_back({mid, "config", *time});
-  return {Json::object(), {}};
 }
 
 std::optional<std::int64_t> SyncProtocol::put(const std::string& mid, RecordKind kind, Json record) {

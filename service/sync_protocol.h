@@ -1,18 +1,16 @@
-// The sync side of the cloud service: the server number, the index, the downloads and
-// uploads of day items, events and notes (every version kept), the deletion of a day's or
-// a note's kept versions, the configuration values and the sub-accounts (each change of
-// those moves the "user_sub_account" configuration value on, which tells the account's
-// devices to fetch the list again). Each account has an integer clock that every change moves
-// on by one: it is the server time of the change, the index's timestamp and the cursor
-// clients keep. An upload made from an older version than the current one (the server time
-// it names as its base) never replaces it: the two are merged against that base and the
-// merge is stored at a later time than the one confirmed to the device, which then fetches
-// it. An upload may name each record's upload by an id its device made for it: such an
-// upload counts once, whatever became of its answer (UploadReceipts). The merges are made with the store's mutex let go
-// (where the server says: below the threads that take the mutex), and stored under it
-// only when the version each was made with is still the current one (else made again
-// there): a large text takes long to merge, and every other request waits on that
-// mutex.
+// The sync side of the cloud service, as the wire sees it: the server number, the index,
+// the downloads and uploads of day items, events and notes (every version kept), the
+// deletion of a day's or a note's kept versions, the configuration values, the upload
+// receipts' query and the sub-accounts' routes. Each account has an integer clock that
+// every change moves on by one: it is the server time of the change, the index's
+// timestamp and the cursor clients keep. The policies have rooms of their own: an upload
+// made from an older version than the current one is merged with it (StaleMerge); an
+// upload its device named by an id counts once, whatever became of its answer
+// (UploadReceipts); the sub-accounts (SubAccounts). An upload's merges are made with the
+// store's mutex let go (where the server says: below the threads that take the mutex),
+// and stored under it only when the version each was made with is still the current one
+// (else made again there): a large text takes long to merge, and every other request
+// waits on that mutex.
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -34,6 +32,7 @@
 #include "service/cloud_message.h"
 #include "service/service_store.h"
 #include "service/stale_merge.h"
+#include "service/sub_accounts.h"
 #include "service/sync_wire.h"
 #include "service/upload_receipts.h"
 
@@ -54,9 +53,8 @@ class SyncProtocol final {
   static constexpr std::size_t kMaxKey = wire::kMaxKey;
   // A download or upload names at most this many records (the clients' page).
   static constexpr std::size_t kMaxPage = wire::kMaxPage;
-  // Sub-accounts of one account at most, and the characters of a name (the page takes 12).
-  static constexpr std::size_t kMaxSubAccounts = 100;
-  static constexpr std::size_t kMaxSubAccountName = 64;
+  // Sub-accounts of one account at most (SubAccounts).
+  static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
   explicit SyncProtocol(ServiceStore& store, int srvno = 1);
   SyncProtocol(const SyncProtocol&) = delete;
@@ -98,16 +96,8 @@ class SyncProtocol final {
   [[nodiscard]] Json latestTimes(const std::string& mid);
 
  private:
-  struct Change {
-    std::string mid;
-    std::string kind;
-    std::int64_t time;
-  };
-  // A handler's outcome: the payload of a success envelope, or a whole reply.
-  struct Outcome {
-    std::optional<Json> payload;
-    Reply reply;
-  };
+  using Change = wire::Change;
+  using Outcome = wire::Outcome;
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
 
   Reply answer(const Request& request, const Body& body);
@@ -129,10 +119,6 @@ class SyncProtocol final {
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);
   Outcome configWrite(const std::string& path, const std::string& mid, std::vector<Change>& changes);
-  std::optional<Reply> subAccountRequest(const Request& request);
-  Outcome subAccountList(const std::string& mid, const std::string& lang);
-  // Moves "user_sub_account" on after a change of the account's sub-accounts.
-  Outcome subAccountsChanged(const std::string& mid, std::vector<Change>& changes);
 
   ServiceStore& store_;
   int srvno_;
@@ -140,6 +126,7 @@ class SyncProtocol final {
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
   UploadReceipts receipts_;
+  SubAccounts subAccounts_;
 };
 
 }  // namespace moravin::service

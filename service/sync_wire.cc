@@ -1,5 +1,7 @@
 #include "service/sync_wire.h"
 
+#include <charconv>
+
 namespace moravin::service::wire {
 
 std::int64_t integer(const Json& object, const char* key) {
@@ -28,6 +30,14 @@ std::string dayKey(const std::string& uniqueId, std::int64_t sub) { return uniqu
 std::string recordKey(RecordKind kind, const Json& record) {
   return kind == RecordKind::data ? dayKey(text(record, idKey(kind)), integer(record, "s_account_id"))
                                   : text(record, idKey(kind));
+}
+
+std::optional<std::int64_t> decimal(const std::string& text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
 Reply badRequest(const std::string& why) { return Reply::failure(errorid::kBadRequest, why, 400); }

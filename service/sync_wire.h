@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "service/cloud_message.h"
@@ -33,6 +34,23 @@ constexpr std::size_t kMaxPage = 300;
 [[nodiscard]] std::string dayKey(const std::string& uniqueId, std::int64_t sub);
 // The key a record is stored under: a day item's dayKey, else its device's id.
 [[nodiscard]] std::string recordKey(RecordKind kind, const Json& record);
+
+// A change of an account the handler made: its kind ("sync" for day items, "event",
+// "note", "config") and the account's new time.
+struct Change {
+  std::string mid;
+  std::string kind;
+  std::int64_t time;
+};
+
+// A handler's outcome: the payload of a success envelope, or a whole reply.
+struct Outcome {
+  std::optional<Json> payload;
+  Reply reply;
+};
+
+// A whole decimal number and nothing else ("12"); nothing for any other text.
+[[nodiscard]] std::optional<std::int64_t> decimal(const std::string& text);
 
 // Input no client sends: the bad-request envelope with HTTP 400.
 [[nodiscard]] Reply badRequest(const std::string& why);

@@ -16,6 +16,15 @@
 // iteration's time is the slowest answer while the upload was being taken; the counters
 // give the median and the slowest answer over all iterations, and how long the merging
 // upload took, in milliseconds.
+// BM_AnswerDuringRecovery/<how>: the same service answering a request every 10 ms (the
+// account's settings, under the store's lock) while a device recovers from a lost answer:
+// its page of four notes of 40,000 lines (some 2.7 MB each), each saved 20 times by another
+// device since the version it started from, which is the oldest kept. <how> 0: the page
+// names each note's earlier upload (never stored) by a digest, as older programs do, which
+// older services sought among the kept versions; 1: the device first asks for the receipts
+// of its earlier uploads (not stored) and then sends the page again under new upload ids.
+// Each iteration's time is the slowest answer during the recovery; the counters give the
+// median and the slowest answer over all iterations, and how long the recovery took.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -30,6 +39,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +49,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/utils/wire_text/wire_text.h"
+#include "bench/common/bench_iterations.h"
 #include "service/password_hash.h"
 #include "service/service_store.h"
 #include "service/sync_protocol.h"
@@ -220,6 +232,71 @@ class SharedCore final {
   std::vector<std::thread> loops_;
 };
 
+// The store of the service in `data`, made with an account of `email` signed in under
+// `cookie` (its password at the service's own cost), before the service opens it.
+struct SignedIn {
+  std::unique_ptr<service::ServiceStore> store;
+  std::string mid;
+};
+std::optional<SignedIn> accountStore(const std::string& data, const char* email, const char* cookie, std::string& why) {
+  SignedIn out;
+  out.store = service::ServiceStore::open(data + "/service.db", why);
+  const auto hash =
+      out.store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
+  const auto mid = hash ? out.store->createAccount(email, *hash, "") : std::nullopt;
+  if (!mid || !out.store->addSession(cookie, *mid)) {
+    if (out.store) why = "cannot store the account";
+    return std::nullopt;
+  }
+  out.mid = *mid;
+  return out;
+}
+
+// Asks `asked` every 10 ms until `done`, at least once, as other devices might (back to
+// back they would take the machine from the work under way); each answer's milliseconds
+// go into `millis`. The slowest answer's seconds; `status` holds the last answer's status
+// (the first that is not 200 ends the asking).
+double slowestAnswer(int port, const std::string& asked, const std::atomic<bool>& done, std::vector<double>& millis,
+                     int& status) {
+  double slowest = 0;
+  int answered = 0;
+  for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
+       next += std::chrono::milliseconds(10)) {
+    std::this_thread::sleep_until(next);
+    const auto start = std::chrono::steady_clock::now();
+    (void)exchange(port, asked, 300, status);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != 200) break;
+    ++answered;
+    millis.push_back(took.count() * 1000);
+    slowest = std::max(slowest, took.count());
+  }
+  return slowest;
+}
+
+// The counters of a run: the median and the slowest of the other answers, how many came,
+// and the median of how long the work they waited beside took (`took`, in milliseconds).
+void countAnswers(benchmark::State& state, std::vector<double>& millis, const char* tookName,
+                  std::vector<double>& took) {
+  if (millis.empty() || took.empty()) return;
+  std::sort(millis.begin(), millis.end());
+  std::sort(took.begin(), took.end());
+  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["max_ms"] = millis.back();
+  state.counters["answers"] = static_cast<double>(millis.size());
+  state.counters[tookName] = took[took.size() / 2];
+}
+
+// `count` lines of a note, the ids counted from `firstId`, each line's words `text(i)`.
+std::string lines(int count, long long firstId, const std::function<std::string(int)>& text) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    const long long id = firstId + i;
+    out += fmt::format("{}[id:{:013d}][tsp:{}]{}", i == 0 ? "" : "\n", id, 1710000000 + id % 1000, text(i));
+  }
+  return out;
+}
+
 void BM_AnswerDuringMerge(benchmark::State& state) {
   const int added = static_cast<int>(state.range(0));
   const bool signedIn = state.range(1) == 1;
@@ -236,16 +313,9 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
   ::mkdir(data.c_str(), 0700);
-  {
-    std::string error;
-    auto store = service::ServiceStore::open(data + "/service.db", error);
-    const auto hash =
-        store ? service::PasswordHash::hash(kPassword, service::PasswordHash::Cost::interactive) : std::nullopt;
-    const auto mid = hash ? store->createAccount("merger@example.com", *hash, "") : std::nullopt;
-    if (!mid || !store->addSession(kCookie, *mid)) {
-      state.SkipWithError(store ? "cannot store the account" : error.c_str());
-      return;
-    }
+  if (std::string why; !accountStore(data, "merger@example.com", kCookie, why)) {
+    state.SkipWithError(why.c_str());
+    return;
   }
   test::ServiceProcess service(data);
   const int port = service.waitPort();
@@ -253,17 +323,13 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     state.SkipWithError(port == 0 ? "the service did not start" : "the service cannot be held to one CPU");
     return;
   }
-  const auto line = [](long long id, const std::string& text) {
-    return fmt::format("[id:{:013d}][tsp:{}]{}", id, 1710000000 + id % 1000, text);
-  };
-  std::string base;
-  for (int i = 0; i < 100; ++i) base += (i == 0 ? "" : "\n") + line(301000000000LL + i, fmt::format("base line {}", i));
-  std::string mine = base;
-  std::string theirs = base;
-  for (int i = 0; i < added; ++i) {
-    mine += "\n" + line(302000000000LL + i, fmt::format("Line {} added on the first device, with some words", i));
-    theirs += "\n" + line(303000000000LL + i, fmt::format("Line {} added on the second device, with some words", i));
-  }
+  const std::string base = lines(100, 301000000000LL, [](int i) { return fmt::format("base line {}", i); });
+  const std::string mine = base + "\n" + lines(added, 302000000000LL, [](int i) {
+    return fmt::format("Line {} added on the first device, with some words", i);
+  });
+  const std::string theirs = base + "\n" + lines(added, 303000000000LL, [](int i) {
+    return fmt::format("Line {} added on the second device, with some words", i);
+  });
   const std::string asked = signedIn ? std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
                                            kCookie + "\r\nConnection: close\r\n\r\n"
                                      : "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -308,21 +374,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
       mergedStatus = s;
       done = true;
     });
-    double slowest = 0;
-    int answered = 0;
-    // Asked while the upload is under way, at least once, a request every 10 ms as other
-    // devices might (back to back they would take the machine from the merge).
-    for (auto next = std::chrono::steady_clock::now(); !done.load() || answered == 0;
-         next += std::chrono::milliseconds(10)) {
-      std::this_thread::sleep_until(next);
-      const auto start = std::chrono::steady_clock::now();
-      (void)exchange(port, asked, 300, status);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (status != 200) break;
-      ++answered;
-      millis.push_back(took.count() * 1000);
-      slowest = std::max(slowest, took.count());
-    }
+    const double slowest = slowestAnswer(port, asked, done, millis, status);
     second.join();
     if (core) core->stopLoops();
     uploads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
@@ -332,13 +384,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
     }
     state.SetIterationTime(slowest);
   }
-  if (millis.empty()) return;
-  std::sort(millis.begin(), millis.end());
-  std::sort(uploads.begin(), uploads.end());
-  state.counters["median_ms"] = millis[millis.size() / 2];
-  state.counters["max_ms"] = millis.back();
-  state.counters["answers"] = static_cast<double>(millis.size());
-  state.counters["upload_ms"] = uploads[uploads.size() / 2];
+  countAnswers(state, millis, "upload_ms", uploads);
 }
 BENCHMARK(BM_AnswerDuringMerge)
     ->Args({40'000, 0, 0})
@@ -347,6 +393,124 @@ BENCHMARK(BM_AnswerDuringMerge)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_AnswerDuringRecovery(benchmark::State& state) {
+  const bool receipts = state.range(0) == 1;
+  constexpr int kNotes = 4;
+  const int noteLines = benchBrief() ? 2'000 : 40'000;
+  constexpr const char* kCookie = "sid=bench-recovery";
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(data.c_str(), 0700);
+  // Every round's notes, each saved by another device until the version the recovering
+  // device started from is the oldest of those kept, stored before the service opens.
+  const int rounds = static_cast<int>(state.max_iterations);
+  std::vector<std::vector<std::pair<std::string, std::int64_t>>> notes(static_cast<std::size_t>(rounds));
+  std::vector<std::string> devices(static_cast<std::size_t>(rounds * kNotes));
+  {
+    std::string why;
+    std::optional<SignedIn> account = accountStore(data, "recovery@example.com", kCookie, why);
+    if (!account) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    const std::string mid = account->mid;
+    service::SyncProtocol sync(*account->store);
+    const std::string body =
+        lines(noteLines, 301000000000LL, [](int i) { return fmt::format("Line {} of the note, with some words", i); });
+    for (int round = 0; round < rounds; ++round) {
+      for (int n = 0; n < kNotes; ++n) {
+        const std::string id = fmt::format("bench-note-{}-{}", round, n);
+        std::optional<std::int64_t> oldestKept;
+        for (std::int64_t save = 0; save <= service::ServiceStore::kMaxVersions; ++save) {
+          const std::string text = fmt::format("[id:0000000000001]Saved {} times\n", save) + body;
+          const auto time = sync.put(mid, service::RecordKind::note,
+                                     {{"c_id", id}, {"s_account_id", 0}, {"title", "Bench"},
+                                      {"content", WireText::encode(text).text}, {"status", 1}});
+          if (!time) {
+            state.SkipWithError("cannot store a note");
+            return;
+          }
+          if (save == 1) {
+            oldestKept = time;
+            devices[static_cast<std::size_t>(round * kNotes + n)] = text + "\n[id:0000000000002]Typed on the device";
+          }
+        }
+        notes[static_cast<std::size_t>(round)].emplace_back(id, *oldestKept);
+      }
+    }
+  }
+  test::ServiceProcess service(data);
+  const int port = service.waitPort();
+  if (port == 0) {
+    state.SkipWithError("the service did not start");
+    return;
+  }
+  const std::string asked = std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") + kCookie +
+                            "\r\nConnection: close\r\n\r\n";
+  std::vector<double> millis;
+  std::vector<double> recoveries;
+  int round = 0;
+  for (auto _ : state) {
+    // The device's page: each note made from the oldest kept version, its earlier upload
+    // (never stored) named by a digest that no kept version has, or asked about first.
+    nlohmann::ordered_json page = {{"jdata", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json named = nlohmann::ordered_json::object();
+    nlohmann::ordered_json ids = nlohmann::ordered_json::object();
+    for (int n = 0; n < kNotes; ++n) {
+      const auto& [id, from] = notes[static_cast<std::size_t>(round)][static_cast<std::size_t>(n)];
+      const std::string& text = devices[static_cast<std::size_t>(round * kNotes + n)];
+      page["jdata"].push_back(nlohmann::ordered_json{{"c_id", id}, {"s_account_id", 0}, {"title", "Bench"},
+                                                     {"content", WireText::encode(text).text}, {"status", 1},
+                                                     {"last_time", from}}
+                                  .dump());
+      named[id] = std::string(64, 'a');
+      ids[id] = fmt::format("{:032x}", round * kNotes + n + 1);
+    }
+    ++round;
+    std::atomic<bool> done{false};
+    std::atomic<bool> recovered{false};
+    const auto sent = std::chrono::steady_clock::now();
+    std::thread device([&] {
+      int s = 0;
+      if (receipts) {
+        const std::string query = nlohmann::ordered_json{{"kind", "note"}, {"uploads", ids}}.dump();
+        const auto answer = nlohmann::ordered_json::parse(
+            exchange(port, post("api/sync/v1/receipts", kCookie, query), 300, s), nullptr, false);
+        const auto list =
+            answer.is_discarded() ? nullptr : answer.value("/vdata/list"_json_pointer, nlohmann::ordered_json());
+        if (s != 200 || !list.is_array() || list.size() != static_cast<std::size_t>(kNotes)) {
+          done = true;
+          return;
+        }
+        // Not stored: sent again under a new id.
+        for (auto& [key, id] : ids.items()) id = "b" + id.get<std::string>().substr(1);
+        page["upload_ids"] = ids;
+      } else {
+        page["unanswered_uploads"] = named;
+      }
+      (void)exchange(port, post("api/note/upload", kCookie, page.dump()), 300, s);
+      recovered = s == 200;
+      done = true;
+    });
+    int status = 0;
+    const double slowest = slowestAnswer(port, asked, done, millis, status);
+    device.join();
+    recoveries.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+    if (status != 200 || !recovered.load()) {
+      state.SkipWithError("the recovery or another request was not answered");
+      break;
+    }
+    state.SetIterationTime(slowest);
+  }
+  countAnswers(state, millis, "recovery_ms", recoveries);
+}
+BENCHMARK(BM_AnswerDuringRecovery)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 
 void BM_BaseVersion(benchmark::State& state) {
   test::TempHome home;

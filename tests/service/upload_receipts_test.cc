@@ -87,7 +87,14 @@ class UploadReceiptsTest : public ServiceFixture {
     const Json reply =
         call("POST", "api/sync/v1/receipts", Json{{"kind", k.word}, {"uploads", uploads}}.dump(), cookie);
     EXPECT_EQ(reply["result"], 1) << reply.dump();
-    return reply["vdata"]["list"];
+    return reply.contains("vdata") ? reply["vdata"]["list"] : Json::array();
+  }
+  // A query's entry for an upload not stored, and for one stored at `time` with `row`.
+  static Json notStored(const Kind& k, const std::string& id) {
+    return Json::array({{{"key", k.key}, {"id", id}, {"stored", false}}});
+  }
+  static Json stored(const Kind& k, const std::string& id, const Json& row) {
+    return Json::array({{{"key", k.key}, {"id", id}, {"stored", true}, {"time", row[k.rowTime]}, {"row", row}}});
   }
 };
 
@@ -104,8 +111,7 @@ TEST_F(UploadReceiptsTest, AnUploadSentTwiceIsStoredOnceAndAnsweredAlike) {
     const std::int64_t base = send(k, {record(k, "Bread\nMilk", 0)})["list"][0][k.rowTime];
     const Json first = send(k, {record(k, "Bread rye\nMilk", base)}, {{k.key, id}});
     ASSERT_EQ(first["list"].size(), 1u);
-    const std::int64_t stored = first["list"][0][k.rowTime];
-    send(k, {record(k, "Bread white\nMilk", stored)});
+    send(k, {record(k, "Bread white\nMilk", first["list"][0][k.rowTime].get<std::int64_t>())});
     const std::size_t versions = versionCount(k);
     const std::int64_t clock = service_->sync().clock("ann");
 
@@ -115,13 +121,10 @@ TEST_F(UploadReceiptsTest, AnUploadSentTwiceIsStoredOnceAndAnsweredAlike) {
     EXPECT_EQ(versionCount(k), versions);
     EXPECT_EQ(service_->sync().clock("ann"), clock);
 
-    const Json receipts = ask(k, {{k.key, id}});
-    ASSERT_EQ(receipts.size(), 1u);
-    EXPECT_EQ(receipts[0], (Json{{"key", k.key}, {"id", id}, {"stored", true}, {"time", stored},
-                                 {"row", first["list"][0]}}));
+    EXPECT_EQ(ask(k, {{k.key, id}}), stored(k, id, first["list"][0]));
     // Another account's query finds no receipt of ann's: bob's own REFUSED one is written.
-    EXPECT_EQ(ask(k, {{k.key, id}}, "sid=bob")[0]["stored"], false);
-    EXPECT_EQ(ask(k, {{k.key, id}})[0]["stored"], true);
+    EXPECT_EQ(ask(k, {{k.key, id}}, "sid=bob"), notStored(k, id));
+    EXPECT_EQ(ask(k, {{k.key, id}}), stored(k, id, first["list"][0]));
   }
 }
 
@@ -135,8 +138,7 @@ TEST_F(UploadReceiptsTest, AnUploadAskedAboutBeforeItCameIsNeverStored) {
     SCOPED_TRACE(k.name);
     const std::int64_t base = send(k, {record(k, "Bread\nMilk", 0)})["list"][0][k.rowTime];
     const std::string late = uploadId(++n);
-    const Json refused = ask(k, {{k.key, late}});
-    EXPECT_EQ(refused, (Json::array({{{"key", k.key}, {"id", late}, {"stored", false}}})));
+    EXPECT_EQ(ask(k, {{k.key, late}}), notStored(k, late));
     const std::int64_t clock = service_->sync().clock("ann");
     EXPECT_TRUE(send(k, {record(k, "Bread rye\nMilk", base)}, {{k.key, late}})["list"].empty());
     EXPECT_EQ(currentText(k), "Bread\nMilk");
@@ -144,11 +146,11 @@ TEST_F(UploadReceiptsTest, AnUploadAskedAboutBeforeItCameIsNeverStored) {
 
     // Asked while the upload is being merged, after the service first looked for a receipt.
     const std::string meanwhile = uploadId(++n);
-    service_->sync().onMerged([&] { EXPECT_EQ(ask(k, {{k.key, meanwhile}})[0]["stored"], false); });
+    service_->sync().onMerged([&] { EXPECT_EQ(ask(k, {{k.key, meanwhile}}), notStored(k, meanwhile)); });
     EXPECT_TRUE(send(k, {record(k, "Bread brown\nMilk", base)}, {{k.key, meanwhile}})["list"].empty());
     service_->sync().onMerged(nullptr);
     EXPECT_EQ(currentText(k), "Bread\nMilk");
-    EXPECT_EQ(ask(k, {{k.key, meanwhile}})[0]["stored"], false);
+    EXPECT_EQ(ask(k, {{k.key, meanwhile}}), notStored(k, meanwhile));
   }
   // In a page with another record that has no id, that one is stored.
   const Kind& day = kKinds[0];
@@ -177,9 +179,7 @@ TEST_F(UploadReceiptsTest, AReceiptOutlivesTheRecordsVersions) {
     ASSERT_EQ(call("POST", k.kind == RecordKind::data ? "api/data/v1/delhistory" : "api/note/delhistory",
                    history.dump(), "sid=ann")["result"],
               1);
-    const Json receipt = ask(k, {{k.key, id}})[0];
-    EXPECT_EQ(receipt["stored"], true);
-    EXPECT_EQ(receipt["time"], first["list"][0][k.rowTime]);
+    EXPECT_EQ(ask(k, {{k.key, id}}), stored(k, id, first["list"][0]));
   }
 }
 

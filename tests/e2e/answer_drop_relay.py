@@ -4,14 +4,14 @@ back, as a dropped connection or a quit loses it after the service has stored th
 
 Every connection is passed through as it comes, the notification socket's too; where the
 service names its own address (the notification host of a sign-in's answer) the relay
-names its own instead, of the same length, so the program keeps to the relay. On SIGUSR1 the relay waits for the next
-request whose first line starts with `request` (e.g. "POST /api/data/v1/upload "): that
-request reaches the service whole, and the service's answer is held back; on SIGUSR2 the
-connection is closed without a byte of that answer. Each step is printed on its own line
-("relay listening on PORT", "caught: ...", "answer held", "answer dropped"), flushed, so a
-flow waits on them.
+names its own instead, of the same length, so the program keeps to the relay. On SIGUSR1
+the relay waits for the next request whose first line starts with one of the `request`s
+(e.g. "POST /api/data/v1/upload "): that request reaches the service whole, and the
+service's answer is held back; on SIGUSR2 the connections holding an answer are closed
+without a byte of it. Each step is printed on its own line ("relay listening on PORT",
+"caught: ...", "answer held", "answer dropped"), flushed, so a flow waits on them.
 
-Usage: answer_drop_relay.py PORT_FILE SERVICE_PORT REQUEST
+Usage: answer_drop_relay.py PORT_FILE SERVICE_PORT REQUEST...
 """
 import os
 import signal
@@ -19,12 +19,16 @@ import socket
 import sys
 import threading
 
-port_file, service_port, request = sys.argv[1], int(sys.argv[2]), sys.argv[3].encode()
+port_file, service_port = sys.argv[1], int(sys.argv[2])
+requests = [r.encode() for r in sys.argv[3:]]
+longest = max(len(r) for r in requests)
 service_address = b'127.0.0.1:%d' % service_port
 relay_address = b''  # set once listening
 armed = threading.Event()
-drop = threading.Event()
 lock = threading.Lock()
+# Each SIGUSR2 ends a round of holding: an answer held before it is dropped.
+released = threading.Condition()
+rounds = 0
 
 
 def say(line):
@@ -41,11 +45,12 @@ def upstream(client, server, conn):
                 break
             with lock:
                 # A request line split between two reads is still seen.
-                if armed.is_set() and request in tail + chunk:
+                seen = [r for r in requests if r in tail + chunk]
+                if armed.is_set() and seen:
                     armed.clear()
                     conn['caught'] = True
-                    say('caught: ' + request.decode().strip())
-            tail = chunk[-len(request):]
+                    say('caught: ' + seen[0].decode().strip())
+            tail = chunk[-longest:]
             server.sendall(chunk)
     except OSError:
         pass
@@ -64,9 +69,10 @@ def downstream(client, server, conn):
             if not chunk:
                 break
             if conn['caught']:
-                say('answer held')
-                drop.wait()
-                drop.clear()
+                with released:
+                    held_in = rounds
+                    say('answer held')
+                    released.wait_for(lambda: rounds > held_in)
                 say('answer dropped')
                 break
             client.sendall(chunk.replace(service_address, relay_address))
@@ -79,6 +85,14 @@ def downstream(client, server, conn):
             except OSError:
                 pass
             s.close()
+
+
+def release():
+    """Drops every answer held now (run off the signal handler: it takes the lock)."""
+    global rounds
+    with released:
+        rounds += 1
+        released.notify_all()
 
 
 def serve(client):
@@ -108,7 +122,7 @@ def listen():
 def main():
     global relay_address
     signal.signal(signal.SIGUSR1, lambda *_: armed.set())
-    signal.signal(signal.SIGUSR2, lambda *_: drop.set())
+    signal.signal(signal.SIGUSR2, lambda *_: threading.Thread(target=release, daemon=True).start())
     listener = listen()
     port = listener.getsockname()[1]
     relay_address = b'127.0.0.1:%d' % port

@@ -6,8 +6,13 @@
 # the answer is held in the relay; meanwhile the line is edited again to "Bread rye
 # sliced", and then the answer is dropped. The next sync must not take the service's copy,
 # the device's own upload, for another device's edit: the service and both devices hold
-# the one line "Bread rye sliced", neither "Bread rye" beside it. Screenshots go to the
-# given folder. Needs an X display and a session bus.
+# the one line "Bread rye sliced", neither "Bread rye" beside it.
+# Then Wednesday: "Bread" edited to "Bread rye" is stored, its answer held; the second
+# device adds "Milk" below it; the first edits its line again to "Bread rye sliced"; the
+# answer is dropped, and so is the answer to the first device's next question about that
+# upload (it waits, neither merging nor sending the day). Once its question is answered,
+# the service and both devices hold "Bread rye sliced" and "Milk", each once. Screenshots
+# go to the given folder. Needs an X display and a session bus.
 set -uo pipefail
 runlocal=$1
 build=$2
@@ -22,17 +27,18 @@ export TZ=Asia/Shanghai
 source "$(dirname "$0")/local_service_lib.sh"
 source "$(dirname "$0")/local_service_devices.sh"
 day=zqcal_mdays_20260310
+column=2  # the day's column on the month page (row 2)
 
 device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
 service_day() { service_text 0 "$day" sContent; }
 # The texts of a day's lines without their markup, one per line.
 line_texts() { tr '|' '\n' <<<"$1" | sed -E 's/\[[a-z]+:[^]]*\]//g' | grep -v '^$'; }
-only_line() {  # text line: the text is that one line, once
-  [ "$(line_texts "$1")" = "$2" ]
+only_lines() {  # text line...: the text is those lines, in that order, each once
+  [ "$(line_texts "$1")" = "$(printf '%s\n' "${@:2}")" ]
 }
-service_holds() { only_line "$(service_day)" "$1"; }  # line
-settled_with() {  # line: the service and both devices hold it as the day's one line
-  service_holds "$1" && only_line "$(device_day a)" "$1" && only_line "$(device_day b)" "$1"
+service_holds() { only_lines "$(service_day)" "$@"; }  # line...
+settled_with() {  # line...: the service and both devices hold them as the day's lines
+  service_holds "$@" && only_lines "$(device_day a)" "$@" && only_lines "$(device_day b)" "$@"
 }
 report() {  # what each holds, for a failure
   echo "service: $(service_day)"
@@ -40,13 +46,13 @@ report() {  # what each holds, for a failure
   echo "device b: $(device_day b)"
   echo "--- relay"; cat "$relay_log"
 }
-edit_line() {  # text: typed at the end of Tuesday's one line on the current device, the card closed
-  open_day 2 2
+edit_line() {  # text: typed at the end of the day's last line on the current device, the card closed
+  open_day "$column" 2
   xdotool key --delay 40 ctrl+End
   xdotool type --delay 40 "$1"
   close_day
 }
-relayed() { grep -qx "$1" "$relay_log"; }  # line
+relayed() { [ "$(grep -cx "$1" "$relay_log")" -ge "${2:-1}" ]; }  # line [times]
 
 # The second device registers and signs in straight to the service.
 register b lost_answer
@@ -58,7 +64,8 @@ mid=$(account_mid)
 
 # The first device reaches it through the relay.
 relay_log=$work/relay.log
-python3 "$(dirname "$0")/answer_drop_relay.py" "$work/relay_port" "$port" 'POST /api/data/v1/upload ' >"$relay_log" 2>&1 &
+python3 "$(dirname "$0")/answer_drop_relay.py" "$work/relay_port" "$port" 'POST /api/data/v1/upload ' \
+  'POST /api/sync/v1/receipts ' 'POST /api/data/v2/download ' >"$relay_log" 2>&1 &
 relay_pid=$!
 pids+=("$relay_pid")
 eventually test -s "$work/relay_port" || die "the relay did not start"
@@ -93,4 +100,37 @@ logged_since "$m" 'api/data/v1/upload Failed' || die "the program heard the answ
 wait_limit_s=60 eventually settled_with "Bread rye sliced" || { report; die "a line doubled or was lost"; }
 echo "the line stands once, as last typed, on both devices and in the service"
 shot lost_answer_after
+
+# Wednesday. The upload of "Bread rye" is stored, its answer held.
+day=zqcal_mdays_20260311 column=3
+use a
+edit_line "Bread"
+eventually settled_with "Bread" || { report; die "Wednesday's line never reached both devices"; }
+kill -USR1 "$relay_pid"
+edit_line " rye"
+eventually relayed 'answer held' 2 || { report; die "the upload never reached the relay"; }
+eventually service_holds "Bread rye" || { report; die "the service did not store the upload"; }
+# The first device's next question about it, or the look-up of its versions, is caught too.
+kill -USR1 "$relay_pid"
+# The second device adds a line below the stored one; the first edits its line again.
+use b
+eventually only_lines "$(device_day b)" "Bread rye" || { report; die "the second device did not fetch the upload"; }
+open_day "$column" 2
+xdotool key --delay 40 ctrl+End Return
+xdotool type --delay 40 "Milk"
+close_day
+eventually service_holds "Bread rye" "Milk" || { report; die "the second device's line did not reach the service"; }
+use a
+m=$(mark)
+edit_line " sliced"
+eventually holds item_table "Bread rye sliced" || die "the edit again was not stored"
+# The upload's answer is dropped, then the answer to the question that follows.
+kill -USR2 "$relay_pid"
+eventually relayed 'answer held' 3 || { report; die "the first device asked nothing after the lost answer"; }
+kill -USR2 "$relay_pid"
+eventually relayed 'answer dropped' 3 || { report; die "the relay did not drop the answers"; }
+logged_since "$m" "the upload [0-9a-f]{32} of $day-0 waits" || { report; die "the day did not wait for the word on its upload"; }
+wait_limit_s=60 eventually settled_with "Bread rye sliced" "Milk" || { report; die "a line doubled or was lost"; }
+echo "both lines stand once on both devices and in the service"
+shot lost_answer_asked_after
 echo "lost answer flow ok"

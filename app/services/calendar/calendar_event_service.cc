@@ -7,6 +7,7 @@
 #include "services/calendar/calendar_event_helper.h"
 #include "services/calendar/event_date_query.h"
 #include "services/calendar/record_stamp.h"
+#include "services/calendar/sent_upload.h"
 #include "services/calendar/staged_page.h"
 #include "services/reminder/reminder_service.h"
 #include "storage/shared_pref/shared_pref.h"
@@ -231,9 +232,13 @@ std::shared_ptr<EventTable> CalendarEventService::createNewEvent(bool lunar, con
 bool CalendarEventService::updateAndSaveEvent(const std::shared_ptr<EventTable>& event, SaveOptions options) {
   if (!event || StringUtil::isEmpty(event->ev_unique_id)) return false;
   const std::string id = *event->ev_unique_id;
+  const auto before = getEventByUniqueId(id);
+  // An edit made from a copy loaded before the stored one's upload went keeps that upload
+  // until the service's word on it comes.
+  SentUpload<EventTable>::carry(before.get(), *event);
   // Gathered in a batch whose write fails later, the event leaves map, index and reminders
   // as they were, with the views told: shown or rung, it must be what a restart finds.
-  auto takeBack = [this, id, before = getEventByUniqueId(id), options] {
+  auto takeBack = [this, id, before, options] {
     if (options.bReminder) {
       if (ReminderService* scheduler = reminders()) scheduler->removeReminder(id);
     }

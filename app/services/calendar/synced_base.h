@@ -2,10 +2,8 @@
 // edit is unsent: its text, and each member a merge takes whole (a day's colour and
 // extras; a note's title, colours, status and type). A download merges against it: a line
 // or a member left alone here follows the download, and only what this side changed is
-// kept over it. Beside it, the text of an upload whose answer never came: once the
-// service shows it holds that upload, what went up is the base, as a confirmation makes
-// it. Days and notes keep them alike; only their members differ (SyncedMembers). Pure
-// functions over records; any thread.
+// kept over it. Days and notes keep them alike; only their members differ
+// (SyncedMembers). Pure functions over records; any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "services/calendar/sent_upload.h"
 #include "services/calendar/usermodel/item_table.h"
 #include "services/calendar/usermodel/note_table.h"
 #include "utils/markdown/mark_down.h"
@@ -32,7 +31,6 @@ struct SyncedMembers<ItemTable> {
   static constexpr auto serverTime = &ItemTable::it_stime;
   static constexpr auto text = &ItemTable::it_content;
   static constexpr auto textBase = &ItemTable::it_synced;
-  static constexpr auto sent = &ItemTable::it_sent;
   // (member, its base) of the members merged whole.
   static constexpr auto whole = std::tuple{std::pair{&ItemTable::it_bgcolor, &ItemTable::it_synced_bgcolor},
                                            std::pair{&ItemTable::it_appinfo, &ItemTable::it_synced_appinfo}};
@@ -44,7 +42,6 @@ struct SyncedMembers<NoteTable> {
   static constexpr auto serverTime = &NoteTable::nt_stime;
   static constexpr auto text = &NoteTable::nt_content;
   static constexpr auto textBase = &NoteTable::nt_synced;
-  static constexpr auto sent = &NoteTable::nt_sent;
   static constexpr auto whole = std::tuple{std::pair{&NoteTable::nt_title, &NoteTable::nt_synced_title},
                                            std::pair{&NoteTable::nt_bgcolor, &NoteTable::nt_synced_bgcolor},
                                            std::pair{&NoteTable::nt_info, &NoteTable::nt_synced_info},
@@ -74,7 +71,7 @@ class SyncedBase {
   static void clear(Record& record) {
     (record.*M::textBase).reset();
     eachWhole([&](auto, auto base) { (record.*base).reset(); });
-    dropSent(record);
+    SentUpload<Record>::drop(record);
   }
 
   // Clears the base once the record holds what the service holds. On the first edit since
@@ -97,10 +94,7 @@ class SyncedBase {
         take(record, *stored);
       }
     }
-    if (stored != nullptr && stored != &record && !(record.*M::sent) && stored->*M::sent &&
-        stored->*M::serverTime == record.*M::serverTime) {
-      record.*M::sent = stored->*M::sent;
-    }
+    SentUpload<Record>::carry(stored, record);
   }
 
   // Takes as the base of `record`, flagged here without one, the version of its server
@@ -117,18 +111,9 @@ class SyncedBase {
     }
     return false;
   }
-  // Of `versions`, the service's kept versions of `record`: the one that shows its
-  // unanswered upload stored (takeSent), else, when it is flagged without a base, the one
-  // of its server time (takeVersion). True when one was taken.
-  template <class Versions, class ReadSent>
-  static bool takeFrom(Record& record, const Versions& versions, ReadSent readSent) {
-    for (const auto& version : versions) {
-      if (version && takeSent(record, *version, readSent)) return true;
-    }
-    return takeVersion(record, versions);
-  }
 
-  // The upload of `record` was confirmed at `serverTime`. When the record still is what
+  // The upload of `record` was confirmed at `serverTime` (by its answer, or by the
+  // service's receipt of it when the answer never came). When the record still is what
   // was sent, the service holds its edit and the flag goes. Saved again since, it stays
   // flagged, and what went up, which the service now holds at that time, is what the
   // second edit was made from: `readSent()` gives the record as its page sent it. A
@@ -137,52 +122,12 @@ class SyncedBase {
   template <class ReadSent>
   static void confirm(Record& record, std::optional<std::int64_t> serverTime, bool stillAsSent, ReadSent readSent) {
     record.*M::serverTime = serverTime;
-    dropSent(record);
+    SentUpload<Record>::drop(record);
     if (stillAsSent) {
       record.*M::modified = false;
     } else if (const auto sent = readSent()) {
       take(record, *sent);
     }
-  }
-
-  // An upload of `record` is about to go with `text`: until its answer comes, the record
-  // keeps it, on the disk too, so that a quit or a crash in between still knows it.
-  static void markSent(Record& record, std::string text) { record.*M::sent = std::move(text); }
-  static void dropSent(Record& record) { (record.*M::sent).reset(); }
-  // The record as its unanswered upload sent it (`readSent(text)`, nullptr when
-  // unreadable), when that upload was made from the server version the record still is
-  // an edit of; nullptr otherwise.
-  template <class ReadSent>
-  [[nodiscard]] static auto unanswered(const Record& record, ReadSent readSent) -> decltype(readSent(std::string())) {
-    if (!(record.*M::sent)) return nullptr;
-    auto sent = readSent(*(record.*M::sent));
-    if (!sent || ((*sent).*M::serverTime).value_or(0) != (record.*M::serverTime).value_or(0)) return nullptr;
-    return sent;
-  }
-  // What `record`'s unanswered upload sent (its upload text), when unanswered() holds;
-  // nothing otherwise.
-  template <class ReadSent>
-  [[nodiscard]] static std::optional<std::string> unansweredText(const Record& record, ReadSent readSent) {
-    if (!unanswered(record, readSent)) return std::nullopt;
-    return record.*M::sent;
-  }
-  // `version` is a version the service stored of `record`, which holds an unanswered
-  // upload. When it is a later version than the one the upload was made from and holds
-  // what went up (text and every member merged whole), the service stored that upload:
-  // what went up becomes the base, as the confirmation would have made it, and the
-  // upload is answered. A download merged against the older base would take the lines
-  // sent for lines changed elsewhere, double a line edited again and bring back one
-  // deleted since. True when taken.
-  template <class ReadSent>
-  static bool takeSent(Record& record, const Record& version, ReadSent readSent) {
-    const auto sent = unanswered(record, readSent);
-    if (!sent || (version.*M::serverTime).value_or(0) <= ((*sent).*M::serverTime).value_or(0)) return false;
-    bool same = (version.*M::text).value_or("") == ((*sent).*M::text).value_or("");
-    eachWhole([&](auto member, auto) { same = same && valueOf(version, member) == valueOf(*sent, member); });
-    if (!same) return false;
-    take(record, *sent);
-    dropSent(record);
-    return true;
   }
 
   // The text of `local`, an unsent edit, merged with `theirs`, the download's: three-way

@@ -23,10 +23,18 @@ std::string keyText(const SyncDataService::Key& key, char separator) {
   return key.first + separator + std::to_string(key.second);
 }
 
+// The key the service keeps a day under, as a history request names it.
+std::string wireKey(const SyncDataService::Key& key) { return keyText(key, '-'); }
+
 }  // namespace
 
 SyncDataService::SyncDataService(CalendarDataService& data)
-    : SyncDataEngine(ESyncType::data, kTimestampKey), data_(data) {
+    : SyncDataEngine(ESyncType::data, kTimestampKey),
+      data_(data),
+      port_{&wireKey, [this](const Key& key) { return data_.getItemByUniqueIdUid(key.first, key.second); },
+            [this](const std::shared_ptr<ItemTable>& item) {
+              data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { data_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -52,8 +60,24 @@ void SyncDataService::startSync(std::optional<std::int64_t> timestamp, const Syn
   runTimestamp_ = timestamp;
   downloaded_ = 0;
   uploaded_ = 0;
-  diffIndexUpload(part.list);
-  diffIndexDownload(part.list);
+  deviceId_ = DeviceUtil::getDeviceId();
+  waiting_.clear();
+  // The days still holding an upload whose answer never came are settled first: nothing
+  // of them is merged or sent before the service said whether it stored that upload.
+  askReceipts(
+      "data", data_.getAllSubsItems(),
+      [](const ItemTable& item) -> std::optional<Key> {
+        if (!item.it_unique_id) return std::nullopt;
+        return Key{*item.it_unique_id, item.u_id.value_or(0)};
+      },
+      port_, &SyncDataService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
+      [this, rows = std::make_shared<std::vector<SyncIndex::DataIndex>>(part.list)] { diffIndex(*rows); });
+}
+
+void SyncDataService::diffIndex(const std::vector<SyncIndex::DataIndex>& rows) {
+  diffIndexUpload(rows);
+  diffIndexDownload(rows);
 }
 
 void SyncDataService::diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows) {
@@ -66,6 +90,7 @@ void SyncDataService::diffIndexUpload(const std::vector<SyncIndex::DataIndex>& r
   for (const auto& item : data_.getAllSubsItems()) {
     if (!item->it_unique_id || item->it_unique_id->empty()) continue;
     Key key{*item->it_unique_id, item->u_id.value_or(0)};
+    if (waiting_.count(key) != 0) continue;
     if (needsUpload(item->it_mtime.value_or(false), serverTimes, key, item->it_stime.value_or(0))) {
       uploadList_.push_back(std::move(key));
     }
@@ -78,6 +103,7 @@ void SyncDataService::diffIndexDownload(const std::vector<SyncIndex::DataIndex>&
   for (const auto& row : rows) {
     if (!row.cd_unique_id || row.cd_unique_id->empty()) continue;
     Key key{*row.cd_unique_id, row.s_account_id.value_or(0)};
+    if (waiting_.count(key) != 0) continue;
     const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
     if (local && local->it_stime.value_or(0) >= row.cd_mdtoken.value_or(0)) continue;
     if (listed.insert(key).second) downloadList_.push_back(std::move(key));
@@ -94,19 +120,12 @@ void SyncDataService::askBases() {
   // A day flagged here without a base (stored before bases were kept) would be merged
   // with its download line by line without knowing which side changed what: the
   // version its edit was made from is asked for by its server time. A day never synced
-  // has none to ask for: its edit was made from nothing. A day whose last upload was
-  // never answered asks for every kept version: the one holding what went up, when the
-  // service stored it, is what the edit here stands on now, even when another device
-  // changed the day since.
+  // has none to ask for: its edit was made from nothing.
   asking_.clear();
   for (const Key& key : downloadList_) {
     const auto local = data_.getItemByUniqueIdUid(key.first, key.second);
     if (!local || !local->it_mtime.value_or(false)) continue;
-    if (SyncedBase<ItemTable>::unanswered(*local, &sentRecord)) {
-      asking_.push_back({key, std::nullopt});
-    } else if (!local->it_synced && local->it_stime.value_or(0) > 0) {
-      asking_.push_back({key, local->it_stime});
-    }
+    if (!local->it_synced && local->it_stime.value_or(0) > 0) asking_.push_back({key, *local->it_stime});
   }
   askEach(
       asking_.size(),
@@ -126,7 +145,7 @@ void SyncDataService::askBases() {
           return;
         }
         const auto item = data_.getItemByUniqueIdUid(asking_[i].key.first, asking_[i].key.second);
-        if (item && SyncedBase<ItemTable>::takeFrom(*item, *versions, &sentRecord)) {
+        if (item && SyncedBase<ItemTable>::takeVersion(*item, *versions)) {
           data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
       },
@@ -140,7 +159,6 @@ void SyncDataService::downloadPage(std::size_t page) {
     if (uploadList_.empty()) {
       syncResult_.lastUploadCount = 0;
     } else {
-      deviceId_ = DeviceUtil::getDeviceId();
       uploadPage(0);
     }
     settle();
@@ -162,13 +180,11 @@ void SyncDataService::downloadPage(std::size_t page) {
       [this](const DataDownload& download) {
         auto item = download.toItemTable();
         if (!item->it_unique_id || item->it_unique_id->empty()) return;
-        // Extras are stored but only the asked keys count, each once.
-        pageKeys_.take({*item->it_unique_id, item->u_id.value_or(0)});
-        // The service holding what an unanswered upload sent: the edit here is merged
-        // against that, as if the answer had come.
-        const auto local = data_.getItemByUniqueIdUid(*item->it_unique_id, item->u_id.value_or(0));
-        if (local && local != item) SyncedBase<ItemTable>::takeSent(*local, *item, &sentRecord);
-        data_.stageDownloaded(item, staged_);
+        const Key key{*item->it_unique_id, item->u_id.value_or(0)};
+        // Extras are stored but only the asked keys count, each once; a day waiting for
+        // the word on its upload is not merged with anything.
+        pageKeys_.take(key);
+        if (waiting_.count(key) == 0) data_.stageDownloaded(item, staged_);
       },
       [this, page](const ReadPage<DataDownload>& read) {
         endDownloadPage(pageKeys_.received(), read.entries, pageKeys_.asked(), /*exact=*/false,
@@ -208,19 +224,15 @@ void SyncDataService::uploadPage(std::size_t page) {
         if (!item) return std::nullopt;
         return uploadText(*item, deviceId_);
       },
+      port_.wireKey,
       [this](std::size_t page, std::map<Key, std::string> sent, Json records) {
-        const auto find = [this](const Key& key) { return data_.getItemByUniqueIdUid(key.first, key.second); };
-        const auto save = [this](const std::shared_ptr<ItemTable>& item) {
-          data_.updateAndSaveItem(item, {.bHistory = false, .bMerge = false, .bUpdate = false});
-        };
-        // Named by the key the service keeps a day under, as a history request names it.
-        Json unanswered = unansweredUploads(sent, find, &sentRecord, [](const Key& key) { return keyText(key, '-'); });
-        if (!markSent(sent, data_.writeBatch(), find, save)) return;
+        std::optional<Json> ids = markSent(sent, data_.writeBatch(), port_);
+        if (!ids) return;
         Json body = Json::object();
         body["notification"] = "server2";
         body["version"] = versionText();
         body["jdata"] = std::move(records);
-        if (!unanswered.empty()) body["unanswered_uploads"] = std::move(unanswered);
+        body["upload_ids"] = std::move(*ids);
         postPage("api/data/v1/upload", std::move(body),
                  [this, page, sent = std::move(sent)](const Json& payload) mutable {
                    applyUpload(page, std::move(sent), payload);
@@ -228,31 +240,32 @@ void SyncDataService::uploadPage(std::size_t page) {
       });
 }
 
+std::optional<SyncDataService::UploadRow> SyncDataService::readUploadRow(const Json& row, std::string* error) {
+  WireField field(row, error);
+  const auto unique = field.text("cd_unique_id");
+  const auto mdtoken = field.integer("cd_mdtoken");
+  const auto uid = field.integer("u_id");
+  (void)field.integer("pj_id");
+  (void)field.integer("result");
+  (void)field.integer("errorid");
+  if (!field.ok() || !unique || unique->empty()) return std::nullopt;
+  return UploadRow{{*unique, uid.value_or(0)}, mdtoken};
+}
+
+void SyncDataService::confirmUpload(const UploadRow& row, const std::string& sentText) {
+  const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
+  if (!item) return;
+  // An edit saved since the page was sent keeps its flag: it goes up next time.
+  SyncedBase<ItemTable>::confirm(*item, row.time, uploadText(*item, deviceId_) == sentText,
+                                 [&sentText] { return sentRecord(sentText); });
+  data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
+}
+
 void SyncDataService::applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload) {
-  struct Row {
-    Key key;
-    std::optional<std::int64_t> mdtoken;
-  };
-  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
-    WireField field(row, error);
-    const auto unique = field.text("cd_unique_id");
-    const auto mdtoken = field.integer("cd_mdtoken");
-    const auto uid = field.integer("u_id");
-    (void)field.integer("pj_id");
-    (void)field.integer("result");
-    (void)field.integer("errorid");
-    if (!field.ok() || !unique || unique->empty()) return std::nullopt;
-    return Row{{*unique, uid.value_or(0)}, mdtoken};
-  };
-  const auto confirm = [this](const Row& row, const std::string& sentText) {
-    const auto item = data_.getItemByUniqueIdUid(row.key.first, row.key.second);
-    if (!item) return;
-    // An edit saved since the page was sent keeps its flag: it goes up next time.
-    SyncedBase<ItemTable>::confirm(*item, row.mdtoken, uploadText(*item, deviceId_) == sentText,
-                                   [&sentText] { return sentRecord(sentText); });
-    data_.updateAndSaveItem(item, {.bHistory = true, .bMerge = false, .bUpdate = false});
-  };
-  if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", readRow, confirm)) uploadPage(page + 1);
+  if (confirmUploads(payload, std::move(sent), "SyncData ==> _uploadData", &SyncDataService::readUploadRow,
+                     [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); })) {
+    uploadPage(page + 1);
+  }
 }
 
 }  // namespace moravin

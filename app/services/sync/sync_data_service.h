@@ -6,11 +6,10 @@
 // the reply. Items are keyed by (unique id, sub-account) throughout. A confirmation
 // clears the modified flag only when the item still is what was sent; an item saved
 // again since keeps it, made from what was sent (SyncedBase::confirm). What a page sends
-// is kept with its records, on the disk, until its answer comes: when it never does, the
-// next run takes a download or kept version showing the service stored it as what the
-// edit here was made from (SyncedBase::takeSent). An upload of an item still holding
-// such an upload names it to the service, which does the same with what it stored of it
-// too late for this run to see. Permanent service; UI thread only.
+// is kept with its records, on the disk, with an id per record, until its answer comes:
+// when it never does, the next run first asks the service whether it stored that upload
+// (SyncEngineBase::askReceipts) and takes its word as the answer; an item left without
+// one waits for a later run. Permanent service; UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +50,8 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   [[nodiscard]] static std::string uploadText(const ItemTable& item, const std::string& deviceId);
 
  private:
+  // Fixes what goes up and what comes down, once each unanswered upload is settled.
+  void diffIndex(const std::vector<SyncIndex::DataIndex>& rows);
   void diffIndexUpload(const std::vector<SyncIndex::DataIndex>& rows);
   void diffIndexDownload(const std::vector<SyncIndex::DataIndex>& rows);
   // Asks for the bases the download is about to need, then downloads.
@@ -60,20 +61,30 @@ class SyncDataService final : public Controller, public SyncDataEngine, public R
   [[nodiscard]] static ReadPage<DataDownload> readDownload(Json payload);
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<Key, std::string> sent, const Json& payload);
+  // A row of an upload's reply (or of a receipt): the day and the server time confirmed.
+  struct UploadRow {
+    Key key;
+    std::optional<std::int64_t> time;
+  };
+  [[nodiscard]] static std::optional<UploadRow> readUploadRow(const Json& row, std::string* error);
+  // The day's upload of `sentText` is stored, as `row` says.
+  void confirmUpload(const UploadRow& row, const std::string& sentText);
   // The record an upload text sends (nullptr when unreadable).
   [[nodiscard]] static std::shared_ptr<ItemTable> sentRecord(const std::string& text);
 
   CalendarDataService& data_;
   std::vector<Key> uploadList_;
   std::vector<Key> downloadList_;
-  // Of downloadList_, the days flagged here whose edit was made from what is not known
-  // (no base kept, or an upload never answered), and the server time of the one version
-  // asked for (none: every kept version).
+  // Of downloadList_, the days flagged here without the base their edit was made from,
+  // and the server time of the version asked for.
   struct Asking {
     Key key;
-    std::optional<std::int64_t> time;
+    std::int64_t time;
   };
   std::vector<Asking> asking_;
+  // The days left out of this run for want of the service's word on their last upload.
+  std::set<Key> waiting_;
+  RecordPort<Key, ItemTable> port_;
   std::string deviceId_;
   RecordBox<ItemTable>::Entries staged_;  // the download page being taken in
   PageKeys<Key> pageKeys_;                // what the page asked for and brought

@@ -1,5 +1,7 @@
 #include "services/sync/sync_engine.h"
 
+#include <glib.h>
+
 #include <chrono>
 #include <utility>
 
@@ -32,6 +34,7 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   runTimestamp_.reset();
   downloaded_ = 0;
   uploaded_ = 0;
+  recordsWaiting_ = 0;
   syncResult_ = SyncResult{};
 }
 
@@ -210,6 +213,42 @@ const SyncEngineBase::Json* SyncEngineBase::replyList(const Json& payload) {
   return &*it;
 }
 
+std::string SyncEngineBase::newUploadId() {
+  // A random (version 4) UUID without its dashes: never made twice.
+  gchar* uuid = g_uuid_string_random();
+  std::string id;
+  for (const char* c = uuid; *c != '\0'; ++c) {
+    if (*c != '-') id += *c;
+  }
+  g_free(uuid);
+  return id;
+}
+
+std::vector<SyncEngineBase::Receipt> SyncEngineBase::readReceipts(const Json* payload) {
+  std::vector<Receipt> out;
+  const Json* list = payload != nullptr ? replyList(*payload) : nullptr;
+  if (list == nullptr) return out;
+  for (const Json& entry : *list) {
+    const auto key = entry.find("key");
+    const auto id = entry.find("id");
+    const auto stored = entry.find("stored");
+    if (key == entry.end() || !key->is_string() || id == entry.end() || !id->is_string() || stored == entry.end() ||
+        !stored->is_boolean()) {
+      continue;
+    }
+    Receipt receipt{key->get<std::string>(), id->get<std::string>(), stored->get<bool>(), 0, Json()};
+    if (receipt.stored) {
+      const auto time = entry.find("time");
+      const auto row = entry.find("row");
+      if (time == entry.end() || !time->is_number_integer() || row == entry.end() || !row->is_object()) continue;
+      receipt.time = time->get<std::int64_t>();
+      receipt.row = *row;
+    }
+    out.push_back(std::move(receipt));
+  }
+  return out;
+}
+
 std::string SyncEngineBase::versionText() {
   return DeviceUtil::getPlatform() + "-" + PackageInfo::versionWithBuild();
 }
@@ -238,8 +277,15 @@ void SyncEngineBase::settle() {
   if (firstError_) {
     syncResult_.error = *firstError_;
   } else if (syncResult_.lastDownloadCount && syncResult_.lastUploadCount) {
-    syncResult_.error = ESyncError::success;
-    if (runTimestamp_) keepTimestamp(*runTimestamp_);
+    if (recordsWaiting_ > 0) {
+      // The rest is done, but not all: the timestamp stays, so the next run lists the
+      // records that waited again.
+      Logger::debug(log_topic::kSync, "{} records wait for the service's word on their last upload", recordsWaiting_);
+      syncResult_.error = ESyncError::serverError;
+    } else {
+      syncResult_.error = ESyncError::success;
+      if (runTimestamp_) keepTimestamp(*runTimestamp_);
+    }
   } else {
     return;
   }

@@ -29,7 +29,7 @@
 
 #include "framework/lifetime.h"
 #include "framework/worker.h"
-#include "services/calendar/synced_base.h"
+#include "services/calendar/sent_upload.h"
 #include "services/sync/e_sync_type.h"
 #include "services/sync/sync_account_state.h"
 #include "services/sync/sync_index.h"
@@ -37,7 +37,6 @@
 #include "storage/hive_db/hive_status.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
-#include "utils/wire_text/upload_digest.h"
 
 namespace moravin {
 
@@ -126,7 +125,8 @@ class SyncEngineBase {
   // `take(i, payload)`, then runs `next`. A request that fails hands nullptr and the part
   // goes on: each answers for one record only, which then goes without what it asked.
   // Used before the download pages to ask for the versions of the records a download is
-  // about to meet without knowing what their edit here was made from.
+  // about to meet without knowing what their edit here was made from, and for the
+  // receipts of unanswered uploads (askReceipts).
   void askEach(std::size_t count, std::function<PageRequest(std::size_t)> ask,
                std::function<void(std::size_t, const Json* payload)> take, std::function<void()> next);
 
@@ -231,11 +231,12 @@ class SyncEngineBase {
   // Sends the first upload page from `page` on that still holds a record: `textOf` gives
   // a key's upload text, nothing for a record gone since the list was made (neither sent
   // nor expected); `send(page, sent texts by key, records)` posts it. A page holds at most
-  // kPageSize records and maxPageBytes_ of their text (a record larger than that goes
-  // alone); pages are asked for in order from 0. Once no record is left the upload count
-  // is set and nothing is sent.
-  template <class Key, class TextOf, class Send>
-  void nextUploadPage(const std::vector<Key>& list, std::size_t page, const char* label, TextOf textOf, Send send) {
+  // kPageSize records and maxPageBytes_ of their text and upload ids, named by
+  // `wireKey(key)` (a record larger than that goes alone); pages are asked for in order
+  // from 0. Once no record is left the upload count is set and nothing is sent.
+  template <class Key, class TextOf, class WireKey, class Send>
+  void nextUploadPage(const std::vector<Key>& list, std::size_t page, const char* label, TextOf textOf,
+                      WireKey wireKey, Send send) {
     if (page == 0) uploadPageStarts_.clear();
     const auto known = uploadPageStarts_.find(page);
     std::size_t start = known != uploadPageStarts_.end() ? known->second : std::min(list.size(), page * kPageSize);
@@ -248,7 +249,8 @@ class SyncEngineBase {
       for (; next < list.size() && sent.size() < kPageSize; ++next) {
         std::optional<std::string> text = textOf(list[next]);
         if (!text) continue;
-        const std::size_t size = Json(*text).dump().size() + 1;  // as it is written in the body
+        // As it is written in the body: the text, and its id under the record's key.
+        const std::size_t size = Json(*text).dump().size() + 1 + Json(wireKey(list[next])).dump().size() + kIdBytes;
         if (!sent.empty() && bytes + size > maxPageBytes_) break;
         bytes += size;
         records.push_back(*text);
@@ -263,49 +265,130 @@ class SyncEngineBase {
     syncResult_.lastUploadCount = uploaded_;
   }
 
-  // Of the records of an upload page (`sent` by key), those that still hold an upload
-  // whose answer never came, made from the server version they still are an edit of:
-  // by `wireKey(key)`, the digest of what that upload sent. The page names them to the
-  // service, which takes a version holding that upload, when it stored it after all
-  // (perhaps only after this page came), as what the record's new upload was made from.
-  // `find` as for markSent(), which must come after: it replaces what each record holds.
-  template <class Key, class Find, class ReadSent, class WireKey>
-  [[nodiscard]] static Json unansweredUploads(const std::map<Key, std::string>& sent, Find find, ReadSent readSent,
-                                              WireKey wireKey) {
-    Json out = Json::object();
-    for (const auto& [key, text] : sent) {
-      const auto record = find(key);
-      if (!record) continue;
-      using Record = typename std::decay_t<decltype(record)>::element_type;
-      const std::optional<std::string> earlier = SyncedBase<Record>::unansweredText(*record, readSent);
-      if (earlier) out[wireKey(key)] = UploadDigest::of(Json::parse(*earlier, nullptr, false));
-    }
-    return out;
-  }
+  // An engine's records as the upload bookkeeping reaches them: by key, the name of a
+  // record on the wire (as an upload page and a receipt name it), the record (nullptr:
+  // gone), and a save that keeps what the sync changed (no history, no merge, no notice).
+  template <class Key, class Record>
+  struct RecordPort {
+    std::string (*wireKey)(const Key&);
+    std::function<std::shared_ptr<Record>(const Key&)> find;
+    std::function<void(const std::shared_ptr<Record>&)> save;
+  };
 
-  // Keeps with each record of an upload page the text it sends, on the disk, before the
-  // page goes, so that an answer that never comes (a dropped connection, a time-out, a
-  // quit or a crash in between) still leaves what went up known. `find(key)` gives a
-  // record (nullptr: gone since), `save(record)` saves it within `batch`, whose commit
-  // writes them all. False, nothing kept and the part failed, when that write fails.
-  template <class Key, class Batch, class Find, class Save>
-  bool markSent(const std::map<Key, std::string>& sent, Batch batch, Find find, Save save) {
-    using Record = typename std::invoke_result_t<Find, const Key&>::element_type;
+  // Keeps with each record of an upload page the text it sends and a fresh id, on the
+  // disk, before the page goes, so that an answer that never comes (a dropped connection,
+  // a time-out, a quit or a crash in between) still leaves what went up known, and the
+  // service can be asked whether it stored it (askReceipts). The records are saved within
+  // `batch`, whose commit writes them all. Returns the page's "upload_ids": the id of each
+  // record by its wire key. Nothing, nothing kept and the part failed, when that write
+  // fails.
+  template <class Key, class Record, class Batch>
+  std::optional<Json> markSent(const std::map<Key, std::string>& sent, Batch batch,
+                               const RecordPort<Key, Record>& port) {
     std::vector<std::shared_ptr<Record>> marked;
+    Json ids = Json::object();
     for (const auto& [key, text] : sent) {
-      const std::shared_ptr<Record> record = find(key);
+      const std::shared_ptr<Record> record = port.find(key);
       if (!record) continue;
-      SyncedBase<Record>::markSent(*record, text);
+      std::string id = newUploadId();
+      ids[port.wireKey(key)] = id;
+      SentUpload<Record>::mark(*record, text, std::move(id));
       marked.push_back(record);
-      save(record);
+      port.save(record);
     }
     const HiveStatus written = batch.commit();
-    if (written.isOk()) return true;
-    for (const auto& record : marked) SyncedBase<Record>::dropSent(*record);
+    if (written.isOk()) return ids;
+    for (const auto& record : marked) SentUpload<Record>::drop(*record);
     Logger::debug(log_topic::kSync, "an upload page did not go: what it sends was not stored: {}", written.message());
     failPart(ESyncError::serverError);
-    return false;
+    return std::nullopt;
   }
+  // The key of an event or a note on the wire: its own.
+  [[nodiscard]] static std::string sameKey(const std::string& key) { return key; }
+  // A fresh id for one record's upload: 32 hex digits, random.
+  [[nodiscard]] static std::string newUploadId();
+  // The bytes an id takes in a page's "upload_ids" beside its key: quoted, a colon, a comma.
+  static constexpr std::size_t kIdBytes = 32 + 4;
+
+  // The service's word on an upload whose answer never came: its receipt. Stored, with
+  // the server time the answer would have confirmed and the row it held; or not stored,
+  // which is final (the service will never store that upload, should it still arrive).
+  struct Receipt {
+    std::string key;  // the record key on the wire
+    std::string id;
+    bool stored = false;
+    std::int64_t time = 0;
+    Json row;
+  };
+  // Settles, before anything of them is merged or sent, the unanswered uploads that
+  // `records` of the kind hold (`keyOf(record)`: its key, nothing for one without): asks
+  // the service about them on the receipts route, `kPageSize` per request, as `kind`
+  // ("data", "event", "note"). A receipt that answers a record's upload by its id:
+  // stored, its row, read by `readRow` as an upload reply's and dated at the receipt's
+  // time, goes to `confirm(row, sentText)` as the answer would have; not stored, the
+  // upload is forgotten (and saved so), and the record goes up again as it stands. A
+  // record left without such an answer (the request failed, the reply was unreadable,
+  // lacked it, or held a row that cannot be read or is another record's) goes to
+  // `waiting`: it stays out of this run, neither merged with a download nor sent, and
+  // the part ends with serverError once the rest is done (its timestamp kept back, so
+  // the next run lists the record again). Then `next` goes on.
+  template <class Key, class Record, class KeyOf, class ReadRow, class Confirm>
+  void askReceipts(const char* kind, const std::vector<std::shared_ptr<Record>>& records, KeyOf keyOf,
+                   const RecordPort<Key, Record>& port, ReadRow readRow, Confirm confirm, std::set<Key>& waiting,
+                   std::function<void()> next) {
+    using Asked = std::map<std::string, std::pair<Key, std::string>>;  // wire key -> (key, id)
+    auto pages = std::make_shared<std::vector<Asked>>();
+    for (const auto& record : records) {
+      const std::string* id = SentUpload<Record>::id(*record);
+      const std::optional<Key> key = id != nullptr ? keyOf(*record) : std::nullopt;
+      if (!key) continue;
+      if (pages->empty() || pages->back().size() >= kPageSize) pages->emplace_back();
+      pages->back().emplace(port.wireKey(*key), std::pair{*key, *id});
+    }
+    // A record's receipt, taken: false when it says nothing that can be taken.
+    const auto take = [port, readRow, confirm](const Key& key, const Receipt& receipt) {
+      const std::shared_ptr<Record> record = port.find(key);
+      const std::string* text = record ? SentUpload<Record>::text(*record) : nullptr;
+      if (text == nullptr) return true;  // gone, or settled meanwhile
+      if (!receipt.stored) {
+        SentUpload<Record>::drop(*record);
+        port.save(record);
+        return true;
+      }
+      std::string error;
+      auto row = readRow(receipt.row, &error);
+      if (!row || !error.empty() || !(row->key == key)) return false;
+      row->time = receipt.time;
+      confirm(*row, std::string(*text));
+      return true;
+    };
+    askEach(
+        pages->size(),
+        [pages, kind](std::size_t i) {
+          Json uploads = Json::object();
+          for (const auto& [wire, asked] : (*pages)[i]) uploads[wire] = asked.second;
+          return PageRequest{kReceiptsPath, Json{{"kind", kind}, {"uploads", std::move(uploads)}}};
+        },
+        [this, pages, take, &waiting](std::size_t i, const Json* payload) {
+          Asked unsettled = std::move((*pages)[i]);
+          for (const Receipt& receipt : readReceipts(payload)) {
+            const auto it = unsettled.find(receipt.key);
+            // Not asked on this page, settled already, or about another upload.
+            if (it == unsettled.end() || it->second.second != receipt.id) continue;
+            if (take(it->second.first, receipt)) unsettled.erase(it);
+          }
+          for (const auto& [wire, asked] : unsettled) {
+            Logger::debug(log_topic::kSync, "the upload {} of {} waits: the service did not say whether it stored it",
+                          asked.second, wire);
+            waiting.insert(asked.first);
+            ++recordsWaiting_;
+          }
+        },
+        std::move(next));
+  }
+  static constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
+  // The readable entries of a receipts reply (none without a reply).
+  [[nodiscard]] static std::vector<Receipt> readReceipts(const Json* payload);
 
   // Reads an upload reply for the records `sent` on its page. `readRow(row, &error)`
   // gives a row's values with their `key`, nothing for a row without one; an error fails
@@ -362,6 +445,8 @@ class SyncEngineBase {
   // Records of the run counted so far in each direction.
   std::int64_t downloaded_ = 0;
   std::int64_t uploaded_ = 0;
+  // Records of the run left out for want of the service's word on their last upload.
+  std::size_t recordsWaiting_ = 0;
 
   SyncResult syncResult_;
 

@@ -15,7 +15,12 @@
 namespace moravin {
 
 SyncEventService::SyncEventService(CalendarEventService& events)
-    : SyncEventEngine(ESyncType::event, kTimestampKey), events_(events) {
+    : SyncEventEngine(ESyncType::event, kTimestampKey),
+      events_(events),
+      port_{&sameKey, [this](const std::string& id) { return events_.getEventByUniqueId(id); },
+            [this](const std::shared_ptr<EventTable>& event) {
+              events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { events_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -42,16 +47,30 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   runTimestamp_ = timestamp;
   downloaded_ = 0;
   uploaded_ = 0;
+  waiting_.clear();
+  // The events still holding an upload whose answer never came are settled first: sent
+  // again whole from the version it was made from, such an upload, stored already, would
+  // take back what another device changed since.
+  askReceipts(
+      "event", events_.getAllEvents(/*includeDeleted=*/true),
+      [](const EventTable& event) {
+        return StringUtil::hasText(event.ev_unique_id) ? event.ev_unique_id : std::nullopt;
+      },
+      port_, &SyncEventService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
+      [this, rows = std::make_shared<std::vector<SyncIndex::EventIndex>>(part.list)] { diffIndex(*rows); });
+}
 
+void SyncEventService::diffIndex(const std::vector<SyncIndex::EventIndex>& rows) {
   // What goes up is fixed first, and starts going up at once.
   uploadList_.clear();
   uploading_.clear();
   std::map<std::string, std::int64_t> serverTimes;
-  for (const auto& row : part.list) {
+  for (const auto& row : rows) {
     if (StringUtil::hasText(row.e_cid)) serverTimes[*row.e_cid] = row.e_last_time.value_or(0);
   }
   for (const auto& event : events_.getAllEvents(/*includeDeleted=*/true)) {
-    if (!StringUtil::hasText(event->ev_unique_id)) continue;
+    if (!StringUtil::hasText(event->ev_unique_id) || waiting_.count(*event->ev_unique_id) != 0) continue;
     const bool upload =
         needsUpload(event->ev_mtime.value_or(false), serverTimes, *event->ev_unique_id, event->ev_stime.value_or(0));
     if (upload && uploading_.insert(*event->ev_unique_id).second) uploadList_.push_back(*event->ev_unique_id);
@@ -65,8 +84,11 @@ void SyncEventService::startSync(std::optional<std::int64_t> timestamp, const Sy
   // An event going up is not fetched: the upload wins over the server's older copy.
   downloadList_.clear();
   std::set<std::string> listed;
-  for (const auto& row : part.list) {
-    if (!StringUtil::hasText(row.e_cid) || !StringUtil::hasText(row.e_mid) || uploading_.count(*row.e_cid) != 0) continue;
+  for (const auto& row : rows) {
+    if (!StringUtil::hasText(row.e_cid) || !StringUtil::hasText(row.e_mid) || uploading_.count(*row.e_cid) != 0 ||
+        waiting_.count(*row.e_cid) != 0) {
+      continue;
+    }
     const auto local = events_.getEventByUniqueId(*row.e_cid);
     if (local && local->ev_stime.value_or(0) >= row.e_last_time.value_or(0)) continue;
     if (listed.insert(*row.e_mid).second) downloadList_.push_back(*row.e_mid);
@@ -95,9 +117,13 @@ void SyncEventService::downloadPage(std::size_t page) {
       [this](const EventDownload& download) {
         if (download.e_mid) pageKeys_.take(*download.e_mid);
         auto event = download.toEventTable();
-        // An event edited here since the run began keeps the edit; it goes up next run.
+        // An event edited here since the run began keeps the edit; it goes up next run. One
+        // waiting for the word on its upload is not replaced either.
         const auto local = StringUtil::hasText(event->ev_unique_id) ? events_.getEventByUniqueId(*event->ev_unique_id) : nullptr;
-        if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0)) return;
+        if (local && (local->ev_mtime.value_or(false) || uploading_.count(*event->ev_unique_id) != 0 ||
+                      waiting_.count(*event->ev_unique_id) != 0)) {
+          return;
+        }
         events_.stageDownloaded(event, staged_);
       },
       [this, page](const ReadPage<EventDownload>& read) {
@@ -118,11 +144,15 @@ void SyncEventService::uploadPage(std::size_t page) {
         if (!event) return std::nullopt;
         return uploadText(*event);
       },
+      port_.wireKey,
       [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
+        std::optional<Json> ids = markSent(sent, events_.writeBatch(), port_);
+        if (!ids) return;
         Json body = Json::object();
         body["notification"] = "server2";
         body["version"] = versionText();
         body["edata"] = std::move(records);
+        body["upload_ids"] = std::move(*ids);
         postPage("api/event/v1/upload", std::move(body),
                  [this, page, sent = std::move(sent)](const Json& payload) mutable {
                    applyUpload(page, std::move(sent), payload);
@@ -130,32 +160,31 @@ void SyncEventService::uploadPage(std::size_t page) {
       });
 }
 
-void SyncEventService::applyUpload(std::size_t page, std::map<std::string, std::string> sent,
-                                   const Json& payload) {
-  struct Row {
-    std::string key;  // e_cid
-    std::optional<std::string> mid;
-    std::optional<std::int64_t> lastTime;
-    std::optional<std::int64_t> type;
-  };
-  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
-    WireField field(row, error);
-    const auto cid = field.text("e_cid");
-    Row values{cid.value_or(""), field.text("e_mid"), field.integer("e_last_time"), field.integer("e_type")};
-    if (!field.ok() || values.key.empty()) return std::nullopt;
-    return values;
-  };
-  const auto confirm = [this](const Row& row, const std::string& sentText) {
-    const auto event = events_.getEventByUniqueId(row.key);
-    if (!event) return;
-    const bool unchanged = uploadText(*event) == sentText;
-    event->ev_stime = row.lastTime;
-    if (row.mid) event->ev_mid = row.mid;
-    if (row.type) event->ev_type = row.type;  // without one the local type stays
-    if (unchanged) event->ev_mtime = false;
-    events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
-  };
-  if (confirmUploads(payload, std::move(sent), "SyncEvent ==> _uploadEvent", readRow, confirm)) uploadPage(page + 1);
+std::optional<SyncEventService::UploadRow> SyncEventService::readUploadRow(const Json& row, std::string* error) {
+  WireField field(row, error);
+  const auto cid = field.text("e_cid");
+  UploadRow values{cid.value_or(""), field.text("e_mid"), field.integer("e_last_time"), field.integer("e_type")};
+  if (!field.ok() || values.key.empty()) return std::nullopt;
+  return values;
+}
+
+void SyncEventService::confirmUpload(const UploadRow& row, const std::string& sentText) {
+  const auto event = events_.getEventByUniqueId(row.key);
+  if (!event) return;
+  const bool unchanged = uploadText(*event) == sentText;
+  event->ev_stime = row.time;
+  if (row.mid) event->ev_mid = row.mid;
+  if (row.type) event->ev_type = row.type;  // without one the local type stays
+  if (unchanged) event->ev_mtime = false;
+  SentUpload<EventTable>::drop(*event);
+  events_.updateAndSaveEvent(event, {.bReminder = false, .bUpdate = false});
+}
+
+void SyncEventService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
+  if (confirmUploads(payload, std::move(sent), "SyncEvent ==> _uploadEvent", &SyncEventService::readUploadRow,
+                     [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); })) {
+    uploadPage(page + 1);
+  }
 }
 
 }  // namespace moravin

@@ -4,7 +4,11 @@
 // is never downloaded over, so the newest edit wins. Downloaded events replace the
 // local ones whole (with their occurrences and reminders, through the event service).
 // A confirmation clears the modified flag only when the event still is what was sent.
-// Permanent service; UI thread only.
+// What a page sends is kept with its events, with an id per event, until its answer
+// comes; when it never does, the next run asks the service first whether it stored that
+// upload and takes its word as the answer, as the day items do (an event sent again
+// whole from an older version would take back another device's later change). Permanent
+// service; UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -40,16 +44,33 @@ class SyncEventService final : public Controller, public SyncEventEngine, public
   [[nodiscard]] static std::string uploadText(const EventTable& event);
 
  private:
+  // Fixes what goes up and starts it, then what comes down, once each unanswered upload
+  // is settled.
+  void diffIndex(const std::vector<SyncIndex::EventIndex>& rows);
   void downloadPage(std::size_t page);
   // Reads a download reply (off the UI thread: uses nothing but its input).
   [[nodiscard]] static ReadPage<EventDownload> readDownload(Json payload);
   void uploadPage(std::size_t page);
   void applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload);
+  // A row of an upload's reply (or of a receipt): the event, its server id, the server
+  // time confirmed and its type.
+  struct UploadRow {
+    std::string key;  // e_cid
+    std::optional<std::string> mid;
+    std::optional<std::int64_t> time;
+    std::optional<std::int64_t> type;
+  };
+  [[nodiscard]] static std::optional<UploadRow> readUploadRow(const Json& row, std::string* error);
+  // The event's upload of `sentText` is stored, as `row` says.
+  void confirmUpload(const UploadRow& row, const std::string& sentText);
 
   CalendarEventService& events_;
   std::vector<std::string> uploadList_;  // unique ids
   std::set<std::string> uploading_;
   std::vector<std::string> downloadList_;  // server ids
+  // The events left out of this run for want of the service's word on their last upload.
+  std::set<std::string> waiting_;
+  RecordPort<std::string, EventTable> port_;
   RecordBox<EventTable>::Entries staged_;  // the download page being taken in
   PageKeys<std::string> pageKeys_;         // the server ids it asked for and brought
 };

@@ -18,7 +18,12 @@
 namespace moravin {
 
 SyncNoteService::SyncNoteService(CalendarNoteService& notes)
-    : SyncNoteEngine(ESyncType::note, kTimestampKey), notes_(notes) {
+    : SyncNoteEngine(ESyncType::note, kTimestampKey),
+      notes_(notes),
+      port_{&sameKey, [this](const std::string& id) { return notes_.getNoteByUniqueId(id); },
+            [this](const std::shared_ptr<NoteTable>& note) {
+              notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
+            }} {
   setPageSaver([this](WriteDone done) { notes_.saveStaged(staged_, std::move(done)); });
 }
 
@@ -45,15 +50,26 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   runTimestamp_ = timestamp;
   downloaded_ = 0;
   uploaded_ = 0;
+  waiting_.clear();
+  // The notes still holding an upload whose answer never came are settled first: nothing
+  // of them is merged or sent before the service said whether it stored that upload.
+  askReceipts(
+      "note", notes_.getAllNotes({.includeDeleted = true}),
+      [](const NoteTable& note) { return StringUtil::hasText(note.nt_unique_id) ? note.nt_unique_id : std::nullopt; },
+      port_, &SyncNoteService::readUploadRow,
+      [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); }, waiting_,
+      [this, rows = std::make_shared<std::vector<SyncIndex::NoteIndex>>(part.list)] { diffIndex(*rows); });
+}
 
+void SyncNoteService::diffIndex(const std::vector<SyncIndex::NoteIndex>& rows) {
   uploadList_.clear();
   std::map<std::string, std::int64_t> serverTimes;
-  for (const auto& row : part.list) {
+  for (const auto& row : rows) {
     if (StringUtil::hasText(row.c_id)) serverTimes[*row.c_id] = row.last_time.value_or(0);
   }
   std::set<std::string> listed;
   for (const auto& note : notes_.getAllNotes({.includeDeleted = true})) {
-    if (!StringUtil::hasText(note->nt_unique_id)) continue;
+    if (!StringUtil::hasText(note->nt_unique_id) || waiting_.count(*note->nt_unique_id) != 0) continue;
     const bool upload =
         needsUpload(note->nt_mtime.value_or(false), serverTimes, *note->nt_unique_id, note->nt_stime.value_or(0));
     if (upload && listed.insert(*note->nt_unique_id).second) uploadList_.push_back(*note->nt_unique_id);
@@ -62,18 +78,15 @@ void SyncNoteService::startSync(std::optional<std::int64_t> timestamp, const Syn
   downloadList_.clear();
   asking_.clear();
   listed.clear();
-  for (const auto& row : part.list) {
-    if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id)) continue;
+  for (const auto& row : rows) {
+    if (!StringUtil::hasText(row.c_id) || !StringUtil::hasText(row.s_id) || waiting_.count(*row.c_id) != 0) continue;
     const auto local = notes_.getNoteByUniqueId(*row.c_id);
     if (local && local->nt_stime.value_or(0) >= row.last_time.value_or(0)) continue;
     if (!listed.insert(*row.s_id).second) continue;
     downloadList_.push_back(*row.s_id);
-    // Flagged here without a base, or with an upload never answered: see askBases().
-    if (!local || !local->nt_mtime.value_or(false)) continue;
-    if (SyncedBase<NoteTable>::unanswered(*local, &sentRecord)) {
-      asking_.push_back({*row.c_id, *row.s_id, std::nullopt});
-    } else if (!local->nt_synced && local->nt_stime.value_or(0) > 0) {
-      asking_.push_back({*row.c_id, *row.s_id, local->nt_stime});
+    // Flagged here without a base: see askBases().
+    if (local && local->nt_mtime.value_or(false) && !local->nt_synced && local->nt_stime.value_or(0) > 0) {
+      asking_.push_back({*row.c_id, *row.s_id, *local->nt_stime});
     }
   }
   askBases();
@@ -87,9 +100,7 @@ std::shared_ptr<NoteTable> SyncNoteService::sentRecord(const std::string& text) 
 void SyncNoteService::askBases() {
   // A note flagged here without a base would be merged with its download line by line
   // without knowing which side changed what: the version its edit was made from is asked
-  // for by its server time. A note never synced has none to ask for. A note whose last
-  // upload was never answered asks for every kept version: the one holding what went up,
-  // when the service stored it, is what the edit here stands on now.
+  // for by its server time. A note never synced has none to ask for.
   askEach(
       asking_.size(),
       [this](std::size_t i) {
@@ -106,7 +117,7 @@ void SyncNoteService::askBases() {
           return;
         }
         const auto note = notes_.getNoteByUniqueId(asking_[i].id);
-        if (note && SyncedBase<NoteTable>::takeFrom(*note, *versions, &sentRecord)) {
+        if (note && SyncedBase<NoteTable>::takeVersion(*note, *versions)) {
           notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
         }
       },
@@ -138,11 +149,8 @@ void SyncNoteService::downloadPage(std::size_t page) {
       [this](const NoteDownload& download) {
         if (download.s_id) pageKeys_.take(*download.s_id);
         auto note = download.toNoteTable();
-        // The service holding what an unanswered upload sent: the edit here is merged
-        // against that, as if the answer had come.
-        const auto local = StringUtil::hasText(note->nt_unique_id) ? notes_.getNoteByUniqueId(*note->nt_unique_id)
-                                                                    : nullptr;
-        if (local && local != note) SyncedBase<NoteTable>::takeSent(*local, *note, &sentRecord);
+        // A note waiting for the word on its upload is not merged with anything.
+        if (StringUtil::hasText(note->nt_unique_id) && waiting_.count(*note->nt_unique_id) != 0) return;
         notes_.stageDownloaded(note, staged_);
       },
       [this, page](const ReadPage<NoteDownload>& read) {
@@ -163,47 +171,44 @@ void SyncNoteService::uploadPage(std::size_t page) {
         if (!note) return std::nullopt;
         return uploadText(*note);
       },
+      port_.wireKey,
       [this](std::size_t page, std::map<std::string, std::string> sent, Json records) {
-        const auto find = [this](const std::string& id) { return notes_.getNoteByUniqueId(id); };
-        const auto save = [this](const std::shared_ptr<NoteTable>& note) {
-          notes_.updateAndSaveNote(note, {.bHistory = false, .bMerge = false, .bUpdate = false});
-        };
-        Json unanswered = unansweredUploads(sent, find, &sentRecord, [](const std::string& id) { return id; });
-        if (!markSent(sent, notes_.writeBatch(), find, save)) return;
+        std::optional<Json> ids = markSent(sent, notes_.writeBatch(), port_);
+        if (!ids) return;
         Json body = Json::object();
         body["jdata"] = std::move(records);
-        if (!unanswered.empty()) body["unanswered_uploads"] = std::move(unanswered);
+        body["upload_ids"] = std::move(*ids);
         postPage("api/note/upload", std::move(body), [this, page, sent = std::move(sent)](const Json& payload) mutable {
           applyUpload(page, std::move(sent), payload);
         });
       });
 }
 
+std::optional<SyncNoteService::UploadRow> SyncNoteService::readUploadRow(const Json& row, std::string* error) {
+  WireField field(row, error);
+  const auto cid = field.text("c_id");
+  UploadRow values{cid.value_or(""), field.text("s_id"), field.integer("last_time")};
+  (void)field.integer("s_account_id");
+  if (!field.ok() || values.key.empty()) return std::nullopt;
+  return values;
+}
+
+void SyncNoteService::confirmUpload(const UploadRow& row, const std::string& sentText) {
+  const auto note = notes_.getNoteByUniqueId(row.key);
+  if (!note) return;
+  // An edit saved since the page was sent keeps its flag: it goes up next time.
+  SyncedBase<NoteTable>::confirm(*note, row.time, uploadText(*note) == sentText,
+                                 [&sentText] { return sentRecord(sentText); });
+  if (row.sid) note->nt_mid = row.sid;
+  // Box, map and history; the notes tab shows it at its next notification.
+  notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
+}
+
 void SyncNoteService::applyUpload(std::size_t page, std::map<std::string, std::string> sent, const Json& payload) {
-  struct Row {
-    std::string key;  // c_id
-    std::optional<std::string> sid;
-    std::optional<std::int64_t> lastTime;
-  };
-  const auto readRow = [](const Json& row, std::string* error) -> std::optional<Row> {
-    WireField field(row, error);
-    const auto cid = field.text("c_id");
-    Row values{cid.value_or(""), field.text("s_id"), field.integer("last_time")};
-    (void)field.integer("s_account_id");
-    if (!field.ok() || values.key.empty()) return std::nullopt;
-    return values;
-  };
-  const auto confirm = [this](const Row& row, const std::string& sentText) {
-    const auto note = notes_.getNoteByUniqueId(row.key);
-    if (!note) return;
-    // An edit saved since the page was sent keeps its flag: it goes up next time.
-    SyncedBase<NoteTable>::confirm(*note, row.lastTime, uploadText(*note) == sentText,
-                                   [&sentText] { return sentRecord(sentText); });
-    if (row.sid) note->nt_mid = row.sid;
-    // Box, map and history; the notes tab shows it at its next notification.
-    notes_.updateAndSaveNote(note, {.bHistory = true, .bMerge = false, .bUpdate = false});
-  };
-  if (confirmUploads(payload, std::move(sent), "SyncNote ==> _uploadData", readRow, confirm)) uploadPage(page + 1);
+  if (confirmUploads(payload, std::move(sent), "SyncNote ==> _uploadData", &SyncNoteService::readUploadRow,
+                     [this](const UploadRow& row, const std::string& sentText) { confirmUpload(row, sentText); })) {
+    uploadPage(page + 1);
+  }
 }
 
 }  // namespace moravin

@@ -42,6 +42,10 @@ class EventTable {
   std::optional<std::string> ev_mdate;       // 17 modification time, UTC text
   std::optional<int64_t> ev_stime;           // 18 server time, epoch seconds
   std::optional<bool> ev_mtime;              // 19 modified since the last upload
+  // 20, 21 the upload text and id of the upload whose answer has not come, as it_sent and
+  // it_sent_id of a day. Local only; written only while held.
+  std::optional<std::string> ev_sent;
+  std::optional<std::string> ev_sent_id;
 
   // Derived, never stored; replaced whenever their text is assigned.
   std::optional<RRULE> rule;                 // absent when ev_recurrence cannot be read

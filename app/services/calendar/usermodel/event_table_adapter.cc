@@ -5,7 +5,11 @@
 namespace moravin {
 
 void EventTableAdapter::write(BinaryWriter& w, const EventTable& ev) const {
-  w.writeByte(kFieldCount);
+  // An unanswered upload is written only while it is held, so a record without one is as
+  // every earlier version wrote it; readers take fields by index and skip ones they do
+  // not know.
+  const int held = (ev.ev_sent ? 1 : 0) + (ev.ev_sent_id ? 1 : 0);
+  w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, ev.ev_id);
   w.writeField(1, ev.u_id);
   w.writeField(2, ev.pj_id);
@@ -26,6 +30,8 @@ void EventTableAdapter::write(BinaryWriter& w, const EventTable& ev) const {
   w.writeField(19, ev.ev_mtime);
   w.writeField(13, ev.ev_recurrence());
   w.writeField(14, ev.ev_reminder());
+  if (ev.ev_sent) w.writeField(20, ev.ev_sent);
+  if (ev.ev_sent_id) w.writeField(21, ev.ev_sent_id);
 }
 
 std::shared_ptr<EventTable> EventTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -41,7 +47,8 @@ std::shared_ptr<EventTable> EventTableAdapter::read(BinaryReader& reader, std::s
                   f.textAt(9, ev->ev_start_date) && f.textAt(10, ev->ev_end_date) && f.textAt(11, ev->ev_subs) &&
                   f.intAt(12, ev->ev_status) && f.textAt(13, recurrence) && f.textAt(14, reminder) &&
                   f.textAt(15, info) && f.textAt(16, ev->ev_cdate) && f.textAt(17, ev->ev_mdate) &&
-                  f.intAt(18, ev->ev_stime) && f.boolAt(19, ev->ev_mtime);
+                  f.intAt(18, ev->ev_stime) && f.boolAt(19, ev->ev_mtime) &&
+                  f.textAt(20, ev->ev_sent) && f.textAt(21, ev->ev_sent_id);
   if (!ok) {
     error = "event: " + f.error();
     return nullptr;

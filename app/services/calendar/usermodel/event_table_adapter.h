@@ -1,5 +1,6 @@
-// Record adapter of events (type id 2): fields 0-12, then 15-19, then 13 and 14. Reading
-// assigns the fields in index order so the rule's end is computed from the start date.
+// Record adapter of events (type id 2): fields 0-12, then 15-19, then 13 and 14, then 20
+// and 21 (an unanswered upload) when held. Reading assigns the fields in index order so
+// the rule's end is computed from the start date.
 #pragma once
 
 #include "services/calendar/usermodel/event_table.h"

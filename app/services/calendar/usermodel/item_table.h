@@ -37,11 +37,12 @@ class ItemTable {
   // in a record stored before they were kept: then unknown). Local only.
   std::optional<std::string> it_synced_bgcolor;
   std::optional<std::string> it_synced_appinfo;
-  // 16 the upload text of the last upload whose answer never came (a dropped connection, a
-  // time-out, a quit in between): the service may hold it, and a download that shows it
-  // did is what a later edit here was made from. Local only; absent once the answer or
-  // such a download came.
+  // 16, 17 the upload text of the upload whose answer has not come (a dropped connection,
+  // a time-out, a quit in between) and the id it went with, by which the service answers
+  // whether it stored it (SentUpload). Local only; written from just before the page goes
+  // until its outcome is known.
   std::optional<std::string> it_sent;
+  std::optional<std::string> it_sent_id;
 
   static constexpr const char* kUniqueIdPrefix = "zqcal_mdays_";
 

@@ -9,7 +9,7 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   // every earlier version wrote it; readers take fields by index and skip ones they do
   // not know.
   const int held = (it.it_synced ? 1 : 0) + (it.it_synced_bgcolor ? 1 : 0) + (it.it_synced_appinfo ? 1 : 0) +
-                   (it.it_sent ? 1 : 0);
+                   (it.it_sent ? 1 : 0) + (it.it_sent_id ? 1 : 0);
   w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, it.it_id);
   w.writeField(1, it.u_id);
@@ -28,6 +28,7 @@ void ItemTableAdapter::write(BinaryWriter& w, const ItemTable& it) const {
   if (it.it_synced_bgcolor) w.writeField(14, it.it_synced_bgcolor);
   if (it.it_synced_appinfo) w.writeField(15, it.it_synced_appinfo);
   if (it.it_sent) w.writeField(16, it.it_sent);
+  if (it.it_sent_id) w.writeField(17, it.it_sent_id);
 }
 
 std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -40,7 +41,7 @@ std::shared_ptr<ItemTable> ItemTableAdapter::read(BinaryReader& reader, std::str
                   f.textAt(9, it->it_mdate) && f.intAt(10, it->it_stime) && f.boolAt(11, it->it_mtime) &&
                   f.textAt(12, it->it_history) && f.textAt(13, it->it_synced) &&
                   f.textAt(14, it->it_synced_bgcolor) && f.textAt(15, it->it_synced_appinfo) &&
-                  f.textAt(16, it->it_sent);
+                  f.textAt(16, it->it_sent) && f.textAt(17, it->it_sent_id);
   if (!ok) {
     error = "day item: " + f.error();
     return nullptr;

@@ -1,4 +1,4 @@
-// Record adapter of day items (type id 1): fields 0-12 in index order, 13-15 (the base of an unsent edit) when held.
+// Record adapter of day items (type id 1): fields 0-12 in index order, 13-15 (the base of an unsent edit) and 16-17 (an unanswered upload) when held.
 #pragma once
 
 #include "services/calendar/usermodel/item_table.h"

@@ -47,8 +47,10 @@ class NoteTable {
   std::optional<std::string> nt_synced_info;
   std::optional<int64_t> nt_synced_status;
   std::optional<int64_t> nt_synced_type;
-  // 23 the upload text of the last upload whose answer never came, as it_sent of a day.
+  // 23, 24 the upload text and id of the upload whose answer has not come, as it_sent and
+  // it_sent_id of a day.
   std::optional<std::string> nt_sent;
+  std::optional<std::string> nt_sent_id;
 
   // Derived from nt_info by initInfo(); never stored.
   NoteInfo info;

@@ -10,7 +10,7 @@ void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
   // not know.
   const int held = (nt.nt_synced ? 1 : 0) + (nt.nt_synced_title ? 1 : 0) + (nt.nt_synced_bgcolor ? 1 : 0) +
                    (nt.nt_synced_info ? 1 : 0) + (nt.nt_synced_status ? 1 : 0) + (nt.nt_synced_type ? 1 : 0) +
-                   (nt.nt_sent ? 1 : 0);
+                   (nt.nt_sent ? 1 : 0) + (nt.nt_sent_id ? 1 : 0);
   w.writeByte(static_cast<uint8_t>(kFieldCount + held));
   w.writeField(0, nt.nt_id);
   w.writeField(1, nt.u_id);
@@ -36,6 +36,7 @@ void NoteTableAdapter::write(BinaryWriter& w, const NoteTable& nt) const {
   if (nt.nt_synced_status) w.writeField(21, nt.nt_synced_status);
   if (nt.nt_synced_type) w.writeField(22, nt.nt_synced_type);
   if (nt.nt_sent) w.writeField(23, nt.nt_sent);
+  if (nt.nt_sent_id) w.writeField(24, nt.nt_sent_id);
 }
 
 std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::string& error) const {
@@ -50,7 +51,8 @@ std::shared_ptr<NoteTable> NoteTableAdapter::read(BinaryReader& reader, std::str
                   f.boolAt(15, nt->nt_mtime) && f.textAt(16, nt->nt_history) && f.textAt(17, nt->nt_synced) &&
                   f.textAt(18, nt->nt_synced_title) && f.textAt(19, nt->nt_synced_bgcolor) &&
                   f.textAt(20, nt->nt_synced_info) && f.intAt(21, nt->nt_synced_status) &&
-                  f.intAt(22, nt->nt_synced_type) && f.textAt(23, nt->nt_sent);
+                  f.intAt(22, nt->nt_synced_type) && f.textAt(23, nt->nt_sent) &&
+                  f.textAt(24, nt->nt_sent_id);
   if (!ok) {
     error = "note: " + f.error();
     return nullptr;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "sync_engine_fixture.h"
 
@@ -22,6 +23,54 @@ class SyncMergeTest : public test::SyncEngineFixture {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
+  }
+  // A stored line: its id's last digit, its time stamp and its text.
+  static std::string line(int n, int tsp, const std::string& text) {
+    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
+  }
+  static std::string text(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+    return out;
+  }
+
+  // A kind of record of lines as the lost-answer tests reach it, by key: another device's
+  // save of it, an edit saved here (flagged), its text here and on the service, its flag.
+  struct Lined {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
+    std::function<void(const std::string& key, const std::string& content)> edit;
+    std::function<std::string(const std::string& key)> local, server;
+    std::function<bool(const std::string& key)> flagged;
+  };
+  // The days of sub-account `uid`.
+  Lined days(const char* name, std::int64_t uid = 0) {
+    return {name, ESyncType::data, "api/data/v1/upload",
+            [this, uid](const std::string& key, const std::string& content) { serverDay(key, content, uid); },
+            [this, uid](const std::string& key, const std::string& content) {
+              auto next = std::make_shared<ItemTable>(*day(key, uid));
+              next->it_content = content;
+              next->it_mtime = true;
+              ASSERT_TRUE(items_->updateAndSaveItem(next));
+            },
+            [this, uid](const std::string& key) { return day(key, uid)->it_content.value_or(""); },
+            [this, uid](const std::string& key) { return serverContent(key, uid); },
+            [this, uid](const std::string& key) { return day(key, uid)->it_mtime.value_or(false); }};
+  }
+  Lined notes() {
+    return {"note", ESyncType::note, "api/note/upload",
+            [this](const std::string& key, const std::string& content) { serverNote(key, content); },
+            [this](const std::string& key, const std::string& content) {
+              auto next = std::make_shared<NoteTable>(*note(key));
+              next->nt_content = content;
+              next->nt_mtime = true;
+              ASSERT_TRUE(noteService_->updateAndSaveNote(next));
+            },
+            [this](const std::string& key) { return note(key)->nt_content.value_or(""); },
+            [this](const std::string& key) { return serverNoteContent(key); },
+            [this](const std::string& key) { return note(key)->nt_mtime.value_or(false); }};
   }
 };
 
@@ -243,21 +292,13 @@ TEST_F(SyncMergeTest, ASaveWhileTheUploadIsOnItsWayIsMergedAgainstWhatWentUp) {
 // once as last typed, or stays deleted, here and on the service. The same after a
 // restart between, with another device's change of another line meanwhile, and with the
 // answer lost twice in a row, and with a long line that makes the kept versions more than
-// a reply may hold (the download alone then shows the service stored the upload). The
-// same when a busy service stores the upload only once the edit again goes up, before it
-// reads that upload or while it merges it (so no run could see it stored), with another
-// device's change of another line just before or after it. An upload the service did not
-// store is sent again, and another device's change meanwhile still counts against what
-// the service held.
+// a reply may hold. The same when the lost request reaches a busy service only later: once
+// the edit again goes up, before the service reads that or while it merges it, or after
+// the next upload was lost on its way too, with another device's change of another line
+// just before or after it; the program asked about it before it sent again, so it is
+// refused and changes nothing. An upload the service did not store is sent again, and
+// another device's change meanwhile still counts against what the service held.
 TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit) {
-  const auto line = [](int n, int tsp, const std::string& text) {
-    return "[id:030100000000" + std::to_string(n) + "][tsp:" + std::to_string(tsp) + "]" + text;
-  };
-  const auto text = [](std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
-    return out;
-  };
   const std::string milk = line(2, 100, "Milk");
   const std::string eggs = line(3, 100, "Eggs");
   const std::string eggsSix = line(3, 130, "Eggs 6");
@@ -267,12 +308,13 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
   const std::string thin = text({line(1, 125, "Bread rye sliced thin"), milk, eggs});
   const std::string deleted = text({milk, eggs});
 
-  // When a busy service stores the upload whose answer was lost: at once, or only once
-  // the edit again came, before it reads it or while it merges it.
-  enum class Late { no, beforeRead, whileMerged };
+  // When the upload whose answer was lost reaches the service: at once, or only once the
+  // edit again came, before it reads it or while it merges it, or only after the next
+  // upload was lost on its way too.
+  enum class Late { no, beforeRead, whileMerged, afterNextLoss };
   struct Row {
     const char* name;
-    bool stored = true;      // the service stored the upload whose answer was lost
+    bool stored = true;      // the upload whose answer was lost reached the service
     Late late = Late::no;
     bool restart = false;    // the program starts again after each loss
     bool elsewhere = false;  // another device changes "Eggs" after the loss
@@ -299,42 +341,11 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
        .late = Late::beforeRead,
        .elsewhere = true,
        .elsewhereFirst = true},
+      {.name = "stored late, after the next upload was lost on its way", .late = Late::afterNextLoss, .twice = true},
   };
-  struct Kind {
-    const char* name;
-    ESyncType kind;
-    const char* uploadPath;
-    std::function<void(const std::string& key, const std::string& content)> putElsewhere;
-    std::function<void(const std::string& key, const std::string& content)> edit;  // saved here, flagged
-    std::function<std::string(const std::string& key)> local, server;
-    std::function<bool(const std::string& key)> flagged;
-  };
-  const Kind kinds[] = {
-      {"day", ESyncType::data, "api/data/v1/upload",
-       [&](const std::string& key, const std::string& content) { serverDay(key, content); },
-       [&](const std::string& key, const std::string& content) {
-         auto next = std::make_shared<ItemTable>(*day(key));
-         next->it_content = content;
-         next->it_mtime = true;
-         ASSERT_TRUE(items_->updateAndSaveItem(next));
-       },
-       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
-       [&](const std::string& key) { return serverContent(key); },
-       [&](const std::string& key) { return day(key)->it_mtime.value_or(false); }},
-      {"note", ESyncType::note, "api/note/upload",
-       [&](const std::string& key, const std::string& content) { serverNote(key, content); },
-       [&](const std::string& key, const std::string& content) {
-         auto next = std::make_shared<NoteTable>(*note(key));
-         next->nt_content = content;
-         next->nt_mtime = true;
-         ASSERT_TRUE(noteService_->updateAndSaveNote(next));
-       },
-       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
-       [&](const std::string& key) { return serverNoteContent(key); },
-       [&](const std::string& key) { return note(key)->nt_mtime.value_or(false); }},
-  };
+  const Lined kinds[] = {days("day"), notes()};
   int round = 0;
-  for (const Kind& k : kinds) {
+  for (const Lined& k : kinds) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(k.name) + ": " + row.name);
       ++round;
@@ -362,30 +373,33 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
       };
 
       lose(sent + tail);
-      // Made from what the service held when it came.
-      const std::string elsewhere =
-          text({line(1, row.stored && !row.elsewhereFirst ? 110 : 100,
-                     row.stored && !row.elsewhereFirst ? "Bread rye" : "Bread"),
-                milk, eggsSix});
+      // Made from what the service held when it came. An upload stored late never is: the
+      // program asked whether it was stored before it sent again, which refused it for good.
+      const bool held = row.stored && row.late == Late::no;
+      const std::string elsewhere = text({line(1, held ? 110 : 100, held ? "Bread rye" : "Bread"), milk, eggsSix});
       if (row.elsewhere && row.late == Late::no) k.putElsewhere(key, elsewhere);
       // The service took the upload in but is done with it only now (the program heard
       // nothing: here the connection dropped; its wait running out ends the same).
       auto storedLate = std::make_shared<std::atomic<bool>>(false);
+      std::function<void()> storeLate;
       if (row.late != Late::no) {
         const test::FakeRequest lost = cloud_.requestsTo(k.uploadPath).back();
-        auto storeLate = [this, &k, key, lost, elsewhere, row, storedLate] {
+        storeLate = [this, &k, key, lost, elsewhere, row, storedLate] {
           if (storedLate->exchange(true)) return;
           if (row.elsewhere && row.elsewhereFirst) k.putElsewhere(key, elsewhere);
+          const std::string before = k.server(key);
           EXPECT_EQ(Json::parse(peer_->handle(lost).body).value("result", 0), 1);
+          EXPECT_EQ(k.server(key), before) << "refused: the program asked about it first";
           if (row.elsewhere && !row.elsewhereFirst) k.putElsewhere(key, elsewhere);
         };
         if (row.late == Late::beforeRead) {
           peer_->beforeNext(k.uploadPath, storeLate);
-        } else {
+        } else if (row.late == Late::whileMerged) {
           peer_->onMerged(storeLate);
         }
       }
       if (row.twice) lose(sliced);
+      if (row.late == Late::afterNextLoss) storeLate();
       k.edit(key, (row.deletes ? deleted : row.twice ? thin : sliced) + tail);
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
       if (row.late != Late::no) {
@@ -401,10 +415,239 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostIsNotTakenForAnotherDevicesEdit)
       EXPECT_FALSE(k.flagged(key));
       EXPECT_EQ(count(local, "Bread"), row.deletes ? 0 : 1) << local;
       if (!row.deletes) EXPECT_TRUE(has(local, row.twice ? "Bread rye sliced thin" : "Bread rye sliced")) << local;
+      // Each upload of the record went with an id of its own.
+      const std::string wire = k.kind == ESyncType::data ? key + "-0" : key;
+      std::vector<std::string> ids;
+      for (const test::FakeRequest& r : cloud_.requestsTo(k.uploadPath)) {
+        const Json uploadIds = r.json().value("upload_ids", Json::object());
+        if (uploadIds.contains(wire)) ids.push_back(uploadIds[wire].get<std::string>());
+      }
+      EXPECT_EQ(ids.size(), row.twice ? 3u : 2u);
+      EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "an id went with two uploads";
       EXPECT_EQ(count(local, "Milk"), 1) << local;
       EXPECT_EQ(count(local, "Eggs"), 1) << local;
       EXPECT_EQ(has(local, "Eggs 6"), row.elsewhere) << local;
     }
+  }
+}
+
+// An upload the service stored, its answer lost; meanwhile another device changes another
+// line (once, or 21 times: the service keeps 20 versions, so none of them holds the upload
+// any more); then the line is edited again here, or deleted. The service's word on that
+// upload decides, and may itself be lost: the record then waits, neither merged nor sent,
+// while another record's edit goes up, and the next run settles it. Each ends with the
+// line once as last typed, or deleted, and the other device's change standing, here and
+// on the service; for a day of a sub-account too.
+TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostCountsOnceWhateverBecomesOfTheQuestion) {
+  const std::string milk = line(2, 100, "Milk");
+  const std::string eggs = line(3, 100, "Eggs");
+  const std::string first = text({line(1, 100, "Bread"), milk, eggs});
+  const std::string sent = text({line(1, 110, "Bread rye"), milk, eggs});
+  const std::string sliced = text({line(1, 120, "Bread rye sliced"), milk, eggs});
+  const std::string deleted = text({milk, eggs});
+  // Another device's save of what the service held after the upload: "Eggs" changed.
+  const auto elsewhere = [&](int n) {
+    return text({line(1, 110, "Bread rye"), milk, line(3, 130 + n, "Eggs " + std::to_string(n))});
+  };
+  // The request that asks the service about the lost upload.
+  const std::string queryPath = "api/sync/v1/receipts";
+
+  struct Row {
+    const char* name;
+    bool queryLost;  // the first question about the lost upload gets no answer
+    int saves;       // the other device's saves meanwhile
+    bool deletes;    // the edit again deletes the line
+  };
+  const Row rows[] = {
+      {"the question not answered, edited again", true, 1, false},
+      {"the question not answered, deleted", true, 1, true},
+      {"its version pruned by 21 saves elsewhere, edited again", false, 21, false},
+      {"its version pruned by 21 saves elsewhere, deleted", false, 21, true},
+  };
+  const Lined kinds[] = {days("day"), days("a sub-account's day", 3), notes()};
+  int round = 0;
+  for (const Lined& k : kinds) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(k.name) + ": " + row.name);
+      ++round;
+      const bool isDay = k.kind == ESyncType::data;
+      const std::string key = isDay ? dayId(80 + round) : "note_asked_" + std::to_string(round);
+      const std::string other = isDay ? dayId(120 + round) : "note_beside_" + std::to_string(round);
+      k.putElsewhere(key, first);
+      k.putElsewhere(other, "- a");
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      k.edit(key, sent);
+      test::Fault drop;
+      drop.drop = true;
+      drop.applyBeforeDrop = true;
+      cloud_.fault(k.uploadPath, drop, 1);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
+      ASSERT_EQ(k.server(key), sent);
+
+      for (int n = 1; n <= row.saves; ++n) k.putElsewhere(key, elsewhere(n));
+      const std::string theirs = elsewhere(row.saves);
+      const std::string mine = row.deletes ? deleted : sliced;
+      k.edit(key, mine);
+      k.edit(other, "- a\n- b");
+
+      if (row.queryLost) {
+        test::Fault unanswered;
+        unanswered.status = 503;
+        cloud_.fault(queryPath, unanswered, 1);
+        EXPECT_EQ(runSync(k.kind).error, ESyncError::serverError) << "a record waited";
+        // The record waited: neither merged with the download nor sent; the other went up.
+        EXPECT_EQ(k.local(key), mine);
+        EXPECT_TRUE(k.flagged(key));
+        EXPECT_EQ(k.server(key), theirs);
+        EXPECT_EQ(k.server(other), "- a\n- b");
+      }
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      const std::string local = k.local(key);
+      EXPECT_EQ(k.server(key), local);
+      EXPECT_FALSE(k.flagged(key));
+      EXPECT_EQ(count(local, "Bread"), row.deletes ? 0 : 1) << local;
+      if (!row.deletes) EXPECT_TRUE(has(local, "Bread rye sliced")) << local;
+      EXPECT_EQ(count(local, "Milk"), 1) << local;
+      EXPECT_EQ(count(local, "Eggs"), 1) << local;
+      EXPECT_TRUE(has(local, "Eggs " + std::to_string(row.saves))) << local;
+      EXPECT_EQ(k.server(other), "- a\n- b");
+    }
+  }
+}
+
+// A day or a note stored by a build that kept the text of an unanswered upload without an
+// id: the service cannot be asked about it, so it is an unsent edit like any other. The
+// run neither waits for it nor asks about it (a question naming no id would be refused
+// with the others of its page), and its edit goes up with an id of its own.
+TEST_F(SyncMergeTest, AnUploadKeptWithoutAnIdIsAnUnsentEditLikeAnyOther) {
+  struct Kind {
+    const char* name;
+    ESyncType kind;
+    const char* uploadPath;
+    std::function<void(const std::string& key)> seed;  // on the server and here, synced
+    std::function<void(const std::string& key)> keepWithoutId;  // stored as that build stored it
+    std::function<std::string(const std::string& key)> local, server;
+    std::function<bool(const std::string& key)> holdsUpload;
+  };
+  const Kind kinds[] = {
+      {"day", ESyncType::data, "api/data/v1/upload", [&](const std::string& key) { serverDay(key, "- a"); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<ItemTable>(*day(key));
+         edited->it_content = "- a\n- b";
+         edited->it_mtime = true;
+         edited->it_synced = "- a";
+         edited->it_sent = SyncDataService::uploadText(*edited, "device");
+         ASSERT_TRUE(HiveDb::itemTable()->put(CalendarDataService::ownedKey(*edited, "mid-1"), edited).isOk());
+         items_->initCalendarDataService();
+       },
+       [&](const std::string& key) { return day(key)->it_content.value_or(""); },
+       [&](const std::string& key) { return serverContent(key); },
+       [&](const std::string& key) { return day(key)->it_sent || day(key)->it_sent_id; }},
+      {"note", ESyncType::note, "api/note/upload", [&](const std::string& key) { serverNote(key, "- a"); },
+       [&](const std::string& key) {
+         auto edited = std::make_shared<NoteTable>(*note(key));
+         edited->nt_content = "- a\n- b";
+         edited->nt_mtime = true;
+         edited->nt_synced = "- a";
+         edited->nt_sent = SyncNoteService::uploadText(*edited);
+         ASSERT_TRUE(HiveDb::noteTable()->put(key, edited).isOk());
+         noteService_->initCalendarNoteService();
+       },
+       [&](const std::string& key) { return note(key)->nt_content.value_or(""); },
+       [&](const std::string& key) { return serverNoteContent(key); },
+       [&](const std::string& key) { return note(key)->nt_sent || note(key)->nt_sent_id; }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string key = k.kind == ESyncType::data ? dayId(200) : "note_without_id";
+    k.seed(key);
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+    k.keepWithoutId(key);
+    cloud_.clearRequests();
+
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+    EXPECT_TRUE(cloud_.requestsTo("api/sync/v1/receipts").empty());
+    const auto uploads = cloud_.requestsTo(k.uploadPath);
+    ASSERT_EQ(uploads.size(), 1u);
+    const std::string wire = k.kind == ESyncType::data ? key + "-0" : key;
+    EXPECT_TRUE(uploads[0].json()["upload_ids"].contains(wire));
+    EXPECT_EQ(k.local(key), "- a\n- b");
+    EXPECT_EQ(k.server(key), "- a\n- b");
+    EXPECT_FALSE(k.holdsUpload(key));
+  }
+}
+
+// An event renamed here, its upload stored, the answer lost; another device renames it
+// later. This device comes back with no edit of it, or after the question about its upload
+// went unanswered once, or with its start moved since: the other device's rename stands,
+// here and on the service, and a move made here stands beside it.
+TEST_F(SyncMergeTest, AnEventWhoseAnswerWasLostDoesNotRevertAnotherDevicesLaterChange) {
+  struct Row {
+    const char* name;
+    bool queryLost;  // the first question about the lost upload gets no answer
+    bool moved;      // its start moved here after the loss
+  };
+  const Row rows[] = {
+      {"no edit since", false, false},
+      {"the question not answered first", true, false},
+      {"its start moved here since", false, true},
+  };
+  const std::string movedStart = "2024-03-06T00:00:00.000+0800";
+  const auto serverTitle = [this](const std::string& id) {
+    const Json record = peer_->event("ann", id);
+    return record.is_null() ? std::string("<none>") : UrlGlobal::decodeUrl(record.value("e_contents", ""));
+  };
+  const auto edit = [this](const std::string& id, const std::function<void(EventTable&)>& change) {
+    auto next = std::make_shared<EventTable>(*event(id));
+    change(*next);
+    next->ev_mtime = true;
+    ASSERT_TRUE(eventService_->updateAndSaveEvent(next));
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string id = "event-20240304-100000-00" + std::to_string(++round) + "-0";
+    const std::string other = "event-20240304-110000-00" + std::to_string(round) + "-0";
+    serverEvent(id, "Lunch one");
+    serverEvent(other, "Tea");
+    ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+
+    edit(id, [](EventTable& e) { e.ev_content = "Lunch one A"; });
+    test::Fault drop;
+    drop.drop = true;
+    drop.applyBeforeDrop = true;
+    cloud_.fault("api/event/v1/upload", drop, 1);
+    ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::serverError);
+    ASSERT_EQ(serverTitle(id), "Lunch one A");
+
+    serverEvent(id, "Lunch one B");
+    if (row.moved) edit(id, [&](EventTable& e) { e.ev_start_date = movedStart; });
+    edit(other, [](EventTable& e) { e.ev_content = "Tea at four"; });
+
+    if (row.queryLost) {
+      test::Fault unanswered;
+      unanswered.status = 503;
+      cloud_.fault("api/sync/v1/receipts", unanswered, 1);
+      EXPECT_EQ(runSync(ESyncType::event).error, ESyncError::serverError) << "a record waited";
+      EXPECT_EQ(serverTitle(id), "Lunch one B") << "not sent while it waits";
+      EXPECT_EQ(serverTitle(other), "Tea at four") << "the rest goes on";
+    }
+    ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+    // The move went up and was merged with the rename: the merge comes down next.
+    if (row.moved) ASSERT_EQ(runSync(ESyncType::event).error, ESyncError::success);
+
+    const auto local = event(id);
+    EXPECT_EQ(local->ev_content, "Lunch one B");
+    EXPECT_EQ(serverTitle(id), "Lunch one B");
+    EXPECT_FALSE(local->ev_mtime.value_or(false));
+    if (row.moved) {
+      EXPECT_EQ(local->ev_start_date, movedStart);
+      EXPECT_EQ(peer_->event("ann", id).value("e_start", ""), movedStart);
+    }
+    EXPECT_EQ(serverTitle(other), "Tea at four");
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "sync_engine_fixture.h"
 
 namespace moravin {
@@ -54,8 +56,18 @@ TEST_F(SyncNoteServiceTest, NotesAreMergedDownloadedAndUploadedInOneRun) {
     if (record["c_id"] == "note_a") EXPECT_GT(record["last_time"].get<std::int64_t>(), 0);
     if (record["c_id"] == "note_c") EXPECT_EQ(record["last_time"], 0);
   }
+  // Beside "jdata" only the id of each note's upload, a fresh one each, which the note
+  // keeps until the answer came.
   const Json body = cloud_.requestsTo("api/note/upload")[0].json();
-  EXPECT_EQ(body.size(), 1u);  // "jdata" only
+  EXPECT_EQ(body.size(), 2u);
+  const Json ids = body.value("upload_ids", Json());
+  ASSERT_TRUE(ids.is_object());
+  EXPECT_EQ(ids.size(), 2u);
+  for (const char* id : {"note_a", "note_c"}) {
+    EXPECT_TRUE(std::regex_match(ids.value(id, ""), std::regex("[0-9a-f]{32}"))) << ids.dump();
+  }
+  EXPECT_NE(ids["note_a"], ids["note_c"]);
+  EXPECT_FALSE(created->nt_sent || created->nt_sent_id);
 
   const SyncResult again = runSync(ESyncType::note);
   EXPECT_EQ(again.downloadCount() + again.uploadCount(), 0);

@@ -151,16 +151,18 @@ TEST_F(HiveBoxTest, ReadsGeneratedNote) {
   EXPECT_FALSE(note->nt_history.has_value());
 }
 
-// What an unsent edit was made from, and the text of an upload whose answer never came,
-// written beside the record while they are held (a record without them is written as
-// before: WorkedFrameByteForByte), read back whole; a base member that is absent stays
-// absent (unknown), not empty, and the upload text is read without any base beside it.
+// What an unsent edit was made from, and the text and id of an upload whose answer never
+// came, written beside the record while they are held (a record without them is written
+// as before: WorkedFrameByteForByte, ReadsGeneratedEventsWithParsedMembers), read back
+// whole; a base member that is absent stays absent (unknown), not empty, the upload is
+// read without any base beside it, and an event keeps one like a day.
 TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   auto day = workedItem();
   day->it_synced = "买牛奶";
   day->it_synced_bgcolor = "";
   day->it_synced_appinfo = "{\"k\":1}";
   day->it_sent = R"({"sUniqueID":"d","sContent":"%E4%B9%B0"})";
+  day->it_sent_id = "0f2b6c1e9a7d4e3f8b5c2a1d0e9f8a7b";
   auto note = std::make_shared<NoteTable>();
   note->nt_unique_id = "note_1";
   note->nt_synced = "eggs";
@@ -171,6 +173,12 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   auto sentOnly = std::make_shared<NoteTable>();
   sentOnly->nt_unique_id = "note_2";
   sentOnly->nt_sent = R"({"c_id":"note_2","content":"eggs"})";
+  sentOnly->nt_sent_id = "1a2b3c4d5e6f708192a3b4c5d6e7f809";
+  auto event = std::make_shared<EventTable>();
+  event->ev_unique_id = "event-1";
+  event->ev_content = "Lunch";
+  event->ev_sent = R"({"e_cid":"event-1","e_contents":"Lunch"})";
+  event->ev_sent_id = "9f8e7d6c5b4a39281706f5e4d3c2b1a0";
   {
     auto days = openBox<ItemTable>(dir_, "item_table", kItems);
     auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
@@ -178,6 +186,8 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
     ASSERT_TRUE(days->put("d", day).isOk());
     ASSERT_TRUE(notes->put("note_1", note).isOk());
     ASSERT_TRUE(notes->put("note_2", sentOnly).isOk());
+    auto events = openBox<EventTable>(dir_, "event_table", kEvents);
+    ASSERT_TRUE(events && events->put("event-1", event).isOk());
   }
   auto days = openBox<ItemTable>(dir_, "item_table", kItems);
   auto notes = openBox<NoteTable>(dir_, "note_table", kNotes);
@@ -189,6 +199,7 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   EXPECT_EQ(readDay->it_synced_bgcolor, day->it_synced_bgcolor);
   EXPECT_EQ(readDay->it_synced_appinfo, day->it_synced_appinfo);
   EXPECT_EQ(readDay->it_sent, day->it_sent);
+  EXPECT_EQ(readDay->it_sent_id, day->it_sent_id);
   EXPECT_EQ(readDay->toLocalJson(), day->toLocalJson());
   EXPECT_EQ(readNote->nt_synced, note->nt_synced);
   EXPECT_EQ(readNote->nt_synced_title, note->nt_synced_title);
@@ -197,10 +208,19 @@ TEST_F(HiveBoxTest, TheBaseOfAnUnsentEditReadsBack) {
   EXPECT_EQ(readNote->nt_synced_status, note->nt_synced_status);
   EXPECT_EQ(readNote->nt_synced_type, note->nt_synced_type);
   EXPECT_FALSE(readNote->nt_sent.has_value());
+  EXPECT_FALSE(readNote->nt_sent_id.has_value());
   const auto readSent = notes->get("note_2");
   ASSERT_TRUE(readSent);
   EXPECT_EQ(readSent->nt_sent, sentOnly->nt_sent);
+  EXPECT_EQ(readSent->nt_sent_id, sentOnly->nt_sent_id);
   EXPECT_FALSE(readSent->nt_synced.has_value());
+  auto events = openBox<EventTable>(dir_, "event_table", kEvents);
+  ASSERT_TRUE(events);
+  const auto readEvent = events->get("event-1");
+  ASSERT_TRUE(readEvent);
+  EXPECT_EQ(readEvent->ev_content, "Lunch");
+  EXPECT_EQ(readEvent->ev_sent, event->ev_sent);
+  EXPECT_EQ(readEvent->ev_sent_id, event->ev_sent_id);
 }
 
 TEST_F(HiveBoxTest, ReplacementsAndDeletionsAreCounted) {

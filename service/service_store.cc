@@ -605,30 +605,6 @@ std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid
   return parsed(s.text(1));
 }
 
-std::optional<std::pair<std::int64_t, ServiceStore::Json>> ServiceStore::newestVersionBetween(
-    const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
-    const std::function<bool(const Json&)>& match) {
-  // The times come from the index (and the bodies of versions not filled yet); a body is
-  // read only when its turn comes.
-  std::vector<std::pair<std::int64_t, std::int64_t>> candidates;  // time, seq; newest first
-  {
-    Statement s(db_, ("SELECT t, seq FROM (SELECT time AS t, seq FROM versions WHERE mid = ?1 AND kind = ?2 "
-                      "AND key = ?3 AND time > ?4 AND time < ?5 UNION ALL SELECT " + bodyTimeSql() +
-                      ", seq FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND time IS NULL) "
-                      "WHERE t > ?4 AND t < ?5 ORDER BY t DESC, seq DESC")
-                         .c_str());
-    s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, after).bind(5, before);
-    while (s.step() == SQLITE_ROW) candidates.emplace_back(s.integer(0), s.integer(1));
-  }
-  for (const auto& [time, seq] : candidates) {
-    Statement s(db_, "SELECT body FROM versions WHERE seq = ?");
-    if (s.bind(1, seq).step() != SQLITE_ROW) continue;
-    Json body = parsed(s.text(0));
-    if (match(body)) return std::pair{time, std::move(body)};
-  }
-  return std::nullopt;
-}
-
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {
   return Statement(db_,
                    "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq < "

@@ -189,12 +189,6 @@ class ServiceStore final {
   // The kept version of the record whose server time is `time`, if it is still kept.
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
-  // Of the record's kept versions stored after `after` and before `before`, the newest
-  // for which `match(body)` holds, with its time. Bodies are read newest first, none past
-  // the first that matches.
-  [[nodiscard]] std::optional<std::pair<std::int64_t, Json>> newestVersionBetween(
-      const std::string& mid, RecordKind kind, const std::string& key, std::int64_t after, std::int64_t before,
-      const std::function<bool(const Json&)>& match);
   // Gives versions stored without their time (by an older build, or before an upgrade)
   // the time their body holds, in one committed transaction of at most `maxRows` rows
   // and about `maxBytes` of bodies: a kill loses no batch committed, and the next start

@@ -444,10 +444,9 @@ TEST(StaleUploadBase, AnUpgradedDatabasesVersionsGetTheirTimeInBatchesAfterTheOp
     auto store = ServiceStore::open(path, error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(untimed(), 3) << "the open read no body";
-    const auto isTea = [](const Json& body) { return body["content"] == "milk%0D%0Atea"; };
-    const auto between = store->newestVersionBetween("ann", RecordKind::note, "note-1", times[0], times[2] + 1, isTea);
-    ASSERT_TRUE(between);
-    EXPECT_EQ(between->first, times[2]);
+    const auto unfilled = store->versionAt("ann", RecordKind::note, "note-1", times[2]);
+    ASSERT_TRUE(unfilled) << "a version not filled yet is found by the time its body holds";
+    EXPECT_EQ((*unfilled)["content"], "milk%0D%0Atea");
     EXPECT_EQ(store->fillVersionTimes(1), 1);
   }
   EXPECT_EQ(untimed(), 2) << "the batch was kept";

@@ -215,6 +215,7 @@ TEST_F(NoteTabTest, TheSettledLineComesOnceTheCardsLieWhereTheyStay) {
   ASSERT_TRUE(pumpUntil(settled)) << CapturedLog::all();
   // Checked on the turn the line came: nothing has laid the tab out since.
   EXPECT_EQ(page->shownColumns(), 6) << "told settled at the first layout";
+  ASSERT_FALSE(page->grid().cards().empty()) << "told settled before the card was placed";
   const auto& first = page->grid().cards().front();
   int x = 0, y = 0;
   ASSERT_TRUE(page->grid().translate_coordinates(*window_, static_cast<int>(first.x + first.item->width() / 2),

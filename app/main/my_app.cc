@@ -8,6 +8,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "framework/registry.h"
+#include "framework/ui/paint_log.h"
 #include "components/common/refresh_util.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
@@ -92,7 +93,7 @@ void MyApp::logDrawnFrames() {
   // display at a size it was not drawn at before: the first real frame, and the first one
   // after each resize. End-to-end runs take their screenshots after it, not after a
   // guessed pause. Nothing is connected while debug messages are off.
-  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  if (PaintLog::off()) return;
   frame_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         const int width = get_allocated_width();
@@ -100,8 +101,7 @@ void MyApp::logDrawnFrames() {
         if (frame_.get_opacity() < 1 || (width == drawnWidth_ && height == drawnHeight_)) return false;
         drawnWidth_ = width;
         drawnHeight_ = height;
-        // On a later loop turn: the frame is then painted and sent to the display.
-        Glib::signal_idle().connect_once([width, height] { g_debug("window drawn %d %d", width, height); });
+        PaintLog::afterPaint(frame_, [width, height] { g_debug("window drawn %d %d", width, height); });
         return false;
       },
       true);

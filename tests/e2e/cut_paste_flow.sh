@@ -67,8 +67,9 @@ eventually day_holds threeone two || die "the day's cut and pasted line is not s
 # outside, opened again from its card.
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)); cy=$((h / 2))
+m=$(mark)
 click 30 155
-await 'notes tab shows 0 cards' || stop
+notes_settled "$m" '0 cards' || stop
 m=$(mark)
 click $((w - 43)) $((h - 43))
 dialog_drawn "$m" common || stop
@@ -78,11 +79,10 @@ m=$(mark)
 click 80 $((cy + 200))   # outside the card
 logged_since "$m" 'note note_[0-9-]* stored, card colour default, 3 lines' || stop
 dialog_closed "$m" common || stop   # stored first, closed a loop turn later
-logged_since "$m" 'note card at ' || stop   # the grid laid out with the note's card
+notes_settled "$m" '1 cards' || stop   # the grid laid out with the note's card
 eventually note_holds one two three || die "the typed note is not three lines: $(note_text)"
-read -r _ _ _ x y _ _ _ _ < <(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)
 m=$(mark)
-click "$x" "$y"
+click "$card_x" "$card_y"
 dialog_drawn "$m" common || stop
 click $((cx - 80)) $((cy - 98))   # the first line
 cut_last_to_front

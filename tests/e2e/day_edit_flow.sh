@@ -79,7 +79,7 @@ shot day_edit_e2e_typed
 click "$boxX" "$boxY"   # the box of "milk"
 shot day_edit_e2e_ticked
 click 150 700   # outside the card
-await 'dialog [0-9]* closed: position'
+await 'dialog [0-9]* gone: position'
 shot day_edit_e2e_grid
 
 # Ticked, "milk" went last; each line has its id and time stamp.

@@ -29,12 +29,9 @@ cx=$((w / 2)); cy=$((h / 2))
 m=$(mark)
 click 30 155   # the side bar's notes tab
 logged_since "$m" 'tab 1' || { die "the notes tab did not open"; stop; }
-await 'notes tab shows 1 cards$' || { die "the note never reached the program"; stop; }
-logged_since "$m" 'note card at ' || { die "the note's card was never laid out"; stop; }
-card() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
-read -r _ _ _ x y _ _ _ _ <<<"$(card)"
+notes_settled "$m" '1 cards' || stop
 m=$(mark)
-click "$x" "$y"
+click "$card_x" "$card_y"
 logged_since "$m" "note $note loaded" || { die "the note did not open"; stop; }
 dialog_drawn "$m" common || stop
 click "$cx" $((cy - 40))   # the body, below its one line: the caret at the end

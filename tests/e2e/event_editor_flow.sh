@@ -133,7 +133,7 @@ weekly() {
   clickOn 'event editor save'
   await 'dialog [0-9]+ closed: common'
   click 150 760   # outside the day card
-  await 'dialog [0-9]+ closed: position'
+  await 'dialog [0-9]+ gone: position'
   shot "event_editor_e2e_weekly_$tag"
   written swim "the event editor stored no event titled with the line"
   written '{"RRULE":{"FREQ":"WEEKLY","LUNAR:FREQ":null,"BYWEEK":"WE"}}' "the event is not weekly on Wednesday"
@@ -181,7 +181,7 @@ reminder() {
   clickOn 'event editor save'
   await 'dialog [0-9]+ closed: common' 2
   click 150 760
-  await 'dialog [0-9]+ closed: position' 3
+  await 'dialog [0-9]+ gone: position' 3
   written call "the reminder editor stored nothing"
   # The end moved to the start's day: the reminder rings on 26 March only.
   written '{"RRULE":{"FREQ":"DAILY","LUNAR:FREQ":null,"UNTIL":"20260326T235959"}}' \
@@ -215,7 +215,7 @@ countdown() {
   clickOn 'event editor save'
   await 'dialog [0-9]+ closed: common' 3
   click 150 760
-  await 'dialog [0-9]+ closed: position' 4
+  await 'dialog [0-9]+ gone: position' 4
   written mum "the countdown editor stored nothing"
   written '"COUNTDOWNTYPE":2' "the countdown is not a birthday"
   written '{"RRULE":{"FREQ":"YEARLY","LUNAR:FREQ":null,"BYMONTHDAY":23,"BYMONTH":3}}' "the birthday does not repeat yearly"
@@ -236,7 +236,7 @@ deleteFrom() {  # row of the Wednesday, entry of the delete menu (keys down), ho
   xdotool key "${keys[@]}" Return
   await 'dialog [0-9]+ closed: common' $((n + 3))
   xdotool key Escape   # the day card, as a click outside
-  await 'dialog [0-9]+ closed: position' $((n + 4))
+  await 'dialog [0-9]+ gone: position' $((n + 4))
 }
 
 if runs en; then

@@ -63,6 +63,16 @@ settled() {  # from route
   return 1
 }
 
+# Waits until the notes tab, shown or built again after line `from`, logged its layout as
+# final with `state` ("1 cards", "0 cards in edit mode"): its first layout may be at a
+# column count the window's width then changes, so its cards and its add button lie where
+# they take clicks only then. The first card's middle and its cross's, logged with it, go
+# to `card_x card_y` and `cross_x cross_y`.
+notes_settled() {  # from state
+  logged_since "$1" "notes tab settled with $2\$" || { die "the notes tab never settled with $2"; return 1; }
+  read -r _ _ _ card_x card_y _ _ cross_x cross_y <<<"$(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)"
+}
+
 # Waits until a dialog layer tagged `tag` opened after line `from` was first drawn: its
 # pixels can be read and it takes clicks.
 dialog_drawn() {  # from tag
@@ -77,6 +87,15 @@ dialog_drawn() {  # from tag
 dialog_closed() {  # from tag
   logged_since "$1" "dialog [0-9]+ closed: $2\$" && return 0
   die "no $2 dialog closed"
+  return 1
+}
+
+# Waits until the window without a dialog layer tagged `tag`, closed after line `from`, is
+# on the screen: what lay under the layer (and its dimming) is then drawn again, so its
+# pixels can be read.
+dialog_gone() {  # from tag
+  logged_since "$1" "dialog [0-9]+ gone: $2\$" && return 0
+  die "no $2 dialog left the screen"
   return 1
 }
 

@@ -125,7 +125,7 @@ open_notes_tabs() {  # device...: each device's side bar shows its notes tab
     use "$d"
     m=$(mark)
     xdotool mousemove --window "$wid" 30 155 click 1   # the side bar's notes tab
-    logged_since "$m" 'notes tab shows [0-9]+ cards' || die "$d's notes tab did not open"
+    notes_settled "$m" '[0-9]+ cards' || die "$d's notes tab did not open"
   done
 }
 new_note() {  # title body: a note made through the current device's note editor; `note` is its id

@@ -16,8 +16,6 @@ source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 launch
 
-lastCard() { grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1; }
-
 settled 0 /
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)); cy=$((h / 2))
@@ -25,7 +23,7 @@ cx=$((w / 2)); cy=$((h / 2))
 m=$(mark)
 click 30 155   # the side bar's notes tab
 logged_since "$m" 'tab 1' || die "the notes tab did not open"
-logged_since "$m" 'notes tab shows 0 cards' || die "the notes tab showed no empty grid"
+notes_settled "$m" '0 cards' || die "the notes tab showed no empty grid"
 shot notes_e2e_empty
 
 # 1. A new note: the add button, a title, two lines, a click outside.
@@ -43,14 +41,12 @@ m=$(mark)
 click 80 $((cy + 200))   # outside the card
 logged_since "$m" 'note note_[0-9-]* stored, card colour default, 2 lines \(0 done\)' || die "the new note was not stored"
 dialog_closed "$m" common
-logged_since "$m" 'notes tab shows 1 cards' || die "the new note's card did not show"
-logged_since "$m" 'note card at ' || die "the new note's card was never laid out"
+notes_settled "$m" '1 cards' || die "the new note's card did not show"
 shot notes_e2e_grid
 
 # 2. Reopen, tick the first line, colour the card, Save.
-read -r _ _ _ x y _ _ _ _ <<<"$(lastCard)"
 m=$(mark)
-click "$x" "$y"
+click "$card_x" "$card_y"
 dialog_drawn "$m" common
 click $((cx - 80)) $((cy - 98))   # the first line
 bar=$((cy + 169))
@@ -67,13 +63,12 @@ m=$(mark)
 click $((cx + 149)) "$bar"   # Save
 logged_since "$m" 'stored, card colour [0-9A-F]{6}, 2 lines \(1 done\)' || die "the ticked, coloured note was not stored"
 dialog_closed "$m" common
-logged_since "$m" 'notes tab shows 1 cards' || die "the coloured note's card did not show"
+notes_settled "$m" '1 cards' || die "the coloured note's card did not show"
 shot notes_e2e_grid_coloured
 
 # 3. The history: restore the first version.
-read -r _ _ _ x y _ _ _ _ <<<"$(lastCard)"
 m=$(mark)
-click "$x" "$y"
+click "$card_x" "$card_y"
 dialog_drawn "$m" common
 m=$(mark)
 click $((cx - 65)) "$bar"   # history
@@ -92,20 +87,19 @@ m=$(mark)
 click 80 $((cy + 200))   # outside: the restored note stays as it is
 dialog_closed "$m" common
 # The grid shows the restored note since the restore stored it.
-logged_since "$restored" 'notes tab shows 1 cards' || die "the restored note's card did not show"
+notes_settled "$restored" '1 cards' || die "the restored note's card did not show"
 shot notes_e2e_grid_restored
 stores=$(grep -c 'note note_[0-9-]* stored' "$log")
 
 # 4. Long press, the cross, confirm: "No Note".
-read -r _ _ _ x y _ _ cx2 cy2 <<<"$(lastCard)"
 # Held until the press has turned into edit mode, however long a busy machine takes.
 m=$(mark)
-xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
-logged_since "$m" 'cards in edit mode' || die "the long press did not turn to edit mode"
+xdotool mousemove --window "$wid" "$card_x" "$card_y" mousedown 1
+notes_settled "$m" '1 cards in edit mode' || die "the long press did not turn to edit mode"
 xdotool mouseup 1
 shot notes_e2e_edit_mode
 m=$(mark)
-click "$cx2" "$cy2"
+click "$cross_x" "$cross_y"
 dialog_drawn "$m" alert
 confirm
 logged_since "$m" 'notes tab shows 0 cards in edit mode' || die "the deleted note's card stayed"

@@ -189,13 +189,12 @@ order=()
 settle "note" seed
 log=$b_log logged_since 0 'notes tab shows 1 cards' || die "the note's card never showed on the second device"
 open_card() {  # device: the note's card clicked, the caret put in its body
-  local x y m
+  local m
   use "$1"
-  logged_since 0 'note card at ' || die "no note card on $1"   # laid out: it takes the click
-  read -r _ _ _ x y _ _ _ _ <<<"$(grep -o 'note card at [0-9]* [0-9]* cross at [0-9]* [0-9]*' "$log" | tail -1)"
-  [ -n "$y" ] || die "no note card on $1"
+  notes_settled 0 '[1-9][0-9]* cards' || die "no note card on $1"   # laid out: it takes the click
+  [ -n "$card_y" ] || die "no note card on $1"
   m=$(mark)
-  xdotool mousemove --window "$wid" "$x" "$y" click 1
+  xdotool mousemove --window "$wid" "$card_x" "$card_y" click 1
   logged_since "$m" "note $note loaded" || die "the note did not open on $1"
   dialog_drawn "$m" common
   xdotool mousemove --window "$wid" "$cx" $((cy - 40)) click 1   # the body

@@ -49,7 +49,9 @@ for view in list grid; do
   xdotool key --window "$wid" Down Down Return
   logged_since "$m" 'dialog [0-9]+ closed: menu$' || die "the menu did not take the switch to the $view"
   logged_since "$m" "home title " || die "the title did not follow the switch to the $view"
-  sleep 0.5  # the switched view's first frames on the screen
+  # The switched view's title is placed once its frame is on the screen (the window's size
+  # asked for with it, too).
+  logged_since "$m" "home-title at " || die "the $view's title was never on the screen"
   size=$(xdotool getwindowgeometry "$wid" | grep -oE '[0-9]+x[0-9]+$')
   [ "$size" = 1024x768 ] || die "the window changed its own size to $size after the switch to the $view"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-local's service side: the service of its data folder is found again and
 # reused; a start refused because a service already uses the data (from another port)
-# leaves the pid file naming the running one, so --stop still stops it; a program on the
+# leaves the pid file naming the running one, so --stop still stops it, and returns once
+# it is gone, so the next start on the same data folder works; a program on the
 # port that is not this folder's service is not taken for it, however it names itself or
 # whatever it hands on to that service.
 #   run_local_test.sh RUN_LOCAL BUILD_DIR
@@ -19,6 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 die() { echo "FAIL: $*" >&2; exit 1; }
+# Whether process `pid` runs (an ended one not yet reaped by whoever adopted it does not).
+runs() { local stat; stat=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${stat#Z}" = "$stat" ]; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 export MORAVIN_SERVICE_DATA=$work/data
 
@@ -83,9 +86,26 @@ for uid in $relayers; do
   wait "$foreign" 2>/dev/null || true
   foreign=""
 done
-bash "$runlocal" --stop >"$work/stop.txt"
-for _ in $(seq 300); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$running" 2>/dev/null && die "--stop left the service running: $(cat "$work/stop.txt")"
+# --stop returns once the service is gone, bounded: a service that cannot end (held
+# stopped here) is told as still running, and stays in the pid file for the next --stop.
+kill -STOP "$running"
+if MORAVIN_SERVICE_STOP_WAIT_S=2 bash "$runlocal" --stop >"$work/stop.txt" 2>&1; then
+  kill -CONT "$running"
+  die "--stop said it stopped a service that still ran: $(cat "$work/stop.txt")"
+fi
+kill -CONT "$running"
+grep -q "still runs" "$work/stop.txt" || die "--stop did not say the service still runs: $(cat "$work/stop.txt")"
+[ "$(cat "$work/data/service.pid")" = "$running" ] || die "the pid file lost the service that still runs"
+# Then a start on the same data and port right after --stop (`make stop-service`, then
+# `make run`) gets a service of its own, not the lock or the port of the one stopping.
+MORAVIN_SERVICE_PORT=$port bash "$runlocal" --stop >"$work/stop.txt" 2>&1 || die "--stop failed: $(cat "$work/stop.txt")"
+runs "$running" && die "--stop returned while the service still ran: $(cat "$work/stop.txt")"
+MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/restart.txt" 2>&1 ||
+  die "the start right after --stop failed: $(cat "$work/restart.txt")"
+grep -q 'started the service' "$work/restart.txt" || die "the start right after --stop started nothing: $(cat "$work/restart.txt")"
+running=$(cat "$work/data/service.pid")
+MORAVIN_SERVICE_PORT=$port bash "$runlocal" --stop >"$work/stop.txt" 2>&1 || die "--stop failed: $(cat "$work/stop.txt")"
+runs "$running" && die "--stop returned while the restarted service still ran: $(cat "$work/stop.txt")"
 
 # Other programs on the port: a web server answering the contact path with an envelope,
 # and a stand-in that names itself as the service and answers every path, the owner

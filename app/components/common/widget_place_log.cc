@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "framework/ui/paint_log.h"
+
 namespace moravin {
 
 namespace {
-
-bool off() { return g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN); }
 
 using Place = std::array<int, 4>;
 
@@ -32,23 +32,38 @@ void logPlace(Gtk::Widget& widget, const std::string& what, Place* last = nullpt
 
 void WidgetPlaceLog::follow(Gtk::Widget& widget, std::string what) {
   // The domain's debug messages are on only when asked for (G_MESSAGES_DEBUG).
-  if (off()) return;
-  auto last = std::make_shared<Place>(Place{-1, -1, -1, -1});
-  auto shared = std::make_shared<std::string>(std::move(what));
-  widget.signal_size_allocate().connect(
-      [&widget, shared, last](Gtk::Allocation&) { logPlace(widget, *shared, last.get()); });
+  if (PaintLog::off()) return;
+  struct Followed {
+    std::string what;
+    Place last{-1, -1, -1, -1};
+    bool waiting = false;  // for a frame to be painted
+  };
+  auto followed = std::make_shared<Followed>(Followed{.what = std::move(what)});
+  // Where the frame put it, once that frame is on the screen: a widget laid out more than
+  // once in a frame is told once, where a click then finds it.
+  auto laidOut = [&widget, followed] {
+    if (followed->waiting) return;
+    const auto log = [&widget, followed] {
+      followed->waiting = false;
+      logPlace(widget, followed->what, &followed->last);
+    };
+    followed->waiting = PaintLog::afterPaint(widget, log);
+    // Not on screen: no frame shows it, and a later one logs it again if it moved.
+    if (!followed->waiting) log();
+  };
+  widget.signal_size_allocate().connect([laidOut](Gtk::Allocation&) { laidOut(); });
   // A widget inside a card that moves as a whole keeps its allocation (it is relative to the
   // card's own window), so it is logged again when it is drawn somewhere else.
   widget.signal_draw().connect(
-      [&widget, shared, last](const Cairo::RefPtr<Cairo::Context>&) {
-        logPlace(widget, *shared, last.get());
+      [laidOut](const Cairo::RefPtr<Cairo::Context>&) {
+        laidOut();
         return false;
       },
       false);
 }
 
 void WidgetPlaceLog::followChildren(Gtk::Widget& moving, Gtk::Container& parent, std::string what) {
-  if (off()) return;
+  if (PaintLog::off()) return;
   moving.signal_size_allocate().connect([&parent, what = std::move(what)](Gtk::Allocation&) {
     const std::vector<Gtk::Widget*> children = parent.get_children();
     for (std::size_t i = 0; i < children.size(); ++i) logPlace(*children[i], what + " " + std::to_string(i));

@@ -19,6 +19,7 @@
 #include "components/dialog/video_dialog.h"
 #include "components/textfield/borderless_text_field.h"
 #include "framework/ui/navigator.h"
+#include "framework/ui/paint_log.h"
 #include "init/constants.h"
 #include "res/language/language_service.h"
 #include "res/theme/zq_text_styles.h"
@@ -242,12 +243,15 @@ DialogHost::Id openAlert(DialogHost& h, AlertParts parts, DialogHost::OnClosed o
     actions->pack_start(*b, true, true);
   }
   column->pack_start(*actions, false, false);
-  // Where the action row lands, for the end-to-end tests that click it.
-  actions->signal_size_allocate().connect([actions](Gtk::Allocation& a) {
-    int x = 0, y = 0;
-    if (Gtk::Widget* top = actions->get_toplevel(); top && actions->translate_coordinates(*top, 0, 0, x, y)) {
-      g_debug("alert actions at %d %d %d", x, y + a.get_height() / 2, a.get_width());
-    }
+  // Where the action row lands, for the end-to-end tests that click it: once that frame
+  // is on the screen.
+  actions->signal_size_allocate().connect([actions](Gtk::Allocation&) {
+    PaintLog::afterPaint(*actions, [actions] {
+      int x = 0, y = 0;
+      if (Gtk::Widget* top = actions->get_toplevel(); top && actions->translate_coordinates(*top, 0, 0, x, y)) {
+        g_debug("alert actions at %d %d %d", x, y + actions->get_allocated_height() / 2, actions->get_allocated_width());
+      }
+    });
   });
   card->add(*column);
   barrier->add(*card);

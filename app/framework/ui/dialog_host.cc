@@ -5,32 +5,29 @@
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
-#include <sigc++/adaptors/track_obj.h>
 
 #include <memory>
 
 #include "framework/ui/named_widget.h"
+#include "framework/ui/paint_log.h"
 
 namespace moravin {
 
 namespace {
 DialogHost* gRoot = nullptr;
 
-// "dialog <id> drawn: <tag>" (debug level) on the loop turn after the layer's first frame
-// was painted: end-to-end runs read its pixels or send it keys then, not after a guessed
-// pause. Nothing is connected while debug messages are off.
+// "dialog <id> drawn: <tag>" (debug level) once the layer's first frame is on the screen:
+// end-to-end runs read its pixels or send it keys then, not after a guessed pause.
 void logFirstFrame(Gtk::Widget& layer, DialogHost::Id id, const std::string& tag) {
-  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
+  if (PaintLog::off()) return;
   auto once = std::make_shared<sigc::connection>();
   *once = layer.signal_draw().connect(
       [&layer, once, id, tag](const Cairo::RefPtr<Cairo::Context>&) {
         once->disconnect();
-        // Not for a layer closed (hidden, then destroyed) before the idle came.
-        Glib::signal_idle().connect_once(sigc::track_obj(
-            [&layer, id, tag] {
-              if (layer.get_visible()) g_debug("dialog %u drawn: %s", id, tag.c_str());
-            },
-            layer));
+        // Not for a layer closed (hidden, then destroyed) before the frame was out.
+        PaintLog::afterPaint(layer, [&layer, id, tag] {
+          if (layer.get_visible()) g_debug("dialog %u drawn: %s", id, tag.c_str());
+        });
         return false;
       },
       true);
@@ -122,6 +119,9 @@ bool DialogHost::close(Id id, std::any result) {
     Layer layer = std::move(*it);
     layers_.erase(it);
     g_debug("dialog %u closed: %s", layer.id, layer.tag.c_str());
+    // "dialog <id> gone: <tag>" once the window without the layer is on the screen (its
+    // dimming too): end-to-end runs read what lay under it then.
+    PaintLog::afterPaint(overlay_, [id = layer.id, tag = layer.tag] { g_debug("dialog %u gone: %s", id, tag.c_str()); });
     if (layers_.empty()) keys_.disconnect();
     // The focus goes back where it was before the layer opened, if that widget is still
     // there and under what is now on top. A text field gets it back with its caret where

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "framework/ui/paint_log.h"
+
 namespace moravin {
 
 namespace {
@@ -15,13 +17,12 @@ std::map<std::string, Navigator*>& navigators() {
 }
 constexpr unsigned kTransitionMs = 250;
 
-// "navigator <id>: <route> settled" (debug level) on the loop turn after a route change
-// has come to rest: its page then lies where it will take clicks and has been painted.
-// End-to-end runs wait for it instead of guessing how long a slide takes.
-void logSettled(const std::string& id, const std::string& route) {
-  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) return;
-  Glib::signal_idle().connect_once(
-      [id, route] { g_debug("navigator %s: %s settled", id.c_str(), route.c_str()); });
+// "navigator <id>: <route> settled" (debug level) once the frame after a route change came
+// to rest is on the screen: its page then lies where it will take clicks and has been
+// painted. End-to-end runs wait for it instead of guessing how long a slide takes. Nothing
+// while the stack is not on screen: it is told when the stack is shown.
+void logSettled(Gtk::Widget& stack, const std::string& id, const std::string& route) {
+  PaintLog::afterPaint(stack, [id, route] { g_debug("navigator %s: %s settled", id.c_str(), route.c_str()); });
 }
 }  // namespace
 
@@ -31,7 +32,12 @@ Navigator::Navigator(std::string id, std::vector<RouteDef> routes) : id_(std::mo
   set_vhomogeneous(false);
   navigators()[id_] = this;
   property_transition_running().signal_changed().connect([this] {
-    if (!get_transition_running() && !entries_.empty()) logSettled(id_, entries_.back().name);
+    if (!get_transition_running() && !entries_.empty()) logSettled(*this, id_, entries_.back().name);
+  });
+  // A route changed while the stack was not on screen (a tab not shown) is on the screen
+  // when the stack is shown, and told then; a route shown again with its tab is told again.
+  signal_map().connect([this] {
+    if (!get_transition_running() && !entries_.empty()) logSettled(*this, id_, entries_.back().name);
   });
 }
 
@@ -117,7 +123,7 @@ void Navigator::show(const Entry& entry, RouteTransition transition, bool backwa
   // A slide that starts here, or one cut short by this change, logs its end itself.
   const bool wasRunning = get_transition_running();
   set_visible_child(entry.child);
-  if (!wasRunning && !get_transition_running()) logSettled(id_, entry.name);
+  if (!wasRunning && !get_transition_running()) logSettled(*this, id_, entry.name);
   g_debug("navigator %s: route %s", id_.c_str(), entry.name.c_str());
   routeChanged_.emit(entry.name);
 }

@@ -16,6 +16,7 @@
 #include "components/common/loading_empty.h"
 #include "components/dialog/dialog_util.h"
 #include "components/picker/model/color_utils.h"
+#include "framework/ui/paint_log.h"
 #include "init/constants.h"
 #include "res/language/date_formatter.h"
 #include "res/language/language_service.h"
@@ -258,12 +259,16 @@ void HistoryPageBase::refresh() {
       const VersionView v = version(i);
       Gtk::Widget* card =
           versionCard(v.content, v.bgColor, v.textColor, v.time, [this, i] { onItemTap(i); });
-      // Where each version lands, for the end-to-end tests that click them.
-      card->signal_size_allocate().connect([card, i](Gtk::Allocation& a) {
-        int x = 0, y = 0;
-        if (Gtk::Widget* top = card->get_toplevel(); top && card->translate_coordinates(*top, 0, 0, x, y)) {
-          g_debug("history version %zu at %d %d", i, x + a.get_width() / 2, y + a.get_height() / 2);
-        }
+      // Where each version lands, for the end-to-end tests that click them: once that
+      // frame is on the screen.
+      card->signal_size_allocate().connect([card, i](Gtk::Allocation&) {
+        PaintLog::afterPaint(*card, [card, i] {
+          int x = 0, y = 0;
+          if (Gtk::Widget* top = card->get_toplevel(); top && card->translate_coordinates(*top, 0, 0, x, y)) {
+            g_debug("history version %zu at %d %d", i, x + card->get_allocated_width() / 2,
+                    y + card->get_allocated_height() / 2);
+          }
+        });
       });
       list->pack_start(*card, Gtk::PACK_SHRINK);
     }

@@ -262,6 +262,7 @@ void HomePage::rebuildTitle() {
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     title->set_single_line_mode(true);
     title->set_text(DateFormatter::formatSkeleton("yMMMd", locale, year_month_day{floor<days>(RecordClock::now())}));
+    WidgetPlaceLog::follow(*title, "home-title");
     g_debug("home title %s", title->get_text().c_str());
     applyStyle(*title, ZQTextStyles::textLeadNormal_Powerful18());
     row->pack_start(*title, false, false);

@@ -39,6 +39,12 @@ bool NotePage::fillBody(int columns) {
   return controller_.notes().empty();
 }
 
+void NotePage::logSettled() const {
+  grid_->logFirstCard();
+  g_debug("notes tab settled with %zu cards%s", controller_.notes().size(),
+          controller_.editMode() ? " in edit mode" : "");
+}
+
 void NotePage::onNoteTap(const std::shared_ptr<NoteTable>& note) {
   if (controller_.editMode() || !note) return;
   if (refused()) return;

@@ -29,6 +29,8 @@ class NotePage final : public CardTabPage {
  protected:
   bool fillBody(int columns) override;
   void onAdd() override;
+  // The first card's place, then "notes tab settled with <n> cards[ in edit mode]".
+  void logSettled() const override;
 
  private:
   NoteController& controller_;

@@ -154,16 +154,17 @@ void NoteGrid::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::DrawingArea::on_size_allocate(allocation);
   ensureLayout(allocation.get_width());
   placeRestLater();
-  // Where the first card and its cross land, for the end-to-end tests that click them.
+}
+
+void NoteGrid::logFirstCard() {
   int x = 0, y = 0;
   Gtk::Widget* top = get_toplevel();
-  if (!cards().empty() && top != nullptr && translate_coordinates(*top, 0, 0, x, y)) {
-    const Placed& first = cards().front();
-    const auto cross = first.item->crossRect(first.x, first.y);
-    g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item->width() / 2),
-            y + static_cast<int>(first.y + first.item->height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
-            y + static_cast<int>(cross.y + cross.height / 2));
-  }
+  if (cards().empty() || top == nullptr || !translate_coordinates(*top, 0, 0, x, y)) return;
+  const Placed& first = cards().front();
+  const auto cross = first.item->crossRect(first.x, first.y);
+  g_debug("note card at %d %d cross at %d %d", x + static_cast<int>(first.x + first.item->width() / 2),
+          y + static_cast<int>(first.y + first.item->height() / 2), x + static_cast<int>(cross.x + cross.width / 2),
+          y + static_cast<int>(cross.y + cross.height / 2));
 }
 
 bool NoteGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

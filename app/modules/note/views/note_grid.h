@@ -55,6 +55,9 @@ class NoteGrid final : public Gtk::DrawingArea {
   // The cards placed so far: the first screen at once, the rest on later idle turns.
   [[nodiscard]] const std::vector<Placed>& cards() const;
   [[nodiscard]] bool allPlaced() const { return masonry_ && masonry_->done(); }
+  // "note card at <x> <y> cross at <x> <y>" (debug level): the middles of the first card
+  // and of its delete cross in the window, for the end-to-end runs that click them.
+  void logFirstCard();
   [[nodiscard]] bool wobbling() const { return wobble_.connected(); }
   // What a click and a long press at a point do (tests).
   void clickAt(double x, double y);

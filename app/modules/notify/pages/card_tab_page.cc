@@ -17,6 +17,7 @@
 #include "framework/registry.h"
 #include "framework/ui/back_key.h"
 #include "framework/ui/focus_path.h"
+#include "framework/ui/paint_log.h"
 #include "init/constants.h"
 #include "modules/home/views/editor/editor_style.h"
 #include "modules/main/pages/main_page.h"
@@ -67,6 +68,7 @@ CardTabPage::CardTabPage(CardTabController& controller, const char* titleKey, co
     if (CardTabController::columnCount(width, scaleFactor, tab_.columnWidth()) != shown && !resize_.connected()) {
       resize_ = lifetime_.idle([this, width] { tab_.onWindowMove(width); });
     }
+    settleLater();
   });
 }
 
@@ -127,6 +129,24 @@ void CardTabPage::applyBackground() {
   const double opacity = solid ? SharedPref::getThemeColorOpacity() * 0.3 : 0.3;
   background_->load_from_data(fmt::format(".event-tab {{ background-color: rgba({}, {}, {}, {:.3f}); }}", c.red(),
                                           c.green(), c.blue(), opacity));
+}
+
+void CardTabPage::logSettled() const { g_debug("%s tab settled", titleKey_); }
+
+void CardTabPage::settleLater() {
+  ++layouts_;
+  if (settleWaiting_) return;
+  const unsigned seen = layouts_;
+  settleWaiting_ = PaintLog::afterPaint(*this, [this, seen] {
+    settleWaiting_ = false;
+    // Laid out again since it asked: the frame of that layout is waited for.
+    if (layouts_ != seen) {
+      settleLater();
+      return;
+    }
+    if (pending_.connected() || resize_.connected() || stale_ || !get_mapped()) return;
+    logSettled();
+  });
 }
 
 void CardTabPage::on_map() {
@@ -219,6 +239,7 @@ void CardTabPage::rebuild() {
     FocusPath::restore(*this, *focus);
   }
   if (scroller != nullptr) scroller->get_vadjustment()->set_value(scrolled);
+  settleLater();
 }
 
 }  // namespace moravin

@@ -41,6 +41,11 @@ class CardTabPage : public Gtk::Box {
   // Connections and timers that end with the page. A subclass whose connections reach its
   // own members clears it in its destructor, before those members go.
   [[nodiscard]] Lifetime& lifetime() { return lifetime_; }
+  // Logs what the tab shows (debug level) once its layout is final and on the screen: a
+  // rebuild, or a new column count asked for by the first layout at the window's width,
+  // lays the cards out again a frame or more later. End-to-end runs click the cards and
+  // the add button after it. The notes tab logs its first card's place before it.
+  virtual void logSettled() const;
   // Shows the read-only warning when the data space takes no change.
   [[nodiscard]] static bool refused();
   // A card's delete: refused on a read-only data space, else `remove` runs once the
@@ -50,6 +55,9 @@ class CardTabPage : public Gtk::Box {
  private:
   void applyBackground();
   void closeWindow();
+  // Logs the settled tab once the frame of its last layout is on the screen, unless a
+  // rebuild or a new column count is still to come (which asks again).
+  void settleLater();
 
   CardTabController& tab_;
   const char* titleKey_;
@@ -64,6 +72,8 @@ class CardTabPage : public Gtk::Box {
   int columns_ = 0;
   bool emptyShown_ = false;
   bool stale_ = false;  // a rebuild asked for while not on screen, made when shown
+  unsigned layouts_ = 0;  // rebuilds and size allocations so far, for settleLater
+  bool settleWaiting_ = false;
   sigc::connection pending_;
   sigc::connection resize_;
   Lifetime lifetime_;

@@ -26,6 +26,7 @@
 #include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_config_service.h"
 #include "support/full_disk.h"
+#include "fakes/captured_log.h"
 #include "support/field_selection.h"
 #include "support/find_named.h"
 #include "support/keys.h"
@@ -196,6 +197,37 @@ TEST_F(NoteTabTest, MasonryGridEditorAndEditMode) {
 
 // The notes by keys: Tab reaches the cards, the arrows and Home/End move the keyboard
 // from card to card, Enter opens the card it is on; in edit mode Delete asks to delete it.
+// End-to-end runs click a card where the tab's settled line says it lies. The tab's first
+// layout is at the default column count, the window's width asks for another a few frames
+// later: the line comes only after that one is on the screen, with the card's final place.
+TEST_F(NoteTabTest, TheSettledLineComesOnceTheCardsLieWhereTheyStay) {
+  struct DebugOn {
+    DebugOn() { g_setenv("G_MESSAGES_DEBUG", "moravin", TRUE); }
+    ~DebugOn() { g_unsetenv("G_MESSAGES_DEBUG"); }
+  } debugOn;
+  CapturedLog::install();
+  CapturedLog::clear();
+  note("note_a", "Groceries", "milk", "2024-03-19T08:00:00.000000Z");
+  auto* page = Gtk::make_managed<NotePage>();
+  overlay_->add(*page);
+  window_->show_all();
+  const auto settled = [] { return CapturedLog::contains("notes tab settled with 1 cards"); };
+  ASSERT_TRUE(pumpUntil(settled)) << CapturedLog::all();
+  // Checked on the turn the line came: nothing has laid the tab out since.
+  EXPECT_EQ(page->shownColumns(), 6) << "told settled at the first layout";
+  ASSERT_FALSE(page->grid().cards().empty()) << "told settled before the card was placed";
+  const auto& first = page->grid().cards().front();
+  int x = 0, y = 0;
+  ASSERT_TRUE(page->grid().translate_coordinates(*window_, static_cast<int>(first.x + first.item->width() / 2),
+                                                 static_cast<int>(first.y + first.item->height() / 2), x, y));
+  std::string told;
+  for (const std::string& line : CapturedLog::lines()) {
+    if (line.find("note card at ") != std::string::npos) told = line;
+  }
+  EXPECT_NE(told.find("note card at " + std::to_string(x) + " " + std::to_string(y) + " "), std::string::npos)
+      << "the last logged place: " << told;
+}
+
 TEST_F(NoteTabTest, CardsByKeys) {
   ASSERT_NO_FATAL_FAILURE(threeNotesWithTheKeyboard());
   NotePage& page = *keyed_;

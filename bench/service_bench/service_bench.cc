@@ -298,7 +298,8 @@ std::string lines(int count, long long firstId, const std::function<std::string(
 }
 
 void BM_AnswerDuringMerge(benchmark::State& state) {
-  const int added = static_cast<int>(state.range(0));
+  // The test suite's brief run only checks that it still runs: a small note will do.
+  const int added = benchBrief() ? 2'000 : static_cast<int>(state.range(0));
   const bool signedIn = state.range(1) == 1;
   const int busyLoops = static_cast<int>(state.range(2));
   std::optional<SharedCore> core;
@@ -392,7 +393,7 @@ BENCHMARK(BM_AnswerDuringMerge)
     ->Args({40'000, 1, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(benchIterations(3));
 
 void BM_AnswerDuringRecovery(benchmark::State& state) {
   const bool receipts = state.range(0) == 1;

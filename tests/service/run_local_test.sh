@@ -4,7 +4,10 @@
 # leaves the pid file naming the running one, so --stop still stops it, and returns once
 # it is gone, so the next start on the same data folder works; a program on the
 # port that is not this folder's service is not taken for it, however it names itself or
-# whatever it hands on to that service.
+# whatever it hands on to that service. The folder's service of another build (a binary
+# replaced by a rebuild, or one of another build folder) is stopped and this build's
+# started on the same folder and port, its accounts kept; one that run-local did not
+# start is named and left running, and nothing is started.
 #   run_local_test.sh RUN_LOCAL BUILD_DIR
 set -euo pipefail
 runlocal=$1
@@ -147,4 +150,65 @@ for standin in site standin; do
   foreign=""
   passed=$((passed + 1))
 done
+# Another build's service of the folder. A build folder of its own holds a copy of the
+# service; run-local started it from there, as a `make run` before a pull did, and an
+# account was made in it. A rebuild links a new file in place of the binary.
+port=$(free_port)
+export MORAVIN_SERVICE_PORT=$port
+old=$work/old-build
+mkdir -p "$old/bin"
+cp "$BUILD/bin/moravin-service" "$old/bin/moravin-service"
+if [ -d "$BUILD/bin/lib" ]; then ln -s "$BUILD/bin/lib" "$old/bin/lib"; fi
+api() {  # method path [JSON body]: the service's answer
+  curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "http://127.0.0.1:$port/$2" \
+    ${3:+-H 'content-type: application/json' --data "$3"}
+}
+signs_in() {
+  [[ $(api POST api/email/app/login '{"username":"ann@example.org","password":"apples-and-bread"}') == *'"result":1'* ]]
+}
+BUILD=$old bash "$runlocal" --service >"$work/old.txt" 2>&1 || die "the older build's service did not start: $(cat "$work/old.txt")"
+running=$(cat "$work/data/service.pid")
+[[ $(api GET "api/email/app/register/code?email=ann@example.org") == *'"result":1'* ]] || die "no registration code was sent"
+code=$(sed -n 's/.*registration code for ann@example.org: \([0-9]\{6\}\).*/\1/p' "$work/data/service.log" | tail -n1)
+[[ $(api POST api/email/app/register \
+  "{\"email\":\"ann@example.org\",\"password\":\"apples-and-bread\",\"nickname\":\"Ann\",\"verifycode\":\"$code\"}") == \
+  *'"result":1'* ]] || die "the registration was refused"
+for case in rebuilt-in-place another-build-folder; do
+  if [ $case = rebuilt-in-place ]; then
+    cp "$old/bin/moravin-service" "$old/bin/moravin-service.new"
+    mv -f "$old/bin/moravin-service.new" "$old/bin/moravin-service"
+    now=$old
+  else
+    now=$BUILD
+  fi
+  BUILD=$now bash "$runlocal" --service >"$work/replaced.txt" 2>&1 || die "$case: the start failed: $(cat "$work/replaced.txt")"
+  grep -q "stopped the service of another build on .*(pid $running, " "$work/replaced.txt" ||
+    die "$case: the service of another build was not replaced: $(cat "$work/replaced.txt")"
+  runs "$running" && die "$case: the older service still runs"
+  started=$(cat "$work/data/service.pid")
+  [ "/proc/$started/exe" -ef "$now/bin/moravin-service" ] || die "$case: the pid file names no service of this build"
+  signs_in || die "$case: the account made in the older service is gone"
+  running=$started
+  passed=$((passed + 1))
+done
+BUILD=$BUILD bash "$runlocal" --service >"$work/again.txt" 2>&1 || die "the same build's service was refused: $(cat "$work/again.txt")"
+grep -q 'using the service already listening' "$work/again.txt" || die "the same build's service was not reused: $(cat "$work/again.txt")"
+[ "$(cat "$work/data/service.pid")" = "$running" ] || die "the same build's service was replaced"
+
+# An older service that run-local did not start (no pid file names it): named, with how to
+# stop it, and left running; nothing else is started.
+bash "$runlocal" --stop >"$work/stop.txt" 2>&1 || die "--stop failed: $(cat "$work/stop.txt")"
+setsid "$old/bin/moravin-service" --data "$work/data" --port "$port" --url-file "$work/url" >>"$work/data/service.log" 2>&1 </dev/null &
+running=$!
+for _ in $(seq 300); do [ -s "$work/url" ] && break; runs "$running" || break; sleep 0.1; done
+[ -s "$work/url" ] || die "the hand-started service did not start"
+if bash "$runlocal" --service >"$work/kept.txt" 2>&1; then
+  die "a start went on beside a service it could not stop: $(cat "$work/kept.txt")"
+fi
+grep -q "(pid $running, $old/bin/moravin-service) is not this build's and was not started by run-local; stop it (kill $running)" "$work/kept.txt" ||
+  die "no word of which service runs and how to stop it: $(cat "$work/kept.txt")"
+runs "$running" || die "the service run-local did not start was stopped"
+[ -e "$work/data/service.pid" ] && die "a pid file names a service: $(cat "$work/data/service.pid")"
+signs_in || die "the service run-local did not start no longer answers"
+passed=$((passed + 1))
 echo "run-local: $passed passed, 0 failed"

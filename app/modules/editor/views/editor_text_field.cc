@@ -74,7 +74,10 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   // deletion is widened first, so the copy below erases what the buffer will.
   deleteRange_ = g_signal_connect(buffer_->gobj(), "delete-range",
                                   G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer self) {
-                                    static_cast<EditorTextField*>(self)->keepMarkupWhole(start, end);
+                                    // The field's own writes (the engine's normal form, a fill)
+                                    // are whole lines already.
+                                    auto* field = static_cast<EditorTextField*>(self);
+                                    if (!field->applying_) field->keepMarkupWhole(start, end);
                                   }),
                                   this);
   buffer_->signal_insert().connect(sigc::mem_fun(*this, &EditorTextField::onBufferInsert), false);
@@ -216,9 +219,7 @@ void EditorTextField::onBufferErase(const Gtk::TextBuffer::iterator& from, const
   bufferText_.erase(std::min(a, b), b > a ? b - a : a - b);
 }
 
-void EditorTextField::keepMarkupWhole(GtkTextIter* start, GtkTextIter* end) {
-  // The field's own writes (the engine's normal form, a fill) are whole lines already.
-  if (applying_) return;
+void EditorTextField::keepMarkupWhole(GtkTextIter* start, GtkTextIter* end) const {
   gtk_text_iter_order(start, end);
   GtkTextTag* tag = hidden_->gobj();
   // Whether `at` stands between two hidden characters.
@@ -577,6 +578,8 @@ void EditorTextField::onCopy() {
   Gtk::TextIter start;
   Gtk::TextIter end;
   if (!buffer_->get_selection_bounds(start, end)) return;
+  // What a cut then deletes: a selection reaching into markup copies it whole.
+  keepMarkupWhole(start.gobj(), end.gobj());
   const std::string copied = LineEngine::copyText(buffer_->get_slice(start, end, true).raw(), engine_.env());
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(copied);
 }

@@ -129,10 +129,10 @@ class EditorTextField final : public Gtk::TextView {
   // The normalisation waiting for its turn, run now.
   void normaliseNow();
   void normalise();
-  // A deletion from `start` to `end` that reaches into hidden markup (a stretch of it:
-  // a line's prefix, its closing tag, a line of markup alone) takes the whole stretch:
-  // markup goes whole or stays whole, whatever key, cut or commit deletes.
-  void keepMarkupWhole(GtkTextIter* start, GtkTextIter* end);
+  // Widens `start`..`end` where it reaches into hidden markup (a stretch of it: a line's
+  // prefix, its closing tag, a line of markup alone) to the whole stretch: whatever key,
+  // cut or commit deletes, and whatever is copied, takes markup whole or leaves it whole.
+  void keepMarkupWhole(GtkTextIter* start, GtkTextIter* end) const;
   void retag();
   void keepCaretOutOfMarkup();
   bool handleKey(GdkEventKey* event);

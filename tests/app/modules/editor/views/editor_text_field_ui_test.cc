@@ -722,6 +722,7 @@ TEST_F(EditorTextFieldTest, KeysInOneTurnEndAsPacedKeysAndNeverCutHiddenMarkup) 
     int caret;
     std::vector<Key> keys;
     std::vector<std::string> lines;  // visible, as the field ends
+    std::optional<std::string> clipboard = std::nullopt;  // what a cut left there
   };
   const std::string day = one + "\n" + two + "\n" + three;
   const std::string red = "<font color=\"#FF0000\">" + two + "</font>";
@@ -740,7 +741,8 @@ TEST_F(EditorTextFieldTest, KeysInOneTurnEndAsPacedKeysAndNeverCutHiddenMarkup) 
       {"Delete over a selection ending inside line 2's prefix", day, fromOne, inPrefix2, {{GDK_KEY_Delete}},
        {"S0S0b", "S0c"}},
       {"BackSpace over that selection", day, fromOne, inPrefix2, {{GDK_KEY_BackSpace}}, {"S0S0b", "S0c"}},
-      {"Ctrl+X over that selection", day, fromOne, inPrefix2, {{GDK_KEY_x, GDK_CONTROL_MASK}}, {"S0S0b", "S0c"}},
+      {"Ctrl+X over that selection", day, fromOne, inPrefix2, {{GDK_KEY_x, GDK_CONTROL_MASK}}, {"S0S0b", "S0c"},
+       "a\n"},
       {"a letter typed over that selection", day, fromOne, inPrefix2, {{GDK_KEY_z}}, {"S0zS0b", "S0c"}},
       {"a composition committed over that selection", day, fromOne, inPrefix2,
        std::vector<Key>(std::begin(composeHan), std::end(composeHan)), {"S0\u4e2dS0b", "S0c"}},
@@ -764,6 +766,7 @@ TEST_F(EditorTextFieldTest, KeysInOneTurnEndAsPacedKeysAndNeverCutHiddenMarkup) 
     for (const Key& k : c.keys) oneTurn ? sendKey(k.keyval, k.state) : key(k.keyval, k.state);
     settle();
     EXPECT_EQ(buffer->get_text(true).raw(), controller.text()) << "the field shows what the engine holds";
+    if (c.clipboard) EXPECT_EQ(clipboardText(), *c.clipboard);
     return controller.text();
   };
   for (const Case& c : cases) {

@@ -70,7 +70,16 @@ EditorTextField::EditorTextField(LineEngine& engine, FocusNode& focus, Options o
   // field is as tall as what was measured, so each first frame of a long day laid out the
   // whole text). The space under the text is the holder's: spaceBelow().
 
-  // Ahead of GTK's own handlers, while the iterators still point where the edit goes.
+  // Ahead of GTK's own handlers, while the iterators still point where the edit goes; the
+  // deletion is widened first, so the copy below erases what the buffer will.
+  deleteRange_ = g_signal_connect(buffer_->gobj(), "delete-range",
+                                  G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer self) {
+                                    // The field's own writes (the engine's normal form, a fill)
+                                    // are whole lines already.
+                                    auto* field = static_cast<EditorTextField*>(self);
+                                    if (!field->applying_) field->keepMarkupWhole(start, end);
+                                  }),
+                                  this);
   buffer_->signal_insert().connect(sigc::mem_fun(*this, &EditorTextField::onBufferInsert), false);
   buffer_->signal_erase().connect(sigc::mem_fun(*this, &EditorTextField::onBufferErase), false);
   buffer_->signal_changed().connect(sigc::mem_fun(*this, &EditorTextField::onBufferChanged), true);
@@ -137,6 +146,7 @@ void EditorTextField::assumeExpectedWidth() {
 }
 
 EditorTextField::~EditorTextField() {
+  g_signal_handler_disconnect(buffer_->gobj(), deleteRange_);
   fillIdle_.disconnect();
   normaliseIdle_.disconnect();
   gutterIdle_.disconnect();
@@ -209,6 +219,18 @@ void EditorTextField::onBufferErase(const Gtk::TextBuffer::iterator& from, const
   bufferText_.erase(std::min(a, b), b > a ? b - a : a - b);
 }
 
+void EditorTextField::keepMarkupWhole(GtkTextIter* start, GtkTextIter* end) const {
+  gtk_text_iter_order(start, end);
+  GtkTextTag* tag = hidden_->gobj();
+  // Whether `at` stands between two hidden characters.
+  auto inside = [tag](const GtkTextIter* at) {
+    GtkTextIter before = *at;
+    return gtk_text_iter_has_tag(at, tag) && gtk_text_iter_backward_char(&before) && gtk_text_iter_has_tag(&before, tag);
+  };
+  if (inside(start)) gtk_text_iter_backward_to_tag_toggle(start, tag);
+  if (inside(end)) gtk_text_iter_forward_to_tag_toggle(end, tag);
+}
+
 void EditorTextField::onBufferChanged() {
   if (applying_) return;
   if (fillIdle_.connected()) {
@@ -242,6 +264,12 @@ void EditorTextField::scheduleNormalise() {
         return false;
       },
       G_PRIORITY_HIGH_IDLE);
+}
+
+void EditorTextField::normaliseNow() {
+  if (!normaliseIdle_.connected()) return;
+  normaliseIdle_.disconnect();
+  normalise();
 }
 
 void EditorTextField::normalise() {
@@ -476,6 +504,10 @@ bool EditorTextField::on_key_press_event(GdkEventKey* event) {
   // A key finds the whole text, the caret where the text has it (Ctrl+End goes to the
   // day's end, not to the end of what was copied so far).
   finishFill();
+  // Keys that reach the field in one turn act as the same keys paced: each finds the text
+  // normalised, tagged and the caret out of markup, as the key before it left them (else
+  // GTK's own Backspace met a line's bare prefix and took its last "]").
+  normaliseNow();
   const bool handled = handleKey(event);
   // A key that moved the caret or edited may have taken it out of view.
   if (handled) requestCaretReveal();
@@ -490,10 +522,6 @@ bool EditorTextField::handleKey(GdkEventKey* event) {
       (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter)) {
     // The keyboard's way to the check boxes: the caret's line (or every selected line) is
     // ticked or reopened as a click on its box would do it.
-    if (normaliseIdle_.connected()) {
-      normaliseIdle_.disconnect();
-      normalise();
-    }
     const int line = buffer_->get_insert()->get_iter().get_line();
     const auto slot = slotOf(line);
     if (slot && slot->hasCheck) startPulse(line);
@@ -550,6 +578,8 @@ void EditorTextField::onCopy() {
   Gtk::TextIter start;
   Gtk::TextIter end;
   if (!buffer_->get_selection_bounds(start, end)) return;
+  // What a cut then deletes: a selection reaching into markup copies it whole.
+  keepMarkupWhole(start.gobj(), end.gobj());
   const std::string copied = LineEngine::copyText(buffer_->get_slice(start, end, true).raw(), engine_.env());
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(copied);
 }

@@ -2,10 +2,11 @@
 // itself: each line's markup prefix and closing tag sit under an invisible tag, the text
 // is coloured or struck through by its line. Every edit reaches the line engine, which
 // normalises the text on a later turn (never inside GTK's insert or delete handlers, and
-// not while an input method composes). The caret never rests inside hidden markup;
-// Backspace at a line's visible start removes the prefix as one piece, a second one joins
-// the lines. Gutters in the side windows show a check box, the line number and the delay
-// date on the first row of each non-empty line; they are painted for the exposed rows only
+// not while an input method composes; a key finds the last edit normalised). The caret
+// never rests inside hidden markup, and no edit removes part of it; Backspace at a line's
+// visible start removes the prefix as one piece, a second one joins the lines. Gutters in
+// the side windows show a check box, the line number and the delay date on the first row
+// of each non-empty line; they are painted for the exposed rows only
 // (a widget per line made every keystroke in a long day cost tens of milliseconds), and a
 // click on a painted box toggles its line. The cards hold the field in a NestedScroller
 // inside their scrolled column: after an edit or a caret move by key it scrolls both so
@@ -125,7 +126,13 @@ class EditorTextField final : public Gtk::TextView {
   // The engine's selection in the buffer, clamped to what the buffer holds.
   void placeSelection();
   void scheduleNormalise();
+  // The normalisation waiting for its turn, run now.
+  void normaliseNow();
   void normalise();
+  // Widens `start`..`end` where it reaches into hidden markup (a stretch of it: a line's
+  // prefix, its closing tag, a line of markup alone) to the whole stretch: whatever key,
+  // cut or commit deletes, and whatever is copied, takes markup whole or leaves it whole.
+  void keepMarkupWhole(GtkTextIter* start, GtkTextIter* end) const;
   void retag();
   void keepCaretOutOfMarkup();
   bool handleKey(GdkEventKey* event);
@@ -170,6 +177,7 @@ class EditorTextField final : public Gtk::TextView {
   std::string preedit_;
   bool applying_ = false;  // the field writes the buffer or the controller itself
   bool normaliseAfterPreedit_ = false;
+  gulong deleteRange_ = 0;  // the buffer's handler of keepMarkupWhole
   sigc::connection normaliseIdle_;
   sigc::connection fillIdle_;
   // How much of the engine's text (bytes) the buffer holds while filling.

@@ -27,6 +27,7 @@
 
 #include "components/common/nested_scroller.h"
 #include "res/theme/zq_colors.h"
+#include "app/modules/editor/controllers/merge_caret_cases.h"
 #include "support/big_day_text.h"
 #include "support/frames.h"
 #include "support/keys.h"
@@ -687,6 +688,103 @@ TEST_F(EditorTextFieldTest, BackspaceTakesTheHiddenPrefixAsOnePieceThenJoins) {
   key(GDK_KEY_BackSpace);
   EXPECT_EQ(controller.text(), "ared");
   EXPECT_EQ(controller.selection(), TextSelection::collapsed(1));
+}
+
+// Keys that reach the field together, handled in one turn of the main loop (typed with no
+// pause, or waiting while the program was busy), end exactly as the same keys handled one
+// turn apart: a pending normalisation runs before each key. Whatever deletes (a key, a
+// word deletion, a cut, typing or a composition over a selection) takes a line's hidden
+// markup whole or leaves it whole, so no piece of it is stored as the line's text.
+TEST_F(EditorTextFieldTest, KeysInOneTurnEndAsPacedKeysAndNeverCutHiddenMarkup) {
+  const std::string one = "[id:0320100000001][tsp:1710900000]S0a";
+  const std::string two = "[id:0320100000002][tsp:1710900000]S0b";
+  const std::string three = "[id:0320100000003][tsp:1710900000]S0c";
+  const int start2 = TextEditingController::charCount(one) + 1;  // line 2's first (hidden) character
+  const int text2 = start2 + 34;                                   // its "S0b"
+  const int inPrefix2 = start2 + 7;                                // inside its "[id:...]"
+  const int fromOne = start2 - 2;                                  // line 1's "S0|a"
+  struct Key {
+    guint keyval;
+    guint state = 0;
+  };
+  const Key composeHan[] = {{GDK_KEY_U, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+                            {GDK_KEY_Control_L, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+                            {GDK_KEY_Shift_L, GDK_SHIFT_MASK},
+                            {GDK_KEY_4},
+                            {GDK_KEY_e},
+                            {GDK_KEY_2},
+                            {GDK_KEY_d},
+                            {GDK_KEY_space}};
+  struct Case {
+    const char* name;
+    std::string text;
+    int anchor;  // the selection, characters; anchor == caret: none
+    int caret;
+    std::vector<Key> keys;
+    std::vector<std::string> lines;  // visible, as the field ends
+    std::optional<std::string> clipboard = std::nullopt;  // what a cut left there
+  };
+  const std::string day = one + "\n" + two + "\n" + three;
+  const std::string red = "<font color=\"#FF0000\">" + two + "</font>";
+  const Case cases[] = {
+      {"line 2 selected by Home, Shift+End, then Delete and BackSpace", day, text2 + 1, text2 + 1,
+       {{GDK_KEY_Home}, {GDK_KEY_End, GDK_SHIFT_MASK}, {GDK_KEY_Delete}, {GDK_KEY_BackSpace}},
+       {"S0a", "S0c"}},
+      {"line 2 selected by End, Shift+Home, then BackSpace twice", day, text2 + 1, text2 + 1,
+       {{GDK_KEY_End}, {GDK_KEY_Home, GDK_SHIFT_MASK}, {GDK_KEY_BackSpace}, {GDK_KEY_BackSpace}}, {"S0a", "S0c"}},
+      {"a letter typed at line 2's start and taken back, then BackSpace twice", day, text2, text2,
+       {{GDK_KEY_x}, {GDK_KEY_BackSpace}, {GDK_KEY_BackSpace}, {GDK_KEY_BackSpace}}, {"S0aS0b", "S0c"}},
+      {"a letter typed, Home, another letter", day, text2 + 3, text2 + 3,
+       {{GDK_KEY_x}, {GDK_KEY_Home}, {GDK_KEY_y}}, {"S0a", "yS0bx", "S0c"}},
+      // Deletions reaching into line 2's hidden start: over a selection from line 1's
+      // "S0|a" to inside line 2's prefix, and by words.
+      {"Delete over a selection ending inside line 2's prefix", day, fromOne, inPrefix2, {{GDK_KEY_Delete}},
+       {"S0S0b", "S0c"}},
+      {"BackSpace over that selection", day, fromOne, inPrefix2, {{GDK_KEY_BackSpace}}, {"S0S0b", "S0c"}},
+      {"Ctrl+X over that selection", day, fromOne, inPrefix2, {{GDK_KEY_x, GDK_CONTROL_MASK}}, {"S0S0b", "S0c"},
+       "a\n"},
+      {"a letter typed over that selection", day, fromOne, inPrefix2, {{GDK_KEY_z}}, {"S0zS0b", "S0c"}},
+      {"a composition committed over that selection", day, fromOne, inPrefix2,
+       std::vector<Key>(std::begin(composeHan), std::end(composeHan)), {"S0\u4e2dS0b", "S0c"}},
+      {"Ctrl+BackSpace at line 2's text", day, text2, text2, {{GDK_KEY_BackSpace, GDK_CONTROL_MASK}},
+       {"S0a", "S0b", "S0c"}},
+      {"Ctrl+Delete at line 1's end", day, start2 - 1, start2 - 1, {{GDK_KEY_Delete, GDK_CONTROL_MASK}},
+       {"S0aS0b", "S0c"}},
+      {"Ctrl+Delete at a coloured line's end, into its closing tag", one + "\n" + red + "\n" + three,
+       start2 + 22 + 37, start2 + 22 + 37, {{GDK_KEY_Delete, GDK_CONTROL_MASK}}, {"S0a", "S0b", "S0c"}},
+  };
+  // The text the keys leave, paced (the field settled after each) or all in one turn.
+  auto run = [&](const Case& c, bool oneTurn) {
+    if (field != nullptr) window.remove();
+    caretAt = c.caret;
+    build(c.text);
+    auto buffer = field->get_buffer();
+    if (c.anchor != c.caret) {
+      buffer->select_range(buffer->get_iter_at_offset(c.caret), buffer->get_iter_at_offset(c.anchor));
+      settle();
+    }
+    for (const Key& k : c.keys) oneTurn ? sendKey(k.keyval, k.state) : key(k.keyval, k.state);
+    settle();
+    EXPECT_EQ(buffer->get_text(true).raw(), controller.text()) << "the field shows what the engine holds";
+    if (c.clipboard) EXPECT_EQ(clipboardText(), *c.clipboard);
+    return controller.text();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string paced = run(c, false);
+    EXPECT_EQ(test::visibleLines(paced), c.lines) << paced;
+    EXPECT_EQ(run(c, true), paced) << "in one turn";
+    // Stored, each line is its text behind one id and time stamp: no piece of markup
+    // shows as text, none was taken for another line's.
+    std::vector<std::string> stored;
+    for (const std::string& line : LineEngine::splitLines(LineEngine::buildFormat(paced))) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), '['), 2) << line;
+      stored.push_back(test::visibleLines(line)[0]);
+    }
+    std::vector<std::string> kept = c.lines;
+    std::erase(kept, "");
+    EXPECT_EQ(stored, kept);
+  }
 }
 
 TEST_F(EditorTextFieldTest, ACompositionCommitsInPlaceInsideAColouredLine) {

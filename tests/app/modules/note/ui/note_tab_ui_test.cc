@@ -464,6 +464,42 @@ TEST_F(NoteTabTest, KeysTypedAfterAMergeGoOnWhereTheCaretStood) {
   EXPECT_EQ(visibleLines(editor->field().get_buffer()->get_text()), want) << "the field shows what the editor holds";
 }
 
+// Keys that reach the note's body together, handled in one turn of the main loop, delete
+// lines as the same keys one turn apart do: line 2 selected (Home, Shift+End) and taken by
+// Delete then BackSpace, the last line by Shift+Home then BackSpace twice. The note is
+// stored with the other two lines and their ids, and no piece of the deleted lines'
+// markup.
+TEST_F(NoteTabTest, KeysInOneTurnDeleteWholeLines) {
+  note("note_k", "Plan",
+       "[id:0320100000001][tsp:1700000000]S0a\n[id:0320100000002][tsp:1700000000]S0b\n"
+       "[id:0320100000003][tsp:1700000000]S0c\n[id:0320100000004][tsp:1700000000]S0d",
+       "2024-03-19T08:00:00.000000Z");
+  show();
+  NoteEditorPage* editor = openEditor("note_k");
+  ASSERT_NE(editor, nullptr);
+  EditorTextField& field = editor->field();
+  // Home and End go to the ends of a row: the lines must be laid out at the card's width.
+  ASSERT_TRUE(pumpUntil([&] { return field.get_mapped() && field.get_allocated_width() > 100; }));
+  field.grab_focus();
+  auto inOneTurn = [&](std::initializer_list<std::pair<guint, int>> keys) {
+    for (const auto& [keyval, state] : keys) sendKey(field, keyval, static_cast<GdkModifierType>(state));
+    ASSERT_TRUE(pumpUntil([&] { return !field.normalisePending(); }));
+  };
+  field.get_buffer()->place_cursor(field.get_buffer()->get_iter_at_line(1));
+  ASSERT_NO_FATAL_FAILURE(
+      inOneTurn({{GDK_KEY_Home, 0}, {GDK_KEY_End, GDK_SHIFT_MASK}, {GDK_KEY_Delete, 0}, {GDK_KEY_BackSpace, 0}}));
+  ASSERT_NO_FATAL_FAILURE(inOneTurn(
+      {{GDK_KEY_End, GDK_CONTROL_MASK}, {GDK_KEY_Home, GDK_SHIFT_MASK}, {GDK_KEY_BackSpace, 0}, {GDK_KEY_BackSpace, 0}}));
+  EXPECT_EQ(visibleLines(editor->controller().contentController().text()),
+            (std::vector<std::string>{"S0a", "S0c"}));
+  ASSERT_TRUE(editor->controller().saveData());
+  const std::string stored = notes->getNoteByUniqueId("note_k")->nt_content.value_or("");
+  const auto lines = LineEngine::splitLines(stored);
+  ASSERT_EQ(lines.size(), 2u) << stored;
+  EXPECT_TRUE(lines[0].starts_with("[id:0320100000001][tsp:") && lines[0].ends_with("]S0a")) << stored;
+  EXPECT_TRUE(lines[1].starts_with("[id:0320100000003][tsp:") && lines[1].ends_with("]S0c")) << stored;
+}
+
 // A blank typed last stays before the next word through a merge: at the end of a line the
 // editor loaded, and at the end of a line typed anew, each followed by another device's
 // change; the field shows the blanks and the note is stored with them between the words.

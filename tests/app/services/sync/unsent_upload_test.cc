@@ -280,8 +280,12 @@ TEST_F(UnsentUploadSyncTest, ASuccessOfAnotherKindBringsThePendingTryForward) {
 // the pause, as a cut upload is tried again: then stored once, never sent a second time.
 TEST_F(UnsentUploadSyncTest, AnUnansweredReceiptQuestionIsAskedAgainAfterThePause) {
   const std::string receipts = "api/sync/v1/receipts";
+  std::vector<test::TransportFault> faults = test::transportFaults();
+  test::Fault cut;
+  cut.cutAnswer = true;  // "Could not parse HTTP response"
+  faults.push_back({"cut midway through the answer", cut, false});
   int round = 0;
-  for (test::TransportFault f : test::transportFaults()) {
+  for (test::TransportFault f : faults) {
     SCOPED_TRACE(f.name);
     ++round;
     const std::string key = dayId(40 + round);

@@ -112,6 +112,7 @@ void wireSyncButton() {
           // A failed run ends from its failing request's callback, which comes after
           // ServiceReach heard what that request found.
           shown.refused = !shown.success && moravin::ServiceReach::state() == moravin::ServiceReach::State::refused;
+          shown.outdated = result.error == moravin::ESyncError::serviceOutdated;
           state.onSyncComplete(shown);
         }));
     auto socketMessages = std::make_shared<moravin::Subscription>(

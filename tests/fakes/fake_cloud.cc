@@ -27,6 +27,7 @@ struct FakeCloud::Impl {
     SoupServerMessage* message;  // own reference
     FakeReply reply;
     bool drop;
+    bool cut;  // with drop: a piece of a status line first
     GSource* source = nullptr;  // none while held until released
     std::string path;
   };
@@ -70,7 +71,7 @@ struct FakeCloud::Impl {
   static void handle(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data);
   static gboolean release(gpointer data);
   static void respond(SoupServerMessage* msg, const FakeReply& reply);
-  static void dropConnection(SoupServerMessage* msg);
+  static void dropConnection(SoupServerMessage* msg, bool cut = false);
 };
 
 void FakeCloud::Impl::run(std::promise<int>& ready) {
@@ -141,9 +142,14 @@ void FakeCloud::Impl::run(std::promise<int>& ready) {
 
 void FakeCloud::Impl::respond(SoupServerMessage* msg, const FakeReply& reply) { service::respond(msg, reply); }
 
-void FakeCloud::Impl::dropConnection(SoupServerMessage* msg) {
+void FakeCloud::Impl::dropConnection(SoupServerMessage* msg, bool cut) {
   GIOStream* stream = soup_server_message_steal_connection(msg);
   if (stream != nullptr) {
+    if (cut) {
+      static constexpr char kPiece[] = "HTTP/1.1 2";
+      g_output_stream_write_all(g_io_stream_get_output_stream(stream), kPiece, sizeof kPiece - 1, nullptr, nullptr,
+                                nullptr);
+    }
     g_io_stream_close(stream, nullptr, nullptr);
     g_object_unref(stream);
   }
@@ -153,7 +159,7 @@ gboolean FakeCloud::Impl::release(gpointer data) {
   auto* h = static_cast<Held*>(data);
   h->impl->held.erase(h);
   if (h->drop) {
-    dropConnection(h->message);
+    dropConnection(h->message, h->cut);
   } else {
     respond(h->message, h->reply);
     soup_server_message_unpause(h->message);
@@ -199,7 +205,11 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
 
   FakeReply reply;
   bool drop = false;
-  if (fault && fault->drop) {
+  const bool cut = fault && fault->cutAnswer;
+  if (cut) {
+    drop = true;
+    if (handler) (void)handler(request);
+  } else if (fault && fault->drop) {
     drop = true;
     if (fault->applyBeforeDrop && handler) (void)handler(request);
   } else if (fault && fault->status) {
@@ -215,7 +225,7 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
   }
 
   if (fault && fault->hold) {
-    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, nullptr, request.path};
+    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, cut, nullptr, request.path};
     soup_server_message_pause(msg);
     impl->held.insert(h);
     std::lock_guard lock(impl->mutex);
@@ -223,7 +233,7 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     return;
   }
   if (fault && fault->delayMs > 0) {
-    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, nullptr, request.path};
+    auto* h = new Held{impl, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(reply), drop, cut, nullptr, request.path};
     soup_server_message_pause(msg);
     h->source = g_timeout_source_new(fault->delayMs);
     g_source_set_callback(h->source, &Impl::release, h, nullptr);
@@ -232,7 +242,7 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     return;
   }
   if (drop) {
-    dropConnection(msg);
+    dropConnection(msg, cut);
   } else {
     respond(msg, reply);
   }

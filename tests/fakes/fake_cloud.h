@@ -42,6 +42,9 @@ struct Fault {
   // once when a reused connection drops, so apply this to every request (times < 0)
   // when the call must fail.
   bool drop = false;
+  // Close the connection midway through the status line of the answer, after the handler
+  // ran: the client reads a reply it cannot parse.
+  bool cutAnswer = false;
   bool nonJson = false;       // answer 200 with an HTML page
   bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
   // Hold the answer until release() (or the cloud stops); the handler has run already.

@@ -32,4 +32,8 @@ BaseEntity FailureMapper::fromApiException(const ApiException& failure) {
 
 BaseEntity FailureMapper::fromUnexpected(const std::exception& error) { return BaseEntity::failure(0, error.what()); }
 
+bool FailureMapper::isNotFound(std::int64_t errorid, const std::string& errordesc) {
+  return errorid == 0 && errordesc == LanguageService::tr("urlNotFound");
+}
+
 }  // namespace moravin

@@ -4,7 +4,9 @@
 // time-out reads "serverNotResponding". Texts are translated. UI thread.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <string>
 
 #include "net/http/api_exception.h"
 #include "net/http/base_entity.h"
@@ -19,6 +21,8 @@ class FailureMapper final {
   [[nodiscard]] static BaseEntity fromApiException(const ApiException& failure);
   // A failure raised by our own code around the client (never expected): its text.
   [[nodiscard]] static BaseEntity fromUnexpected(const std::exception& error);
+  // Whether an error envelope is the one a 404 becomes: the address names nothing there.
+  [[nodiscard]] static bool isNotFound(std::int64_t errorid, const std::string& errordesc);
 };
 
 }  // namespace moravin

@@ -62,6 +62,7 @@ const Entry kEntries[] = {
     {"serverError", {"Server error", "服务器错误", "伺服器錯誤", "서버 오류"}},
     {"requestTooLarge", {"The data is too large to upload", "数据过大，无法上传", "資料過大，無法上傳", "데이터가 너무 커서 업로드할 수 없습니다"}},
     {"serviceNotOwn", {"Nothing was sent: the service at this address is not your own program (another user of this computer may be listening there)", "未发送任何内容：此地址上的服务不是你自己的程序（可能是这台电脑的其他用户在此监听）", "未傳送任何內容：此位址上的服務不是你自己的程式（可能是這台電腦的其他使用者在此監聽）", "아무것도 보내지 않았습니다: 이 주소의 서비스는 본인의 프로그램이 아닙니다 (이 컴퓨터의 다른 사용자가 수신 대기 중일 수 있습니다)"}},
+    {"serviceOutdated", {"The cloud service is older than this program: a change is kept here until the service is updated", "云服务的版本比本程序旧：一项更改保留在本机，待服务更新后再上传", "雲端服務的版本比本程式舊：一項變更保留在本機，待服務更新後再上傳", "클라우드 서비스가 이 프로그램보다 오래된 버전입니다: 서비스가 업데이트될 때까지 변경 사항을 이 기기에 보관합니다"}},
     {"urlNotFound", {"Url not found", "页面不存在", "頁面不存在", "페이지를 찾을 수 없습니다"}},
     {"parseDataError", {"Data parse error", "数据解析错误", "資料解析錯誤", "데이터 해석 오류"}},
     {"tokenInvalid", {"Login credentials have expired, please log in again", "登录凭据已失效，请重新登录", "登入憑證已失效，請重新登入", "로그인 정보가 만료되었습니다. 다시 로그인해 주세요"}},

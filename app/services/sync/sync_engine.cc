@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "net/http/base_client.h"
+#include "net/http/failure_mapper.h"
 #include "net/package_info.h"
 #include "net/url_global.h"
 #include "utils/device_util/device_util.h"
@@ -35,6 +36,7 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   downloaded_ = 0;
   uploaded_ = 0;
   recordsWaiting_ = 0;
+  receiptsMissing_ = false;
   syncResult_ = SyncResult{};
 }
 
@@ -112,6 +114,11 @@ void SyncEngineBase::postRequest(const std::string& path, Json body,
                                                                     const std::string& errordesc) {
         if (!arrive()) return;
         Logger::debug("sync", "{} Failed: result:{}, errorid:{}, errordesc:{}", path, result, errorid, errordesc);
+        if (path == kReceiptsPath && FailureMapper::isNotFound(errorid, errordesc)) {
+          Logger::warning(log_topic::kSync,
+                          "the service has no upload receipts: it is older than this program; held uploads wait");
+          receiptsMissing_ = true;
+        }
         if (onFailure && stillCurrent()) {
           onFailure(token);
           return;
@@ -281,7 +288,7 @@ void SyncEngineBase::settle() {
       // The rest is done, but not all: the timestamp stays, so the next run lists the
       // records that waited again.
       Logger::debug(log_topic::kSync, "{} records wait for the service's word on their last upload", recordsWaiting_);
-      syncResult_.error = ESyncError::serverError;
+      syncResult_.error = receiptsMissing_ ? ESyncError::serviceOutdated : ESyncError::serverError;
     } else {
       syncResult_.error = ESyncError::success;
       if (runTimestamp_) keepTimestamp(*runTimestamp_);

@@ -331,7 +331,8 @@ class SyncEngineBase {
   // lacked it, or held a row that cannot be read or is another record's) goes to
   // `waiting`: it stays out of this run, neither merged with a download nor sent, and
   // the part ends with serverError once the rest is done (its timestamp kept back, so
-  // the next run lists the record again). Then `next` goes on.
+  // the next run lists the record again; serviceOutdated when the service answered the
+  // question 404, as one from before receipts does). Then `next` goes on.
   template <class Key, class Record, class KeyOf, class ReadRow, class Confirm>
   void askReceipts(const char* kind, const std::vector<std::shared_ptr<Record>>& records, KeyOf keyOf,
                    const RecordPort<Key, Record>& port, ReadRow readRow, Confirm confirm, std::set<Key>& waiting,
@@ -447,6 +448,9 @@ class SyncEngineBase {
   std::int64_t uploaded_ = 0;
   // Records of the run left out for want of the service's word on their last upload.
   std::size_t recordsWaiting_ = 0;
+  // The service answered a receipt question 404: it predates receipts, and the part
+  // ends with serviceOutdated rather than serverError when records wait.
+  bool receiptsMissing_ = false;
 
   SyncResult syncResult_;
 

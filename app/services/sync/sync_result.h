@@ -8,7 +8,15 @@
 
 namespace moravin {
 
-enum class ESyncError : int { success = 0, serverError = 1, uploadCountDiff = 2, downloadCountDiff = 3 };
+// serviceOutdated: records wait because the service has no way to confirm their last
+// upload (it predates upload receipts); the user is told to bring the service up to date.
+enum class ESyncError : int {
+  success = 0,
+  serverError = 1,
+  uploadCountDiff = 2,
+  downloadCountDiff = 3,
+  serviceOutdated = 4,
+};
 
 struct SyncResult {
   bool showTip = false;

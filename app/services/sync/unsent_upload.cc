@@ -51,29 +51,45 @@ UnsentUpload::UnsentUpload(Event& bus, Port port) : bus_(bus), port_(std::move(p
 
 void UnsentUpload::onInit() {
   lifetime().add(ServiceReach::signalAnswered().connect([this](bool back) {
+    ++answers_;
+    if (unheard_) heardAgain();
     if (back || owed_) schedule();
   }));
   lifetime().add(bus_.on<WsEvent>([this](const WsEvent& event) {
-    if (event.state == WsEventState::connect && event.data.is_boolean() && event.data.get<bool>()) schedule();
+    if (event.state != WsEventState::connect || !event.data.is_boolean() || !event.data.get<bool>()) return;
+    heardAgain();
+    schedule();
   }));
   lifetime().add(bus_.on<SyncEvent>([this](const SyncEvent& event) {
-    if (event.state == SyncEventState::syncStart) missesAtStart_ = ServiceReach::misses();
+    if (event.state == SyncEventState::syncStart) answersAtStart_ = answers_;
     if (event.state == SyncEventState::syncComplete) runEnded(event);
   }));
 }
 
 void UnsentUpload::runEnded(const SyncEvent& event) {
-  if (event.result && event.result->succeeded()) {
+  const bool succeeded = event.result && event.result->succeeded();
+  const bool waiting =
+      port_.signedIn && port_.signedIn() && port_.unsentKinds && !isEmpty(port_.unsentKinds());
+  if (!waiting) {
     endSeries();
-  } else if (ServiceReach::misses() != missesAtStart_ && port_.signedIn && port_.signedIn() && port_.unsentKinds &&
-             !isEmpty(port_.unsentKinds())) {
-    // Asked again at its pause, not at the next answer (the index of the next run
-    // answers, and the upload is cut again).
-    afterRun_ = false;
-    if (!retrying_) retryLater();
+    if (afterRun_) schedule();  // the look asked for during the run
     return;
   }
-  if (afterRun_) schedule();
+  if (!succeeded) unheard_ = answers_ == answersAtStart_;
+  if (succeeded && (retrying_ || afterRun_)) {
+    // The service takes what it is sent: a try waiting for its pause goes now, as the
+    // series' next (a run of another kind that went well brings it forward, never ends
+    // it); so does a look asked for during the run.
+    endPause();
+    schedule();
+    return;
+  }
+  if (retrying_) return;  // a failed run leaves the pending try as it is
+  // Asked again at its pause, not at the next answer (the index of the next run
+  // answers, and the upload is cut again). A run that went well but left records gets a
+  // try too; the pause keeps a record that never leaves from starting run after run.
+  afterRun_ = false;
+  retryLater();
 }
 
 void UnsentUpload::retryLater() {
@@ -81,8 +97,10 @@ void UnsentUpload::retryLater() {
       failures_ >= 16 ? kMaxRetryMs : std::min<unsigned>(kFirstRetryMs << failures_, kMaxRetryMs);
   ++failures_;
   retrying_ = true;
-  Logger::info(log_topic::kSync, "the service did not answer the sync: trying again in {} ms", pause);
-  auto retry = [this] {
+  const std::uint64_t token = ++try_;
+  Logger::info(log_topic::kSync, "records wait to go up: trying again in {} ms", pause);
+  auto retry = [this, token] {
+    if (token != try_) return;  // given up meanwhile
     retrying_ = false;
     check();
   };
@@ -93,10 +111,21 @@ void UnsentUpload::retryLater() {
   }
 }
 
-void UnsentUpload::endSeries() {
-  failures_ = 0;
+void UnsentUpload::heardAgain() {
+  if (retrying_) Logger::info(log_topic::kSync, "the service is heard again: the records waiting go now");
+  endSeries();
+}
+
+void UnsentUpload::endPause() {
+  ++try_;  // a try still on its way does nothing when it comes
   retrying_ = false;
   retry_.disconnect();
+}
+
+void UnsentUpload::endSeries() {
+  endPause();
+  failures_ = 0;
+  unheard_ = false;
 }
 
 void UnsentUpload::recordsLoaded() {

@@ -3,11 +3,18 @@
 // connects, when a request is answered after one that was not (or for the first time
 // in this run), and at start once the records are loaded and the service has answered.
 // One check per main-loop turn; while a sync runs the check waits for its end and looks
-// again, so what that run sent is not sent twice. A sync with a call the service did not
-// answer (a cut connection, a time-out) is tried again after a pause that doubles from
-// kFirstRetryMs up to kMaxRetryMs, and nothing else starts one meanwhile: a service that
-// answers the index but cuts every upload is not asked again at once, time after time.
-// Only the first try of such a series tells its failure; a success ends the series.
+// again, so what that run sent is not sent twice.
+// Every run that ends with records still waiting to go up keeps a try scheduled until
+// they are sent: after a failed run (a cut connection, an unreadable reply, a 5xx, a
+// time-out, on an upload or on a receipt question) the next try comes after a pause that
+// doubles from kFirstRetryMs up to kMaxRetryMs, and no mere answer starts one meanwhile: a
+// service that answers the index but cuts every upload is not asked again at once, time
+// after time. A run that goes well while a try waits (another kind's) brings the try
+// forward, never cancels it. Hearing the service again after a try that heard nothing of
+// it (the socket connects, or a request is answered) ends the pause: the records go at
+// once and the series starts afresh; the socket connecting ends it whatever the last try
+// heard. Only the first try of a series tells its failure; the series ends once nothing
+// waits.
 // Permanent service; UI thread.
 #pragma once
 
@@ -33,7 +40,8 @@ class UnsentUpload final : public Controller, public Registered<UnsentUpload> {
     std::function<ESyncType()> unsentKinds;  // the kinds holding records not yet uploaded
     std::function<bool()> syncing;           // a sync run is going on
     std::function<void(ESyncType kinds, bool showTip)> needSync;
-    // Runs `fn` once after `ms` milliseconds; the main loop's timer when empty.
+    // Runs `fn` once after `ms` milliseconds; the main loop's timer when empty. A try
+    // given up meanwhile (the pause ended, the series is over) does nothing when it runs.
     std::function<void(unsigned ms, std::function<void()> fn)> later;
   };
 
@@ -63,8 +71,14 @@ class UnsentUpload final : public Controller, public Registered<UnsentUpload> {
   void schedule();
   void check();
   void runEnded(const SyncEvent& event);
-  // The next try of a series the service did not answer, after its pause.
+  // The next try of the series, after its pause.
   void retryLater();
+  // The pending try, if any, is given up; the series goes on.
+  void endPause();
+  // The service is heard again: a try waiting for its pause goes now, as the first of a
+  // new series.
+  void heardAgain();
+  // Nothing waits, or everything starts afresh: a pending try is given up.
   void endSeries();
 
   Event& bus_;
@@ -73,9 +87,12 @@ class UnsentUpload final : public Controller, public Registered<UnsentUpload> {
   bool afterRun_ = false;  // a check waits for the running sync's end
   sigc::connection pending_;
   int checks_ = 0;
-  std::uint64_t missesAtStart_ = 0;  // ServiceReach::misses() when the running sync started
-  int failures_ = 0;                 // tries in a row the service did not answer
-  bool retrying_ = false;            // a try waits for its pause
+  std::uint64_t answers_ = 0;         // requests answered so far in this run of the program
+  std::uint64_t answersAtStart_ = 0;  // answers_ when the running sync started
+  int failures_ = 0;                  // tries of the series so far, each after a pause
+  bool unheard_ = false;              // the last failed run heard nothing of the service
+  bool retrying_ = false;             // a try waits for its pause
+  std::uint64_t try_ = 0;             // numbers the tries: a given-up one finds it moved on
   sigc::connection retry_;
 };
 

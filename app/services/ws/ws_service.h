@@ -4,7 +4,7 @@
 // same slot serves the browser sign-in relay. One slot, owned by the newest open: a
 // close detaches its socket at once (state closed) and lets it finish in the
 // background, and nothing that socket delivers afterwards counts. A dropped
-// notification socket is reopened after 3 s, at most 11 times in a row. An upgrade the
+// notification socket is reopened after 3 s, 11 times in a row, then every 10 s. An upgrade the
 // service refuses as unauthorised (401) means the session has ended elsewhere (a password
 // changed or reset on another device, this device signed off from another one, a month
 // unused): that is the sign-out an invalid sign-in is (BaseClient::tokenInvalid), and
@@ -43,8 +43,11 @@ class WsService : public Controller, public Registered<WsService> {
   static constexpr unsigned kReconnectDelayMs = 3000;
   // Quick reconnections in a row after a drop; a successful connection resets the count.
   static constexpr int kMaxReconnects = 11;
-  // After the quick ones, the wait between tries until the socket connects.
-  static constexpr unsigned kSlowReconnectDelayMs = 60'000;
+  // After the quick ones, the wait between tries until the socket connects. Its
+  // connection is how a device hears that the service is back after an outage (changes
+  // waiting to go up leave then, and pushes are heard again), so this bounds how late
+  // they come once it is.
+  static constexpr unsigned kSlowReconnectDelayMs = 10'000;
 
   struct Options {
     unsigned connectTimeoutSeconds = kConnectTimeoutSeconds;

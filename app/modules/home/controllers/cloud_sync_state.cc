@@ -37,7 +37,9 @@ void CloudSyncState::onSyncComplete(const Result& result) {
 std::optional<std::pair<bool, std::string>> CloudSyncState::bannerOf(const Result& result) const {
   if (!result.showTip) return std::nullopt;
   const auto text = [this](const std::string& key) { return port_.translate ? port_.translate(key) : key; };
-  if (!result.success) return std::pair{false, text(result.refused ? "serviceNotOwn" : "syncFailed")};
+  if (!result.success) {
+    return std::pair{false, text(result.refused ? "serviceNotOwn" : result.outdated ? "serviceOutdated" : "syncFailed")};
+  }
   const int down = result.lastDownloadCount.value_or(0);
   const int up = result.lastUploadCount.value_or(0);
   if (down + up < 1) return std::pair{true, text("syncSuccessEmpty")};

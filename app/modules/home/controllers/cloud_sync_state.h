@@ -30,6 +30,9 @@ class CloudSyncState final {
     // Failed because the listener at the service's address is not the user's own, so
     // nothing was sent: the banner says that instead of a network or server error.
     bool refused = false;
+    // Failed because the service is older than the program (it cannot confirm an earlier
+    // upload, which waits here): the banner says so.
+    bool outdated = false;
   };
 
   struct Port {

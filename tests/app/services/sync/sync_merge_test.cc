@@ -44,6 +44,7 @@ class SyncMergeTest : public test::SyncEngineFixture {
     std::function<void(const std::string& key, const std::string& content)> edit;
     std::function<std::string(const std::string& key)> local, server;
     std::function<bool(const std::string& key)> flagged;
+    std::function<bool(const std::string& key)> holdsUpload;  // what went up without an answer, kept
   };
   // The days of sub-account `uid`.
   Lined days(const char* name, std::int64_t uid = 0) {
@@ -57,7 +58,8 @@ class SyncMergeTest : public test::SyncEngineFixture {
             },
             [this, uid](const std::string& key) { return day(key, uid)->it_content.value_or(""); },
             [this, uid](const std::string& key) { return serverContent(key, uid); },
-            [this, uid](const std::string& key) { return day(key, uid)->it_mtime.value_or(false); }};
+            [this, uid](const std::string& key) { return day(key, uid)->it_mtime.value_or(false); },
+            [this, uid](const std::string& key) { return day(key, uid)->it_sent_id.has_value(); }};
   }
   Lined notes() {
     return {"note", ESyncType::note, "api/note/upload",
@@ -70,7 +72,8 @@ class SyncMergeTest : public test::SyncEngineFixture {
             },
             [this](const std::string& key) { return note(key)->nt_content.value_or(""); },
             [this](const std::string& key) { return serverNoteContent(key); },
-            [this](const std::string& key) { return note(key)->nt_mtime.value_or(false); }};
+            [this](const std::string& key) { return note(key)->nt_mtime.value_or(false); },
+            [this](const std::string& key) { return note(key)->nt_sent_id.has_value(); }};
   }
 };
 
@@ -514,6 +517,47 @@ TEST_F(SyncMergeTest, AnUploadWhoseAnswerWasLostCountsOnceWhateverBecomesOfTheQu
       EXPECT_TRUE(has(local, "Eggs " + std::to_string(row.saves))) << local;
       EXPECT_EQ(k.server(other), "- a\n- b");
     }
+  }
+}
+
+// A service from before upload receipts answers the question about a lost upload 404: the
+// upload held here stays (neither merged, dropped nor sent again) and each run says that the
+// service is older than the program. Once the service can answer, the upload counts once.
+TEST_F(SyncMergeTest, AServiceWithoutReceiptsKeepsTheHeldUploadAndSaysItIsOlder) {
+  const Lined kinds[] = {days("day"), notes()};
+  for (const Lined& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string key = k.kind == ESyncType::data ? dayId(300) : "note_older_service";
+    k.putElsewhere(key, "- a");
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+    k.edit(key, "- a\n- b");
+    test::Fault lost;
+    lost.drop = true;
+    lost.applyBeforeDrop = true;
+    cloud_.fault(k.uploadPath, lost, 1);
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
+    ASSERT_EQ(k.server(key), "- a\n- b");
+    const std::size_t uploads = cloud_.requestsTo(k.uploadPath).size();
+
+    test::Fault older;
+    older.status = 404;
+    cloud_.fault("api/sync/v1/receipts", older);
+    for (int run = 0; run < 2; ++run) {
+      const SyncResult result = runSync(k.kind);
+      EXPECT_EQ(result.error, ESyncError::serviceOutdated);
+      EXPECT_TRUE(result.showTip);
+    }
+    EXPECT_EQ(cloud_.requestsTo(k.uploadPath).size(), uploads) << "sent again without an answer";
+    EXPECT_TRUE(k.holdsUpload(key));
+    EXPECT_TRUE(k.flagged(key));
+    EXPECT_EQ(k.local(key), "- a\n- b");
+
+    cloud_.clearFaults();
+    ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+    EXPECT_EQ(cloud_.requestsTo(k.uploadPath).size(), uploads) << "the receipt answers it";
+    EXPECT_FALSE(k.holdsUpload(key));
+    EXPECT_FALSE(k.flagged(key));
+    EXPECT_EQ(k.server(key), "- a\n- b");
   }
 }
 

@@ -147,9 +147,8 @@ TEST_F(UnsentUploadTest, AReturnDuringARunLooksAgainWhenItEnds) {
   }
 }
 
-// The real coordinator and engines against a service that answers the index but cuts
-// every upload before answering: the index of each try answers after the last try's
-// miss, which once started the next try at once, and each told its failure.
+// The real coordinator and engines against the service's own sync code. The pauses are
+// recorded and a try runs when the test says its pause is over (`retry`).
 class UnsentUploadSyncTest : public test::SyncEngineFixture {
  protected:
   void SetUp() override {
@@ -157,7 +156,12 @@ class UnsentUploadSyncTest : public test::SyncEngineFixture {
     ServiceReach::resetForTest();
     UnsentUpload::Port port;
     port.signedIn = [] { return true; };
-    port.unsentKinds = [this] { return items_->isUnsyncDataExist() ? ESyncType::data : ESyncType::empty; };
+    port.unsentKinds = [this] {
+      ESyncType kinds = ESyncType::empty;
+      if (items_->isUnsyncDataExist()) kinds = add(kinds, ESyncType::data);
+      if (noteService_->isUnsyncDataExist()) kinds = add(kinds, ESyncType::note);
+      return kinds;
+    };
     port.syncing = [this] { return sync_->isSyncing(); };
     port.needSync = [this](ESyncType kinds, bool tip) { sync_->needSync(kinds, tip); };
     port.later = [this](unsigned ms, std::function<void()> fn) {
@@ -179,6 +183,7 @@ class UnsentUploadSyncTest : public test::SyncEngineFixture {
     ASSERT_TRUE(test::pumpUntil([&] { return !sync_->isSyncing(); }));
     settle();
   }
+  // The pause is over: the try runs, and what it set off.
   void retry() {
     ASSERT_TRUE(retry_);
     auto fn = std::exchange(retry_, nullptr);
@@ -193,6 +198,9 @@ class UnsentUploadSyncTest : public test::SyncEngineFixture {
   std::function<void()> retry_;
 };
 
+// A service that answers the index but cuts every upload before answering: the index of
+// each try answers after the last try's miss, which once started the next try at once,
+// and each told its failure.
 TEST_F(UnsentUploadSyncTest, ACutUploadIsTriedAgainAfterAPauseThatGrowsWithOneNotice) {
   test::Fault cut;
   cut.drop = true;
@@ -233,6 +241,142 @@ TEST_F(UnsentUploadSyncTest, ACutUploadIsTriedAgainAfterAPauseThatGrowsWithOneNo
   for (int i = 0; i < 10; ++i) retry();
   EXPECT_EQ(pauses_.back(), UnsentUpload::kMaxRetryMs);
   EXPECT_EQ(notices(), 2);
+}
+
+// A day's upload is cut and, during its pause, a note's run goes well: the service takes
+// uploads again, so the day's try comes at once, quietly, as the series' next; nothing
+// pressed, and the pause it replaced does nothing when it ends.
+TEST_F(UnsentUploadSyncTest, ASuccessOfAnotherKindBringsThePendingTryForward) {
+  test::Fault cut;
+  cut.drop = true;
+  cloud_.fault("api/data/v1/upload", cut, 1);
+  localDay(dayId(1), "Apples\nBread rye", 0, true);
+  sync_->needSync(ESyncType::data, true);
+  ASSERT_TRUE(test::pumpUntil([&] { return retry_ != nullptr; }));
+  ASSERT_EQ(completions().size(), 1u);
+  ASSERT_FALSE(completions().back().succeeded());
+
+  localNote("note-1", "Pears", 0, true);
+  sync_->needSync(ESyncType::note, true);
+  ASSERT_TRUE(waitForCompletions(2));
+  EXPECT_TRUE(completions()[1].succeeded());
+  EXPECT_EQ(serverNoteContent("note-1"), "Pears");
+
+  ASSERT_TRUE(test::pumpUntil([&] { return serverContent(dayId(1)) == "Apples\nBread rye"; }))
+      << "the day stayed here: " << serverContent(dayId(1));
+  settleRuns();
+  EXPECT_FALSE(day(dayId(1))->it_mtime.value_or(false));
+  ASSERT_EQ(completions().size(), 3u);
+  EXPECT_TRUE(completions().back().succeeded());
+  EXPECT_FALSE(completions().back().showTip) << "the series' next try, told no more";
+  EXPECT_EQ(pauses_, std::vector<unsigned>{2000});
+  std::exchange(retry_, nullptr)();
+  settleRuns();
+  EXPECT_EQ(completions().size(), 3u);
+}
+
+// An upload whose answer was lost is asked about before anything else; a question whose
+// answer is lost in its turn leaves the day waiting, and the day is asked about again after
+// the pause, as a cut upload is tried again: then stored once, never sent a second time.
+TEST_F(UnsentUploadSyncTest, AnUnansweredReceiptQuestionIsAskedAgainAfterThePause) {
+  const std::string receipts = "api/sync/v1/receipts";
+  std::vector<test::TransportFault> faults = test::transportFaults();
+  test::Fault cut;
+  cut.cutAnswer = true;  // "Could not parse HTTP response"
+  faults.push_back({"cut midway through the answer", cut, false});
+  int round = 0;
+  for (test::TransportFault f : faults) {
+    SCOPED_TRACE(f.name);
+    ++round;
+    const std::string key = dayId(40 + round);
+    const std::string content = "Bread " + std::to_string(round);
+    localDay(key, content, 0, true);
+    test::Fault lost;
+    lost.drop = true;
+    lost.applyBeforeDrop = true;
+    cloud_.fault("api/data/v1/upload", lost, 1);
+    sync_->needSync(ESyncType::data, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return retry_ != nullptr; }));
+    settleRuns();
+    ASSERT_EQ(serverContent(key), content) << "the service stored the upload whose answer was lost";
+    const std::size_t uploads = cloud_.requestsTo("api/data/v1/upload").size();
+    const std::size_t questions = cloud_.requestsTo(receipts).size();
+    const std::size_t pauses = pauses_.size();
+
+    BaseClient::Config config;
+    if (f.shortTimeout) {
+      constexpr int kShortTimeoutSeconds = 2;
+      config.timeoutSeconds = kShortTimeoutSeconds;
+      f.fault.delayMs = (kShortTimeoutSeconds + 3) * 1000;
+    }
+    BaseClient::init(config);
+    cloud_.fault(receipts, f.fault, 1);
+    retry();
+    EXPECT_EQ(cloud_.requestsTo(receipts).size(), questions + 1);
+    EXPECT_TRUE(day(key)->it_mtime.value_or(false)) << "the day waits";
+    ASSERT_EQ(pauses_.size(), pauses + 1) << "no try after the unanswered question";
+    EXPECT_EQ(pauses_.back(), 4000u);
+
+    BaseClient::init(BaseClient::Config{});
+    retry();
+    EXPECT_TRUE(completions().back().succeeded());
+    EXPECT_FALSE(day(key)->it_mtime.value_or(false));
+    EXPECT_EQ(cloud_.requestsTo("api/data/v1/upload").size(), uploads) << "sent a second time";
+    int stored = 0;
+    for (const Json& version : peer_->dayItemVersions("ann", key)) {
+      stored += UrlGlobal::decodeUrl(version.value("sContent", "")) == content ? 1 : 0;
+    }
+    EXPECT_EQ(stored, 1);
+  }
+}
+
+// A service that cannot be heard (its gateway answers "unavailable"): the pause grows while
+// it stays so; hearing it again, by the socket's connection or any answered request, sends
+// the day at once, told as the first try of a new series, and the pause given up does
+// nothing when it runs. (Its counterpart, a service that answers but cuts every upload,
+// keeps its growing pause through such answers: the test above.)
+TEST_F(UnsentUploadSyncTest, HearingTheServiceAgainEndsThePause) {
+  struct Case {
+    const char* name;
+    std::function<void()> hear;
+  };
+  const Case cases[] = {
+      {"the socket connects", [this] { bus_.fire(WsEvent{WsEventState::connect, true, {}}); }},
+      {"a request is answered", [this] { settle(); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++round;
+    const std::string key = dayId(60 + round);
+    test::Fault away;
+    away.status = 503;
+    cloud_.fault("api/sync/v2/index/data", away);
+    localDay(key, "Bread", 0, true);
+    const std::size_t pauses = pauses_.size();
+    const int noticed = notices();
+    sync_->needSync(ESyncType::data, true);
+    for (std::size_t i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(test::pumpUntil([&] { return pauses_.size() == pauses + i; }));
+      if (i < 3) std::exchange(retry_, nullptr)();
+    }
+    EXPECT_EQ(std::vector<unsigned>(pauses_.begin() + static_cast<std::ptrdiff_t>(pauses), pauses_.end()),
+              (std::vector<unsigned>{2000, 4000, 8000}));
+    EXPECT_EQ(notices(), noticed + 1);
+    const std::size_t runs = completions().size();
+
+    cloud_.clearFaults();
+    c.hear();
+    ASSERT_TRUE(test::pumpUntil([&] { return serverContent(key) == "Bread"; })) << "the day waited for its pause";
+    ASSERT_TRUE(waitForCompletions(runs + 1));
+    settleRuns();
+    EXPECT_TRUE(completions().back().succeeded());
+    EXPECT_TRUE(completions().back().showTip) << "the new series' first try is told";
+    EXPECT_EQ(pauses_.size(), pauses + 3);
+    std::exchange(retry_, nullptr)();  // the pause given up ends
+    settleRuns();
+    EXPECT_EQ(completions().size(), runs + 1);
+  }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(CloudSyncState, BannerOnlyForSyncsThatAskedForATip) {
       {"two down, one up", {true, 2, 1, true}, {"ok: Upload 1 record. Download 2 records."}},
       {"failed", {true, 5, 5, false}, {"failed: syncFailed"}},
       {"failed at a listener not the user's own", {true, 0, 0, false, true}, {"failed: serviceNotOwn"}},
+      {"failed at a service older than the program", {true, 0, 0, false, false, true}, {"failed: serviceOutdated"}},
       {"no tip: no banner", {false, 3, 3, true}, {}},
   };
   for (const Case& c : cases) {

@@ -299,7 +299,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   // Signed out while the merges were made: nothing is stored.
   if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
   std::vector<Change> changes;
-  Outcome outcome = upload(kind, *mid, *records, *ids, merges, changes);
+  Outcome outcome = upload(kind, *mid, ServiceStore::sessionKey(cookie), *records, *ids, merges, changes);
   if (!outcome.payload) return outcome.reply;
   Reply reply = Reply::envelope(*outcome.payload);
   const ChangeHook hook = hook_;
@@ -458,9 +458,9 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   return records;
 }
 
-SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                                           const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges,
-                                           std::vector<Change>& changes) {
+SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, const std::string& device,
+                                           std::vector<Json>& records, const UploadReceipts::Ids& ids,
+                                           std::vector<StaleMerge>& merges, std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return {std::nullopt, storeFailed()};
   // One new time for the whole upload. A page naming upload ids takes it once a record is
@@ -537,7 +537,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                         {"s_account_id", integer(record, "s_account_id")}});
         break;
     }
-    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, *time, list.back())) {
+    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, device, *time, list.back())) {
       return {std::nullopt, storeFailed()};
     }
   }

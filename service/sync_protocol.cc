@@ -445,9 +445,17 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   const auto texts = page(body, kind == RecordKind::event ? "edata" : "jdata", why);
   if (!texts) return std::nullopt;
   std::vector<Json> records;
+  // The program sends each record once a page. A record named twice would be stored
+  // twice under one key (and one upload id): only one copy's text kept while both were
+  // answered as stored, and each copy merged again under the store's lock.
+  std::set<std::string> keys;
   for (const std::string& t : *texts) {
     Json record = parseJson(t);
     if (!validRecord(kind, record, why)) return std::nullopt;
+    if (!keys.insert(recordKey(kind, record)).second) {
+      why = "a page names one record twice";
+      return std::nullopt;
+    }
     if (kind == RecordKind::event && record.contains("e_reminder")) {
       // The client sends its reminders as "e_reminder"; downloads carry "e_reminder_v2".
       record["e_reminder_v2"] = record["e_reminder"];

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -143,32 +144,36 @@ int main(int argc, char** argv) {
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
   // Versions kept without their time (an upgraded file, or one an older build wrote to)
   // get it from their bodies between requests, one committed batch at a time; until
-  // then look-ups read it from the body.
+  // then look-ups read it from the body. After each batch the store is left to the
+  // requests for as long as the batch took: one that needs several turns of the loop
+  // (taken, read, answered) is not held up behind a batch at each.
   struct TimeFill {
     moravin::service::ServiceStore& store;
     std::int64_t done = 0;
-  } timeFill{*store};
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer data) -> gboolean {
-        auto& fill = *static_cast<TimeFill*>(data);
-        int done = 0;
-        {
-          std::lock_guard lock(fill.store.mutex());
-          done = fill.store.fillVersionTimes();
-        }
-        if (done > 0) {
-          fill.done += done;
-          return G_SOURCE_CONTINUE;
-        }
-        if (done < 0) {
-          g_printerr("moravin-service: giving kept versions their time failed; the next start goes on\n");
-        } else if (fill.done > 0) {
-          g_printerr("moravin-service: %lld kept versions were given their time\n", static_cast<long long>(fill.done));
-        }
+
+    static gboolean step(gpointer data) {
+      auto& fill = *static_cast<TimeFill*>(data);
+      const auto start = std::chrono::steady_clock::now();
+      int done = 0;
+      {
+        std::lock_guard lock(fill.store.mutex());
+        done = fill.store.fillVersionTimes();
+      }
+      if (done > 0) {
+        fill.done += done;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        g_timeout_add_full(G_PRIORITY_LOW, static_cast<guint>(took.count()), &TimeFill::step, data, nullptr);
         return G_SOURCE_REMOVE;
-      },
-      &timeFill, nullptr);
+      }
+      if (done < 0) {
+        g_printerr("moravin-service: giving kept versions their time failed; the next start goes on\n");
+      } else if (fill.done > 0) {
+        g_printerr("moravin-service: %lld kept versions were given their time\n", static_cast<long long>(fill.done));
+      }
+      return G_SOURCE_REMOVE;
+    }
+  } timeFill{*store};
+  g_idle_add_full(G_PRIORITY_LOW, &TimeFill::step, &timeFill, nullptr);
 
   stopSignals.run();
   g_printerr("moravin-service: stopped\n");

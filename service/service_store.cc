@@ -85,18 +85,21 @@ constexpr const char* kRecordColumns = "key, uid, server_id, sub, time, cdate, b
 
 // The whole-number time a version's body holds, as SQL over a row of `versions` (NULL for
 // a body that is not JSON or holds none): what its time column is filled with, and what
-// a look-up reads of a version whose column is not filled yet.
-const std::string& bodyTimeSql() {
-  static const std::string sql = [] {
-    std::string path = "CASE kind";
+// a look-up reads of a version whose column is not filled yet. Unchecked, a body that is
+// not JSON fails the statement instead, and the body is parsed once instead of twice
+// (megabytes of note take tens of milliseconds each time).
+const std::string& bodyTimeSql(bool checked = true) {
+  static const std::string path = [] {
+    std::string out = "CASE kind";
     for (const RecordKind kind : {RecordKind::data, RecordKind::event, RecordKind::note}) {
-      path += " WHEN " + std::to_string(static_cast<int>(kind)) + " THEN '$." + recordTimeKey(kind) + "'";
+      out += " WHEN " + std::to_string(static_cast<int>(kind)) + " THEN '$." + recordTimeKey(kind) + "'";
     }
-    path += " END";
-    return "CASE WHEN json_valid(body) THEN CASE WHEN json_type(body, " + path +
-           ") = 'integer' THEN json_extract(body, " + path + ") END END";
+    return out + " END";
   }();
-  return sql;
+  static const std::string unchecked =
+      "CASE WHEN json_type(body, " + path + ") = 'integer' THEN json_extract(body, " + path + ") END";
+  static const std::string sql = "CASE WHEN json_valid(body) THEN " + unchecked + " END";
+  return checked ? sql : unchecked;
 }
 
 ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
@@ -239,11 +242,13 @@ bool ServiceStore::listUntimed() {
   return transaction.ok() && exec(kUntimed) && transaction.commit();
 }
 
-int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes) {
+int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes, std::chrono::milliseconds budget) {
+  const auto start = std::chrono::steady_clock::now();
   Transaction transaction(*this);
   if (!transaction.ok()) return -1;
-  // The batch is bounded by its bodies' size too: a note's body may be megabytes, and
-  // every request waits while the batch holds the store.
+  // The batch is bounded by its bodies' size and by the time it takes: a note's body may
+  // be megabytes, each version filled is written again whole, and every request waits
+  // while the batch holds the store. The time bound holds where the CPU is shared.
   std::vector<std::int64_t> batch;
   {
     Statement pick(db_,
@@ -256,15 +261,22 @@ int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes) {
       bytes += pick.integer(1);
     }
   }
-  const std::string fill = "UPDATE versions SET time = " + bodyTimeSql() + " WHERE seq = ? AND time IS NULL";
+  const auto fill = [this](const std::int64_t seq, bool checked) {
+    const std::string sql = "UPDATE versions SET time = " + bodyTimeSql(checked) + " WHERE seq = ? AND time IS NULL";
+    return Statement(db_, sql.c_str()).bind(1, seq).run();
+  };
+  int done = 0;
   for (const std::int64_t seq : batch) {
-    // A version dropped since it was listed only leaves the list.
-    if (!Statement(db_, fill.c_str()).bind(1, seq).run() ||
+    if (done > 0 && std::chrono::steady_clock::now() - start >= budget) break;
+    // A body that is not JSON fails the quick form, and is filled (with NULL) by the
+    // checked one. A version dropped since it was listed only leaves the list.
+    if ((!fill(seq, false) && !fill(seq, true)) ||
         !Statement(db_, "DELETE FROM versions_untimed WHERE seq = ?").bind(1, seq).run()) {
       return -1;
     }
+    ++done;
   }
-  return transaction.commit() ? static_cast<int>(batch.size()) : -1;
+  return transaction.commit() ? done : -1;
 }
 
 bool ServiceStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

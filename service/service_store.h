@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -190,11 +191,14 @@ class ServiceStore final {
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
   // Gives versions stored without their time (by an older build, or before an upgrade)
-  // the time their body holds, in one committed transaction of at most `maxRows` rows
-  // and about `maxBytes` of bodies: a kill loses no batch committed, and the next start
-  // goes on from there. The number of versions done (0: none was left), -1 on failure.
-  // Until a version is done, look-ups by time read its time from its body.
-  [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 8 << 20);
+  // the time their body holds, in one committed transaction of at most `maxRows` rows,
+  // about `maxBytes` of bodies and about `budget` of work (at least one version): a kill
+  // loses no batch committed, and the next start goes on from there. Every request waits
+  // while a batch holds the store, so a batch stays well under a second on a busy CPU.
+  // The number of versions done (0: none was left), -1 on failure. Until a version is
+  // done, look-ups by time read its time from its body.
+  [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 1 << 20,
+                                     std::chrono::milliseconds budget = std::chrono::milliseconds(100));
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

@@ -299,7 +299,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   // Signed out while the merges were made: nothing is stored.
   if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
   std::vector<Change> changes;
-  Outcome outcome = upload(kind, *mid, *records, *ids, merges, changes);
+  Outcome outcome = upload(kind, *mid, ServiceStore::sessionKey(cookie), *records, *ids, merges, changes);
   if (!outcome.payload) return outcome.reply;
   Reply reply = Reply::envelope(*outcome.payload);
   const ChangeHook hook = hook_;
@@ -445,9 +445,17 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   const auto texts = page(body, kind == RecordKind::event ? "edata" : "jdata", why);
   if (!texts) return std::nullopt;
   std::vector<Json> records;
+  // The program sends each record once a page. A record named twice would be stored
+  // twice under one key (and one upload id): only one copy's text kept while both were
+  // answered as stored, and each copy merged again under the store's lock.
+  std::set<std::string> keys;
   for (const std::string& t : *texts) {
     Json record = parseJson(t);
     if (!validRecord(kind, record, why)) return std::nullopt;
+    if (!keys.insert(recordKey(kind, record)).second) {
+      why = "a page names one record twice";
+      return std::nullopt;
+    }
     if (kind == RecordKind::event && record.contains("e_reminder")) {
       // The client sends its reminders as "e_reminder"; downloads carry "e_reminder_v2".
       record["e_reminder_v2"] = record["e_reminder"];
@@ -458,9 +466,9 @@ std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(Rec
   return records;
 }
 
-SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
-                                           const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges,
-                                           std::vector<Change>& changes) {
+SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& mid, const std::string& device,
+                                           std::vector<Json>& records, const UploadReceipts::Ids& ids,
+                                           std::vector<StaleMerge>& merges, std::vector<Change>& changes) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return {std::nullopt, storeFailed()};
   // One new time for the whole upload. A page naming upload ids takes it once a record is
@@ -537,7 +545,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                         {"s_account_id", integer(record, "s_account_id")}});
         break;
     }
-    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, *time, list.back())) {
+    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, device, *time, list.back())) {
       return {std::nullopt, storeFailed()};
     }
   }

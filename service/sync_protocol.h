@@ -110,11 +110,13 @@ class SyncProtocol final {
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);
-  // An upload's records, checked; nothing, with `why`, for a body no client sends.
+  // An upload's records, checked; nothing, with `why`, for a body no client sends (a
+  // page naming one record twice among them).
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
   // Stores the records with their merges (made again for a record stored since), each
-  // named in `ids` as the receipt of its upload says or with a receipt written. Mutex held.
-  Outcome upload(RecordKind kind, const std::string& mid, std::vector<Json>& records,
+  // named in `ids` as the receipt of its upload says or with a receipt written, as sent
+  // by `device` (its session's key). Mutex held.
+  Outcome upload(RecordKind kind, const std::string& mid, const std::string& device, std::vector<Json>& records,
                  const UploadReceipts::Ids& ids, std::vector<StaleMerge>& merges, std::vector<Change>& changes);
   Outcome deleteHistory(RecordKind kind, const std::string& mid, const Json& body);
   Outcome configList(const std::string& mid);

@@ -13,8 +13,20 @@ using Json = UploadReceipts::Json;
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS upload_receipts(
   seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
-  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
-CREATE INDEX IF NOT EXISTS upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, device TEXT NOT NULL DEFAULT '',
+  UNIQUE(mid, kind, key, id));
+)sql";
+
+// What an older build's table lacks: the device of each receipt. Its receipts keep the
+// device "" (an older build's inserts, naming their columns, write that too).
+constexpr const char* kDeviceColumn = "ALTER TABLE upload_receipts ADD COLUMN device TEXT NOT NULL DEFAULT '';";
+
+// Made once the table has its device column. The older builds' index by record alone
+// served a pruning by record: it goes (an older build that opens the file makes it again).
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS upload_receipts_by_device ON upload_receipts(mid, kind, key, device, seq);
+CREATE INDEX IF NOT EXISTS upload_receipts_refused ON upload_receipts(mid, seq) WHERE stored = 0;
+DROP INDEX IF EXISTS upload_receipts_by_key;
 )sql";
 
 // The member of an upload naming each record's upload id, and the members of a query.
@@ -50,7 +62,13 @@ std::optional<UploadReceipts::Ids> idsOf(const Json& member, const char* name, s
 
 UploadReceipts::UploadReceipts(ServiceStore& store) : store_(store) {
   std::lock_guard lock(store_.mutex());
-  (void)sqlite3_exec(store_.database(), kSchema, nullptr, nullptr, nullptr);
+  sqlite3* db = store_.database();
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if (!Statement(db, "SELECT device FROM upload_receipts LIMIT 0").ok() &&
+      sqlite3_exec(db, kDeviceColumn, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return;
+  }
+  (void)sqlite3_exec(db, kIndexes, nullptr, nullptr, nullptr);
 }
 
 std::optional<UploadReceipts::Ids> UploadReceipts::uploadIds(const Json& body, std::string& why) {
@@ -90,39 +108,45 @@ std::optional<UploadReceipts::Receipt> UploadReceipts::find(const std::string& m
 }
 
 bool UploadReceipts::keepStored(const std::string& mid, RecordKind kind, const std::string& key,
-                                const std::string& id, std::int64_t time, const Json& row) {
-  return keep(mid, kind, key, id, Receipt{true, time, row});
+                                const std::string& id, const std::string& device, std::int64_t time,
+                                const Json& row) {
+  // Only the same device's older receipts of the record go: another device's uploads,
+  // however many, leave this one's receipt where its device may still ask for it.
+  return insert(mid, kind, key, id, device, Receipt{true, time, row}) &&
+         Statement(store_.database(),
+                   "DELETE FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND device = ?4 "
+                   "AND stored = 1 AND seq <= (SELECT seq FROM upload_receipts WHERE mid = ?1 AND kind = ?2 "
+                   "AND key = ?3 AND device = ?4 AND stored = 1 ORDER BY seq DESC LIMIT 1 OFFSET ?5)")
+             .bind(1, mid)
+             .bind(2, static_cast<std::int64_t>(kind))
+             .bind(3, key)
+             .bind(4, device)
+             .bind(5, kKeptPerDevice)
+             .run();
 }
 
-bool UploadReceipts::keep(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
-                          const Receipt& receipt) {
-  const auto k = static_cast<std::int64_t>(kind);
+bool UploadReceipts::insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
+                            const std::string& device, const Receipt& receipt) {
   // A plain insert: an id that has a receipt keeps it, and the write fails instead.
   return Statement(store_.database(),
-                   "INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row) VALUES(?, ?, ?, ?, ?, ?, ?)")
-             .bind(1, mid)
-             .bind(2, k)
-             .bind(3, key)
-             .bind(4, id)
-             .bind(5, std::int64_t{receipt.stored ? 1 : 0})
-             .bind(6, receipt.time)
-             .bind(7, dumped(receipt.row))
-             .run() &&
-         Statement(store_.database(),
-                   "DELETE FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq <= "
-                   "(SELECT seq FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 "
-                   "ORDER BY seq DESC LIMIT 1 OFFSET ?4)")
-             .bind(1, mid)
-             .bind(2, k)
-             .bind(3, key)
-             .bind(4, kKeptPerRecord)
-             .run();
+                   "INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row, device) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind(1, mid)
+      .bind(2, static_cast<std::int64_t>(kind))
+      .bind(3, key)
+      .bind(4, id)
+      .bind(5, std::int64_t{receipt.stored ? 1 : 0})
+      .bind(6, receipt.time)
+      .bind(7, dumped(receipt.row))
+      .bind(8, device)
+      .run();
 }
 
 std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return std::nullopt;
   Json list = Json::array();
+  bool refused = false;
   for (const auto& [key, id] : query.uploads) {
     Json entry = {{"key", key}, {"id", id}};
     std::optional<Receipt> receipt = find(mid, query.kind, key, id);
@@ -130,7 +154,8 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
       // Asked before it was stored: the upload is refused from now on, so the device
       // that asked may send its record again without it ever counting twice.
       receipt = Receipt{};
-      if (!keep(mid, query.kind, key, id, *receipt)) return std::nullopt;
+      if (!insert(mid, query.kind, key, id, "", *receipt)) return std::nullopt;
+      refused = true;
     }
     entry["stored"] = receipt->stored;
     if (receipt->stored) {
@@ -138,6 +163,15 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
       entry["row"] = std::move(receipt->row);
     }
     list.push_back(std::move(entry));
+  }
+  // The account's older refusals past kRefusalsKept go; no STORED receipt is among them.
+  if (refused && !Statement(store_.database(),
+                            "DELETE FROM upload_receipts WHERE mid = ?1 AND stored = 0 AND seq <= (SELECT seq "
+                            "FROM upload_receipts WHERE mid = ?1 AND stored = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?2)")
+                      .bind(1, mid)
+                      .bind(2, kRefusalsKept)
+                      .run()) {
+    return std::nullopt;
   }
   if (!transaction.commit()) return std::nullopt;
   return Json{{"list", std::move(list)}};

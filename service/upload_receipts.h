@@ -3,9 +3,13 @@
 // answer. A receipt says STORED (with the server time and the reply row the upload was
 // answered with) or REFUSED (its device asked about the id before the upload came: that
 // upload, should it still arrive, is never stored). Receipts are kept apart from the
-// records' versions and far longer: the newest kKeptPerRecord of each record, whatever
-// becomes of its history. A device that holds an upload whose answer never came asks for
-// its receipt instead of guessing from the history what the service stored.
+// records' versions and far longer. A STORED receipt is kept among the newest
+// kKeptPerDevice of its device's uploads of the record: a device holds one unanswered
+// upload of a record at a time, so what it may still ask about is never pushed out by
+// other devices' uploads, however many, nor by questions. REFUSED receipts are kept
+// apart, the newest kRefusalsKept of each account: questions about ids the service never
+// saw cannot grow the file without end. A device that holds an upload whose answer never
+// came asks for its receipt instead of guessing from the history what the service stored.
 // Not thread-safe: every call but the constructor is made with the store's mutex held.
 //
 //   UploadReceipts receipts(store);
@@ -21,6 +25,7 @@
 #include <string>
 
 #include "service/service_store.h"
+#include "service/sync_wire.h"
 
 namespace moravin::service {
 
@@ -31,9 +36,15 @@ class UploadReceipts final {
   // event's "e_cid", a note's "c_id").
   using Ids = std::map<std::string, std::string>;
 
-  // Receipts kept per record: the newest this many. A device away for months finds its
-  // receipt unless the record was uploaded as often meanwhile.
-  static constexpr std::int64_t kKeptPerRecord = 1000;
+  // STORED receipts kept per device and record: the newest this many. A device away for
+  // months finds its receipt whatever the others uploaded meanwhile; only its own later
+  // uploads of the record, each made once it knew what became of the one before, push
+  // it out.
+  static constexpr std::int64_t kKeptPerDevice = 1000;
+  // REFUSED receipts kept per account: the newest this many (ten pages of questions). One
+  // is needed only until the upload it refuses, held up on its way, has come or has been
+  // given up by its client; a device asks about a page at a time.
+  static constexpr std::int64_t kRefusalsKept = 10 * static_cast<std::int64_t>(wire::kMaxPage);
   // An id is 16 to 64 characters of [0-9a-zA-Z_-]: a random one of 128 bits or more.
   static constexpr std::size_t kMinId = 16;
   static constexpr std::size_t kMaxId = 64;
@@ -50,8 +61,10 @@ class UploadReceipts final {
     Ids uploads;
   };
 
-  // Makes the receipts' table in the store's database when it has none (a table that
-  // could not be made fails every later use, as a failed store does).
+  // Makes the receipts' table in the store's database when it has none, or gives an
+  // older build's table the column naming each receipt's device (its rows keep the
+  // device ""); a table that could not be made fails every later use, as a failed store
+  // does. An older build can still use the table: it names the columns it writes.
   explicit UploadReceipts(ServiceStore& store);
   UploadReceipts(const UploadReceipts&) = delete;
   UploadReceipts& operator=(const UploadReceipts&) = delete;
@@ -68,18 +81,20 @@ class UploadReceipts final {
   [[nodiscard]] std::optional<Receipt> find(const std::string& mid, RecordKind kind, const std::string& key,
                                             const std::string& id);
   // Writes the receipt of an upload stored at `time` and answered with `row`, in the
-  // transaction that stored it. False when the store failed or the id has a receipt.
+  // transaction that stored it; `device` names the device that sent it (its session's
+  // key). False when the store failed or the id has a receipt.
   bool keepStored(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
-                  std::int64_t time, const Json& row);
+                  const std::string& device, std::int64_t time, const Json& row);
   // The answer to `query`, in a transaction of its own: {"list": [{"key", "id", "stored",
   // "time", "row"}, ...]} one entry per key asked, "time" and "row" only where stored. An
-  // id without a receipt gets a REFUSED one, so "stored": false is final. Nothing when the
-  // store failed (and then nothing was written).
+  // id without a receipt gets a REFUSED one, so "stored": false is final while it is
+  // kept (see kRefusalsKept). Nothing when the store failed (and then nothing was
+  // written).
   [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query);
 
  private:
-  bool keep(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
-            const Receipt& receipt);
+  bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
+              const std::string& device, const Receipt& receipt);
 
   ServiceStore& store_;
 };

@@ -25,6 +25,15 @@
 // of its earlier uploads (not stored) and then sends the page again under new upload ids.
 // Each iteration's time is the slowest answer during the recovery; the counters give the
 // median and the slowest answer over all iterations, and how long the recovery took.
+// BM_AnswerDuringTimeFill/<lines>/<busy>: the same service answering a request every
+// 10 ms (the account's settings, under the store's lock) from the moment it listens on a
+// database of an older build, whose kept versions it gives their time in the background:
+// notes of 100 + <lines> lines (400: some 35 KB; 40,000: some 2.7 MB), 20 versions each,
+// some 100 MB of versions in all. With <busy> 2 the service is held to one CPU, on which
+// two busy loops run meanwhile (the benchmark's own clients run on the other CPUs). Each
+// iteration's time is the slowest answer until the service logged that the versions had
+// their time; the counters give the median and the slowest answer over all iterations,
+// and how long the fill took from the start, in milliseconds.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -39,6 +48,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +58,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "app/utils/wire_text/wire_text.h"
 #include "bench/common/bench_iterations.h"
@@ -232,6 +244,16 @@ class SharedCore final {
   std::vector<std::thread> loops_;
 };
 
+// A CPU for the service and `busyLoops` busy loops in `core`, where any are asked for;
+// false, the run skipped, where the machine has one CPU only.
+bool shareCore(benchmark::State& state, int busyLoops, std::optional<SharedCore>& core) {
+  if (busyLoops == 0) return true;
+  core.emplace();
+  if (core->ok()) return true;
+  state.SkipWithError("one CPU only: the service's cannot be shared apart from the clients'");
+  return false;
+}
+
 // The store of the service in `data`, made with an account of `email` signed in under
 // `cookie` (its password at the service's own cost), before the service opens it.
 struct SignedIn {
@@ -303,13 +325,7 @@ void BM_AnswerDuringMerge(benchmark::State& state) {
   const bool signedIn = state.range(1) == 1;
   const int busyLoops = static_cast<int>(state.range(2));
   std::optional<SharedCore> core;
-  if (busyLoops > 0) {
-    core.emplace();
-    if (!core->ok()) {
-      state.SkipWithError("one CPU only: the service's cannot be shared apart from the clients'");
-      return;
-    }
-  }
+  if (!shareCore(state, busyLoops, core)) return;
   constexpr const char* kCookie = "sid=bench-merge";
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
@@ -509,6 +525,124 @@ void BM_AnswerDuringRecovery(benchmark::State& state) {
 BENCHMARK(BM_AnswerDuringRecovery)
     ->Arg(0)
     ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
+
+// How often the service has logged, in `log`, that it filled the versions' times (or failed to).
+int timeFillsLogged(const std::string& log) {
+  std::ifstream in(log);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("kept versions were given their time") != std::string::npos ||
+        line.find("giving kept versions their time failed") != std::string::npos) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+void BM_AnswerDuringTimeFill(benchmark::State& state) {
+  const int noteLines = benchBrief() ? 400 : static_cast<int>(state.range(0));
+  const std::int64_t totalBytes = benchBrief() ? (4 << 20) : (100 << 20);
+  const int busyLoops = static_cast<int>(state.range(1));
+  std::optional<SharedCore> core;
+  if (!shareCore(state, busyLoops, core)) return;
+  constexpr const char* kCookie = "sid=bench-fill";
+  test::TempHome home;
+  const std::string older = (home.home() / "older").string();
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(older.c_str(), 0700);
+  ::mkdir(data.c_str(), 0700);
+  {
+    std::string why;
+    std::optional<SignedIn> account = accountStore(older, "filler@example.com", kCookie, why);
+    if (!account) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    service::SyncProtocol sync(*account->store);
+    const std::string body =
+        lines(noteLines, 301000000000LL, [](int i) { return fmt::format("Line {} of the note, with some words", i); });
+    const std::int64_t noteBytes = static_cast<std::int64_t>(body.size()) * service::ServiceStore::kMaxVersions;
+    for (std::int64_t n = 0; n * noteBytes < totalBytes; ++n) {
+      std::vector<nlohmann::ordered_json> versions;
+      for (std::int64_t save = 0; save < service::ServiceStore::kMaxVersions; ++save) {
+        const std::string text = fmt::format("[id:0000000000001]Saved {} times\n", save) + body;
+        versions.push_back({{"c_id", fmt::format("bench-note-{}", n)}, {"s_account_id", 0}, {"title", "Bench"},
+                            {"content", WireText::encode(text).text}, {"status", 1}});
+      }
+      if (!sync.putMany(account->mid, service::RecordKind::note, versions)) {
+        state.SkipWithError("cannot store a note");
+        return;
+      }
+    }
+  }
+  {
+    // Back to the layout of a build that kept no time beside a version's body.
+    sqlite3* db = nullptr;
+    const bool made =
+        sqlite3_open((older + "/service.db").c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db,
+                     "DROP TRIGGER versions_untimed_insert; DROP TABLE versions_untimed; DROP INDEX versions_by_time;"
+                     "ALTER TABLE versions DROP COLUMN time; PRAGMA journal_mode=DELETE;",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!made) {
+      state.SkipWithError("cannot make the older build's database");
+      return;
+    }
+  }
+  const std::string log = data + "/service.log";
+  const std::string asked = std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") + kCookie +
+                            "\r\nConnection: close\r\n\r\n";
+  std::vector<double> millis;
+  std::vector<double> fills;
+  for (auto _ : state) {
+    std::error_code error;
+    for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
+    std::filesystem::copy_file(older + "/service.db", data + "/service.db",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      state.SkipWithError("cannot copy the older build's database");
+      break;
+    }
+    const int logged = timeFillsLogged(log);
+    const auto started = std::chrono::steady_clock::now();
+    test::ServiceProcess service(data);
+    const int port = service.waitPort();
+    if (port == 0 || (core && !core->hold(service.pid()))) {
+      state.SkipWithError(port == 0 ? "the service did not start" : "the service cannot be held to one CPU");
+      break;
+    }
+    if (core) core->startLoops(busyLoops);
+    std::atomic<bool> done{false};
+    std::atomic<bool> stopWatching{false};
+    std::thread watcher([&] {
+      while (!stopWatching.load() && timeFillsLogged(log) == logged) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      done = true;
+    });
+    int status = 0;
+    const double slowest = slowestAnswer(port, asked, done, millis, status);
+    stopWatching = true;
+    watcher.join();
+    if (core) core->stopLoops();
+    fills.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (status != 200 || text.find("giving kept versions their time failed") != std::string::npos) {
+      state.SkipWithError("a request was not answered, or the fill failed");
+      break;
+    }
+    state.SetIterationTime(slowest);
+  }
+  countAnswers(state, millis, "fill_ms", fills);
+}
+BENCHMARK(BM_AnswerDuringTimeFill)
+    ->Args({400, 2})
+    ->Args({40'000, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchIterations(3));

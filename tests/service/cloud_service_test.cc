@@ -171,6 +171,55 @@ TEST_F(CloudServiceTest, ADownloadReplyIsBounded) {
   EXPECT_GT(envelopeOf(reply)["vdata"]["count"], 0);
 }
 
+// An upload page that names one record twice, with or without an upload id for it, is
+// refused whole: 400, nothing of the page stored, no receipt written (a day with no
+// sub-account is the one of sub-account 0). One day in two sub-accounts is two records.
+TEST_F(CloudServiceTest, APageNamingOneRecordTwiceIsRefusedWhole) {
+  const std::string uploadId = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* name;
+    RecordKind kind;
+    const char* path;
+    const char* member;
+    std::vector<Json> records;
+    const char* key;  // the upload id's key, or nullptr: none
+  };
+  const Json day = {{"sUniqueID", "zqcal_mdays_20240102"}, {"sContent", "Bread"}};
+  const Json sameDay = {{"sUniqueID", "zqcal_mdays_20240102"}, {"s_account_id", 0}, {"sContent", "Bread rye"}};
+  const Json other = {{"sUniqueID", "zqcal_mdays_20240103"}, {"sContent", "Tea"}};
+  const Json note = {{"c_id", "n-1"}, {"content", "Bread"}};
+  const Json event = {{"e_cid", "ev-1"}, {"e_contents", "Lunch"}};
+  const Case cases[] = {
+      {"a day twice", RecordKind::data, "api/data/v1/upload", "jdata", {day, other, sameDay}, nullptr},
+      {"a day twice, with its id", RecordKind::data, "api/data/v1/upload", "jdata", {day, sameDay},
+       "zqcal_mdays_20240102-0"},
+      {"a note twice", RecordKind::note, "api/note/upload", "jdata", {note, note}, nullptr},
+      {"a note twice, with its id", RecordKind::note, "api/note/upload", "jdata", {note, note}, "n-1"},
+      {"an event twice, with its id", RecordKind::event, "api/event/v1/upload", "edata", {event, event}, "ev-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json body = {{c.member, Json::array()}};
+    for (const Json& record : c.records) body[c.member].push_back(record.dump());
+    if (c.key != nullptr) body["upload_ids"] = {{c.key, uploadId}};
+    const Reply reply = service_->handle(request("POST", c.path, "sid=ann", body.dump()));
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(envelopeOf(reply)["errorid"], 400);
+    EXPECT_EQ(service_->sync().count("ann", c.kind), 0u);
+    EXPECT_EQ(service_->sync().clock("ann"), 0);
+    if (c.key != nullptr) {
+      const Json asked = post("api/sync/v1/receipts",
+                              Json{{"kind", recordKindWord(c.kind)}, {"uploads", {{c.key, uploadId}}}}.dump());
+      EXPECT_EQ(asked["vdata"]["list"][0]["stored"], false) << asked.dump();
+    }
+  }
+  Json inTwoSubAccounts = sameDay;
+  inTwoSubAccounts["s_account_id"] = 3;
+  const Json stored = post("api/data/v1/upload", Json{{"jdata", {day.dump(), inTwoSubAccounts.dump()}}}.dump());
+  EXPECT_EQ(stored["vdata"]["count"], 2) << stored.dump();
+  EXPECT_EQ(service_->sync().count("ann", RecordKind::data), 2u);
+}
+
 TEST_F(CloudServiceTest, AnotherAccountsCookieNeverReachesItsRecords) {
   post("api/data/v1/upload", Json{{"jdata", {R"({"sUniqueID":"zqcal_mdays_20240102","sContent":"ann's"})"}}}.dump());
   const Json event = post("api/event/v1/upload", Json{{"edata", {R"({"e_cid":"ev-1","e_contents":"ann's"})"}}}.dump());

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -434,7 +435,8 @@ TEST(StaleUploadBase, AnUpgradedDatabasesVersionsGetTheirTimeInBatchesAfterTheOp
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
                            "DROP TRIGGER versions_untimed_insert; DROP TABLE versions_untimed;"
-                           "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;",
+                           "DROP INDEX versions_by_time; ALTER TABLE versions DROP COLUMN time;"
+                           "INSERT INTO versions(mid, kind, key, body) VALUES('ann', 2, 'note-2', 'not JSON');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(db);
@@ -443,18 +445,21 @@ TEST(StaleUploadBase, AnUpgradedDatabasesVersionsGetTheirTimeInBatchesAfterTheOp
   {
     auto store = ServiceStore::open(path, error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(untimed(), 3) << "the open read no body";
+    EXPECT_EQ(untimed(), 4) << "the open read no body";
     const auto unfilled = store->versionAt("ann", RecordKind::note, "note-1", times[2]);
     ASSERT_TRUE(unfilled) << "a version not filled yet is found by the time its body holds";
     EXPECT_EQ((*unfilled)["content"], "milk%0D%0Atea");
     EXPECT_EQ(store->fillVersionTimes(1), 1);
   }
-  EXPECT_EQ(untimed(), 2) << "the batch was kept";
+  EXPECT_EQ(untimed(), 3) << "the batch was kept";
   auto store = ServiceStore::open(path, error);
   ASSERT_TRUE(store) << error;
-  EXPECT_EQ(store->fillVersionTimes(), 2);
+  // A batch ends by its time too, having done one version at least. A body that is no
+  // JSON (the last) holds no time, and the fill goes past it.
+  EXPECT_EQ(store->fillVersionTimes(500, 8 << 20, std::chrono::milliseconds(0)), 1);
+  EXPECT_EQ(store->fillVersionTimes(500, 8 << 20, std::chrono::hours(1)), 2);
   EXPECT_EQ(store->fillVersionTimes(), 0);
-  EXPECT_EQ(untimed(), 0);
+  EXPECT_EQ(untimed(), 1);
   for (std::size_t i = 0; i < times.size(); ++i) {
     const auto found = store->versionAt("ann", RecordKind::note, "note-1", times[i]);
     ASSERT_TRUE(found) << i;

@@ -2,10 +2,12 @@
 // is answered as the first time and changes nothing, whatever was stored since; a device
 // that asks about its upload learns whether it was stored (with the time and row its
 // answer held), and an upload it was told was not stored is never stored after all.
-// Receipts outlive the record's kept versions. Uploads without ids are served as ever.
+// Receipts outlive the record's kept versions, and a device's outlive what other devices
+// upload and ask. Uploads without ids are served as ever.
 #include "service/upload_receipts.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "app/utils/wire_text/wire_text.h"
 #include "service_fixture.h"
+#include "support/temp_home.h"
 
 namespace moravin::service {
 namespace {
@@ -183,22 +186,132 @@ TEST_F(UploadReceiptsTest, AReceiptOutlivesTheRecordsVersions) {
   }
 }
 
-// Each record keeps the newest kKeptPerRecord receipts: a record uploaded without end does
-// not grow the file without end, and the newest receipts are all there.
-TEST_F(UploadReceiptsTest, EachRecordKeepsItsNewestReceipts) {
+// A stored upload is never answered "not stored" for what others did meanwhile: another
+// device of the account uploaded the record kKeptPerDevice + 1 times with ids of its own,
+// and questions named kKeptPerDevice + 1 ids of the record it never saw, then pages of
+// keys of no record. Asked, the upload is stored; sent again, it stores nothing. The
+// refusals the questions wrote stay bounded, the newest of them still refusing.
+TEST_F(UploadReceiptsTest, AStoredUploadOutlastsOtherDevicesUploadsAndQuestions) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-phone", "ann"));
+  int n = 100;
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const std::string id = uploadId(++n);
+    const Json first = send(k, {record(k, "Bread rye\nMilk", 0)}, {{k.key, id}});
+    std::int64_t latest = first["list"][0][k.rowTime];
+    for (int upload = 0; upload <= UploadReceipts::kKeptPerDevice; ++upload) {
+      Json body = {{k.member, {record(k, "Bread rye\nMilk " + std::to_string(upload), latest).dump()}},
+                   {"upload_ids", {{k.key, "phone" + uploadId(upload)}}}};
+      const Json reply = call("POST", k.path, body.dump(), "sid=ann-phone");
+      ASSERT_EQ(reply["result"], 1) << reply.dump();
+      latest = reply["vdata"]["list"][0][k.rowTime];
+    }
+    for (int question = 0; question <= UploadReceipts::kKeptPerDevice; ++question) {
+      const std::string unknown = "asked" + uploadId(question);
+      ASSERT_EQ(ask(k, {{k.key, unknown}}, "sid=ann-phone"), notStored(k, unknown));
+    }
+    const std::int64_t clock = service_->sync().clock("ann");
+
+    EXPECT_EQ(ask(k, {{k.key, id}}), stored(k, id, first["list"][0]));
+    EXPECT_EQ(send(k, {record(k, "Bread rye\nMilk", 0)}, {{k.key, id}})["list"], first["list"]);
+    EXPECT_EQ(currentText(k), "Bread rye\nMilk " + std::to_string(UploadReceipts::kKeptPerDevice));
+    EXPECT_EQ(service_->sync().clock("ann"), clock);
+  }
+
+  // Pages of keys of no record, past what the refusals keep.
+  const Kind& note = kKinds[1];
+  Json newest;
+  constexpr auto kPage = static_cast<std::int64_t>(wire::kMaxPage);
+  for (std::int64_t asked = 0; asked <= UploadReceipts::kRefusalsKept; asked += kPage) {
+    Json page = Json::object();
+    for (std::int64_t i = 0; i < kPage; ++i) {
+      page["fresh-" + std::to_string(asked + i)] = uploadId(static_cast<int>(asked + i));
+    }
+    ASSERT_EQ(ask(note, page, "sid=ann-phone").size(), page.size());
+    newest = page;
+  }
+  {
+    std::lock_guard lock(store_->mutex());
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(store_->database(),
+                                 "SELECT COUNT(*) FROM upload_receipts WHERE mid = 'ann' AND stored = 0", -1, &count,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(count, 0), UploadReceipts::kRefusalsKept);
+    sqlite3_finalize(count);
+  }
+  const auto refused = newest.items().begin();
+  Json late = record(note, "Tea", 0);
+  late["c_id"] = refused.key();
+  EXPECT_TRUE(send(note, {late}, {{refused.key(), refused.value()}})["list"].empty());
+  EXPECT_TRUE(service_->sync().current("ann", RecordKind::note, refused.key()).is_null());
+}
+
+// Each device keeps its newest kKeptPerDevice receipts of each record: a device that
+// uploads a record without end does not grow the file without end, its newest receipts
+// are all there, and another device's receipt of the record stays.
+TEST_F(UploadReceiptsTest, EachDeviceKeepsItsNewestReceiptsOfEachRecord) {
   UploadReceipts receipts(*store_);
   std::lock_guard lock(store_->mutex());
-  const auto keep = [&](const std::string& key, int n) {
-    return receipts.keepStored("ann", RecordKind::note, key, uploadId(n), n, Json{{"n", n}});
+  const auto keep = [&](const std::string& key, const std::string& device, int n) {
+    return receipts.keepStored("ann", RecordKind::note, key, device + uploadId(n), device, n, Json{{"n", n}});
   };
-  ASSERT_TRUE(keep("other", 0));
-  for (int n = 0; n <= UploadReceipts::kKeptPerRecord; ++n) ASSERT_TRUE(keep("note-1", n));
-  EXPECT_FALSE(receipts.find("ann", RecordKind::note, "note-1", uploadId(0)));
-  EXPECT_EQ(receipts.find("ann", RecordKind::note, "note-1", uploadId(1))->row, (Json{{"n", 1}}));
-  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", uploadId(UploadReceipts::kKeptPerRecord)));
-  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "other", uploadId(0)));
+  ASSERT_TRUE(keep("other", "phone", 0));
+  ASSERT_TRUE(keep("note-1", "laptop", 0));
+  for (int n = 0; n <= UploadReceipts::kKeptPerDevice; ++n) ASSERT_TRUE(keep("note-1", "phone", n));
+  EXPECT_FALSE(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(0)));
+  EXPECT_EQ(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(1))->row, (Json{{"n", 1}}));
+  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(UploadReceipts::kKeptPerDevice)));
+  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", "laptop" + uploadId(0)));
+  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "other", "phone" + uploadId(0)));
   // An id that has a receipt keeps it.
-  EXPECT_FALSE(keep("other", 0));
+  EXPECT_FALSE(keep("other", "phone", 0));
+}
+
+// A file an older build wrote, whose receipts name no device, is taken as it is: its
+// receipts are found, and new ones kept beside them. That build, opening the file again,
+// can still write and find its receipts (it names the columns it writes).
+TEST(UploadReceiptsOnDisk, AnOlderBuildsReceiptsAreKeptAndItCanStillUseTheFile) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  // What that build runs at each start, and what it writes for a stored upload.
+  const char* olderSchema = R"sql(
+CREATE TABLE IF NOT EXISTS upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
+CREATE INDEX IF NOT EXISTS upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+)sql";
+  const auto asOlderBuild = [&](int n) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string insert =
+        "INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row) VALUES('ann', 2, 'note-1', '" +
+        uploadId(n) + "', 1, " + std::to_string(n) + ", '{}')";
+    EXPECT_EQ(sqlite3_exec(db, olderSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  const auto found = [&](const std::vector<int>& ns) {
+    std::string error;
+    auto store = ServiceStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    UploadReceipts receipts(*store);
+    std::lock_guard lock(store->mutex());
+    for (const int n : ns) {
+      SCOPED_TRACE(n);
+      const auto receipt = receipts.find("ann", RecordKind::note, "note-1", uploadId(n));
+      ASSERT_TRUE(receipt);
+      EXPECT_TRUE(receipt->stored);
+      EXPECT_EQ(receipt->time, n);
+    }
+    EXPECT_TRUE(receipts.keepStored("ann", RecordKind::note, "note-1", uploadId(ns.back() + 1), "phone",
+                                    ns.back() + 1, Json::object()));
+  };
+  asOlderBuild(1);
+  found({1});
+  asOlderBuild(3);
+  found({1, 2, 3});
 }
 
 }  // namespace

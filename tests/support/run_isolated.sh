@@ -45,7 +45,7 @@ cleanup() {
   unset MORAVIN_TEST_RUN
   bash "$end_run" "$run_id"
   [ -z "$xvfb" ] || wait "$xvfb" 2>/dev/null
-  kill "$guard" 2>/dev/null
+  kill -- "-$guard" 2>/dev/null   # its group (it leads a session): its pause too
   rm -rf "$dir"
 }
 trap cleanup EXIT

@@ -33,6 +33,34 @@ eventually() {  # command...
   done
 }
 
+# The longest pause, in whole seconds, that the program said it takes before a try of its
+# own ("trying again in 60 s", "... in 4000 ms": a reconnection, a sync retried) in `file`
+# after line `from`; 0 when it logged none.
+logged_pause() {  # file from
+  tail -n +"$(($2 + 1))" "$1" 2>/dev/null | grep -oE 'trying again in [0-9]+ m?s' |
+    awk '{ s = $5 == "ms" ? int(($4 + 999) / 1000) : $4; if (s > m) m = s } END { print m + 0 }'
+}
+# `eventually`, for what a program does by itself on its own schedule: the limit is
+# `wait_limit_s` above the longest pause the programs logged (in each `file` after its
+# line `from`) before a try of their own, read again whenever the limit is reached, so a
+# program that went on to a slower schedule on a busy machine is waited for.
+on_schedule() {  # file from [file from...] -- command...
+  local watched=() start=$SECONDS pause longest i
+  while [ "$1" != -- ]; do watched+=("$1" "$2"); shift 2; done
+  shift
+  until "$@"; do
+    if [ $((SECONDS - start)) -ge "$wait_limit_s" ]; then
+      longest=0
+      for ((i = 0; i < ${#watched[@]}; i += 2)); do
+        pause=$(logged_pause "${watched[i]}" "${watched[i + 1]}")
+        [ "$pause" -le "$longest" ] || longest=$pause
+      done
+      [ $((SECONDS - start)) -lt $((wait_limit_s + longest)) ] || return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # Whether the log holds a line matching `pattern` (grep -E) after line `from`.
 logged_after() { grep -qE "$2" < <(tail -n +"$(($1 + 1))" "$log"); }
 # Waits for such a line.

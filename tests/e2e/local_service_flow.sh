@@ -81,7 +81,7 @@ sign_in b
 eventually holds item_table milk || die "the second device never got the day's line by itself"
 eventually holds event_table swim || die "the second device never got the event by itself"
 for line in eggs tea; do
-  eventually holds item_table "$line" || die "the line '$line' typed during the outage never reached the service"
+  on_devices_schedule holds item_table "$line" || die "the line '$line' typed during the outage never reached the service"
 done
 # The cloud button syncs too (a press during the sync that is still running is not taken:
 # that run's end is the idle line then).

@@ -1,7 +1,7 @@
 # The set-up of the flows that drive the program through scripts/run-local against a
 # service of their own: a work folder removed at the end with the programs and the
-# service, a `die` that ends the run with a screenshot and both logs' last lines, an
-# unlocked keyring, a free port and the service's data under the work folder. Sourced
+# service, a `die` that ends the run with a screenshot and the last lines of the service's
+# log and of every device's, an unlocked keyring, a free port and the service's data under the work folder. Sourced
 # after `runlocal`, `build`, `shots`, `failed_shot` (the failure screenshot's name),
 # `app_lines` (a grep -E pattern of the app log lines a failure shows) and the flow's
 # `click_pause` / `shot_pause` are set; sets `work`, `pids`, `port`, `base` and `slog`;
@@ -15,14 +15,19 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Each step needs the one before it: the first failure ends the run.
+# Each step needs the one before it: the first failure ends the run, showing the logs of
+# the service and of every device (each one's HOME is a folder of the work folder).
 die() {
+  local dlog
   echo "FAIL: $*"
   import -window root "$shots/$failed_shot.png"
   echo "--- service log"; tail -n 30 "$slog" 2>/dev/null
-  echo "--- app log"; grep -E "$app_lines" "$log" 2>/dev/null | tail -n 40
+  while read -r dlog; do
+    echo "--- app log of ${dlog#"$work/"}"; grep -E "$app_lines" "$dlog" | tail -n 40
+  done < <(device_logs)
   exit 1
 }
+device_logs() { local dlog; for dlog in "$work"/*/app.log; do [ -e "$dlog" ] && echo "$dlog"; done; }
 source "$(dirname "${BASH_SOURCE[0]}")/flow_lib.sh"
 start_keyring "$work/keyring" || exit 1
 # A port of its own, so parallel runs and a running `make run` service are left alone.
@@ -34,8 +39,15 @@ api() {  # method path [JSON body]: the service's answer, asked as the program a
   curl -s --noproxy '*' --max-time 20 -H 'X-Moravin-Client: desktop' -X "$1" "$base$2" \
     ${api_cookie:+-H "cookie: $api_cookie"} ${3:+-H 'content-type: application/json' --data "$3"}
 }
+# `eventually` for what comes of what a device does on its own schedule (a reconnection,
+# a retried upload): the limit allows for the longest pause any device logged.
+on_devices_schedule() {  # command...
+  local dlog watched=()
+  while read -r dlog; do watched+=("$dlog" 0); done < <(device_logs)
+  on_schedule "${watched[@]}" -- "$@"
+}
 served() {  # pattern [count]: the service logged it (that many times)
-  eventually logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
+  on_devices_schedule logged_times_in "$slog" "$1" "${2:-1}" || die "the service never logged: $1"
 }
 logged_times_in() { [ "$(grep -cE "$2" "$1" 2>/dev/null)" -ge "$3" ]; }
 # An account made through the service's own requests, as another device would make it: a

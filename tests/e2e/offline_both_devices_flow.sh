@@ -74,6 +74,9 @@ eventually settled_with seed || { report; die "the seed line never reached both 
 
 words=(seed)
 for round in $(seq "$rounds"); do
+  # Where the round begins in each device's log: what they schedule from here on (a
+  # reconnection, a retried sync) is what the waits below allow for.
+  a_round=$(wc -l <"$a_log") b_round=$(wc -l <"$b_log")
   bash "$runlocal" --stop >/dev/null
   served 'stopped' "$round"
   for d in a b; do
@@ -91,10 +94,14 @@ for round in $(seq "$rounds"); do
   service_pid=$(cat "$work/service/service.pid")
   kill -STOP "$service_pid"
   a_mark=$(wc -l <"$a_log") b_mark=$(wc -l <"$b_log")
-  eventually waiting a && eventually waiting b || { kill -CONT "$service_pid"; die "round $round: no reconnection"; }
+  # A long outage on a busy machine takes a device past its quick reconnections to its
+  # slower schedule, which the wait allows for.
+  on_schedule "$a_log" "$a_round" -- waiting a && on_schedule "$b_log" "$b_round" -- waiting b ||
+    { kill -CONT "$service_pid"; die "round $round: no reconnection"; }
   kill -CONT "$service_pid"
   # Nothing pressed: both reconnect, sync and take in what the other sent.
-  wait_limit_s=60 eventually settled_with "${words[@]}" || { report; die "round $round: a line was lost"; }
+  wait_limit_s=60 on_schedule "$a_log" "$a_round" "$b_log" "$b_round" -- settled_with "${words[@]}" ||
+    { report; die "round $round: a line was lost"; }
   echo "round $round: both lines everywhere"
 done
 use a

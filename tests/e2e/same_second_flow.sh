@@ -12,14 +12,27 @@
 # none twice, nothing else, in one order everywhere, and the lines of earlier rounds keep
 # their order; a line both changed leaves both versions. MORAVIN_ROUNDS repeats the
 # day's rounds. Screenshots go to the given folder. Needs an X display and a session bus.
+# The sixth argument runs one part alone, each from its own sign-in, so the parts run side
+# by side and each stays well inside a test's time on a busy machine: day_held,
+# day_at_once, day_apart (the day's three rounds with the cards closed that way) or note;
+# without it all run in turn.
 set -uo pipefail
 runlocal=$1
 build=$2
 shots=$3
 faketime_lib=$4
 show_device=$5   # prints the records of a documents folder (tests/sync_device ... show)
+part=${6:-all}
+case $part in
+  all) day_gaps=(held 0 0.2) ;;
+  day_held) day_gaps=(held) ;;
+  day_at_once) day_gaps=(0) ;;
+  day_apart) day_gaps=(0.2) ;;
+  note) day_gaps=() ;;
+  *) echo "unknown part: $part" >&2; exit 2 ;;
+esac
 program=$runlocal
-failed_shot=same_second_failed
+failed_shot=same_second_failed_$part
 app_lines='route|sync|ws|note|dialog|WARN|CRIT|http'
 click_pause=0 shot_pause=0
 export TZ=Asia/Shanghai
@@ -152,28 +165,35 @@ holders() { "$reader"; }
 open_card() { use "$1" && open_day 2 2; }
 close_at=(150 760 position)
 order=()
-use a
-open_day 2 2
-xdotool type --delay 40 "seed"
-close_day
-settle "day" seed
 
 # At once with the service held until both devices have begun their syncs (the second
 # upload is made from the version the first replaces), at once (the first one's push
 # reaches the other device while it saves) and a fifth of a second apart (while its card
 # is still open).
-words=(seed) prefix=day n=0
-for r in $(seq "$rounds"); do
-  for gap in held 0 0.2; do
-    round lines a "$gap" day
-    round lines b "$gap" day
-    round same "$([ "$gap" = 0 ] && echo b || echo a)" "$gap" day
+if [ "${#day_gaps[@]}" -gt 0 ]; then
+  use a
+  open_day 2 2
+  xdotool type --delay 40 "seed"
+  close_day
+  settle "day" seed
+  words=(seed) prefix=day n=0
+  for r in $(seq "$rounds"); do
+    for gap in "${day_gaps[@]}"; do
+      round lines a "$gap" day
+      round lines b "$gap" day
+      round same "$([ "$gap" = 0 ] && echo b || echo a)" "$gap" day
+    done
   done
-done
-use a
-shot same_second_day
+  use a
+  shot "same_second_day_$part"
+fi
+if [ "$part" != all ] && [ "$part" != note ]; then
+  echo "same second flow ($part) ok"
+  exit 0
+fi
 
 # A note made on the first device, through the note editor, reaches the second.
+use a
 read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
 cx=$((w / 2)) cy=$((h / 2))
 open_notes_tabs a b
@@ -206,4 +226,4 @@ round lines b 0 note
 round same b held note
 use b
 shot same_second_note
-echo "same second flow ok"
+echo "same second flow ($part) ok"

@@ -2,6 +2,8 @@
 # Runs one test program on a session bus of its own and, unless --no-display, on an Xvfb
 # display of its own, then stops both: parallel programs never share keyboard focus,
 # pointer grabs, bus names or notification daemons. ctest starts every test through it.
+# Every process the run started ends with it however it ends (tests/support/end_run.sh),
+# stopped at ctest's time limit included.
 # Usage: run_isolated.sh [--no-display] program [args...]
 set -u
 
@@ -29,14 +31,21 @@ unset FAKETIME_SHARED
 readonly start_limit_s=30
 
 dir=$(mktemp -d) || exit 1
+end_run=$(dirname "${BASH_SOURCE[0]}")/end_run.sh
+# The run's mark: whatever starts from here on carries it, and the run's end ends each
+# process that does. The folder's name is unique while the run lasts.
+run_id=$dir
+# A guard outside this process tree ends the run if this shell is killed (ctest stops a
+# test at its limit with SIGKILL, to it and to its children, but not to the daemons they
+# forked away). It is started before the mark is exported, so it does not carry it.
+guard=$(setsid bash "$end_run" --after "$$" "$run_id" "$dir" </dev/null >/dev/null 2>&1 & echo $!)
+export MORAVIN_TEST_RUN=$run_id
 xvfb=
-bus=
 cleanup() {
-  [ -z "$bus" ] || kill "$bus" 2>/dev/null
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  fi
+  unset MORAVIN_TEST_RUN
+  bash "$end_run" "$run_id"
+  [ -z "$xvfb" ] || wait "$xvfb" 2>/dev/null
+  kill -- "-$guard" 2>/dev/null   # its group (it leads a session): its pause too
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -55,7 +64,9 @@ if [ $with_display -eq 1 ]; then
   # starts) and writes it once it accepts clients.
   mkfifo "$dir/display"
   # MORAVIN_TEST_SCREEN (WxHxDepth) gives a test another screen, e.g. a small laptop's.
-  Xvfb -displayfd 3 -screen 0 "${MORAVIN_TEST_SCREEN:-1600x1200x24}" -nolisten tcp -auth "$XAUTHORITY" \
+  # -r: no key repeats. A key's press and release come as two requests; on a busy machine
+  # the release can reach the server after its repeat delay, and one typed key became many.
+  Xvfb -displayfd 3 -screen 0 "${MORAVIN_TEST_SCREEN:-1600x1200x24}" -r -nolisten tcp -auth "$XAUTHORITY" \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   number=
@@ -77,13 +88,15 @@ if [ "${#started[@]}" -lt 2 ]; then
   exit 1
 fi
 export DBUS_SESSION_BUS_ADDRESS=${started[0]}
-bus=${started[1]}
 
+# In the background with its input kept, so a SIGTERM to this shell is taken at once (a
+# trap waits for a foreground program to end) and ends the run, the program included.
 if [ -n "$preload" ]; then
-  env LD_PRELOAD="$preload" "$@"
+  env LD_PRELOAD="$preload" "$@" <&0 &
 else
-  "$@"
+  "$@" <&0 &
 fi
+wait $!
 status=$?
 if [ "$status" -gt 128 ]; then
   echo "run_isolated: $1 was killed by signal $((status - 128)) ($(kill -l "$status" 2>/dev/null))" >&2

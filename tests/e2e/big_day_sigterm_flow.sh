@@ -47,10 +47,7 @@ terminate() {  # what
   say "$1: ended $(((t1 - t0) / 1000000)) ms after SIGTERM (load $(cut -d' ' -f1 /proc/loadavg))"
 }
 
-start() {
-  launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-  settled 0 / || exit 1
-}
+start() { launch_on_fixed_day; }
 
 run() {  # shape
   local shape=$1 original m

@@ -22,12 +22,7 @@ source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 export TZ=Asia/Shanghai
 # Started on the fake day; returns once the grid's route has come to rest (drawn).
-start() {
-  local from
-  from=$(cat "$log" 2>/dev/null | wc -l)
-  launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-  settled "$from" / || exit 1
-}
+start() { launch_on_fixed_day; }
 start
 
 # How dark today's cell is below its date (0 black .. 1 white): its lines darken it.

@@ -17,9 +17,7 @@ click_pause=0 shot_pause=0
 source "$(dirname "$0")/flow_lib.sh"
 make_home "$fixture"
 export TZ=Asia/Shanghai
-from=$(cat "$log" 2>/dev/null | wc -l)
-launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-settled "$from" / || exit 1
+launch_on_fixed_day
 
 # Tuesday the 10th: the third column of the second week in the 1280 x 800 window.
 cellX=495; cellY=330

@@ -111,8 +111,7 @@ start() {  # language theme
   printf '{"current_language":"%s","theme_mode":"%s","calendar_start_day_of_week":7}' "$lang" "$theme" \
     >"$data/MoravinStorage.gs"
   chmod 600 "$data/MoravinStorage.gs"
-  launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-  settled 0 / || die "the grid never came to rest ($tag)"
+  launch_on_fixed_day
   wed2=$(cellMean 3 2); wed3=$(cellMean 3 3); wed4=$(cellMean 3 4); wed5=$(cellMean 3 5)
   fri4=$(cellMean 5 4)
   shot "event_editor_e2e_grid_empty_$tag"

@@ -188,6 +188,16 @@ start_app() {  # ready [NAME=value...]
 # start_app without a ready line; the flow ends when no window comes.
 launch() { start_app '' "$@" || exit 1; }
 
+# Starts the program with `faketime_lib` on the flows' fixed day (Tuesday 10 March 2026,
+# 09:00 in the flow's TZ), with the given NAME=value pairs added, and returns once the
+# grid's route came to rest after this start; the flow ends when it does not.
+launch_on_fixed_day() {  # [NAME=value...]
+  local from
+  from=$(cat "$log" 2>/dev/null | wc -l)
+  launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+  settled "$from" / || exit 1
+}
+
 # Whether the log holds at least `count` lines matching `pattern`.
 logged_times() { [ "$(grep -cE "$1" "$log")" -ge "$2" ]; }
 # Waits until the log holds `count` lines matching `pattern` (default 1).

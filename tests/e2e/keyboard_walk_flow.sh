@@ -63,8 +63,7 @@ make_home "$fixture"
 data=$home/Documents/Moravin
 printf '{"current_language":"en","theme_mode":"light","calendar_start_day_of_week":7}' >"$data/MoravinStorage.gs"
 chmod 600 "$data/MoravinStorage.gs"
-launch LANG=C.UTF-8 LD_PRELOAD="$faketime_lib" FAKETIME="@2026-03-10 09:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1
-settled 0 / || die "the grid never came to rest"
+launch_on_fixed_day
 await 'home title '
 # The desktop gives the window the keyboard (no window manager runs here to do it).
 xdotool windowfocus --sync "$wid"

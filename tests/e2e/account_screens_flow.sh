@@ -7,14 +7,17 @@
 # then the program signs in to the account as a second device. Its devices page lists the
 # phone and itself and signs the phone off; its sub-account page creates "Family" with the + button, renames it
 # and deletes it, each change reaching the page through the service's push and list.
-# Screenshots go to the given folder. Needs an X display and a session bus.
+# Screenshots go to the given folder; a fourth argument, en_light or zh_dark, runs that
+# language alone (the suite runs each as a test of its own: both in one ran near ten
+# minutes on two busy cores). Needs an X display and a session bus.
 set -uo pipefail
 runlocal=$1
 build=$2
 shots=$3
+part=${4:-all}
 program=$runlocal
 tables=$(cd "$(dirname "$0")/../../app/res/language/tables" && pwd)
-failed_shot=account_screens_failed
+failed_shot=account_screens_${part}_failed
 app_lines='route|sub|account|online|toast|shown|WARN|CRIT|http'
 click_pause=0
 shot_pause=0.6   # for the screenshots only: a list's fill and a toast are drawn a frame later
@@ -187,6 +190,6 @@ subs_one_left() {
   [ -n "$last" ] && [ "$last" -gt "$1" ] && ! tail -n +"$last" "$log" | grep -qE 'sub account row 1 '
 }
 
-run en light en_light google
-run zh_CN dark zh_dark wechat
+case $part in en_light | all) run en light en_light google ;; esac
+case $part in zh_dark | all) run zh_CN dark zh_dark wechat ;; esac
 echo "account screens flow ok"

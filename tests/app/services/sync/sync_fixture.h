@@ -28,7 +28,10 @@ namespace moravin::test {
 
 // The transport failures every request of the sync must survive: a 500, a body that is
 // not JSON, a dropped connection, and a reply later than the client's time-out (the
-// client is then configured with a 1-s time-out: `shortTimeout`).
+// client is then configured with a short time-out: `shortTimeout`). That reply is held
+// until the test ends rather than sent after a delay: a client whose loop a busy machine
+// kept away past the delay would find the late reply and its own time-out ready together,
+// and take the reply.
 struct TransportFault {
   const char* name;
   Fault fault;
@@ -42,7 +45,7 @@ inline std::vector<TransportFault> transportFaults() {
   Fault drop;
   drop.drop = true;
   Fault slow;
-  slow.delayMs = 2500;
+  slow.hold = true;
   return {{"500", status500, false}, {"not JSON", nonJson, false}, {"dropped", drop, false},
           {"past the time-out", slow, true}};
 }

@@ -304,11 +304,7 @@ TEST_F(UnsentUploadSyncTest, AnUnansweredReceiptQuestionIsAskedAgainAfterThePaus
     const std::size_t pauses = pauses_.size();
 
     BaseClient::Config config;
-    if (f.shortTimeout) {
-      constexpr int kShortTimeoutSeconds = 2;
-      config.timeoutSeconds = kShortTimeoutSeconds;
-      f.fault.delayMs = (kShortTimeoutSeconds + 3) * 1000;
-    }
+    if (f.shortTimeout) config.timeoutSeconds = 2;
     BaseClient::init(config);
     cloud_.fault(receipts, f.fault, 1);
     retry();

@@ -365,9 +365,14 @@ TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
   focusWindow(*window_);
   const std::size_t slice = static_cast<std::size_t>(EventTabPage::kSliceRows * page.shownColumns());
   auto adjustment = page.scroller().get_vadjustment();
+  // Down to the end until three slices are made and laid out: the cards made last get
+  // their size a frame later, and until then the end of the view is its top (a busy
+  // machine showed that frame late).
   ASSERT_TRUE(pumpUntil([&] {
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    return page.builtCount() >= 3 * slice;
+    if (page.builtCount() < 3 * slice || adjustment->get_value() <= 0) return false;
+    const auto made = cards<NotifyItem>(&page);
+    return !made.empty() && made.back()->get_allocated_height() > 1;
   }));
   pumpPending();
   const std::size_t made = page.builtCount();

@@ -31,8 +31,15 @@ released = threading.Condition()
 rounds = 0
 
 
+said = threading.Lock()
+
+
 def say(line):
-    print(line, flush=True)
+    # One write a line under a lock of its own: two answers dropped at once must not
+    # print as one line ("answer droppedanswer dropped"), which a flow counting lines misses.
+    with said:
+        sys.stdout.write(line + '\n')
+        sys.stdout.flush()
 
 
 def upstream(client, server, conn):

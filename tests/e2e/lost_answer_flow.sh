@@ -46,9 +46,10 @@ report() {  # what each holds, for a failure
   echo "device b: $(device_day b)"
   echo "--- relay"; cat "$relay_log"
 }
-edit_line() {  # text: typed at the end of the day's last line on the current device, the card closed
+# The first line, whether or not the other device's line below it arrived before the edit.
+edit_line() {  # text: typed at the end of the day's first line on the current device, the card closed
   open_day "$column" 2
-  xdotool key --delay 40 ctrl+End
+  xdotool key --delay 40 ctrl+Home End
   xdotool type --delay 40 "$1"
   close_day
 }
@@ -111,6 +112,9 @@ edit_line " rye"
 eventually relayed 'answer held' 2 || { report; die "the upload never reached the relay"; }
 eventually service_holds "Bread rye" || { report; die "the service did not store the upload"; }
 # The first device's next question about it, or the look-up of its versions, is caught too.
+# On a busy machine the program's own time-out may end a held answer before the relay
+# drops it: to the program that is the same lost answer, so the day may wait from then on.
+asked=$(mark)
 kill -USR1 "$relay_pid"
 # The second device adds a line below the stored one; the first edits its line again.
 use b
@@ -121,7 +125,6 @@ xdotool type --delay 40 "Milk"
 close_day
 eventually service_holds "Bread rye" "Milk" || { report; die "the second device's line did not reach the service"; }
 use a
-m=$(mark)
 edit_line " sliced"
 eventually holds item_table "Bread rye sliced" || die "the edit again was not stored"
 # The upload's answer is dropped, then the answer to the question that follows.
@@ -129,7 +132,7 @@ kill -USR2 "$relay_pid"
 eventually relayed 'answer held' 3 || { report; die "the first device asked nothing after the lost answer"; }
 kill -USR2 "$relay_pid"
 eventually relayed 'answer dropped' 3 || { report; die "the relay did not drop the answers"; }
-logged_since "$m" "the upload [0-9a-f]{32} of $day-0 waits" || { report; die "the day did not wait for the word on its upload"; }
+logged_since "$asked" "the upload [0-9a-f]{32} of $day-0 waits" || { report; die "the day did not wait for the word on its upload"; }
 wait_limit_s=60 eventually settled_with "Bread rye sliced" "Milk" || { report; die "a line doubled or was lost"; }
 echo "both lines stand once on both devices and in the service"
 shot lost_answer_asked_after

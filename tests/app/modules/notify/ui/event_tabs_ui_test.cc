@@ -372,9 +372,10 @@ TEST_F(EventTabsTest, ARebuildKeepsTheViewAndTheFocusedCardFarDown) {
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     if (page.builtCount() < 3 * slice || adjustment->get_value() <= 0) return false;
     const auto made = cards<NotifyItem>(&page);
-    return !made.empty() && made.back()->get_allocated_height() > 1;
+    return made.size() == page.builtCount() && !made.empty() && made.back()->get_allocated_height() > 1;
   }));
-  pumpPending();
+  // No turn of the loop before the card is chosen: one could make another slice, whose
+  // cards have no size yet, and the view would then follow the keyboard to its top.
   const std::size_t made = page.builtCount();
   auto items = cards<NotifyItem>(&page);
   ASSERT_EQ(items.size(), made);

@@ -130,8 +130,10 @@ bool validRecord(RecordKind kind, const Json& record, std::string& why) {
 
 }  // namespace
 
-SyncProtocol::SyncProtocol(ServiceStore& store, int srvno)
-    : store_(store), srvno_(srvno), receipts_(store), subAccounts_(store) {}
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno, Receipts receipts)
+    : store_(store), srvno_(srvno), subAccounts_(store) {
+  if (receipts == Receipts::kept) receipts_.emplace(store);
+}
 
 const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
   static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
@@ -200,11 +202,12 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
     });
   }
   if (p == kReceiptsPath) {
+    if (!receipts_) return std::nullopt;  // as a service from before receipts: no such path
     return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
       std::string why;
       const auto query = UploadReceipts::query(body, why);
       if (!query) return Outcome{std::nullopt, badRequest(why)};
-      std::optional<Json> payload = receipts_.answer(mid, *query);
+      std::optional<Json> payload = receipts_->answer(mid, *query);
       return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
     });
   }
@@ -271,13 +274,14 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   if (!records) return badRequest(why);
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
+  if (!receipts_) ids->clear();  // as a service from before receipts: ids unread
   std::vector<StaleMerge> merges;
   lock.lock();
   for (const Json& record : *records) {
     const std::string key = recordKey(kind, record);
     // An upload already receipted is answered from its receipt: nothing to merge.
     const auto id = ids->find(key);
-    if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) {
+    if (id != ids->end() && receipts_->find(*mid, kind, key, id->second)) {
       merges.emplace_back();
       continue;
     }
@@ -489,7 +493,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     const std::string* id = named == ids.end() ? nullptr : &named->second;
     if (id != nullptr) {
       // Checked in this transaction: a receipt query answered meanwhile is seen.
-      if (auto receipt = receipts_.find(mid, kind, key, *id)) {
+      if (auto receipt = receipts_->find(mid, kind, key, *id)) {
         // Stored before (its answer was lost): the same answer again, nothing stored.
         // Refused (its device was told it was not stored, and sent it again): no row.
         if (receipt->stored) list.push_back(std::move(receipt->row));
@@ -545,7 +549,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
                         {"s_account_id", integer(record, "s_account_id")}});
         break;
     }
-    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, device, *time, list.back())) {
+    if (id != nullptr && !receipts_->keepStored(mid, kind, key, *id, device, *time, list.back())) {
       return {std::nullopt, storeFailed()};
     }
   }

@@ -56,7 +56,12 @@ class SyncProtocol final {
   // Sub-accounts of one account at most (SubAccounts).
   static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
-  explicit SyncProtocol(ServiceStore& store, int srvno = 1);
+  // Whether uploads get receipts. `none` acts as a service from before receipts (upload
+  // ids unread, no receipts route, no receipts table): for tests of what its successor
+  // meets, never for the service.
+  enum class Receipts { kept, none };
+
+  explicit SyncProtocol(ServiceStore& store, int srvno = 1, Receipts receipts = Receipts::kept);
   SyncProtocol(const SyncProtocol&) = delete;
   SyncProtocol& operator=(const SyncProtocol&) = delete;
 
@@ -127,7 +132,7 @@ class SyncProtocol final {
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
-  UploadReceipts receipts_;
+  std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
 };
 

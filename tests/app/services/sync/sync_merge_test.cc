@@ -599,11 +599,13 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
     const char* name;
     bool stored;       // the older service stored the upload before its answer was lost
     bool editedAgain;  // the record was edited again here before the service was replaced
+    bool elsewhere;    // another device changed another line after the upload (days, notes)
   };
   const Row rows[] = {
-      {"stored, edited again", true, true},
-      {"stored, no edit since", true, false},
-      {"never arrived, edited again", false, true},
+      {"stored, edited again", true, true, false},
+      {"stored, no edit since", true, false, false},
+      {"never arrived, edited again", false, true, false},
+      {"stored, another line changed elsewhere, edited again", true, true, true},
   };
   // Lines for days and notes; an event's title is one line of its own words.
   const std::string first = text({line(1, 100, "Bread"), line(2, 100, "Milk"), line(3, 100, "Eggs")});
@@ -615,13 +617,15 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
       SCOPED_TRACE(std::string(k.name) + ": " + row.name);
       olderService();
       const bool isEvent = k.kind == ESyncType::event;
+      if (isEvent && row.elsewhere) continue;  // an event's title is one line
       ++round;
       const std::string key = k.kind == ESyncType::data ? dayId(400 + round)
                               : isEvent                 ? "event-20240304-100000-04" + std::to_string(round) + "-0"
                                                         : "note_replaced_" + std::to_string(round);
       const std::string firstText = isEvent ? "Lunch" : first;
       const std::string sentText = isEvent ? "Lunch with Ann" : sent;
-      const std::string lastText = row.editedAgain ? (isEvent ? "Lunch with Ann at noon" : sliced) : sentText;
+      const std::string eggsElsewhere = line(3, 130, "Eggs six");
+      std::string lastText = row.editedAgain ? (isEvent ? "Lunch with Ann at noon" : sliced) : sentText;
       k.putElsewhere(key, firstText);
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
 
@@ -632,7 +636,13 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
       cloud_.fault(k.uploadPath, lost, 1);
       ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
       ASSERT_EQ(k.server(key), row.stored ? sentText : firstText);
+      if (row.elsewhere) {
+        k.putElsewhere(key, text({line(1, 110, "Bread rye"), line(2, 100, "Milk"), eggsElsewhere}));
+        ASSERT_EQ(runSync(k.kind).error, ESyncError::serviceOutdated) << "the held upload waits";
+      }
       if (row.editedAgain) k.edit(key, lastText);
+      // Merged on the service with the other device's line, and fetched by the next run.
+      if (row.elsewhere) lastText = text({line(1, 120, "Bread rye sliced"), line(2, 100, "Milk"), eggsElsewhere});
 
       // A run of its own, with no tip asked for, meets the older service: it says so.
       const std::size_t before = completions().size();
@@ -645,6 +655,7 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
       peer_->replaceService();
       const std::size_t uploads = cloud_.requestsTo(k.uploadPath).size();
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      if (row.elsewhere) ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
 
       const std::string local = k.local(key);
       EXPECT_EQ(local, lastText);

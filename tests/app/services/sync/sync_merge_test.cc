@@ -565,9 +565,10 @@ TEST_F(SyncMergeTest, AServiceWithoutReceiptsKeepsTheHeldUploadAndSaysItIsOlder)
 // is lost; the record is edited again here, or not, while a run alone meets that service
 // (and says so, with no tip asked for); then the service is replaced by one that keeps
 // receipts, on the same store. It has no receipt for the upload and cannot say it was not
-// stored: the upload is settled by the versions the older service kept. The record ends as
-// last typed here and on the service, each line once, and is sent again only when it
-// changed since or never arrived.
+// stored: the upload is settled by the versions the older service kept (a record whose
+// question about that goes unanswered waits, neither merged nor sent). The record ends as
+// last typed here and on the service, each line once (beside another device's line
+// changed meanwhile), and is sent again only when it changed since or never arrived.
 TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsReplaced) {
   // Each round meets an older service of a store of its own, synced from the start.
   const auto olderService = [this] {
@@ -600,12 +601,14 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
     bool stored;       // the older service stored the upload before its answer was lost
     bool editedAgain;  // the record was edited again here before the service was replaced
     bool elsewhere;    // another device changed another line after the upload (days, notes)
+    bool secondLost = false;  // the question that sends back what went up is not answered first
   };
   const Row rows[] = {
       {"stored, edited again", true, true, false},
       {"stored, no edit since", true, false, false},
       {"never arrived, edited again", false, true, false},
       {"stored, another line changed elsewhere, edited again", true, true, true},
+      {"stored, edited again, the question with what went up not answered first", true, true, false, true},
   };
   // Lines for days and notes; an event's title is one line of its own words.
   const std::string first = text({line(1, 100, "Bread"), line(2, 100, "Milk"), line(3, 100, "Eggs")});
@@ -654,6 +657,21 @@ TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsRep
 
       peer_->replaceService();
       const std::size_t uploads = cloud_.requestsTo(k.uploadPath).size();
+      if (row.secondLost) {
+        test::Fault unanswered;
+        unanswered.status = 503;
+        unanswered.skip = 1;
+        cloud_.fault("api/sync/v1/receipts", unanswered, 1);
+        const std::size_t questions = cloud_.requestsTo("api/sync/v1/receipts").size();
+        EXPECT_EQ(runSync(k.kind).error, ESyncError::serverError) << "the record waited";
+        const auto asked = cloud_.requestsTo("api/sync/v1/receipts");
+        ASSERT_EQ(asked.size(), questions + 2);
+        EXPECT_TRUE(asked.back().json().contains("sent")) << "the unanswered one sent back what went up";
+        EXPECT_TRUE(k.holdsUpload(key));
+        EXPECT_TRUE(k.flagged(key));
+        EXPECT_EQ(k.local(key), lastText);
+        EXPECT_EQ(k.server(key), sentText) << "not sent while it waits";
+      }
       ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
       if (row.elsewhere) ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
 

@@ -34,8 +34,8 @@ bool nonceText(const std::string& nonce) {
 
 }  // namespace
 
-CloudService::CloudService(ServiceStore& store, AccountProtocol::Options options)
-    : accounts_(store, std::move(options)), sync_(store) {}
+CloudService::CloudService(ServiceStore& store, AccountProtocol::Options options, SyncProtocol::Receipts receipts)
+    : accounts_(store, std::move(options)), sync_(store, 1, receipts) {}
 
 Reply CloudService::handle(const Request& request) {
   if (request.body.size() > kMaxBody) return Reply::failure(errorid::kTooLarge, "the body is too large", 413);

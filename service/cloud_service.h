@@ -23,7 +23,10 @@ class CloudService final {
   // The largest request body taken (16 MiB): more than 300 records of any kind.
   static constexpr std::size_t kMaxBody = 16u << 20;
 
-  CloudService(ServiceStore& store, AccountProtocol::Options options);
+  // `receipts`: SyncProtocol::Receipts::none only where a test runs a service from before
+  // upload receipts.
+  CloudService(ServiceStore& store, AccountProtocol::Options options,
+               SyncProtocol::Receipts receipts = SyncProtocol::Receipts::kept);
   CloudService(const CloudService&) = delete;
   CloudService& operator=(const CloudService&) = delete;
 

@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   std::string dataDir = std::string(g_get_user_data_dir()) + "/org.moravin.Moravin/service";
   int port = kDefaultPort;
   std::string urlFile;
+  // Only for tests of what a service brought up to date meets: acts as a build from before
+  // upload receipts (their ids unread, no question about them answered).
+  auto receipts = moravin::service::SyncProtocol::Receipts::kept;
   if (argc == 3 && std::string(argv[1]) == "--port-owner") {
     const auto asked = portNumber(argv[2]);
     if (!asked) return fail("--port-owner takes a number from 0 to 65535");
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
       port = *value;
     } else if (arg == "--url-file" && hasValue) {
       urlFile = argv[++i];
+    } else if (arg == "--test-without-receipts") {
+      receipts = moravin::service::SyncProtocol::Receipts::none;
     } else {
       std::fprintf(stderr,
                    "usage: moravin-service [--data DIR] [--port N] [--url-file FILE]\n"
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
                moravin::service::logText(email).c_str(), code.c_str());
   };
   options.notificationHost = [&serverRef] { return serverRef != nullptr ? serverRef->baseUrl() : std::string(); };
-  moravin::service::CloudService service(*store, std::move(options));
+  moravin::service::CloudService service(*store, std::move(options), receipts);
   // Written whole before anyone can ask: a reader never sees half a key.
   const std::string ownerKey = moravin::service::PasswordHash::randomHex(32);
   {

@@ -30,6 +30,10 @@ constexpr const char* kVersionTime = "history_time";
 // the member is still read, so such a program's uploads are served, and left unused.
 constexpr const char* kUnanswered = "unanswered_uploads";
 
+// The member of a receipt question by which a device sends back, by key, the text of an
+// upload the service could not vouch for ("unknown"), to be looked for among the versions.
+constexpr const char* kSent = "sent";
+
 // A member that must be absent or a whole number >= 0 (a timestamp, a flag).
 bool optionalCount(const Json& body, const char* key, std::string& why) {
   const auto it = body.find(key);
@@ -128,10 +132,37 @@ bool validRecord(RecordKind kind, const Json& record, std::string& why) {
   return true;
 }
 
+// The row an upload's answer holds for `record`, stored at `time` with its server ids.
+Json answerRow(RecordKind kind, const Json& record, std::int64_t time) {
+  const std::string recordId = text(record, idKey(kind));
+  switch (kind) {
+    case RecordKind::data:
+      return {{"cd_unique_id", recordId},
+              {"cd_mdtoken", time},
+              {"u_id", integer(record, "s_account_id")},
+              {"pj_id", integer(record, "lnProjectId")},
+              {"result", 1},
+              {"errorid", 0}};
+    case RecordKind::event:
+      return {{"e_cid", recordId},
+              {"e_mid", text(record, "e_mid")},
+              {"e_last_time", time},
+              {"e_type", integer(record, "e_type")}};
+    case RecordKind::note:
+      return {{"c_id", recordId},
+              {"s_id", text(record, "s_id")},
+              {"last_time", time},
+              {"s_account_id", integer(record, "s_account_id")}};
+  }
+  return Json::object();
+}
+
 }  // namespace
 
-SyncProtocol::SyncProtocol(ServiceStore& store, int srvno)
-    : store_(store), srvno_(srvno), receipts_(store), subAccounts_(store) {}
+SyncProtocol::SyncProtocol(ServiceStore& store, int srvno, Receipts receipts)
+    : store_(store), srvno_(srvno), subAccounts_(store) {
+  if (receipts == Receipts::kept) receipts_.emplace(store);
+}
 
 const std::vector<std::pair<std::string, std::string>>& SyncProtocol::routes() {
   static const std::vector<std::pair<std::string, std::string>> kRoutes = [] {
@@ -200,11 +231,12 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
     });
   }
   if (p == kReceiptsPath) {
+    if (!receipts_) return std::nullopt;  // as a service from before receipts: no such path
     return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
       std::string why;
-      const auto query = UploadReceipts::query(body, why);
-      if (!query) return Outcome{std::nullopt, badRequest(why)};
-      std::optional<Json> payload = receipts_.answer(mid, *query);
+      auto query = UploadReceipts::query(body, why);
+      if (!query || !sentRecords(body, *query, why)) return Outcome{std::nullopt, badRequest(why)};
+      std::optional<Json> payload = receipts_->answer(mid, *query, &answerRow);
       return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
     });
   }
@@ -271,13 +303,14 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   if (!records) return badRequest(why);
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
+  if (!receipts_) ids->clear();  // as a service from before receipts: ids unread
   std::vector<StaleMerge> merges;
   lock.lock();
   for (const Json& record : *records) {
     const std::string key = recordKey(kind, record);
     // An upload already receipted is answered from its receipt: nothing to merge.
     const auto id = ids->find(key);
-    if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) {
+    if (id != ids->end() && receipts_->find(*mid, kind, key, id->second)) {
       merges.emplace_back();
       continue;
     }
@@ -440,6 +473,32 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
   return {Json{{"count", list.size()}, {"list", std::move(list)}}, {}};
 }
 
+bool SyncProtocol::sentRecords(const Json& body, UploadReceipts::Query& query, std::string& why) {
+  const auto it = body.find(kSent);
+  if (it == body.end() || it->is_null()) return true;
+  if (!it->is_object() || it->size() > kMaxPage ||
+      !std::all_of(it->begin(), it->end(), [](const Json& t) { return t.is_string(); })) {
+    why = std::string("\"") + kSent + "\" is not an object of at most a page of texts";
+    return false;
+  }
+  // Read as an upload of them is, so each is what the service stored from it.
+  Json texts = Json::array();
+  for (const auto& entry : it->items()) texts.push_back(entry.value());
+  const auto records =
+      uploadedRecords(query.kind, Json{{query.kind == RecordKind::event ? "edata" : "jdata", std::move(texts)}}, why);
+  if (!records) return false;
+  std::size_t i = 0;
+  for (const auto& entry : it->items()) {
+    const Json& record = (*records)[i++];
+    if (recordKey(query.kind, record) != entry.key() || query.uploads.count(entry.key()) == 0) {
+      why = std::string("\"") + kSent + "\" holds a record not named by its key among the uploads asked about";
+      return false;
+    }
+    query.sent.emplace(entry.key(), record);
+  }
+  return true;
+}
+
 std::optional<std::vector<SyncProtocol::Json>> SyncProtocol::uploadedRecords(RecordKind kind, const Json& body,
                                                                              std::string& why) {
   const auto texts = page(body, kind == RecordKind::event ? "edata" : "jdata", why);
@@ -489,7 +548,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     const std::string* id = named == ids.end() ? nullptr : &named->second;
     if (id != nullptr) {
       // Checked in this transaction: a receipt query answered meanwhile is seen.
-      if (auto receipt = receipts_.find(mid, kind, key, *id)) {
+      if (auto receipt = receipts_->find(mid, kind, key, *id)) {
         // Stored before (its answer was lost): the same answer again, nothing stored.
         // Refused (its device was told it was not stored, and sent it again): no row.
         if (receipt->stored) list.push_back(std::move(receipt->row));
@@ -522,30 +581,8 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       stored = store(mid, kind, record, *time, false);
     }
     if (!stored) return {std::nullopt, storeFailed()};
-    const std::string recordId = text(record, idKey(kind));
-    switch (kind) {
-      case RecordKind::data:
-        list.push_back({{"cd_unique_id", recordId},
-                        {"cd_mdtoken", *time},
-                        {"u_id", integer(record, "s_account_id")},
-                        {"pj_id", integer(record, "lnProjectId")},
-                        {"result", 1},
-                        {"errorid", 0}});
-        break;
-      case RecordKind::event:
-        list.push_back({{"e_cid", recordId},
-                        {"e_mid", text(record, "e_mid")},
-                        {"e_last_time", *time},
-                        {"e_type", integer(record, "e_type")}});
-        break;
-      case RecordKind::note:
-        list.push_back({{"c_id", recordId},
-                        {"s_id", text(record, "s_id")},
-                        {"last_time", *time},
-                        {"s_account_id", integer(record, "s_account_id")}});
-        break;
-    }
-    if (id != nullptr && !receipts_.keepStored(mid, kind, key, *id, device, *time, list.back())) {
+    list.push_back(answerRow(kind, record, *time));
+    if (id != nullptr && !receipts_->keepStored(mid, kind, key, *id, device, *time, list.back())) {
       return {std::nullopt, storeFailed()};
     }
   }

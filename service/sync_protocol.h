@@ -5,8 +5,8 @@
 // every change moves on by one: it is the server time of the change, the index's
 // timestamp and the cursor clients keep. The policies have rooms of their own: an upload
 // made from an older version than the current one is merged with it (StaleMerge); an
-// upload its device named by an id counts once, whatever became of its answer
-// (UploadReceipts); the sub-accounts (SubAccounts). An upload's merges are made with the
+// upload its device named by an id counts once, whatever became of its answer, also one a
+// service from before receipts may have stored (UploadReceipts); the sub-accounts (SubAccounts). An upload's merges are made with the
 // store's mutex let go (where the server says: below the threads that take the mutex),
 // and stored under it only when the version each was made with is still the current one
 // (else made again there): a large text takes long to merge, and every other request
@@ -56,7 +56,12 @@ class SyncProtocol final {
   // Sub-accounts of one account at most (SubAccounts).
   static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
-  explicit SyncProtocol(ServiceStore& store, int srvno = 1);
+  // Whether uploads get receipts. `none` acts as a service from before receipts (upload
+  // ids unread, no receipts route, no receipts table): for tests of what its successor
+  // meets, never for the service.
+  enum class Receipts { kept, none };
+
+  explicit SyncProtocol(ServiceStore& store, int srvno = 1, Receipts receipts = Receipts::kept);
   SyncProtocol(const SyncProtocol&) = delete;
   SyncProtocol& operator=(const SyncProtocol&) = delete;
 
@@ -113,6 +118,9 @@ class SyncProtocol final {
   // An upload's records, checked; nothing, with `why`, for a body no client sends (a
   // page naming one record twice among them).
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
+  // Reads a receipt question's "sent" texts into `query` (by the key each is asked
+  // about under); false, with `why`, for a member no client sends.
+  static bool sentRecords(const Json& body, UploadReceipts::Query& query, std::string& why);
   // Stores the records with their merges (made again for a record stored since), each
   // named in `ids` as the receipt of its upload says or with a receipt written, as sent
   // by `device` (its session's key). Mutex held.
@@ -127,7 +135,7 @@ class SyncProtocol final {
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
-  UploadReceipts receipts_;
+  std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
 };
 

@@ -29,6 +29,22 @@ CREATE INDEX IF NOT EXISTS upload_receipts_refused ON upload_receipts(mid, seq) 
 DROP INDEX IF EXISTS upload_receipts_by_key;
 )sql";
 
+// Where receipts began: the newest version's number then. Written once, by the first build
+// that keeps it; a store that kept receipts before it gets today's newest, so its older
+// uploads, whose receipts may not go back to their start, are not vouched for.
+constexpr const char* kSince = R"sql(
+CREATE TABLE IF NOT EXISTS upload_receipts_since(seq INTEGER NOT NULL);
+INSERT INTO upload_receipts_since(seq) SELECT COALESCE(MAX(seq), 0) FROM versions
+  WHERE NOT EXISTS (SELECT 1 FROM upload_receipts_since);
+)sql";
+
+// A stored record as a device sent it: without the members the service sets in storing it.
+nlohmann::json asSent(RecordKind kind, Json record) {
+  for (const char* member : {recordTimeKey(kind), "e_mid", "s_id"}) record.erase(member);
+  // Compared whatever order a build wrote the members in.
+  return nlohmann::json::parse(record.dump());
+}
+
 // The member of an upload naming each record's upload id, and the members of a query.
 constexpr const char* kUploadIds = "upload_ids";
 constexpr const char* kQueryKind = "kind";
@@ -69,6 +85,9 @@ UploadReceipts::UploadReceipts(ServiceStore& store) : store_(store) {
     return;
   }
   (void)sqlite3_exec(db, kIndexes, nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db, kSince, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  Statement since(db, "SELECT seq FROM upload_receipts_since LIMIT 1");
+  if (since.step() == SQLITE_ROW) since_ = since.integer(0);
 }
 
 std::optional<UploadReceipts::Ids> UploadReceipts::uploadIds(const Json& body, std::string& why) {
@@ -142,7 +161,41 @@ bool UploadReceipts::insert(const std::string& mid, RecordKind kind, const std::
       .run();
 }
 
-std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query) {
+bool UploadReceipts::predatesReceipts(const std::string& mid, RecordKind kind, const std::string& key) {
+  if (since_ <= 0) return false;
+  return Statement(store_.database(),
+                   "SELECT 1 FROM versions WHERE mid = ? AND kind = ? AND key = ? AND seq <= ? LIMIT 1")
+             .bind(1, mid)
+             .bind(2, static_cast<std::int64_t>(kind))
+             .bind(3, key)
+             .bind(4, since_)
+             .step() == SQLITE_ROW;
+}
+
+std::optional<std::pair<Json, std::int64_t>> UploadReceipts::storedWithoutReceipt(const std::string& mid,
+                                                                                  RecordKind kind,
+                                                                                  const std::string& key,
+                                                                                  const Json& sent) {
+  // Stored from the version the device started from, so at a later time than that one:
+  // an older version of the same text (a line typed back as it was) is not its upload.
+  const std::int64_t base = wire::integer(sent, recordTimeKey(kind));
+  const nlohmann::json wanted = asSent(kind, sent);
+  // The time column, where filled, leaves out the older versions unread: a body may be
+  // megabytes, and this runs with the store held.
+  Statement s(store_.database(),
+              "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND seq <= ? "
+              "AND (time IS NULL OR time > ?) ORDER BY seq DESC");
+  s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, since_).bind(5, base);
+  while (s.step() == SQLITE_ROW) {
+    Json body = parsed(s.text(0));
+    if (!body.is_object()) continue;
+    const std::int64_t time = wire::integer(body, recordTimeKey(kind));
+    if (time > base && asSent(kind, body) == wanted) return std::pair{std::move(body), time};
+  }
+  return std::nullopt;
+}
+
+std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query, const RowOf& rowOf) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return std::nullopt;
   Json list = Json::array();
@@ -157,7 +210,18 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
       if (!insert(mid, query.kind, key, id, "", *receipt)) return std::nullopt;
       refused = true;
     }
+    bool unknown = false;
+    if (!receipt->stored && predatesReceipts(mid, query.kind, key)) {
+      // Maybe stored before receipts were kept: only the record its device sent can tell.
+      const auto sent = query.sent.find(key);
+      if (sent == query.sent.end()) {
+        unknown = true;
+      } else if (auto version = storedWithoutReceipt(mid, query.kind, key, sent->second)) {
+        receipt = Receipt{true, version->second, rowOf(query.kind, version->first, version->second)};
+      }
+    }
     entry["stored"] = receipt->stored;
+    if (unknown) entry["unknown"] = true;
     if (receipt->stored) {
       entry["time"] = receipt->time;
       entry["row"] = std::move(receipt->row);

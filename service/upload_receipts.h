@@ -20,9 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "service/service_store.h"
 #include "service/sync_wire.h"
@@ -55,16 +57,25 @@ class UploadReceipts final {
     Json row;               // stored: the row the upload's answer held
   };
 
-  // What a receipt query asks: the kind of records and the id of each one's upload.
+  // What a receipt query asks: the kind of records and the id of each one's upload; and,
+  // by key, the record an upload the service could not vouch for sent, as its upload
+  // would be stored (the protocol reads it), when its device sends it back to be found
+  // among the record's versions.
   struct Query {
     RecordKind kind = RecordKind::data;
     Ids uploads;
+    std::map<std::string, Json> sent;
   };
+  // The row an upload's answer holds for `record` of `kind` stored at `time`.
+  using RowOf = std::function<Json(RecordKind kind, const Json& record, std::int64_t time)>;
 
   // Makes the receipts' table in the store's database when it has none, or gives an
   // older build's table the column naming each receipt's device (its rows keep the
   // device ""); a table that could not be made fails every later use, as a failed store
-  // does. An older build can still use the table: it names the columns it writes.
+  // does. An older build can still use the table: it names the columns it writes. The
+  // first build that keeps the mark notes the newest version stored so far: every upload
+  // stored up to it may have been stored by a build that kept no receipts (one before the
+  // table, or one before the mark, whose receipts did not go back to the start).
   explicit UploadReceipts(ServiceStore& store);
   UploadReceipts(const UploadReceipts&) = delete;
   UploadReceipts& operator=(const UploadReceipts&) = delete;
@@ -88,15 +99,31 @@ class UploadReceipts final {
   // The answer to `query`, in a transaction of its own: {"list": [{"key", "id", "stored",
   // "time", "row"}, ...]} one entry per key asked, "time" and "row" only where stored. An
   // id without a receipt gets a REFUSED one, so "stored": false is final while it is
-  // kept (see kRefusalsKept). Nothing when the store failed (and then nothing was
-  // written).
-  [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query);
+  // kept (see kRefusalsKept) -- unless the record has versions from before receipts were
+  // kept: such an upload may have been stored then, without one. Its entry says
+  // "unknown": true beside "stored": false (a program that knows only the two answers
+  // reads the one it always read), until the record its device sent is in the query:
+  // found among those versions, made from an older one, it is answered as stored there
+  // (the row of `rowOf`); not found, "stored": false is final. Nothing when the store
+  // failed (and then nothing was written).
+  [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query, const RowOf& rowOf);
 
  private:
   bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
               const std::string& device, const Receipt& receipt);
+  // Whether the record has a version stored up to since_.
+  [[nodiscard]] bool predatesReceipts(const std::string& mid, RecordKind kind, const std::string& key);
+  // The version stored up to since_ that holds `sent` as it was stored (the service's own
+  // members aside), made from an older version than it: the body and its time.
+  [[nodiscard]] std::optional<std::pair<Json, std::int64_t>> storedWithoutReceipt(const std::string& mid,
+                                                                                  RecordKind kind,
+                                                                                  const std::string& key,
+                                                                                  const Json& sent);
 
   ServiceStore& store_;
+  // The newest version's number (the versions' seq) when receipts began to be kept: 0
+  // when the store had none then.
+  std::int64_t since_ = 0;
 };
 
 }  // namespace moravin::service

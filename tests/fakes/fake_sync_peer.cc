@@ -19,13 +19,19 @@ using service::RecordKind;
 
 struct FakeSyncPeer::State {
   std::unique_ptr<service::ServiceStore> store;
-  std::unique_ptr<service::SyncProtocol> sync;
-  std::mutex mutex;  // guards skews and before
+  std::shared_ptr<service::SyncProtocol> sync;  // replaced under the mutex (replaceService)
+  int srvno = 1;
+  std::mutex mutex;  // guards skews, before and the replacing of sync
   std::map<std::string, std::pair<Skew, int>> skews;  // path -> (skew, times left)
   std::map<std::string, std::function<void()>> before;  // path -> run once before its next request
 
   FakeReply handle(const FakeRequest& request) {
-    return sync->handle(request).value_or(FakeReply::failure(service::errorid::kNoSuchPath, "no such endpoint", 404));
+    std::shared_ptr<service::SyncProtocol> protocol;
+    {
+      std::lock_guard lock(mutex);
+      protocol = sync;
+    }
+    return protocol->handle(request).value_or(FakeReply::failure(service::errorid::kNoSuchPath, "no such endpoint", 404));
   }
 
   void runBefore(const std::string& path) {
@@ -80,11 +86,14 @@ struct FakeSyncPeer::State {
   }
 };
 
-FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno) : state_(std::make_shared<State>()) {
+FakeSyncPeer::FakeSyncPeer(FakeCloud& cloud, int srvno, Receipts receipts) : state_(std::make_shared<State>()) {
   std::string error;
   state_->store = service::ServiceStore::open(":memory:", error);
   if (!state_->store) throw std::runtime_error("the fake sync peer's store: " + error);
-  state_->sync = std::make_unique<service::SyncProtocol>(*state_->store, srvno);
+  state_->srvno = srvno;
+  state_->sync = std::make_shared<service::SyncProtocol>(
+      *state_->store, srvno,
+      receipts == Receipts::kept ? service::SyncProtocol::Receipts::kept : service::SyncProtocol::Receipts::none);
   std::shared_ptr<State> s = state_;
   for (const auto& [method, path] : service::SyncProtocol::routes()) {
     cloud.on(method, path, [s, path = path](const FakeRequest& r) {
@@ -149,6 +158,12 @@ std::size_t FakeSyncPeer::recordCount(const std::string& account, const std::str
 }
 
 std::int64_t FakeSyncPeer::clock(const std::string& account) const { return state_->sync->clock(account); }
+
+void FakeSyncPeer::replaceService() {
+  auto next = std::make_shared<service::SyncProtocol>(*state_->store, state_->srvno);
+  std::lock_guard lock(state_->mutex);
+  state_->sync = std::move(next);
+}
 
 void FakeSyncPeer::skew(const std::string& path, Skew skew, int times) {
   std::lock_guard lock(state_->mutex);

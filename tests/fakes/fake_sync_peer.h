@@ -42,8 +42,12 @@ class FakeSyncPeer final {
     noList,     // no "list" at all
   };
 
+  // Whether the service keeps upload receipts: `none` is a service from before them (upload
+  // ids unread, the receipts route unknown), until replaceService().
+  enum class Receipts { kept, none };
+
   // Registers the sync endpoints on `cloud`; `srvno` is the data-server number served.
-  explicit FakeSyncPeer(FakeCloud& cloud, int srvno = 1);
+  explicit FakeSyncPeer(FakeCloud& cloud, int srvno = 1, Receipts receipts = Receipts::kept);
   FakeSyncPeer(const FakeSyncPeer&) = delete;
   FakeSyncPeer& operator=(const FakeSyncPeer&) = delete;
   ~FakeSyncPeer();
@@ -70,6 +74,11 @@ class FakeSyncPeer final {
   [[nodiscard]] std::vector<Json> noteVersions(const std::string& account, const std::string& cid) const;
   [[nodiscard]] std::size_t recordCount(const std::string& account, const std::string& kind) const;  // data, event, note
   [[nodiscard]] std::int64_t clock(const std::string& account) const;
+
+  // The service is replaced by the current build on the same store, as an update of the
+  // service does: receipts are kept from now on. Hooks set before (onMerged, onChange)
+  // are not carried over. Call it with no request on its way.
+  void replaceService();
 
   // Alters the "list" of the next `times` replies of `path` (negative: every reply).
   void skew(const std::string& path, Skew skew, int times = 1);

@@ -243,7 +243,9 @@ std::vector<SyncEngineBase::Receipt> SyncEngineBase::readReceipts(const Json* pa
         !stored->is_boolean()) {
       continue;
     }
-    Receipt receipt{key->get<std::string>(), id->get<std::string>(), stored->get<bool>(), 0, Json()};
+    Receipt receipt{key->get<std::string>(), id->get<std::string>(), stored->get<bool>(), false, 0, Json()};
+    const auto unknown = entry.find("unknown");
+    receipt.unknown = !receipt.stored && unknown != entry.end() && unknown->is_boolean() && unknown->get<bool>();
     if (receipt.stored) {
       const auto time = entry.find("time");
       const auto row = entry.find("row");

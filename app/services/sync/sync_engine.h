@@ -312,11 +312,14 @@ class SyncEngineBase {
 
   // The service's word on an upload whose answer never came: its receipt. Stored, with
   // the server time the answer would have confirmed and the row it held; or not stored,
-  // which is final (the service will never store that upload, should it still arrive).
+  // which is final (the service will never store that upload, should it still arrive) --
+  // unless the service says it cannot vouch for it ("unknown": the record has versions
+  // stored before it kept receipts, one of which may be that upload).
   struct Receipt {
     std::string key;  // the record key on the wire
     std::string id;
     bool stored = false;
+    bool unknown = false;
     std::int64_t time = 0;
     Json row;
   };
@@ -332,13 +335,19 @@ class SyncEngineBase {
   // `waiting`: it stays out of this run, neither merged with a download nor sent, and
   // the part ends with serverError once the rest is done (its timestamp kept back, so
   // the next run lists the record again; serviceOutdated when the service answered the
-  // question 404, as one from before receipts does). Then `next` goes on.
+  // question 404, as one from before receipts does). A "not stored" the service cannot
+  // vouch for is not taken: the record's upload is asked about again, alone, with the
+  // text it sent, which the service looks for among the versions stored before it kept
+  // receipts; the answer to that is taken as above, and a record still without one
+  // waits. Then `next` goes on.
   template <class Key, class Record, class KeyOf, class ReadRow, class Confirm>
   void askReceipts(const char* kind, const std::vector<std::shared_ptr<Record>>& records, KeyOf keyOf,
                    const RecordPort<Key, Record>& port, ReadRow readRow, Confirm confirm, std::set<Key>& waiting,
                    std::function<void()> next) {
     using Asked = std::map<std::string, std::pair<Key, std::string>>;  // wire key -> (key, id)
     auto pages = std::make_shared<std::vector<Asked>>();
+    // Those the service could not vouch for, asked about again one by one.
+    auto unknown = std::make_shared<std::vector<std::pair<std::string, std::pair<Key, std::string>>>>();
     for (const auto& record : records) {
       const std::string* id = SentUpload<Record>::id(*record);
       const std::optional<Key> key = id != nullptr ? keyOf(*record) : std::nullopt;
@@ -370,22 +379,53 @@ class SyncEngineBase {
           for (const auto& [wire, asked] : (*pages)[i]) uploads[wire] = asked.second;
           return PageRequest{kReceiptsPath, Json{{"kind", kind}, {"uploads", std::move(uploads)}}};
         },
-        [this, pages, take, &waiting](std::size_t i, const Json* payload) {
+        [this, pages, take, unknown, &waiting](std::size_t i, const Json* payload) {
           Asked unsettled = std::move((*pages)[i]);
           for (const Receipt& receipt : readReceipts(payload)) {
             const auto it = unsettled.find(receipt.key);
             // Not asked on this page, settled already, or about another upload.
             if (it == unsettled.end() || it->second.second != receipt.id) continue;
-            if (take(it->second.first, receipt)) unsettled.erase(it);
+            if (receipt.unknown) {
+              unknown->emplace_back(it->first, it->second);
+              unsettled.erase(it);
+            } else if (take(it->second.first, receipt)) {
+              unsettled.erase(it);
+            }
           }
-          for (const auto& [wire, asked] : unsettled) {
-            Logger::debug(log_topic::kSync, "the upload {} of {} waits: the service did not say whether it stored it",
-                          asked.second, wire);
-            waiting.insert(asked.first);
-            ++recordsWaiting_;
-          }
+          for (const auto& [wire, asked] : unsettled) keepWaiting(wire, asked.first, asked.second, waiting);
         },
-        std::move(next));
+        [this, kind, port, take, unknown, &waiting, next = std::move(next)] {
+          askEach(
+              unknown->size(),
+              [kind, port, unknown](std::size_t i) {
+                const auto& [wire, asked] = (*unknown)[i];
+                const std::shared_ptr<Record> record = port.find(asked.first);
+                const std::string* text = record ? SentUpload<Record>::text(*record) : nullptr;
+                Json body{{"kind", kind}, {"uploads", {{wire, asked.second}}}};
+                if (text != nullptr) body["sent"] = {{wire, *text}};
+                return PageRequest{kReceiptsPath, std::move(body)};
+              },
+              [this, port, take, unknown, &waiting](std::size_t i, const Json* payload) {
+                const auto& [wire, asked] = (*unknown)[i];
+                const std::shared_ptr<Record> record = port.find(asked.first);
+                if (!record || SentUpload<Record>::id(*record) == nullptr) return;  // gone, or settled meanwhile
+                for (const Receipt& receipt : readReceipts(payload)) {
+                  if (receipt.key == wire && receipt.id == asked.second && !receipt.unknown &&
+                      take(asked.first, receipt)) {
+                    return;
+                  }
+                }
+                keepWaiting(wire, asked.first, asked.second, waiting);
+              },
+              next);
+        });
+  }
+  // Keeps a record whose upload the service did not settle out of the run.
+  template <class Key>
+  void keepWaiting(const std::string& wire, const Key& key, const std::string& id, std::set<Key>& waiting) {
+    Logger::debug(log_topic::kSync, "the upload {} of {} waits: the service did not say whether it stored it", id, wire);
+    waiting.insert(key);
+    ++recordsWaiting_;
   }
   static constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
   // The readable entries of a receipts reply (none without a reply).

@@ -32,10 +32,12 @@ void CloudSyncState::onSyncComplete(const Result& result) {
     changed_.emit();
   }
   if (auto banner = bannerOf(result); banner && port_.banner) port_.banner(banner->first, banner->second);
+  outdatedTold_ = !result.success && result.outdated;
 }
 
 std::optional<std::pair<bool, std::string>> CloudSyncState::bannerOf(const Result& result) const {
-  if (!result.showTip) return std::nullopt;
+  const bool outdated = !result.success && result.outdated;
+  if (!result.showTip && !(outdated && !outdatedTold_)) return std::nullopt;
   const auto text = [this](const std::string& key) { return port_.translate ? port_.translate(key) : key; };
   if (!result.success) {
     return std::pair{false, text(result.refused ? "serviceNotOwn" : result.outdated ? "serviceOutdated" : "syncFailed")};

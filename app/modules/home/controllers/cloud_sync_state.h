@@ -1,8 +1,9 @@
 // What the cloud-sync button shows and does: whether a sync runs, whether the network and
 // the notification socket are up, which image that gives, the banner after a sync that
-// asked for one, and the sync of the kinds with unsent changes when the network comes
-// back. It reaches the sync core, the socket and the data services only through Port, so
-// tests give it fakes. Owned by the button. UI thread; no GTK here.
+// asked for one (or met a service older than the program), and the sync of the kinds with
+// unsent changes when the network comes back. It reaches the sync core, the socket and the
+// data services only through Port, so tests give it fakes. Owned by the button. UI thread;
+// no GTK here.
 #pragma once
 
 #include <functional>
@@ -69,7 +70,10 @@ class CloudSyncState final {
   // synced.
   void onConnectivity(bool online);
 
-  // The banner of a finished sync that asked for one: none without a tip.
+  // The banner of a finished sync that asked for one, none without a tip; but a sync that
+  // met a service older than the program says so by itself too, once until a sync ends
+  // otherwise: its change waits here, and a run the program made alone must not leave
+  // that unsaid until the next press or save.
   [[nodiscard]] std::optional<std::pair<bool, std::string>> bannerOf(const Result& result) const;
 
   // Emitted whenever the image, the spinner or the enabled state may have changed.
@@ -80,6 +84,7 @@ class CloudSyncState final {
   bool isSyncing_ = false;
   bool wsConnected_ = false;
   bool online_ = false;
+  bool outdatedTold_ = false;  // the last sync that ended met an older service, and it was said
   sigc::signal<void()> changed_;
 };
 

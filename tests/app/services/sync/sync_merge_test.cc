@@ -561,6 +561,136 @@ TEST_F(SyncMergeTest, AServiceWithoutReceiptsKeepsTheHeldUploadAndSaysItIsOlder)
   }
 }
 
+// A service from before upload receipts stores an upload (or never gets it) and its answer
+// is lost; the record is edited again here, or not, while a run alone meets that service
+// (and says so, with no tip asked for); then the service is replaced by one that keeps
+// receipts, on the same store. It has no receipt for the upload and cannot say it was not
+// stored: the upload is settled by the versions the older service kept (a record whose
+// question about that goes unanswered waits, neither merged nor sent). The record ends as
+// last typed here and on the service, each line once (beside another device's line
+// changed meanwhile), and is sent again only when it changed since or never arrived.
+TEST_F(SyncMergeTest, AnUploadAnOlderServiceStoredCountsOnceAfterTheServiceIsReplaced) {
+  // Each round meets an older service of a store of its own, synced from the start.
+  const auto olderService = [this] {
+    peer_ = std::make_unique<test::FakeSyncPeer>(cloud_, 2, test::FakeSyncPeer::Receipts::none);
+    peer_->addAccount("sid=ann", "ann");
+    for (const char* key : {SyncDataService::kTimestampKey, SyncEventService::kTimestampKey,
+                            SyncNoteService::kTimestampKey}) {
+      store(key, 0);
+    }
+  };
+  const auto serverTitle = [this](const std::string& id) {
+    const Json record = peer_->event("ann", id);
+    return record.is_null() ? std::string("<none>") : UrlGlobal::decodeUrl(record.value("e_contents", ""));
+  };
+  const Lined events{"event", ESyncType::event, "api/event/v1/upload",
+                     [this](const std::string& key, const std::string& content) { serverEvent(key, content); },
+                     [this](const std::string& key, const std::string& content) {
+                       auto next = std::make_shared<EventTable>(*event(key));
+                       next->ev_content = content;
+                       next->ev_mtime = true;
+                       ASSERT_TRUE(eventService_->updateAndSaveEvent(next));
+                     },
+                     [this](const std::string& key) { return event(key)->ev_content.value_or(""); },
+                     serverTitle,
+                     [this](const std::string& key) { return event(key)->ev_mtime.value_or(false); },
+                     [this](const std::string& key) { return event(key)->ev_sent_id.has_value(); }};
+  const Lined kinds[] = {days("day"), notes(), events};
+  struct Row {
+    const char* name;
+    bool stored;       // the older service stored the upload before its answer was lost
+    bool editedAgain;  // the record was edited again here before the service was replaced
+    bool elsewhere;    // another device changed another line after the upload (days, notes)
+    bool secondLost = false;  // the question that sends back what went up is not answered first
+  };
+  const Row rows[] = {
+      {"stored, edited again", true, true, false},
+      {"stored, no edit since", true, false, false},
+      {"never arrived, edited again", false, true, false},
+      {"stored, another line changed elsewhere, edited again", true, true, true},
+      {"stored, edited again, the question with what went up not answered first", true, true, false, true},
+  };
+  // Lines for days and notes; an event's title is one line of its own words.
+  const std::string first = text({line(1, 100, "Bread"), line(2, 100, "Milk"), line(3, 100, "Eggs")});
+  const std::string sent = text({line(1, 110, "Bread rye"), line(2, 100, "Milk"), line(3, 100, "Eggs")});
+  const std::string sliced = text({line(1, 120, "Bread rye sliced"), line(2, 100, "Milk"), line(3, 100, "Eggs")});
+  int round = 0;
+  for (const Row& row : rows) {
+    for (const Lined& k : kinds) {
+      SCOPED_TRACE(std::string(k.name) + ": " + row.name);
+      olderService();
+      const bool isEvent = k.kind == ESyncType::event;
+      if (isEvent && row.elsewhere) continue;  // an event's title is one line
+      ++round;
+      const std::string key = k.kind == ESyncType::data ? dayId(400 + round)
+                              : isEvent                 ? "event-20240304-100000-04" + std::to_string(round) + "-0"
+                                                        : "note_replaced_" + std::to_string(round);
+      const std::string firstText = isEvent ? "Lunch" : first;
+      const std::string sentText = isEvent ? "Lunch with Ann" : sent;
+      const std::string eggsElsewhere = line(3, 130, "Eggs six");
+      std::string lastText = row.editedAgain ? (isEvent ? "Lunch with Ann at noon" : sliced) : sentText;
+      k.putElsewhere(key, firstText);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      k.edit(key, sentText);
+      test::Fault lost;
+      lost.drop = true;
+      lost.applyBeforeDrop = row.stored;
+      cloud_.fault(k.uploadPath, lost, 1);
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::serverError);
+      ASSERT_EQ(k.server(key), row.stored ? sentText : firstText);
+      if (row.elsewhere) {
+        k.putElsewhere(key, text({line(1, 110, "Bread rye"), line(2, 100, "Milk"), eggsElsewhere}));
+        ASSERT_EQ(runSync(k.kind).error, ESyncError::serviceOutdated) << "the held upload waits";
+      }
+      if (row.editedAgain) k.edit(key, lastText);
+      // Merged on the service with the other device's line, and fetched by the next run.
+      if (row.elsewhere) lastText = text({line(1, 120, "Bread rye sliced"), line(2, 100, "Milk"), eggsElsewhere});
+
+      // A run of its own, with no tip asked for, meets the older service: it says so.
+      const std::size_t before = completions().size();
+      sync_->needSync(k.kind, false);
+      ASSERT_TRUE(waitForCompletions(before + 1));
+      settle();
+      EXPECT_EQ(completions().back().error, ESyncError::serviceOutdated);
+      EXPECT_TRUE(k.holdsUpload(key));
+
+      peer_->replaceService();
+      const std::size_t uploads = cloud_.requestsTo(k.uploadPath).size();
+      if (row.secondLost) {
+        test::Fault unanswered;
+        unanswered.status = 503;
+        unanswered.skip = 1;
+        cloud_.fault("api/sync/v1/receipts", unanswered, 1);
+        const std::size_t questions = cloud_.requestsTo("api/sync/v1/receipts").size();
+        EXPECT_EQ(runSync(k.kind).error, ESyncError::serverError) << "the record waited";
+        const auto asked = cloud_.requestsTo("api/sync/v1/receipts");
+        ASSERT_EQ(asked.size(), questions + 2);
+        EXPECT_TRUE(asked.back().json().contains("sent")) << "the unanswered one sent back what went up";
+        EXPECT_TRUE(k.holdsUpload(key));
+        EXPECT_TRUE(k.flagged(key));
+        EXPECT_EQ(k.local(key), lastText);
+        EXPECT_EQ(k.server(key), sentText) << "not sent while it waits";
+      }
+      ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+      if (row.elsewhere) ASSERT_EQ(runSync(k.kind).error, ESyncError::success);
+
+      const std::string local = k.local(key);
+      EXPECT_EQ(local, lastText);
+      EXPECT_EQ(k.server(key), lastText);
+      EXPECT_FALSE(k.flagged(key));
+      EXPECT_FALSE(k.holdsUpload(key));
+      const bool sendsAgain = row.editedAgain || !row.stored;
+      EXPECT_EQ(cloud_.requestsTo(k.uploadPath).size(), uploads + (sendsAgain ? 1 : 0));
+      if (!isEvent) {
+        EXPECT_EQ(count(local, "Bread"), 1) << local;
+        EXPECT_EQ(count(local, "Milk"), 1) << local;
+        EXPECT_EQ(count(local, "Eggs"), 1) << local;
+      }
+    }
+  }
+}
+
 // A day or a note stored by a build that kept the text of an unanswered upload without an
 // id: the service cannot be asked about it, so it is an unsent edit like any other. The
 // run neither waits for it nor asks about it (a question naming no id would be refused

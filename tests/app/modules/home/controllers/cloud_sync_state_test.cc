@@ -98,6 +98,38 @@ TEST(CloudSyncState, BannerOnlyForSyncsThatAskedForATip) {
   }
 }
 
+// A sync the program ran by itself (a notice, a retry) asked for no tip, but one that met a
+// service older than the program says so: once while the syncs keep meeting it, again
+// after one ended otherwise, and whenever a sync asked for a tip.
+TEST(CloudSyncState, ASyncThatMeetsAnOlderServiceSaysSoUnasked) {
+  const CloudSyncState::Result outdated{false, 0, 0, false, false, true};
+  const CloudSyncState::Result outdatedAsked{true, 0, 0, false, false, true};
+  const CloudSyncState::Result done{false, 0, 0, true};
+  const CloudSyncState::Result failed{false, 0, 0, false};
+  struct Case {
+    const char* name;
+    std::vector<CloudSyncState::Result> syncs;
+    std::size_t banners;
+  };
+  const Case cases[] = {
+      {"a sync alone meets it", {outdated}, 1},
+      {"told once while it lasts", {outdated, outdated, outdated}, 1},
+      {"a press says it again", {outdated, outdatedAsked, outdated}, 2},
+      {"told again after a sync ended otherwise", {outdated, done, outdated, failed, outdated}, 3},
+      {"other failures alone stay quiet", {failed, done}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes fakes;
+    CloudSyncState state(fakes.port());
+    for (const CloudSyncState::Result& result : c.syncs) {
+      state.onSyncStart();
+      state.onSyncComplete(result);
+    }
+    EXPECT_EQ(fakes.banners, std::vector<std::string>(c.banners, "failed: serviceOutdated"));
+  }
+}
+
 TEST(CloudSyncState, BackOnlineSyncsExactlyTheKindsWithUnsentChanges) {
   struct Case {
     const char* name;

@@ -100,10 +100,8 @@ class ReminderScheduler final : public ReminderService {
   // Rings what is due now (and looks whether the clock went back, the day or the zone
   // changed); the timer calls it at each wake.
   void tick();
-  // The wall clock jumped either way, the local day or the zone changed: plans everything
-  // afresh from the clock's reading now and rings what is due. For the day clock's
-  // signalDayChanged() and signalClockJumped().
-  void clockChanged();
+  // Plans everything afresh from the clock's reading now and rings what is due.
+  void clockChanged() override;
   // How long to sleep from now until the next wake: the first planned moment, local
   // midnight, or kMaxSleep, whichever comes first; rounded up to the millisecond.
   [[nodiscard]] std::chrono::milliseconds nextWake() const;

@@ -1,5 +1,6 @@
-// The reminder schedule on a fixed clock: when each slot rings, what a tick rings, and how
-// edits, deletions, sleeps, restarts, removed dates and zone changes move it.
+// The reminder schedule on a fixed clock: when each slot rings, what a tick rings, when it
+// wakes, and how edits, deletions, sleeps, restarts, removed dates, clocks set back and zone
+// changes move it.
 #include "services/reminder/reminder_scheduler.h"
 
 #include <gtest/gtest.h>

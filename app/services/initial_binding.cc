@@ -111,10 +111,12 @@ void wireTones() {
   AudioUtil::install(std::move(tones));
 }
 
-// The reminder scheduler reads the loaded events; the instant it has handled is a local
-// setting of this desktop (never synced: another machine rings its own reminders).
+// The reminder scheduler reads the loaded events; the instant it has handled and what rang
+// lately are local settings of this desktop (never synced: another machine rings its own
+// reminders).
 std::unique_ptr<ReminderService> makeReminderScheduler() {
   static constexpr const char* kHandledKey = "reminder_handled_at";
+  static constexpr const char* kRungKey = "reminder_rung";
   ReminderScheduler::Deps deps;
   deps.findEvent = [](std::string_view id) -> std::shared_ptr<const EventTable> {
     CalendarEventService* events = CalendarEventService::maybe();
@@ -122,6 +124,8 @@ std::unique_ptr<ReminderService> makeReminderScheduler() {
   };
   deps.loadHandled = [] { return SharedPref::box().get<std::int64_t>(kHandledKey); };
   deps.saveHandled = [](std::int64_t micros) { SharedPref::box().write(kHandledKey, micros); };
+  deps.loadRung = [] { return SharedPref::box().get<std::string>(kRungKey); };
+  deps.saveRung = [](const std::string& text) { SharedPref::box().write(kRungKey, text); };
   deps.title = [] { return LanguageService::tr("appName"); };
   deps.iconPath = ZQImages::resolve("assets/images/app_login_logo.png").string();
   auto notifier = std::make_shared<LibnotifyNotifier>(LanguageService::tr("appName"));

@@ -1,8 +1,9 @@
 // The reminder schedule over 10,000 reminder events (daily, weekly, monthly and yearly rules,
 // one to five advance reminders each): planning all at load, re-planning one edited event,
-// and a tick with nothing due.
+// a tick with nothing due, and how often the scheduler wakes over ten minutes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -22,11 +23,11 @@ struct NoNotifier final : ReminderNotifier {
 };
 
 struct Fixture {
-  Fixture() : clock(DateTime::local(2026, 3, 10, 10)) {
+  explicit Fixture(int count = kEvents) : clock(DateTime::local(2026, 3, 10, 10)) {
     static const char* kRules[] = {R"({"FREQ":"DAILY"})", R"({"FREQ":"WEEKLY"})", R"({"FREQ":"MONTHLY"})",
                                    R"({"FREQ":"YEARLY"})", R"({"FREQ":"NONE"})"};
     std::mt19937 random(20260310);
-    for (int i = 0; i < kEvents; ++i) {
+    for (int i = 0; i < count; ++i) {
       auto e = std::make_shared<EventTable>();
       const std::string id = "event-20260101-000000-" + std::to_string(100000 + i) + "-0";
       e->ev_unique_id = id;
@@ -87,6 +88,29 @@ void BM_TickNothingDue(benchmark::State& state) {
   for (auto _ : state) f.scheduler->tick();
 }
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
+
+// Ten minutes of the clock, each wake when the scheduler asks for it: the timer wake-ups of
+// an idle program (no events: nothing due) and of one with 10,000 events (what falls due
+// wakes it too). The wall clock is simulated, so the figure is a count, not a time.
+void BM_WakesOverTenMinutes(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  f.loadAll();
+  std::int64_t wakes = 0;
+  for (auto _ : state) {
+    const DateTime start = DateTime::local(2026, 3, 10, 10, 0, 0, 250);
+    const DateTime end = start.add(std::chrono::minutes(10));
+    f.clock.set(start);
+    wakes = 0;
+    for (DateTime at = start; at.isBefore(end); ++wakes) {
+      at = at.add(f.scheduler->nextWake());
+      f.clock.set(at);
+      f.scheduler->tick();
+    }
+  }
+  state.counters["wakes_per_10min"] = static_cast<double>(wakes);
+}
+// One pass: the ten minutes are used up by it.
+BENCHMARK(BM_WakesOverTenMinutes)->Arg(0)->Arg(kEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

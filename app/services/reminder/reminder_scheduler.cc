@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <glibmm/main.h>
+#include <nlohmann/json.hpp>
 
 #include "services/calendar/calendar_event_helper.h"
 #include "utils/date_util/date_time.h"
@@ -38,6 +39,22 @@ std::int64_t instantOf(LocalDateTime local) {
                               static_cast<unsigned>(ymd.day()), tod.hours().count(), tod.minutes().count(),
                               tod.seconds().count(), micros / 1000, micros % 1000)
       .microsecondsSinceEpoch();
+}
+
+// The later instant of a wall time the autumn change repeats; none for any other wall time.
+// `first` is instantOf(local).
+std::optional<std::int64_t> secondPassOf(LocalDateTime local, std::int64_t first) {
+  // The wall fields read as UTC, less an offset in force near them, name an instant of that
+  // wall time when that offset holds there. The offsets a day either side are those before
+  // and after any change near it (changes lie months apart).
+  const std::int64_t fieldsAsUtc = local.time_since_epoch().count();
+  for (const std::int64_t probe : {first - DateTime::kMicrosPerDay, first + DateTime::kMicrosPerDay}) {
+    const std::int64_t offset =
+        duration_cast<microseconds>(DateTime::fromMicrosecondsSinceEpoch(probe).timeZoneOffset()).count();
+    const std::int64_t candidate = fieldsAsUtc - offset;
+    if (candidate > first && toLocal(candidate) == local) return candidate;
+  }
+  return std::nullopt;
 }
 
 std::string dayKey(LocalDateTime t) {
@@ -76,6 +93,10 @@ ReminderScheduler::ReminderScheduler(const Clock& clock, std::shared_ptr<Reminde
       handled_ = std::clamp(*stored, oldest, now);
     }
   }
+  if (deps_.loadRung) {
+    if (const std::optional<std::string> stored = deps_.loadRung()) decodeRung(*stored);
+  }
+  forgetOldRungs(now);
   zone_ = zoneStamp(now);
   planDay_ = floor<days>(toLocal(now));
 }
@@ -83,14 +104,42 @@ ReminderScheduler::ReminderScheduler(const Clock& clock, std::shared_ptr<Reminde
 ReminderScheduler::~ReminderScheduler() = default;
 
 void ReminderScheduler::onInit() {
-  if (!deps_.startTimer) return;
-  lifetime().interval(1000, [this] {
-    tick();
-    return true;
-  });
+  timerOn_ = deps_.startTimer;
+  arm();
 }
 
-void ReminderScheduler::onClose() { persistHandled(); }
+void ReminderScheduler::onClose() {
+  timerOn_ = false;
+  wake_.disconnect();
+  persistHandled();
+}
+
+void ReminderScheduler::arm() {
+  if (!timerOn_) return;
+  wake_.disconnect();
+  if (!filled_ || dealSoon_.connected()) return;  // the end of the deal arms it
+  wake_ = Glib::signal_timeout().connect(
+      [this] {
+        // This source ends with the callback; the tick arms the next one.
+        wake_ = sigc::connection();
+        tick();
+        return false;
+      },
+      static_cast<unsigned>(nextWake().count()));
+  lifetime().add(wake_);
+}
+
+std::chrono::milliseconds ReminderScheduler::nextWake() const {
+  const std::int64_t now = nowMicros();
+  std::int64_t until = now + duration_cast<microseconds>(kMaxSleep).count();
+  if (!byTime_.empty()) until = std::min(until, byTime_.begin()->at);
+  // A new day brings moments into the window; a midnight already passed was a jump, which
+  // the next wake finds anyway.
+  const std::int64_t midnight = instantOf(LocalDateTime{planDay_ + days{1}});
+  if (midnight > now) until = std::min(until, midnight);
+  // Rounded up: a timeout a moment early would find nothing due and sleep again.
+  return milliseconds{(std::max<std::int64_t>(until - now, 0) + 999) / 1000};
+}
 
 void ReminderScheduler::addReminder(const std::string& uniqueId, bool deal) {
   addQueue_.push_back(uniqueId);
@@ -113,6 +162,9 @@ void ReminderScheduler::dealReminderQueueSoon() {
       [this] {
         if (!dealSome(kDealSlice)) return true;
         filled_ = true;
+        reloading_ = false;
+        dealSoon_ = sigc::connection();
+        arm();
         return false;
       },
       Glib::PRIORITY_DEFAULT_IDLE);
@@ -120,12 +172,19 @@ void ReminderScheduler::dealReminderQueueSoon() {
 }
 
 void ReminderScheduler::dealReminderQueue() {
+  // What is due rings first, so an edit is planned from now: a moment it passed over does
+  // not ring because the last wake came up to a minute before it. Not in a load, whose
+  // emptied schedule would let that wake pass over what it should catch up.
+  if (filled_ && !reloading_ && !dealSoon_.connected()) tick();
   dealSoon_.disconnect();
   (void)dealSome(std::numeric_limits<std::size_t>::max());
   filled_ = true;
+  reloading_ = false;
+  arm();
 }
 
 bool ReminderScheduler::dealSome(std::size_t limit) {
+  if (followClockBack(nowMicros())) planAll();
   std::size_t dealt = 0;
   while (!removeQueue_.empty() && dealt < limit) {
     const std::string id = std::move(removeQueue_.front());
@@ -147,6 +206,7 @@ bool ReminderScheduler::dealSome(std::size_t limit) {
 void ReminderScheduler::cancelAllReminders() {
   byEvent_.clear();
   byTime_.clear();
+  reloading_ = true;
 }
 
 void ReminderScheduler::cancelReminder(const std::string& uniqueId) {
@@ -213,11 +273,19 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
       if (!occurrence) break;
       const LocalDateTime moment = momentOf(*occurrence);
       if (moment > limit) break;
-      const std::int64_t at = instantOf(moment);
-      if (at > handled_) {
-        slots[static_cast<std::size_t>(i)] = Planned{uniqueId, i, *occurrence, moment, at};
-        byTime_.insert(Key{at, uniqueId, i});
-        break;
+      if (!rung_.contains(Rung{uniqueId, i, moment})) {
+        const std::int64_t first = instantOf(moment);
+        std::optional<std::int64_t> at;
+        if (first > handled_) {
+          at = first;
+        } else if (const std::optional<std::int64_t> second = secondPassOf(moment, first); second > handled_) {
+          at = second;  // made during the repeated hour, for later in it
+        }
+        if (at) {
+          slots[static_cast<std::size_t>(i)] = Planned{uniqueId, i, *occurrence, moment, *at};
+          byTime_.insert(Key{*at, uniqueId, i});
+          break;
+        }
       }
       if (*occurrence <= after) break;  // the series has ended
       after = *occurrence;
@@ -225,14 +293,19 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
   }
 }
 
-void ReminderScheduler::tick() {
+void ReminderScheduler::tick() { wake(false); }
+
+void ReminderScheduler::clockChanged() { wake(true); }
+
+void ReminderScheduler::wake(bool replanAll) {
   // Before the events are first handed over nothing is known that could ring, and moving
   // the handled instant on would pass over every moment that falls while the program
-  // starts: those ring at the first tick after the load instead. So do moments that pass
-  // while a reload waits for its deal.
+  // starts: those ring at the first wake after the load instead. So do moments that pass
+  // while a reload waits for its deal. The end of the deal arms the timer.
   if (!filled_ || dealSoon_.connected()) return;
-  const std::int64_t now = nowMicros();
   tzset();  // a changed system zone is read again
+  const std::int64_t now = nowMicros();
+  if (followClockBack(now)) replanAll = true;
   const std::string zone = zoneStamp(now);
   const local_days today = floor<days>(toLocal(now));
   if (zone != zone_ || today != planDay_) {
@@ -240,8 +313,9 @@ void ReminderScheduler::tick() {
     // brings moments into the 30-day window.
     zone_ = zone;
     planDay_ = today;
-    planAll();
+    replanAll = true;
   }
+  if (replanAll) planAll();
 
   std::vector<std::string> ring;
   std::vector<std::string> replan;
@@ -253,20 +327,41 @@ void ReminderScheduler::tick() {
     if (slot && key.at < oldest) {
       Logger::info("reminder", "{}: reminder of {} missed by more than a day, dropped", key.uniqueId,
                    show(slot->moment));
-    } else if (std::find(ring.begin(), ring.end(), key.uniqueId) == ring.end()) {
-      ring.push_back(key.uniqueId);
+    } else {
+      if (std::find(ring.begin(), ring.end(), key.uniqueId) == ring.end()) ring.push_back(key.uniqueId);
+      // Before the event is planned again, which must pass over this moment.
+      if (slot) {
+        rung_.insert(Rung{key.uniqueId, key.slot, slot->moment});
+        rungDirty_ = true;
+      }
     }
     slot.reset();
     if (std::find(replan.begin(), replan.end(), key.uniqueId) == replan.end()) replan.push_back(key.uniqueId);
   }
   handled_ = std::max(handled_, now);
+  forgetOldRungs(now);
   for (const std::string& id : replan) setReminder(id);
   for (const std::string& id : ring) {
     const std::shared_ptr<const EventTable> event = deps_.findEvent ? deps_.findEvent(id) : nullptr;
     if (event && event->ev_status.value_or(kActive) == kActive) showNotification(*event);
   }
   if (!replan.empty()) handledDirty_ = true;
-  if (handledDirty_) persistHandled();
+  if (handledDirty_ || rungDirty_) persistHandled();
+  arm();
+}
+
+bool ReminderScheduler::followClockBack(std::int64_t now) {
+  if (now >= handled_) return false;
+  Logger::info("reminder", "the clock went back from {} to {}: reminders from then on are planned again",
+               show(toLocal(handled_)), show(toLocal(now)));
+  handled_ = now;
+  handledDirty_ = true;
+  return true;
+}
+
+void ReminderScheduler::forgetOldRungs(std::int64_t now) {
+  const LocalDateTime oldest = toLocal(now) - duration_cast<microseconds>(kRungMemory);
+  if (std::erase_if(rung_, [&](const Rung& r) { return r.moment < oldest; }) > 0) rungDirty_ = true;
 }
 
 void ReminderScheduler::planAll() {
@@ -279,6 +374,37 @@ void ReminderScheduler::planAll() {
 void ReminderScheduler::persistHandled() {
   handledDirty_ = false;
   if (deps_.saveHandled) deps_.saveHandled(handled_);
+  if (rungDirty_ && deps_.saveRung) deps_.saveRung(encodeRung());
+  rungDirty_ = false;
+}
+
+// [[unique id, slot, moment as local microseconds], ...]
+std::string ReminderScheduler::encodeRung() const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Rung& r : rung_) list.push_back({r.uniqueId, r.slot, r.moment.time_since_epoch().count()});
+  return list.dump();
+}
+
+void ReminderScheduler::decodeRung(const std::string& text) {
+  const nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!list.is_array()) {
+    Logger::warning("reminder", "the record of rung reminders is unreadable and starts empty");
+    return;
+  }
+  std::size_t skipped = 0;
+  for (const nlohmann::json& item : list) {
+    if (item.is_array() && item.size() == 3 && item[0].is_string() && item[1].is_number_integer() &&
+        item[2].is_number_integer()) {
+      const auto slot = item[1].get<std::int64_t>();
+      const auto micros = item[2].get<std::int64_t>();
+      if (slot >= 0 && slot < kMaxSlots && micros > -DateTime::kMaxMicros && micros < DateTime::kMaxMicros) {
+        rung_.insert(Rung{item[0].get<std::string>(), static_cast<int>(slot), LocalDateTime{microseconds{micros}}});
+        continue;
+      }
+    }
+    ++skipped;
+  }
+  if (skipped > 0) Logger::warning("reminder", "{} unreadable entries of rung reminders skipped", skipped);
 }
 
 void ReminderScheduler::showNotification(const EventTable& event) {

@@ -1,14 +1,21 @@
 // Turns the reminder events into desktop notifications. Every advance reminder of an event
 // (its slot, at most kMaxSlots) rings at its own moment: the occurrence's day plus the
 // slot's day offset, at the slot's time of day (08:00 when unset). Each slot plans the first
-// occurrence whose moment lies after the instant handled so far and at most 30 days ahead.
+// occurrence whose moment lies after the instant handled so far, has not rung yet and lies
+// at most 30 days ahead. A wall time the autumn change repeats rings at its first pass not
+// yet handled: one planned before the change at the first pass, one made during the
+// repeated hour at the second; never at both.
 //
-// A tick (every second) rings every moment in (handled instant, now], once per event, then
-// plans the event again; so a late tick or a sleeping computer loses nothing. Ticks wait
-// for the event service's first load (the first dealing of the queue, which a load defers
-// until the main loop is idle): a moment passed during a slow start rings at the first
-// tick after it. Moments more than a day old are
-// logged and dropped. The handled instant is kept in a local store, so a
+// A wake rings every moment in (handled instant, now], once per event, then plans the event
+// again; so a late wake or a sleeping computer loses nothing. The scheduler sleeps until the
+// next moment or local midnight, at most kMaxSleep, so a clock moved meanwhile is seen within
+// that; clockChanged() (the day clock's signals) looks at once. A wall clock that reads
+// earlier than the handled instant takes the handled instant back with it, so a reminder for
+// the span between still rings; what rang is remembered per (event, slot, moment) for
+// kRungMemory, so none rings twice. Wakes wait for the event service's first load (the first
+// dealing of the queue, which a load defers until the main loop is idle): a moment passed
+// during a slow start rings at the first wake after it. Moments more than a day old are
+// logged and dropped. The handled instant and what rang are kept in a local store, so a
 // restart rings what was missed while closed (up to a day back) and repeats nothing.
 // Everything is planned again when the local day, the zone or its offset changes.
 //
@@ -43,6 +50,11 @@ class ReminderScheduler final : public ReminderService {
   static constexpr int kMaxSlots = 5;          // the editor stores at most five advances
   static constexpr int kWindowDays = 30;       // how far ahead a slot is planned
   static constexpr auto kMaxLateness = std::chrono::hours(24);  // older moments are dropped
+  // The longest sleep: a clock moved while asleep is seen at the next wake at the latest.
+  static constexpr auto kMaxSleep = std::chrono::minutes(1);
+  // How long a rung moment is remembered: a handled instant never goes back further than a
+  // day at a start, and a clock set back by more than that is no correction.
+  static constexpr auto kRungMemory = std::chrono::hours(48);
 
   struct Deps {
     // The loaded event of any status under a unique id; null when unknown.
@@ -53,10 +65,14 @@ class ReminderScheduler final : public ReminderService {
     // The handled instant (microseconds since the epoch) kept across runs.
     std::function<std::optional<std::int64_t>()> loadHandled;
     std::function<void(std::int64_t)> saveHandled;
+    // What rang lately (a text of the scheduler's own) kept beside it.
+    std::function<std::optional<std::string>()> loadRung;
+    std::function<void(const std::string&)> saveRung;
     // The notification's title (the translated application name) and icon file.
     std::function<std::string()> title;
     std::string iconPath;
-    // Runs the tick every second when true (the program); tests call tick() themselves.
+    // Sleeps on a main-loop timeout until each wake when true (the program); tests call
+    // tick() themselves.
     bool startTimer = true;
   };
 
@@ -81,8 +97,14 @@ class ReminderScheduler final : public ReminderService {
   void setReminder(const std::string& uniqueId);
   // Removes every planned slot of the event.
   void cancelReminder(const std::string& uniqueId);
-  // Rings what is due now; the timer calls it every second.
+  // Rings what is due now (and looks whether the clock went back, the day or the zone
+  // changed); the timer calls it at each wake.
   void tick();
+  // Plans everything afresh from the clock's reading now and rings what is due.
+  void clockChanged() override;
+  // How long to sleep from now until the next wake: the first planned moment, local
+  // midnight, or kMaxSleep, whichever comes first; rounded up to the millisecond.
+  [[nodiscard]] std::chrono::milliseconds nextWake() const;
   // Shows the event's notification under the event's own notification key.
   void showNotification(const EventTable& event);
   // The notification key of a unique id: the same for one id during the whole run, never
@@ -101,6 +123,8 @@ class ReminderScheduler final : public ReminderService {
   [[nodiscard]] std::vector<Planned> planned() const;
   [[nodiscard]] std::size_t plannedCount() const { return byTime_.size(); }
   [[nodiscard]] std::int64_t handledInstant() const { return handled_; }
+  // Moments remembered as rung (tests, diagnostics).
+  [[nodiscard]] std::size_t rungCount() const { return rung_.size(); }
 
  private:
   struct Key {
@@ -110,11 +134,28 @@ class ReminderScheduler final : public ReminderService {
     friend auto operator<=>(const Key&, const Key&) = default;
   };
   using Slots = std::array<std::optional<Planned>, kMaxSlots>;
+  // A moment that rang: its local wall time, so the second pass of a repeated hour and a
+  // clock set back find it alike.
+  struct Rung {
+    std::string uniqueId;
+    int slot;
+    LocalDateTime moment;
+    friend auto operator<=>(const Rung&, const Rung&) = default;
+  };
 
   [[nodiscard]] std::int64_t nowMicros() const { return clock_.now().microsecondsSinceEpoch(); }
   [[nodiscard]] std::optional<LocalDateTime> nextOccurrence(const EventTable& event, LocalDateTime after) const;
   void planAll();
+  // Rings what is due; with `replanAll` every event is planned again first.
+  void wake(bool replanAll);
+  // A clock that reads earlier than the handled instant takes it back; true when it did.
+  bool followClockBack(std::int64_t now);
+  void forgetOldRungs(std::int64_t now);
+  // (Re)starts the timeout for the next wake (none before the first load is dealt).
+  void arm();
   void persistHandled();
+  [[nodiscard]] std::string encodeRung() const;
+  void decodeRung(const std::string& text);
   // Zone name and UTC offset now: a change of either plans everything again.
   [[nodiscard]] static std::string zoneStamp(std::int64_t nowMicros);
 
@@ -131,6 +172,11 @@ class ReminderScheduler final : public ReminderService {
   std::int64_t handled_ = 0;
   bool handledDirty_ = false;
   bool filled_ = false;  // the queue was dealt once: the events are known
+  bool reloading_ = false;  // the schedule was emptied for a load not dealt yet
+  std::set<Rung> rung_;
+  bool rungDirty_ = false;
+  bool timerOn_ = false;  // between onInit and onClose, with startTimer
+  sigc::connection wake_;  // the timeout of the next wake
   sigc::connection dealSoon_;  // a deal waiting for (or going on in) an idle main loop
   std::chrono::local_days planDay_{};
   std::string zone_;

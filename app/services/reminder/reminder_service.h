@@ -27,6 +27,10 @@ class ReminderService : public Controller, public Registered<ReminderService> {
   virtual void dealReminderQueueSoon() { dealReminderQueue(); }
   // Empties the whole schedule.
   virtual void cancelAllReminders() = 0;
+  // The wall clock jumped either way, or the local day, the zone or its offset changed (the
+  // day clock's signals): a schedule of wall times is planned afresh from the clock's
+  // reading now. Nothing to do for one that plans no wall times.
+  virtual void clockChanged() {}
 };
 
 }  // namespace moravin

@@ -1,5 +1,5 @@
 // A scheduler on a fixed clock with a recording notifier, an in-memory event map and an
-// in-memory store for the handled instant; events built as the reminder editor stores them.
+// in-memory store for the handled instant and what rang; events built as the reminder editor stores them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,9 +83,11 @@ class ReminderFixture : public ::testing::Test {
     };
     deps.loadHandled = [this] { return stored_; };
     deps.saveHandled = [this](std::int64_t v) { stored_ = v; };
+    deps.loadRung = [this] { return storedRung_; };
+    deps.saveRung = [this](const std::string& text) { storedRung_ = text; };
     deps.title = [] { return std::string("Moravin"); };
     deps.iconPath = "/icons/app_login_logo.png";
-    deps.startTimer = false;
+    deps.startTimer = startTimer_;
     notifier_ = std::make_shared<RecordingNotifier>();
     scheduler_ = std::make_unique<ReminderScheduler>(
         clock_, desktopNotifier_ ? desktopNotifier_ : std::shared_ptr<ReminderNotifier>(notifier_), std::move(deps));
@@ -125,7 +127,10 @@ class ReminderFixture : public ::testing::Test {
   FixedClock clock_;
   std::map<std::string, std::shared_ptr<EventTable>> events_;
   std::optional<std::int64_t> stored_;
+  std::optional<std::string> storedRung_;
   std::shared_ptr<RecordingNotifier> notifier_;
+  // Set before start(): the scheduler sleeps on a main-loop timeout (onInit() starts it).
+  bool startTimer_ = false;
   // Set before start(): the scheduler shows through it instead of the recorder.
   std::shared_ptr<ReminderNotifier> desktopNotifier_;
   std::unique_ptr<ReminderScheduler> scheduler_;

@@ -1,9 +1,14 @@
-// The reminder schedule on a fixed clock: when each slot rings, what a tick rings, and how
-// edits, deletions, sleeps, restarts, removed dates and zone changes move it.
+// The reminder schedule on a fixed clock: when each slot rings, what a tick rings, when it
+// wakes, and how edits, deletions, sleeps, restarts, removed dates, clocks set back and zone
+// changes move it.
 #include "services/reminder/reminder_scheduler.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <glibmm/main.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "reminder_fixture.h"
 #include "support/main_loop.h"
@@ -159,6 +164,123 @@ TEST_F(ReminderSchedulerTest, RestartsRingWhatWasMissedOnceAndRepeatNothing) {
   EXPECT_EQ(plan(), (Strings{"daily#1 2026-03-12 09:05:00", "daily#0 2026-03-13 09:00:00"}));
 }
 
+// The wall clock is corrected backwards while the program runs (10:30 to 10:00): what counts
+// as handled goes back with it, so a reminder made or synced in for the half hour between
+// rings when the clock reaches it, and one that already rang in that half hour rings no more,
+// also after a restart. However the set-back is first seen.
+TEST_F(ReminderSchedulerTest, AClockSetBackDisarmsNothingAndRepeatsNothing) {
+  struct Way {
+    const char* name;
+    std::function<void()> notice;
+  };
+  const Way kWays[] = {
+      {"at the next wake", [this] { EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 0)).empty()); }},
+      {"told by the day clock",
+       [this] {
+         clock_.set(localAt(2026, 3, 10, 10, 0));
+         scheduler_->clockChanged();
+       }},
+      {"by the save itself", [this] { clock_.set(localAt(2026, 3, 10, 10, 0)); }},
+  };
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    events_.clear();
+    stored_.reset();
+    storedRung_.reset();
+    put("rang", "2026-03-10", kOnce, 10, 10, {{0, 10, 10}});
+    put("daily", "2026-01-01", kDaily, 10, 20, {{0, 10, 20}});
+    clock_.set(localAt(2026, 3, 10, 10));
+    start();
+    load();
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 10)), (Strings{"rang"}));
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 20)), (Strings{"daily"}));
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 30)).empty());
+
+    way.notice();
+    put("made", "2026-03-10", kOnce, 10, 12, {{0, 10, 12}});  // the day card, for a time before 10:30
+    scheduler_->addReminder("made", true);
+    put("synced", "2026-03-10", kOnce, 10, 15, {{0, 10, 15}});  // from another device, as a sync saves it
+    scheduler_->addReminder("synced", true);
+    EXPECT_EQ(notifier_->shown.size(), 2u) << "the set-back rang nothing";
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 10)).empty()) << "rang before the set-back";
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 12)), (Strings{"made"}));
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 15)), (Strings{"synced"}));
+    scheduler_->onClose();
+    clock_.set(localAt(2026, 3, 10, 10, 17));
+    restart();
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 20)).empty()) << "today's daily reminder rang before the set-back";
+    EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 40)).empty()) << "past the old reading nothing rings again";
+    EXPECT_EQ(tickAt(localAt(2026, 3, 11, 10, 20)), (Strings{"daily"}));
+  }
+}
+
+// What rang is remembered for two days, so a daily reminder keeps only the last few; a
+// record that cannot be read starts empty and costs no reminder.
+TEST_F(ReminderSchedulerTest, WhatRangIsRememberedBrieflyAndAnUnreadableRecordIsNoHarm) {
+  put("daily", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}, {0, 9, 30}});
+  for (const char* bad : {"not a list", R"([["daily", 9, 0], ["daily", 0, "x"], 7])"}) {
+    SCOPED_TRACE(bad);
+    storedRung_ = bad;
+    stored_.reset();
+    clock_.set(localAt(2026, 3, 10, 8));
+    start();
+    load();
+    EXPECT_EQ(scheduler_->rungCount(), 0u);
+    EXPECT_EQ(tickAt(localAt(2026, 3, 10, 9)), (Strings{"daily"}));
+  }
+  for (int day = 11; day <= 20; ++day) {
+    EXPECT_EQ(tickAt(localAt(2026, 3, day, 9)), (Strings{"daily"}));
+    EXPECT_EQ(tickAt(localAt(2026, 3, day, 9, 30)), (Strings{"daily"}));
+  }
+  EXPECT_EQ(scheduler_->rungCount(), 5u);  // 18 March 09:30 to 20 March 09:30
+  restart();
+  EXPECT_EQ(scheduler_->rungCount(), 5u) << "kept across a restart";
+}
+
+// The program's timer: a moment passed while the events loaded rings from it with no tick
+// called, and so does one the day clock reports passed by a jump.
+TEST_F(ReminderSchedulerTest, TheTimerRingsWhatIsDue) {
+  put("nine", "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+  put("noon", "2026-03-10", kOnce, 12, 0, {{0, 12, 0}});
+  stored_ = localAt(2026, 3, 10, 8, 59).microsecondsSinceEpoch();  // the last run's
+  clock_.set(localAt(2026, 3, 10, 9, 0, 5));
+  startTimer_ = true;
+  start();
+  scheduler_->onInit();
+  load();
+  ASSERT_TRUE(test::pumpUntil([this] { return notifier_->shown.size() == 1; }));
+  EXPECT_EQ(notifier_->shown[0].body, "nine");
+  clock_.set(localAt(2026, 3, 10, 15));  // three hours ahead at once
+  scheduler_->clockChanged();
+  ASSERT_EQ(notifier_->shown.size(), 2u);
+  EXPECT_EQ(notifier_->shown[1].body, "noon");
+  scheduler_->onClose();
+}
+
+// Idle for ten minutes across midnight with one reminder due: the scheduler wakes at that
+// reminder's moment, at midnight (a new day brings moments into the window) and otherwise
+// once a minute at most, to see a clock that moved.
+TEST_F(ReminderSchedulerTest, AnIdleSchedulerWakesForWhatIsDueAndOnceAMinuteAtMost) {
+  put("late", "2026-03-10", kOnce, 23, 58, {{0, 23, 58}});
+  clock_.set(localAt(2026, 3, 10, 23, 55, 0).add(std::chrono::milliseconds(250)));
+  start();
+  load();
+  const DateTime end = clock_.now().add(std::chrono::minutes(10));
+  std::vector<std::string> wakes;
+  std::vector<std::string> rang;
+  for (DateTime at = clock_.now(); at.isBefore(end);) {
+    const std::chrono::milliseconds sleep = scheduler_->nextWake();
+    ASSERT_GT(sleep.count(), 0);
+    ASSERT_LE(sleep, ReminderScheduler::kMaxSleep);
+    at = at.add(sleep);
+    wakes.push_back(at.toString());
+    for (const std::string& shown : tickAt(at)) rang.push_back(shown + " " + at.toString());
+  }
+  EXPECT_LE(wakes.size(), 12u);
+  EXPECT_EQ(rang, (Strings{"late 2026-03-10 23:58:00.000000"}));
+  EXPECT_NE(std::find(wakes.begin(), wakes.end(), "2026-03-11 00:00:00.000000"), wakes.end());
+}
+
 // A slow start: the timer ticks and the clock passes 09:00 before the event service has
 // loaded the events. The 09:00 reminder rings at the first tick after the load, once,
 // whether the last run left a handled instant or this is the first run.
@@ -168,6 +290,7 @@ TEST_F(ReminderSchedulerTest, AMomentPassedWhileStartingRingsAfterTheLoad) {
     events_.clear();
     put("nine", "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
     stored_ = firstRun ? std::nullopt : std::optional(localAt(2026, 3, 10, 8, 59).microsecondsSinceEpoch());
+    storedRung_.reset();  // the first pass rang "nine"; each pass starts from its own store
     clock_.set(localAt(2026, 3, 10, 8, 59, 57));
     start();
     EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 8, 59, 58)).empty());
@@ -247,15 +370,21 @@ TEST_F(ReminderSchedulerTest, ARunOfDefaultIdlesDoesNotHoldTheDeal) {
   EXPECT_LT(busyTurns, kBusyTurns) << "the deal waited for the run of idles to end";
 }
 
+// The last wake may have come up to a minute before an edit: a reminder made at 10:05:20 for
+// 10:05 does not ring, now or after a restart, while one planned for 10:05 before still does.
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
   put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});
+  put("due", "2026-03-10", kOnce, 10, 5, {{0, 10, 5}});
   start();
   load();
   EXPECT_EQ(tickAt(localAt(2026, 3, 10, 10, 1)), (Strings{"early"}));
-  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 5)).empty());
-  put("late", "2026-03-10", kOnce, 10, 0, {{0, 10, 0}});  // made at 10:05 for 10:00
+  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 4, 30)).empty());
+  clock_.set(localAt(2026, 3, 10, 10, 5, 20));
+  put("late", "2026-03-10", kOnce, 10, 5, {{0, 10, 5}});  // made at 10:05:20 for 10:05
   scheduler_->addReminder("late", true);
-  EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 5, 1)).empty());
+  tickAt(localAt(2026, 3, 10, 10, 5, 21));
+  ASSERT_EQ(notifier_->shown.size(), 2u);
+  EXPECT_EQ(notifier_->shown[1].body, "due");
   clock_.set(localAt(2026, 3, 10, 10, 30));
   restart();
   EXPECT_TRUE(tickAt(localAt(2026, 3, 10, 10, 30, 1)).empty());
@@ -356,6 +485,28 @@ TEST_P(ReminderSchedulerDst, WallTimesHoldAcrossTheChanges) {
   EXPECT_TRUE(tickAt(firstPass.add(std::chrono::hours(1))).empty());  // the same wall time again
   EXPECT_TRUE(tickAt(on(autumn, 8, 59, 59)).empty());
   EXPECT_EQ(tickAt(on(autumn, 9)), (Strings{"nine"}));
+}
+
+// A reminder made during the second pass of the repeated hour (01:05 standard time in New
+// York, 02:05 in Berlin) for later in that hour rings at that wall time's second pass, once.
+TEST_P(ReminderSchedulerDst, AReminderMadeInTheRepeatedHourRingsAtItsSecondPass) {
+  const DstCase& c = GetParam();
+  const DateTime autumn = c.autumnDay();
+  const auto secondPass = [&](int m, int s = 0) {
+    return localAt(autumn.year(), autumn.month(), autumn.day(), c.repeatedHour, m, s).add(std::chrono::hours(1));
+  };
+  clock_.set(secondPass(5));
+  start();
+  load();
+  const std::string day = fmt::format("{:04}-{:02}-{:02}", autumn.year(), autumn.month(), autumn.day());
+  put("later", day, kOnce, c.repeatedHour, 15, {{0, c.repeatedHour, 15}});
+  scheduler_->addReminder("later", true);
+  EXPECT_TRUE(tickAt(secondPass(14, 59)).empty());
+  EXPECT_EQ(tickAt(secondPass(15)), (Strings{"later"}));
+  EXPECT_TRUE(tickAt(secondPass(16)).empty());
+  scheduler_->onClose();
+  restart();
+  EXPECT_TRUE(tickAt(secondPass(17)).empty()) << "rung once, not again after a restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,14 +28,11 @@
 #include "net/http/service_reach.h"
 #include "res/language/language_service.h"
 #include "services/initial_binding.h"
-#include "services/calendar/calendar_config_service.h"
-#include "services/calendar/calendar_service.h"
 #include "services/launch/auto_upgrade_service.h"
 #include "services/sync/sync_event.h"
 #include "services/sync/sync_service.h"
 #include "services/ws/ws_event.h"
 #include "services/ws/ws_service.h"
-#include "utils/logger.h"
 #include "utils/platform/app_host.h"
 
 namespace {
@@ -49,26 +46,14 @@ void traceArguments(int argc, char** argv, embedder::View* view) {
   std::fflush(stdout);
 }
 
-// Back on a new day, today's page is built again and every view drawn from the grid
-// settings rebuilds with the new today.
-void wireNewDay() {
+// The settings dialog's pages and the WeChat reminder dialog they open.
+void wireSettingsDialogs() {
   moravin::MainPage::setSettingsOpener([](const std::string& initialRoute) -> Gtk::Widget* {
     return Gtk::make_managed<moravin::SettingPage>(initialRoute);
   });
   // The settings pages open the same WeChat reminder dialog as the editors.
   moravin::WechatNotifyBar::setOpener([] {
     if (auto* dialogs = moravin::EditorDialogs::get()) dialogs->showWechatNotifyPage();
-  });
-  moravin::MainPage::setNewDayHook([](std::function<void()> done) {
-    auto* calendar = moravin::CalendarService::maybe();
-    if (calendar == nullptr) return;
-    std::string error;
-    if (!calendar->initPageCacheOffset({0}, std::move(done), &error)) {
-      moravin::Logger::warning("shell", "new day: today's page not rebuilt: {}", error);
-    }
-  });
-  moravin::MainPage::setNewDayRefreshed([] {
-    if (auto* config = moravin::CalendarConfigService::maybe()) config->update();
   });
 }
 
@@ -148,7 +133,7 @@ extern "C" __attribute__((visibility("default"))) int moravin_app_main(int argc,
       moravin::ScreenBinding::dependencies();
       registerTabs();
       wireSyncButton();
-      wireNewDay();
+      wireSettingsDialogs();
       auto* root = Gtk::make_managed<moravin::MyApp>();
       root->show();
       view->add(*root);

@@ -39,6 +39,7 @@
 #include "services/sync/sync_subs_service.h"
 #include "services/sync/unsent_upload.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "utils/date_util/day_clock.h"
 #include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
@@ -155,6 +156,9 @@ const std::vector<std::string>& InitialBinding::startOrder() { return order(); }
 
 void InitialBinding::dependencies() {
   order().clear();
+  // The one source of "a new local day" and "the clock jumped", which screens and the
+  // reminder scheduler follow; beside the numbered services, like the secret store.
+  Registry::instance().put<DayClock>(std::make_unique<DayClock>(Clock::system()), true).start();
   // The secret store is shared by the account services.
   SecretStore& secrets = Registry::instance().put<SecretStore>(std::make_unique<SecretStore>(), true);
   start("AuthService", std::make_unique<AuthService>(secrets, Event::to()));

@@ -10,6 +10,7 @@
 #include "services/calendar/calendar_note_service.h"
 #include "services/calendar/model/e_language.h"
 #include "services/calendar/usermodel/home_widget_event.h"
+#include "utils/date_util/day_clock.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
 
@@ -46,6 +47,18 @@ CalendarService::CalendarService(CalendarConfigService& config, HolidayLookup ho
       userData_(std::move(userData)),
       clock_(clock),
       bus_(bus) {}
+
+void CalendarService::onInit() {
+  if (DayClock* day = DayClock::maybe()) lifetime().add(day->signalDayChanged().connect([this] { followNewDay(); }));
+}
+
+void CalendarService::followNewDay() {
+  std::string error;
+  // The calendar key holds today's date, so the build drops the pages of the old today.
+  if (!initPageCacheOffset({0}, [this] { config_.update(); }, &error)) {
+    Logger::warning(log_topic::kCalendar, "new day: today's page not rebuilt: {}", error);
+  }
+}
 
 bool CalendarService::initCalendarService(std::string* error) {
   initUserData();

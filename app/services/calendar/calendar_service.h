@@ -71,6 +71,11 @@ class CalendarService final : public Controller, public Registered<CalendarServi
   // The cached page of `offset`, without building anything; nullptr when none.
   [[nodiscard]] std::shared_ptr<const CalendarPageCache> getPageCache(int offset) const;
 
+  // A new local day (the day clock's signal, followed from start-up): today's page is
+  // built again, then the settings' listeners, every view drawn from the grid settings,
+  // rebuild with the new today.
+  void followNewDay();
+
   // "(yyyy-MM-dd)-(language code)-([display flags])": what enters a cell's texts.
   [[nodiscard]] std::string calendarConfigKey() const;
 
@@ -80,6 +85,9 @@ class CalendarService final : public Controller, public Registered<CalendarServi
 
   [[nodiscard]] bool isUserDataInit() const { return isUserDataInit_; }
   [[nodiscard]] bool isBusy() const { return isBusy_; }
+
+ protected:
+  void onInit() override;
 
  private:
   enum class Build { built, deferred, failed };

@@ -1,5 +1,7 @@
 #include "modules/home/controllers/calendar_grid_controller.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 #include "modules/home/controllers/home_controller.h"
@@ -80,7 +82,10 @@ void CalendarGridController::initController() {
   const auto count = ZIDeviviraPaging::getPageCount(static_cast<int>(options_.dispMonth), options_.maxRow,
                                                      static_cast<int>(options_.startDayOfWeek), kFirstDay, kLastDay);
   pageCount_ = static_cast<int>(std::max<long>(count, 1));
-  initialPage_ = std::clamp(pageOf(year_month_day{floor<days>(today_)}), 0, pageCount_ - 1);
+  const year_month_day today{floor<days>(today_)};
+  initialPage_ = std::clamp(pageOf(today), 0, pageCount_ - 1);
+  g_debug("home grid today %04d-%02u-%02u", static_cast<int>(today.year()), static_cast<unsigned>(today.month()),
+          static_cast<unsigned>(today.day()));
 }
 
 int CalendarGridController::pageOf(year_month_day date) const {

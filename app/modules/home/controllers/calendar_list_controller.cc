@@ -83,7 +83,20 @@ CalendarListController::CalendarListController(Sources sources)
     : sources_(withDefaults(std::move(sources))), worker_(sources_.build) {}
 
 void CalendarListController::onInit() {
-  if (auto* s = CalendarConfigService::maybe()) lifetime().add(s->signalUpdate().connect([this] { update(); }));
+  if (auto* s = CalendarConfigService::maybe()) {
+    lifetime().add(s->signalUpdate().connect([this] {
+      // A new day (refreshed through the settings' update) needs an entry for the new
+      // today, and the list goes to it as at a start; other settings only redraw.
+      if (shownDay_ && *shownDay_ != sources_.today()) {
+        shownDay_.reset();
+        reloadData(/*resetPage=*/true, [this] {
+          if (sources_.sortDown()) sroll2Today();
+        });
+      } else {
+        update();
+      }
+    }));
+  }
   if (auto* s = CalendarDataService::maybe()) lifetime().add(s->signalUpdate().connect([this] { scheduleReload(); }));
   if (auto* s = CalendarEventService::maybe()) {
     lifetime().add(s->signalUpdate().connect([this] { scheduleReload(); }));
@@ -158,6 +171,7 @@ void CalendarListController::page2Shown(bool resetPage) {
     return;
   }
   const std::string today = sources_.today();
+  shownDay_ = today;
   for (std::size_t i = 0; i < sortedItems.size(); ++i) {
     if (sortedItems[i]->date == today) {
       todayIndex = static_cast<int>(i);

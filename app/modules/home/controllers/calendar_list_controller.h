@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ class CalendarListController final : public Controller, public Registered<Calend
   void loadMore(bool delay = true);
   // Slides the list to today's estimated offset.
   void sroll2Today();
+  // Today's date, "yyyy-MM-dd", as the list reckons it (the view marks that entry).
+  [[nodiscard]] std::string today() const { return sources_.today(); }
 
   // Builds finished so far (results taken), and builds whose failure reached the main
   // loop, for tests and the benchmark.
@@ -106,6 +109,8 @@ class CalendarListController final : public Controller, public Registered<Calend
   int buildsTaken_ = 0;
   int buildsFailed_ = 0;
   bool reloadPending_ = false;
+  // The today the shown entries were placed around; none before the first build.
+  std::optional<std::string> shownDay_;
   Worker<CalendarListHelper::Input, std::vector<CalendarListItem>> worker_;
 };
 

@@ -49,6 +49,12 @@ void HomeController::onInit() {
   pagerPage_ = isGrid() ? kGridPage : kListPage;
   updateSubAccountList();
   if (auto* auth = AuthService::maybe()) lifetime().add(auth->signalUpdate().connect([this] { update(); }));
+  // The title names the month of the page shown, and the pages follow the grid settings
+  // and today (a new day refreshes through the settings' update): a new month or year
+  // under an unchanged offset changes no offset, so the title is told here.
+  if (auto* config = CalendarConfigService::maybe()) {
+    lifetime().add(config->signalUpdate().connect([this] { update(); }));
+  }
   if (auto* subs = SubAccountService::maybe()) {
     lifetime().add(subs->signalUpdate().connect([this, subs] {
       homeSubAccount = subs->getHomeSubAccount();

@@ -16,8 +16,6 @@
 #include "modules/home/views/zidevivira/zi_devivira_list_item.h"
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
-#include "services/calendar/record_stamp.h"
-#include "utils/date_util/clock.h"
 
 namespace moravin {
 
@@ -84,7 +82,7 @@ CalendarListPage::CalendarListPage()
   lifetime_.add(controller_->signalUpdate().connect(sigc::mem_fun(*this, &CalendarListPage::rebuild)));
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuild(); }));
   lifetime_.add(ThemeService::getInstance().signalRebuild().connect([this] { rebuild(); }));
-  today_ = RecordStamp::dayText(Clock::system().now().ymd());
+  today_ = controller_->today();
   show_all_children();
   rebuild();
 }
@@ -159,7 +157,7 @@ void CalendarListPage::rebuild() {
   const bool sameGuess = estimate_ && estimate_->sameAs(*fresh);
   if (sameGuess) fresh->keepCountsOf(*estimate_);
   estimate_ = std::move(fresh);
-  const std::string today = RecordStamp::dayText(Clock::system().now().ymd());
+  const std::string today = controller_->today();
   const bool sameToday = today == today_;
   today_ = today;
   if (sameGuess && sameToday && controller_->shownHeights.size() == entries.size()) {
@@ -270,7 +268,8 @@ void CalendarListPage::updateWindow() {
       const CalendarListItem& entry = *entries()[static_cast<std::size_t>(i)];
       const std::string date = entry.date;
       auto* card = Gtk::make_managed<ZIDeviviraListItem>(cardItem(entry), [this, date] { openDate(date); },
-                                                         Clock::system());
+                                                         ZIDeviviraListItem::titleOf(date, today_),
+                                                         GridSettings::read());
       cards_.emplace(i, card);
       const double height = std::ceil(card->heightFor(width));
       if (height != heights_[static_cast<std::size_t>(i)]) {

@@ -23,6 +23,7 @@
 #include "res/language/language_service.h"
 #include "res/theme/theme_service.h"
 #include "services/auth/auth_service.h"
+#include "utils/date_util/day_clock.h"
 #include "utils/launch_url.h"
 #include "utils/toast_util.h"
 
@@ -32,16 +33,6 @@ namespace {
 
 MainPage::TabFactory& tabFactory() {
   static MainPage::TabFactory f;
-  return f;
-}
-
-std::function<void(std::function<void()>)>& newDayHook() {
-  static std::function<void(std::function<void()>)> h;
-  return h;
-}
-
-std::function<void()>& newDayRefreshed() {
-  static std::function<void()> f;
   return f;
 }
 
@@ -98,16 +89,6 @@ void openPhoneDownload() {
   launchURL(std::string("https://") + ServiceHosts::kDownloadSite + "/phonedownload?os=linux", unavailable);
 }
 
-bool sameLocalDay(std::chrono::system_clock::time_point a, std::chrono::system_clock::time_point b) {
-  auto day = [](std::chrono::system_clock::time_point t) {
-    std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return std::tuple(tm.tm_year, tm.tm_mon, tm.tm_mday);
-  };
-  return day(a) == day(b);
-}
-
 // The settings dialog, 600 s wide over a dimmed window, opened at `initialRoute` (its
 // own default is "/accountset").
 MainPage::SettingsOpener& settingsOpener() {
@@ -132,8 +113,6 @@ void MainPage::openSettings(const std::optional<std::string>& initialRoute) {
 void MainPage::setSettingsOpener(SettingsOpener opener) { settingsOpener() = std::move(opener); }
 
 void MainPage::setTabFactory(TabFactory factory) { tabFactory() = std::move(factory); }
-void MainPage::setNewDayHook(std::function<void(std::function<void()>)> hook) { newDayHook() = std::move(hook); }
-void MainPage::setNewDayRefreshed(std::function<void()> refreshed) { newDayRefreshed() = std::move(refreshed); }
 
 void MainPage::setCloseConfirmer(std::function<void()> confirmer) { closeConfirmer() = std::move(confirmer); }
 
@@ -168,7 +147,6 @@ MainPage::MainPage() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), sideBar_(Gtk::ORIE
   }
   // The buttons' names for screen readers follow the interface's language.
   lifetime_.add(LanguageService::getInstance().signalLocaleChanged().connect([this] { rebuildSideBar(); }));
-  startTime_ = std::chrono::system_clock::now();
   WindowManager::instance().addListener(this);
   show_all();
   // After show_all: a stack ignores a child that is not shown yet, and would stay on the
@@ -354,17 +332,11 @@ void MainPage::onWindowEvent(const std::string& eventName) {
   }
 }
 
-void MainPage::onResumed() { onResumed(std::chrono::system_clock::now()); }
-
-void MainPage::onResumed(std::chrono::system_clock::time_point now) {
+void MainPage::onResumed() {
   if (MainController::hooks().openWs) MainController::hooks().openWs();
-  if (sameLocalDay(now, startTime_)) return;
-  startTime_ = now;
-  if (!newDayHook()) return;
-  // The refresh may complete after this page is gone; then nothing is told.
-  newDayHook()(lifetime_.wrap<>([] {
-    if (newDayRefreshed()) newDayRefreshed()();
-  }));
+  // A day the clock has not told yet (its next look may be a minute away) is told now,
+  // through the same refresh.
+  if (DayClock* day = DayClock::maybe()) day->check();
 }
 
 }  // namespace moravin

@@ -1,13 +1,12 @@
 // The main window shell ("/"): the side bar (avatar, four tabs, phone and settings
 // buttons) beside the four tab pages. Rebuilt on every update of MainController.
-// Asks before the window closes and refreshes the grid on a new day. UI thread.
+// Asks before the window closes; coming back to the front looks at the day. UI thread.
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/stack.h>
 
 #include <array>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,19 +36,14 @@ class MainPage final : public Gtk::Box, public WindowListener {
   // opens its default page.
   static void openSettings(const std::optional<std::string>& initialRoute);
 
-  // What happens on resume on a new day: refresh the grid's page cache, then call
-  // `done`, which tells the grid's settings to update while this page still exists.
-  static void setNewDayHook(std::function<void(std::function<void()> done)> hook);
-  // What `done` does once the cache is refreshed (rebuild every view of the settings).
-  static void setNewDayRefreshed(std::function<void()> refreshed);
   // What the caption's close button asks for: the root's close confirmation, handed in
   // by the root so this page knows nothing above the screens.
   static void setCloseConfirmer(std::function<void()> confirmer);
 
   void onWindowEvent(const std::string& eventName) override;
-  // Application resumed: reopen the socket, refresh on a new day.
+  // Application resumed: reopen the socket, and the day clock looks whether the local day
+  // changed (a new day refreshes the calendar service's today, which the screens follow).
   void onResumed();
-  void onResumed(std::chrono::system_clock::time_point now);
 
   // The caption's close button: the root's close confirmation.
   void confirmClose();
@@ -83,7 +77,6 @@ class MainPage final : public Gtk::Box, public WindowListener {
   static constexpr int kTabPages = 4;
   std::array<Gtk::Box*, kTabPages> tabHolders_{};
   std::array<bool, kTabPages> tabBuilt_{};
-  std::chrono::system_clock::time_point startTime_;
   bool mappedOnce_ = false;
   std::string avatarUrl_;  // the picture address the side bar was built with
   Lifetime lifetime_;

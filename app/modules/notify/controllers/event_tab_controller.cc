@@ -5,16 +5,13 @@
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/record_clock.h"
 #include "services/sync/sync_service.h"
+#include "utils/date_util/day_clock.h"
 
 namespace moravin {
 
 namespace {
 
 std::string localToday() { return RecordStamp::dayText(RecordStamp::toDateTime(RecordClock::now())); }
-
-// A timer aimed at midnight would fire late after a suspend (its clock stops); a check
-// each minute notices the new day within a minute either way.
-constexpr unsigned kDayCheckMs = 60'000;
 
 }  // namespace
 
@@ -28,10 +25,9 @@ CalendarEventService& EventTabController::service() const {
 void EventTabController::onInit() {
   load();
   shownDay_ = localToday();
-  lifetime().interval(kDayCheckMs, [this] {
-    checkNewDay();
-    return true;
-  });
+  // The program's day clock tells a new local day (at midnight, after a suspend or a
+  // correction, after a zone change).
+  if (DayClock* day = DayClock::maybe()) lifetime().add(day->signalDayChanged().connect([this] { checkNewDay(); }));
   listenTint();
   lifetime().add(service().signalUpdate().connect([this] {
     load();

@@ -46,7 +46,7 @@ class EventTabController : public CardTabController {
   // Drops the list: the next events() reads it from the service again.
   void load();
   // Rebuilds the cards when the local day moved on since the last look: their day counts
-  // and next dates are relative to today. Checked each minute while the tab lives.
+  // and next dates are relative to today. Called when the day clock tells a new day.
   void checkNewDay();
 
  protected:

@@ -20,6 +20,7 @@
 #include "services/calendar/calendar_lunar_helper.h"
 #include "services/calendar/calendar_string_helper.h"
 #include "services/calendar/model/zqc_solar_date.h"
+#include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/event_table.h"
 #include "utils/date_util/clock.h"
 #include "utils/logger.h"
@@ -61,13 +62,17 @@ std::optional<std::string> lunarOf(const ZqcSolarDate& date, const std::string& 
 }  // namespace
 
 ZIDeviviraListItem::Title ZIDeviviraListItem::titleOf(const std::string& date, const Clock& clock) {
+  return titleOf(date, RecordStamp::dayText(clock.now().ymd()));
+}
+
+ZIDeviviraListItem::Title ZIDeviviraListItem::titleOf(const std::string& date, std::string_view todayText) {
   const std::optional<ZqcSolarDate> solar = ZqcSolarDate::parseString(date);
   if (!solar) return {date, false};
   LanguageService& language = LanguageService::getInstance();
   const std::string code = language.getZQLanguageCode();
   const AppLocale locale = language.getLocale();
   const std::chrono::year_month_day ymd = solar->toYmd();
-  const bool today = clock.now().ymd() == ymd;
+  const bool today = RecordStamp::dayText(ymd) == todayText;
   return {ZIDeviviraTexts::listTitle(DateFormatter::formatSkeleton("yMMMd", locale, ymd),
                                      DateFormatter::formatPattern("EEE", locale, ymd), lunarOf(*solar, code),
                                      festivalOf(*solar, code)),

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modules/home/views/zidevivira/grid_settings.h"
@@ -45,6 +46,9 @@ class ZIDeviviraListItem final : public Gtk::DrawingArea {
   // The title of a date: "yMMMd" and "EEE" in the interface locale, the lunar date when
   // known and the festivals of the interface language; today against `clock`.
   [[nodiscard]] static Title titleOf(const std::string& date, const Clock& clock);
+  // The same with today given as "yyyy-MM-dd" (the agenda list's today).
+  [[nodiscard]] static Title titleOf(const std::string& date, std::string_view today);
+  [[nodiscard]] const Title& title() const { return title_; }
 
   // Height of the card (with its margins) at a width, and drawing at that width; used by
   // the widget and by off-screen rendering.

@@ -1,5 +1,5 @@
 // The main window shell on real widgets: the tints of the side bar's pictures, the side
-// bar by keyboard and the refresh when the application comes back on a new day.
+// bar by keyboard and the look at the day when the application comes back to the front.
 #include "modules/main/pages/main_page.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -34,6 +35,8 @@
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/screenshot_dir.h"
+#include "utils/date_util/clock.h"
+#include "utils/date_util/day_clock.h"
 #include "utils/platform/window_manager.h"
 #include "utils/toast_util.h"
 #include "support/build_dirs.h"
@@ -71,17 +74,6 @@ class MainPageTest : public ::testing::Test {
     ZQImages::setAssetRoot(moravin::test::sourceDir());
   }
   static void TearDownTestSuite() { ZQImages::setAssetRoot({}); }
-  void SetUp() override {
-    MainPage::setNewDayHook([this](std::function<void()> done) {
-      ++refreshes_;
-      pendingDone_ = std::move(done);
-    });
-    MainPage::setNewDayRefreshed([this] { ++updates_; });
-  }
-  void TearDown() override {
-    MainPage::setNewDayHook(nullptr);
-    MainPage::setNewDayRefreshed(nullptr);
-  }
 
   // The shell navigator with the main page as its only route, in `window`.
   static Navigator* addShell(Gtk::Window& window) {
@@ -98,34 +90,29 @@ class MainPageTest : public ::testing::Test {
     test::pumpPending();
     return Registry::instance().find<MainController>();
   }
-
-  int refreshes_ = 0;
-  int updates_ = 0;
-  std::function<void()> pendingDone_;
 };
 
-TEST_F(MainPageTest, ResumingOnANewDayRefreshesOnceAndOnlyWhileThePageLives) {
-  const auto start = std::chrono::system_clock::now();
+// Coming back to the front makes the day clock look at once (its own next look may be a
+// minute away), so a day is told once however it is noticed.
+TEST_F(MainPageTest, ComingBackToTheFrontLooksAtTheDay) {
+  FixedClock wall{DateTime::local(2026, 3, 10, 23, 59, 30)};
+  std::int64_t monotonic = 0;
+  DayClock& day = Registry::instance().put(std::make_unique<DayClock>(wall, [&monotonic] { return monotonic; }));
+  int newDays = 0;
+  sigc::connection counted = day.signalDayChanged().connect([&newDays] { ++newDays; });
   auto page = std::make_unique<MainPage>();
 
-  page->onResumed(start);
-  EXPECT_EQ(refreshes_, 0) << "the same day touches nothing";
-
-  page->onResumed(start + 48h);
-  EXPECT_EQ(refreshes_, 1);
-  ASSERT_TRUE(pendingDone_);
-  pendingDone_();
-  EXPECT_EQ(updates_, 1) << "the grid's settings are told once the page is rebuilt";
-
-  page->onResumed(start + 48h + 1min);
-  EXPECT_EQ(refreshes_, 1) << "the new day is now the page's day";
-
-  // A refresh that completes after the page is gone tells nobody.
-  page->onResumed(start + 96h);
-  EXPECT_EQ(refreshes_, 2);
+  page->onResumed();
+  EXPECT_EQ(newDays, 0) << "the same day tells nothing";
+  // Back at the front after a suspend into a later day.
+  wall.set(DateTime::local(2026, 3, 13, 7, 30));
+  page->onResumed();
+  EXPECT_EQ(newDays, 1);
+  page->onResumed();
+  EXPECT_EQ(newDays, 1) << "told once";
+  counted.disconnect();
   page.reset();
-  pendingDone_();
-  EXPECT_EQ(updates_, 1);
+  Registry::instance().remove<DayClock>(true);
 }
 
 // Sign-out and sign-in cycles: a main page taken off the stack stops reacting to the

@@ -6,56 +6,17 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "engine/calendar_platform_api.h"
 #include "modules/mine/views/rules/widget_preview_rules.h"
-#include "orlenta/orlenta_api.h"
 #include "services/calendar/calendar_lunar_helper.h"
 #include "services/calendar/calendar_service.h"
 #include "services/calendar/calendar_string_helper.h"
 #include "storage/shared_pref/shared_pref.h"
+#include "support/linked_engine.h"
 
 namespace moravin {
 namespace {
-
-// The engine's exports, from the copy linked into this test.
-class LinkedEngine final : public OrlentaSymbols {
- public:
-  void* lookup(const char* name, std::string& error) override {
-    static const std::unordered_map<std::string, void*> kExports = {
-        {"InitCalendarLogicDt", reinterpret_cast<void*>(&InitCalendarLogicDt)},
-        {"SetWeekNumberCalcType", reinterpret_cast<void*>(&SetWeekNumberCalcType)},
-        {"SetShowMonthInterval", reinterpret_cast<void*>(&SetShowMonthInterval)},
-        {"SetDispMonth", reinterpret_cast<void*>(&SetDispMonth)},
-        {"SetMaxRow", reinterpret_cast<void*>(&SetMaxRow)},
-        {"SetPassedWeeks", reinterpret_cast<void*>(&SetPassedWeeks)},
-        {"SetStartDayOfWeek", reinterpret_cast<void*>(&SetStartDayOfWeek)},
-        {"SetStartWeekNumber", reinterpret_cast<void*>(&SetStartWeekNumber)},
-        {"SetShowBreakDayOfWeek", reinterpret_cast<void*>(&SetShowBreakDayOfWeek)},
-        {"SetBreakDayOfWeek", reinterpret_cast<void*>(&SetBreakDayOfWeek)},
-        {"GotoTodayOffset", reinterpret_cast<void*>(&GotoTodayOffset)},
-        {"GetContentRows", reinterpret_cast<void*>(&GetContentRows)},
-        {"GetContentColumns", reinterpret_cast<void*>(&GetContentColumns)},
-        {"GetContentDate", reinterpret_cast<void*>(&GetContentDate)},
-        {"GetContentItem", reinterpret_cast<void*>(&GetContentItem)},
-        {"GetWeekNumberItemWithIndex", reinterpret_cast<void*>(&GetWeekNumberItemWithIndex)},
-        {"GetCalendarWeekByColumns", reinterpret_cast<void*>(&GetCalendarWeekByColumns)},
-        {"GetConfigKey", reinterpret_cast<void*>(&GetConfigKey)},
-        {"CreateSolarDate", reinterpret_cast<void*>(&CreateSolarDate)},
-        {"ConverterLunarWithDate", reinterpret_cast<void*>(&ConverterLunarWithDate)},
-        {"Check24SekkiWithDate", reinterpret_cast<void*>(&Check24SekkiWithDate)},
-        {"CheckFestivalSolarWithLang", reinterpret_cast<void*>(&CheckFestivalSolarWithLang)},
-        {"CheckFestivalLunarWithLang", reinterpret_cast<void*>(&CheckFestivalLunarWithLang)},
-    };
-    const auto it = kExports.find(name);
-    if (it == kExports.end()) {
-      error = std::string("no export ") + name;
-      return nullptr;
-    }
-    return it->second;
-  }
-};
 
 std::time_t g_now = 0;
 std::time_t fixedNow() { return g_now; }
@@ -71,7 +32,7 @@ class WidgetTodayRowTest : public ::testing::Test {
     noon.tm_isdst = -1;
     g_now = std::mktime(&noon);
     CalendarPlatformApi::SetNowSource(&fixedNow);
-    Orlenta::shared().setSymbols(std::make_unique<LinkedEngine>());
+    Orlenta::shared().setSymbols(std::make_unique<test::LinkedEngine>());
     SharedPref::box().write("current_language", "zh_CN");
     CalendarLunarHelper::resetForTest();
     testing::internal::CaptureStdout();  // the engine prints every page it builds

@@ -1,0 +1,158 @@
+// The day clock under a fixed wall clock and a hand-moved monotonic clock: what it tells at
+// midnight, after a suspend, after a correction either way, after a zone change west and
+// east, and when it plans to wake.
+#include "utils/date_util/day_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "support/scoped_time_zone.h"
+
+namespace moravin {
+namespace {
+
+using namespace std::chrono;
+
+// A local wall time, read in whatever zone is set when it is turned into an instant.
+struct Wall {
+  int y, m, d, h = 0, mi = 0, s = 0;
+  [[nodiscard]] DateTime at() const { return DateTime::local(y, m, d, h, mi, s); }
+};
+
+// A wall clock and a monotonic clock moved by hand, and what the day clock told.
+class DayClockTest : public ::testing::Test {
+ protected:
+  // The day clock made in `zone` at `wall` there.
+  void start(const char* zone, Wall wall) {
+    clock_.reset();
+    zone_.reset();
+    zone_ = std::make_unique<test::ScopedTimeZone>(zone);
+    wall_.set(wall.at());
+    clock_ = std::make_unique<DayClock>(wall_, [this] { return monotonic_; });
+    clock_->signalClockJumped().connect([this] { told_ += "jump "; });
+    clock_->signalDayChanged().connect([this] { told_ += "day "; });
+  }
+  // Time passes: both clocks move.
+  void pass(microseconds step) {
+    wall_.set(wall_.now().add(step));
+    monotonic_ += step.count();
+  }
+  // Only the wall clock moves (a suspend, a correction).
+  void setWall(Wall wall) { wall_.set(wall.at()); }
+  std::string look() {
+    told_.clear();
+    clock_->check();
+    return told_;
+  }
+
+  std::unique_ptr<test::ScopedTimeZone> zone_;
+  FixedClock wall_{DateTime()};
+  std::int64_t monotonic_ = 1'000'000;
+  std::unique_ptr<DayClock> clock_;
+  std::string told_;
+};
+
+TEST_F(DayClockTest, MidnightTellsANewDayAndNoJump) {
+  struct Case {
+    const char* name;
+    const char* zone;
+    Wall before;
+    year_month_day after;
+  };
+  const Case kCases[] = {
+      {"mid-month", "Europe/Berlin", {2026, 3, 10, 23, 59, 30}, 2026y / March / 11d},
+      {"month end", "America/New_York", {2026, 4, 30, 23, 59, 30}, 2026y / May / 1d},
+      {"year end", "Asia/Shanghai", {2026, 12, 31, 23, 59, 30}, 2027y / January / 1d},
+      {"+5:45 zone", "Asia/Kathmandu", {2026, 2, 28, 23, 59, 30}, 2026y / March / 1d},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start(c.zone, c.before);
+    pass(seconds{20});
+    EXPECT_EQ(look(), "") << "still the old day";
+    pass(seconds{100});
+    EXPECT_EQ(look(), "day ");
+    EXPECT_EQ(clock_->today(), c.after);
+    pass(seconds{60});
+    EXPECT_EQ(look(), "") << "told once";
+  }
+}
+
+TEST_F(DayClockTest, WallClockJumpsEitherWay) {
+  start("Europe/Berlin", {2026, 3, 10, 23, 50});
+  // A suspend: the monotonic clock stood still while the wall clock went on to 07:30.
+  setWall({2026, 3, 11, 7, 30});
+  EXPECT_EQ(look(), "jump day ");
+  EXPECT_EQ(clock_->today(), 2026y / March / 11d);
+  // A correction back by an hour on the same day.
+  setWall({2026, 3, 11, 6, 30});
+  EXPECT_EQ(look(), "jump ");
+  // Set back across midnight: the date goes back too.
+  setWall({2026, 3, 10, 22, 0});
+  EXPECT_EQ(look(), "jump day ");
+  EXPECT_EQ(clock_->today(), 2026y / March / 10d);
+  // Drift within the tolerance is no jump.
+  pass(seconds{60});
+  wall_.set(wall_.now().add(seconds{2}));
+  EXPECT_EQ(look(), "");
+}
+
+TEST_F(DayClockTest, ZoneChangeComparesLocalDates) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    Wall at;  // in `from`
+    year_month_day before;
+    year_month_day after;
+  };
+  const Case kCases[] = {
+      // 08:00 on the 15th in Shanghai is 17:00 on the 14th in Los Angeles: the date goes
+      // back, although the old instant falls on the new "today" too.
+      {"west, date back", "Asia/Shanghai", "America/Los_Angeles", {2026, 3, 15, 8}, 2026y / March / 15d,
+       2026y / March / 14d},
+      {"east, date forward", "America/Los_Angeles", "Asia/Shanghai", {2026, 3, 14, 17}, 2026y / March / 14d,
+       2026y / March / 15d},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start(c.from, c.at);
+    EXPECT_EQ(clock_->today(), c.before);
+    pass(seconds{30});
+    setenv("TZ", c.to, 1);  // the zone changes under the running program; the scope restores it
+    EXPECT_EQ(look(), "jump day ");
+    EXPECT_EQ(clock_->today(), c.after);
+    pass(seconds{60});
+    EXPECT_EQ(look(), "");
+  }
+}
+
+TEST_F(DayClockTest, WakesJustAfterMidnightAndAtLeastEveryMinute) {
+  struct Case {
+    const char* name;
+    Wall at;
+    milliseconds wake;
+  };
+  // Europe/Berlin: 29 March 2026 lasts 23 hours (02:00 becomes 03:00).
+  test::ScopedTimeZone pinned("Europe/Berlin");
+  const Case kCases[] = {
+      {"mid-day", {2026, 3, 10, 12}, DayClock::kLookInterval},
+      {"30 s before midnight", {2026, 3, 10, 23, 59, 30}, seconds{30} + DayClock::kMidnightSlack},
+      {"before a short day's midnight", {2026, 3, 29, 23, 59, 50}, seconds{10} + DayClock::kMidnightSlack},
+      {"at midnight itself", {2026, 3, 11}, DayClock::kLookInterval},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    wall_.set(c.at.at());
+    DayClock clock(wall_, [this] { return monotonic_; });
+    EXPECT_EQ(clock.nextWake(), c.wake);
+  }
+}
+
+}  // namespace
+}  // namespace moravin

@@ -203,7 +203,11 @@ void InitialBinding::dependencies() {
   configHooks.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
   configHooks.requestSubAccountList = [](bool needSync) { SubAccountService::to().requestSubAccountList(needSync); };
   syncConfig.setHooks(std::move(configHooks));
-  start("ReminderService", makeReminderScheduler());
+  ReminderService& reminders = start("ReminderService", makeReminderScheduler());
+  // A new day or a jumped clock re-plans at once: a set-back takes what counts as handled
+  // back with it, and the scheduler itself only looks again when something is due.
+  DayClock::to().signalClockJumped().connect(sigc::mem_fun(reminders, &ReminderService::clockChanged));
+  DayClock::to().signalDayChanged().connect(sigc::mem_fun(reminders, &ReminderService::clockChanged));
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());

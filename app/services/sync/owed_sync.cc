@@ -5,9 +5,11 @@
 #include "framework/event.h"
 #include "net/http/service_reach.h"
 #include "services/auth/auth_service.h"
+#include "services/auth/sub_account_service.h"
 #include "services/calendar/calendar_data_service.h"
 #include "services/calendar/calendar_event_service.h"
 #include "services/calendar/calendar_note_service.h"
+#include "services/sync/sync_config_service.h"
 #include "services/sync/sync_service.h"
 #include "services/ws/ws_event.h"
 #include "utils/log_topic.h"
@@ -17,10 +19,16 @@ namespace moravin {
 
 namespace {
 
-constexpr ESyncType kEach[] = {ESyncType::data, ESyncType::event, ESyncType::note};
+// "data", "dataNote settings", "subAccounts" … for log lines.
+std::string kindsName(unsigned kinds) {
+  std::string name = (kinds & 7) != 0 ? syncTypeName(syncTypeOf(static_cast<int>(kinds))) : std::string();
+  for (const auto& [kind, word] : {std::pair{OwedKind::settings, "settings"}, {OwedKind::subAccounts, "subAccounts"}}) {
+    if ((kinds & static_cast<unsigned>(kind)) != 0) name += (name.empty() ? "" : " ") + std::string(word);
+  }
+  return name;
+}
 
-// The slot of a single kind: data 0, event 1, note 2.
-std::size_t slot(ESyncType kind) { return kind == ESyncType::data ? 0 : kind == ESyncType::event ? 1 : 2; }
+constexpr unsigned kRuns = 7;  // the coordinator's kinds
 
 }  // namespace
 
@@ -52,6 +60,12 @@ OwedSync::Port OwedSync::appPort() {
   port.needSync = [](ESyncType kinds, bool showTip) {
     if (SyncService* sync = SyncService::maybe()) sync->needSync(kinds, showTip);
   };
+  port.syncSettings = [] {
+    if (SyncConfigService* config = SyncConfigService::maybe()) config->syncOwed();
+  };
+  port.syncSubAccounts = [] {
+    if (SubAccountService* subs = SubAccountService::maybe()) subs->retrySubAccountList();
+  };
   return port;
 }
 
@@ -79,58 +93,47 @@ void OwedSync::onInit() {
   }));
 }
 
-void OwedSync::owe(ESyncType kinds) {
-  for (ESyncType kind : kEach) {
-    if (holds(kinds, kind)) owedAt_[slot(kind)] = ++moment_;
+void OwedSync::oweMask(unsigned kinds) {
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if ((kinds & (1u << i)) != 0) owedAt_[i] = ++moment_;
   }
 }
 
 void OwedSync::oweUnsent() {
-  const ESyncType unsent = port_.unsentKinds ? port_.unsentKinds() : ESyncType::empty;
-  for (ESyncType kind : kEach) {
-    // A run in flight sends what waited when it started; what was saved since asked.
-    if (holds(unsent, kind) && startedAt_[slot(kind)] == 0) owe(kind);
-  }
+  const auto unsent = static_cast<unsigned>(port_.unsentKinds ? port_.unsentKinds() : ESyncType::empty);
+  // A run in flight sends what waited when it started; what was saved since asked.
+  oweMask(unsent & ~inFlight());
 }
 
-void OwedSync::runStarted(ESyncType kinds) {
+void OwedSync::startMask(unsigned kinds) {
   // A run that goes on from its server-number fetch heard what the fetch heard.
-  if (isEmpty(inFlight())) answersAtStart_ = answers_;
-  for (ESyncType kind : kEach) {
-    if (holds(kinds, kind)) startedAt_[slot(kind)] = ++moment_;
+  if (inFlight() == 0) answersAtStart_ = answers_;
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if ((kinds & (1u << i)) != 0) startedAt_[i] = ++moment_;
   }
 }
 
-ESyncType OwedSync::inFlight() const {
-  ESyncType kinds = ESyncType::empty;
-  for (ESyncType kind : kEach) {
-    if (startedAt_[slot(kind)] != 0) kinds = add(kinds, kind);
-  }
-  return kinds;
-}
-
-ESyncType OwedSync::owed() const {
-  ESyncType kinds = ESyncType::empty;
-  for (ESyncType kind : kEach) {
-    if (owedAt_[slot(kind)] != 0) kinds = add(kinds, kind);
+unsigned OwedSync::inFlight() const {
+  unsigned kinds = 0;
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if (startedAt_[i] != 0) kinds |= 1u << i;
   }
   return kinds;
 }
 
-ESyncType OwedSync::idleOwed() const {
-  ESyncType kinds = ESyncType::empty;
-  for (ESyncType kind : kEach) {
-    if (owedAt_[slot(kind)] != 0 && startedAt_[slot(kind)] == 0) kinds = add(kinds, kind);
+unsigned OwedSync::owed() const {
+  unsigned kinds = 0;
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if (owedAt_[i] != 0) kinds |= 1u << i;
   }
   return kinds;
 }
 
-void OwedSync::runEnded(ESyncType kinds, ESyncType completed) {
+void OwedSync::endMask(unsigned kinds, unsigned completed) {
   bool failed = false;
-  for (ESyncType kind : kEach) {
-    if (!holds(kinds, kind)) continue;
-    const std::size_t i = slot(kind);
-    if (!holds(completed, kind)) {
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    if ((kinds & (1u << i)) == 0) continue;
+    if ((completed & (1u << i)) == 0) {
       owedAt_[i] = ++moment_;  // owed until a run that starts from now on completes
       failed = true;
     } else if (startedAt_[i] != 0 && startedAt_[i] > owedAt_[i]) {
@@ -138,7 +141,7 @@ void OwedSync::runEnded(ESyncType kinds, ESyncType completed) {
     }
     startedAt_[i] = 0;
   }
-  if (isEmpty(owed())) {
+  if (owed() == 0) {
     endSeries();
     if (afterRun_) {
       afterRun_ = false;
@@ -153,7 +156,7 @@ void OwedSync::runEnded(ESyncType kinds, ESyncType completed) {
     // met it, and waits for a pause like any failed try.
     const bool due = checkPending_ || afterRun_;
     afterRun_ = false;
-    if (due && !isEmpty(remove(owed(), kinds))) {
+    if (due && (owed() & ~kinds) != 0) {
       checkSoon();
       return;
     }
@@ -175,7 +178,7 @@ void OwedSync::retryLater() {
   ++failures_;
   retrying_ = true;
   const std::uint64_t token = ++try_;
-  Logger::info(log_topic::kSync, "{} owed a sync: trying again in {} ms", syncTypeName(owed()), pause);
+  Logger::info(log_topic::kSync, "{} owed a sync: trying again in {} ms", kindsName(owed()), pause);
   auto retry = [this, token] {
     if (token != try_) return;  // given up meanwhile
     retrying_ = false;
@@ -246,23 +249,30 @@ void OwedSync::check() {
   dropCheck();
   afterRun_ = false;
   if (!port_.signedIn || !port_.signedIn()) return;
+  const unsigned kinds = idleOwed();
+  if ((kinds & ~kRuns) != 0) {
+    endPause();  // this is the pending try
+    Logger::info(log_topic::kSync, "syncing the owed {}", kindsName(kinds & ~kRuns));
+    if ((kinds & static_cast<unsigned>(OwedKind::settings)) != 0 && port_.syncSettings) port_.syncSettings();
+    if ((kinds & static_cast<unsigned>(OwedKind::subAccounts)) != 0 && port_.syncSubAccounts) port_.syncSubAccounts();
+  }
   if (port_.syncing && port_.syncing()) {
     afterRun_ = true;  // what the run sends is not sent twice: looked at again at its end
     return;
   }
-  const ESyncType kinds = idleOwed();
-  if (isEmpty(kinds)) {
-    if (isEmpty(owed())) endSeries();
+  const ESyncType runs = syncTypeOf(static_cast<int>(kinds & kRuns));
+  if (isEmpty(runs)) {
+    if (owed() == 0) endSeries();
     return;
   }
-  endPause();  // this is the pending try
-  Logger::info(log_topic::kSync, "the service answers: syncing the owed {}", syncTypeName(kinds));
+  endPause();
+  Logger::info(log_topic::kSync, "the service answers: syncing the owed {}", syncTypeName(runs));
   // After the service was heard again, told like a return of the network: the user sees
   // that the changes left. A series' later tries are quiet: its first told the failure;
   // so is a run owed for a change asked during the last one.
   const bool tip = tell_ && failures_ == 0;
   tell_ = false;
-  if (port_.needSync) port_.needSync(kinds, tip);
+  if (port_.needSync) port_.needSync(runs, tip);
 }
 
 }  // namespace moravin

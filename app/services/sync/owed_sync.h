@@ -1,10 +1,11 @@
-// Keeps, for every kind the coordinator syncs (days, events, notes), whether it is owed a
-// run, and sees that an owed kind always has a try coming. A kind is owed from the moment
-// a run of it is asked for (a save, or the service's notice of a change: both ask the
-// coordinator), or a run of it ends without completing (an upload, a receipt question,
-// the index or a download failed, for whatever reason), until a run of that kind that
-// started after the last of these completes. At start the kinds holding records not yet
-// uploaded are owed too, and so are they whenever the service is heard again.
+// Keeps, for every kind synced with the service (days, events and notes, which the
+// coordinator runs; the settings; the sub-account list), whether it is owed a run, and
+// sees that an owed kind always has a try coming. A kind is owed from the moment a run of
+// it is asked for (a save, or the service's notice of a change: both ask for one), or a
+// run of it ends without completing (an upload, a receipt question, the index, a download
+// or a fetch failed, for whatever reason), until a run of that kind that started after
+// the last of these completes. At start the kinds holding records not yet uploaded are
+// owed too, and so are they whenever the service is heard again.
 // While a kind is owed and none of its runs is in flight, a try is scheduled:
 // - after a run that failed, a pause that doubles from kFirstRetryMs up to kMaxRetryMs
 //   while the tries keep failing (a service that answers the index but cuts every upload
@@ -19,8 +20,8 @@
 // outside a run either ends the pause or changes nothing. A try due while a run goes on
 // waits for that run's end and then goes, so what that run sent is not sent twice. Only
 // the first try of a series tells its failure; the series ends once nothing is owed.
-// The coordinator tells the asks, starts and ends as they happen (owe, runStarted,
-// runEnded). Permanent service; UI thread.
+// The coordinator, the settings and the sub-account services tell the asks, starts and
+// ends as they happen (owe, runStarted, runEnded). Permanent service; UI thread.
 #pragma once
 
 #include <sigc++/connection.h>
@@ -37,6 +38,9 @@ namespace moravin {
 
 class Event;
 
+// The kinds kept: the coordinator's three, with the bits of ESyncType, and two of their own.
+enum class OwedKind : unsigned { data = 1, event = 2, note = 4, settings = 8, subAccounts = 16 };
+
 class OwedSync final : public Controller, public Registered<OwedSync> {
  public:
   // What the tries read and ask; tests give fakes.
@@ -45,6 +49,8 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
     std::function<ESyncType()> unsentKinds;  // the kinds holding records not yet uploaded
     std::function<bool()> syncing;           // a sync run is going on
     std::function<void(ESyncType kinds, bool showTip)> needSync;
+    std::function<void()> syncSettings;     // fetches the settings, sends a value still owed
+    std::function<void()> syncSubAccounts;  // fetches the sub-account list
     // Runs `fn` once after `ms` milliseconds; the main loop's timer when empty. A try
     // given up meanwhile (the pause ended, the series is over) does nothing when it runs.
     std::function<void(unsigned ms, std::function<void()> fn)> later;
@@ -64,18 +70,25 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   OwedSync(Event& bus, Port port);
 
   // A run of `kinds` is asked for: a save, the service's notice of a change, a press.
-  void owe(ESyncType kinds);
+  void owe(ESyncType kinds) { oweMask(static_cast<unsigned>(kinds)); }
+  void owe(OwedKind kind) { oweMask(static_cast<unsigned>(kind)); }
   // A run of `kinds` sends its first request now.
-  void runStarted(ESyncType kinds);
+  void runStarted(ESyncType kinds) { startMask(static_cast<unsigned>(kinds)); }
+  void runStarted(OwedKind kind) { startMask(static_cast<unsigned>(kind)); }
   // The run of `kinds` has ended; the kinds of `completed` completed their part.
-  void runEnded(ESyncType kinds, ESyncType completed);
+  void runEnded(ESyncType kinds, ESyncType completed) {
+    endMask(static_cast<unsigned>(kinds), static_cast<unsigned>(completed));
+  }
+  void runEnded(OwedKind kind, bool completed) {
+    endMask(static_cast<unsigned>(kind), completed ? static_cast<unsigned>(kind) : 0);
+  }
 
   // The records are loaded (start, or another account's): those not yet uploaded are
   // owed, and go once the service is known to answer.
   void recordsLoaded();
 
-  // The kinds owed a run now.
-  [[nodiscard]] ESyncType owed() const;
+  // Whether `kind` is owed a run now.
+  [[nodiscard]] bool owes(OwedKind kind) const { return (owed() & static_cast<unsigned>(kind)) != 0; }
   // Checks done so far (diagnostics and tests).
   [[nodiscard]] int checks() const { return checks_; }
 
@@ -83,14 +96,18 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   void onInit() override;
 
  private:
-  static constexpr std::size_t kKinds = 3;  // data, event, note: the bits of ESyncType
+  static constexpr std::size_t kKinds = 5;  // the bits of OwedKind
 
+  // Sets of kinds are OwedKind bits.
+  void oweMask(unsigned kinds);
+  void startMask(unsigned kinds);
+  void endMask(unsigned kinds, unsigned completed);
   // The kinds holding records not yet uploaded are owed, but for those a run in flight holds.
   void oweUnsent();
-  // The kinds a run holds now.
-  [[nodiscard]] ESyncType inFlight() const;
-  // The owed kinds none of whose runs is in flight.
-  [[nodiscard]] ESyncType idleOwed() const;
+  // The kinds owed a run, those a run holds now, and those owed none of whose runs is in flight.
+  [[nodiscard]] unsigned owed() const;
+  [[nodiscard]] unsigned inFlight() const;
+  [[nodiscard]] unsigned idleOwed() const { return owed() & ~inFlight(); }
   [[nodiscard]] bool tryPending() const { return retrying_ || checkPending_ || afterRun_; }
   // A try on a later main-loop turn (one pending at most).
   void checkSoon();

@@ -167,6 +167,8 @@ class OwedSyncRunTest : public test::SyncEngineFixture {
     };
     port.syncing = [this] { return sync_->isSyncing(); };
     port.needSync = [this](ESyncType kinds, bool tip) { sync_->needSync(kinds, tip); };
+    port.syncSettings = [this] { config_->syncOwed(); };
+    port.syncSubAccounts = [this] { subs_->retrySubAccountList(); };
     port.later = [this](unsigned ms, std::function<void()> fn) {
       pauses_.push_back(ms);
       retry_ = std::move(fn);
@@ -536,6 +538,57 @@ TEST_F(OwedSyncRunTest, AnotherKindsSecondRunNeverPutsOffThePendingTry) {
     if (retry_) std::exchange(retry_, nullptr)();  // a pause given up ends: nothing more
     settleRuns();
     cloud_.clearFaults();
+  }
+}
+
+// The settings and the sub-account list are kept by the same rule: a fetch after the
+// service's notice of a change, or the upload of a setting, whose answer was cut is tried
+// again after the pause, nothing pressed.
+TEST_F(OwedSyncRunTest, SettingsAndTheSubAccountListAreTriedAgainAfterThePause) {
+  SyncConfigService::Hooks hooks;
+  hooks.requestSubAccountList = [this](bool needSync) { subs_->requestSubAccountList(needSync); };
+  config_->setHooks(std::move(hooks));
+  cloud_.reply("GET", "api/users/subaccount/list", test::FakeReply::envelope(Json{{"list", Json::array()}}));
+  const std::string upload = std::string("api/users/config/") + SyncConfigService::kTaskAutoDelay + "/true";
+  cloud_.reply("PUT", upload, test::FakeReply::envelope());
+  const auto changed = [this](const char* key, std::int64_t time) {
+    const Json item{{"config_key", key}, {"timestamp", time}, {"config_value", "1"}};
+    cloud_.reply("GET", "api/users/config", test::FakeReply::envelope(Json::array({item})));
+    sync_->onPush(SyncPushKind::config, time);  // the service's notice
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    OwedKind kind;
+    std::function<void(std::int64_t time)> ask;
+    std::function<bool(std::int64_t time)> done;
+  };
+  const Case cases[] = {
+      {"the settings fetch cut", "api/users/config", OwedKind::settings,
+       [&](std::int64_t time) { changed("user_info", time); },
+       [](std::int64_t time) { return SyncConfigService::lastSyncConfigTs() == time; }},
+      {"the sub-account list cut", "api/users/subaccount/list", OwedKind::subAccounts,
+       [&](std::int64_t time) { changed("user_sub_account", time); },
+       [this](std::int64_t) { return cloud_.requestCount("api/users/subaccount/list") == 2; }},
+      {"a setting's upload cut", upload, OwedKind::settings, [this](std::int64_t) { config_->uploadConfig("true"); },
+       [&](std::int64_t) { return cloud_.requestCount(upload) == 2 && !config_->uploading(); }},
+  };
+  test::Fault cut;
+  cut.cutAnswer = true;
+  std::int64_t time = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    time += 100;
+    cloud_.fault(c.path, cut, 1);
+    const std::size_t pauses = pauses_.size();
+    c.ask(time);
+    ASSERT_TRUE(test::pumpUntil([&] { return pauses_.size() == pauses + 1; })) << "no try after the cut answer";
+    EXPECT_TRUE(upload_->owes(c.kind));
+    EXPECT_FALSE(c.done(time));
+
+    std::exchange(retry_, nullptr)();  // the pause ends
+    ASSERT_TRUE(test::pumpUntil([&] { return c.done(time) && !upload_->owes(c.kind); }));
+    EXPECT_EQ(pauses_.size(), pauses + 1);
   }
 }
 

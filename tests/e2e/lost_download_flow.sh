@@ -95,8 +95,8 @@ for round in 1 2 3; do
   eval "kill -USR2 \$${lose}_pid"
   eventually relayed "$lose" 'answer dropped' "$times" || { report; die "round $round: the relay did not drop the answer"; }
   lost=$SECONDS
-  log=$a_log logged_since "$a_mark" 'owed a sync: trying again in' ||
-    { report; die "round $round: the first device did not fail its run"; }
+  log=$a_log logged_since "$a_mark" '(api/data/v2/download|queryIndex) Failed' ||
+    { report; die "round $round: the first device heard the answer after all"; }
   # Nothing pressed.
   eventually settled_with "${lines[@]}" || { report; die "round $round: the line did not reach the first device"; }
   echo "round $round ($lose lost): the line reached the first device $((SECONDS - lost)) s after the lost answer"

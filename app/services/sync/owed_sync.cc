@@ -262,6 +262,7 @@ void OwedSync::check() {
   }
   const ESyncType runs = syncTypeOf(static_cast<int>(kinds & kRuns));
   if (isEmpty(runs)) {
+    tell_ = false;  // the look found nothing to run
     if (owed() == 0) endSeries();
     return;
   }

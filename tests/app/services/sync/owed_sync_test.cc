@@ -182,6 +182,11 @@ class OwedSyncRunTest : public test::SyncEngineFixture {
     };
     upload_ = &Registry::instance().put(std::make_unique<OwedSync>(bus_, std::move(port)), true);
   }
+  void TearDown() override {
+    checks_.clear();  // no try runs once the service is gone
+    heldChecks_.clear();
+    test::SyncEngineFixture::TearDown();
+  }
 
   // The failures told to the user: the banner shows for a run that asked for it.
   [[nodiscard]] int notices() const {

@@ -17,8 +17,9 @@
 //   success brings a pending try forward).
 // Nothing else cancels or puts off a pending try: a failed run while one is pending
 // leaves it as it is, a run of another kind only brings it forward, and an answer
-// outside a run either ends the pause or changes nothing. A try due while a run goes on
-// waits for that run's end and then goes, so what that run sent is not sent twice. Only
+// outside a run either ends the pause or changes nothing. A try of days, events or notes
+// due while the coordinator runs waits for that run's end and then goes, so what that
+// run sent is not sent twice (the settings and the list go at once). Only
 // the first try of a series tells its failure; the series ends once nothing is owed.
 // The coordinator, the settings and the sub-account services tell the asks, starts and
 // ends as they happen (owe, runStarted, runEnded). Permanent service; UI thread.

@@ -28,7 +28,7 @@
 #include "services/launch/holiday_service.h"
 #include "services/launch/launch_service.h"
 #include "services/auth/secret_store.h"
-#include "services/sync/unsent_upload.h"
+#include "services/sync/owed_sync.h"
 #include "modules/main/pages/cookie_not_kept_notice.h"
 #include "modules/main/pages/notice_alert.h"
 #include "services/reminder/reminder_notifier.h"
@@ -54,7 +54,7 @@ void ScreenBinding::dependencies() {
     if (!CalendarService::to().initCalendarService(&error)) Logger::error("startup", "calendar engine: {}", error);
     loaded();  // the data services have their records either way
     // Changes left unsent by an earlier run go out once the service answers.
-    UnsentUpload::to().recordsLoaded();
+    OwedSync::to().recordsLoaded();
   };
   splash.isUnauthItemsExist = [] { return CalendarDataService::to().isUnauthDataExist(); };
   splash.isUnauthEventsExist = [] { return CalendarEventService::to().isUnauthDataExist(); };

@@ -37,7 +37,7 @@
 #include "services/sync/sync_note_service.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
-#include "services/sync/unsent_upload.h"
+#include "services/sync/owed_sync.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/day_clock.h"
 #include "utils/date_util/workday_source.h"
@@ -198,7 +198,7 @@ void InitialBinding::dependencies() {
   syncHooks.sendMessage = [](const std::string& text) { WsService::to().sendMessage(text); };
   coordinator.setHooks(std::move(syncHooks));
   // Beside the numbered services, like the secret store: it only watches the others.
-  Registry::instance().put<UnsentUpload>(std::make_unique<UnsentUpload>(Event::to(), UnsentUpload::appPort()), true);
+  Registry::instance().put<OwedSync>(std::make_unique<OwedSync>(Event::to(), OwedSync::appPort()), true);
   SyncConfigService::Hooks configHooks;
   configHooks.updateUserInfo = [] { AuthService::to().updateUserInfo(); };
   configHooks.requestSubAccountList = [](bool needSync) { SubAccountService::to().requestSubAccountList(needSync); };

@@ -17,6 +17,12 @@ std::vector<std::string>& store() {
   return lines;
 }
 
+// Beside each stored line: whether the default writer shows it without G_MESSAGES_DEBUG.
+std::vector<bool>& shown() {
+  static std::vector<bool> flags;
+  return flags;
+}
+
 GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
   std::string line;
   for (gsize i = 0; i < count; ++i) {
@@ -27,6 +33,7 @@ GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize coun
   {
     std::lock_guard lock(mutex());
     store().push_back(std::move(line));
+    shown().push_back((level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG)) == 0);
   }
   return g_log_writer_default(level, fields, count, data);
 }
@@ -52,9 +59,19 @@ std::vector<std::string> CapturedLog::lines() {
 
 bool CapturedLog::contains(const std::string& text) { return all().find(text) != std::string::npos; }
 
+std::vector<std::string> CapturedLog::shownLines() {
+  std::lock_guard lock(mutex());
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < store().size(); ++i) {
+    if (shown()[i]) out.push_back(store()[i]);
+  }
+  return out;
+}
+
 void CapturedLog::clear() {
   std::lock_guard lock(mutex());
   store().clear();
+  shown().clear();
 }
 
 }  // namespace moravin::test

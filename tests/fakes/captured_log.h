@@ -17,6 +17,8 @@ class CapturedLog final {
   // Every captured message so far, one per line.
   [[nodiscard]] static std::string all();
   [[nodiscard]] static std::vector<std::string> lines();
+  // The lines a log shows without G_MESSAGES_DEBUG: warnings and worse, and messages.
+  [[nodiscard]] static std::vector<std::string> shownLines();
   [[nodiscard]] static bool contains(const std::string& text);
   static void clear();
 };

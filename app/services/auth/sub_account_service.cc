@@ -4,6 +4,7 @@
 #include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
+#include "services/sync/owed_sync.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
@@ -215,22 +216,32 @@ void SubAccountService::requestSubAccountList(bool needSync, std::function<void(
     return;
   }
   const std::string uMid = auth != nullptr && auth->currentAccount() ? auth->currentAccount()->uMid : std::string();
+  listNeedSync_ = listNeedSync_ || needSync;
+  if (OwedSync* owed = OwedSync::maybe()) {
+    owed->owe(OwedKind::subAccounts);
+    owed->runStarted(OwedKind::subAccounts);
+  }
   RequestOptions<> options;
   options.headers.emplace_back("cookie", auth != nullptr ? auth->syncCookie() : std::nullopt);
   options.queryParameters = {{"lang", LanguageService::getInstance().getZQLanguageCode()}, {"subumid", uMid}};
   options.cancellable = lifetime().cancellable();
   const std::uint64_t sentFor = generationNow();
   options.onSuccess = [this, sentFor, needSync](std::optional<nlohmann::ordered_json> payload) {
-    if (sentFor != generationNow()) {
+    const bool current = sentFor == generationNow();
+    const bool listed = current && payload && payload->is_object() && payload->contains("list");
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, listed);
+    if (!current) {
       Logger::info(kSubAccountTopic, "requestSubAccountList: reply for an earlier account or mode dropped");
       return;
     }
-    if (!payload || !payload->is_object() || !payload->contains("list")) return;
+    if (!listed) return;
+    listNeedSync_ = false;
     applySubAccountList(payload->at("list"), needSync);
   };
   options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     Logger::warning(kSubAccountTopic, "requestSubAccountList Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                     errordesc);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, false);
   };
   options.onComplete = std::move(done);
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/subaccount/list", RequestType::get,

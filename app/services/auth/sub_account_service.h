@@ -104,6 +104,9 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   // The list refresh above from the reply's "list"; failures only log. Signed out it asks
   // nothing and runs `done` at once.
   void requestSubAccountList(bool needSync = false, std::function<void()> done = nullptr);
+  // Asks for the list again after a request that did not bring it, with the sync any of
+  // the unanswered asks wanted. The list is owed a fetch (OwedSync) until one brings it.
+  void retrySubAccountList() { requestSubAccountList(listNeedSync_); }
   // Create, rename, delete: a success toast, or the request error toast with the
   // operation's tag. The list itself changes only when the configuration sync reports
   // it. A delete also marks the sub-account's events deleted and syncs the events.
@@ -141,6 +144,7 @@ class SubAccountService final : public Controller, public Registered<SubAccountS
   std::vector<SubAccount> list_;
   std::optional<std::int64_t> currentId_;
   Hooks hooks_;
+  bool listNeedSync_ = false;  // an ask not yet answered with a list wanted the sync after it
 };
 
 }  // namespace moravin

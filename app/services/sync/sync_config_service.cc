@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "net/http/base_client.h"
+#include "services/sync/owed_sync.h"
 #include "services/sync/request_cancellable.h"
 #include "net/url_global.h"
 #include "services/auth/auth_service.h"
@@ -68,13 +69,20 @@ void SyncConfigService::clearConfigTs() {
 }
 
 void SyncConfigService::syncConfig(std::int64_t timestamp) {
+  OwedSync* owed = OwedSync::maybe();
   if (syncing_) {
     // Fetched again once the request in flight has ended; the higher push wins.
     pendingPush_ = std::max(pendingPush_.value_or(timestamp), timestamp);
+    if (owed != nullptr) owed->owe(OwedKind::settings);
     return;
   }
   const SyncAccountState startedFor = SyncAccountState::current();
   if (!startedFor.syncCookie) return;  // nobody signed in: nothing to fetch for
+  owedPush_ = std::max(owedPush_, timestamp);
+  if (owed != nullptr) {
+    owed->owe(OwedKind::settings);
+    owed->runStarted(OwedKind::settings);
+  }
   syncing_ = true;
   request_ = newRequestCancellable();
 
@@ -82,17 +90,21 @@ void SyncConfigService::syncConfig(std::int64_t timestamp) {
   options.headers.emplace_back("cookie", *startedFor.syncCookie);
   options.cancellable = request_;
   options.onSuccess = [this, startedFor, timestamp](std::optional<nlohmann::ordered_json> payload) {
-    if (SyncAccountState::current() != startedFor) {
+    const bool current = SyncAccountState::current() == startedFor;
+    if (!current) {
       Logger::debug(log_topic::kSync, "syncUserConfig: reply for another account or mode ignored");
     } else if (payload) {
       applyConfig(*payload, timestamp);
     } else {
       applyConfig(nlohmann::json::array(), timestamp);  // an empty list comes without payload
     }
+    if (current && timestamp >= owedPush_) owedPush_ = 0;
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, current);
     finishRequest();
   };
   options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     logFailure("syncUserConfig", result, errorid, errordesc);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
     finishRequest();
   };
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config", RequestType::get, std::move(options));
@@ -110,11 +122,18 @@ void SyncConfigService::finishRequest() {
 
 void SyncConfigService::cancelRequests() {
   pendingPush_.reset();
+  owedPush_ = 0;  // pushed for the account or mode left
   if (request_) {
     request_->cancel();  // none of its callbacks runs any more
     request_.reset();
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
   }
   syncing_ = false;
+}
+
+void SyncConfigService::syncOwed() {
+  retryUpload();
+  syncConfig(std::max(owedPush_, lastSyncConfigTs()));
 }
 
 void SyncConfigService::applyConfig(const nlohmann::json& payload, std::int64_t timestamp) {
@@ -161,6 +180,7 @@ void SyncConfigService::applyConfig(const nlohmann::json& payload, std::int64_t 
 void SyncConfigService::uploadConfig(const std::string& value) {
   pendingUpload_ = value;  // the latest value is the one owed
   uploadCookie_ = accountCookie();
+  if (OwedSync* owed = OwedSync::maybe(); owed != nullptr && uploadCookie_) owed->owe(OwedKind::settings);
   if (!uploading_) sendUpload();
 }
 
@@ -180,10 +200,12 @@ void SyncConfigService::sendUpload() {
   }
   const std::string value = *pendingUpload_;
   uploading_ = true;
+  if (OwedSync* owed = OwedSync::maybe()) owed->runStarted(OwedKind::settings);
   RequestOptions<nlohmann::ordered_json> options;
   options.cancellable = lifetime().cancellable();
   options.onSuccess = [this, value](std::optional<nlohmann::ordered_json>) {
     uploading_ = false;
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, true);
     if (pendingUpload_ == value) {
       pendingUpload_.reset();
     } else {
@@ -192,6 +214,7 @@ void SyncConfigService::sendUpload() {
   };
   options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     uploading_ = false;
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
     logFailure("uploadConfig", result, errorid, errordesc);  // kept in pendingUpload_ for a retry
   };
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config/" + kTaskAutoDelay + "/" +

@@ -47,6 +47,10 @@ class SyncConfigService : public Controller, public Registered<SyncConfigService
   // account (the network or the notification socket came back).
   void retryUpload();
   [[nodiscard]] bool uploading() const { return uploading_; }
+  // The settings are owed a run (OwedSync) after a fetch or an upload that failed: sends
+  // the value still owed and fetches the configuration again, for the highest timestamp
+  // pushed and not yet fetched.
+  void syncOwed();
 
   // Cancels the configuration request and forgets a remembered push: the account or
   // mode changed. A reply that still arrives is ignored.
@@ -79,6 +83,7 @@ class SyncConfigService : public Controller, public Registered<SyncConfigService
   std::optional<std::string> pendingUpload_;    // the value a failed upload still owes
   std::optional<std::string> uploadCookie_;     // the account it is owed for
   bool uploading_ = false;
+  std::int64_t owedPush_ = 0;  // the highest timestamp pushed whose fetch has not gone well
 };
 
 }  // namespace moravin

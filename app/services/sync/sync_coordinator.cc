@@ -13,6 +13,7 @@
 #include "services/ws/ws_sync_resp.h"
 #include "services/calendar/calendar_config_service.h"
 #include "services/sync/sync_config_service.h"
+#include "services/sync/owed_sync.h"
 #include "services/sync/sync_event.h"
 #include "services/sync/sync_index_service.h"
 #include "services/sync/sync_subs_service.h"
@@ -68,6 +69,8 @@ void SyncCoordinator::needSync(ESyncType type, bool showTip) {
     Logger::debug(log_topic::kSync, "needSync type={} ignored: nobody is signed in", syncTypeName(type));
     return;
   }
+  // Owed from now until a run that starts after this completes.
+  if (OwedSync* owed = OwedSync::maybe()) owed->owe(type);
   if (isSyncing()) {
     // One pending request gathers everything asked for during the run.
     Pending& p = pending_ ? *pending_ : pending_.emplace();
@@ -102,6 +105,7 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
   joinedShowTip_ = showTip;
   startFired_ = !isEmpty(type);
   if (startFired_) bus_.fire(SyncEvent{SyncEventState::syncStart, std::nullopt});
+  if (OwedSync* owed = OwedSync::maybe(); owed != nullptr && startFired_) owed->runStarted(type);
 
   const SyncAccountState startedFor = SyncAccountState::current();
   serverInfo_ = newRequestCancellable();
@@ -124,6 +128,7 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
         result.error = ESyncError::serverError;
         syncResult_ = result;
         bus_.fire(SyncEvent{SyncEventState::syncComplete, result});
+        if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(type, ESyncType::empty);
       }
       return;
     }
@@ -168,6 +173,9 @@ void SyncCoordinator::sync(ESyncType type, bool showTip, bool startFired) {
   dataSucceeded_ = false;
   ++run_;
   runFor_ = SyncAccountState::current();
+  runKinds_ = type;
+  completedKinds_ = ESyncType::empty;
+  if (OwedSync* owed = OwedSync::maybe()) owed->runStarted(type);
   index_.queryIndex(type, srvno_, run_);
   if (!startFired) bus_.fire(SyncEvent{SyncEventState::syncStart, std::nullopt});
 }
@@ -190,11 +198,13 @@ void SyncCoordinator::onSyncComplete(ESyncType kind, const SyncResult& result, s
   syncResult_.lastDownloadCount = syncResult_.downloadCount() + result.downloadCount();
   const ESyncError error = result.error.value_or(ESyncError::serverError);
   if (error != ESyncError::success && !firstError_) firstError_ = error;
+  if (error == ESyncError::success) completedKinds_ = add(completedKinds_, ending);
   if (holds(ending, ESyncType::data) && error == ESyncError::success) dataSucceeded_ = true;
   if (isSyncing()) return;
 
   syncResult_.error = firstError_.value_or(ESyncError::success);
   bus_.fire(SyncEvent{SyncEventState::syncComplete, syncResult_});
+  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_);
   if (dataSucceeded_) needTaskAutoDelay();
   if (hooks_.requestReview) hooks_.requestReview();
   startPending();
@@ -212,6 +222,7 @@ void SyncCoordinator::abortRun() {
   syncResult_.showTip = false;
   syncResult_.error = ESyncError::serverError;
   bus_.fire(SyncEvent{SyncEventState::syncComplete, syncResult_});
+  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_);
 }
 
 void SyncCoordinator::cancelForAccountChange() {
@@ -228,6 +239,7 @@ void SyncCoordinator::cancelForAccountChange() {
       result.error = ESyncError::serverError;
       syncResult_ = result;
       bus_.fire(SyncEvent{SyncEventState::syncComplete, result});
+      if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(joinedType_, ESyncType::empty);
     }
     joinedType_ = ESyncType::empty;
     joinedShowTip_ = false;
@@ -277,6 +289,8 @@ ESyncType SyncCoordinator::olderKinds(std::int64_t dataTs, std::int64_t eventTs,
 
 bool SyncCoordinator::needSyncByTs(std::int64_t dataTs, std::int64_t eventTs, std::int64_t noteTs) {
   if (!signedIn()) return false;
+  // A change announced: owed from now, whether it runs now or once the run ends.
+  if (OwedSync* owed = OwedSync::maybe()) owed->owe(olderKinds(dataTs, eventTs, noteTs));
   if (isSyncing()) {
     Pending& p = pending_ ? *pending_ : pending_.emplace();
     p.dataTs = std::max(p.dataTs, dataTs);

@@ -122,6 +122,8 @@ class SyncCoordinator final : public SyncService {
   std::optional<ESyncError> firstError_;  // the run's outcome: its first failure
   bool dataSucceeded_ = false;
   std::uint64_t run_ = 0;                 // number of the current or last run
+  ESyncType runKinds_ = ESyncType::empty;        // the kinds it started with
+  ESyncType completedKinds_ = ESyncType::empty;  // those whose part completed
   SyncAccountState runFor_;
 
   int srvno_ = -1;

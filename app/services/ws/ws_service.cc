@@ -156,9 +156,15 @@ void WsService::setConnectStatus(WsConnectStatus status) {
 
 void WsService::onConnected() {
   if (status_ == WsConnectStatus::connected) return;
+  if (failedTries_ > 0) {
+    Logger::warning(kTopic, "WsService: connected again after {} failed tries in {} s", failedTries_,
+                    (g_get_monotonic_time() - failingSinceUs_) / 1'000'000);
+    failedTries_ = 0;
+  }
   manualClose_ = false;
   setConnectStatus(WsConnectStatus::connected);
   reconnects_ = 0;
+  slowTold_ = false;
 }
 
 std::optional<std::string> WsService::socketBase(std::string_view notificationHost, std::string* why) {
@@ -293,6 +299,10 @@ void WsService::detachSocket(std::function<void()> closed) {
 }
 
 void WsService::closeWs(std::function<void()> closed) {
+  if (failedTries_ > 0) {
+    Logger::info(kTopic, "WsService: closed after {} failed tries", failedTries_);
+    failedTries_ = 0;
+  }
   manualClose_ = true;
   ++epoch_;
   reconnectTimer_.disconnect();
@@ -309,9 +319,12 @@ void WsService::closeWsAndReconnect() {
       ++reconnects_;
     } else {
       // Waiting for a focus or a restore would leave a device in the background deaf to
-      // pushes for good: keep trying, slowly.
-      Logger::info(kTopic, "WsService: {} quick reconnections failed; trying again in {} s", reconnects_,
-                   options_.slowReconnectDelayMs / 1000);
+      // pushes for good: keep trying, slowly. Told once, as the slow tries begin.
+      if (!slowTold_) {
+        Logger::info(kTopic, "WsService: {} quick reconnections failed; trying again in {} s until it connects",
+                     reconnects_, options_.slowReconnectDelayMs / 1000);
+        slowTold_ = true;
+      }
       delayMs = options_.slowReconnectDelayMs;
     }
     reconnectTimer_ = lifetime().timeout(delayMs, [this] { openWs(); });
@@ -409,8 +422,17 @@ void WsService::onWsError(std::uint64_t serial, const std::string& error) {
 
 void WsService::onConnectFailed(std::uint64_t serial, const std::string& error, unsigned status) {
   if (serial != serial_) return;
-  Logger::warning(kTopic, "WsService connect failed: {}{}", LogRedact::text(error),
-                  status != 0 ? " (" + std::to_string(status) + ")" : std::string());
+  const std::string why = LogRedact::text(error) + (status != 0 ? " (" + std::to_string(status) + ")" : std::string());
+  if (kind_ == Kind::relay) {
+    Logger::warning(kTopic, "WsService connect failed: {}", why);
+  } else if (failedTries_++ == 0) {
+    // A night without the network is one line of the log, and its end another
+    // (onConnected); the tries between show only in the debug output.
+    failingSinceUs_ = g_get_monotonic_time();
+    Logger::warning(kTopic, "WsService connect failed: {}; trying again until it connects", why);
+  } else {
+    Logger::debug(kTopic, "WsService connect failed again: {}", why);
+  }
   if (kind_ == Kind::relay) {
     detachSocket(nullptr);  // the sign-in page starts a new relay when the user retries
     return;

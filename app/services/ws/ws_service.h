@@ -4,7 +4,9 @@
 // same slot serves the browser sign-in relay. One slot, owned by the newest open: a
 // close detaches its socket at once (state closed) and lets it finish in the
 // background, and nothing that socket delivers afterwards counts. A dropped
-// notification socket is reopened after 3 s, 11 times in a row, then every 10 s. An upgrade the
+// notification socket is reopened after 3 s, 11 times in a row, then every 10 s; such a
+// series of failed tries is logged by its first failure and its end only (the tries
+// between show in the debug output). An upgrade the
 // service refuses as unauthorised (401) means the session has ended elsewhere (a password
 // changed or reset on another device, this device signed off from another one, a month
 // unused): that is the sign-out an invalid sign-in is (BaseClient::tokenInvalid), and
@@ -133,6 +135,11 @@ class WsService : public Controller, public Registered<WsService> {
   std::optional<bool> lastOnline_;
   sigc::connection reconnectTimer_;
   std::int64_t lastOpenUs_ = 0;  // monotonic time of the last notification socket open
+  // The notification socket's failed tries since it last connected, and when the first
+  // failed: the series is logged by its first failure and its end only.
+  int failedTries_ = 0;
+  std::int64_t failingSinceUs_ = 0;
+  bool slowTold_ = false;  // the slow tries were told
   SyncAccountState openedFor_;   // the account and mode of the last notification socket opened
 };
 

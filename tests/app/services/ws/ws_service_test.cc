@@ -214,6 +214,46 @@ TEST_F(WsServiceTest, ElevenQuickRetriesThenSlowOnesUntilItConnects) {
   EXPECT_EQ(cloud_.requestCount("ws"), 18u) << "then 2 dropped, 1 accepted";
 }
 
+// A long outage: try after try fails, the quick ones and then the slow ones (hours at the
+// real pace), and the log tells the series once and its end once, however many tries it
+// took (the tries themselves show only in the debug output); the service's return is
+// still met by the next try. A later outage is told again.
+TEST_F(WsServiceTest, AFailingSeriesIsLoggedOnceAndItsEndOnce) {
+  signInWithHost(cloud_.baseUrl());
+  const auto count = [](const std::string& text) {
+    int n = 0;
+    for (const std::string& line : test::CapturedLog::shownLines()) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int refused;
+  };
+  const Case cases[] = {{"a night without the service", 300}, {"a short outage", 3}};
+  std::size_t accepted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Fault refuse;
+    refuse.status = 503;
+    cloud_.fault("ws", refuse, c.refused);
+    test::CapturedLog::clear();
+    const std::size_t tries = cloud_.requestCount("ws");
+    if (accepted == 0) {
+      slowReconnectMs_ = 1;
+      start();
+    } else {
+      ASSERT_EQ(cloud_.wsClose(), 1u);
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return cloud_.wsAcceptedCount() == accepted + 1 && connected(); }))
+        << "stopped after " << cloud_.requestCount("ws") - tries << " tries";
+    ++accepted;
+    EXPECT_EQ(cloud_.requestCount("ws") - tries, static_cast<std::size_t>(c.refused) + 1);
+    EXPECT_EQ(count("connect failed"), 1);
+    EXPECT_EQ(count("connected again after " + std::to_string(c.refused) + " failed tries"), 1);
+    EXPECT_EQ(count("[ws]"), 2) << "lines grow with the tries";
+  }
+}
+
 // The service refuses an upgrade as unauthorised when the cookie's session has ended (the
 // password changed on another device, this one signed off from another): the device is
 // signed out at once, as an invalid sign-in signs it out, and tries no more. A refusal of

@@ -581,6 +581,21 @@ std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& m
   return rowOf(s);
 }
 
+std::optional<ServiceStore::RecordRow> ServiceStore::recordHead(const std::string& mid, RecordKind kind,
+                                                                const std::string& key) {
+  // The body is not among the columns: SQLite reads a column it returns, megabytes of a
+  // note included, even when nobody looks at it.
+  Statement s(db_, "SELECT key, uid, server_id, sub, time, cdate FROM records WHERE mid = ? AND kind = ? AND key = ?");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
+  return rowOf(s, false);
+}
+
+std::optional<std::string> ServiceStore::recordText(const std::string& mid, RecordKind kind, const std::string& key) {
+  Statement s(db_, "SELECT body FROM records WHERE mid = ? AND kind = ? AND key = ?");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
+  return s.text(0);
+}
+
 std::optional<ServiceStore::RecordRow> ServiceStore::recordByServerId(const std::string& mid, RecordKind kind,
                                                                       const std::string& serverId) {
   Statement s(db_, (std::string("SELECT ") + kRecordColumns +
@@ -603,6 +618,13 @@ std::vector<ServiceStore::Json> ServiceStore::versions(const std::string& mid, R
 
 std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid, RecordKind kind,
                                                          const std::string& key, std::int64_t time) {
+  std::optional<std::string> text = versionTextAt(mid, kind, key, time);
+  if (!text) return std::nullopt;
+  return parsed(*text);
+}
+
+std::optional<std::string> ServiceStore::versionTextAt(const std::string& mid, RecordKind kind,
+                                                       const std::string& key, std::int64_t time) {
   // Found by the index on the stored time: only the one body is read. A large note keeps
   // twenty bodies of megabytes, and reading the time out of each took the store's lock
   // for a fifth of a second. Only a version whose column is not filled yet is read for
@@ -614,7 +636,7 @@ std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid
   if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, time).step() != SQLITE_ROW) {
     return std::nullopt;
   }
-  return parsed(s.text(1));
+  return s.text(1);
 }
 
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {

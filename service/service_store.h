@@ -190,6 +190,14 @@ class ServiceStore final {
   // The kept version of the record whose server time is `time`, if it is still kept.
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
+  // The same as stored, not parsed: what an upload page reads while it holds the store,
+  // so that parsing a large body waits for no other request.
+  [[nodiscard]] std::optional<std::string> versionTextAt(const std::string& mid, RecordKind kind,
+                                                         const std::string& key, std::int64_t time);
+  // The current record without its body (left empty): no body is read at all.
+  [[nodiscard]] std::optional<RecordRow> recordHead(const std::string& mid, RecordKind kind, const std::string& key);
+  // The current record's body as stored, not parsed.
+  [[nodiscard]] std::optional<std::string> recordText(const std::string& mid, RecordKind kind, const std::string& key);
   // Gives versions stored without their time (by an older build, or before an upgrade)
   // the time their body holds, in one committed transaction of at most `maxRows` rows,
   // about `maxBytes` of bodies and about `budget` of work (at least one version): a kill

@@ -261,6 +261,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::unique_lock lock(store_.mutex());
   const std::optional<std::string> mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
   if (!mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+  const std::function<void()> merged = mergedHook_;
   lock.unlock();
   // Read and merged with the store's lock let go: a page of large texts takes long to
   // read and to merge, and every other request of every account waits on that lock.
@@ -271,28 +272,33 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   if (!records) return badRequest(why);
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
-  std::vector<StaleMerge> merges;
-  lock.lock();
-  for (const Json& record : *records) {
-    const std::string key = recordKey(kind, record);
-    // An upload already receipted is answered from its receipt: nothing to merge.
-    const auto id = ids->find(key);
-    if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) {
-      merges.emplace_back();
-      continue;
+  // The page is read in steps of about kPageStepBytes of kept versions, each merged with
+  // the store let go before the next is read: every other request waits for one step at
+  // most, and the page holds one step's versions (a merge is kept, its versions are not).
+  std::vector<StaleMerge> merges(records->size());
+  for (std::size_t next = 0; next < records->size();) {
+    const std::size_t first = next;
+    std::size_t bytes = 0;
+    lock.lock();
+    for (; next < records->size() && (next == first || bytes < kPageStepBytes); ++next) {
+      const Json& record = (*records)[next];
+      const std::string key = recordKey(kind, record);
+      // An upload already receipted is answered from its receipt: nothing to merge.
+      const auto id = ids->find(key);
+      if (id != ids->end() && receipts_.find(*mid, kind, key, id->second)) continue;
+      merges[next] = StaleMerge::read(store_, kind, *mid, record, store_.recordHead(*mid, kind, key));
+      bytes += merges[next].bytesHeld();
     }
-    merges.push_back(StaleMerge::read(store_, kind, *mid, record, store_.record(*mid, kind, key)));
-  }
-  const std::function<void()> merged = mergedHook_;
-  const MergeRunner runner = mergeRunner_;
-  lock.unlock();
-  const std::function<void()> makeMerges = [&] {
-    for (std::size_t i = 0; i < records->size(); ++i) merges[i].make(kind, (*records)[i]);
-  };
-  if (runner) {
-    runner(makeMerges);
-  } else {
-    makeMerges();
+    const MergeRunner runner = mergeRunner_;
+    lock.unlock();
+    const std::function<void()> makeMerges = [&] {
+      for (std::size_t i = first; i < next; ++i) merges[i].make(kind, (*records)[i]);
+    };
+    if (runner) {
+      runner(makeMerges);
+    } else {
+      makeMerges();
+    }
   }
   if (merged) merged();
   lock.lock();
@@ -326,7 +332,7 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
       row.key = row.uniqueId;
       std::string serverId = keepGivenId ? text(record, serverKey) : std::string();
       if (serverId.empty()) {
-        if (const auto kept = store_.record(mid, kind, row.key)) serverId = kept->serverId;
+        if (const auto kept = store_.recordHead(mid, kind, row.key)) serverId = kept->serverId;
       }
       if (serverId.empty()) {
         const auto id = store_.nextId(mid);
@@ -498,10 +504,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     }
     if (!time) time = store_.tick(mid);
     if (!time) return {std::nullopt, storeFailed()};
-    const auto kept = store_.record(mid, kind, key);
+    const auto kept = store_.recordHead(mid, kind, key);
     if (!merge.readAgainst(kept)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
-      // this page): made again, here, from what is current now.
+      // this page): made again, here, from what is current now. One record's merge: the
+      // rest of the page was merged with the store let go.
       merge = StaleMerge::read(store_, kind, mid, record, kept);
       merge.make(kind, record);
     }

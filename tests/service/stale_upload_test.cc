@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +196,106 @@ TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
   uploadDay("seed\nsecond", seedTime);
   EXPECT_TRUE(once);
   EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
+}
+
+// A page of many stale records of large notes is read and merged a step at a time with
+// the store let go between steps: another device's requests are answered in between (an
+// index that sees none of the page yet, an upload of one of the page's notes, which the
+// page then merges in rather than overwrites), and the page is stored whole. A page that
+// fails between its steps stores nothing, and what was stored before it stays.
+TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsStoredWhole) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  constexpr int kNotes = 6;
+  // Each note about half a step: its current and its base version make one step.
+  std::string body;
+  for (int i = 0; body.size() < SyncProtocol::kPageStepBytes / 2; ++i) {
+    body += "\n[id:" + std::to_string(2'000'000'000'000 + i) + "]Line " + std::to_string(i) + " of the note";
+  }
+  const auto noteText = [&](int n, const char* version) {
+    return "[id:0000000000001]Note " + std::to_string(n) + ", " + version + body;
+  };
+  const auto note = [](const std::string& id, const std::string& text, std::int64_t from) {
+    return Json{{"c_id", id}, {"s_account_id", 0}, {"title", "Big"}, {"content", WireText::encode(text).text},
+                {"status", 1}, {"last_time", from}};
+  };
+  // Two pages' notes, two versions each; a page's records are one line each, made from
+  // their note's first version.
+  const auto pageOf = [&](int firstNote) {
+    Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
+    for (int n = firstNote; n < firstNote + kNotes; ++n) {
+      const std::string id = "big-" + std::to_string(n);
+      const std::int64_t first = upload("api/note/upload", "jdata", note(id, noteText(n, "first"), 0))["list"][0]["last_time"];
+      upload("api/note/upload", "jdata", note(id, noteText(n, "second"), first));
+      page["jdata"].push_back(note(id, noteText(n, "first").substr(0, noteText(n, "first").find('\n')), first).dump());
+      page["upload_ids"][id] = "page-upload-id-" + std::to_string(100 + n);
+    }
+    return page;
+  };
+  const auto lines = [this](int n) {
+    return lineTexts(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n))["content"]);
+  };
+
+  const Json page = pageOf(0);
+  const std::int64_t before = service_->sync().clock("ann");
+  int steps = 0;
+  Json seenMeanwhile;
+  Json storedMeanwhile;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    // Between two steps, ann's other device reads the index and saves note big-0, which
+    // the page has read and merged already.
+    if (++steps == 2) {
+      seenMeanwhile = call("POST", "api/sync/v2/index/note", Json{{"note_timestamp", before}}.dump(), "sid=ann-2");
+      const Json now = service_->sync().current("ann", RecordKind::note, "big-0");
+      const std::string text = noteText(0, "second") + "\n[id:0000000000002]Typed on the other device";
+      storedMeanwhile = call("POST", "api/note/upload",
+                             Json{{"jdata", {note("big-0", text, now["last_time"]).dump()}}}.dump(), "sid=ann-2");
+    }
+    work();
+  });
+  const Json stored = call("POST", "api/note/upload", page.dump(), "sid=ann");
+  EXPECT_GT(steps, 2) << "the page was read in one step: no other request could come between its reads";
+  ASSERT_EQ(seenMeanwhile["result"], 1) << "no request was answered between the page's steps";
+  EXPECT_EQ(seenMeanwhile["vdata"]["note"]["count"], 0) << "half a page was seen: " << seenMeanwhile.dump();
+  EXPECT_EQ(storedMeanwhile["result"], 1) << storedMeanwhile.dump();
+  ASSERT_EQ(stored["result"], 1) << stored.dump().substr(0, 500);
+  EXPECT_EQ(stored["vdata"]["count"], kNotes);
+  // The device kept the first line only; the other side changed that line since.
+  EXPECT_EQ(lines(0), (std::vector<std::string>{"Note 0, second", "Typed on the other device"}));
+  for (int n = 1; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lines(n), (std::vector<std::string>{"Note " + std::to_string(n) + ", second"}));
+  }
+
+  // The next page fails between its steps: nothing of it is stored, no receipt written.
+  Json failing = pageOf(kNotes);
+  std::vector<Json> untouched;
+  for (int n = kNotes; n < 2 * kNotes; ++n) {
+    untouched.push_back(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n)));
+  }
+  const std::int64_t clock = service_->sync().clock("ann");
+  steps = 0;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    if (++steps == 3) throw std::runtime_error("stopped between the page's steps");
+    work();
+  });
+  EXPECT_EQ(service_->handle(request("POST", "api/note/upload", "sid=ann", failing.dump())).status, 500);
+  service_->sync().mergeOn(nullptr);
+  EXPECT_EQ(steps, 3) << "the page was read in one step";
+  EXPECT_EQ(service_->sync().clock("ann"), clock);
+  for (int n = kNotes; n < 2 * kNotes; ++n) {
+    EXPECT_EQ(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n)),
+              untouched[static_cast<std::size_t>(n - kNotes)])
+        << n;
+  }
+  const Json asked = call("POST", "api/sync/v1/receipts",
+                          Json{{"kind", "note"}, {"uploads", failing["upload_ids"]}}.dump(), "sid=ann");
+  ASSERT_EQ(asked["vdata"]["list"].size(), static_cast<std::size_t>(kNotes)) << asked.dump();
+  for (const Json& receipt : asked["vdata"]["list"]) EXPECT_EQ(receipt["stored"], false) << receipt.dump();
+  // Sent again under new ids, it is stored whole; the page before stays as it was.
+  for (auto& [key, id] : failing["upload_ids"].items()) id = "again-" + id.get<std::string>();
+  EXPECT_EQ(call("POST", "api/note/upload", failing.dump(), "sid=ann")["vdata"]["count"], kNotes);
+  EXPECT_EQ(lines(kNotes), (std::vector<std::string>{"Note " + std::to_string(kNotes) + ", second"}));
+  EXPECT_EQ(lines(1), (std::vector<std::string>{"Note 1, second"}));
 }
 
 // An older program names the upload of a day whose answer never came by a digest in

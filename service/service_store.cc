@@ -639,6 +639,44 @@ std::optional<std::string> ServiceStore::versionTextAt(const std::string& mid, R
   return s.text(1);
 }
 
+bool ServiceStore::retireRecord(const std::string& mid, RecordKind kind, const std::string& key) {
+  // A name of the same length is written over the row's first bytes only; no account's
+  // name starts with byte 1. A row retired under it before (the same key of an account
+  // of the same name but its first letter) goes first.
+  const std::string retired = "\x01" + (mid.empty() ? std::string() : mid.substr(1));
+  const auto k = static_cast<std::int64_t>(kind);
+  return Statement(db_, "DELETE FROM records WHERE mid = ? AND kind = ? AND key = ?")
+             .bind(1, retired)
+             .bind(2, k)
+             .bind(3, key)
+             .run() &&
+         Statement(db_, "UPDATE records SET mid = ? WHERE mid = ? AND kind = ? AND key = ?")
+             .bind(1, retired)
+             .bind(2, mid)
+             .bind(3, k)
+             .bind(4, key)
+             .run();
+}
+
+int ServiceStore::dropRetired(std::int64_t maxBytes) {
+  Transaction transaction(*this);
+  if (!transaction.ok()) return -1;
+  std::vector<std::int64_t> rows;
+  {
+    Statement pick(db_,
+                   "SELECT rowid, length(CAST(body AS BLOB)) FROM records WHERE mid >= char(1) AND mid < char(2)");
+    std::int64_t bytes = 0;
+    while (bytes < maxBytes && pick.step() == SQLITE_ROW) {
+      rows.push_back(pick.integer(0));
+      bytes += pick.integer(1);
+    }
+  }
+  for (const std::int64_t row : rows) {
+    if (!Statement(db_, "DELETE FROM records WHERE rowid = ?").bind(1, row).run()) return -1;
+  }
+  return transaction.commit() ? static_cast<int>(rows.size()) : -1;
+}
+
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {
   return Statement(db_,
                    "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq < "

@@ -207,6 +207,15 @@ class ServiceStore final {
   // done, look-ups by time read its time from its body.
   [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 1 << 20,
                                      std::chrono::milliseconds budget = std::chrono::milliseconds(100));
+  // Takes the record's current row out of every account's sight, within the caller's
+  // transaction, for dropRetired() to delete later: the row is renamed where it lies,
+  // which writes a page of it, where deleting it writes its whole body again (this
+  // SQLite overwrites what it frees), megabytes of a note. True when there was none.
+  bool retireRecord(const std::string& mid, RecordKind kind, const std::string& key);
+  // Deletes retired rows (of every account, a killed process's included), about
+  // `maxBytes` of bodies (at least one row) in one committed transaction. The number
+  // deleted (0: none was left), -1 on failure.
+  [[nodiscard]] int dropRetired(std::int64_t maxBytes);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

@@ -118,6 +118,7 @@ StaleMerge StaleMerge::read(ServiceStore& store, RecordKind kind, const std::str
     merge.stale = merge.baseText || kind != RecordKind::event;
   }
   if (merge.stale) merge.currentText = store.recordText(mid, kind, kept->key).value_or(std::string());
+  merge.currentBytes = merge.currentText.size();
   return merge;
 }
 

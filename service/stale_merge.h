@@ -29,6 +29,7 @@ struct StaleMerge {
   bool stale = false;                   // made from an older version than that: merged
   std::optional<std::string> baseText;  // the version the device started from, as stored, when kept (until made)
   std::string currentText;              // the current version as stored (when stale, until made)
+  std::size_t currentBytes = 0;         // its size as stored
   std::optional<Json> merged;           // made from the three (once made)
 
   // What `record` is merged with, `kept` being its current version (its body is not

@@ -1,8 +1,12 @@
 #include "service/sync_protocol.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "service/sync_wire.h"
 
@@ -21,6 +25,12 @@ using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
+// The bodies of replaced records an upload page deletes in one step once it is stored:
+// deleting writes them over, some 10 ms a megabyte where the disk is busy.
+constexpr std::int64_t kDropStepBytes = 4 << 20;
+// A replaced row at least this large is retired rather than deleted in the page's
+// transaction; a smaller one costs less to delete than to retire and delete later.
+constexpr std::size_t kRetireBytes = 64 << 10;
 // Where a device asks what became of its uploads whose answers never came.
 constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
 // The member of a history request naming the server time of the one version it wants.
@@ -311,11 +321,24 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   const ChangeHook hook = hook_;
   lock.unlock();
   announce(hook, changes, cookie);
+  // The rows the page retired (or a page cut short by a kill), deleted a step at a time
+  // with the store left to other requests between steps. Where none is left, the step
+  // writes nothing.
+  for (int dropped = 1; dropped > 0;) {
+    const auto start = std::chrono::steady_clock::now();
+    lock.lock();
+    dropped = store_.dropRetired(kDropStepBytes);
+    lock.unlock();
+    // A lock let go and taken again at once is not handed over: the requests waiting
+    // get the store for as long as the step held it.
+    if (dropped > 0) std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
+    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page tries again\n");
+  }
   return reply;
 }
 
 bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
-                         bool keepGivenId) {
+                         bool keepGivenId, const std::string& keptServerId) {
   ServiceStore::RecordRow row;
   row.uniqueId = text(record, idKey(kind));
   row.sub = integer(record, "s_account_id");
@@ -330,7 +353,7 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
     case RecordKind::note: {
       const char* serverKey = kind == RecordKind::event ? "e_mid" : "s_id";
       row.key = row.uniqueId;
-      std::string serverId = keepGivenId ? text(record, serverKey) : std::string();
+      std::string serverId = keepGivenId ? text(record, serverKey) : keptServerId;
       if (serverId.empty()) {
         if (const auto kept = store_.recordHead(mid, kind, row.key)) serverId = kept->serverId;
       }
@@ -512,13 +535,18 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       merge = StaleMerge::read(store_, kind, mid, record, kept);
       merge.make(kind, record);
     }
+    // A large row the merge replaces goes out of sight now and is deleted once the page
+    // is stored, a step at a time: deleting three hundred large notes here took seconds.
+    const bool retire = kept && merge.stale && merge.currentBytes >= kRetireBytes;
+    if (retire && !store_.retireRecord(mid, kind, key)) return {std::nullopt, storeFailed()};
+    const std::string keptServerId = kept ? kept->serverId : std::string();
     bool stored = false;
     if (merge.stale) {
       // The device's own version is kept too, at the time confirmed to it: an upload it
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
       Json own = record;
-      if (!store(mid, kind, own, *time, false)) return {std::nullopt, storeFailed()};
+      if (!store(mid, kind, own, *time, false, keptServerId)) return {std::nullopt, storeFailed()};
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = std::move(*merge.merged);
       stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
@@ -526,7 +554,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
         if (merged.contains(serverKey)) record[serverKey] = merged[serverKey];
       }
     } else {
-      stored = store(mid, kind, record, *time, false);
+      stored = store(mid, kind, record, *time, false, keptServerId);
     }
     if (!stored) return {std::nullopt, storeFailed()};
     const std::string recordId = text(record, idKey(kind));

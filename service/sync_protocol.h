@@ -108,9 +108,11 @@ class SyncProtocol final {
   Reply answerUpload(const Request& request, RecordKind kind);
   static void announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie);
   // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
-  // client's upload names no server id of its own (`keepGivenId` false): the stored one,
+  // client's upload names no server id of its own (`keepGivenId` false): `keptServerId`
+  // (the id of the row it replaces, which may be retired already), else the stored one,
   // or a new one, is used.
-  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId);
+  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId,
+             const std::string& keptServerId = std::string());
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);

@@ -265,6 +265,12 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
     SCOPED_TRACE(n);
     EXPECT_EQ(lines(n), (std::vector<std::string>{"Note " + std::to_string(n) + ", second"}));
   }
+  // The rows the page replaced are gone from the file, not only from sight.
+  sqlite3_stmt* rows = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store_->database(), "SELECT COUNT(*) FROM records", -1, &rows, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(rows, 0), kNotes);
+  sqlite3_finalize(rows);
 
   // The next page fails between its steps: nothing of it is stored, no receipt written.
   Json failing = pageOf(kNotes);

@@ -102,6 +102,11 @@ const std::string& bodyTimeSql(bool checked = true) {
   return checked ? sql : unchecked;
 }
 
+// Where retired rows and versions of the account go: a name of the same length, written
+// over a row's first bytes alone (SQLite rewrites a row of the same size in place), that no
+// account has (none starts with byte 1). Dropped by dropRetired().
+std::string retiredName(const std::string& mid) { return "\x01" + (mid.empty() ? std::string() : mid.substr(1)); }
+
 ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
   ServiceStore::RecordRow row;
   row.key = s.text(0);
@@ -540,7 +545,7 @@ std::optional<std::int64_t> ServiceStore::nextId(const std::string& mid) {
   return s.integer(0);
 }
 
-bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const RecordRow& row) {
+bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const RecordRow& row, Pushed pushed) {
   const std::string body = dumped(row.body);
   const auto k = static_cast<std::int64_t>(kind);
   return Statement(db_,
@@ -563,14 +568,15 @@ bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const Reco
              .bind(4, body)
              .bind(5, row.time)
              .run() &&
-         Statement(db_,
-                   "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN "
-                   "(SELECT seq FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
-             .bind(1, mid)
-             .bind(2, k)
-             .bind(3, row.key)
-             .bind(4, kMaxVersions)
-             .run();
+         [&] {
+           Statement push(db_, (std::string(pushed == Pushed::retired ? "UPDATE versions SET mid = ?5" : "DELETE FROM versions") +
+                                " WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN (SELECT seq FROM versions "
+                                "WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
+                                   .c_str());
+           push.bind(1, mid).bind(2, k).bind(3, row.key).bind(4, kMaxVersions);
+           if (pushed == Pushed::retired) push.bind(5, retiredName(mid));
+           return push.run();
+         }();
 }
 
 std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& mid, RecordKind kind,
@@ -640,10 +646,9 @@ std::optional<std::string> ServiceStore::versionTextAt(const std::string& mid, R
 }
 
 bool ServiceStore::retireRecord(const std::string& mid, RecordKind kind, const std::string& key) {
-  // A name of the same length is written over the row's first bytes only; no account's
-  // name starts with byte 1. A row retired under it before (the same key of an account
-  // of the same name but its first letter) goes first.
-  const std::string retired = "\x01" + (mid.empty() ? std::string() : mid.substr(1));
+  // A row retired under the same name before (the same key of an account of the same
+  // name but its first letter) goes first.
+  const std::string retired = retiredName(mid);
   const auto k = static_cast<std::int64_t>(kind);
   return Statement(db_, "DELETE FROM records WHERE mid = ? AND kind = ? AND key = ?")
              .bind(1, retired)
@@ -661,20 +666,27 @@ bool ServiceStore::retireRecord(const std::string& mid, RecordKind kind, const s
 int ServiceStore::dropRetired(std::int64_t maxBytes) {
   Transaction transaction(*this);
   if (!transaction.ok()) return -1;
-  std::vector<std::int64_t> rows;
-  {
-    Statement pick(db_,
-                   "SELECT rowid, length(CAST(body AS BLOB)) FROM records WHERE mid >= char(1) AND mid < char(2)");
-    std::int64_t bytes = 0;
-    while (bytes < maxBytes && pick.step() == SQLITE_ROW) {
-      rows.push_back(pick.integer(0));
-      bytes += pick.integer(1);
+  int dropped = 0;
+  std::int64_t bytes = 0;
+  for (const char* table : {"records", "versions"}) {
+    std::vector<std::int64_t> rows;
+    {
+      Statement pick(db_, (std::string("SELECT rowid, length(CAST(body AS BLOB)) FROM ") + table +
+                           " WHERE mid >= char(1) AND mid < char(2)")
+                              .c_str());
+      while ((dropped == 0 || bytes < maxBytes) && pick.step() == SQLITE_ROW) {
+        rows.push_back(pick.integer(0));
+        bytes += pick.integer(1);
+        ++dropped;
+      }
+    }
+    for (const std::int64_t row : rows) {
+      if (!Statement(db_, (std::string("DELETE FROM ") + table + " WHERE rowid = ?").c_str()).bind(1, row).run()) {
+        return -1;
+      }
     }
   }
-  for (const std::int64_t row : rows) {
-    if (!Statement(db_, "DELETE FROM records WHERE rowid = ?").bind(1, row).run()) return -1;
-  }
-  return transaction.commit() ? static_cast<int>(rows.size()) : -1;
+  return transaction.commit() ? dropped : -1;
 }
 
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {

@@ -181,8 +181,11 @@ class ServiceStore final {
   // A new server id for the account ("em<n>", "sn<n>").
   [[nodiscard]] std::optional<std::int64_t> nextId(const std::string& mid);
 
+  // What becomes of the versions a new one pushes out past kMaxVersions: deleted, or
+  // retired (see retireRecord()) for dropRetired() to delete later.
+  enum class Pushed { deleted, retired };
   // Records: the current one (and its versions, oldest first) by key or by server id.
-  bool putRecord(const std::string& mid, RecordKind kind, const RecordRow& row);
+  bool putRecord(const std::string& mid, RecordKind kind, const RecordRow& row, Pushed pushed = Pushed::deleted);
   [[nodiscard]] std::optional<RecordRow> record(const std::string& mid, RecordKind kind, const std::string& key);
   [[nodiscard]] std::optional<RecordRow> recordByServerId(const std::string& mid, RecordKind kind,
                                                           const std::string& serverId);
@@ -212,7 +215,7 @@ class ServiceStore final {
   // which writes a page of it, where deleting it writes its whole body again (this
   // SQLite overwrites what it frees), megabytes of a note. True when there was none.
   bool retireRecord(const std::string& mid, RecordKind kind, const std::string& key);
-  // Deletes retired rows (of every account, a killed process's included), about
+  // Deletes retired rows and versions (of every account, a killed process's included), about
   // `maxBytes` of bodies (at least one row) in one committed transaction. The number
   // deleted (0: none was left), -1 on failure.
   [[nodiscard]] int dropRetired(std::int64_t maxBytes);

@@ -28,8 +28,9 @@ constexpr const char* kConfigPrefix = "api/users/config/";
 // The bodies of replaced records an upload page deletes in one step once it is stored:
 // deleting writes them over, some 10 ms a megabyte where the disk is busy.
 constexpr std::int64_t kDropStepBytes = 4 << 20;
-// A replaced row at least this large is retired rather than deleted in the page's
-// transaction; a smaller one costs less to delete than to retire and delete later.
+// A merged record whose current row is at least this large has it, and the versions the
+// page pushes out, retired rather than deleted in the page's transaction; a smaller one
+// costs less to delete than to retire and delete later.
 constexpr std::size_t kRetireBytes = 64 << 10;
 // Where a device asks what became of its uploads whose answers never came.
 constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
@@ -338,7 +339,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
 }
 
 bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
-                         bool keepGivenId, const std::string& keptServerId) {
+                         bool keepGivenId, const std::string& keptServerId, ServiceStore::Pushed pushed) {
   ServiceStore::RecordRow row;
   row.uniqueId = text(record, idKey(kind));
   row.sub = integer(record, "s_account_id");
@@ -369,7 +370,7 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
     }
   }
   row.body = record;
-  return store_.putRecord(mid, kind, row);
+  return store_.putRecord(mid, kind, row, pushed);
 }
 
 SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::string& mid, const Json& body) {
@@ -535,10 +536,12 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       merge = StaleMerge::read(store_, kind, mid, record, kept);
       merge.make(kind, record);
     }
-    // A large row the merge replaces goes out of sight now and is deleted once the page
-    // is stored, a step at a time: deleting three hundred large notes here took seconds.
+    // A large record's row the merge replaces, and the versions its own and the merged
+    // version push out, go out of sight now and are deleted once the page is stored, a
+    // step at a time: deleting three hundred large notes here took seconds.
     const bool retire = kept && merge.stale && merge.currentBytes >= kRetireBytes;
     if (retire && !store_.retireRecord(mid, kind, key)) return {std::nullopt, storeFailed()};
+    const auto pushed = retire ? ServiceStore::Pushed::retired : ServiceStore::Pushed::deleted;
     const std::string keptServerId = kept ? kept->serverId : std::string();
     bool stored = false;
     if (merge.stale) {
@@ -546,10 +549,10 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
       Json own = record;
-      if (!store(mid, kind, own, *time, false, keptServerId)) return {std::nullopt, storeFailed()};
+      if (!store(mid, kind, own, *time, false, keptServerId, pushed)) return {std::nullopt, storeFailed()};
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = std::move(*merge.merged);
-      stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
+      stored = mergedTime && store(mid, kind, merged, *mergedTime, false, std::string(), pushed);
       for (const char* serverKey : {"e_mid", "s_id"}) {
         if (merged.contains(serverKey)) record[serverKey] = merged[serverKey];
       }

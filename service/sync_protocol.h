@@ -110,9 +110,10 @@ class SyncProtocol final {
   // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
   // client's upload names no server id of its own (`keepGivenId` false): `keptServerId`
   // (the id of the row it replaces, which may be retired already), else the stored one,
-  // or a new one, is used.
+  // or a new one, is used. `pushed` says what becomes of the versions it pushes out.
   bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId,
-             const std::string& keptServerId = std::string());
+             const std::string& keptServerId = std::string(),
+             ServiceStore::Pushed pushed = ServiceStore::Pushed::deleted);
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);

@@ -34,14 +34,15 @@
 // iteration's time is the slowest answer until the service logged that the versions had
 // their time; the counters give the median and the slowest answer over all iterations,
 // and how long the fill took from the start, in milliseconds.
-// BM_StalePage/<KiB>/<ids>: the service taking one upload page of 300 notes of <KiB>, every
+// BM_StalePage/<KiB>/<how>: the service taking one upload page of 300 notes of <KiB>, every
 // record stale (one line made from the first of its note's two versions, so each is merged
-// against the second), without (0) and with (1) upload ids, or (2) one such record named 300
-// times (a page no client sends, refused whole), while two other devices of the
-// account ask for their settings (under the store's lock) every 10 ms. Each iteration's
-// time is the slowest answer another device got while the page was taken; the counters
-// give the median and the slowest of those answers, how long the page took, and the
-// service's resident memory before the page and at its peak, in MiB.
+// against the second), while two other devices of the account ask for their settings (under
+// the store's lock) every 10 ms. <how> 0: without upload ids; 1: with them; 2: the page
+// names one such note 300 times (no client sends it: it is refused whole); 3: 60 notes that
+// keep 20 versions each, made from the oldest, so the page's versions push out the oldest.
+// Each iteration's time is the slowest answer another device got while the page was taken;
+// the counters give the median and the slowest of those answers, how long the page took,
+// and the service's resident memory before the page and at its peak, in MiB.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -667,9 +668,9 @@ double serviceMemory(pid_t pid, const char* field) {
 }
 
 void BM_StalePage(benchmark::State& state) {
-  // <how> 2: the page that names one note 300 times, refused whole.
   const bool oneNote = state.range(1) == 2;
-  const int records = benchBrief() ? 4 : 300;
+  const bool fullHistory = state.range(1) == 3;
+  const int records = benchBrief() ? 4 : fullHistory ? 60 : 300;
   const int notes = oneNote ? 1 : records;
   const std::size_t noteBytes = benchBrief() ? std::size_t{16} << 10 : static_cast<std::size_t>(state.range(0)) << 10;
   const bool withIds = state.range(1) == 1;
@@ -701,8 +702,8 @@ void BM_StalePage(benchmark::State& state) {
     const std::string body = lines(count, 301000000000LL, [&](int) { return line; });
     for (int n = 0; n < rounds * notes; ++n) {
       std::vector<nlohmann::ordered_json> versions;
-      for (const char* saved : {"first", "second"}) {
-        const std::string text = fmt::format("[id:0000000000001]Note {}, {} version\n", n, saved) + body;
+      for (std::int64_t saved = 0; saved < (fullHistory ? service::ServiceStore::kMaxVersions : 2); ++saved) {
+        const std::string text = fmt::format("[id:0000000000001]Note {}, version {}\n", n, saved) + body;
         versions.push_back({{"c_id", fmt::format("bench-note-{}", n)}, {"s_account_id", 0}, {"title", "Bench"},
                             {"content", WireText::encode(text).text}, {"status", 1}});
       }
@@ -731,7 +732,7 @@ void BM_StalePage(benchmark::State& state) {
     for (int i = 0; i < records; ++i) {
       const int n = round * notes + (oneNote ? 0 : i);
       const std::string id = fmt::format("bench-note-{}", n);
-      const std::string text = fmt::format("[id:0000000000001]Note {}, first version, edited on the device", n);
+      const std::string text = fmt::format("[id:0000000000001]Note {}, version 0, edited on the device", n);
       page["jdata"].push_back(nlohmann::ordered_json{{"c_id", id}, {"s_account_id", 0}, {"title", "Bench"},
                                                      {"content", WireText::encode(text).text}, {"status", 1},
                                                      {"last_time", firstTimes[static_cast<std::size_t>(n)]}}
@@ -788,6 +789,7 @@ BENCHMARK(BM_StalePage)
     ->Args({1024, 0})
     ->Args({1024, 1})
     ->Args({1024, 2})
+    ->Args({1024, 3})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -218,14 +218,19 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
     return Json{{"c_id", id}, {"s_account_id", 0}, {"title", "Big"}, {"content", WireText::encode(text).text},
                 {"status", 1}, {"last_time", from}};
   };
-  // Two pages' notes, two versions each; a page's records are one line each, made from
-  // their note's first version.
+  // Two pages' notes, two versions each but the second of each page, which keeps as many
+  // as the service does; a page's records are one line each, made from their note's
+  // first version.
   const auto pageOf = [&](int firstNote) {
     Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
     for (int n = firstNote; n < firstNote + kNotes; ++n) {
       const std::string id = "big-" + std::to_string(n);
       const std::int64_t first = upload("api/note/upload", "jdata", note(id, noteText(n, "first"), 0))["list"][0]["last_time"];
-      upload("api/note/upload", "jdata", note(id, noteText(n, "second"), first));
+      std::int64_t latest = first;
+      for (std::int64_t saved = 2; n == firstNote + 1 && saved < ServiceStore::kMaxVersions; ++saved) {
+        latest = upload("api/note/upload", "jdata", note(id, noteText(n, "saved again"), latest))["list"][0]["last_time"];
+      }
+      upload("api/note/upload", "jdata", note(id, noteText(n, "second"), latest));
       page["jdata"].push_back(note(id, noteText(n, "first").substr(0, noteText(n, "first").find('\n')), first).dump());
       page["upload_ids"][id] = "page-upload-id-" + std::to_string(100 + n);
     }
@@ -265,12 +270,24 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
     SCOPED_TRACE(n);
     EXPECT_EQ(lines(n), (std::vector<std::string>{"Note " + std::to_string(n) + ", second"}));
   }
-  // The rows the page replaced are gone from the file, not only from sight.
-  sqlite3_stmt* rows = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(store_->database(), "SELECT COUNT(*) FROM records", -1, &rows, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_step(rows), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(rows, 0), kNotes);
-  sqlite3_finalize(rows);
+  // The rows and versions the page replaced and pushed out are gone from the file, not
+  // only from sight.
+  const auto rowsIn = [this](const char* table) {
+    sqlite3_stmt* count = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(store_->database(), (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1,
+                                 &count, nullptr),
+              SQLITE_OK);
+    const std::size_t n = sqlite3_step(count) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int(count, 0)) : 0;
+    sqlite3_finalize(count);
+    return n;
+  };
+  EXPECT_EQ(rowsIn("records"), static_cast<std::size_t>(kNotes));
+  std::size_t versions = 0;
+  for (int n = 0; n < kNotes; ++n) versions += service_->sync().versions("ann", RecordKind::note, "big-" + std::to_string(n)).size();
+  EXPECT_EQ(rowsIn("versions"), versions);
+  const auto full = service_->sync().versions("ann", RecordKind::note, "big-1");
+  ASSERT_EQ(full.size(), static_cast<std::size_t>(ServiceStore::kMaxVersions));
+  EXPECT_EQ(lineTexts(full.front()["content"]).back(), "Note 1, saved again") << "the two oldest were pushed out";
 
   // The next page fails between its steps: nothing of it is stored, no receipt written.
   Json failing = pageOf(kNotes);

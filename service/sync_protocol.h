@@ -11,7 +11,9 @@
 // the versions they need read under it a step of about kPageStepBytes at a time, and
 // stored under it, the page in one transaction, only when the version each was made with
 // is still the current one (else made again there): a large text takes long to read and
-// to merge, and every other request waits on that mutex.
+// to merge, and every other request waits on that mutex. What a large merged record's page
+// replaces is taken out of sight in that transaction and deleted after it, a step at a
+// time (ServiceStore::retireRecord()).
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is

@@ -569,7 +569,8 @@ bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const Reco
              .bind(5, row.time)
              .run() &&
          [&] {
-           Statement push(db_, (std::string(pushed == Pushed::retired ? "UPDATE versions SET mid = ?5" : "DELETE FROM versions") +
+           const char* verb = pushed == Pushed::retired ? "UPDATE versions SET mid = ?5" : "DELETE FROM versions";
+           Statement push(db_, (std::string(verb) +
                                 " WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN (SELECT seq FROM versions "
                                 "WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
                                    .c_str());

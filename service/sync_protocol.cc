@@ -333,7 +333,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
     // A lock let go and taken again at once is not handed over: the requests waiting
     // get the store for as long as the step held it.
     if (dropped > 0) std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
-    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page tries again\n");
+    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page goes on\n");
   }
   return reply;
 }

@@ -75,6 +75,16 @@ class StaleUploadTest : public ServiceFixture {
     return upload("api/note/upload", "jdata", note);
   }
   Json currentDay() { return service_->sync().current("ann", RecordKind::data, kDay); }
+  // The rows in a table of the store's file, whether anyone sees them or not.
+  int rowsIn(const char* table) {
+    sqlite3_stmt* count = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(store_->database(), (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1,
+                                 &count, nullptr),
+              SQLITE_OK);
+    const int n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    return n;
+  }
   Json currentNote() { return service_->sync().current("ann", RecordKind::note, "note-1"); }
   // The day's rows an index lists to a device that synced up to `since`.
   Json dayRows(std::int64_t since) {
@@ -225,12 +235,16 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
     Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
     for (int n = firstNote; n < firstNote + kNotes; ++n) {
       const std::string id = "big-" + std::to_string(n);
-      const std::int64_t first = upload("api/note/upload", "jdata", note(id, noteText(n, "first"), 0))["list"][0]["last_time"];
+      const auto save = [&](const char* version, std::int64_t from) {
+        return upload("api/note/upload", "jdata", note(id, noteText(n, version), from))["list"][0]["last_time"]
+            .get<std::int64_t>();
+      };
+      const std::int64_t first = save("first", 0);
       std::int64_t latest = first;
       for (std::int64_t saved = 2; n == firstNote + 1 && saved < ServiceStore::kMaxVersions; ++saved) {
-        latest = upload("api/note/upload", "jdata", note(id, noteText(n, "saved again"), latest))["list"][0]["last_time"];
+        latest = save("saved again", latest);
       }
-      upload("api/note/upload", "jdata", note(id, noteText(n, "second"), latest));
+      save("second", latest);
       page["jdata"].push_back(note(id, noteText(n, "first").substr(0, noteText(n, "first").find('\n')), first).dump());
       page["upload_ids"][id] = "page-upload-id-" + std::to_string(100 + n);
     }
@@ -272,19 +286,12 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
   }
   // The rows and versions the page replaced and pushed out are gone from the file, not
   // only from sight.
-  const auto rowsIn = [this](const char* table) {
-    sqlite3_stmt* count = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(store_->database(), (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1,
-                                 &count, nullptr),
-              SQLITE_OK);
-    const std::size_t n = sqlite3_step(count) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int(count, 0)) : 0;
-    sqlite3_finalize(count);
-    return n;
-  };
-  EXPECT_EQ(rowsIn("records"), static_cast<std::size_t>(kNotes));
+  EXPECT_EQ(rowsIn("records"), kNotes);
   std::size_t versions = 0;
-  for (int n = 0; n < kNotes; ++n) versions += service_->sync().versions("ann", RecordKind::note, "big-" + std::to_string(n)).size();
-  EXPECT_EQ(rowsIn("versions"), versions);
+  for (int n = 0; n < kNotes; ++n) {
+    versions += service_->sync().versions("ann", RecordKind::note, "big-" + std::to_string(n)).size();
+  }
+  EXPECT_EQ(rowsIn("versions"), static_cast<int>(versions));
   const auto full = service_->sync().versions("ann", RecordKind::note, "big-1");
   ASSERT_EQ(full.size(), static_cast<std::size_t>(ServiceStore::kMaxVersions));
   EXPECT_EQ(lineTexts(full.front()["content"]).back(), "Note 1, saved again") << "the two oldest were pushed out";
@@ -319,6 +326,36 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
   EXPECT_EQ(call("POST", "api/note/upload", failing.dump(), "sid=ann")["vdata"]["count"], kNotes);
   EXPECT_EQ(lines(kNotes), (std::vector<std::string>{"Note " + std::to_string(kNotes) + ", second"}));
   EXPECT_EQ(lines(1), (std::vector<std::string>{"Note 1, second"}));
+}
+
+// A kill between a page's transaction and the steps that delete what it replaced leaves
+// retired rows and versions: nobody sees them, and the next upload page deletes them.
+TEST_F(StaleUploadTest, WhatAKilledPageRetiredIsUnseenAndTheNextPageDeletesIt) {
+  uploadNote("milk", 0);
+  uploadNote("milk\nbread", currentNote()["last_time"].get<std::int64_t>());
+  {
+    std::lock_guard lock(store_->mutex());
+    ServiceStore::Transaction transaction(*store_);
+    ASSERT_TRUE(transaction.ok());
+    ServiceStore::RecordRow row = *store_->recordHead("ann", RecordKind::note, "note-1");
+    ASSERT_TRUE(store_->retireRecord("ann", RecordKind::note, "note-1"));
+    row.time = store_->clock("ann") + 1;
+    row.body = {{"c_id", "note-1"}, {"content", "tea"}, {"last_time", row.time}};
+    for (std::int64_t v = 0; v < ServiceStore::kMaxVersions; ++v) {
+      ASSERT_TRUE(store_->putRecord("ann", RecordKind::note, row, ServiceStore::Pushed::retired));
+    }
+    ASSERT_TRUE(transaction.commit());
+  }
+  EXPECT_EQ(currentNote()["content"], "tea");
+  EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "note-1").size(),
+            static_cast<std::size_t>(ServiceStore::kMaxVersions));
+  EXPECT_EQ(service_->sync().count("ann", RecordKind::note), 1u);
+  EXPECT_EQ(rowsIn("records"), 2);
+  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 2);
+
+  upload("api/note/upload", "jdata", Json{{"c_id", "note-2"}, {"content", "jam"}});
+  EXPECT_EQ(rowsIn("records"), 2);
+  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 1);
 }
 
 // An older program names the upload of a day whose answer never came by a digest in

@@ -102,6 +102,11 @@ const std::string& bodyTimeSql(bool checked = true) {
   return checked ? sql : unchecked;
 }
 
+// Where retired rows and versions of the account go: a name of the same length, written
+// over a row's first bytes alone (SQLite rewrites a row of the same size in place), that no
+// account has (none starts with byte 1). Dropped by dropRetired().
+std::string retiredName(const std::string& mid) { return "\x01" + (mid.empty() ? std::string() : mid.substr(1)); }
+
 ServiceStore::RecordRow rowOf(const Statement& s, bool withBody = true) {
   ServiceStore::RecordRow row;
   row.key = s.text(0);
@@ -540,7 +545,7 @@ std::optional<std::int64_t> ServiceStore::nextId(const std::string& mid) {
   return s.integer(0);
 }
 
-bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const RecordRow& row) {
+bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const RecordRow& row, Pushed pushed) {
   const std::string body = dumped(row.body);
   const auto k = static_cast<std::int64_t>(kind);
   return Statement(db_,
@@ -563,14 +568,16 @@ bool ServiceStore::putRecord(const std::string& mid, RecordKind kind, const Reco
              .bind(4, body)
              .bind(5, row.time)
              .run() &&
-         Statement(db_,
-                   "DELETE FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN "
-                   "(SELECT seq FROM versions WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
-             .bind(1, mid)
-             .bind(2, k)
-             .bind(3, row.key)
-             .bind(4, kMaxVersions)
-             .run();
+         [&] {
+           const char* verb = pushed == Pushed::retired ? "UPDATE versions SET mid = ?5" : "DELETE FROM versions";
+           Statement push(db_, (std::string(verb) +
+                                " WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND seq NOT IN (SELECT seq FROM versions "
+                                "WHERE mid = ?1 AND kind = ?2 AND key = ?3 ORDER BY seq DESC LIMIT ?4)")
+                                   .c_str());
+           push.bind(1, mid).bind(2, k).bind(3, row.key).bind(4, kMaxVersions);
+           if (pushed == Pushed::retired) push.bind(5, retiredName(mid));
+           return push.run();
+         }();
 }
 
 std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& mid, RecordKind kind,
@@ -579,6 +586,21 @@ std::optional<ServiceStore::RecordRow> ServiceStore::record(const std::string& m
                        .c_str());
   if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
   return rowOf(s);
+}
+
+std::optional<ServiceStore::RecordRow> ServiceStore::recordHead(const std::string& mid, RecordKind kind,
+                                                                const std::string& key) {
+  // The body is not among the columns: SQLite reads a column it returns, megabytes of a
+  // note included, even when nobody looks at it.
+  Statement s(db_, "SELECT key, uid, server_id, sub, time, cdate FROM records WHERE mid = ? AND kind = ? AND key = ?");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
+  return rowOf(s, false);
+}
+
+std::optional<std::string> ServiceStore::recordText(const std::string& mid, RecordKind kind, const std::string& key) {
+  Statement s(db_, "SELECT body FROM records WHERE mid = ? AND kind = ? AND key = ?");
+  if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).step() != SQLITE_ROW) return std::nullopt;
+  return s.text(0);
 }
 
 std::optional<ServiceStore::RecordRow> ServiceStore::recordByServerId(const std::string& mid, RecordKind kind,
@@ -603,6 +625,13 @@ std::vector<ServiceStore::Json> ServiceStore::versions(const std::string& mid, R
 
 std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid, RecordKind kind,
                                                          const std::string& key, std::int64_t time) {
+  std::optional<std::string> text = versionTextAt(mid, kind, key, time);
+  if (!text) return std::nullopt;
+  return parsed(*text);
+}
+
+std::optional<std::string> ServiceStore::versionTextAt(const std::string& mid, RecordKind kind,
+                                                       const std::string& key, std::int64_t time) {
   // Found by the index on the stored time: only the one body is read. A large note keeps
   // twenty bodies of megabytes, and reading the time out of each took the store's lock
   // for a fifth of a second. Only a version whose column is not filled yet is read for
@@ -614,7 +643,51 @@ std::optional<ServiceStore::Json> ServiceStore::versionAt(const std::string& mid
   if (s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, time).step() != SQLITE_ROW) {
     return std::nullopt;
   }
-  return parsed(s.text(1));
+  return s.text(1);
+}
+
+bool ServiceStore::retireRecord(const std::string& mid, RecordKind kind, const std::string& key) {
+  // A row retired under the same name before (the same key of an account of the same
+  // name but its first letter) goes first.
+  const std::string retired = retiredName(mid);
+  const auto k = static_cast<std::int64_t>(kind);
+  return Statement(db_, "DELETE FROM records WHERE mid = ? AND kind = ? AND key = ?")
+             .bind(1, retired)
+             .bind(2, k)
+             .bind(3, key)
+             .run() &&
+         Statement(db_, "UPDATE records SET mid = ? WHERE mid = ? AND kind = ? AND key = ?")
+             .bind(1, retired)
+             .bind(2, mid)
+             .bind(3, k)
+             .bind(4, key)
+             .run();
+}
+
+int ServiceStore::dropRetired(std::int64_t maxBytes) {
+  Transaction transaction(*this);
+  if (!transaction.ok()) return -1;
+  int dropped = 0;
+  std::int64_t bytes = 0;
+  for (const char* table : {"records", "versions"}) {
+    std::vector<std::int64_t> rows;
+    {
+      Statement pick(db_, (std::string("SELECT rowid, length(CAST(body AS BLOB)) FROM ") + table +
+                           " WHERE mid >= char(1) AND mid < char(2)")
+                              .c_str());
+      while ((dropped == 0 || bytes < maxBytes) && pick.step() == SQLITE_ROW) {
+        rows.push_back(pick.integer(0));
+        bytes += pick.integer(1);
+        ++dropped;
+      }
+    }
+    for (const std::int64_t row : rows) {
+      if (!Statement(db_, (std::string("DELETE FROM ") + table + " WHERE rowid = ?").c_str()).bind(1, row).run()) {
+        return -1;
+      }
+    }
+  }
+  return transaction.commit() ? dropped : -1;
 }
 
 bool ServiceStore::dropHistory(const std::string& mid, RecordKind kind, const std::string& key) {

@@ -181,8 +181,11 @@ class ServiceStore final {
   // A new server id for the account ("em<n>", "sn<n>").
   [[nodiscard]] std::optional<std::int64_t> nextId(const std::string& mid);
 
+  // What becomes of the versions a new one pushes out past kMaxVersions: deleted, or
+  // retired (see retireRecord()) for dropRetired() to delete later.
+  enum class Pushed { deleted, retired };
   // Records: the current one (and its versions, oldest first) by key or by server id.
-  bool putRecord(const std::string& mid, RecordKind kind, const RecordRow& row);
+  bool putRecord(const std::string& mid, RecordKind kind, const RecordRow& row, Pushed pushed = Pushed::deleted);
   [[nodiscard]] std::optional<RecordRow> record(const std::string& mid, RecordKind kind, const std::string& key);
   [[nodiscard]] std::optional<RecordRow> recordByServerId(const std::string& mid, RecordKind kind,
                                                           const std::string& serverId);
@@ -190,6 +193,14 @@ class ServiceStore final {
   // The kept version of the record whose server time is `time`, if it is still kept.
   [[nodiscard]] std::optional<Json> versionAt(const std::string& mid, RecordKind kind, const std::string& key,
                                               std::int64_t time);
+  // The same as stored, not parsed: what an upload page reads while it holds the store,
+  // so that parsing a large body waits for no other request.
+  [[nodiscard]] std::optional<std::string> versionTextAt(const std::string& mid, RecordKind kind,
+                                                         const std::string& key, std::int64_t time);
+  // The current record without its body (left empty): no body is read at all.
+  [[nodiscard]] std::optional<RecordRow> recordHead(const std::string& mid, RecordKind kind, const std::string& key);
+  // The current record's body as stored, not parsed.
+  [[nodiscard]] std::optional<std::string> recordText(const std::string& mid, RecordKind kind, const std::string& key);
   // Gives versions stored without their time (by an older build, or before an upgrade)
   // the time their body holds, in one committed transaction of at most `maxRows` rows,
   // about `maxBytes` of bodies and about `budget` of work (at least one version): a kill
@@ -199,6 +210,15 @@ class ServiceStore final {
   // done, look-ups by time read its time from its body.
   [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 1 << 20,
                                      std::chrono::milliseconds budget = std::chrono::milliseconds(100));
+  // Takes the record's current row out of every account's sight, within the caller's
+  // transaction, for dropRetired() to delete later: the row is renamed where it lies,
+  // which writes a page of it, where deleting it writes its whole body again (this
+  // SQLite overwrites what it frees), megabytes of a note. True when there was none.
+  bool retireRecord(const std::string& mid, RecordKind kind, const std::string& key);
+  // Deletes retired rows and versions (of every account, a killed process's included), about
+  // `maxBytes` of bodies (at least one row) in one committed transaction. The number
+  // deleted (0: none was left), -1 on failure.
+  [[nodiscard]] int dropRetired(std::int64_t maxBytes);
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given

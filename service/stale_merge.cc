@@ -5,6 +5,7 @@
 
 #include "app/utils/markdown/mark_down.h"
 #include "app/utils/wire_text/wire_text.h"
+#include "service/store_statement.h"
 #include "service/sync_wire.h"
 
 namespace moravin::service {
@@ -111,17 +112,23 @@ StaleMerge StaleMerge::read(ServiceStore& store, RecordKind kind, const std::str
   const std::int64_t from = integer(record, recordTimeKey(kind));
   merge.stale = from < kept->time;
   if (merge.stale) {
-    if (from > 0) merge.base = store.versionAt(mid, kind, wire::recordKey(kind, record), from);
+    if (from > 0) merge.baseText = store.versionTextAt(mid, kind, kept->key, from);
     // An event is one record: without the version it was made from nothing tells which
     // of its members the device changed, and the later upload stands whole.
-    merge.stale = merge.base || kind != RecordKind::event;
+    merge.stale = merge.baseText || kind != RecordKind::event;
   }
-  if (merge.stale) merge.current = kept->body;
+  if (merge.stale) merge.currentText = store.recordText(mid, kind, kept->key).value_or(std::string());
+  merge.currentBytes = merge.currentText.size();
   return merge;
 }
 
 void StaleMerge::make(RecordKind kind, const Json& record) {
-  if (stale) merged = mergedUpload(kind, base, current, record);
+  if (stale) {
+    const std::optional<Json> base = baseText ? std::optional<Json>(parsed(*baseText)) : std::nullopt;
+    merged = mergedUpload(kind, base, parsed(currentText), record);
+  }
+  baseText.reset();
+  std::string().swap(currentText);
 }
 
 bool StaleMerge::readAgainst(const std::optional<ServiceStore::RecordRow>& kept) const {

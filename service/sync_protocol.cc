@@ -1,8 +1,12 @@
 #include "service/sync_protocol.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "service/sync_wire.h"
 
@@ -21,6 +25,13 @@ using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
+// The bodies of replaced records an upload page deletes in one step once it is stored:
+// deleting writes them over, some 10 ms a megabyte where the disk is busy.
+constexpr std::int64_t kDropStepBytes = 4 << 20;
+// A merged record whose current row is at least this large has it, and the versions the
+// page pushes out, retired rather than deleted in the page's transaction; a smaller one
+// costs less to delete than to retire and delete later.
+constexpr std::size_t kRetireBytes = 64 << 10;
 // Where a device asks what became of its uploads whose answers never came.
 constexpr const char* kReceiptsPath = "api/sync/v1/receipts";
 // The member of a history request naming the server time of the one version it wants.
@@ -293,6 +304,7 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::unique_lock lock(store_.mutex());
   const std::optional<std::string> mid = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
   if (!mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+  const std::function<void()> merged = mergedHook_;
   lock.unlock();
   // Read and merged with the store's lock let go: a page of large texts takes long to
   // read and to merge, and every other request of every account waits on that lock.
@@ -304,28 +316,33 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
   if (!receipts_) ids->clear();  // as a service from before receipts: ids unread
-  std::vector<StaleMerge> merges;
-  lock.lock();
-  for (const Json& record : *records) {
-    const std::string key = recordKey(kind, record);
-    // An upload already receipted is answered from its receipt: nothing to merge.
-    const auto id = ids->find(key);
-    if (id != ids->end() && receipts_->find(*mid, kind, key, id->second)) {
-      merges.emplace_back();
-      continue;
+  // The page is read in steps of about kPageStepBytes of kept versions, each merged with
+  // the store let go before the next is read: every other request waits for one step at
+  // most, and the page holds one step's versions (a merge is kept, its versions are not).
+  std::vector<StaleMerge> merges(records->size());
+  for (std::size_t next = 0; next < records->size();) {
+    const std::size_t first = next;
+    std::size_t bytes = 0;
+    lock.lock();
+    for (; next < records->size() && (next == first || bytes < kPageStepBytes); ++next) {
+      const Json& record = (*records)[next];
+      const std::string key = recordKey(kind, record);
+      // An upload already receipted is answered from its receipt: nothing to merge.
+      const auto id = ids->find(key);
+      if (id != ids->end() && receipts_->find(*mid, kind, key, id->second)) continue;
+      merges[next] = StaleMerge::read(store_, kind, *mid, record, store_.recordHead(*mid, kind, key));
+      bytes += merges[next].bytesHeld();
     }
-    merges.push_back(StaleMerge::read(store_, kind, *mid, record, store_.record(*mid, kind, key)));
-  }
-  const std::function<void()> merged = mergedHook_;
-  const MergeRunner runner = mergeRunner_;
-  lock.unlock();
-  const std::function<void()> makeMerges = [&] {
-    for (std::size_t i = 0; i < records->size(); ++i) merges[i].make(kind, (*records)[i]);
-  };
-  if (runner) {
-    runner(makeMerges);
-  } else {
-    makeMerges();
+    const MergeRunner runner = mergeRunner_;
+    lock.unlock();
+    const std::function<void()> makeMerges = [&] {
+      for (std::size_t i = first; i < next; ++i) merges[i].make(kind, (*records)[i]);
+    };
+    if (runner) {
+      runner(makeMerges);
+    } else {
+      makeMerges();
+    }
   }
   if (merged) merged();
   lock.lock();
@@ -338,11 +355,24 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   const ChangeHook hook = hook_;
   lock.unlock();
   announce(hook, changes, cookie);
+  // The rows the page retired (or a page cut short by a kill), deleted a step at a time
+  // with the store left to other requests between steps. Where none is left, the step
+  // writes nothing.
+  for (int dropped = 1; dropped > 0;) {
+    const auto start = std::chrono::steady_clock::now();
+    lock.lock();
+    dropped = store_.dropRetired(kDropStepBytes);
+    lock.unlock();
+    // A lock let go and taken again at once is not handed over: the requests waiting
+    // get the store for as long as the step held it.
+    if (dropped > 0) std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
+    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page goes on\n");
+  }
   return reply;
 }
 
 bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
-                         bool keepGivenId) {
+                         bool keepGivenId, const std::string& keptServerId, ServiceStore::Pushed pushed) {
   ServiceStore::RecordRow row;
   row.uniqueId = text(record, idKey(kind));
   row.sub = integer(record, "s_account_id");
@@ -357,9 +387,9 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
     case RecordKind::note: {
       const char* serverKey = kind == RecordKind::event ? "e_mid" : "s_id";
       row.key = row.uniqueId;
-      std::string serverId = keepGivenId ? text(record, serverKey) : std::string();
+      std::string serverId = keepGivenId ? text(record, serverKey) : keptServerId;
       if (serverId.empty()) {
-        if (const auto kept = store_.record(mid, kind, row.key)) serverId = kept->serverId;
+        if (const auto kept = store_.recordHead(mid, kind, row.key)) serverId = kept->serverId;
       }
       if (serverId.empty()) {
         const auto id = store_.nextId(mid);
@@ -373,7 +403,7 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
     }
   }
   row.body = record;
-  return store_.putRecord(mid, kind, row);
+  return store_.putRecord(mid, kind, row, pushed);
 }
 
 SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::string& mid, const Json& body) {
@@ -557,28 +587,36 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     }
     if (!time) time = store_.tick(mid);
     if (!time) return {std::nullopt, storeFailed()};
-    const auto kept = store_.record(mid, kind, key);
+    const auto kept = store_.recordHead(mid, kind, key);
     if (!merge.readAgainst(kept)) {
       // Stored since the merge was made (another upload of the record, or one earlier in
-      // this page): made again, here, from what is current now.
+      // this page): made again, here, from what is current now. One record's merge: the
+      // rest of the page was merged with the store let go.
       merge = StaleMerge::read(store_, kind, mid, record, kept);
       merge.make(kind, record);
     }
+    // A large record's row the merge replaces, and the versions its own and the merged
+    // version push out, go out of sight now and are deleted once the page is stored, a
+    // step at a time: deleting three hundred large notes here took seconds.
+    const bool retire = kept && merge.stale && merge.currentBytes >= kRetireBytes;
+    if (retire && !store_.retireRecord(mid, kind, key)) return {std::nullopt, storeFailed()};
+    const auto pushed = retire ? ServiceStore::Pushed::retired : ServiceStore::Pushed::deleted;
+    const std::string keptServerId = kept ? kept->serverId : std::string();
     bool stored = false;
     if (merge.stale) {
       // The device's own version is kept too, at the time confirmed to it: an upload it
       // makes from that time before it fetched the merge then has its base, and a line it
       // deleted meanwhile stays deleted.
       Json own = record;
-      if (!store(mid, kind, own, *time, false)) return {std::nullopt, storeFailed()};
+      if (!store(mid, kind, own, *time, false, keptServerId, pushed)) return {std::nullopt, storeFailed()};
       if (!mergedTime) mergedTime = store_.tick(mid);
       Json merged = std::move(*merge.merged);
-      stored = mergedTime && store(mid, kind, merged, *mergedTime, false);
+      stored = mergedTime && store(mid, kind, merged, *mergedTime, false, std::string(), pushed);
       for (const char* serverKey : {"e_mid", "s_id"}) {
         if (merged.contains(serverKey)) record[serverKey] = merged[serverKey];
       }
     } else {
-      stored = store(mid, kind, record, *time, false);
+      stored = store(mid, kind, record, *time, false, keptServerId);
     }
     if (!stored) return {std::nullopt, storeFailed()};
     list.push_back(answerRow(kind, record, *time));

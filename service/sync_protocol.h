@@ -8,9 +8,12 @@
 // upload its device named by an id counts once, whatever became of its answer, also one a
 // service from before receipts may have stored (UploadReceipts); the sub-accounts (SubAccounts). An upload's merges are made with the
 // store's mutex let go (where the server says: below the threads that take the mutex),
-// and stored under it only when the version each was made with is still the current one
-// (else made again there): a large text takes long to merge, and every other request
-// waits on that mutex.
+// the versions they need read under it a step of about kPageStepBytes at a time, and
+// stored under it, the page in one transaction, only when the version each was made with
+// is still the current one (else made again there): a large text takes long to read and
+// to merge, and every other request waits on that mutex. What a large merged record's page
+// replaces is taken out of sight in that transaction and deleted after it, a step at a
+// time (ServiceStore::retireRecord()).
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -53,6 +56,9 @@ class SyncProtocol final {
   static constexpr std::size_t kMaxKey = wire::kMaxKey;
   // A download or upload names at most this many records (the clients' page).
   static constexpr std::size_t kMaxPage = wire::kMaxPage;
+  // An upload page reads the kept versions its stale records are merged with in steps of
+  // about this many bytes (one record at least), the store let go between them.
+  static constexpr std::size_t kPageStepBytes = std::size_t{1} << 20;
   // Sub-accounts of one account at most (SubAccounts).
   static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
@@ -109,9 +115,12 @@ class SyncProtocol final {
   Reply answerUpload(const Request& request, RecordKind kind);
   static void announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie);
   // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
-  // client's upload names no server id of its own (`keepGivenId` false): the stored one,
-  // or a new one, is used.
-  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId);
+  // client's upload names no server id of its own (`keepGivenId` false): `keptServerId`
+  // (the id of the row it replaces, which may be retired already), else the stored one,
+  // or a new one, is used. `pushed` says what becomes of the versions it pushes out.
+  bool store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time, bool keepGivenId,
+             const std::string& keptServerId = std::string(),
+             ServiceStore::Pushed pushed = ServiceStore::Pushed::deleted);
 
   Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
   Outcome download(RecordKind kind, const std::string& mid, const Json& body);

@@ -34,6 +34,15 @@
 // iteration's time is the slowest answer until the service logged that the versions had
 // their time; the counters give the median and the slowest answer over all iterations,
 // and how long the fill took from the start, in milliseconds.
+// BM_StalePage/<KiB>/<how>: the service taking one upload page of 300 notes of <KiB>, every
+// record stale (one line made from the first of its note's two versions, so each is merged
+// against the second), while two other devices of the account ask for their settings (under
+// the store's lock) every 10 ms. <how> 0: without upload ids; 1: with them; 2: the page
+// names one such note 300 times (no client sends it: it is refused whole); 3: 60 notes that
+// keep 20 versions each, made from the oldest, so the page's versions push out the oldest.
+// Each iteration's time is the slowest answer another device got while the page was taken;
+// the counters give the median and the slowest of those answers, how long the page took,
+// and the service's resident memory before the page and at its peak, in MiB.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -47,6 +56,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -646,6 +656,143 @@ BENCHMARK(BM_AnswerDuringTimeFill)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchIterations(3));
+
+// The service's resident memory, in MiB, as /proc says: `field` "VmHWM" (its peak so far)
+// or "VmRSS" (now); 0 when it cannot be read.
+double serviceMemory(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field) + 1) / 1024;
+  }
+  return 0;
+}
+
+void BM_StalePage(benchmark::State& state) {
+  const bool oneNote = state.range(1) == 2;
+  const bool fullHistory = state.range(1) == 3;
+  const int records = benchBrief() ? 4 : fullHistory ? 60 : 300;
+  const int notes = oneNote ? 1 : records;
+  const std::size_t noteBytes = benchBrief() ? std::size_t{16} << 10 : static_cast<std::size_t>(state.range(0)) << 10;
+  const bool withIds = state.range(1) == 1;
+  constexpr const char* kCookie = "sid=bench-page";
+  const std::string others[] = {"sid=bench-other-1", "sid=bench-other-2"};
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(data.c_str(), 0700);
+  // Every round's notes, two versions each, stored before the service opens: what the
+  // page's records were made from is the first.
+  const int rounds = static_cast<int>(state.max_iterations);
+  std::vector<std::int64_t> firstTimes;
+  {
+    std::string why;
+    std::optional<SignedIn> account = accountStore(data, "page@example.com", kCookie, why);
+    if (!account) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    for (const std::string& other : others) {
+      if (!account->store->addSession(other, account->mid)) {
+        state.SkipWithError("cannot store a session");
+        return;
+      }
+    }
+    service::SyncProtocol sync(*account->store);
+    const std::string line = "Line of the note, with some words to make it as long as a real one";
+    const int count = static_cast<int>(noteBytes / (line.size() + 40));
+    const std::string body = lines(count, 301000000000LL, [&](int) { return line; });
+    for (int n = 0; n < rounds * notes; ++n) {
+      std::vector<nlohmann::ordered_json> versions;
+      for (std::int64_t saved = 0; saved < (fullHistory ? service::ServiceStore::kMaxVersions : 2); ++saved) {
+        const std::string text = fmt::format("[id:0000000000001]Note {}, version {}\n", n, saved) + body;
+        versions.push_back({{"c_id", fmt::format("bench-note-{}", n)}, {"s_account_id", 0}, {"title", "Bench"},
+                            {"content", WireText::encode(text).text}, {"status", 1}});
+      }
+      const std::int64_t before = sync.clock(account->mid);
+      if (!sync.putMany(account->mid, service::RecordKind::note, versions)) {
+        state.SkipWithError("cannot store a note");
+        return;
+      }
+      firstTimes.push_back(before + 1);
+    }
+  }
+  test::ServiceProcess service(data);
+  const int port = service.waitPort();
+  if (port == 0) {
+    state.SkipWithError("the service did not start");
+    return;
+  }
+  std::vector<double> millis;
+  std::vector<double> pages;
+  double startMemory = 0;
+  int round = 0;
+  for (auto _ : state) {
+    // Each record one line made from its note's first version.
+    nlohmann::ordered_json page = {{"jdata", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json ids = nlohmann::ordered_json::object();
+    for (int i = 0; i < records; ++i) {
+      const int n = round * notes + (oneNote ? 0 : i);
+      const std::string id = fmt::format("bench-note-{}", n);
+      const std::string text = fmt::format("[id:0000000000001]Note {}, version 0, edited on the device", n);
+      page["jdata"].push_back(nlohmann::ordered_json{{"c_id", id}, {"s_account_id", 0}, {"title", "Bench"},
+                                                     {"content", WireText::encode(text).text}, {"status", 1},
+                                                     {"last_time", firstTimes[static_cast<std::size_t>(n)]}}
+                                  .dump());
+      ids[id] = fmt::format("{:032x}", n + 1);
+    }
+    if (withIds) page["upload_ids"] = ids;
+    ++round;
+    if (startMemory == 0) startMemory = serviceMemory(service.pid(), "VmRSS:");
+    std::atomic<bool> done{false};
+    std::atomic<int> pageStatus{0};
+    std::atomic<std::size_t> stored{0};
+    const auto sent = std::chrono::steady_clock::now();
+    std::thread device([&] {
+      int s = 0;
+      const auto answer = nlohmann::ordered_json::parse(
+          exchange(port, post("api/note/upload", kCookie, page.dump()), 600, s), nullptr, false);
+      const auto list =
+          answer.is_discarded() ? nullptr : answer.value("/vdata/list"_json_pointer, nlohmann::ordered_json());
+      stored = list.is_array() ? list.size() : 0;
+      pageStatus = s;
+      done = true;
+    });
+    // The two other devices ask throughout.
+    double slowest[2] = {0, 0};
+    int statuses[2] = {0, 0};
+    std::vector<double> asked[2];
+    std::vector<std::thread> askers;
+    for (int k = 0; k < 2; ++k) {
+      askers.emplace_back([&, k] {
+        const std::string request = "GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + others[k] +
+                                    "\r\nConnection: close\r\n\r\n";
+        slowest[k] = slowestAnswer(port, request, done, asked[k], statuses[k]);
+      });
+    }
+    device.join();
+    for (std::thread& t : askers) t.join();
+    pages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+    for (const auto& a : asked) millis.insert(millis.end(), a.begin(), a.end());
+    if (statuses[0] != 200 || statuses[1] != 200 || pageStatus.load() != (oneNote ? 400 : 200) ||
+        stored.load() != (oneNote ? 0 : static_cast<std::size_t>(notes))) {
+      state.SkipWithError("the page or another request was not answered");
+      break;
+    }
+    state.SetIterationTime(std::max(slowest[0], slowest[1]));
+  }
+  countAnswers(state, millis, "page_ms", pages);
+  state.counters["start_mb"] = startMemory;
+  state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
+}
+BENCHMARK(BM_StalePage)
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Args({1024, 2})
+    ->Args({1024, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_BaseVersion(benchmark::State& state) {
   test::TempHome home;

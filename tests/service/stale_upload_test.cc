@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +75,16 @@ class StaleUploadTest : public ServiceFixture {
     return upload("api/note/upload", "jdata", note);
   }
   Json currentDay() { return service_->sync().current("ann", RecordKind::data, kDay); }
+  // The rows in a table of the store's file, whether anyone sees them or not.
+  int rowsIn(const char* table) {
+    sqlite3_stmt* count = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(store_->database(), (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1,
+                                 &count, nullptr),
+              SQLITE_OK);
+    const int n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    return n;
+  }
   Json currentNote() { return service_->sync().current("ann", RecordKind::note, "note-1"); }
   // The day's rows an index lists to a device that synced up to `since`.
   Json dayRows(std::int64_t since) {
@@ -194,6 +206,156 @@ TEST_F(StaleUploadTest, AnUploadStoredWhileAMergeIsMadeIsKept) {
   uploadDay("seed\nsecond", seedTime);
   EXPECT_TRUE(once);
   EXPECT_EQ(lineTexts(currentDay()["sContent"]), (std::vector<std::string>{"first", "meanwhile", "second", "seed"}));
+}
+
+// A page of many stale records of large notes is read and merged a step at a time with
+// the store let go between steps: another device's requests are answered in between (an
+// index that sees none of the page yet, an upload of one of the page's notes, which the
+// page then merges in rather than overwrites), and the page is stored whole. A page that
+// fails between its steps stores nothing, and what was stored before it stays.
+TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsStoredWhole) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  constexpr int kNotes = 6;
+  // Each note about half a step: its current and its base version make one step.
+  std::string body;
+  for (int i = 0; body.size() < SyncProtocol::kPageStepBytes / 2; ++i) {
+    body += "\n[id:" + std::to_string(2'000'000'000'000 + i) + "]Line " + std::to_string(i) + " of the note";
+  }
+  const auto noteText = [&](int n, const char* version) {
+    return "[id:0000000000001]Note " + std::to_string(n) + ", " + version + body;
+  };
+  const auto note = [](const std::string& id, const std::string& text, std::int64_t from) {
+    return Json{{"c_id", id}, {"s_account_id", 0}, {"title", "Big"}, {"content", WireText::encode(text).text},
+                {"status", 1}, {"last_time", from}};
+  };
+  // Two pages' notes, two versions each but the second of each page, which keeps as many
+  // as the service does; a page's records are one line each, made from their note's
+  // first version.
+  const auto pageOf = [&](int firstNote) {
+    Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
+    for (int n = firstNote; n < firstNote + kNotes; ++n) {
+      const std::string id = "big-" + std::to_string(n);
+      const auto save = [&](const char* version, std::int64_t from) {
+        return upload("api/note/upload", "jdata", note(id, noteText(n, version), from))["list"][0]["last_time"]
+            .get<std::int64_t>();
+      };
+      const std::int64_t first = save("first", 0);
+      std::int64_t latest = first;
+      for (std::int64_t saved = 2; n == firstNote + 1 && saved < ServiceStore::kMaxVersions; ++saved) {
+        latest = save("saved again", latest);
+      }
+      save("second", latest);
+      page["jdata"].push_back(note(id, noteText(n, "first").substr(0, noteText(n, "first").find('\n')), first).dump());
+      page["upload_ids"][id] = "page-upload-id-" + std::to_string(100 + n);
+    }
+    return page;
+  };
+  const auto lines = [this](int n) {
+    return lineTexts(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n))["content"]);
+  };
+
+  const Json page = pageOf(0);
+  const std::int64_t before = service_->sync().clock("ann");
+  int steps = 0;
+  Json seenMeanwhile;
+  Json storedMeanwhile;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    // Between two steps, ann's other device reads the index and saves note big-0, which
+    // the page has read and merged already.
+    if (++steps == 2) {
+      seenMeanwhile = call("POST", "api/sync/v2/index/note", Json{{"note_timestamp", before}}.dump(), "sid=ann-2");
+      const Json now = service_->sync().current("ann", RecordKind::note, "big-0");
+      const std::string text = noteText(0, "second") + "\n[id:0000000000002]Typed on the other device";
+      storedMeanwhile = call("POST", "api/note/upload",
+                             Json{{"jdata", {note("big-0", text, now["last_time"]).dump()}}}.dump(), "sid=ann-2");
+    }
+    work();
+  });
+  const Json stored = call("POST", "api/note/upload", page.dump(), "sid=ann");
+  EXPECT_GT(steps, 2) << "the page was read in one step: no other request could come between its reads";
+  ASSERT_EQ(seenMeanwhile["result"], 1) << "no request was answered between the page's steps";
+  EXPECT_EQ(seenMeanwhile["vdata"]["note"]["count"], 0) << "half a page was seen: " << seenMeanwhile.dump();
+  EXPECT_EQ(storedMeanwhile["result"], 1) << storedMeanwhile.dump();
+  ASSERT_EQ(stored["result"], 1) << stored.dump().substr(0, 500);
+  EXPECT_EQ(stored["vdata"]["count"], kNotes);
+  // The device kept the first line only; the other side changed that line since.
+  EXPECT_EQ(lines(0), (std::vector<std::string>{"Note 0, second", "Typed on the other device"}));
+  for (int n = 1; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lines(n), (std::vector<std::string>{"Note " + std::to_string(n) + ", second"}));
+  }
+  // The rows and versions the page replaced and pushed out are gone from the file, not
+  // only from sight.
+  EXPECT_EQ(rowsIn("records"), kNotes);
+  std::size_t versions = 0;
+  for (int n = 0; n < kNotes; ++n) {
+    versions += service_->sync().versions("ann", RecordKind::note, "big-" + std::to_string(n)).size();
+  }
+  EXPECT_EQ(rowsIn("versions"), static_cast<int>(versions));
+  const auto full = service_->sync().versions("ann", RecordKind::note, "big-1");
+  ASSERT_EQ(full.size(), static_cast<std::size_t>(ServiceStore::kMaxVersions));
+  EXPECT_EQ(lineTexts(full.front()["content"]).back(), "Note 1, saved again") << "the two oldest were pushed out";
+
+  // The next page fails between its steps: nothing of it is stored, no receipt written.
+  Json failing = pageOf(kNotes);
+  std::vector<Json> untouched;
+  for (int n = kNotes; n < 2 * kNotes; ++n) {
+    untouched.push_back(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n)));
+  }
+  const std::int64_t clock = service_->sync().clock("ann");
+  steps = 0;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    if (++steps == 3) throw std::runtime_error("stopped between the page's steps");
+    work();
+  });
+  EXPECT_EQ(service_->handle(request("POST", "api/note/upload", "sid=ann", failing.dump())).status, 500);
+  service_->sync().mergeOn(nullptr);
+  EXPECT_EQ(steps, 3) << "the page was read in one step";
+  EXPECT_EQ(service_->sync().clock("ann"), clock);
+  for (int n = kNotes; n < 2 * kNotes; ++n) {
+    EXPECT_EQ(service_->sync().current("ann", RecordKind::note, "big-" + std::to_string(n)),
+              untouched[static_cast<std::size_t>(n - kNotes)])
+        << n;
+  }
+  const Json asked = call("POST", "api/sync/v1/receipts",
+                          Json{{"kind", "note"}, {"uploads", failing["upload_ids"]}}.dump(), "sid=ann");
+  ASSERT_EQ(asked["vdata"]["list"].size(), static_cast<std::size_t>(kNotes)) << asked.dump();
+  for (const Json& receipt : asked["vdata"]["list"]) EXPECT_EQ(receipt["stored"], false) << receipt.dump();
+  // Sent again under new ids, it is stored whole; the page before stays as it was.
+  for (auto& [key, id] : failing["upload_ids"].items()) id = "again-" + id.get<std::string>();
+  EXPECT_EQ(call("POST", "api/note/upload", failing.dump(), "sid=ann")["vdata"]["count"], kNotes);
+  EXPECT_EQ(lines(kNotes), (std::vector<std::string>{"Note " + std::to_string(kNotes) + ", second"}));
+  EXPECT_EQ(lines(1), (std::vector<std::string>{"Note 1, second"}));
+}
+
+// A kill between a page's transaction and the steps that delete what it replaced leaves
+// retired rows and versions: nobody sees them, and the next upload page deletes them.
+TEST_F(StaleUploadTest, WhatAKilledPageRetiredIsUnseenAndTheNextPageDeletesIt) {
+  uploadNote("milk", 0);
+  uploadNote("milk\nbread", currentNote()["last_time"].get<std::int64_t>());
+  {
+    std::lock_guard lock(store_->mutex());
+    ServiceStore::Transaction transaction(*store_);
+    ASSERT_TRUE(transaction.ok());
+    ServiceStore::RecordRow row = *store_->recordHead("ann", RecordKind::note, "note-1");
+    ASSERT_TRUE(store_->retireRecord("ann", RecordKind::note, "note-1"));
+    row.time = store_->clock("ann") + 1;
+    row.body = {{"c_id", "note-1"}, {"content", "tea"}, {"last_time", row.time}};
+    for (std::int64_t v = 0; v < ServiceStore::kMaxVersions; ++v) {
+      ASSERT_TRUE(store_->putRecord("ann", RecordKind::note, row, ServiceStore::Pushed::retired));
+    }
+    ASSERT_TRUE(transaction.commit());
+  }
+  EXPECT_EQ(currentNote()["content"], "tea");
+  EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "note-1").size(),
+            static_cast<std::size_t>(ServiceStore::kMaxVersions));
+  EXPECT_EQ(service_->sync().count("ann", RecordKind::note), 1u);
+  EXPECT_EQ(rowsIn("records"), 2);
+  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 2);
+
+  upload("api/note/upload", "jdata", Json{{"c_id", "note-2"}, {"content", "jam"}});
+  EXPECT_EQ(rowsIn("records"), 2);
+  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 1);
 }
 
 // An older program names the upload of a day whose answer never came by a digest in

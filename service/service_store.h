@@ -199,6 +199,29 @@ class ServiceStore final {
   // done, look-ups by time read its time from its body.
   [[nodiscard]] int fillVersionTimes(int maxRows = 500, std::int64_t maxBytes = 1 << 20,
                                      std::chrono::milliseconds budget = std::chrono::milliseconds(100));
+  // Housekeeping: what the store does between requests in bounded batches, each in a
+  // committed transaction of about a tenth of a second at most, so no request waits long
+  // behind it (the versions' time fill, the upload receipts' pruning and indexes). A
+  // chore's batch returns what it did: > 0 some, 0 nothing is left (it is not asked
+  // again), -1 it failed (neither is it).
+  struct Chore {
+    std::string done;    // what its batches did, said after their total
+    std::string failed;  // what is said when a batch failed
+    std::function<int()> batch;
+  };
+  // One batch of housekeeping: what it did (0: no chore has work left; -1: one failed),
+  // and what is to be said of the chores that ended with it.
+  struct Housework {
+    int done = 0;
+    std::vector<std::string> said;
+  };
+  // Adds `chore` after those there; the number it returns removes it, which its owner does
+  // before it goes.
+  int addChore(Chore chore);
+  void removeChore(int id);
+  // The next batch of the first chore with work left.
+  [[nodiscard]] Housework housekeep();
+
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given
@@ -222,9 +245,18 @@ class ServiceStore final {
   bool listUntimed();
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
 
+  struct Chores {
+    int id = 0;
+    Chore chore;
+    std::int64_t total = 0;  // what its batches did
+    bool ended = false;
+  };
+
   sqlite3* db_;
   std::mutex mutex_;
   std::function<std::int64_t()> now_;
+  std::vector<Chores> chores_;
+  int lastChore_ = 0;
 };
 
 }  // namespace moravin::service

@@ -1,6 +1,7 @@
 #include "service/upload_receipts.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "service/store_statement.h"
 #include "service/sync_wire.h"
@@ -21,13 +22,42 @@ CREATE TABLE IF NOT EXISTS upload_receipts(
 // device "" (an older build's inserts, naming their columns, write that too).
 constexpr const char* kDeviceColumn = "ALTER TABLE upload_receipts ADD COLUMN device TEXT NOT NULL DEFAULT '';";
 
-// Made once the table has its device column. The older builds' index by record alone
-// served a pruning by record: it goes (an older build that opens the file makes it again).
-constexpr const char* kIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS upload_receipts_by_device ON upload_receipts(mid, kind, key, device, seq);
-CREATE INDEX IF NOT EXISTS upload_receipts_refused ON upload_receipts(mid, seq) WHERE stored = 0;
-DROP INDEX IF EXISTS upload_receipts_by_key;
-)sql";
+// Made once the table has its device column: a record's receipts newest first (its cap),
+// each device's receipts of a record newest first (a device's newest), an account's
+// refusals oldest first (their cap). The first is also an older build's own. Made by the
+// constructor when the table is small, else each in a batch of housekeeping of its own.
+struct Index {
+  const char* name;
+  const char* sql;
+};
+constexpr Index kIndexes[] = {
+    {"upload_receipts_by_key", "CREATE INDEX IF NOT EXISTS upload_receipts_by_key ON upload_receipts(mid, kind, key, seq)"},
+    {"upload_receipts_by_device",
+     "CREATE INDEX IF NOT EXISTS upload_receipts_by_device ON upload_receipts(mid, kind, key, device, seq)"},
+    {"upload_receipts_refused",
+     "CREATE INDEX IF NOT EXISTS upload_receipts_refused ON upload_receipts(mid, seq) WHERE stored = 0"},
+};
+constexpr const char* kRefusedIndex = "upload_receipts_refused";
+// A table of at most this many rows gets its indexes at once (tens of milliseconds).
+constexpr std::int64_t kQuickIndexRows = 20'000;
+// The mark of a table whose receipts may pass a record's bounds (an older build kept each
+// device's newest 1,000 of a record) until housekeeping has seen every record. In the
+// file, so a sweep a kill cut short goes on at the next start.
+constexpr const char* kUnswept = "upload_receipts_unswept";
+// A batch of housekeeping deletes at most this many rows, in about this long: every
+// request waits while it holds the store.
+constexpr std::int64_t kBatchRows = 2000;
+constexpr auto kBatchTime = std::chrono::milliseconds(100);
+// What a question may prune of its account's refusals past the cap (it writes at most a
+// page of them), and an upload of its record's stored receipts (one or two fall out at
+// each): more is left to housekeeping, so neither holds the store long on an older file.
+constexpr std::int64_t kPrunedPerQuestion = 2 * static_cast<std::int64_t>(wire::kMaxPage);
+constexpr std::int64_t kPrunedPerUpload = 16;
+
+bool inSchema(sqlite3* db, const char* type, const char* name) {
+  return Statement(db, "SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?").bind(1, type).bind(2, name).step() ==
+         SQLITE_ROW;
+}
 
 // The member of an upload naming each record's upload id, and the members of a query.
 constexpr const char* kUploadIds = "upload_ids";
@@ -64,11 +94,26 @@ UploadReceipts::UploadReceipts(ServiceStore& store) : store_(store) {
   std::lock_guard lock(store_.mutex());
   sqlite3* db = store_.database();
   if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return;
-  if (!Statement(db, "SELECT device FROM upload_receipts LIMIT 0").ok() &&
-      sqlite3_exec(db, kDeviceColumn, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return;
+  const bool olderLayout = !Statement(db, "SELECT device FROM upload_receipts LIMIT 0").ok();
+  if (olderLayout && sqlite3_exec(db, kDeviceColumn, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if ((olderLayout || !inSchema(db, "index", kIndexes[0].name)) &&
+      Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1").step() == SQLITE_ROW) {
+    (void)sqlite3_exec(db, (std::string("CREATE TABLE IF NOT EXISTS ") + kUnswept + "(x)").c_str(), nullptr, nullptr,
+                       nullptr);
   }
-  (void)sqlite3_exec(db, kIndexes, nullptr, nullptr, nullptr);
+  if (Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1 OFFSET ?").bind(1, kQuickIndexRows).step() ==
+      SQLITE_DONE) {
+    for (const Index& index : kIndexes) (void)sqlite3_exec(db, index.sql, nullptr, nullptr, nullptr);
+  }
+  refusedIndexed_ = inSchema(db, "index", kRefusedIndex);
+  chore_ = store_.addChore({"upload receipts were pruned or indexed",
+                            "pruning or indexing the upload receipts failed; the next start goes on",
+                            [this] { return upkeep(); }});
+}
+
+UploadReceipts::~UploadReceipts() {
+  std::lock_guard lock(store_.mutex());
+  store_.removeChore(chore_);
 }
 
 std::optional<UploadReceipts::Ids> UploadReceipts::uploadIds(const Json& body, std::string& why) {
@@ -110,19 +155,136 @@ std::optional<UploadReceipts::Receipt> UploadReceipts::find(const std::string& m
 bool UploadReceipts::keepStored(const std::string& mid, RecordKind kind, const std::string& key,
                                 const std::string& id, const std::string& device, std::int64_t time,
                                 const Json& row) {
-  // Only the same device's older receipts of the record go: another device's uploads,
-  // however many, leave this one's receipt where its device may still ask for it.
   return insert(mid, kind, key, id, device, Receipt{true, time, row}) &&
-         Statement(store_.database(),
-                   "DELETE FROM upload_receipts WHERE mid = ?1 AND kind = ?2 AND key = ?3 AND device = ?4 "
-                   "AND stored = 1 AND seq <= (SELECT seq FROM upload_receipts WHERE mid = ?1 AND kind = ?2 "
-                   "AND key = ?3 AND device = ?4 AND stored = 1 ORDER BY seq DESC LIMIT 1 OFFSET ?5)")
-             .bind(1, mid)
-             .bind(2, static_cast<std::int64_t>(kind))
-             .bind(3, key)
-             .bind(4, device)
-             .bind(5, kKeptPerDevice)
-             .run();
+         pruneStored(mid, static_cast<std::int64_t>(kind), key, kPrunedPerUpload) >= 0;
+}
+
+int UploadReceipts::pruneStored(const std::string& mid, std::int64_t kind, const std::string& key,
+                                std::int64_t limit) {
+  sqlite3* db = store_.database();
+  Statement cut(db,
+                "SELECT seq FROM upload_receipts WHERE mid = ? AND kind = ? AND key = ? AND stored = 1 "
+                "ORDER BY seq DESC LIMIT 1 OFFSET ?");
+  const int found = cut.bind(1, mid).bind(2, kind).bind(3, key).bind(4, kKeptPerRecord).step();
+  if (found == SQLITE_DONE) return 0;
+  if (found != SQLITE_ROW) return -1;
+  // Past the newest kKeptPerRecord, a receipt stays while it is its device's newest: the
+  // one upload of the record that device may not know the fate of.
+  if (!Statement(db,
+                 "DELETE FROM upload_receipts WHERE seq IN (SELECT r.seq FROM upload_receipts r WHERE r.mid = ?1 "
+                 "AND r.kind = ?2 AND r.key = ?3 AND r.stored = 1 AND r.seq <= ?4 AND EXISTS (SELECT 1 FROM "
+                 "upload_receipts n WHERE n.mid = ?1 AND n.kind = ?2 AND n.key = ?3 AND n.device = r.device AND "
+                 "n.stored = 1 AND n.seq > r.seq) ORDER BY r.seq LIMIT ?5)")
+           .bind(1, mid)
+           .bind(2, kind)
+           .bind(3, key)
+           .bind(4, cut.integer(0))
+           .bind(5, limit)
+           .run()) {
+    return -1;
+  }
+  return sqlite3_changes(db);
+}
+
+int UploadReceipts::pruneRefusals(const std::string& mid, std::int64_t limit) {
+  sqlite3* db = store_.database();
+  // Without their index (an older build's file, until housekeeping made it) the rows are
+  // walked in their order rather than sorted: the refusals past the cap are the oldest.
+  const std::string from = refusedIndexed_ ? "upload_receipts" : "upload_receipts NOT INDEXED";
+  Statement cut(db, ("SELECT seq FROM " + from + " WHERE mid = ? AND stored = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?")
+                        .c_str());
+  const int found = cut.bind(1, mid).bind(2, kRefusalsKept).step();
+  if (found == SQLITE_DONE) return 0;
+  if (found != SQLITE_ROW) return -1;
+  if (!Statement(db, ("DELETE FROM upload_receipts WHERE seq IN (SELECT seq FROM " + from +
+                      " WHERE mid = ? AND stored = 0 AND seq <= ? ORDER BY seq LIMIT ?)")
+                         .c_str())
+           .bind(1, mid)
+           .bind(2, cut.integer(0))
+           .bind(3, limit)
+           .run()) {
+    return -1;
+  }
+  return sqlite3_changes(db);
+}
+
+int UploadReceipts::upkeep() {
+  if (upkeep_ == Upkeep::ended) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  ServiceStore::Transaction transaction(store_);
+  if (!transaction.ok()) return -1;
+  int done = 0;
+  while (upkeep_ != Upkeep::ended && done < kBatchRows && std::chrono::steady_clock::now() - start < kBatchTime) {
+    int step = 0;
+    if (upkeep_ == Upkeep::refusals) {
+      step = upkeepRefusals(kBatchRows - done);
+    } else if (upkeep_ == Upkeep::indexes) {
+      // An index is a batch of its own: the pruning before it left the table small.
+      if (done > 0) break;
+      step = upkeepIndexes();
+      if (step > 0) {
+        done += step;
+        break;
+      }
+    } else {
+      step = upkeepSweep(kBatchRows - done);
+    }
+    if (step < 0) return -1;
+    done += step;
+  }
+  if (!transaction.commit()) return -1;
+  // A batch that only looked still leaves work for the next while a stage is left.
+  return upkeep_ == Upkeep::ended ? done : std::max(done, 1);
+}
+
+int UploadReceipts::upkeepRefusals(std::int64_t limit) {
+  Statement next(store_.database(), "SELECT mid FROM upload_receipts WHERE stored = 0 AND mid > ? ORDER BY mid LIMIT 1");
+  const int found = next.bind(1, refusalsFrom_).step();
+  if (found == SQLITE_DONE) {
+    upkeep_ = Upkeep::indexes;
+    return 0;
+  }
+  if (found != SQLITE_ROW) return -1;
+  const std::string mid = next.text(0);
+  const int pruned = pruneRefusals(mid, limit);
+  if (pruned >= 0 && pruned < limit) refusalsFrom_ = mid;  // within the cap now
+  return pruned;
+}
+
+int UploadReceipts::upkeepIndexes() {
+  sqlite3* db = store_.database();
+  for (const Index& index : kIndexes) {
+    if (inSchema(db, "index", index.name)) continue;
+    if (sqlite3_exec(db, index.sql, nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+    if (std::string(index.name) == kRefusedIndex) refusedIndexed_ = true;
+    return 1;
+  }
+  upkeep_ = inSchema(db, "table", kUnswept) ? Upkeep::sweep : Upkeep::ended;
+  return 0;
+}
+
+int UploadReceipts::upkeepSweep(std::int64_t limit) {
+  sqlite3* db = store_.database();
+  auto& [fromMid, fromKind, fromKey] = sweepFrom_;
+  Statement next(db,
+                 "SELECT mid, kind, key FROM upload_receipts WHERE stored = 1 AND (mid, kind, key) > (?, ?, ?) "
+                 "ORDER BY mid, kind, key LIMIT 1");
+  const int found = next.bind(1, fromMid).bind(2, fromKind).bind(3, fromKey).step();
+  if (found == SQLITE_DONE) {
+    if (sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + kUnswept).c_str(), nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      return -1;
+    }
+    upkeep_ = Upkeep::ended;
+    return 0;
+  }
+  if (found != SQLITE_ROW) return -1;
+  const std::string mid = next.text(0);
+  const std::int64_t kind = next.integer(1);
+  const std::string key = next.text(2);
+  const int pruned = pruneStored(mid, kind, key, limit);
+  if (pruned >= 0 && pruned < limit) sweepFrom_ = {mid, kind, key};  // within the bounds now
+  return pruned;
 }
 
 bool UploadReceipts::insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
@@ -165,14 +327,7 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
     list.push_back(std::move(entry));
   }
   // The account's older refusals past kRefusalsKept go; no STORED receipt is among them.
-  if (refused && !Statement(store_.database(),
-                            "DELETE FROM upload_receipts WHERE mid = ?1 AND stored = 0 AND seq <= (SELECT seq "
-                            "FROM upload_receipts WHERE mid = ?1 AND stored = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?2)")
-                      .bind(1, mid)
-                      .bind(2, kRefusalsKept)
-                      .run()) {
-    return std::nullopt;
-  }
+  if (refused && pruneRefusals(mid, kPrunedPerQuestion) < 0) return std::nullopt;
   if (!transaction.commit()) return std::nullopt;
   return Json{{"list", std::move(list)}};
 }

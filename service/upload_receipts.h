@@ -3,13 +3,17 @@
 // answer. A receipt says STORED (with the server time and the reply row the upload was
 // answered with) or REFUSED (its device asked about the id before the upload came: that
 // upload, should it still arrive, is never stored). Receipts are kept apart from the
-// records' versions and far longer. A STORED receipt is kept among the newest
-// kKeptPerDevice of its device's uploads of the record: a device holds one unanswered
-// upload of a record at a time, so what it may still ask about is never pushed out by
-// other devices' uploads, however many, nor by questions. REFUSED receipts are kept
-// apart, the newest kRefusalsKept of each account: questions about ids the service never
-// saw cannot grow the file without end. A device that holds an upload whose answer never
-// came asks for its receipt instead of guessing from the history what the service stored.
+// records' versions and far longer. A record keeps the STORED receipts of its newest
+// kKeptPerRecord uploads and, older than those, each device's newest (a device is its
+// session): a device holds one unanswered upload of a record at a time, its newest, so
+// what it may still ask about is never pushed out by other devices' uploads, however
+// many, nor by questions, nor by its signing out (its next session asks), while the
+// record's receipts stay bounded by about the cap whatever the number of sign-ins.
+// REFUSED receipts are kept apart, the newest kRefusalsKept of each account: questions
+// about ids the service never saw cannot grow the file without end. A device that holds
+// an upload whose answer never came asks for its receipt instead of guessing from the
+// history what the service stored. What an older build's file holds beyond these bounds,
+// and the indexes it lacks, are seen to by the store's housekeeping, in batches.
 // Not thread-safe: every call but the constructor is made with the store's mutex held.
 //
 //   UploadReceipts receipts(store);
@@ -23,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "service/service_store.h"
 #include "service/sync_wire.h"
@@ -36,11 +41,11 @@ class UploadReceipts final {
   // event's "e_cid", a note's "c_id").
   using Ids = std::map<std::string, std::string>;
 
-  // STORED receipts kept per device and record: the newest this many. A device away for
-  // months finds its receipt whatever the others uploaded meanwhile; only its own later
-  // uploads of the record, each made once it knew what became of the one before, push
-  // it out.
-  static constexpr std::int64_t kKeptPerDevice = 1000;
+  // STORED receipts kept per record beside each device's newest: the newest this many. A
+  // device away for months finds its newest receipt whatever the others uploaded
+  // meanwhile; only its own later uploads of the record, each made once it knew what
+  // became of the one before, make it one of the many.
+  static constexpr std::int64_t kKeptPerRecord = 1000;
   // REFUSED receipts kept per account: the newest this many (ten pages of questions). One
   // is needed only until the upload it refuses, held up on its way, has come or has been
   // given up by its client; a device asks about a page at a time.
@@ -64,10 +69,13 @@ class UploadReceipts final {
   // Makes the receipts' table in the store's database when it has none, or gives an
   // older build's table the column naming each receipt's device (its rows keep the
   // device ""); a table that could not be made fails every later use, as a failed store
-  // does. An older build can still use the table: it names the columns it writes.
+  // does. An older build can still use the table: it names the columns it writes. The
+  // indexes a large older table lacks, and its pruning, are left to the store's
+  // housekeeping (a chore this adds, and removes when it goes).
   explicit UploadReceipts(ServiceStore& store);
   UploadReceipts(const UploadReceipts&) = delete;
   UploadReceipts& operator=(const UploadReceipts&) = delete;
+  ~UploadReceipts();
 
   // An upload's "upload_ids" member: empty when absent; nothing, with `why`, when it is
   // not an object of at most a page of well-formed keys and ids.
@@ -93,10 +101,29 @@ class UploadReceipts final {
   [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query);
 
  private:
+  // What the housekeeping chore does, in this order.
+  enum class Upkeep { refusals, indexes, sweep, ended };
+
   bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
               const std::string& device, const Receipt& receipt);
+  // Delete at most `limit` of the account's REFUSED receipts past its newest
+  // kRefusalsKept, and of the record's STORED ones neither among its newest
+  // kKeptPerRecord nor their device's newest, oldest first: how many, -1 on failure.
+  int pruneRefusals(const std::string& mid, std::int64_t limit);
+  int pruneStored(const std::string& mid, std::int64_t kind, const std::string& key, std::int64_t limit);
+  // One batch of housekeeping, in a transaction of its own (ServiceStore::Chore).
+  int upkeep();
+  // One step of the batch's current stage: what it did; 0 when the stage has ended.
+  int upkeepRefusals(std::int64_t limit);
+  int upkeepIndexes();
+  int upkeepSweep(std::int64_t limit);
 
   ServiceStore& store_;
+  int chore_ = 0;
+  bool refusedIndexed_ = false;  // the index of refusals exists: questions find them by it
+  Upkeep upkeep_ = Upkeep::refusals;
+  std::string refusalsFrom_;  // the next account whose refusals are looked at is after it
+  std::tuple<std::string, std::int64_t, std::string> sweepFrom_{"", -1, ""};  // likewise the next record's receipts
 };
 
 }  // namespace moravin::service

@@ -187,8 +187,8 @@ TEST_F(UploadReceiptsTest, AReceiptOutlivesTheRecordsVersions) {
 }
 
 // A stored upload is never answered "not stored" for what others did meanwhile: another
-// device of the account uploaded the record kKeptPerDevice + 1 times with ids of its own,
-// and questions named kKeptPerDevice + 1 ids of the record it never saw, then pages of
+// device of the account uploaded the record kKeptPerRecord + 1 times with ids of its own,
+// and questions named kKeptPerRecord + 1 ids of the record it never saw, then pages of
 // keys of no record. Asked, the upload is stored; sent again, it stores nothing. The
 // refusals the questions wrote stay bounded, the newest of them still refusing.
 TEST_F(UploadReceiptsTest, AStoredUploadOutlastsOtherDevicesUploadsAndQuestions) {
@@ -199,14 +199,14 @@ TEST_F(UploadReceiptsTest, AStoredUploadOutlastsOtherDevicesUploadsAndQuestions)
     const std::string id = uploadId(++n);
     const Json first = send(k, {record(k, "Bread rye\nMilk", 0)}, {{k.key, id}});
     std::int64_t latest = first["list"][0][k.rowTime];
-    for (int upload = 0; upload <= UploadReceipts::kKeptPerDevice; ++upload) {
+    for (int upload = 0; upload <= UploadReceipts::kKeptPerRecord; ++upload) {
       Json body = {{k.member, {record(k, "Bread rye\nMilk " + std::to_string(upload), latest).dump()}},
                    {"upload_ids", {{k.key, "phone" + uploadId(upload)}}}};
       const Json reply = call("POST", k.path, body.dump(), "sid=ann-phone");
       ASSERT_EQ(reply["result"], 1) << reply.dump();
       latest = reply["vdata"]["list"][0][k.rowTime];
     }
-    for (int question = 0; question <= UploadReceipts::kKeptPerDevice; ++question) {
+    for (int question = 0; question <= UploadReceipts::kKeptPerRecord; ++question) {
       const std::string unknown = "asked" + uploadId(question);
       ASSERT_EQ(ask(k, {{k.key, unknown}}, "sid=ann-phone"), notStored(k, unknown));
     }
@@ -214,7 +214,7 @@ TEST_F(UploadReceiptsTest, AStoredUploadOutlastsOtherDevicesUploadsAndQuestions)
 
     EXPECT_EQ(ask(k, {{k.key, id}}), stored(k, id, first["list"][0]));
     EXPECT_EQ(send(k, {record(k, "Bread rye\nMilk", 0)}, {{k.key, id}})["list"], first["list"]);
-    EXPECT_EQ(currentText(k), "Bread rye\nMilk " + std::to_string(UploadReceipts::kKeptPerDevice));
+    EXPECT_EQ(currentText(k), "Bread rye\nMilk " + std::to_string(UploadReceipts::kKeptPerRecord));
     EXPECT_EQ(service_->sync().clock("ann"), clock);
   }
 
@@ -248,9 +248,9 @@ TEST_F(UploadReceiptsTest, AStoredUploadOutlastsOtherDevicesUploadsAndQuestions)
   EXPECT_TRUE(service_->sync().current("ann", RecordKind::note, refused.key()).is_null());
 }
 
-// Each device keeps its newest kKeptPerDevice receipts of each record: a device that
-// uploads a record without end does not grow the file without end, its newest receipts
-// are all there, and another device's receipt of the record stays.
+// A record keeps its newest kKeptPerRecord receipts and each device's newest: a device
+// that uploads a record without end does not grow the file without end, its newest
+// receipts are all there, and another device's receipt of the record stays.
 TEST_F(UploadReceiptsTest, EachDeviceKeepsItsNewestReceiptsOfEachRecord) {
   UploadReceipts receipts(*store_);
   std::lock_guard lock(store_->mutex());
@@ -259,14 +259,135 @@ TEST_F(UploadReceiptsTest, EachDeviceKeepsItsNewestReceiptsOfEachRecord) {
   };
   ASSERT_TRUE(keep("other", "phone", 0));
   ASSERT_TRUE(keep("note-1", "laptop", 0));
-  for (int n = 0; n <= UploadReceipts::kKeptPerDevice; ++n) ASSERT_TRUE(keep("note-1", "phone", n));
+  for (int n = 0; n <= UploadReceipts::kKeptPerRecord; ++n) ASSERT_TRUE(keep("note-1", "phone", n));
   EXPECT_FALSE(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(0)));
   EXPECT_EQ(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(1))->row, (Json{{"n", 1}}));
-  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(UploadReceipts::kKeptPerDevice)));
+  EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", "phone" + uploadId(UploadReceipts::kKeptPerRecord)));
   EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", "laptop" + uploadId(0)));
   EXPECT_TRUE(receipts.find("ann", RecordKind::note, "other", "phone" + uploadId(0)));
   // An id that has a receipt keeps it.
   EXPECT_FALSE(keep("other", "phone", 0));
+}
+
+// One device signs in 20 times (a sign-out between each) and each time uploads one note
+// again and again; the answer of each session's last upload is lost before it signs out.
+// The record keeps about the cap of receipts (its newest kKeptPerRecord, plus at most one
+// per session), not the cap for each sign-in, and each next session still finds the lost
+// upload "stored", with the row its answer held.
+TEST_F(UploadReceiptsTest, ReceiptsOfOneRecordStayBoundedWhateverTheSignIns) {
+  const Kind& note = kKinds[1];
+  constexpr int kSignIns = 20;
+  constexpr int kUploadsEach = 150;
+  std::int64_t latest = 0;
+  Json lost;  // the id and answer of the previous session's last upload
+  for (int s = 0; s < kSignIns; ++s) {
+    const std::string cookie = "sid=ann-" + std::to_string(s);
+    ASSERT_TRUE(service_->accounts().addSession(cookie, "ann"));
+    if (!lost.is_null()) {
+      EXPECT_EQ(ask(note, {{note.key, lost["id"]}}, cookie), stored(note, lost["id"], lost["row"])) << s;
+    }
+    for (int u = 0; u < kUploadsEach; ++u) {
+      const std::string id = "s" + std::to_string(s) + uploadId(u);
+      Json body = {{note.member, {record(note, "Bread " + std::to_string(s * kUploadsEach + u), latest).dump()}},
+                   {"upload_ids", {{note.key, id}}}};
+      const Json reply = call("POST", note.path, body.dump(), cookie);
+      ASSERT_EQ(reply["result"], 1) << reply.dump();
+      latest = reply["vdata"]["list"][0][note.rowTime];
+      lost = {{"id", id}, {"row", reply["vdata"]["list"][0]}};
+    }
+    ASSERT_EQ(call("GET", "api/users/account/logout", "", cookie)["result"], 1);
+  }
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-last", "ann"));
+  EXPECT_EQ(ask(note, {{note.key, lost["id"]}}, "sid=ann-last"), stored(note, lost["id"], lost["row"]));
+  std::lock_guard lock(store_->mutex());
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store_->database(),
+                               "SELECT COUNT(*) FROM upload_receipts WHERE mid = 'ann' AND stored = 1", -1, &count,
+                               nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_LE(sqlite3_column_int64(count, 0), UploadReceipts::kKeptPerRecord + kSignIns);
+  EXPECT_GE(sqlite3_column_int64(count, 0), UploadReceipts::kKeptPerRecord);
+  sqlite3_finalize(count);
+}
+
+// A file of an older build that kept every refusal: kOlderRefusals of ann's, written after
+// the receipt of a stored upload of hers, in that build's layout (no device column, no
+// index of the refusals).
+class OlderRefusalsTest : public UploadReceiptsTest {
+ protected:
+  static constexpr int kOlderRefusals = 20'000;
+  static constexpr const char* kStoredId = "0123456789abcdef0123456789stored";
+
+  void SetUp() override {
+    storePath_ = (home_.home() / "service.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath_.c_str(), &db), SQLITE_OK);
+    std::string sql = R"sql(
+CREATE TABLE upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
+CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+BEGIN;
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  VALUES('ann', 2, 'note-1', '0123456789abcdef0123456789stored', 1, 5, '{"c_id":"note-1","last_time":5}');
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )sql" +
+                      std::to_string(kOlderRefusals) + R"sql()
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT 'ann', 2, 'asked-' || i, printf('%032d', i), 0, 0, '{}' FROM n;
+COMMIT;
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    UploadReceiptsTest::SetUp();
+  }
+  std::int64_t refusals() {
+    std::lock_guard lock(store_->mutex());
+    sqlite3_stmt* count = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(store_->database(),
+                                 "SELECT COUNT(*) FROM upload_receipts WHERE mid = 'ann' AND stored = 0", -1, &count,
+                                 nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(count), SQLITE_ROW);
+    const std::int64_t n = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    return n;
+  }
+
+  test::TempHome home_;
+};
+
+// A question leaves the older refusals past the account's kRefusalsKept to housekeeping,
+// which prunes them in batches of its own; questions asked between the batches, while
+// older refusals are still there, are answered (the stored upload as stored). In the end
+// the account keeps its newest kRefusalsKept, the last question's still refusing.
+TEST_F(OlderRefusalsTest, ArePrunedInBatchesWithQuestionsAnsweredBetween) {
+  const Kind& note = kKinds[1];
+  const Json storedRow = {{"c_id", "note-1"}, {"last_time", 5}};
+  EXPECT_EQ(ask(note, {{note.key, uploadId(1)}}), notStored(note, uploadId(1)));
+  EXPECT_GT(refusals(), kOlderRefusals - 2 * static_cast<std::int64_t>(wire::kMaxPage));
+
+  int batches = 0;
+  int done = 0;
+  bool answeredMidway = false;
+  std::string last;
+  while (batches < kOlderRefusals && (done = [&] {
+           std::lock_guard lock(store_->mutex());
+           return store_->housekeep().done;
+         }()) > 0) {
+    ++batches;
+    const bool older = refusals() > UploadReceipts::kRefusalsKept;
+    last = "between" + uploadId(batches);
+    EXPECT_EQ(ask(note, {{note.key, last}}), notStored(note, last));
+    EXPECT_EQ(ask(note, {{note.key, kStoredId}}), stored(note, kStoredId, storedRow));
+    answeredMidway = answeredMidway || older;
+  }
+  EXPECT_EQ(done, 0);
+  ASSERT_GE(batches, 2);
+  EXPECT_TRUE(answeredMidway);
+  EXPECT_EQ(refusals(), UploadReceipts::kRefusalsKept);
+  EXPECT_TRUE(send(note, {record(note, "Tea", 0)}, {{note.key, last}})["list"].empty());
+  EXPECT_EQ(ask(note, {{note.key, kStoredId}}), stored(note, kStoredId, storedRow));
 }
 
 // A file an older build wrote, whose receipts name no device, is taken as it is: its

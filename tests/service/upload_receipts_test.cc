@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -388,6 +389,58 @@ TEST_F(OlderRefusalsTest, ArePrunedInBatchesWithQuestionsAnsweredBetween) {
   EXPECT_EQ(refusals(), UploadReceipts::kRefusalsKept);
   EXPECT_TRUE(send(note, {record(note, "Tea", 0)}, {{note.key, last}})["list"].empty());
   EXPECT_EQ(ask(note, {{note.key, kStoredId}}), stored(note, kStoredId, storedRow));
+}
+
+// A file of the build that kept each device's newest kKeptPerRecord receipts of a record
+// (no index of a record's receipts): three sessions, signed out since, kept 700 each of
+// note-1, the first's newest the oldest of all. Housekeeping prunes the record to its
+// newest kKeptPerRecord and each session's newest; each session's newest is still found.
+TEST(UploadReceiptsOnDisk, HousekeepingPrunesAnOlderFilesReceiptsOfARecordToItsBounds) {
+  test::TempHome home;
+  const std::string path = (home.home() / "service.db").string();
+  constexpr int kEach = 700;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = R"sql(
+CREATE TABLE upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, device TEXT NOT NULL DEFAULT '',
+  UNIQUE(mid, kind, key, id));
+CREATE INDEX upload_receipts_by_device ON upload_receipts(mid, kind, key, device, seq);
+CREATE INDEX upload_receipts_refused ON upload_receipts(mid, seq) WHERE stored = 0;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 3 * )sql" +
+                            std::to_string(kEach) + R"sql( - 1)
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row, device)
+  SELECT 'ann', 2, 'note-1', printf('%032d', i), 1, i, '{}', 'session-' || (i / )sql" +
+                            std::to_string(kEach) + R"sql() FROM n;
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  std::string error;
+  auto store = ServiceStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  UploadReceipts receipts(*store);
+  std::lock_guard lock(store->mutex());
+  int batches = 0;
+  int done = 0;
+  while (batches < 100 && (done = store->housekeep().done) > 0) ++batches;
+  EXPECT_EQ(done, 0);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store->database(), "SELECT COUNT(*) FROM upload_receipts", -1, &count, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  // The newest 1,000 are the last sessions' (the second's 300 newest, the third's 700),
+  // and the first session's newest is kept beside them.
+  EXPECT_EQ(sqlite3_column_int64(count, 0), UploadReceipts::kKeptPerRecord + 1);
+  sqlite3_finalize(count);
+  for (const int newest : {kEach - 1, 2 * kEach - 1, 3 * kEach - 1}) {
+    SCOPED_TRACE(newest);
+    char id[33];
+    std::snprintf(id, sizeof id, "%032d", newest);
+    EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-1", id));
+  }
 }
 
 // A file an older build wrote, whose receipts name no device, is taken as it is: its

@@ -161,9 +161,9 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
     error = sqlite3_errmsg(db);
     return nullptr;
   }
-  (void)store->addChore({"kept versions were given their time",
-                         "giving kept versions their time failed; the next start goes on",
-                         [s = store.get()] { return s->fillVersionTimes(); }});
+  store->addChore({"kept versions were given their time",
+                  "giving kept versions their time failed; the next start goes on",
+                  [s = store.get()] { return s->fillVersionTimes(); }});
   return store;
 }
 
@@ -282,14 +282,7 @@ int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes, std::chro
   return transaction.commit() ? done : -1;
 }
 
-int ServiceStore::addChore(Chore chore) {
-  chores_.push_back(Chores{++lastChore_, std::move(chore)});
-  return lastChore_;
-}
-
-void ServiceStore::removeChore(int id) {
-  std::erase_if(chores_, [id](const Chores& c) { return c.id == id; });
-}
+void ServiceStore::addChore(Chore chore) { chores_.push_back(Chores{std::move(chore)}); }
 
 ServiceStore::Housework ServiceStore::housekeep() {
   Housework out;

@@ -215,10 +215,8 @@ class ServiceStore final {
     int done = 0;
     std::vector<std::string> said;
   };
-  // Adds `chore` after those there; the number it returns removes it, which its owner does
-  // before it goes.
-  int addChore(Chore chore);
-  void removeChore(int id);
+  // Adds `chore` after those there, for as long as the store lives.
+  void addChore(Chore chore);
   // The next batch of the first chore with work left.
   [[nodiscard]] Housework housekeep();
 
@@ -246,7 +244,6 @@ class ServiceStore final {
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
 
   struct Chores {
-    int id = 0;
     Chore chore;
     std::int64_t total = 0;  // what its batches did
     bool ended = false;
@@ -256,7 +253,6 @@ class ServiceStore final {
   std::mutex mutex_;
   std::function<std::int64_t()> now_;
   std::vector<Chores> chores_;
-  int lastChore_ = 0;
 };
 
 }  // namespace moravin::service

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <vector>
 
 #include "service/store_statement.h"
 #include "service/sync_wire.h"
@@ -24,22 +26,55 @@ constexpr const char* kDeviceColumn = "ALTER TABLE upload_receipts ADD COLUMN de
 
 // Made once the table has its device column: a record's receipts newest first (its cap),
 // each device's receipts of a record newest first (a device's newest), an account's
-// refusals oldest first (their cap). The first is also an older build's own. Made by the
-// constructor when the table is small, else each in a batch of housekeeping of its own.
+// refusals oldest first (their cap). The first is also an older build's own. A small
+// table gets them at once; a large one is copied in batches into a table made with them
+// (kNext), one SQLite cannot index but in one step that holds the store for seconds.
 struct Index {
   const char* name;
-  const char* sql;
+  const char* columns;
 };
 constexpr Index kIndexes[] = {
-    {"upload_receipts_by_key", "CREATE INDEX IF NOT EXISTS upload_receipts_by_key ON upload_receipts(mid, kind, key, seq)"},
-    {"upload_receipts_by_device",
-     "CREATE INDEX IF NOT EXISTS upload_receipts_by_device ON upload_receipts(mid, kind, key, device, seq)"},
-    {"upload_receipts_refused",
-     "CREATE INDEX IF NOT EXISTS upload_receipts_refused ON upload_receipts(mid, seq) WHERE stored = 0"},
+    {"upload_receipts_by_key", "(mid, kind, key, seq)"},
+    {"upload_receipts_by_device", "(mid, kind, key, device, seq)"},
+    {"upload_receipts_refused", "(mid, seq) WHERE stored = 0"},
 };
 constexpr const char* kRefusedIndex = "upload_receipts_refused";
+std::string indexSql(const Index& index, const char* table) {
+  return std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON " + table + index.columns;
+}
 // A table of at most this many rows gets its indexes at once (tens of milliseconds).
 constexpr std::int64_t kQuickIndexRows = 20'000;
+// The copy of a large table being indexed, which takes its name once it is whole, and the
+// table it was copied from until it is emptied in batches and dropped. Until the copy
+// takes its name, every change to the table (an older build's too) is made to the copy
+// as well by these triggers, which live in the file: a copy a kill cut short goes on.
+constexpr const char* kNext = "upload_receipts_next";
+constexpr const char* kOld = "upload_receipts_old";
+constexpr const char* kNextTable = R"sql(
+CREATE TABLE IF NOT EXISTS upload_receipts_next(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, device TEXT NOT NULL DEFAULT '',
+  UNIQUE(mid, kind, key, id));
+CREATE TRIGGER IF NOT EXISTS upload_receipts_next_insert AFTER INSERT ON upload_receipts BEGIN
+  INSERT OR REPLACE INTO upload_receipts_next(seq, mid, kind, key, id, stored, time, row, device)
+    VALUES(NEW.seq, NEW.mid, NEW.kind, NEW.key, NEW.id, NEW.stored, NEW.time, NEW.row, NEW.device);
+END;
+CREATE TRIGGER IF NOT EXISTS upload_receipts_next_update AFTER UPDATE ON upload_receipts BEGIN
+  DELETE FROM upload_receipts_next WHERE seq = OLD.seq;
+  INSERT OR REPLACE INTO upload_receipts_next(seq, mid, kind, key, id, stored, time, row, device)
+    VALUES(NEW.seq, NEW.mid, NEW.kind, NEW.key, NEW.id, NEW.stored, NEW.time, NEW.row, NEW.device);
+END;
+CREATE TRIGGER IF NOT EXISTS upload_receipts_next_delete AFTER DELETE ON upload_receipts BEGIN
+  DELETE FROM upload_receipts_next WHERE seq = OLD.seq;
+END;
+)sql";
+constexpr const char* kSwap = R"sql(
+DROP TRIGGER upload_receipts_next_insert;
+DROP TRIGGER upload_receipts_next_update;
+DROP TRIGGER upload_receipts_next_delete;
+ALTER TABLE upload_receipts RENAME TO upload_receipts_old;
+ALTER TABLE upload_receipts_next RENAME TO upload_receipts;
+)sql";
 // The mark of a table whose receipts may pass a record's bounds (an older build kept each
 // device's newest 1,000 of a record) until housekeeping has seen every record. In the
 // file, so a sweep a kill cut short goes on at the next start.
@@ -57,6 +92,18 @@ constexpr std::int64_t kPrunedPerUpload = 16;
 bool inSchema(sqlite3* db, const char* type, const char* name) {
   return Statement(db, "SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?").bind(1, type).bind(2, name).step() ==
          SQLITE_ROW;
+}
+
+// Whether the index `name` is one of `table`'s (a copy's indexes have the same names).
+bool indexed(sqlite3* db, const char* table, const char* name) {
+  return Statement(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? AND tbl_name = ?")
+             .bind(1, name)
+             .bind(2, table)
+             .step() == SQLITE_ROW;
+}
+
+bool exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // The member of an upload naming each record's upload id, and the members of a query.
@@ -90,31 +137,64 @@ std::optional<UploadReceipts::Ids> idsOf(const Json& member, const char* name, s
 
 }  // namespace
 
-UploadReceipts::UploadReceipts(ServiceStore& store) : store_(store) {
+// The table's pruning and housekeeping (ServiceStore::Chore), with the store's mutex held.
+class UploadReceipts::Upkeep final {
+ public:
+  explicit Upkeep(ServiceStore& store) : store_(store) {}
+
+  // Delete at most `limit` of the account's REFUSED receipts past its newest
+  // kRefusalsKept, and of the record's STORED ones neither among its newest
+  // kKeptPerRecord nor their device's newest, oldest first: how many, -1 on failure.
+  int pruneRefusals(const std::string& mid, std::int64_t limit);
+  int pruneStored(const std::string& mid, std::int64_t kind, const std::string& key, std::int64_t limit);
+  // One batch of housekeeping, in a transaction of its own.
+  int batch();
+
+  bool refusedIndexed = false;  // the index of refusals exists: questions find them by it
+
+ private:
+  // What housekeeping does: the refusals past the cap, a table left by a copy emptied and
+  // dropped, the indexes (made, or a copy made with them, which then takes the table's
+  // place), the records' receipts past their bounds; in this order.
+  enum class Stage { refusals, dropOld, indexes, copy, sweep, ended };
+
+  // One step of the batch's stage: what it did; the stage moves on when it has ended.
+  int refusals(std::int64_t limit);
+  int dropOld(std::int64_t limit);
+  int makeIndexes();
+  int copy(std::int64_t limit);
+  int sweep(std::int64_t limit);
+
+  ServiceStore& store_;
+  Stage stage_ = Stage::refusals;
+  std::int64_t copiedTo_ = 0;  // the copy holds the rows up to this one
+  std::string refusalsFrom_;   // the next account whose refusals are looked at is after it
+  std::tuple<std::string, std::int64_t, std::string> sweepFrom_{"", -1, ""};  // likewise the next record
+};
+
+UploadReceipts::UploadReceipts(ServiceStore& store)
+    : store_(store), upkeep_(std::make_shared<Upkeep>(store)) {
   std::lock_guard lock(store_.mutex());
   sqlite3* db = store_.database();
   if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return;
   const bool olderLayout = !Statement(db, "SELECT device FROM upload_receipts LIMIT 0").ok();
   if (olderLayout && sqlite3_exec(db, kDeviceColumn, nullptr, nullptr, nullptr) != SQLITE_OK) return;
-  if ((olderLayout || !inSchema(db, "index", kIndexes[0].name)) &&
+  if ((olderLayout || !indexed(db, "upload_receipts", kIndexes[0].name)) &&
       Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1").step() == SQLITE_ROW) {
-    (void)sqlite3_exec(db, (std::string("CREATE TABLE IF NOT EXISTS ") + kUnswept + "(x)").c_str(), nullptr, nullptr,
-                       nullptr);
+    (void)exec(db, std::string("CREATE TABLE IF NOT EXISTS ") + kUnswept + "(x)");
   }
-  if (Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1 OFFSET ?").bind(1, kQuickIndexRows).step() ==
-      SQLITE_DONE) {
-    for (const Index& index : kIndexes) (void)sqlite3_exec(db, index.sql, nullptr, nullptr, nullptr);
+  if (!inSchema(db, "table", kNext) &&
+      Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1 OFFSET ?").bind(1, kQuickIndexRows).step() ==
+          SQLITE_DONE) {
+    for (const Index& index : kIndexes) (void)exec(db, indexSql(index, "upload_receipts"));
   }
-  refusedIndexed_ = inSchema(db, "index", kRefusedIndex);
-  chore_ = store_.addChore({"upload receipts were pruned or indexed",
-                            "pruning or indexing the upload receipts failed; the next start goes on",
-                            [this] { return upkeep(); }});
+  upkeep_->refusedIndexed = indexed(db, "upload_receipts", kRefusedIndex);
+  store_.addChore({"upload receipts were pruned or indexed",
+                   "pruning or indexing the upload receipts failed; the next start goes on",
+                   [upkeep = upkeep_] { return upkeep->batch(); }});
 }
 
-UploadReceipts::~UploadReceipts() {
-  std::lock_guard lock(store_.mutex());
-  store_.removeChore(chore_);
-}
+UploadReceipts::~UploadReceipts() = default;
 
 std::optional<UploadReceipts::Ids> UploadReceipts::uploadIds(const Json& body, std::string& why) {
   const auto it = body.find(kUploadIds);
@@ -156,10 +236,10 @@ bool UploadReceipts::keepStored(const std::string& mid, RecordKind kind, const s
                                 const std::string& id, const std::string& device, std::int64_t time,
                                 const Json& row) {
   return insert(mid, kind, key, id, device, Receipt{true, time, row}) &&
-         pruneStored(mid, static_cast<std::int64_t>(kind), key, kPrunedPerUpload) >= 0;
+         upkeep_->pruneStored(mid, static_cast<std::int64_t>(kind), key, kPrunedPerUpload) >= 0;
 }
 
-int UploadReceipts::pruneStored(const std::string& mid, std::int64_t kind, const std::string& key,
+int UploadReceipts::Upkeep::pruneStored(const std::string& mid, std::int64_t kind, const std::string& key,
                                 std::int64_t limit) {
   sqlite3* db = store_.database();
   Statement cut(db,
@@ -186,11 +266,11 @@ int UploadReceipts::pruneStored(const std::string& mid, std::int64_t kind, const
   return sqlite3_changes(db);
 }
 
-int UploadReceipts::pruneRefusals(const std::string& mid, std::int64_t limit) {
+int UploadReceipts::Upkeep::pruneRefusals(const std::string& mid, std::int64_t limit) {
   sqlite3* db = store_.database();
   // Without their index (an older build's file, until housekeeping made it) the rows are
   // walked in their order rather than sorted: the refusals past the cap are the oldest.
-  const std::string from = refusedIndexed_ ? "upload_receipts" : "upload_receipts NOT INDEXED";
+  const std::string from = refusedIndexed ? "upload_receipts" : "upload_receipts NOT INDEXED";
   Statement cut(db, ("SELECT seq FROM " + from + " WHERE mid = ? AND stored = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?")
                         .c_str());
   const int found = cut.bind(1, mid).bind(2, kRefusalsKept).step();
@@ -208,40 +288,47 @@ int UploadReceipts::pruneRefusals(const std::string& mid, std::int64_t limit) {
   return sqlite3_changes(db);
 }
 
-int UploadReceipts::upkeep() {
-  if (upkeep_ == Upkeep::ended) return 0;
+int UploadReceipts::Upkeep::batch() {
+  if (stage_ == Stage::ended) return 0;
   const auto start = std::chrono::steady_clock::now();
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return -1;
   int done = 0;
-  while (upkeep_ != Upkeep::ended && done < kBatchRows && std::chrono::steady_clock::now() - start < kBatchTime) {
-    int step = 0;
-    if (upkeep_ == Upkeep::refusals) {
-      step = upkeepRefusals(kBatchRows - done);
-    } else if (upkeep_ == Upkeep::indexes) {
-      // An index is a batch of its own: the pruning before it left the table small.
+  while (stage_ != Stage::ended && done < kBatchRows && std::chrono::steady_clock::now() - start < kBatchTime) {
+    if (stage_ == Stage::indexes) {
+      // An index, and the start of a copy, is a batch of its own.
       if (done > 0) break;
-      step = upkeepIndexes();
-      if (step > 0) {
-        done += step;
+      const int made = makeIndexes();
+      if (made < 0) return -1;
+      if (made > 0) {
+        done = made;
         break;
       }
-    } else {
-      step = upkeepSweep(kBatchRows - done);
+      continue;
+    }
+    int step = 0;
+    switch (stage_) {
+      case Stage::refusals: step = refusals(kBatchRows - done); break;
+      case Stage::dropOld: step = dropOld(kBatchRows - done); break;
+      case Stage::copy: step = copy(kBatchRows - done); break;
+      case Stage::sweep: step = sweep(kBatchRows - done); break;
+      case Stage::indexes:
+      case Stage::ended: break;
     }
     if (step < 0) return -1;
     done += step;
   }
   if (!transaction.commit()) return -1;
   // A batch that only looked still leaves work for the next while a stage is left.
-  return upkeep_ == Upkeep::ended ? done : std::max(done, 1);
+  return stage_ == Stage::ended ? done : std::max(done, 1);
 }
 
-int UploadReceipts::upkeepRefusals(std::int64_t limit) {
-  Statement next(store_.database(), "SELECT mid FROM upload_receipts WHERE stored = 0 AND mid > ? ORDER BY mid LIMIT 1");
+int UploadReceipts::Upkeep::refusals(std::int64_t limit) {
+  Statement next(store_.database(),
+                 "SELECT mid FROM upload_receipts WHERE stored = 0 AND mid > ? ORDER BY mid LIMIT 1");
   const int found = next.bind(1, refusalsFrom_).step();
   if (found == SQLITE_DONE) {
-    upkeep_ = Upkeep::indexes;
+    stage_ = Stage::dropOld;
     return 0;
   }
   if (found != SQLITE_ROW) return -1;
@@ -251,19 +338,81 @@ int UploadReceipts::upkeepRefusals(std::int64_t limit) {
   return pruned;
 }
 
-int UploadReceipts::upkeepIndexes() {
+int UploadReceipts::Upkeep::makeIndexes() {
   sqlite3* db = store_.database();
+  const bool copying = inSchema(db, "table", kNext);
+  std::vector<const Index*> missing;
   for (const Index& index : kIndexes) {
-    if (inSchema(db, "index", index.name)) continue;
-    if (sqlite3_exec(db, index.sql, nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
-    if (std::string(index.name) == kRefusedIndex) refusedIndexed_ = true;
+    if (!indexed(db, "upload_receipts", index.name)) missing.push_back(&index);
+  }
+  if (missing.empty()) {
+    stage_ = inSchema(db, "table", kUnswept) ? Stage::sweep : Stage::ended;
+    return 0;
+  }
+  if (!copying && Statement(db, "SELECT 1 FROM upload_receipts LIMIT 1 OFFSET ?").bind(1, kQuickIndexRows).step() ==
+                      SQLITE_DONE) {
+    if (!exec(db, indexSql(*missing.front(), "upload_receipts"))) return -1;
+    if (std::string(missing.front()->name) == kRefusedIndex) refusedIndexed = true;
     return 1;
   }
-  upkeep_ = inSchema(db, "table", kUnswept) ? Upkeep::sweep : Upkeep::ended;
-  return 0;
+  // The copy is made with the indexes, under their names: the table's own go first.
+  for (const Index& index : kIndexes) {
+    if (indexed(db, "upload_receipts", index.name) && !exec(db, std::string("DROP INDEX ") + index.name)) return -1;
+  }
+  if (!exec(db, kNextTable)) return -1;
+  for (const Index& index : kIndexes) {
+    if (!exec(db, indexSql(index, kNext))) return -1;
+  }
+  copiedTo_ = 0;
+  stage_ = Stage::copy;
+  return 1;
 }
 
-int UploadReceipts::upkeepSweep(std::int64_t limit) {
+int UploadReceipts::Upkeep::copy(std::int64_t limit) {
+  sqlite3* db = store_.database();
+  Statement last(db, "SELECT seq FROM upload_receipts WHERE seq > ? ORDER BY seq LIMIT 1 OFFSET ?");
+  const int found = last.bind(1, copiedTo_).bind(2, std::max<std::int64_t>(limit, 1) - 1).step();
+  if (found != SQLITE_ROW && found != SQLITE_DONE) return -1;
+  const std::int64_t upTo = found == SQLITE_ROW ? last.integer(0) : std::numeric_limits<std::int64_t>::max();
+  // What the triggers copied already is left as it is.
+  if (!Statement(db,
+                 "INSERT OR IGNORE INTO upload_receipts_next(seq, mid, kind, key, id, stored, time, row, device) "
+                 "SELECT seq, mid, kind, key, id, stored, time, row, device FROM upload_receipts "
+                 "WHERE seq > ? AND seq <= ? ORDER BY seq")
+           .bind(1, copiedTo_)
+           .bind(2, upTo)
+           .run()) {
+    return -1;
+  }
+  const int copied = sqlite3_changes(db);
+  copiedTo_ = upTo;
+  if (found == SQLITE_DONE) {
+    // Whole: it takes the table's name in the same transaction, and the table emptied
+    // and dropped in batches.
+    if (!exec(db, kSwap)) return -1;
+    refusedIndexed = true;
+    stage_ = Stage::dropOld;
+  }
+  return std::max(copied, 1);
+}
+
+int UploadReceipts::Upkeep::dropOld(std::int64_t limit) {
+  sqlite3* db = store_.database();
+  if (!inSchema(db, "table", kOld)) {
+    stage_ = Stage::indexes;
+    return 0;
+  }
+  if (!Statement(db, "DELETE FROM upload_receipts_old WHERE seq IN (SELECT seq FROM upload_receipts_old LIMIT ?)")
+           .bind(1, limit)
+           .run()) {
+    return -1;
+  }
+  const int deleted = sqlite3_changes(db);
+  if (deleted > 0) return deleted;
+  return exec(db, std::string("DROP TABLE ") + kOld) ? 1 : -1;
+}
+
+int UploadReceipts::Upkeep::sweep(std::int64_t limit) {
   sqlite3* db = store_.database();
   auto& [fromMid, fromKind, fromKey] = sweepFrom_;
   Statement next(db,
@@ -275,7 +424,7 @@ int UploadReceipts::upkeepSweep(std::int64_t limit) {
         SQLITE_OK) {
       return -1;
     }
-    upkeep_ = Upkeep::ended;
+    stage_ = Stage::ended;
     return 0;
   }
   if (found != SQLITE_ROW) return -1;
@@ -327,7 +476,7 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
     list.push_back(std::move(entry));
   }
   // The account's older refusals past kRefusalsKept go; no STORED receipt is among them.
-  if (refused && pruneRefusals(mid, kPrunedPerQuestion) < 0) return std::nullopt;
+  if (refused && upkeep_->pruneRefusals(mid, kPrunedPerQuestion) < 0) return std::nullopt;
   if (!transaction.commit()) return std::nullopt;
   return Json{{"list", std::move(list)}};
 }

@@ -25,9 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "service/service_store.h"
 #include "service/sync_wire.h"
@@ -71,7 +71,7 @@ class UploadReceipts final {
   // device ""); a table that could not be made fails every later use, as a failed store
   // does. An older build can still use the table: it names the columns it writes. The
   // indexes a large older table lacks, and its pruning, are left to the store's
-  // housekeeping (a chore this adds, and removes when it goes).
+  // housekeeping (a chore this adds).
   explicit UploadReceipts(ServiceStore& store);
   UploadReceipts(const UploadReceipts&) = delete;
   UploadReceipts& operator=(const UploadReceipts&) = delete;
@@ -101,29 +101,15 @@ class UploadReceipts final {
   [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query);
 
  private:
-  // What the housekeeping chore does, in this order.
-  enum class Upkeep { refusals, indexes, sweep, ended };
+  // The table's pruning and its housekeeping, shared with the store's chore, which lives
+  // as long as the store (a store may be closed before or after this goes).
+  class Upkeep;
 
   bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
               const std::string& device, const Receipt& receipt);
-  // Delete at most `limit` of the account's REFUSED receipts past its newest
-  // kRefusalsKept, and of the record's STORED ones neither among its newest
-  // kKeptPerRecord nor their device's newest, oldest first: how many, -1 on failure.
-  int pruneRefusals(const std::string& mid, std::int64_t limit);
-  int pruneStored(const std::string& mid, std::int64_t kind, const std::string& key, std::int64_t limit);
-  // One batch of housekeeping, in a transaction of its own (ServiceStore::Chore).
-  int upkeep();
-  // One step of the batch's current stage: what it did; 0 when the stage has ended.
-  int upkeepRefusals(std::int64_t limit);
-  int upkeepIndexes();
-  int upkeepSweep(std::int64_t limit);
 
   ServiceStore& store_;
-  int chore_ = 0;
-  bool refusedIndexed_ = false;  // the index of refusals exists: questions find them by it
-  Upkeep upkeep_ = Upkeep::refusals;
-  std::string refusalsFrom_;  // the next account whose refusals are looked at is after it
-  std::tuple<std::string, std::int64_t, std::string> sweepFrom_{"", -1, ""};  // likewise the next record's receipts
+  std::shared_ptr<Upkeep> upkeep_;
 };
 
 }  // namespace moravin::service

@@ -716,7 +716,8 @@ PRAGMA journal_mode=DELETE;
       return;
     }
   }
-  const std::string question = nlohmann::ordered_json{{"kind", "note"}, {"uploads", {{"note-new", std::string(32, 'b')}}}}.dump();
+  const std::string question =
+      nlohmann::ordered_json{{"kind", "note"}, {"uploads", {{"note-new", std::string(32, 'b')}}}}.dump();
   std::vector<double> millis;
   std::vector<double> prunes;
   for (auto _ : state) {

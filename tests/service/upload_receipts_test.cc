@@ -312,50 +312,63 @@ TEST_F(UploadReceiptsTest, ReceiptsOfOneRecordStayBoundedWhateverTheSignIns) {
   sqlite3_finalize(count);
 }
 
-// A file of an older build that kept every refusal: kOlderRefusals of ann's, written after
-// the receipt of a stored upload of hers, in that build's layout (no device column, no
-// index of the refusals).
-class OlderRefusalsTest : public UploadReceiptsTest {
+// A file of an older build, in that build's layout (no device column, no index of the
+// refusals), holding the receipts olderReceipts() writes.
+class OlderFileTest : public UploadReceiptsTest {
  protected:
-  static constexpr int kOlderRefusals = 20'000;
-  static constexpr const char* kStoredId = "0123456789abcdef0123456789stored";
+  virtual std::string olderReceipts() const = 0;
 
   void SetUp() override {
     storePath_ = (home_.home() / "service.db").string();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storePath_.c_str(), &db), SQLITE_OK);
-    std::string sql = R"sql(
+    const std::string sql = R"sql(
 CREATE TABLE upload_receipts(
   seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
   stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
 CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
 BEGIN;
-INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
-  VALUES('ann', 2, 'note-1', '0123456789abcdef0123456789stored', 1, 5, '{"c_id":"note-1","last_time":5}');
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )sql" +
-                      std::to_string(kOlderRefusals) + R"sql()
-INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
-  SELECT 'ann', 2, 'asked-' || i, printf('%032d', i), 0, 0, '{}' FROM n;
-COMMIT;
-)sql";
+)sql" + olderReceipts() + "COMMIT;";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
     UploadReceiptsTest::SetUp();
   }
-  std::int64_t refusals() {
+  // One batch of housekeeping: what it did.
+  int housekeep() {
     std::lock_guard lock(store_->mutex());
-    sqlite3_stmt* count = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(store_->database(),
-                                 "SELECT COUNT(*) FROM upload_receipts WHERE mid = 'ann' AND stored = 0", -1, &count,
-                                 nullptr),
-              SQLITE_OK);
-    EXPECT_EQ(sqlite3_step(count), SQLITE_ROW);
-    const std::int64_t n = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
+    return store_->housekeep().done;
+  }
+  // The first column of the first row `sql` gives.
+  std::int64_t number(const std::string& sql) {
+    std::lock_guard lock(store_->mutex());
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(store_->database(), sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+    EXPECT_EQ(sqlite3_step(s), SQLITE_ROW) << sql;
+    const std::int64_t n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
     return n;
   }
 
   test::TempHome home_;
+};
+
+// kOlderRefusals refusals of ann's, written after the receipt of a stored upload of hers.
+class OlderRefusalsTest : public OlderFileTest {
+ protected:
+  static constexpr int kOlderRefusals = 20'000;
+  static constexpr const char* kStoredId = "0123456789abcdef0123456789stored";
+
+  std::string olderReceipts() const override {
+    return R"sql(
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  VALUES('ann', 2, 'note-1', '0123456789abcdef0123456789stored', 1, 5, '{"c_id":"note-1","last_time":5}');
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )sql" +
+           std::to_string(kOlderRefusals) + R"sql()
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT 'ann', 2, 'asked-' || i, printf('%032d', i), 0, 0, '{}' FROM n;
+)sql";
+  }
+  std::int64_t refusals() { return number("SELECT COUNT(*) FROM upload_receipts WHERE mid = 'ann' AND stored = 0"); }
 };
 
 // A question leaves the older refusals past the account's kRefusalsKept to housekeeping,
@@ -372,10 +385,7 @@ TEST_F(OlderRefusalsTest, ArePrunedInBatchesWithQuestionsAnsweredBetween) {
   int done = 0;
   bool answeredMidway = false;
   std::string last;
-  while (batches < kOlderRefusals && (done = [&] {
-           std::lock_guard lock(store_->mutex());
-           return store_->housekeep().done;
-         }()) > 0) {
+  while (batches < kOlderRefusals && (done = housekeep()) > 0) {
     ++batches;
     const bool older = refusals() > UploadReceipts::kRefusalsKept;
     last = "between" + uploadId(batches);
@@ -389,6 +399,79 @@ TEST_F(OlderRefusalsTest, ArePrunedInBatchesWithQuestionsAnsweredBetween) {
   EXPECT_EQ(refusals(), UploadReceipts::kRefusalsKept);
   EXPECT_TRUE(send(note, {record(note, "Tea", 0)}, {{note.key, last}})["list"].empty());
   EXPECT_EQ(ask(note, {{note.key, kStoredId}}), stored(note, kStoredId, storedRow));
+}
+
+// kOlderStored receipts of ann's uploads of 50 notes, too many to index in one step. The
+// service does not index them as it opens the file: housekeeping copies them in batches
+// into a table made with the indexes, which then takes the table's place, while uploads,
+// questions and an older build's writes go on between the batches. In the end the
+// table has its indexes, every receipt is found, and nothing of the copy is left.
+class OlderStoredTest : public OlderFileTest {
+ protected:
+  static constexpr int kOlderStored = 25'000;
+
+  std::string olderReceipts() const override {
+    return R"sql(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )sql" +
+           std::to_string(kOlderStored) + R"sql()
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT 'ann', 2, 'note-' || (i % 50), printf('%032d', i), 1, i, '{"n":' || i || '}' FROM n;
+)sql";
+  }
+  std::int64_t indexesOfTheTable() {
+    return number(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'upload_receipts' AND name IN "
+        "('upload_receipts_by_key', 'upload_receipts_by_device', 'upload_receipts_refused')");
+  }
+};
+
+TEST_F(OlderStoredTest, AreIndexedInBatchesWithRequestsAnsweredBetween) {
+  const Kind& note = kKinds[1];
+  EXPECT_EQ(indexesOfTheTable(), 1);  // the older build's own: none made as the file opened
+  int batches = 0;
+  int done = 0;
+  std::vector<std::pair<std::string, Json>> uploaded;  // id, answer row
+  std::vector<std::string> asked;
+  std::vector<std::string> olderBuilds;
+  std::int64_t latest = 0;
+  while (batches < kOlderStored && (done = housekeep()) > 0) {
+    ++batches;
+    const std::string id = "up" + uploadId(batches);
+    const Json page = send(note, {record(note, "Bread " + std::to_string(batches), latest)}, {{note.key, id}});
+    ASSERT_EQ(page["list"].size(), 1u);
+    latest = page["list"][0][note.rowTime];
+    uploaded.emplace_back(id, page["list"][0]);
+    asked.push_back("ask" + uploadId(batches));
+    EXPECT_EQ(ask(note, {{note.key, asked.back()}}), notStored(note, asked.back()));
+    olderBuilds.push_back("old" + uploadId(batches));
+    std::lock_guard lock(store_->mutex());
+    const std::string insert =
+        "INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row) VALUES('ann', 2, 'note-7', '" +
+        olderBuilds.back() + "', 1, 1, '{}')";
+    ASSERT_EQ(sqlite3_exec(store_->database(), insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  EXPECT_EQ(done, 0);
+  EXPECT_GE(batches, 5);
+  EXPECT_EQ(indexesOfTheTable(), 3);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'upload_receipts_next%' OR name = "
+                   "'upload_receipts_old' OR name = 'upload_receipts_unswept'"),
+            0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM upload_receipts"),
+            kOlderStored + static_cast<std::int64_t>(uploaded.size() + asked.size() + olderBuilds.size()));
+  for (const auto& [id, row] : uploaded) EXPECT_EQ(ask(note, {{note.key, id}}), stored(note, id, row)) << id;
+  for (const std::string& id : asked) {
+    EXPECT_TRUE(send(note, {record(note, "Tea", 0)}, {{note.key, id}})["list"].empty()) << id;
+  }
+  UploadReceipts receipts(*store_);
+  std::lock_guard lock(store_->mutex());
+  for (const std::string& id : olderBuilds) EXPECT_TRUE(receipts.find("ann", RecordKind::note, "note-7", id)) << id;
+  for (const int n : {1, kOlderStored / 2, kOlderStored}) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032d", n);
+    const auto receipt = receipts.find("ann", RecordKind::note, "note-" + std::to_string(n % 50), id);
+    ASSERT_TRUE(receipt) << n;
+    EXPECT_EQ(receipt->row, (Json{{"n", n}}));
+  }
 }
 
 // A file of the build that kept each device's newest kKeptPerRecord receipts of a record

@@ -79,9 +79,12 @@ ALTER TABLE upload_receipts_next RENAME TO upload_receipts;
 // device's newest 1,000 of a record) until housekeeping has seen every record. In the
 // file, so a sweep a kill cut short goes on at the next start.
 constexpr const char* kUnswept = "upload_receipts_unswept";
-// A batch of housekeeping deletes at most this many rows, in about this long: every
-// request waits while it holds the store.
+// A batch of housekeeping deletes or copies at most this many rows, in about this long,
+// in statements of at most kStepRows rows each, the time looked at between them: every
+// request waits while it holds the store, and a statement takes three times as long on a
+// CPU shared with two others.
 constexpr std::int64_t kBatchRows = 2000;
+constexpr std::int64_t kStepRows = 250;
 constexpr auto kBatchTime = std::chrono::milliseconds(100);
 // What a question may prune of its account's refusals past the cap (it writes at most a
 // page of them), and an upload of its record's stored receipts (one or two fall out at
@@ -306,12 +309,13 @@ int UploadReceipts::Upkeep::batch() {
       }
       continue;
     }
+    const std::int64_t rows = std::min(kStepRows, kBatchRows - done);
     int step = 0;
     switch (stage_) {
-      case Stage::refusals: step = refusals(kBatchRows - done); break;
-      case Stage::dropOld: step = dropOld(kBatchRows - done); break;
-      case Stage::copy: step = copy(kBatchRows - done); break;
-      case Stage::sweep: step = sweep(kBatchRows - done); break;
+      case Stage::refusals: step = refusals(rows); break;
+      case Stage::dropOld: step = dropOld(rows); break;
+      case Stage::copy: step = copy(rows); break;
+      case Stage::sweep: step = sweep(rows); break;
       case Stage::indexes:
       case Stage::ended: break;
     }

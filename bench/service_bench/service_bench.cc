@@ -34,14 +34,16 @@
 // iteration's time is the slowest answer until the service logged that the versions had
 // their time; the counters give the median and the slowest answer over all iterations,
 // and how long the fill took from the start, in milliseconds.
-// BM_AnswerDuringRefusalPrune/<busy>: the same service started on a database of an older
-// build that kept every refused upload receipt: 180,000 refusals of one account after
-// 4,000 stored receipts. That account asks about one upload as the service starts (older
-// services pruned the lot in that question's transaction); two other sessions ask for
-// their settings every 10 ms meanwhile. <busy> as above. Each iteration's time is the
-// slowest answer of the two others until the account's refusals are down to what it
-// keeps; the counters give the median and the slowest answer over all iterations, and
-// how long the prune took from the start (prune_ms), in milliseconds.
+// BM_AnswerDuringRefusalPrune/<busy>/<what>: the same service started on a database of an
+// older build that kept every refused upload receipt. <what> 0: 180,000 refusals of one
+// account after 4,000 stored receipts; 1: 180,000 stored receipts of 180 notes, which it
+// indexes (a copy made in batches). That account asks about one upload as the service
+// starts (older services pruned the refusals in that question's transaction); two other
+// sessions ask for their settings every 10 ms meanwhile. <busy> as above. Each
+// iteration's time is the slowest answer of the two others until the account's refusals
+// are down to what it keeps (0), or the service logged that the receipts were indexed
+// (1); the counters give the median and the slowest answer over all iterations, and how
+// long that took from the start (prune_ms), in milliseconds.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -675,8 +677,9 @@ std::int64_t refusalsIn(const std::string& path) {
 }
 
 void BM_AnswerDuringRefusalPrune(benchmark::State& state) {
-  const int refusals = benchBrief() ? 20'000 : 180'000;
+  const int many = benchBrief() ? 30'000 : 180'000;  // brief: still past what is indexed at once
   const int busyLoops = static_cast<int>(state.range(0));
+  const bool stored = state.range(1) == 1;
   std::optional<SharedCore> core;
   if (!shareCore(state, busyLoops, core)) return;
   constexpr const char* kAsker = "sid=bench-asker";
@@ -701,16 +704,17 @@ CREATE TABLE upload_receipts(
   stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
 CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
 BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2})
 INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
-  SELECT '{0}', 2, 'note-' || (i % 40), printf('%032d', i), 1, i, '{{"c_id":"note","last_time":' || i || '}}' FROM n;
+  SELECT '{0}', 2, 'note-' || (i % {3}), printf('%032d', i), 1, i, '{{"c_id":"note","last_time":' || i || '}}' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {1})
 INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
   SELECT '{0}', 2, 'asked-' || i, printf('%032x', i), 0, 0, '{{}}' FROM n;
 COMMIT;
 PRAGMA journal_mode=DELETE;
 )sql",
-                                        account->mid, refusals);
+                                        account->mid, stored ? 0 : many, stored ? many : 4000,
+                                        stored ? many / 1000 : 40);
     if (sqlite3_exec(account->store->database(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       state.SkipWithError("cannot make the older build's receipts");
       return;
@@ -720,6 +724,18 @@ PRAGMA journal_mode=DELETE;
       nlohmann::ordered_json{{"kind", "note"}, {"uploads", {{"note-new", std::string(32, 'b')}}}}.dump();
   std::vector<double> millis;
   std::vector<double> prunes;
+  const std::string log = data + "/service.log";
+  const auto indexed = [&log] {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("upload receipts were pruned or indexed") != std::string::npos ||
+          line.find("pruning or indexing the upload receipts failed") != std::string::npos) {
+        ++n;
+      }
+    }
+    return n;
+  };
   for (auto _ : state) {
     std::error_code error;
     for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
@@ -729,6 +745,7 @@ PRAGMA journal_mode=DELETE;
       state.SkipWithError("cannot copy the older build's database");
       break;
     }
+    const int logged = indexed();
     const auto started = std::chrono::steady_clock::now();
     test::ServiceProcess service(data);
     const int port = service.waitPort();
@@ -739,13 +756,16 @@ PRAGMA journal_mode=DELETE;
     if (core) core->startLoops(busyLoops);
     std::atomic<bool> done{false};
     std::atomic<bool> asked{false};
+    const auto left = [&] {
+      return stored ? indexed() == logged
+                    : refusalsIn(data + "/service.db") > service::UploadReceipts::kRefusalsKept;
+    };
     std::thread asker([&] {
       int s = 0;
       (void)exchange(port, post("api/sync/v1/receipts", kAsker, question), 300, s);
       asked = s == 200;
       // Bounded: a prune that never ends shows as a run ten minutes long.
-      for (int wait = 0; wait < 6000 && refusalsIn(data + "/service.db") > service::UploadReceipts::kRefusalsKept;
-           ++wait) {
+      for (int wait = 0; wait < 6000 && left(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       prunes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
@@ -777,8 +797,10 @@ PRAGMA journal_mode=DELETE;
   countAnswers(state, millis, "prune_ms", prunes);
 }
 BENCHMARK(BM_AnswerDuringRefusalPrune)
-    ->Arg(0)
-    ->Arg(2)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({2, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchIterations(3));

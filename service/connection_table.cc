@@ -5,7 +5,10 @@
 namespace moravin::service {
 namespace {
 
-constexpr guint kSweepMs = 250;  // how late a timed-out client may be cut off
+// The sweep's source: dispatched at its ready time alone (no poll of its own).
+gboolean dispatchSweep(GSource*, GSourceFunc callback, gpointer data) { return callback(data); }
+GSourceFuncs kSweepFuncs = {nullptr, nullptr, &dispatchSweep, nullptr, nullptr, nullptr};
+
 // A local client writes its request headers as it connects: one that sent none in this
 // long is waiting, where a younger one may only not have been read yet.
 constexpr gint64 kHeadersGraceUs = G_USEC_PER_SEC;
@@ -38,13 +41,15 @@ std::string peerName(GSocketAddress* address) {
   return out;
 }
 
-ConnectionTable::ConnectionTable(GMainContext* context) : context_(g_main_context_ref(context)) {}
+ConnectionTable::ConnectionTable(GMainContext* context)
+    : context_(g_main_context_ref(context)), sweep_(g_source_new(&kSweepFuncs, sizeof(GSource))) {
+  g_source_set_callback(sweep_, &ConnectionTable::onSweep, this, nullptr);
+  g_source_attach(sweep_, context_);
+}
 
 ConnectionTable::~ConnectionTable() {
-  if (sweep_ != nullptr) {
-    g_source_destroy(sweep_);
-    g_source_unref(sweep_);
-  }
+  g_source_destroy(sweep_);
+  g_source_unref(sweep_);
   for (const auto& [socket, connection] : connections_) g_object_weak_unref(G_OBJECT(socket), &onGone, this);
   g_main_context_unref(context_);
 }
@@ -59,11 +64,14 @@ void ConnectionTable::add(GSocket* client, std::chrono::milliseconds first, std:
   if (remote != nullptr) g_object_unref(remote);
   if (!connection.peer.empty()) byPeer_[connection.peer] = client;
   g_object_weak_ref(G_OBJECT(client), &onGone, this);
-  if (sweep_ == nullptr) {
-    sweep_ = g_timeout_source_new(kSweepMs);
-    g_source_set_callback(sweep_, &ConnectionTable::onSweep, this, nullptr);
-    g_source_attach(sweep_, context_);
-  }
+  due(connection.deadline);
+}
+
+void ConnectionTable::due(gint64 at) {
+  // Only ever brought forward here: a deadline cleared or moved later leaves the sweep
+  // due early once, and it then sets the next one.
+  const gint64 ready = g_source_get_ready_time(sweep_);
+  if (at != 0 && (ready == -1 || at < ready)) g_source_set_ready_time(sweep_, at);
 }
 
 GSocket* ConnectionTable::socketOf(SoupServerMessage* msg) const {
@@ -82,7 +90,9 @@ void ConnectionTable::setDeadlineAt(SoupServerMessage* msg, gint64 at) {
   GSocket* socket = socketOf(msg);
   if (socket == nullptr) return;
   Connection& connection = connections_[socket];
-  if (!connection.socket) connection.deadline = at;
+  if (connection.socket) return;
+  connection.deadline = at;
+  due(at);
 }
 
 void ConnectionTable::clearDeadline(GSocket* socket) {
@@ -98,6 +108,7 @@ void ConnectionTable::markSocket(SoupServerMessage* msg, bool relay, std::chrono
   connection.relay = relay;
   if (connection.allowance) connection.allowance->arm();
   connection.deadline = relay ? microsFromNow(relayLifetime) : 0;
+  due(connection.deadline);
 }
 
 void ConnectionTable::headersCame(SoupServerMessage* msg) {
@@ -166,16 +177,19 @@ void ConnectionTable::onGone(gpointer self, GObject* socket) {
 gboolean ConnectionTable::onSweep(gpointer self) {
   auto* table = static_cast<ConnectionTable*>(self);
   const gint64 now = g_get_monotonic_time();
+  gint64 next = -1;
   for (auto& [socket, connection] : table->connections_) {
-    if (connection.deadline == 0 || now < connection.deadline) continue;
+    if (connection.deadline == 0) continue;
+    if (now < connection.deadline) {
+      if (next == -1 || connection.deadline < next) next = connection.deadline;
+      continue;
+    }
     // Its reads and writes end at once; libsoup then closes it as any connection that ended.
     connection.deadline = 0;
     g_socket_shutdown(socket, TRUE, TRUE, nullptr);
   }
-  if (!table->connections_.empty()) return G_SOURCE_CONTINUE;
-  g_source_unref(table->sweep_);
-  table->sweep_ = nullptr;
-  return G_SOURCE_REMOVE;
+  g_source_set_ready_time(table->sweep_, next);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace moravin::service

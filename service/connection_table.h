@@ -2,7 +2,9 @@
 // that ends the ones past it: a client that is idle, or slow to send or to read, does not
 // hold a connection for as long as it likes. A connection is known from its socket and,
 // since libsoup is handed a stream and shows its messages no socket, from the client's
-// address and port. Main context only; an entry goes when its socket does.
+// address and port. The sweep runs when the earliest deadline is due, and not at all while
+// none is: an idle service holding notification sockets does not wake. Main context only;
+// an entry goes when its socket does.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -81,9 +83,11 @@ class ConnectionTable final {
  private:
   static void onGone(gpointer self, GObject* socket);
   static gboolean onSweep(gpointer self);
+  // A deadline at `at` (monotonic microseconds; 0: none) is set: the sweep is due by then.
+  void due(gint64 at);
 
   GMainContext* context_;  // own reference
-  GSource* sweep_ = nullptr;  // while a connection is open
+  GSource* sweep_;         // ready at the earliest deadline set since it last ran; never when none
   std::map<GSocket*, Connection> connections_;  // weak
   std::map<std::string, GSocket*> byPeer_;
   std::size_t ending_ = 0;  // entries with `ending` set

@@ -147,38 +147,31 @@ int main(int argc, char** argv) {
     if (std::rename((urlFile + ".tmp").c_str(), urlFile.c_str()) != 0) return fail("cannot write " + urlFile);
   }
   g_printerr("moravin-service: listening on %s, data in %s\n", server.baseUrl().c_str(), dataDir.c_str());
-  // Versions kept without their time (an upgraded file, or one an older build wrote to)
-  // get it from their bodies between requests, one committed batch at a time; until
-  // then look-ups read it from the body. After each batch the store is left to the
-  // requests for as long as the batch took: one that needs several turns of the loop
-  // (taken, read, answered) is not held up behind a batch at each.
-  struct TimeFill {
+  // Housekeeping between requests, one committed batch at a time: versions kept without
+  // their time (an upgraded file, or one an older build wrote to) get it from their
+  // bodies, and the upload receipts of an older file are pruned and indexed. After each
+  // batch the store is left to the requests for as long as the batch took: one that needs
+  // several turns of the loop (taken, read, answered) is not held up behind a batch at each.
+  struct Housekeeping {
     moravin::service::ServiceStore& store;
-    std::int64_t done = 0;
 
     static gboolean step(gpointer data) {
-      auto& fill = *static_cast<TimeFill*>(data);
+      auto& self = *static_cast<Housekeeping*>(data);
       const auto start = std::chrono::steady_clock::now();
-      int done = 0;
+      moravin::service::ServiceStore::Housework work;
       {
-        std::lock_guard lock(fill.store.mutex());
-        done = fill.store.fillVersionTimes();
+        std::lock_guard lock(self.store.mutex());
+        work = self.store.housekeep();
       }
-      if (done > 0) {
-        fill.done += done;
+      for (const std::string& said : work.said) g_printerr("moravin-service: %s\n", said.c_str());
+      if (work.done > 0) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        g_timeout_add_full(G_PRIORITY_LOW, static_cast<guint>(took.count()), &TimeFill::step, data, nullptr);
-        return G_SOURCE_REMOVE;
-      }
-      if (done < 0) {
-        g_printerr("moravin-service: giving kept versions their time failed; the next start goes on\n");
-      } else if (fill.done > 0) {
-        g_printerr("moravin-service: %lld kept versions were given their time\n", static_cast<long long>(fill.done));
+        g_timeout_add_full(G_PRIORITY_LOW, static_cast<guint>(took.count()), &Housekeeping::step, data, nullptr);
       }
       return G_SOURCE_REMOVE;
     }
-  } timeFill{*store};
-  g_idle_add_full(G_PRIORITY_LOW, &TimeFill::step, &timeFill, nullptr);
+  } housekeeping{*store};
+  g_idle_add_full(G_PRIORITY_LOW, &Housekeeping::step, &housekeeping, nullptr);
 
   stopSignals.run();
   g_printerr("moravin-service: stopped\n");

@@ -166,6 +166,9 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
     error = sqlite3_errmsg(db);
     return nullptr;
   }
+  store->addChore({"kept versions were given their time",
+                  "giving kept versions their time failed; the next start goes on",
+                  [s = store.get()] { return s->fillVersionTimes(); }});
   return store;
 }
 
@@ -282,6 +285,29 @@ int ServiceStore::fillVersionTimes(int maxRows, std::int64_t maxBytes, std::chro
     ++done;
   }
   return transaction.commit() ? done : -1;
+}
+
+void ServiceStore::addChore(Chore chore) { chores_.push_back(Chores{std::move(chore)}); }
+
+ServiceStore::Housework ServiceStore::housekeep() {
+  Housework out;
+  for (Chores& c : chores_) {
+    if (c.ended) continue;
+    const int done = c.chore.batch();
+    if (done > 0) {
+      c.total += done;
+      out.done = done;
+      return out;
+    }
+    c.ended = true;
+    if (done < 0) {
+      out.done = -1;
+      out.said.push_back(c.chore.failed);
+      return out;
+    }
+    if (c.total > 0) out.said.push_back(std::to_string(c.total) + " " + c.chore.done);
+  }
+  return out;
 }
 
 bool ServiceStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

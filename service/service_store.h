@@ -219,6 +219,27 @@ class ServiceStore final {
   // `maxBytes` of bodies (at least one row) in one committed transaction. The number
   // deleted (0: none was left), -1 on failure.
   [[nodiscard]] int dropRetired(std::int64_t maxBytes);
+  // Housekeeping: what the store does between requests in bounded batches, each in a
+  // committed transaction of about a tenth of a second at most, so no request waits long
+  // behind it (the versions' time fill, the upload receipts' pruning and indexes). A
+  // chore's batch returns what it did: > 0 some, 0 nothing is left (it is not asked
+  // again), -1 it failed (neither is it).
+  struct Chore {
+    std::string done;    // what its batches did, said after their total
+    std::string failed;  // what is said when a batch failed
+    std::function<int()> batch;
+  };
+  // One batch of housekeeping: what it did (0: no chore has work left; -1: one failed),
+  // and what is to be said of the chores that ended with it.
+  struct Housework {
+    int done = 0;
+    std::vector<std::string> said;
+  };
+  // Adds `chore` after those there, for as long as the store lives.
+  void addChore(Chore chore);
+  // The next batch of the first chore with work left.
+  [[nodiscard]] Housework housekeep();
+
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given
@@ -242,9 +263,16 @@ class ServiceStore final {
   bool listUntimed();
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
 
+  struct Chores {
+    Chore chore;
+    std::int64_t total = 0;  // what its batches did
+    bool ended = false;
+  };
+
   sqlite3* db_;
   std::mutex mutex_;
   std::function<std::int64_t()> now_;
+  std::vector<Chores> chores_;
 };
 
 }  // namespace moravin::service

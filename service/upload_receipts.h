@@ -3,13 +3,17 @@
 // answer. A receipt says STORED (with the server time and the reply row the upload was
 // answered with) or REFUSED (its device asked about the id before the upload came: that
 // upload, should it still arrive, is never stored). Receipts are kept apart from the
-// records' versions and far longer. A STORED receipt is kept among the newest
-// kKeptPerDevice of its device's uploads of the record: a device holds one unanswered
-// upload of a record at a time, so what it may still ask about is never pushed out by
-// other devices' uploads, however many, nor by questions. REFUSED receipts are kept
-// apart, the newest kRefusalsKept of each account: questions about ids the service never
-// saw cannot grow the file without end. A device that holds an upload whose answer never
-// came asks for its receipt instead of guessing from the history what the service stored.
+// records' versions and far longer. A record keeps the STORED receipts of its newest
+// kKeptPerRecord uploads and, older than those, each device's newest (a device is its
+// session): a device holds one unanswered upload of a record at a time, its newest, so
+// what it may still ask about is never pushed out by other devices' uploads, however
+// many, nor by questions, nor by its signing out (its next session asks), while the
+// record's receipts stay bounded by about the cap whatever the number of sign-ins.
+// REFUSED receipts are kept apart, the newest kRefusalsKept of each account: questions
+// about ids the service never saw cannot grow the file without end. A device that holds
+// an upload whose answer never came asks for its receipt instead of guessing from the
+// history what the service stored. What an older build's file holds beyond these bounds,
+// and the indexes it lacks, are seen to by the store's housekeeping, in batches.
 // Not thread-safe: every call but the constructor is made with the store's mutex held.
 //
 //   UploadReceipts receipts(store);
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,11 +43,11 @@ class UploadReceipts final {
   // event's "e_cid", a note's "c_id").
   using Ids = std::map<std::string, std::string>;
 
-  // STORED receipts kept per device and record: the newest this many. A device away for
-  // months finds its receipt whatever the others uploaded meanwhile; only its own later
-  // uploads of the record, each made once it knew what became of the one before, push
-  // it out.
-  static constexpr std::int64_t kKeptPerDevice = 1000;
+  // STORED receipts kept per record beside each device's newest: the newest this many. A
+  // device away for months finds its newest receipt whatever the others uploaded
+  // meanwhile; only its own later uploads of the record, each made once it knew what
+  // became of the one before, make it one of the many.
+  static constexpr std::int64_t kKeptPerRecord = 1000;
   // REFUSED receipts kept per account: the newest this many (ten pages of questions). One
   // is needed only until the upload it refuses, held up on its way, has come or has been
   // given up by its client; a device asks about a page at a time.
@@ -75,10 +80,13 @@ class UploadReceipts final {
   // does. An older build can still use the table: it names the columns it writes. The
   // first build that keeps the mark notes the newest version stored so far: every upload
   // stored up to it may have been stored by a build that kept no receipts (one before the
-  // table, or one before the mark, whose receipts did not go back to the start).
+  // table, or one before the mark, whose receipts did not go back to the start). The
+  // indexes a large older table lacks, and its pruning, are left to the store's
+  // housekeeping (a chore this adds).
   explicit UploadReceipts(ServiceStore& store);
   UploadReceipts(const UploadReceipts&) = delete;
   UploadReceipts& operator=(const UploadReceipts&) = delete;
+  ~UploadReceipts();
 
   // An upload's "upload_ids" member: empty when absent; nothing, with `why`, when it is
   // not an object of at most a page of well-formed keys and ids.
@@ -109,6 +117,10 @@ class UploadReceipts final {
   [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query, const RowOf& rowOf);
 
  private:
+  // The table's pruning and its housekeeping, shared with the store's chore, which lives
+  // as long as the store (a store may be closed before or after this goes).
+  class Upkeep;
+
   bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
               const std::string& device, const Receipt& receipt);
   // Whether the record has a version stored up to since_.
@@ -124,6 +136,7 @@ class UploadReceipts final {
   // The newest version's number (the versions' seq) when receipts began to be kept: 0
   // when the store had none then.
   std::int64_t since_ = 0;
+  std::shared_ptr<Upkeep> upkeep_;
 };
 
 }  // namespace moravin::service

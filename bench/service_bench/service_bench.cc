@@ -43,6 +43,16 @@
 // Each iteration's time is the slowest answer another device got while the page was taken;
 // the counters give the median and the slowest of those answers, how long the page took,
 // and the service's resident memory before the page and at its peak, in MiB.
+// BM_AnswerDuringRefusalPrune/<busy>/<what>: the same service started on a database of an
+// older build that kept every refused upload receipt. <what> 0: 180,000 refusals of one
+// account after 4,000 stored receipts; 1: 180,000 stored receipts of 180 notes, which it
+// indexes (a copy made in batches). That account asks about one upload as the service
+// starts (older services pruned the refusals in that question's transaction); two other
+// sessions ask for their settings every 10 ms meanwhile. <busy> as above. Each
+// iteration's time is the slowest answer of the two others until the account's refusals
+// are down to what it keeps (0), or the service logged that the receipts were indexed
+// (1); the counters give the median and the slowest answer over all iterations, and how
+// long that took from the start (prune_ms), in milliseconds.
 // BM_BaseVersion/<lines>: the store finding the version an upload was made from, the
 // oldest of the 20 kept versions of a note of 100 + <lines> lines.
 #include <benchmark/benchmark.h>
@@ -75,6 +85,7 @@
 #include "service/password_hash.h"
 #include "service/service_store.h"
 #include "service/sync_protocol.h"
+#include "service/upload_receipts.h"
 #include "support/raw_http.h"
 #include "support/service_process.h"
 #include "support/temp_home.h"
@@ -775,6 +786,138 @@ void BM_StalePage(benchmark::State& state) {
     if (statuses[0] != 200 || statuses[1] != 200 || pageStatus.load() != (oneNote ? 400 : 200) ||
         stored.load() != (oneNote ? 0 : static_cast<std::size_t>(notes))) {
       state.SkipWithError("the page or another request was not answered");
+// The refusals the database `path` holds, read beside the service (-1: none could be read).
+std::int64_t refusalsIn(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::int64_t n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM upload_receipts WHERE stored = 0", -1, &count, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+      n = sqlite3_column_int64(count, 0);
+    }
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+void BM_AnswerDuringRefusalPrune(benchmark::State& state) {
+  const int many = benchBrief() ? 30'000 : 180'000;  // brief: still past what is indexed at once
+  const int busyLoops = static_cast<int>(state.range(0));
+  const bool stored = state.range(1) == 1;
+  std::optional<SharedCore> core;
+  if (!shareCore(state, busyLoops, core)) return;
+  constexpr const char* kAsker = "sid=bench-asker";
+  const char* others[] = {"sid=bench-other-1", "sid=bench-other-2"};
+  test::TempHome home;
+  const std::string older = (home.home() / "older").string();
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(older.c_str(), 0700);
+  ::mkdir(data.c_str(), 0700);
+  {
+    std::string why;
+    std::optional<SignedIn> account = accountStore(older, "asker@example.com", kAsker, why);
+    if (!account || !account->store->addSession(others[0], account->mid) ||
+        !account->store->addSession(others[1], account->mid)) {
+      state.SkipWithError(account ? "cannot store the sessions" : why.c_str());
+      return;
+    }
+    // The receipts as that build wrote them: its layout, every refusal kept.
+    const std::string sql = fmt::format(R"sql(
+CREATE TABLE upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
+CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2})
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT '{0}', 2, 'note-' || (i % {3}), printf('%032d', i), 1, i, '{{"c_id":"note","last_time":' || i || '}}' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {1})
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT '{0}', 2, 'asked-' || i, printf('%032x', i), 0, 0, '{{}}' FROM n;
+COMMIT;
+PRAGMA journal_mode=DELETE;
+)sql",
+                                        account->mid, stored ? 0 : many, stored ? many : 4000,
+                                        stored ? many / 1000 : 40);
+    if (sqlite3_exec(account->store->database(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      state.SkipWithError("cannot make the older build's receipts");
+      return;
+    }
+  }
+  const std::string question =
+      nlohmann::ordered_json{{"kind", "note"}, {"uploads", {{"note-new", std::string(32, 'b')}}}}.dump();
+  std::vector<double> millis;
+  std::vector<double> prunes;
+  const std::string log = data + "/service.log";
+  const auto indexed = [&log] {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("upload receipts were pruned or indexed") != std::string::npos ||
+          line.find("pruning or indexing the upload receipts failed") != std::string::npos) {
+        ++n;
+      }
+    }
+    return n;
+  };
+  for (auto _ : state) {
+    std::error_code error;
+    for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
+    std::filesystem::copy_file(older + "/service.db", data + "/service.db",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      state.SkipWithError("cannot copy the older build's database");
+      break;
+    }
+    const int logged = indexed();
+    const auto started = std::chrono::steady_clock::now();
+    test::ServiceProcess service(data);
+    const int port = service.waitPort();
+    if (port == 0 || (core && !core->hold(service.pid()))) {
+      state.SkipWithError(port == 0 ? "the service did not start" : "the service cannot be held to one CPU");
+      break;
+    }
+    if (core) core->startLoops(busyLoops);
+    std::atomic<bool> done{false};
+    std::atomic<bool> asked{false};
+    const auto left = [&] {
+      return stored ? indexed() == logged
+                    : refusalsIn(data + "/service.db") > service::UploadReceipts::kRefusalsKept;
+    };
+    std::thread asker([&] {
+      int s = 0;
+      (void)exchange(port, post("api/sync/v1/receipts", kAsker, question), 300, s);
+      asked = s == 200;
+      // Bounded: a prune that never ends shows as a run ten minutes long.
+      for (int wait = 0; wait < 6000 && left(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      prunes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+      done = true;
+    });
+    std::vector<double> otherMillis[2];
+    int statuses[2] = {0, 0};
+    double slowest[2] = {0, 0};
+    std::thread second([&] {
+      slowest[1] = slowestAnswer(port,
+                                 std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
+                                     others[1] + "\r\nConnection: close\r\n\r\n",
+                                 done, otherMillis[1], statuses[1]);
+    });
+    slowest[0] = slowestAnswer(port,
+                               std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
+                                   others[0] + "\r\nConnection: close\r\n\r\n",
+                               done, otherMillis[0], statuses[0]);
+    second.join();
+    asker.join();
+    if (core) core->stopLoops();
+    for (const auto& m : otherMillis) millis.insert(millis.end(), m.begin(), m.end());
+    if (statuses[0] != 200 || statuses[1] != 200 || !asked.load()) {
+      state.SkipWithError("a request was not answered");
       break;
     }
     state.SetIterationTime(std::max(slowest[0], slowest[1]));
@@ -793,6 +936,16 @@ BENCHMARK(BM_StalePage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+  countAnswers(state, millis, "prune_ms", prunes);
+}
+BENCHMARK(BM_AnswerDuringRefusalPrune)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 
 void BM_BaseVersion(benchmark::State& state) {
   test::TempHome home;

@@ -89,6 +89,22 @@ for uid in $relayers; do
   wait "$foreign" 2>/dev/null || true
   foreign=""
 done
+# The folder's own service held stopped is named as what it is, with its pid and binary
+# and how to end it, not as another program; it is neither stopped nor joined by another.
+kill -STOP "$running"
+if MORAVIN_SERVICE_PORT=$port bash "$runlocal" --service >"$work/held.txt" 2>&1; then
+  kill -CONT "$running"
+  die "a start went on beside the service held stopped: $(cat "$work/held.txt")"
+fi
+held_stat=$(ps -o stat= -p "$running" || true)
+kill -CONT "$running"
+grep -q "the service of $work/data (pid $running, $BUILD/bin/moravin-service) listens on .* but does not answer: it is held stopped" "$work/held.txt" &&
+  grep -q "kill -CONT $running" "$work/held.txt" ||
+  die "the service held stopped was not named so: $(cat "$work/held.txt")"
+case $held_stat in T*) ;; *) die "the service held stopped was let go or ended (state $held_stat)" ;; esac
+[ "$(cat "$work/data/service.pid")" = "$running" ] || die "the pid file no longer names the service held stopped"
+[ "$(ps -u "$(id -u)" -o args= | grep -c "^$BUILD/bin/moravin-service --data $work/data ")" = 1 ] ||
+  die "another service was started beside the one held stopped: $(ps -u "$(id -u)" -o pid=,args= | grep moravin-service)"
 # --stop returns once the service is gone, bounded: a service that cannot end (held
 # stopped here) is told as still running, and stays in the pid file for the next --stop.
 kill -STOP "$running"

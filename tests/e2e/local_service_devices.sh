@@ -143,3 +143,21 @@ new_note() {  # title body: a note made through the current device's note editor
   dialog_closed "$m" common   # stored first, closed a loop turn later
   note=$(grep -oE 'note note_[0-9-]+ stored' "$log" | tail -n1 | cut -d' ' -f2)
 }
+
+# A flow's day `$day` as each holds it: a device's record box and the service's current
+# text ("|" between lines), the texts of its lines without their markup, and whether the
+# service and both devices hold exactly the given lines, in that order, each once.
+device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
+service_day() { service_text 0 "$day" sContent; }
+line_texts() { tr '|' '\n' <<<"$1" | sed -E 's/\[[a-z]+:[^]]*\]//g' | grep -v '^$'; }
+only_lines() {  # text line...: the text is those lines, in that order, each once
+  [ "$(line_texts "$1")" = "$(printf '%s\n' "${@:2}")" ]
+}
+settled_with() {  # line...: the service and both devices hold them as the day's lines
+  only_lines "$(service_day)" "$@" && only_lines "$(device_day a)" "$@" && only_lines "$(device_day b)" "$@"
+}
+day_report() {  # what each holds of the day, for a failure
+  echo "service: $(service_day)"
+  echo "device a: $(device_day a)"
+  echo "device b: $(device_day b)"
+}

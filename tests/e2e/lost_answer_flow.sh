@@ -29,21 +29,9 @@ source "$(dirname "$0")/local_service_devices.sh"
 day=zqcal_mdays_20260310
 column=2  # the day's column on the month page (row 2)
 
-device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
-service_day() { service_text 0 "$day" sContent; }
-# The texts of a day's lines without their markup, one per line.
-line_texts() { tr '|' '\n' <<<"$1" | sed -E 's/\[[a-z]+:[^]]*\]//g' | grep -v '^$'; }
-only_lines() {  # text line...: the text is those lines, in that order, each once
-  [ "$(line_texts "$1")" = "$(printf '%s\n' "${@:2}")" ]
-}
 service_holds() { only_lines "$(service_day)" "$@"; }  # line...
-settled_with() {  # line...: the service and both devices hold them as the day's lines
-  service_holds "$@" && only_lines "$(device_day a)" "$@" && only_lines "$(device_day b)" "$@"
-}
 report() {  # what each holds, for a failure
-  echo "service: $(service_day)"
-  echo "device a: $(device_day a)"
-  echo "device b: $(device_day b)"
+  day_report
   echo "--- relay"; cat "$relay_log"
 }
 # The first line, whether or not the other device's line below it arrived before the edit.

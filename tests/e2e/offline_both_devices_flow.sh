@@ -23,8 +23,6 @@ source "$(dirname "$0")/local_service_devices.sh"
 rounds=${MORAVIN_ROUNDS:-10}
 day=zqcal_mdays_20260310
 
-device_day() { device_records "$1" | sed -n "s/^day $day //p"; }  # device
-service_day() { service_text 0 "$day" sContent; }
 has_lines() {  # text word...: every word stands in the text exactly once
   local text=$1 w
   shift
@@ -34,11 +32,7 @@ settled_with() {  # word...: both devices and the service hold every word once
   has_lines "$(service_day)" "$@" || return 1
   has_lines "$(device_day a)" "$@" && has_lines "$(device_day b)" "$@"
 }
-report() {  # what each holds, for a failure
-  echo "service: $(service_day)"
-  echo "device a: $(device_day a)"
-  echo "device b: $(device_day b)"
-}
+report() { day_report; }  # what each holds, for a failure
 # Whether the device's reconnection waits on the held service: one began after the hold,
 # or the device got in before it (that round then collides less, but still counts).
 waiting() {  # device

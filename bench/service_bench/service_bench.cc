@@ -786,6 +786,25 @@ void BM_StalePage(benchmark::State& state) {
     if (statuses[0] != 200 || statuses[1] != 200 || pageStatus.load() != (oneNote ? 400 : 200) ||
         stored.load() != (oneNote ? 0 : static_cast<std::size_t>(notes))) {
       state.SkipWithError("the page or another request was not answered");
+      break;
+    }
+    state.SetIterationTime(std::max(slowest[0], slowest[1]));
+  }
+  countAnswers(state, millis, "page_ms", pages);
+  state.counters["start_mb"] = startMemory;
+  state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
+}
+BENCHMARK(BM_StalePage)
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Args({1024, 2})
+    ->Args({1024, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The refusals the database `path` holds, read beside the service (-1: none could be read).
 std::int64_t refusalsIn(const std::string& path) {
   sqlite3* db = nullptr;
@@ -922,20 +941,6 @@ PRAGMA journal_mode=DELETE;
     }
     state.SetIterationTime(std::max(slowest[0], slowest[1]));
   }
-  countAnswers(state, millis, "page_ms", pages);
-  state.counters["start_mb"] = startMemory;
-  state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
-}
-BENCHMARK(BM_StalePage)
-    ->Args({512, 0})
-    ->Args({512, 1})
-    ->Args({1024, 0})
-    ->Args({1024, 1})
-    ->Args({1024, 2})
-    ->Args({1024, 3})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
   countAnswers(state, millis, "prune_ms", prunes);
 }
 BENCHMARK(BM_AnswerDuringRefusalPrune)

@@ -550,6 +550,16 @@ BENCHMARK(BM_AnswerDuringRecovery)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchIterations(3));
 
+// Puts the older build's database made in `older` in the service's folder `data` afresh,
+// without the write-ahead files a previous iteration's service left beside it.
+bool restoreOlder(const std::string& older, const std::string& data) {
+  std::error_code error;
+  for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
+  std::filesystem::copy_file(older + "/service.db", data + "/service.db",
+                             std::filesystem::copy_options::overwrite_existing, error);
+  return !error;
+}
+
 // How often the service has logged, in `log`, that it filled the versions' times (or failed to).
 int timeFillsLogged(const std::string& log) {
   std::ifstream in(log);
@@ -620,11 +630,7 @@ void BM_AnswerDuringTimeFill(benchmark::State& state) {
   std::vector<double> millis;
   std::vector<double> fills;
   for (auto _ : state) {
-    std::error_code error;
-    for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
-    std::filesystem::copy_file(older + "/service.db", data + "/service.db",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    if (!restoreOlder(older, data)) {
       state.SkipWithError("cannot copy the older build's database");
       break;
     }
@@ -884,11 +890,7 @@ PRAGMA journal_mode=DELETE;
     return n;
   };
   for (auto _ : state) {
-    std::error_code error;
-    for (const char* stale : {"/service.db-wal", "/service.db-shm"}) std::filesystem::remove(data + stale, error);
-    std::filesystem::copy_file(older + "/service.db", data + "/service.db",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    if (!restoreOlder(older, data)) {
       state.SkipWithError("cannot copy the older build's database");
       break;
     }

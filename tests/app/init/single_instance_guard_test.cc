@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "support/main_loop.h"
+#include "support/other_user.h"
 
 namespace moravin {
 namespace {
@@ -265,6 +266,176 @@ TEST_F(GuardTest, SimultaneousStartsGiveOneProgram) {
     for (const auto& start : starts) ++byStatus[exitOf(start)];
     EXPECT_EQ(byStatus, (std::map<int, int>{{kHandedOver, kStarts - 1}, {kFirst, 1}}));
   }
+}
+
+// Two devices' data folders have an instance each; a start of one, however its path is
+// spelt, reaches that one.
+TEST_F(GuardTest, EachDataFolderHasItsOwnInstance) {
+  const std::filesystem::path a = root_ / "a" / "data", b = root_ / "b" / "data";
+  int callsA = 0, callsB = 0;
+  auto guardA = guardOf(a, [&](const std::vector<std::string>&) { ++callsA; });
+  auto guardB = guardOf(b, [&](const std::vector<std::string>&) { ++callsB; });
+  std::string error;
+  ASSERT_EQ(guardA->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  ASSERT_EQ(guardB->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  EXPECT_NE(guardA->socketPath(), guardB->socketPath());
+
+  std::filesystem::create_directory_symlink(a, root_ / "link");
+  const std::filesystem::path spellings[] = {a, root_ / "b" / ".." / "a" / "data", root_ / "link", a / ""};
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(exitOf(startChild(spelling)), kHandedOver);
+  }
+  EXPECT_TRUE(test::pumpUntil([&] { return callsA == std::size(spellings); }));
+  test::pumpPending();
+  EXPECT_EQ(callsB, 0);
+}
+
+// The socket's folder is one of this user's, closed to others, in the first parent that
+// gives one where the address fits; a folder another user could reach or swap is never
+// used, and a start that finds none fails saying what to do.
+TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
+  const std::string ours = std::string("org.moravin.Moravin-") + std::to_string(geteuid());
+  const bool asRoot = test::canBeOtherUser();  // only root can give a folder to another user
+  enum class Parent { runtime, tmp, none };
+  const struct {
+    const char* what;
+    std::string runtime;  // the runtime folder's name, under the case's folder
+    std::function<void(const std::filesystem::path& runtime, const std::filesystem::path& tmp)> make;
+    Parent expected;
+    bool needsRoot = false;
+  } cases[] = {
+      {"a private runtime folder", "run", [](const auto& run, const auto&) { mkdir(run.c_str(), 0700); },
+       Parent::runtime},
+      {"no runtime folder", "run", [](const auto&, const auto&) {}, Parent::tmp},
+      {"a runtime folder others can write to", "run",
+       [](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         chmod(run.c_str(), 0777);
+       },
+       Parent::tmp},
+      {"a runtime folder too deep for the address", std::string(90, 'd'),
+       [](const auto& run, const auto&) { mkdir(run.c_str(), 0700); }, Parent::tmp},
+      {"our folder left open to others", "run",
+       [&](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         mkdir((run / ours).c_str(), 0700);
+         chmod((run / ours).c_str(), 0755);
+       },
+       Parent::runtime},
+      {"a link in place of our folder", "run",
+       [&](const auto& run, const auto& tmp) {
+         mkdir(run.c_str(), 0700);
+         std::filesystem::create_directory_symlink(tmp, run / ours);
+       },
+       Parent::tmp},
+      {"a runtime folder of another user", "run",
+       [](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         EXPECT_EQ(chown(run.c_str(), test::kOtherUid, test::kOtherUid), 0);
+       },
+       Parent::tmp, true},
+      {"no runtime folder, and another user holds our name in the temporary folder", "run",
+       [&](const auto&, const auto& tmp) {
+         mkdir((tmp / ours).c_str(), 0700);
+         EXPECT_EQ(chown((tmp / ours).c_str(), test::kOtherUid, test::kOtherUid), 0);
+       },
+       Parent::none, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !asRoot) continue;
+    const std::filesystem::path base = root_ / ("case" + std::to_string(n++));
+    const std::filesystem::path runtime = base / c.runtime, tmp = base / "tmp";
+    std::filesystem::create_directories(tmp);
+    chmod(tmp.c_str(), 01777);
+    c.make(runtime, tmp);
+
+    SingleInstanceGuard guard(dir_, nullptr, {runtime, tmp});
+    std::string error;
+    const auto outcome = guard.run({}, error);
+    if (c.expected == Parent::none) {
+      EXPECT_EQ(outcome, SingleInstanceGuard::Outcome::failed);
+      EXPECT_NE(error.find("XDG_RUNTIME_DIR"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(outcome, SingleInstanceGuard::Outcome::first) << error;
+    const std::filesystem::path folder = guard.socketPath().parent_path();
+    EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    EXPECT_LT(guard.socketPath().string().size(), sizeof(sockaddr_un::sun_path));
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+}
+
+// Arguments go only to a program of this user's, and are taken only from one: another
+// user's listener at the socket's name (a folder left open) gets nothing and is replaced,
+// and another user's connection is closed unread.
+TEST_F(GuardTest, AnotherUsersPeerIsNeverTrusted) {
+  if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can run a peer as another user";
+  const std::filesystem::path address = socketOf(dir_);
+  const std::filesystem::path folder = address.parent_path();
+  chmod(root_.c_str(), 0755);
+  chmod(runtime_.c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  auto sockaddrOf = [&] {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", address.c_str());
+    return addr;
+  };
+
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t listener = test::startAsOtherUser([&] {
+    // Listens at the name, says so, and once told reports whether anyone sent it a byte.
+    close(ready[0]);
+    close(go[1]);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr = sockaddrOf();
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) return 10;
+    char byte = 'r';
+    if (write(ready[1], &byte, 1) != 1) return 11;
+    while (read(go[0], &byte, 1) > 0) {
+    }
+    const int peer = accept(fd, nullptr, nullptr);
+    return peer >= 0 && read(peer, &byte, 1) > 0 ? 1 : 0;
+  });
+  close(ready[1]);
+  close(go[0]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's listener did not start";
+  close(ready[0]);
+
+  int calls = 0;
+  auto guard = guardOf(dir_, [&](const std::vector<std::string>&) { ++calls; });
+  std::string error;
+  EXPECT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  close(go[1]);
+  EXPECT_EQ(test::waitForOtherUser(listener), 0) << "the other user's listener got our arguments";
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Our socket opened to everyone, as a careless hand might: the other user's message
+  // comes first and is dropped; ours after it still arrives.
+  chmod(folder.c_str(), 0755);
+  chmod(address.c_str(), 0777);
+  EXPECT_EQ(test::runAsOtherUser([&] {
+              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+              sockaddr_un addr = sockaddrOf();
+              if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 10;
+              return write(fd, "[]\n", 3) == 3 ? 0 : 11;
+            }),
+            0);
+  EXPECT_EQ(runLaterStart(), kHandedOver);
+  EXPECT_TRUE(test::pumpUntil([&] { return calls >= 1; }));
+  test::pumpPending();
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(GuardTest, GarbageMessagesAreDroppedWithoutEffect) {

@@ -140,18 +140,28 @@ std::string folderKey(const std::filesystem::path& directory) {
 
 // Held while a start looks for a running instance and binds, and while an instance
 // removes its socket at the end: two starts never both take a socket for a leftover nor
-// both bind. The kernel lets it go with the process, whatever ends it.
+// both bind. The kernel lets it go with the process, whatever ends it. The instance that
+// ends removes the lock file too, so a lock is held only once its file is still the one
+// at the path: a start that waited on a removed file takes the lock again.
 class StartLock final {
  public:
-  explicit StartLock(const std::filesystem::path& path)
-      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    if (fd_ < 0) return;
-    int rc;
-    while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-      close(fd_);
-      fd_ = -1;
+  explicit StartLock(std::filesystem::path path) : path_(std::move(path)) {
+    // Each retry follows a removal by an ending instance: a few at most.
+    constexpr int kMaxTries = 100;
+    for (int i = 0; i < kMaxTries && fd_ < 0; ++i) {
+      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) return;
+      int rc;
+      while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      struct stat held {}, named {};
+      if (rc == 0 && fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino) {
+        fd_ = fd;
+      } else {
+        close(fd);
+        if (rc != 0) return;
+      }
     }
   }
   ~StartLock() {
@@ -160,9 +170,14 @@ class StartLock final {
   StartLock(const StartLock&) = delete;
   StartLock& operator=(const StartLock&) = delete;
   [[nodiscard]] bool held() const { return fd_ >= 0; }
+  // Removes the lock file while the lock is held; the lock ends with this holder.
+  void removeFile() {
+    if (fd_ >= 0) g_unlink(path_.c_str());
+  }
 
  private:
-  int fd_;
+  std::filesystem::path path_;
+  int fd_ = -1;
 };
 
 enum class HandOver { done, leftover, noAnswer };
@@ -258,7 +273,7 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
   const std::string path = socketPath_.string();
   StartLock lock(lockPath());
   if (!lock.held()) {
-    error = "cannot lock " + lockPath().string() + ": " + g_strerror(errno);
+    error = "cannot lock " + lockPath().string();
     return Outcome::failed;
   }
 
@@ -308,8 +323,10 @@ void SingleInstanceGuard::removeOwnSocket() {
   // A later start may already have taken the name for its own socket: that one stays.
   StartLock lock(lockPath());
   struct stat st {};
-  if (lstat(socketPath_.c_str(), &st) == 0 && st.st_dev == boundDevice_ && st.st_ino == boundInode_) {
+  if (lock.held() && lstat(socketPath_.c_str(), &st) == 0 && st.st_dev == boundDevice_ &&
+      st.st_ino == boundInode_) {
     g_unlink(socketPath_.c_str());
+    lock.removeFile();
   }
 }
 

@@ -250,6 +250,7 @@ TEST_F(GuardTest, StartsAgainAfterTheRunningInstanceEnded) {
     EXPECT_EQ(exitOf(startChild(dir)), kFirst) << "a crashed first start";
     EXPECT_TRUE(std::filesystem::is_socket(socketOf(dir))) << "left behind";
     EXPECT_EQ(guardOf(dir)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(socketOf(dir).parent_path())) << "a clean end leaves nothing behind";
   }
 }
 

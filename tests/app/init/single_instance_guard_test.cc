@@ -228,7 +228,8 @@ std::vector<std::pair<const char*, std::filesystem::path>> dataFolders(const std
   std::string home = (root / "home").string();
   home.resize(42, 'e');
   const std::filesystem::path second = std::filesystem::path(home) / ".local/share/org.moravin.Moravin/second-device";
-  return {{"short data folder", root / "short"}, {"second device under a long HOME", second / ".local/share/org.moravin.Moravin"}};
+  return {{"short data folder", root / "short"},
+          {"second device under a long HOME", second / ".local/share/org.moravin.Moravin"}};
 }
 
 // A start after an instance ended, cleanly or by a crash that left its socket behind, is
@@ -237,9 +238,8 @@ TEST_F(GuardTest, StartsAgainAfterTheRunningInstanceEnded) {
   for (const auto& [what, dir] : dataFolders(root_)) {
     SCOPED_TRACE(what);
     std::string error;
-    {
-      ASSERT_EQ(guardOf(dir)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
-    }
+    // Each guard here ends with its statement: a clean end.
+    ASSERT_EQ(guardOf(dir)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
     {
       int calls = 0;
       auto guard = guardOf(dir, [&](const std::vector<std::string>&) { ++calls; });

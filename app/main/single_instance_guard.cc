@@ -1,12 +1,19 @@
 #include "main/single_instance_guard.h"
 
+#include <fcntl.h>
+#include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "init/app_identity.h"
 #include "utils/logger.h"
@@ -68,21 +75,156 @@ void readMore(PeerRead* read) {
                             read);
 }
 
-bool isSocketFile(const std::filesystem::path& path) {
+// The longest path a Unix socket address holds, its closing NUL aside. A longer one
+// would be bound under a name cut to this length, which nothing else looks for.
+constexpr size_t kMaxAddressBytes = sizeof(sockaddr_un::sun_path) - 1;
+// Hex digits of the data folder's SHA-256 in the socket's name: 128 bits.
+constexpr size_t kKeyDigits = 32;
+
+// Whether the kernel says the peer of `connection` is this user; `peer` gets its uid.
+bool peerIsThisUser(GSocketConnection* connection, uid_t& peer) {
+  g_autoptr(GCredentials) credentials =
+      g_socket_get_credentials(g_socket_connection_get_socket(connection), nullptr);
+  if (!credentials) return false;
+  peer = g_credentials_get_unix_user(credentials, nullptr);
+  return peer == geteuid();
+}
+
+// The folder of ours under `parent` that holds the sockets: a real folder, this user's,
+// closed to others. Empty, with `why`, when it cannot be had. The parent must be one
+// where no other user can move our folder away and put another in its place: ours or
+// root's, and writable by others only when sticky (like /tmp).
+std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& parent, std::string& why) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  if (!parent.is_absolute() || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = "not an existing absolute folder";
+    return std::nullopt;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    why = "owned by another user";
+    return std::nullopt;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    why = "writable by other users";
+    return std::nullopt;
+  }
+  const std::filesystem::path folder = parent / (std::string(kApplicationId) + "-" + std::to_string(geteuid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = folder.string() + ": " + g_strerror(errno);
+    return std::nullopt;
+  }
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = folder.string() + " is not a folder";
+    return std::nullopt;
+  }
+  if (st.st_uid != geteuid()) {
+    why = folder.string() + " belongs to another user";
+    return std::nullopt;
+  }
+  if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+    why = folder.string() + " cannot be closed to other users";
+    return std::nullopt;
+  }
+  return folder;
+}
+
+// Names the data folder, however it is spelt (a link, a "..", a trailing slash), by
+// its canonical path: two starts of one data folder meet, two data folders never do.
+std::string folderKey(const std::filesystem::path& directory) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(directory, error);
+  if (error) canonical = std::filesystem::absolute(directory, error).lexically_normal();
+  g_autofree gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA256, canonical.c_str(), -1);
+  return std::string(sum, kKeyDigits);
+}
+
+// Held while a start looks for a running instance and binds, and while an instance
+// removes its socket at the end: two starts never both take a socket for a leftover nor
+// both bind. The kernel lets it go with the process, whatever ends it. The instance that
+// ends removes the lock file too, so a lock is held only once its file is still the one
+// at the path: a start that waited on a removed file takes the lock again.
+class StartLock final {
+ public:
+  explicit StartLock(std::filesystem::path path) : path_(std::move(path)) {
+    // Each retry follows a removal by an ending instance: a few at most.
+    constexpr int kMaxTries = 100;
+    for (int i = 0; i < kMaxTries && fd_ < 0; ++i) {
+      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) return;
+      int rc;
+      while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      struct stat held {}, named {};
+      if (rc == 0 && fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino) {
+        fd_ = fd;
+      } else {
+        close(fd);
+        if (rc != 0) return;
+      }
+    }
+  }
+  ~StartLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+  // Removes the lock file while the lock is held; the lock ends with this holder.
+  void removeFile() {
+    if (fd_ >= 0) g_unlink(path_.c_str());
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+enum class HandOver { done, leftover, noAnswer };
+
+// Sends `arguments` to the instance listening at `path`, if it is this user's.
+HandOver handOver(const std::string& path, const std::vector<std::string>& arguments) {
+  g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path.c_str());
+  g_autoptr(GSocketClient) client = g_socket_client_new();
+  g_socket_client_set_timeout(client, 5);
+  g_autoptr(GError) connectError = nullptr;
+  g_autoptr(GSocketConnection) connection =
+      g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, &connectError);
+  if (!connection) {
+    // Nobody listens: left by an ended run. A live socket that did not answer in time
+    // is not taken over.
+    return g_error_matches(connectError, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ? HandOver::noAnswer
+                                                                            : HandOver::leftover;
+  }
+  uid_t peer = static_cast<uid_t>(-1);
+  if (!peerIsThisUser(connection, peer)) {
+    // Our arguments are for our own program only; the name is ours to take back.
+    Logger::warning(kInstanceTopic, "a socket of user {} was at {}: replacing it", static_cast<long>(peer), path);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return HandOver::leftover;
+  }
+  nlohmann::json list = arguments;
+  const std::string message = list.dump() + "\n";
+  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+  g_output_stream_write_all(out, message.data(), message.size(), nullptr, nullptr, nullptr);
+  g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+  return HandOver::done;
 }
 
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(std::filesystem::path directory, OnArguments onArguments)
-    : directory_(std::move(directory)), onArguments_(std::move(onArguments)) {}
+SingleInstanceGuard::SingleInstanceGuard(std::filesystem::path directory, OnArguments onArguments,
+                                         std::vector<std::filesystem::path> socketParents)
+    : directory_(std::move(directory)),
+      onArguments_(std::move(onArguments)),
+      socketParents_(std::move(socketParents)) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   if (service_) {
     g_socket_service_stop(service_);
     g_socket_listener_close(G_SOCKET_LISTENER(service_));
     g_object_unref(service_);
+    removeOwnSocket();
   }
 }
 
@@ -90,41 +232,72 @@ std::filesystem::path SingleInstanceGuard::defaultDirectory() {
   return std::filesystem::path(g_get_user_data_dir()) / kApplicationId;
 }
 
-SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::string>& arguments,
-                                                      std::string& error) {
+std::vector<std::filesystem::path> SingleInstanceGuard::defaultSocketParents() {
+  std::vector<std::filesystem::path> parents;
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) parents.emplace_back(runtime);
+  parents.emplace_back(g_get_tmp_dir());
+  return parents;
+}
+
+std::optional<std::filesystem::path> SingleInstanceGuard::placeSocket(std::string& error) {
   if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
     error = "cannot create " + directory_.string();
+    return std::nullopt;
+  }
+  const std::string name = folderKey(directory_) + ".socket";
+  std::string refusals;
+  for (const auto& parent : socketParents_) {
+    std::string why;
+    const auto folder = privateFolder(parent, why);
+    if (folder && (*folder / name).string().size() > kMaxAddressBytes) why = "its path is too long for a socket";
+    if (!why.empty()) {
+      refusals += (refusals.empty() ? "" : "; ") + parent.string() + ": " + why;
+      continue;
+    }
+    socketPath_ = *folder / name;
+    return socketPath_;
+  }
+  error = "no folder for the single-instance socket (" + refusals +
+          "): set XDG_RUNTIME_DIR to a short folder of your own with mode 0700";
+  return std::nullopt;
+}
+
+std::filesystem::path SingleInstanceGuard::lockPath() const {
+  return std::filesystem::path(socketPath_).replace_extension(".lock");
+}
+
+SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::string>& arguments,
+                                                      std::string& error) {
+  if (!placeSocket(error)) return Outcome::failed;
+  const std::string path = socketPath_.string();
+  StartLock lock(lockPath());
+  if (!lock.held()) {
+    error = "cannot lock " + lockPath().string();
     return Outcome::failed;
   }
-  const std::string path = socketPath().string();
 
-  std::error_code statusError;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) {
-    g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path.c_str());
-    g_autoptr(GSocketClient) client = g_socket_client_new();
-    g_socket_client_set_timeout(client, 5);
-    g_autoptr(GError) connectError = nullptr;
-    g_autoptr(GSocketConnection) connection =
-        g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, &connectError);
-    if (connection) {
-      nlohmann::json list = arguments;
-      const std::string message = list.dump() + "\n";
-      GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-      g_output_stream_write_all(out, message.data(), message.size(), nullptr, nullptr, nullptr);
-      g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-      return Outcome::handedOver;
-    }
-    // Left behind by an ended run: a socket nobody listens on. Anything else under that
-    // name in this private folder (a file, a folder, a link) is a leftover too; a link
-    // goes, never what it points to. A live socket that did not answer in time stays.
-    if (!isSocketFile(path)) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    // Under the lock, whatever is at the socket's name in our private folder is a leftover
+    // unless an instance of ours answers on it: a socket nobody listens on, or a file, a
+    // folder, a link (the link goes, never what it points to).
+    if (S_ISSOCK(st.st_mode)) {
+      switch (handOver(path, arguments)) {
+        case HandOver::done:
+          return Outcome::handedOver;
+        case HandOver::noAnswer:
+          error = "the running instance at " + path + " does not answer";
+          return Outcome::failed;
+        case HandOver::leftover:
+          Logger::info(kInstanceTopic, "removing stale socket {}", path);
+          break;
+      }
+    } else {
       Logger::info(kInstanceTopic, "removing {} in the way of the socket", path);
-      std::error_code removeError;
-      std::filesystem::remove_all(path, removeError);
-    } else if (g_error_matches(connectError, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) {
-      Logger::info(kInstanceTopic, "removing stale socket {}", path);
-      g_unlink(path.c_str());
     }
+    std::error_code removeError;
+    std::filesystem::remove_all(path, removeError);
   }
 
   service_ = g_socket_service_new();
@@ -132,19 +305,40 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
   g_autoptr(GError) bindError = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &bindError)) {
-    error = bindError ? bindError->message : "bind failed";
+    error = (bindError ? std::string(bindError->message) : std::string("bind failed")) + " (" + path + ")";
     g_clear_object(&service_);
     return Outcome::failed;
   }
   g_chmod(path.c_str(), 0600);
+  if (lstat(path.c_str(), &st) == 0) {
+    boundDevice_ = st.st_dev;
+    boundInode_ = st.st_ino;
+  }
   g_signal_connect(service_, "incoming", G_CALLBACK(&SingleInstanceGuard::onIncoming), this);
   g_socket_service_start(service_);
   return Outcome::first;
 }
 
+void SingleInstanceGuard::removeOwnSocket() {
+  // A later start may already have taken the name for its own socket: that one stays.
+  StartLock lock(lockPath());
+  struct stat st {};
+  if (lock.held() && lstat(socketPath_.c_str(), &st) == 0 && st.st_dev == boundDevice_ &&
+      st.st_ino == boundInode_) {
+    g_unlink(socketPath_.c_str());
+    lock.removeFile();
+  }
+}
+
 gboolean SingleInstanceGuard::onIncoming(GSocketService*, GSocketConnection* connection, GObject*,
                                          gpointer self) {
   auto* guard = static_cast<SingleInstanceGuard*>(self);
+  uid_t peer = static_cast<uid_t>(-1);
+  if (!peerIsThisUser(connection, peer)) {
+    Logger::warning(kInstanceTopic, "refused a connection from user {}", static_cast<long>(peer));
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+  }
   auto* read = new PeerRead{guard, G_SOCKET_CONNECTION(g_object_ref(connection)), g_cancellable_new()};
   read->done = [guard](const std::string& bytes) { guard->deliver(bytes); };
   // A peer that never closes its end is cut off.

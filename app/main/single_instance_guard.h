@@ -1,12 +1,17 @@
-// Keeps one running instance per user: a Unix-domain socket "socket" in the
-// application-support directory. A later start sends its argument list (always
-// "[]" and a line feed) to the running instance and ends. UI thread.
+// Keeps one running instance per data folder: a Unix-domain socket named after a hash
+// of the data folder's path, in a private folder of this user's (under
+// $XDG_RUNTIME_DIR, else the temporary folder), so its address fits however long the
+// data folder's path is and two devices of one user never meet. A later start sends its
+// argument list (always "[]" and a line feed) to the running instance and ends. Both
+// ends talk only to a peer of this user. UI thread.
 #pragma once
 
 #include <gio/gio.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +28,10 @@ class SingleInstanceGuard final {
   // Messages from later starts, decoded as a JSON list of texts.
   using OnArguments = std::function<void(const std::vector<std::string>& arguments)>;
 
-  // `directory` is created 0700 with its parents when missing.
-  SingleInstanceGuard(std::filesystem::path directory, OnArguments onArguments);
+  // `directory` (the data folder) is created 0700 with its parents when missing.
+  // `socketParents` are the folders tried in turn for the private socket folder.
+  SingleInstanceGuard(std::filesystem::path directory, OnArguments onArguments,
+                      std::vector<std::filesystem::path> socketParents = defaultSocketParents());
   ~SingleInstanceGuard();
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
@@ -33,10 +40,17 @@ class SingleInstanceGuard final {
   // one JSON array followed by a line feed.
   Outcome run(const std::vector<std::string>& arguments, std::string& error);
 
-  [[nodiscard]] std::filesystem::path socketPath() const { return directory_ / "socket"; }
+  // Picks the socket's address (run does this first): the first parent that holds a
+  // private folder of ours where the address fits. Empty, with `error` saying what to
+  // do, when none does.
+  [[nodiscard]] std::optional<std::filesystem::path> placeSocket(std::string& error);
+  // The address placeSocket picked; empty before.
+  [[nodiscard]] const std::filesystem::path& socketPath() const { return socketPath_; }
 
-  // <XDG data dir>/<application id>: where the socket lives.
+  // <XDG data dir>/<application id>: the data folder the instance stands for.
   [[nodiscard]] static std::filesystem::path defaultDirectory();
+  // $XDG_RUNTIME_DIR when set, then the temporary folder.
+  [[nodiscard]] static std::vector<std::filesystem::path> defaultSocketParents();
 
   // A peer message larger than this is dropped; so is one not finished in time.
   static constexpr gsize kMaxMessageBytes = 64 * 1024;
@@ -46,10 +60,17 @@ class SingleInstanceGuard final {
   static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source,
                              gpointer self);
   void deliver(const std::string& bytes);
+  [[nodiscard]] std::filesystem::path lockPath() const;
+  void removeOwnSocket();
 
   std::filesystem::path directory_;
   OnArguments onArguments_;
+  std::vector<std::filesystem::path> socketParents_;
+  std::filesystem::path socketPath_;
   GSocketService* service_ = nullptr;
+  // The socket file we bound, to remove at the end only if it is still ours.
+  dev_t boundDevice_ = 0;
+  ino_t boundInode_ = 0;
 };
 
 }  // namespace moravin

@@ -15,9 +15,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "support/main_loop.h"
+#include "support/other_user.h"
 
 namespace moravin {
 namespace {
@@ -28,51 +31,96 @@ class GuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/moravin-guard-XXXXXX";
-    dir_ = std::filesystem::path(mkdtemp(tmpl)) / "support";
+    root_ = mkdtemp(tmpl);
+    dir_ = root_ / "support";
+    std::filesystem::create_directory(runtime_ = root_ / "run");
+    chmod(runtime_.c_str(), 0700);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_.parent_path()); }
+  void TearDown() override { std::filesystem::remove_all(root_); }
 
-  // Runs a later start in a child process; returns its exit status.
-  int runLaterStart() {
+  // A guard whose socket goes under the test's own runtime folder.
+  [[nodiscard]] std::unique_ptr<SingleInstanceGuard> guardOf(const std::filesystem::path& dir,
+                                                             SingleInstanceGuard::OnArguments onArguments = nullptr) {
+    return std::make_unique<SingleInstanceGuard>(dir, std::move(onArguments),
+                                                 std::vector<std::filesystem::path>{runtime_});
+  }
+  // Where a guard of `dir` puts its socket.
+  [[nodiscard]] std::filesystem::path socketOf(const std::filesystem::path& dir) {
+    std::string error;
+    auto path = guardOf(dir)->placeSocket(error);
+    EXPECT_TRUE(path) << error;
+    return path.value_or("");
+  }
+
+  // A start of the program in a child process (this binary again, see main below) for the
+  // data folder `dir`. When it is the first it waits until `awaits` later starts handed
+  // over to it, then ends as a crash would, leaving its socket behind. A gated start
+  // waits until the test closes its standard input, so several start at the same moment.
+  struct Start {
     GPid pid = 0;
-    std::string envDir = "GUARD_CHILD_DIR=" + dir_.string();
+    int gate = -1;
+  };
+  Start startChild(const std::filesystem::path& dir, int awaits = 0, bool gated = false) {
+    Start start;
     gchar* argv[] = {gSelf.data(), nullptr};
     gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "GUARD_CHILD_DIR", dir_.c_str(), TRUE);
+    env = g_environ_setenv(env, "GUARD_CHILD_DIR", dir.c_str(), TRUE);
+    env = g_environ_setenv(env, "GUARD_CHILD_SOCKETS", runtime_.c_str(), TRUE);
+    env = g_environ_setenv(env, "GUARD_CHILD_AWAITS", std::to_string(awaits).c_str(), TRUE);
+    env = gated ? g_environ_setenv(env, "GUARD_CHILD_GATED", "1", TRUE) : g_environ_unsetenv(env, "GUARD_CHILD_GATED");
     GError* error = nullptr;
-    bool ok = g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error);
+    bool ok = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &start.pid,
+                                       gated ? &start.gate : nullptr, nullptr, nullptr, &error);
     g_strfreev(env);
     if (!ok) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
-      return -1;
+      start.pid = 0;
     }
+    return start;
+  }
+
+  // The child's exit status (see main below), or -1.
+  static int exitOf(const Start& start) {
+    if (start.pid == 0) return -1;
     std::optional<int> status;
-    g_child_watch_add(pid, [](GPid, gint st, gpointer out) { *static_cast<std::optional<int>*>(out) = st; },
+    g_child_watch_add(start.pid, [](GPid, gint st, gpointer out) { *static_cast<std::optional<int>*>(out) = st; },
                       &status);
     EXPECT_TRUE(test::pumpUntil([&] { return status.has_value(); }));
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   }
 
-  std::filesystem::path dir_;
+  // Runs a later start in a child process; returns its exit status.
+  int runLaterStart() { return exitOf(startChild(dir_)); }
+
+  std::filesystem::path root_;
+  std::filesystem::path dir_;      // the data folder
+  std::filesystem::path runtime_;  // the parent of the socket's folder
 };
 
-TEST_F(GuardTest, FirstStartCreatesPrivateDirectoryAndSocket) {
-  SingleInstanceGuard guard(dir_, nullptr);
+TEST_F(GuardTest, FirstStartCreatesPrivateFoldersAndSocket) {
+  auto guard = guardOf(dir_);
   std::string error;
-  ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  ASSERT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  for (const auto& folder : {dir_, guard->socketPath().parent_path()}) {
+    SCOPED_TRACE(folder);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+  }
+  EXPECT_EQ(guard->socketPath().parent_path().parent_path(), runtime_);
   struct stat st {};
-  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(lstat(guard.socketPath().c_str(), &st), 0);
+  ASSERT_EQ(lstat(guard->socketPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(GuardTest, LaterStartWritesExactlyAnEmptyListAndExitsZero) {
   // A raw listener stands in for the running instance, to see the bytes on the wire.
-  std::filesystem::create_directories(dir_);
   GSocketService* service = g_socket_service_new();
-  g_autoptr(GSocketAddress) address = g_unix_socket_address_new((dir_ / "socket").c_str());
+  g_autoptr(GSocketAddress) address = g_unix_socket_address_new(socketOf(dir_).c_str());
   ASSERT_TRUE(g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
                                             G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, nullptr));
   std::string received;
@@ -106,12 +154,12 @@ TEST_F(GuardTest, LaterStartWritesExactlyAnEmptyListAndExitsZero) {
 TEST_F(GuardTest, RunningInstanceReceivesTheLaterStartsArguments) {
   int calls = 0;
   std::vector<std::string> got{"unset"};
-  SingleInstanceGuard guard(dir_, [&](const std::vector<std::string>& args) {
+  auto guard = guardOf(dir_, [&](const std::vector<std::string>& args) {
     ++calls;
     got = args;
   });
   std::string error;
-  ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first);
+  ASSERT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first);
   EXPECT_EQ(runLaterStart(), 0);
   EXPECT_TRUE(test::pumpUntil([&] { return calls == 1; }));
   EXPECT_TRUE(got.empty());
@@ -119,24 +167,23 @@ TEST_F(GuardTest, RunningInstanceReceivesTheLaterStartsArguments) {
 
 TEST_F(GuardTest, StaleSocketFileIsReplaced) {
   // A socket bound by a run that ended: nothing listens, connecting is refused.
-  std::filesystem::create_directories(dir_);
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (dir_ / "socket").c_str());
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketOf(dir_).c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(fd);
 
-  SingleInstanceGuard guard(dir_, nullptr);
   std::string error;
-  EXPECT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  EXPECT_EQ(guardOf(dir_)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
 }
 
-// The support folder is private: whatever else is left under the socket's name (a
+// The socket's folder is private: whatever else is left under the socket's name (a
 // crash, a copy, a hand) is removed like a stale socket, or no start would succeed. A
 // link is removed, never what it points to.
 TEST_F(GuardTest, LeftoversNamedSocketAreRemoved) {
-  const std::filesystem::path outside = dir_.parent_path() / "outside.txt";
+  const std::filesystem::path outside = root_ / "outside.txt";
+  const std::filesystem::path socket = socketOf(dir_);
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path&)> make;
@@ -156,32 +203,251 @@ TEST_F(GuardTest, LeftoversNamedSocketAreRemoved) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    c.make(dir_ / "socket");
+    c.make(socket);
     std::string error;
-    {
-      SingleInstanceGuard guard(dir_, nullptr);
-      EXPECT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
-      struct stat st {};
-      ASSERT_EQ(lstat((dir_ / "socket").c_str(), &st), 0);
-      EXPECT_TRUE(S_ISSOCK(st.st_mode));
-    }
+    auto guard = guardOf(dir_);
+    EXPECT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    struct stat st {};
+    ASSERT_EQ(lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
   }
   g_autofree char* contents = nullptr;
   ASSERT_TRUE(g_file_get_contents(outside.c_str(), &contents, nullptr, nullptr));
   EXPECT_STREQ(contents, "keep");
 }
 
+// Exit statuses of a start in a child process.
+constexpr int kHandedOver = 0;
+constexpr int kFirst = 2;
+constexpr int kFailed = 3;
+constexpr int kMissedHandOvers = 4;
+
+// Data folders of the first device and of a second device under a HOME of 42 characters,
+// whose path is too long to be a socket address's.
+std::vector<std::pair<const char*, std::filesystem::path>> dataFolders(const std::filesystem::path& root) {
+  std::string home = (root / "home").string();
+  home.resize(42, 'e');
+  const std::filesystem::path second = std::filesystem::path(home) / ".local/share/org.moravin.Moravin/second-device";
+  return {{"short data folder", root / "short"},
+          {"second device under a long HOME", second / ".local/share/org.moravin.Moravin"}};
+}
+
+// A start after an instance ended, cleanly or by a crash that left its socket behind, is
+// the first again; a start while one runs hands over to it.
+TEST_F(GuardTest, StartsAgainAfterTheRunningInstanceEnded) {
+  for (const auto& [what, dir] : dataFolders(root_)) {
+    SCOPED_TRACE(what);
+    std::string error;
+    // Each guard here ends with its statement: a clean end.
+    ASSERT_EQ(guardOf(dir)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    {
+      int calls = 0;
+      auto guard = guardOf(dir, [&](const std::vector<std::string>&) { ++calls; });
+      ASSERT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+      EXPECT_EQ(exitOf(startChild(dir)), kHandedOver);
+      EXPECT_TRUE(test::pumpUntil([&] { return calls == 1; }));
+    }
+    EXPECT_EQ(exitOf(startChild(dir)), kFirst) << "a crashed first start";
+    EXPECT_TRUE(std::filesystem::is_socket(socketOf(dir))) << "left behind";
+    EXPECT_EQ(guardOf(dir)->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(socketOf(dir).parent_path())) << "a clean end leaves nothing behind";
+  }
+}
+
+// Starts of one data folder at the same moment give one program, which gets the others'
+// arguments.
+TEST_F(GuardTest, SimultaneousStartsGiveOneProgram) {
+  constexpr int kStarts = 4;
+  for (const auto& [what, dir] : dataFolders(root_)) {
+    SCOPED_TRACE(what);
+    std::vector<Start> starts;
+    for (int i = 0; i < kStarts; ++i) starts.push_back(startChild(dir, kStarts - 1, /*gated=*/true));
+    for (const auto& start : starts) close(start.gate);
+    std::map<int, int> byStatus;
+    for (const auto& start : starts) ++byStatus[exitOf(start)];
+    EXPECT_EQ(byStatus, (std::map<int, int>{{kHandedOver, kStarts - 1}, {kFirst, 1}}));
+  }
+}
+
+// Two devices' data folders have an instance each; a start of one, however its path is
+// spelt, reaches that one.
+TEST_F(GuardTest, EachDataFolderHasItsOwnInstance) {
+  const std::filesystem::path a = root_ / "a" / "data", b = root_ / "b" / "data";
+  int callsA = 0, callsB = 0;
+  auto guardA = guardOf(a, [&](const std::vector<std::string>&) { ++callsA; });
+  auto guardB = guardOf(b, [&](const std::vector<std::string>&) { ++callsB; });
+  std::string error;
+  ASSERT_EQ(guardA->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  ASSERT_EQ(guardB->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  EXPECT_NE(guardA->socketPath(), guardB->socketPath());
+
+  std::filesystem::create_directory_symlink(a, root_ / "link");
+  const std::filesystem::path spellings[] = {a, root_ / "b" / ".." / "a" / "data", root_ / "link", a / ""};
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(exitOf(startChild(spelling)), kHandedOver);
+  }
+  EXPECT_TRUE(test::pumpUntil([&] { return callsA == std::size(spellings); }));
+  test::pumpPending();
+  EXPECT_EQ(callsB, 0);
+}
+
+// The socket's folder is one of this user's, closed to others, in the first parent that
+// gives one where the address fits; a folder another user could reach or swap is never
+// used, and a start that finds none fails saying what to do.
+TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
+  const std::string ours = std::string("org.moravin.Moravin-") + std::to_string(geteuid());
+  const bool asRoot = test::canBeOtherUser();  // only root can give a folder to another user
+  enum class Parent { runtime, tmp, none };
+  const struct {
+    const char* what;
+    std::string runtime;  // the runtime folder's name, under the case's folder
+    std::function<void(const std::filesystem::path& runtime, const std::filesystem::path& tmp)> make;
+    Parent expected;
+    bool needsRoot = false;
+  } cases[] = {
+      {"a private runtime folder", "run", [](const auto& run, const auto&) { mkdir(run.c_str(), 0700); },
+       Parent::runtime},
+      {"no runtime folder", "run", [](const auto&, const auto&) {}, Parent::tmp},
+      {"a runtime folder others can write to", "run",
+       [](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         chmod(run.c_str(), 0777);
+       },
+       Parent::tmp},
+      {"a runtime folder too deep for the address", std::string(90, 'd'),
+       [](const auto& run, const auto&) { mkdir(run.c_str(), 0700); }, Parent::tmp},
+      {"our folder left open to others", "run",
+       [&](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         mkdir((run / ours).c_str(), 0700);
+         chmod((run / ours).c_str(), 0755);
+       },
+       Parent::runtime},
+      {"a link in place of our folder", "run",
+       [&](const auto& run, const auto& tmp) {
+         mkdir(run.c_str(), 0700);
+         std::filesystem::create_directory_symlink(tmp, run / ours);
+       },
+       Parent::tmp},
+      {"a runtime folder of another user", "run",
+       [](const auto& run, const auto&) {
+         mkdir(run.c_str(), 0700);
+         EXPECT_EQ(chown(run.c_str(), test::kOtherUid, test::kOtherUid), 0);
+       },
+       Parent::tmp, true},
+      {"no runtime folder, and another user holds our name in the temporary folder", "run",
+       [&](const auto&, const auto& tmp) {
+         mkdir((tmp / ours).c_str(), 0700);
+         EXPECT_EQ(chown((tmp / ours).c_str(), test::kOtherUid, test::kOtherUid), 0);
+       },
+       Parent::none, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !asRoot) continue;
+    const std::filesystem::path base = root_ / ("case" + std::to_string(n++));
+    const std::filesystem::path runtime = base / c.runtime, tmp = base / "tmp";
+    std::filesystem::create_directories(tmp);
+    chmod(tmp.c_str(), 01777);
+    c.make(runtime, tmp);
+
+    SingleInstanceGuard guard(dir_, nullptr, {runtime, tmp});
+    std::string error;
+    const auto outcome = guard.run({}, error);
+    if (c.expected == Parent::none) {
+      EXPECT_EQ(outcome, SingleInstanceGuard::Outcome::failed);
+      EXPECT_NE(error.find("XDG_RUNTIME_DIR"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(outcome, SingleInstanceGuard::Outcome::first) << error;
+    const std::filesystem::path folder = guard.socketPath().parent_path();
+    EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    EXPECT_LT(guard.socketPath().string().size(), sizeof(sockaddr_un::sun_path));
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+}
+
+// Arguments go only to a program of this user's, and are taken only from one: another
+// user's listener at the socket's name (a folder left open) gets nothing and is replaced,
+// and another user's connection is closed unread.
+TEST_F(GuardTest, AnotherUsersPeerIsNeverTrusted) {
+  if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can run a peer as another user";
+  const std::filesystem::path address = socketOf(dir_);
+  const std::filesystem::path folder = address.parent_path();
+  chmod(root_.c_str(), 0755);
+  chmod(runtime_.c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  auto sockaddrOf = [&] {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", address.c_str());
+    return addr;
+  };
+
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t listener = test::startAsOtherUser([&] {
+    // Listens at the name, says so, and once told reports whether anyone sent it a byte.
+    close(ready[0]);
+    close(go[1]);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr = sockaddrOf();
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) return 10;
+    char byte = 'r';
+    if (write(ready[1], &byte, 1) != 1) return 11;
+    while (read(go[0], &byte, 1) > 0) {
+    }
+    const int peer = accept(fd, nullptr, nullptr);
+    return peer >= 0 && read(peer, &byte, 1) > 0 ? 1 : 0;
+  });
+  close(ready[1]);
+  close(go[0]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's listener did not start";
+  close(ready[0]);
+
+  int calls = 0;
+  auto guard = guardOf(dir_, [&](const std::vector<std::string>&) { ++calls; });
+  std::string error;
+  EXPECT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first) << error;
+  close(go[1]);
+  EXPECT_EQ(test::waitForOtherUser(listener), 0) << "the other user's listener got our arguments";
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Our socket opened to everyone, as a careless hand might: the other user's message
+  // comes first and is dropped; ours after it still arrives.
+  chmod(folder.c_str(), 0755);
+  chmod(address.c_str(), 0777);
+  EXPECT_EQ(test::runAsOtherUser([&] {
+              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+              sockaddr_un addr = sockaddrOf();
+              if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 10;
+              return write(fd, "[]\n", 3) == 3 ? 0 : 11;
+            }),
+            0);
+  EXPECT_EQ(runLaterStart(), kHandedOver);
+  EXPECT_TRUE(test::pumpUntil([&] { return calls >= 1; }));
+  test::pumpPending();
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(GuardTest, GarbageMessagesAreDroppedWithoutEffect) {
   int calls = 0;
-  SingleInstanceGuard guard(dir_, [&](const std::vector<std::string>&) { ++calls; });
+  auto guard = guardOf(dir_, [&](const std::vector<std::string>&) { ++calls; });
   std::string error;
-  ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first);
+  ASSERT_EQ(guard->run({}, error), SingleInstanceGuard::Outcome::first);
 
   auto sendRaw = [&](const std::string& bytes) {
     g_autoptr(GSocketClient) client = g_socket_client_new();
-    g_autoptr(GSocketAddress) address = g_unix_socket_address_new(guard.socketPath().c_str());
+    g_autoptr(GSocketAddress) address = g_unix_socket_address_new(guard->socketPath().c_str());
     g_autoptr(GSocketConnection) c = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
     ASSERT_NE(c, nullptr);
     g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(c)), bytes.data(), bytes.size(), nullptr,
@@ -204,16 +470,29 @@ TEST_F(GuardTest, GarbageMessagesAreDroppedWithoutEffect) {
 int main(int argc, char** argv) {
   moravin::gSelf = argv[0];
   if (const char* dir = g_getenv("GUARD_CHILD_DIR")) {
-    // A later start: hand over and report how it went.
-    moravin::SingleInstanceGuard guard(dir, nullptr);
+    // A start of its own: hand over, or be the first, and report how it went.
+    if (g_getenv("GUARD_CHILD_GATED")) {
+      char byte;
+      while (read(STDIN_FILENO, &byte, 1) > 0) {
+      }
+    }
+    const int awaits = std::atoi(g_getenv("GUARD_CHILD_AWAITS") ? g_getenv("GUARD_CHILD_AWAITS") : "0");
+    int calls = 0;
+    moravin::SingleInstanceGuard guard(dir, [&](const std::vector<std::string>&) { ++calls; },
+                                       {g_getenv("GUARD_CHILD_SOCKETS")});
     std::string error;
     switch (guard.run({}, error)) {
       case moravin::SingleInstanceGuard::Outcome::handedOver:
-        return 0;
+        return moravin::kHandedOver;
       case moravin::SingleInstanceGuard::Outcome::first:
-        return 2;
+        // Ends without a word, as a crash would: nothing is cleaned up.
+        // Gives up before the test stops waiting for it.
+        _exit(moravin::test::pumpUntil([&] { return calls == awaits; }, moravin::test::kWaitLimit / 2)
+                  ? moravin::kFirst
+                  : moravin::kMissedHandOvers);
       case moravin::SingleInstanceGuard::Outcome::failed:
-        return 3;
+        std::fprintf(stderr, "start failed: %s\n", error.c_str());
+        return moravin::kFailed;
     }
   }
   ::testing::InitGoogleTest(&argc, argv);

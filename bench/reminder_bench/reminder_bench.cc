@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/reminder/reminder_scheduler.h"
+#include "support/fake_clock_watch.h"
 #include "utils/date_util/day_clock.h"
 
 namespace moravin {
@@ -91,12 +92,14 @@ void BM_TickNothingDue(benchmark::State& state) {
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
 
 // Ten minutes of the clock, each timer woken when it asks: the scheduler's and the day
-// clock's (whose looks tell the scheduler of a jumped clock), as the program runs them. An
-// idle program (no events: nothing due) and one with 10,000 events (what falls due wakes it
-// too). The wall clock is simulated and the monotonic clock follows it, so the figures are
-// counts, not times.
+// clock's (which tells the scheduler of a jumped clock), as the program runs them. An idle
+// program (no events: nothing due) and one with 10,000 events (what falls due wakes it too);
+// with the system's word on resumes, clock sets and zone changes (second argument 1) and
+// without it (0: the day clock looks once a minute). The wall clock is simulated and the
+// monotonic clock follows it, so the figures are counts, not times.
 void BM_WakesOverTenMinutes(benchmark::State& state) {
   Fixture f(static_cast<int>(state.range(0)));
+  const bool watched = state.range(1) != 0;
   f.loadAll();
   std::int64_t schedulerWakes = 0;
   std::int64_t dayClockWakes = 0;
@@ -104,9 +107,10 @@ void BM_WakesOverTenMinutes(benchmark::State& state) {
     const DateTime start = DateTime::local(2026, 3, 10, 10, 0, 0, 250);
     const DateTime end = start.add(std::chrono::minutes(10));
     f.clock.set(start);
-    DayClock day(f.clock, [&] { return f.clock.now().microsecondsSinceEpoch() - start.microsecondsSinceEpoch(); });
-    day.signalClockJumped().connect([&] { f.scheduler->clockChanged(); });
-    day.signalDayChanged().connect([&] { f.scheduler->clockChanged(); });
+    DayClock day(
+        f.clock, [&] { return f.clock.now().microsecondsSinceEpoch() - start.microsecondsSinceEpoch(); },
+        std::make_unique<test::FakeClockWatch>(watched));
+    f.scheduler->followDayClock(day);
     schedulerWakes = 0;
     dayClockWakes = 0;
     DateTime schedulerAt = start.add(f.scheduler->nextWake());
@@ -130,7 +134,11 @@ void BM_WakesOverTenMinutes(benchmark::State& state) {
   state.counters["day_clock_wakes"] = static_cast<double>(dayClockWakes);
 }
 // One pass: the ten minutes are used up by it.
-BENCHMARK(BM_WakesOverTenMinutes)->Arg(0)->Arg(kEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakesOverTenMinutes)
+    ->ArgsProduct({{0, kEvents}, {1, 0}})
+    ->ArgNames({"events", "watched"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

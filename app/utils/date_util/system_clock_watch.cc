@@ -33,26 +33,16 @@ const char* nameOf(ClockWatch::Cause cause) {
 
 }  // namespace
 
-SystemClockWatch::SystemClockWatch(Sources sources) : sources_(std::move(sources)) {
-  if (sources_.bus != nullptr) g_object_ref(sources_.bus);
-}
+SystemClockWatch::SystemClockWatch(std::string zoneFile) : zoneFile_(std::move(zoneFile)) {}
 
-SystemClockWatch::~SystemClockWatch() {
-  stop();
-  if (sources_.bus != nullptr) g_object_unref(sources_.bus);
-}
+SystemClockWatch::~SystemClockWatch() { stop(); }
 
 void SystemClockWatch::start(Tell tell) {
   stop();
   tell_ = std::move(tell);
   startTimer();
   startZoneMonitor();
-  if (sources_.bus != nullptr) {
-    bus_ = G_DBUS_CONNECTION(g_object_ref(sources_.bus));
-    watchLogin();
-  } else {
-    connectSystemBus();
-  }
+  connectSystemBus();
 }
 
 void SystemClockWatch::stop() {
@@ -67,7 +57,7 @@ void SystemClockWatch::stop() {
   if (loginWatch_ != 0) g_bus_unwatch_name(loginWatch_);
   loginWatch_ = 0;
   loginOwner_.clear();
-  if (bus_ != nullptr && sources_.bus == nullptr) g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+  if (bus_ != nullptr) g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
   g_clear_object(&bus_);
   if (timerSource_ != 0) g_source_remove(timerSource_);
   timerSource_ = 0;
@@ -126,12 +116,12 @@ gboolean SystemClockWatch::onTimer(gint fd, GIOCondition, gpointer self) {
 }
 
 void SystemClockWatch::startZoneMonitor() {
-  GFile* file = g_file_new_for_path(sources_.zoneFile.c_str());
+  GFile* file = g_file_new_for_path(zoneFile_.c_str());
   GError* error = nullptr;
   zoneMonitor_ = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, &error);
   g_object_unref(file);
   if (zoneMonitor_ == nullptr) {
-    g_info("clock: %s cannot be watched (%s); a zone change is seen at the next look", sources_.zoneFile.c_str(),
+    g_info("clock: %s cannot be watched (%s); a zone change is seen at the next look", zoneFile_.c_str(),
            error != nullptr ? error->message : "unknown");
     g_clear_error(&error);
     return;
@@ -190,7 +180,9 @@ void SystemClockWatch::onBus(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void SystemClockWatch::watchLogin() {
-  sleepSubscription_ = g_dbus_connection_signal_subscribe(bus_, kLogin, kLoginManager, "PrepareForSleep", kLoginPath,
+  // Any sender: which peer speaks for logind is checked in onSleep against the name's owner,
+  // the same way whatever the GIO version does with a sender named in the subscription.
+  sleepSubscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, kLoginManager, "PrepareForSleep", kLoginPath,
                                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                           &SystemClockWatch::onSleep, this, nullptr);
   loginWatch_ = g_bus_watch_name_on_connection(bus_, kLogin, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -219,7 +211,7 @@ void SystemClockWatch::onLoginVanished(GDBusConnection*, const gchar*, gpointer 
 void SystemClockWatch::onSleep(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                                GVariant* parameters, gpointer self) {
   auto* watch = static_cast<SystemClockWatch*>(self);
-  // A signal addressed to this connection reaches it whatever the match rule says; only
+  // A signal sent straight to this connection reaches it whatever the match rule says; only
   // the name's owner speaks for logind.
   if (watch->loginOwner_.empty() || g_strcmp0(sender, watch->loginOwner_.c_str()) != 0) return;
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;

@@ -21,15 +21,10 @@ namespace moravin {
 
 class SystemClockWatch final : public ClockWatch {
  public:
-  struct Sources {
-    // The zone file of a process without TZ.
-    std::string zoneFile = "/etc/localtime";
-    // The bus logind speaks on; null: the system bus, connected without blocking at start().
-    GDBusConnection* bus = nullptr;
-  };
-
-  SystemClockWatch() : SystemClockWatch(Sources{}) {}
-  explicit SystemClockWatch(Sources sources);
+  // `zoneFile`: the file the C library reads the zone from when TZ is unset. The system bus
+  // is the one GIO names (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket), connected
+  // without blocking at start().
+  explicit SystemClockWatch(std::string zoneFile = "/etc/localtime");
   SystemClockWatch(const SystemClockWatch&) = delete;
   SystemClockWatch& operator=(const SystemClockWatch&) = delete;
   ~SystemClockWatch() override;
@@ -61,7 +56,7 @@ class SystemClockWatch final : public ClockWatch {
   static void onLoginAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner, gpointer self);
   static void onLoginVanished(GDBusConnection* bus, const gchar* name, gpointer self);
 
-  Sources sources_;
+  std::string zoneFile_;
   Tell tell_;
   GCancellable* busCancel_ = nullptr;
   GDBusConnection* bus_ = nullptr;  // held while watching

@@ -151,8 +151,8 @@ TEST_F(DayClockTest, WakesJustAfterMidnightAndOnceAMinuteOnlyWhenUnwatched) {
        seconds{30} + DayClock::kMidnightSlack},
       {"before a short day's midnight", {2026, 3, 29, 23, 59, 50}, seconds{10} + DayClock::kMidnightSlack,
        seconds{10} + DayClock::kMidnightSlack},
-      {"mid-way through a short day", {2026, 3, 29, 12}, DayClock::kLookInterval,
-       hours{12} + DayClock::kMidnightSlack},
+      {"01:00 on a short day: 22 hours to go", {2026, 3, 29, 1}, DayClock::kLookInterval,
+       hours{22} + DayClock::kMidnightSlack},
       {"at midnight itself", {2026, 3, 11}, DayClock::kLookInterval, hours{24} + DayClock::kMidnightSlack},
   };
   for (const Case& c : kCases) {

@@ -171,8 +171,8 @@ void ReminderScheduler::dealReminderQueueSoon() {
 
 void ReminderScheduler::dealReminderQueue() {
   // What is due rings first, so an edit is planned from now: a moment it passed over does
-  // not ring because the last wake came up to a minute before it. Not in a load, whose
-  // emptied schedule would let that wake pass over what it should catch up.
+  // not ring because the last wake came before it (hours before, on an idle day). Not in a
+  // load, whose emptied schedule would let that wake pass over what it should catch up.
   if (filled_ && !reloading_ && !dealSoon_.connected()) tick();
   dealSoon_.disconnect();
   (void)dealSome(std::numeric_limits<std::size_t>::max());

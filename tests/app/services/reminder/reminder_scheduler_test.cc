@@ -401,7 +401,7 @@ TEST_F(ReminderSchedulerTest, ARunOfDefaultIdlesDoesNotHoldTheDeal) {
   EXPECT_LT(busyTurns, kBusyTurns) << "the deal waited for the run of idles to end";
 }
 
-// The last wake may have come up to a minute before an edit: a reminder made at 10:05:20 for
+// The last wake may have come long before an edit: a reminder made at 10:05:20 for
 // 10:05 does not ring, now or after a restart, while one planned for 10:05 before still does.
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
   put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});

@@ -131,9 +131,10 @@ void ReminderScheduler::arm() {
 
 std::chrono::milliseconds ReminderScheduler::nextWake() const {
   const std::int64_t now = nowMicros();
-  // A new day brings moments into the window; one already begun (a deal armed the timer
-  // before any wake saw the day) is planned at once.
-  std::int64_t until = std::max(now, instantOf(LocalDateTime{planDay_ + days{1}}));
+  // A new day brings moments into the window: a wake plans it at midnight, or at once when
+  // the day planned for is not today's (the clock moved before any wake saw it). So no sleep
+  // outlasts the day (25 hours at most), whatever a set clock reads.
+  std::int64_t until = floor<days>(toLocal(now)) == planDay_ ? instantOf(LocalDateTime{planDay_ + days{1}}) : now;
   if (!byTime_.empty()) until = std::min(until, byTime_.begin()->at);
   // Rounded up: a timeout a moment early would find nothing due and sleep again.
   return milliseconds{(std::max<std::int64_t>(until - now, 0) + 999) / 1000};

@@ -282,6 +282,23 @@ TEST_F(ReminderSchedulerTest, AnIdleSchedulerWakesOnlyForWhatIsDueAndMidnight) {
       << "woken at midnight with nothing planned: the next wake is the next midnight";
 }
 
+// A clock moved across days before any wake saw it: the next wake comes at once and plans
+// the day it reads, however far away the planned day's midnight lies.
+TEST_F(ReminderSchedulerTest, AClockMovedAcrossDaysWakesAtOnce) {
+  put("nine", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}});
+  for (const DateTime& moved : {localAt(2025, 3, 10, 10), localAt(2026, 3, 12, 10)}) {
+    SCOPED_TRACE(moved.toString());
+    clock_.set(localAt(2026, 3, 10, 10));
+    stored_.reset();
+    start();
+    load();
+    clock_.set(moved);
+    EXPECT_EQ(scheduler_->nextWake(), std::chrono::milliseconds(0));
+    scheduler_->tick();
+    EXPECT_EQ(scheduler_->nextWake(), std::chrono::hours(14)) << "until midnight";
+  }
+}
+
 // As the program wires them: the day clock, told by the system of a resume or of a clock set
 // forward, tells the scheduler, which rings what passed at once; neither waits for a look of
 // its own. The 09:00 reminder passes during a suspend, the 15:00 one in a clock set forward.

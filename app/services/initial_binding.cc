@@ -40,6 +40,7 @@
 #include "services/sync/owed_sync.h"
 #include "storage/shared_pref/shared_pref.h"
 #include "utils/date_util/day_clock.h"
+#include "utils/date_util/system_clock_watch.h"
 #include "utils/date_util/workday_source.h"
 #include "res/theme/zq_colors.h"
 #include "services/connect/connect_service.h"
@@ -158,7 +159,11 @@ void InitialBinding::dependencies() {
   order().clear();
   // The one source of "a new local day" and "the clock jumped", which screens and the
   // reminder scheduler follow; beside the numbered services, like the secret store.
-  Registry::instance().put<DayClock>(std::make_unique<DayClock>(Clock::system()), true).start();
+  Registry::instance()
+      .put<DayClock>(std::make_unique<DayClock>(Clock::system(), DayClock::Monotonic{},
+                                                std::make_unique<SystemClockWatch>()),
+                     true)
+      .start();
   // The secret store is shared by the account services.
   SecretStore& secrets = Registry::instance().put<SecretStore>(std::make_unique<SecretStore>(), true);
   start("AuthService", std::make_unique<AuthService>(secrets, Event::to()));
@@ -206,8 +211,7 @@ void InitialBinding::dependencies() {
   ReminderService& reminders = start("ReminderService", makeReminderScheduler());
   // A new day or a jumped clock re-plans at once: a set-back takes what counts as handled
   // back with it, and the scheduler itself only looks again when something is due.
-  DayClock::to().signalClockJumped().connect(sigc::mem_fun(reminders, &ReminderService::clockChanged));
-  DayClock::to().signalDayChanged().connect(sigc::mem_fun(reminders, &ReminderService::clockChanged));
+  reminders.followDayClock(DayClock::to());
   start("HolidayService", std::make_unique<HolidayService>());
   start("LaunchService", std::make_unique<LaunchService>());
   start("ReviewRequestService", std::make_unique<ReviewRequestService>());

@@ -1,6 +1,6 @@
 // The reminder schedule over 10,000 reminder events (daily, weekly, monthly and yearly rules,
 // one to five advance reminders each): planning all at load, re-planning one edited event,
-// a tick with nothing due, and how often the scheduler wakes over ten minutes.
+// a tick with nothing due, and how often the scheduler and the day clock wake over ten minutes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "services/reminder/reminder_scheduler.h"
+#include "support/fake_clock_watch.h"
+#include "utils/date_util/day_clock.h"
 
 namespace moravin {
 namespace {
@@ -89,28 +91,54 @@ void BM_TickNothingDue(benchmark::State& state) {
 }
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
 
-// Ten minutes of the clock, each wake when the scheduler asks for it: the timer wake-ups of
-// an idle program (no events: nothing due) and of one with 10,000 events (what falls due
-// wakes it too). The wall clock is simulated, so the figure is a count, not a time.
+// Ten minutes of the clock, each timer woken when it asks: the scheduler's and the day
+// clock's (which tells the scheduler of a jumped clock), as the program runs them. An idle
+// program (no events: nothing due) and one with 10,000 events (what falls due wakes it too);
+// with the system's word on resumes, clock sets and zone changes (second argument 1) and
+// without it (0: the day clock looks once a minute). The wall clock is simulated and the
+// monotonic clock follows it, so the figures are counts, not times.
 void BM_WakesOverTenMinutes(benchmark::State& state) {
   Fixture f(static_cast<int>(state.range(0)));
+  const bool watched = state.range(1) != 0;
   f.loadAll();
-  std::int64_t wakes = 0;
+  std::int64_t schedulerWakes = 0;
+  std::int64_t dayClockWakes = 0;
   for (auto _ : state) {
     const DateTime start = DateTime::local(2026, 3, 10, 10, 0, 0, 250);
     const DateTime end = start.add(std::chrono::minutes(10));
     f.clock.set(start);
-    wakes = 0;
-    for (DateTime at = start; at.isBefore(end); ++wakes) {
-      at = at.add(f.scheduler->nextWake());
-      f.clock.set(at);
-      f.scheduler->tick();
+    DayClock day(
+        f.clock, [&] { return f.clock.now().microsecondsSinceEpoch() - start.microsecondsSinceEpoch(); },
+        std::make_unique<test::FakeClockWatch>(watched));
+    f.scheduler->followDayClock(day);
+    schedulerWakes = 0;
+    dayClockWakes = 0;
+    DateTime schedulerAt = start.add(f.scheduler->nextWake());
+    DateTime dayAt = start.add(day.nextWake());
+    while (schedulerAt.isBefore(end) || dayAt.isBefore(end)) {
+      if (!dayAt.isBefore(schedulerAt)) {
+        f.clock.set(schedulerAt);
+        f.scheduler->tick();
+        ++schedulerWakes;
+        schedulerAt = schedulerAt.add(f.scheduler->nextWake());
+      } else {
+        f.clock.set(dayAt);
+        day.check();
+        ++dayClockWakes;
+        dayAt = dayAt.add(day.nextWake());
+      }
     }
   }
-  state.counters["wakes_per_10min"] = static_cast<double>(wakes);
+  state.counters["wakes_per_10min"] = static_cast<double>(schedulerWakes + dayClockWakes);
+  state.counters["scheduler_wakes"] = static_cast<double>(schedulerWakes);
+  state.counters["day_clock_wakes"] = static_cast<double>(dayClockWakes);
 }
 // One pass: the ten minutes are used up by it.
-BENCHMARK(BM_WakesOverTenMinutes)->Arg(0)->Arg(kEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakesOverTenMinutes)
+    ->ArgsProduct({{0, kEvents}, {1, 0}})
+    ->ArgNames({"events", "watched"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace moravin

@@ -81,7 +81,7 @@ ReminderScheduler::ReminderScheduler(const Clock& clock, std::shared_ptr<Reminde
     };
   }
   const std::int64_t now = nowMicros();
-  handled_ = now;
+  setHandled(now);
   if (deps_.loadHandled) {
     if (const std::optional<std::int64_t> stored = deps_.loadHandled()) {
       const std::int64_t oldest = now - duration_cast<microseconds>(kMaxLateness).count();
@@ -90,7 +90,7 @@ ReminderScheduler::ReminderScheduler(const Clock& clock, std::shared_ptr<Reminde
                      show(toLocal(oldest)));
       }
       // What passed while the program was closed rings at the first tick, up to a day back.
-      handled_ = std::clamp(*stored, oldest, now);
+      setHandled(std::clamp(*stored, oldest, now));
     }
   }
   if (deps_.loadRung) {
@@ -131,12 +131,11 @@ void ReminderScheduler::arm() {
 
 std::chrono::milliseconds ReminderScheduler::nextWake() const {
   const std::int64_t now = nowMicros();
-  std::int64_t until = now + duration_cast<microseconds>(kMaxSleep).count();
+  // A new day brings moments into the window: a wake plans it at midnight, or at once when
+  // the day planned for is not today's (the clock moved before any wake saw it). So no sleep
+  // outlasts the day (25 hours at most), whatever a set clock reads.
+  std::int64_t until = floor<days>(toLocal(now)) == planDay_ ? instantOf(LocalDateTime{planDay_ + days{1}}) : now;
   if (!byTime_.empty()) until = std::min(until, byTime_.begin()->at);
-  // A new day brings moments into the window; a midnight already passed was a jump, which
-  // the next wake finds anyway.
-  const std::int64_t midnight = instantOf(LocalDateTime{planDay_ + days{1}});
-  if (midnight > now) until = std::min(until, midnight);
   // Rounded up: a timeout a moment early would find nothing due and sleep again.
   return milliseconds{(std::max<std::int64_t>(until - now, 0) + 999) / 1000};
 }
@@ -173,8 +172,8 @@ void ReminderScheduler::dealReminderQueueSoon() {
 
 void ReminderScheduler::dealReminderQueue() {
   // What is due rings first, so an edit is planned from now: a moment it passed over does
-  // not ring because the last wake came up to a minute before it. Not in a load, whose
-  // emptied schedule would let that wake pass over what it should catch up.
+  // not ring because the last wake came before it (hours before, on an idle day). Not in a
+  // load, whose emptied schedule would let that wake pass over what it should catch up.
   if (filled_ && !reloading_ && !dealSoon_.connected()) tick();
   dealSoon_.disconnect();
   (void)dealSome(std::numeric_limits<std::size_t>::max());
@@ -305,6 +304,7 @@ void ReminderScheduler::wake(bool replanAll) {
   if (!filled_ || dealSoon_.connected()) return;
   tzset();  // a changed system zone is read again
   const std::int64_t now = nowMicros();
+  if (followZoneEast()) replanAll = true;
   if (followClockBack(now)) replanAll = true;
   const std::string zone = zoneStamp(now);
   const local_days today = floor<days>(toLocal(now));
@@ -338,7 +338,7 @@ void ReminderScheduler::wake(bool replanAll) {
     slot.reset();
     if (std::find(replan.begin(), replan.end(), key.uniqueId) == replan.end()) replan.push_back(key.uniqueId);
   }
-  handled_ = std::max(handled_, now);
+  setHandled(std::max(handled_, now));
   forgetOldRungs(now);
   for (const std::string& id : replan) setReminder(id);
   for (const std::string& id : ring) {
@@ -354,9 +354,30 @@ bool ReminderScheduler::followClockBack(std::int64_t now) {
   if (now >= handled_) return false;
   Logger::info("reminder", "the clock went back from {} to {}: reminders from then on are planned again",
                show(toLocal(handled_)), show(toLocal(now)));
-  handled_ = now;
+  setHandled(now);
   handledDirty_ = true;
   return true;
+}
+
+bool ReminderScheduler::followZoneEast() {
+  const LocalDateTime wallNow = toLocal(handled_);
+  if (wallNow <= handledWall_) return false;  // the same zone, or one west of it: nothing skipped
+  // The first instant of the old wall time in the new zone (just after it, if it falls in a
+  // gap): what lies after it and is due now is what the change skipped.
+  const std::int64_t back = instantOf(handledWall_);
+  Logger::info("reminder", "the zone moved the wall clock from {} to {}: reminders between ring now",
+               show(handledWall_), show(wallNow));
+  if (back < handled_) {
+    handled_ = back;
+    handledDirty_ = true;
+  }
+  // The wall time handled stays: a wall time at the skip's start was not handled.
+  return true;
+}
+
+void ReminderScheduler::setHandled(std::int64_t instant) {
+  handled_ = instant;
+  handledWall_ = toLocal(instant);
 }
 
 void ReminderScheduler::forgetOldRungs(std::int64_t now) {

@@ -8,11 +8,15 @@
 //
 // A wake rings every moment in (handled instant, now], once per event, then plans the event
 // again; so a late wake or a sleeping computer loses nothing. The scheduler sleeps until the
-// next moment or local midnight, at most kMaxSleep, so a clock moved meanwhile is seen within
-// that; clockChanged() (the day clock's signals) looks at once. A wall clock that reads
-// earlier than the handled instant takes the handled instant back with it, so a reminder for
-// the span between still rings; what rang is remembered per (event, slot, moment) for
-// kRungMemory, so none rings twice. Wakes wait for the event service's first load (the first
+// next moment or local midnight and nothing else: a clock moved meanwhile (a resume, a set
+// clock, a new zone) is the day clock's to tell, through clockChanged(), which looks at once.
+// A wall clock that reads earlier than the handled instant takes the handled instant back
+// with it, so a reminder for the span between still rings; what rang is remembered per
+// (event, slot, moment) for kRungMemory, so none rings twice. A zone change east moves the
+// wall clock past wall times still ahead in the old zone: the handled instant goes back to
+// the new zone's instant of the wall time it was handled at, so those wall times ring once
+// when the change is noticed (going west the wall times come again, and what rang stays
+// rung). Wakes wait for the event service's first load (the first
 // dealing of the queue, which a load defers until the main loop is idle): a moment passed
 // during a slow start rings at the first wake after it. Moments more than a day old are
 // logged and dropped. The handled instant and what rang are kept in a local store, so a
@@ -50,8 +54,6 @@ class ReminderScheduler final : public ReminderService {
   static constexpr int kMaxSlots = 5;          // the editor stores at most five advances
   static constexpr int kWindowDays = 30;       // how far ahead a slot is planned
   static constexpr auto kMaxLateness = std::chrono::hours(24);  // older moments are dropped
-  // The longest sleep: a clock moved while asleep is seen at the next wake at the latest.
-  static constexpr auto kMaxSleep = std::chrono::minutes(1);
   // How long a rung moment is remembered: a handled instant never goes back further than a
   // day at a start, and a clock set back by more than that is no correction.
   static constexpr auto kRungMemory = std::chrono::hours(48);
@@ -102,8 +104,8 @@ class ReminderScheduler final : public ReminderService {
   void tick();
   // Plans everything afresh from the clock's reading now and rings what is due.
   void clockChanged() override;
-  // How long to sleep from now until the next wake: the first planned moment, local
-  // midnight, or kMaxSleep, whichever comes first; rounded up to the millisecond.
+  // How long to sleep from now until the next wake: the first planned moment or local
+  // midnight, whichever comes first; rounded up to the millisecond.
   [[nodiscard]] std::chrono::milliseconds nextWake() const;
   // Shows the event's notification under the event's own notification key.
   void showNotification(const EventTable& event);
@@ -150,6 +152,10 @@ class ReminderScheduler final : public ReminderService {
   void wake(bool replanAll);
   // A clock that reads earlier than the handled instant takes it back; true when it did.
   bool followClockBack(std::int64_t now);
+  // A zone that reads the handled instant as a later wall time than the zone it was handled
+  // in takes it back to that wall time; true when it did.
+  bool followZoneEast();
+  void setHandled(std::int64_t instant);
   void forgetOldRungs(std::int64_t now);
   // (Re)starts the timeout for the next wake (none before the first load is dealt).
   void arm();
@@ -170,6 +176,8 @@ class ReminderScheduler final : public ReminderService {
   std::unordered_map<std::string, Slots> byEvent_;
   std::set<Key> byTime_;
   std::int64_t handled_ = 0;
+  // The wall time handled_ read as when it was set: a zone change leaves this as it was.
+  LocalDateTime handledWall_{};
   bool handledDirty_ = false;
   bool filled_ = false;  // the queue was dealt once: the events are known
   bool reloading_ = false;  // the schedule was emptied for a load not dealt yet

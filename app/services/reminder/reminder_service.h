@@ -8,6 +8,7 @@
 
 #include "framework/controller.h"
 #include "framework/registry.h"
+#include "utils/date_util/day_clock.h"
 
 namespace moravin {
 
@@ -31,6 +32,12 @@ class ReminderService : public Controller, public Registered<ReminderService> {
   // day clock's signals): a schedule of wall times is planned afresh from the clock's
   // reading now. Nothing to do for one that plans no wall times.
   virtual void clockChanged() {}
+  // Calls clockChanged() whenever the day clock tells of a jump or a new day, until closed:
+  // the schedule looks again at once, not when its next moment comes.
+  void followDayClock(DayClock& day) {
+    lifetime().add(day.signalClockJumped().connect(sigc::mem_fun(*this, &ReminderService::clockChanged)));
+    lifetime().add(day.signalDayChanged().connect(sigc::mem_fun(*this, &ReminderService::clockChanged)));
+  }
 };
 
 }  // namespace moravin

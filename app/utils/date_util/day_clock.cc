@@ -17,7 +17,8 @@ std::string zoneNames() { return std::string(tzname[0]) + "/" + tzname[1]; }
 
 }  // namespace
 
-DayClock::DayClock(const Clock& clock, Monotonic monotonic) : clock_(clock), monotonic_(std::move(monotonic)) {
+DayClock::DayClock(const Clock& clock, Monotonic monotonic, std::unique_ptr<ClockWatch> watch)
+    : clock_(clock), monotonic_(std::move(monotonic)), watch_(std::move(watch)) {
   if (!monotonic_) monotonic_ = [] { return static_cast<std::int64_t>(g_get_monotonic_time()); };
   tzset();
   const DateTime now = clock_.now();
@@ -28,16 +29,20 @@ DayClock::DayClock(const Clock& clock, Monotonic monotonic) : clock_(clock), mon
   monotonicMicros_ = monotonic_();
 }
 
-DayClock::~DayClock() { wake_.disconnect(); }
+DayClock::~DayClock() { stop(); }
 
 void DayClock::start() {
   running_ = true;
+  // A resume, a set clock or a new zone file shows in the readings; a change of what is
+  // watched in how far ahead the next wake may lie. check() arms again for both.
+  if (watch_) watch_->start([this](ClockWatch::Cause) { check(); });
   arm();
 }
 
 void DayClock::stop() {
   running_ = false;
   wake_.disconnect();
+  if (watch_) watch_->stop();
 }
 
 bool DayClock::check() {
@@ -83,7 +88,10 @@ std::chrono::milliseconds DayClock::nextWake() const {
   const DateTime midnight = DateTime::local(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                                             static_cast<unsigned>(date.day()) + 1);
   const milliseconds untilMidnight = duration_cast<milliseconds>(midnight.difference(now)) + kMidnightSlack;
-  return std::clamp<milliseconds>(untilMidnight, kMidnightSlack, kLookInterval);
+  // With nothing to look for, a day (25 hours at most) fits a main-loop timeout's
+  // milliseconds many times over.
+  return looksPeriodically() ? std::clamp<milliseconds>(untilMidnight, kMidnightSlack, kLookInterval)
+                             : std::max<milliseconds>(untilMidnight, kMidnightSlack);
 }
 
 void DayClock::arm() {

@@ -11,8 +11,10 @@
 #include <functional>
 
 #include "reminder_fixture.h"
+#include "support/fake_clock_watch.h"
 #include "support/main_loop.h"
 #include "services/calendar/calendar_event_helper.h"
+#include "utils/date_util/day_clock.h"
 
 namespace moravin {
 namespace {
@@ -22,6 +24,7 @@ using test::kDaily;
 using test::kOnce;
 using test::localAt;
 using Strings = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 class ReminderSchedulerTest : public test::ReminderFixture {
  protected:
@@ -258,9 +261,9 @@ TEST_F(ReminderSchedulerTest, TheTimerRingsWhatIsDue) {
 }
 
 // Idle for ten minutes across midnight with one reminder due: the scheduler wakes at that
-// reminder's moment, at midnight (a new day brings moments into the window) and otherwise
-// once a minute at most, to see a clock that moved.
-TEST_F(ReminderSchedulerTest, AnIdleSchedulerWakesForWhatIsDueAndOnceAMinuteAtMost) {
+// reminder's moment and at midnight (a new day brings moments into the window), and at
+// nothing else; a clock that moves meanwhile is the day clock's to tell.
+TEST_F(ReminderSchedulerTest, AnIdleSchedulerWakesOnlyForWhatIsDueAndMidnight) {
   put("late", "2026-03-10", kOnce, 23, 58, {{0, 23, 58}});
   clock_.set(localAt(2026, 3, 10, 23, 55, 0).add(std::chrono::milliseconds(250)));
   start();
@@ -268,17 +271,62 @@ TEST_F(ReminderSchedulerTest, AnIdleSchedulerWakesForWhatIsDueAndOnceAMinuteAtMo
   const DateTime end = clock_.now().add(std::chrono::minutes(10));
   std::vector<std::string> wakes;
   std::vector<std::string> rang;
-  for (DateTime at = clock_.now(); at.isBefore(end);) {
-    const std::chrono::milliseconds sleep = scheduler_->nextWake();
-    ASSERT_GT(sleep.count(), 0);
-    ASSERT_LE(sleep, ReminderScheduler::kMaxSleep);
-    at = at.add(sleep);
+  for (DateTime at = clock_.now().add(scheduler_->nextWake()); at.isBefore(end);
+       at = at.add(scheduler_->nextWake())) {
     wakes.push_back(at.toString());
     for (const std::string& shown : tickAt(at)) rang.push_back(shown + " " + at.toString());
   }
-  EXPECT_LE(wakes.size(), 12u);
+  EXPECT_EQ(wakes, (Strings{"2026-03-10 23:58:00.000000", "2026-03-11 00:00:00.000000"}));
   EXPECT_EQ(rang, (Strings{"late 2026-03-10 23:58:00.000000"}));
-  EXPECT_NE(std::find(wakes.begin(), wakes.end(), "2026-03-11 00:00:00.000000"), wakes.end());
+  EXPECT_EQ(scheduler_->nextWake(), std::chrono::hours(24))
+      << "woken at midnight with nothing planned: the next wake is the next midnight";
+}
+
+// A clock moved across days before any wake saw it: the next wake comes at once and plans
+// the day it reads, however far away the planned day's midnight lies.
+TEST_F(ReminderSchedulerTest, AClockMovedAcrossDaysWakesAtOnce) {
+  put("nine", "2026-01-01", kDaily, 9, 0, {{0, 9, 0}});
+  for (const DateTime& moved : {localAt(2025, 3, 10, 10), localAt(2026, 3, 12, 10)}) {
+    SCOPED_TRACE(moved.toString());
+    clock_.set(localAt(2026, 3, 10, 10));
+    stored_.reset();
+    start();
+    load();
+    clock_.set(moved);
+    EXPECT_EQ(scheduler_->nextWake(), std::chrono::milliseconds(0));
+    scheduler_->tick();
+    EXPECT_EQ(scheduler_->nextWake(), std::chrono::hours(14)) << "until midnight";
+  }
+}
+
+// As the program wires them: the day clock, told by the system of a resume or of a clock set
+// forward, tells the scheduler, which rings what passed at once; neither waits for a look of
+// its own. The 09:00 reminder passes during a suspend, the 15:00 one in a clock set forward.
+TEST_F(ReminderSchedulerTest, AResumeOrAClockSetToldByTheSystemRingsWhatPassedAtOnce) {
+  put("nine", "2026-03-11", kOnce, 9, 0, {{0, 9, 0}});
+  put("three", "2026-03-11", kOnce, 15, 0, {{0, 15, 0}});
+  clock_.set(localAt(2026, 3, 10, 23, 30));
+  start();
+  load();
+  std::int64_t monotonic = 0;
+  auto owned = std::make_unique<test::FakeClockWatch>();
+  test::FakeClockWatch& watch = *owned;
+  DayClock day(clock_, [&monotonic] { return monotonic; }, std::move(owned));
+  scheduler_->followDayClock(day);
+  day.start();
+  ASSERT_FALSE(day.looksPeriodically());
+
+  clock_.set(localAt(2026, 3, 11, 9, 10));  // the monotonic clock stood still meanwhile
+  watch.tell(ClockWatch::Cause::resumed);
+  EXPECT_EQ(day.today(), 2026y / std::chrono::March / 11d);
+  ASSERT_EQ(notifier_->shown.size(), 1u);
+  EXPECT_EQ(notifier_->shown[0].body, "nine");
+
+  clock_.set(localAt(2026, 3, 11, 16));
+  watch.tell(ClockWatch::Cause::clockSet);
+  ASSERT_EQ(notifier_->shown.size(), 2u);
+  EXPECT_EQ(notifier_->shown[1].body, "three");
+  day.stop();
 }
 
 // A slow start: the timer ticks and the clock passes 09:00 before the event service has
@@ -370,7 +418,7 @@ TEST_F(ReminderSchedulerTest, ARunOfDefaultIdlesDoesNotHoldTheDeal) {
   EXPECT_LT(busyTurns, kBusyTurns) << "the deal waited for the run of idles to end";
 }
 
-// The last wake may have come up to a minute before an edit: a reminder made at 10:05:20 for
+// The last wake may have come long before an edit: a reminder made at 10:05:20 for
 // 10:05 does not ring, now or after a restart, while one planned for 10:05 before still does.
 TEST_F(ReminderSchedulerTest, AnEditAfterAMomentPassedDoesNotRingItAfterARestart) {
   put("early", "2026-03-10", kOnce, 10, 1, {{0, 10, 1}});
@@ -534,6 +582,79 @@ TEST_F(ReminderSchedulerTest, AZoneChangeKeepsTheWallTime) {
     ASSERT_EQ(plan(), (Strings{"nine#0 2026-03-11 09:00:00"}));
     EXPECT_EQ(scheduler_->planned()[0].at - shanghaiNine, std::int64_t{7} * 3600 * 1'000'000);
     EXPECT_EQ(tickAt(localAt(2026, 3, 11, 9)), (Strings{"nine"}));
+  }
+}
+
+// The zone changes under the running program, as the day clock tells it. Going east the wall
+// clock leaps past wall times that were still ahead: each of them rings once when the change
+// is noticed. Going west the wall clock falls back over wall times that already rang: none
+// rings twice, and one not rung yet rings at its wall time in the new zone. Reminders: a daily
+// one at 07:30, one-off ones at 09:00 and 16:00 on 10 March.
+TEST_F(ReminderSchedulerTest, AZoneChangeRingsTheWallTimesItSkipsOnceAndNoneTwice) {
+  struct Step {
+    int day, h, m;
+    Strings rings;
+  };
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<Step> before;  // wall times in `from` on 10 March, the last one the change
+    Strings atNotice;          // what rings when the change is noticed a second later
+    std::vector<Step> after;   // wall times in `to`
+  };
+  const Case kCases[] = {
+      {"east: Berlin to Shanghai at 07:55, seven hours skipped",
+       "Europe/Berlin",
+       "Asia/Shanghai",
+       {{10, 7, 30, {"seven"}}, {10, 7, 55, {}}},
+       {"nine"},
+       {{10, 15, 59, {}}, {10, 16, 0, {"late"}}, {11, 7, 30, {"seven"}}, {11, 9, 0, {}}}},
+      {"east across a whole day: Honolulu to Kiritimati at 07:55",
+       "Pacific/Honolulu",
+       "Pacific/Kiritimati",
+       {{10, 7, 30, {"seven"}}, {10, 7, 55, {}}},
+       {"nine", "late", "seven"},
+       {{11, 16, 0, {}}, {12, 7, 30, {"seven"}}}},
+      {"west: Shanghai to Berlin at 14:55, seven hours again",
+       "Asia/Shanghai",
+       "Europe/Berlin",
+       {{10, 7, 30, {"seven"}}, {10, 9, 0, {"nine"}}, {10, 14, 55, {}}},
+       {},
+       {{10, 9, 0, {}}, {10, 15, 59, {}}, {10, 16, 0, {"late"}}, {11, 7, 30, {"seven"}}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    stored_.reset();
+    storedRung_.reset();
+    put("seven", "2026-01-01", kDaily, 7, 30, {{0, 7, 30}});
+    put("nine", "2026-03-10", kOnce, 9, 0, {{0, 9, 0}});
+    put("late", "2026-03-10", kOnce, 16, 0, {{0, 16, 0}});
+    test::ScopedTimeZone from(c.from);
+    clock_.set(localAt(2026, 3, 10, 7));
+    start();
+    load();
+    for (const Step& s : c.before) EXPECT_EQ(tickAt(localAt(2026, 3, s.day, s.h, s.m)), s.rings);
+    const DateTime change = clock_.now().add(std::chrono::seconds(1));
+    {
+      test::ScopedTimeZone to(c.to);
+      clock_.set(change);
+      const std::size_t shown = notifier_->shown.size();
+      scheduler_->clockChanged();
+      Strings rang;
+      for (std::size_t i = shown; i < notifier_->shown.size(); ++i) rang.push_back(notifier_->shown[i].body);
+      EXPECT_EQ(rang, c.atNotice);
+      EXPECT_TRUE(tickAt(change.add(std::chrono::seconds(1))).empty()) << "rung once";
+      scheduler_->onClose();
+      restart();
+      EXPECT_TRUE(tickAt(change.add(std::chrono::seconds(2))).empty()) << "not again after a restart";
+      for (const Step& s : c.after) {
+        SCOPED_TRACE(fmt::format("{} {:02}:{:02}", s.day, s.h, s.m));
+        EXPECT_EQ(tickAt(localAt(2026, 3, s.day, s.h, s.m)), s.rings);
+      }
+    }
+    scheduler_.reset();
   }
 }
 

@@ -3,7 +3,8 @@
 // a miss, and at start once the records are loaded and the service has answered), never
 // twice for one run; a run that failed, on its way up or down, is tried again after a
 // pause that grows, and nothing but hearing the service again or another run's success
-// moves that try, and then only forward.
+// moves that try, and then only forward; a success never moves the try of a kind the
+// service refused.
 #include "services/sync/owed_sync.h"
 
 #include <gtest/gtest.h>

@@ -121,11 +121,11 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
     const ESyncType type = joinedType_;
     const bool showTip = joinedShowTip_;
     const bool fired = startFired_;
-    const ESyncType fetched = std::exchange(fetchStarted_, ESyncType::empty);
     joinedType_ = ESyncType::empty;
     joinedShowTip_ = false;
     startFired_ = false;
     if (!srvno) {
+      fetchStarted_ = ESyncType::empty;
       if (fired) {
         SyncResult result;
         result.showTip = showTip && forThisAccount;
@@ -142,9 +142,6 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
     }
     srvno_ = *srvno;
     if (!isEmpty(type)) sync(type, showTip, fired);
-    // The run goes on from the fetch: its start above has its end, the run's own outcome
-    // decides.
-    if (OwedSync* owed = OwedSync::maybe(); owed != nullptr && !isEmpty(fetched)) owed->runEnded(fetched, fetched);
   };
   BaseClient::requestWithSyncCookie<nlohmann::ordered_json>(
       UrlGlobal::getApiDataHost() + "api/sync/server/info", RequestType::get,
@@ -187,7 +184,13 @@ void SyncCoordinator::sync(ESyncType type, bool showTip, bool startFired) {
   runKinds_ = type;
   completedKinds_ = ESyncType::empty;
   unheardKinds_ = ESyncType::empty;
-  if (OwedSync* owed = OwedSync::maybe()) owed->runStarted(type);
+  if (OwedSync* owed = OwedSync::maybe()) {
+    owed->runStarted(type);
+    // The run goes on from the server-number fetch: the fetch's start has its end here,
+    // and the run's own outcome decides.
+    const ESyncType fetched = std::exchange(fetchStarted_, ESyncType::empty);
+    if (!isEmpty(fetched)) owed->runEnded(fetched, fetched);
+  }
   index_.queryIndex(type, srvno_, run_);
   if (!startFired) bus_.fire(SyncEvent{SyncEventState::syncStart, std::nullopt});
 }

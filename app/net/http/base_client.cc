@@ -415,6 +415,7 @@ void BaseClient::Call::finish(BaseEntity entity) {
   if (reach == ServiceReach::State::answered) ServiceReach::reportAnswered();
   if (reach == ServiceReach::State::missed) ServiceReach::reportMissed();
   if (reach == ServiceReach::State::refused) ServiceReach::reportRefused();
+  ServiceReach::setCallAnswered(reach == ServiceReach::State::answered);
   if (entity.succeeded() && entity.vdata && callbacks.acceptsPayload && !callbacks.acceptsPayload(*entity.vdata)) {
     const std::string text = LanguageService::tr("parseDataError");
     Logger::debug(kTopic, "{}\xEF\xBC\x9A{}", text, "the payload is not of the requested type");

@@ -7,6 +7,7 @@ namespace {
 
 ServiceReach::State gState = ServiceReach::State::unknown;
 std::uint64_t gMisses = 0;
+bool gCallAnswered = false;
 
 }  // namespace
 
@@ -18,6 +19,10 @@ sigc::signal<void(bool)>& ServiceReach::signalAnswered() {
 ServiceReach::State ServiceReach::state() { return gState; }
 
 std::uint64_t ServiceReach::misses() { return gMisses; }
+
+bool ServiceReach::callAnswered() { return gCallAnswered; }
+
+void ServiceReach::setCallAnswered(bool answered) { gCallAnswered = answered; }
 
 void ServiceReach::reportAnswered() {
   const bool back = gState != State::answered;

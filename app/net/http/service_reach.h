@@ -31,6 +31,12 @@ class ServiceReach final {
   // Emitted after every answered call; `back` is true for the first one of the run and
   // the first one after a miss.
   [[nodiscard]] static sigc::signal<void(bool back)>& signalAnswered();
+  // Whether the call whose callbacks run now was answered by the service, whatever the
+  // status or envelope said: false for one that reached no one, got a reply cut before
+  // it could be read, or never left. A failure callback tells by it a refusal from a
+  // silence. The HTTP client sets it before each call's callbacks.
+  [[nodiscard]] static bool callAnswered();
+  static void setCallAnswered(bool answered);
 
   // Back to `unknown`, for tests; listeners stay.
   static void resetForTest();

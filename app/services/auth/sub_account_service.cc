@@ -229,7 +229,9 @@ void SubAccountService::requestSubAccountList(bool needSync, std::function<void(
   options.onSuccess = [this, sentFor, needSync](std::optional<nlohmann::ordered_json> payload) {
     const bool current = sentFor == generationNow();
     const bool listed = current && payload && payload->is_object() && payload->contains("list");
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, listed);
+    // A reply without a list is the service's answer all the same.
+    const RunEnd end = listed ? RunEnd::completed : current ? RunEnd::refused : RunEnd::unheard;
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, end);
     if (!current) {
       Logger::info(kSubAccountTopic, "requestSubAccountList: reply for an earlier account or mode dropped");
       return;
@@ -241,7 +243,7 @@ void SubAccountService::requestSubAccountList(bool needSync, std::function<void(
   options.onError = [](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     Logger::warning(kSubAccountTopic, "requestSubAccountList Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                     errordesc);
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, false);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::subAccounts, OwedSync::callFailure());
   };
   options.onComplete = std::move(done);
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/subaccount/list", RequestType::get,

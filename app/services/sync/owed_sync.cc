@@ -71,6 +71,8 @@ OwedSync::Port OwedSync::appPort() {
 
 OwedSync::OwedSync(Event& bus, Port port) : bus_(bus), port_(std::move(port)) {}
 
+RunEnd OwedSync::callFailure() { return ServiceReach::callAnswered() ? RunEnd::refused : RunEnd::unheard; }
+
 void OwedSync::onInit() {
   lifetime().add(ServiceReach::signalAnswered().connect([this](bool back) {
     ++answers_;
@@ -109,14 +111,16 @@ void OwedSync::startMask(unsigned kinds) {
   // A run that goes on from its server-number fetch heard what the fetch heard.
   if (inFlight() == 0) answersAtStart_ = answers_;
   for (std::size_t i = 0; i < kKinds; ++i) {
-    if ((kinds & (1u << i)) != 0) startedAt_[i] = ++moment_;
+    if ((kinds & (1u << i)) == 0) continue;
+    startedAt_[i] = ++moment_;
+    ++requests_[i];
   }
 }
 
 unsigned OwedSync::inFlight() const {
   unsigned kinds = 0;
   for (std::size_t i = 0; i < kKinds; ++i) {
-    if (startedAt_[i] != 0) kinds |= 1u << i;
+    if (requests_[i] > 0) kinds |= 1u << i;
   }
   return kinds;
 }
@@ -129,18 +133,40 @@ unsigned OwedSync::owed() const {
   return kinds;
 }
 
-void OwedSync::endMask(unsigned kinds, unsigned completed) {
+void OwedSync::endMask(unsigned requests, unsigned completed, unsigned unheard) {
+  // A request's outcome joins its run's; the run ends with its last request in flight (an
+  // end without a start is a run of its own). Whichever of the settings' upload and fetch
+  // ends first, the run is decided by both.
+  unsigned kinds = 0;
+  for (std::size_t i = 0; i < kKinds; ++i) {
+    const unsigned bit = 1u << i;
+    if ((requests & bit) == 0) continue;
+    if ((completed & bit) == 0) {
+      runFailed_ |= bit;
+      if ((unheard & bit) == 0) runRefused_ |= bit;
+    }
+    if (requests_[i] > 0 && --requests_[i] > 0) continue;
+    kinds |= bit;
+  }
+  if (kinds == 0) return;
   bool failed = false;
   for (std::size_t i = 0; i < kKinds; ++i) {
-    if ((kinds & (1u << i)) == 0) continue;
-    if ((completed & (1u << i)) == 0) {
+    const unsigned bit = 1u << i;
+    if ((kinds & bit) == 0) continue;
+    if ((runFailed_ & bit) != 0) {
       owedAt_[i] = ++moment_;  // owed until a run that starts from now on completes
       failed = true;
-    } else if (startedAt_[i] != 0 && startedAt_[i] > owedAt_[i]) {
-      owedAt_[i] = 0;
+      // The service said no: the kind's next try waits for the pause. One that heard
+      // nothing of it may go as soon as the service is known to take what it is sent.
+      held_ = (runRefused_ & bit) != 0 ? held_ | bit : held_ & ~bit;
+    } else {
+      if (startedAt_[i] != 0 && startedAt_[i] > owedAt_[i]) owedAt_[i] = 0;
+      held_ &= ~bit;
     }
     startedAt_[i] = 0;
   }
+  runFailed_ &= ~kinds;
+  runRefused_ &= ~kinds;
   if (owed() == 0) {
     endSeries();
     if (afterRun_) {
@@ -157,6 +183,7 @@ void OwedSync::endMask(unsigned kinds, unsigned completed) {
     const bool due = checkPending_ || afterRun_;
     afterRun_ = false;
     if (due && (owed() & ~kinds) != 0) {
+      if (holding() && !retrying_) retryLater();  // the refused kinds wait for it all the same
       checkSoon();
       return;
     }
@@ -166,9 +193,12 @@ void OwedSync::endMask(unsigned kinds, unsigned completed) {
   }
   // The run completed and something stays owed: the service takes what it is sent, so a
   // try waiting for its pause goes now, as the series' next (another kind's success
-  // brings it forward, never ends it); so does one that waited for this run's end.
-  endPause();
+  // brings it forward, never ends it); so does one that waited for this run's end. The
+  // kinds the service refused keep waiting for the pause: that is all, when only they
+  // are owed.
   afterRun_ = false;
+  if (retrying_ && (idleOwed() & ~held_) == 0) return;
+  if (!holding()) endPause();
   checkSoon();
 }
 
@@ -182,6 +212,7 @@ void OwedSync::retryLater() {
   auto retry = [this, token] {
     if (token != try_) return;  // given up meanwhile
     retrying_ = false;
+    held_ = 0;  // the pause the refused kinds waited for is over
     check();
   };
   if (port_.later) {
@@ -210,6 +241,7 @@ void OwedSync::endSeries() {
   endPause();
   failures_ = 0;
   unheard_ = false;
+  held_ = 0;
 }
 
 void OwedSync::recordsLoaded() {
@@ -249,9 +281,10 @@ void OwedSync::check() {
   dropCheck();
   afterRun_ = false;
   if (!port_.signedIn || !port_.signedIn()) return;
-  const unsigned kinds = idleOwed();
+  // A try brought forward leaves the kinds the service refused to the pause.
+  const unsigned kinds = idleOwed() & ~held_;
   if ((kinds & ~kRuns) != 0) {
-    endPause();  // this is the pending try
+    if (!holding()) endPause();  // this is the pending try
     Logger::info(log_topic::kSync, "syncing the owed {}", kindsName(kinds & ~kRuns));
     if ((kinds & static_cast<unsigned>(OwedKind::settings)) != 0 && port_.syncSettings) port_.syncSettings();
     if ((kinds & static_cast<unsigned>(OwedKind::subAccounts)) != 0 && port_.syncSubAccounts) port_.syncSubAccounts();
@@ -266,7 +299,7 @@ void OwedSync::check() {
     if (owed() == 0) endSeries();
     return;
   }
-  endPause();
+  if (!holding()) endPause();
   Logger::info(log_topic::kSync, "the service answers: syncing the owed {}", syncTypeName(runs));
   // After the service was heard again, told like a return of the network: the user sees
   // that the changes left. A series' later tries are quiet: its first told the failure;

@@ -4,8 +4,10 @@
 // it is asked for (a save, or the service's notice of a change: both ask for one), or a
 // run of it ends without completing (an upload, a receipt question, the index, a download
 // or a fetch failed, for whatever reason), until a run of that kind that started after
-// the last of these completes. At start the kinds holding records not yet uploaded are
-// owed too, and so are they whenever the service is heard again.
+// the last of these completes. A kind's run may send several requests (the settings'
+// upload and fetch go together): it is in flight until every one of them has ended, and
+// it completes only if all of them completed. At start the kinds holding records not yet
+// uploaded are owed too, and so are they whenever the service is heard again.
 // While a kind is owed and none of its runs is in flight, a try is scheduled:
 // - after a run that failed, a pause that doubles from kFirstRetryMs up to kMaxRetryMs
 //   while the tries keep failing (a service that answers the index but cuts every upload
@@ -14,7 +16,10 @@
 //   request answered, in a run or outside one), or when the socket connects (whatever
 //   the last try heard): the pause ends and a new series starts;
 // - at once after a run that completed while something else stays owed (another kind's
-//   success brings a pending try forward).
+//   success brings a pending try forward), but only for the kinds whose last failure
+//   heard nothing of the service: a kind the service answered with an error (refused)
+//   waits for the pause whatever else completes meanwhile, so a refusal is never sent
+//   again at once.
 // Nothing else cancels or puts off a pending try: a failed run while one is pending
 // leaves it as it is, a run of another kind only brings it forward, and an answer
 // outside a run either ends the pause or changes nothing. A try of days, events or notes
@@ -41,6 +46,11 @@ class Event;
 
 // The kinds kept: the coordinator's three, with the bits of ESyncType, and two of their own.
 enum class OwedKind : unsigned { data = 1, event = 2, note = 4, settings = 8, subAccounts = 16 };
+
+// How a request of a kind's run ended: it completed its part; the service answered it
+// with an error (a status, an envelope's error, a reply it could not use); or nothing was
+// heard of the service (no answer, a time-out, an answer cut or lost on the way).
+enum class RunEnd { completed, refused, unheard };
 
 class OwedSync final : public Controller, public Registered<OwedSync> {
  public:
@@ -73,16 +83,24 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   // A run of `kinds` is asked for: a save, the service's notice of a change, a press.
   void owe(ESyncType kinds) { oweMask(static_cast<unsigned>(kinds)); }
   void owe(OwedKind kind) { oweMask(static_cast<unsigned>(kind)); }
-  // A run of `kinds` sends its first request now.
+  // A request of a run of `kinds` is sent now; one sent while the kind's run is in flight
+  // joins that run. Each start has its end (runEnded).
   void runStarted(ESyncType kinds) { startMask(static_cast<unsigned>(kinds)); }
   void runStarted(OwedKind kind) { startMask(static_cast<unsigned>(kind)); }
-  // The run of `kinds` has ended; the kinds of `completed` completed their part.
-  void runEnded(ESyncType kinds, ESyncType completed) {
-    endMask(static_cast<unsigned>(kinds), static_cast<unsigned>(completed));
+  // A request of the run of `kinds` has ended: the kinds of `completed` completed their
+  // part; of the others, those of `unheard` heard nothing of the service, and the rest
+  // were refused. A kind's run ends with its last request in flight.
+  void runEnded(ESyncType kinds, ESyncType completed, ESyncType unheard = ESyncType::empty) {
+    endMask(static_cast<unsigned>(kinds), static_cast<unsigned>(completed), static_cast<unsigned>(unheard));
   }
-  void runEnded(OwedKind kind, bool completed) {
-    endMask(static_cast<unsigned>(kind), completed ? static_cast<unsigned>(kind) : 0);
+  void runEnded(OwedKind kind, RunEnd end) {
+    const auto bit = static_cast<unsigned>(kind);
+    endMask(bit, end == RunEnd::completed ? bit : 0, end == RunEnd::unheard ? bit : 0);
   }
+
+  // How the call whose failure callback runs now ended: refused when the service
+  // answered it, unheard when nothing of the service was heard.
+  [[nodiscard]] static RunEnd callFailure();
 
   // The records are loaded (start, or another account's): those not yet uploaded are
   // owed, and go once the service is known to answer.
@@ -102,7 +120,7 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   // Sets of kinds are OwedKind bits.
   void oweMask(unsigned kinds);
   void startMask(unsigned kinds);
-  void endMask(unsigned kinds, unsigned completed);
+  void endMask(unsigned requests, unsigned completed, unsigned unheard);
   // The kinds holding records not yet uploaded are owed, but for those a run in flight holds.
   void oweUnsent();
   // The kinds owed a run, those a run holds now, and those owed none of whose runs is in flight.
@@ -110,6 +128,8 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   [[nodiscard]] unsigned inFlight() const;
   [[nodiscard]] unsigned idleOwed() const { return owed() & ~inFlight(); }
   [[nodiscard]] bool tryPending() const { return retrying_ || checkPending_ || afterRun_; }
+  // An owed kind the service refused waits for the pending pause: it is not given up.
+  [[nodiscard]] bool holding() const { return (held_ & owed()) != 0; }
   // A try on a later main-loop turn (one pending at most).
   void checkSoon();
   void check();
@@ -131,7 +151,11 @@ class OwedSync final : public Controller, public Registered<OwedSync> {
   // run clears it only when it started (startedAt_) after the last of them.
   std::uint64_t moment_ = 0;
   std::array<std::uint64_t, kKinds> owedAt_{};
-  std::array<std::uint64_t, kKinds> startedAt_{};  // 0: no run of the kind in flight
+  std::array<std::uint64_t, kKinds> startedAt_{};  // the last request's start; 0: none in flight
+  std::array<int, kKinds> requests_{};             // the requests of the kind's run in flight
+  unsigned runFailed_ = 0;   // kinds whose run in flight has had a request fail
+  unsigned runRefused_ = 0;  // of those, the ones with a request the service refused
+  unsigned held_ = 0;        // kinds whose last run the service refused: they wait for the pause
   bool waitForAnswer_ = false;  // a start without the service: its first answer tries
   bool checkPending_ = false;   // a try on a later turn
   std::uint64_t check_ = 0;     // numbers those tries: a dropped one finds it moved on

@@ -99,12 +99,14 @@ void SyncConfigService::syncConfig(std::int64_t timestamp) {
       applyConfig(nlohmann::json::array(), timestamp);  // an empty list comes without payload
     }
     if (current && timestamp >= owedPush_) owedPush_ = 0;
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, current);
+    if (OwedSync* owed = OwedSync::maybe()) {
+      owed->runEnded(OwedKind::settings, current ? RunEnd::completed : RunEnd::unheard);
+    }
     finishRequest();
   };
   options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     logFailure("syncUserConfig", result, errorid, errordesc);
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, OwedSync::callFailure());
     finishRequest();
   };
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config", RequestType::get, std::move(options));
@@ -126,7 +128,7 @@ void SyncConfigService::cancelRequests() {
   if (request_) {
     request_->cancel();  // none of its callbacks runs any more
     request_.reset();
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, RunEnd::unheard);
   }
   syncing_ = false;
 }
@@ -205,7 +207,7 @@ void SyncConfigService::sendUpload() {
   options.cancellable = lifetime().cancellable();
   options.onSuccess = [this, value](std::optional<nlohmann::ordered_json>) {
     uploading_ = false;
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, true);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, RunEnd::completed);
     if (pendingUpload_ == value) {
       pendingUpload_.reset();
     } else {
@@ -214,7 +216,7 @@ void SyncConfigService::sendUpload() {
   };
   options.onError = [this](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
     uploading_ = false;
-    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, false);
+    if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(OwedKind::settings, OwedSync::callFailure());
     logFailure("uploadConfig", result, errorid, errordesc);  // kept in pendingUpload_ for a retry
   };
   BaseClient::request(UrlGlobal::getApiAccountHost() + "api/users/config/" + kTaskAutoDelay + "/" +

@@ -105,12 +105,17 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
   joinedShowTip_ = showTip;
   startFired_ = !isEmpty(type);
   if (startFired_) bus_.fire(SyncEvent{SyncEventState::syncStart, std::nullopt});
-  if (OwedSync* owed = OwedSync::maybe(); owed != nullptr && startFired_) owed->runStarted(type);
+  fetchStarted_ = ESyncType::empty;
+  if (OwedSync* owed = OwedSync::maybe(); owed != nullptr && startFired_) {
+    owed->runStarted(type);
+    fetchStarted_ = type;
+  }
 
   const SyncAccountState startedFor = SyncAccountState::current();
   serverInfo_ = newRequestCancellable();
-  // Ends the fetch: the server number when learned, else nothing.
-  auto finish = [this](std::optional<int> srvno, bool forThisAccount) {
+  // Ends the fetch: the server number when learned, else nothing (`unheard`: the fetch
+  // heard nothing of the service).
+  auto finish = [this](std::optional<int> srvno, bool forThisAccount, bool unheard) {
     gettingServerInfo_ = false;
     serverInfo_.reset();
     const ESyncType type = joinedType_;
@@ -120,6 +125,7 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
     joinedShowTip_ = false;
     startFired_ = false;
     if (!srvno) {
+      fetchStarted_ = ESyncType::empty;
       if (fired) {
         SyncResult result;
         result.showTip = showTip && forThisAccount;
@@ -128,7 +134,9 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
         result.error = ESyncError::serverError;
         syncResult_ = result;
         bus_.fire(SyncEvent{SyncEventState::syncComplete, result});
-        if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(type, ESyncType::empty);
+        if (OwedSync* owed = OwedSync::maybe()) {
+          owed->runEnded(type, ESyncType::empty, unheard ? type : ESyncType::empty);
+        }
       }
       return;
     }
@@ -140,12 +148,12 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
       [finish](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
         Logger::debug(log_topic::kSync, "_getSyncServerInfo Failed: result:{}, errorid:{}, errordesc:{}", result, errorid,
                       errordesc);
-        finish(std::nullopt, true);
+        finish(std::nullopt, true, OwedSync::callFailure() == RunEnd::unheard);
       },
       [finish, startedFor](std::optional<nlohmann::ordered_json> payload) {
         if (SyncAccountState::current() != startedFor) {
           Logger::debug(log_topic::kSync, "_getSyncServerInfo: reply for another account or mode ignored");
-          finish(std::nullopt, false);
+          finish(std::nullopt, false, true);
           return;
         }
         std::optional<int> srvno;
@@ -157,7 +165,7 @@ void SyncCoordinator::getSyncServerInfo(ESyncType type, bool showTip) {
           }
         }
         if (!srvno) Logger::debug(log_topic::kSync, "_getSyncServerInfo Failed: no server number in the reply");
-        finish(srvno, true);
+        finish(srvno, true, false);
       },
       std::nullopt, nullptr, serverInfo_);
 }
@@ -175,7 +183,14 @@ void SyncCoordinator::sync(ESyncType type, bool showTip, bool startFired) {
   runFor_ = SyncAccountState::current();
   runKinds_ = type;
   completedKinds_ = ESyncType::empty;
-  if (OwedSync* owed = OwedSync::maybe()) owed->runStarted(type);
+  unheardKinds_ = ESyncType::empty;
+  if (OwedSync* owed = OwedSync::maybe()) {
+    owed->runStarted(type);
+    // The run goes on from the server-number fetch: the fetch's start has its end here,
+    // and the run's own outcome decides.
+    const ESyncType fetched = std::exchange(fetchStarted_, ESyncType::empty);
+    if (!isEmpty(fetched)) owed->runEnded(fetched, fetched);
+  }
   index_.queryIndex(type, srvno_, run_);
   if (!startFired) bus_.fire(SyncEvent{SyncEventState::syncStart, std::nullopt});
 }
@@ -199,12 +214,13 @@ void SyncCoordinator::onSyncComplete(ESyncType kind, const SyncResult& result, s
   const ESyncError error = result.error.value_or(ESyncError::serverError);
   if (error != ESyncError::success && !firstError_) firstError_ = error;
   if (error == ESyncError::success) completedKinds_ = add(completedKinds_, ending);
+  if (error != ESyncError::success && result.unheard) unheardKinds_ = add(unheardKinds_, ending);
   if (holds(ending, ESyncType::data) && error == ESyncError::success) dataSucceeded_ = true;
   if (isSyncing()) return;
 
   syncResult_.error = firstError_.value_or(ESyncError::success);
   bus_.fire(SyncEvent{SyncEventState::syncComplete, syncResult_});
-  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_);
+  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_, unheardKinds_);
   if (dataSucceeded_) needTaskAutoDelay();
   if (hooks_.requestReview) hooks_.requestReview();
   startPending();
@@ -222,7 +238,8 @@ void SyncCoordinator::abortRun() {
   syncResult_.showTip = false;
   syncResult_.error = ESyncError::serverError;
   bus_.fire(SyncEvent{SyncEventState::syncComplete, syncResult_});
-  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_);
+  // Given up, not refused: the service said nothing of what is left.
+  if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(runKinds_, completedKinds_, runKinds_);
 }
 
 void SyncCoordinator::cancelForAccountChange() {
@@ -239,8 +256,9 @@ void SyncCoordinator::cancelForAccountChange() {
       result.error = ESyncError::serverError;
       syncResult_ = result;
       bus_.fire(SyncEvent{SyncEventState::syncComplete, result});
-      if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(joinedType_, ESyncType::empty);
+      if (OwedSync* owed = OwedSync::maybe()) owed->runEnded(joinedType_, ESyncType::empty, joinedType_);
     }
+    fetchStarted_ = ESyncType::empty;
     joinedType_ = ESyncType::empty;
     joinedShowTip_ = false;
     startFired_ = false;

@@ -124,6 +124,7 @@ class SyncCoordinator final : public SyncService {
   std::uint64_t run_ = 0;                 // number of the current or last run
   ESyncType runKinds_ = ESyncType::empty;        // the kinds it started with
   ESyncType completedKinds_ = ESyncType::empty;  // those whose part completed
+  ESyncType unheardKinds_ = ESyncType::empty;    // those whose failure heard nothing of the service
   SyncAccountState runFor_;
 
   int srvno_ = -1;
@@ -131,6 +132,7 @@ class SyncCoordinator final : public SyncService {
   ESyncType joinedType_ = ESyncType::empty;  // requests that wait for the server number
   bool joinedShowTip_ = false;
   bool startFired_ = false;                  // syncStart already fired for the fetch
+  ESyncType fetchStarted_ = ESyncType::empty;  // the kinds whose run (OwedSync) started with the fetch
   Glib::RefPtr<Gio::Cancellable> serverInfo_;
 
   std::optional<Pending> pending_;

@@ -7,6 +7,7 @@
 
 #include "net/http/base_client.h"
 #include "net/http/failure_mapper.h"
+#include "net/http/service_reach.h"
 #include "net/package_info.h"
 #include "net/url_global.h"
 #include "utils/device_util/device_util.h"
@@ -37,6 +38,8 @@ void SyncEngineBase::beginRun(std::uint64_t run, SyncAccountState startedFor, in
   uploaded_ = 0;
   recordsWaiting_ = 0;
   receiptsMissing_ = false;
+  silentFailure_ = false;
+  answeredFailure_ = false;
   syncResult_ = SyncResult{};
 }
 
@@ -114,6 +117,7 @@ void SyncEngineBase::postRequest(const std::string& path, Json body,
                                                                     const std::string& errordesc) {
         if (!arrive()) return;
         Logger::debug("sync", "{} Failed: result:{}, errorid:{}, errordesc:{}", path, result, errorid, errordesc);
+        (ServiceReach::callAnswered() ? answeredFailure_ : silentFailure_) = true;
         if (path == kReceiptsPath && FailureMapper::isNotFound(errorid, errordesc)) {
           Logger::warning(log_topic::kSync,
                           "the service has no upload receipts: it is older than this program; held uploads wait");
@@ -298,6 +302,7 @@ void SyncEngineBase::settle() {
   } else {
     return;
   }
+  syncResult_.unheard = !syncResult_.succeeded() && silentFailure_ && !answeredFailure_;
   completed_ = true;
   notifyComplete();
 }

@@ -491,6 +491,11 @@ class SyncEngineBase {
   // The service answered a receipt question 404: it predates receipts, and the part
   // ends with serviceOutdated rather than serverError when records wait.
   bool receiptsMissing_ = false;
+  // Requests of the run that failed: heard nothing of the service (no answer, a cut or
+  // lost one), or answered with an error. The part's failure is unheard only when the
+  // service said no for none of them.
+  bool silentFailure_ = false;
+  bool answeredFailure_ = false;
 
   SyncResult syncResult_;
 

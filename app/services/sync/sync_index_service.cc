@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/http/base_client.h"
+#include "net/http/service_reach.h"
 #include "services/sync/request_cancellable.h"
 #include "net/url_global.h"
 #include "services/auth/auth_service.h"
@@ -102,7 +103,7 @@ void SyncIndexService::queryIndex(ESyncType type, int srvno, std::uint64_t run) 
       [this, type, run](std::int64_t result, std::int64_t errorid, const std::string& errordesc) {
         Logger::debug(log_topic::kSync, "queryIndex Failed: result:{}, errorid:{}, errordesc:{}", result, errorid, errordesc);
         request_.reset();
-        fail(type, run);
+        fail(type, run, !ServiceReach::callAnswered());
       },
       [this, type, run, startedFor](std::optional<nlohmann::ordered_json> payload) {
         request_.reset();
@@ -126,10 +127,11 @@ void SyncIndexService::cancel() {
   starts_.clear();
 }
 
-void SyncIndexService::fail(ESyncType kinds, std::uint64_t run) {
+void SyncIndexService::fail(ESyncType kinds, std::uint64_t run, bool unheard) {
   if (isEmpty(kinds)) return;
   syncResult_ = SyncResult{};
   syncResult_.error = ESyncError::serverError;
+  syncResult_.unheard = unheard;
   complete_.emit(kinds, syncResult_, run);
 }
 

@@ -61,7 +61,8 @@ class SyncIndexService final : public Controller, public Registered<SyncIndexSer
   }
 
  private:
-  void fail(ESyncType kinds, std::uint64_t run);
+  // `unheard`: the index request heard nothing of the service (see SyncResult).
+  void fail(ESyncType kinds, std::uint64_t run, bool unheard = false);
   // The reply read off the UI thread, or why it could not be.
   struct ReadIndex {
     std::optional<SyncIndex> index;

@@ -23,6 +23,9 @@ struct SyncResult {
   std::optional<std::int64_t> lastDownloadCount;
   std::optional<std::int64_t> lastUploadCount;
   std::optional<ESyncError> error;
+  // A failure that heard nothing of the service (no answer, or one cut or lost on the
+  // way), not its answer with an error: the service may well take a try at once.
+  bool unheard = false;
 
   // Unset counts read as 0 wherever counts are added or shown.
   [[nodiscard]] std::int64_t downloadCount() const { return lastDownloadCount.value_or(0); }

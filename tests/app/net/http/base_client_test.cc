@@ -7,6 +7,7 @@
 #include "fakes/cloud_fixture.h"
 #include "net/http/interceptors/auth_interceptor.h"
 #include "net/http/reply_decoder.h"
+#include "net/http/service_reach.h"
 #include "res/language/language_service.h"
 #include "service/request_router.h"
 #include "support/service_process.h"
@@ -170,6 +171,43 @@ TEST_F(BaseClientTest, TransportFailuresAreMappedToTranslatedTexts) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.errorid, c.errorid);
     EXPECT_EQ(out.errordesc, c.errordesc);
+  }
+}
+
+// A failure callback tells the service's refusal from a silence: a status (but a gateway's
+// "unavailable"), an envelope's error or a reply it cannot use came from the service; a
+// dropped connection or a reply cut before its status line did not. Each case follows one
+// the service answered, whose finding must not stand in for its own.
+TEST_F(BaseClientTest, AFailureTellsWhetherTheServiceAnswered) {
+  cloud_.reply("GET", "api/refused", FakeReply::envelope(nullptr, 0, 7, "bad input"));
+  struct Case {
+    const char* name;
+    const char* path;
+    std::optional<Fault> fault;
+    bool answered;
+  };
+  const Case kCases[] = {
+      {"400", "api/x", Fault{.status = 400}, true},
+      {"500", "api/x", Fault{.status = 500}, true},
+      {"an envelope's error", "api/refused", std::nullopt, true},
+      {"not JSON", "api/x", Fault{.nonJson = true}, true},
+      {"a gateway's 503", "api/x", Fault{.status = 503}, false},
+      {"dropped connection", "api/x", Fault{.drop = true}, false},
+      {"cut midway through the status line", "api/x", Fault{.cutAnswer = true}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    cloud_.clearFaults();
+    EXPECT_FALSE(call(url("api/refused"), RequestType::get).succeeded);  // answered
+    if (c.fault) cloud_.fault(c.path, *c.fault);
+    std::optional<bool> answered;
+    RequestOptions<Json> options;
+    options.onError = [&](std::int64_t, std::int64_t, const std::string&) {
+      answered = ServiceReach::callAnswered();
+    };
+    BaseClient::request<Json>(url(c.path), RequestType::get, std::move(options));
+    ASSERT_TRUE(test::pumpUntil([&] { return answered.has_value(); }));
+    EXPECT_EQ(*answered, c.answered);
   }
 }
 

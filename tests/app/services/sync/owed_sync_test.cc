@@ -3,7 +3,8 @@
 // a miss, and at start once the records are loaded and the service has answered), never
 // twice for one run; a run that failed, on its way up or down, is tried again after a
 // pause that grows, and nothing but hearing the service again or another run's success
-// moves that try, and then only forward.
+// moves that try, and then only forward; a success never moves the try of a kind the
+// service refused.
 #include "services/sync/owed_sync.h"
 
 #include <gtest/gtest.h>
@@ -594,6 +595,145 @@ TEST_F(OwedSyncRunTest, SettingsAndTheSubAccountListAreTriedAgainAfterThePause) 
     std::exchange(retry_, nullptr)();  // the pause ends
     ASSERT_TRUE(test::pumpUntil([&] { return c.done(time) && !upload_->owes(c.kind); }));
     EXPECT_EQ(pauses_.size(), pauses + 1);
+  }
+}
+
+// The user flips the setting while the service refuses its upload and still answers the
+// settings fetch that goes with each try: the upload and the fetch are one run, which
+// fails when either does, so a refusal waits for a pause that grows, one try per pause,
+// whichever of the two ends first.
+TEST_F(OwedSyncRunTest, ARefusedSettingWaitsForAPauseThatGrows) {
+  const std::string upload = std::string("api/users/config/") + SyncConfigService::kTaskAutoDelay + "/true";
+  cloud_.reply("PUT", upload, test::FakeReply::envelope());
+  cloud_.reply("GET", "api/users/config", test::FakeReply::envelope(Json::array()));
+  test::Fault status400;
+  status400.status = 400;
+  test::Fault status500;
+  status500.status = 500;
+  test::Fault late = status400;
+  late.hold = true;  // answered once the fetch has ended
+  test::Fault dropped;
+  dropped.drop = true;
+  struct Case {
+    const char* name;
+    test::Fault fault;
+    bool oneSend;  // a dropped upload may go again at once, by the client, on another kept connection
+  };
+  const Case cases[] = {
+      {"refused with 400", status400, true},
+      {"refused with 500", status500, true},
+      {"refused after the fetch has answered", late, true},
+      {"dropped", dropped, false},
+  };
+  std::int64_t time = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_.fault(upload, c.fault);
+    const std::size_t pauses = pauses_.size();
+    std::size_t puts = cloud_.requestCount(upload);
+    std::size_t fetches = cloud_.requestCount("api/users/config");
+    // Each try, one upload and one fetch: both end, the next pause is set, and nothing more
+    // goes before it ends.
+    const auto tried = [&](std::size_t tries) {
+      if (c.fault.hold) {
+        ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount(upload) == 1 && !config_->syncing(); }));
+        cloud_.release(upload);
+      }
+      ASSERT_TRUE(test::pumpUntil([&] { return pauses_.size() >= pauses + tries; })) << "no pause after the try";
+      ASSERT_TRUE(test::pumpUntil([&] { return !config_->uploading() && !config_->syncing(); }));
+      test::pumpPending();
+      EXPECT_FALSE(config_->uploading() || config_->syncing()) << "tried again at once";
+      const std::size_t sent = cloud_.requestCount(upload) - puts;
+      EXPECT_GE(sent, 1u);
+      if (c.oneSend) EXPECT_EQ(sent, 1u);
+      puts += sent;
+      EXPECT_EQ(cloud_.requestCount("api/users/config") - fetches, 1u);
+      fetches = cloud_.requestCount("api/users/config");
+      EXPECT_EQ(pauses_.size(), pauses + tries);
+      EXPECT_TRUE(upload_->owes(OwedKind::settings));
+    };
+    time += 100;
+    sync_->onPush(SyncPushKind::config, time);  // the fetch is on its way as the user flips the switch
+    config_->uploadConfig("true");
+    tried(1);
+    for (std::size_t i = 2; i <= 4; ++i) {
+      std::exchange(retry_, nullptr)();  // the pause ends
+      tried(i);
+    }
+    EXPECT_EQ(std::vector<unsigned>(pauses_.begin() + static_cast<std::ptrdiff_t>(pauses), pauses_.end()),
+              (std::vector<unsigned>{2000, 4000, 8000, 16000}));
+
+    cloud_.clearFaults();
+    std::exchange(retry_, nullptr)();
+    ASSERT_TRUE(test::pumpUntil([&] { return !upload_->owes(OwedKind::settings); }));
+    EXPECT_EQ(pauses_.size(), pauses + 4);
+  }
+}
+
+// A note upload the service refuses waits for its pause while days are saved and their
+// runs go well: the service answered the note, and taking days says nothing of notes.
+// One whose answer was cut or lost heard nothing of the service: a day's success brings
+// it forward.
+TEST_F(OwedSyncRunTest, ARefusedUploadIsNotBroughtForwardByAnotherKindsSuccess) {
+  test::Fault status400;
+  status400.status = 400;
+  test::Fault status500;
+  status500.status = 500;
+  test::Fault cut;
+  cut.cutAnswer = true;
+  test::Fault lost;
+  lost.drop = true;
+  lost.applyBeforeDrop = true;
+  struct Case {
+    const char* name;
+    test::Fault fault;
+    bool broughtForward;
+  };
+  const Case cases[] = {
+      {"refused with 400", status400, false},
+      {"refused with 500", status500, false},
+      {"its answer cut", cut, true},
+      {"its answer lost", lost, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++round;
+    const std::string key = "note-r" + std::to_string(round);
+    cloud_.fault("api/note/upload", c.fault, 1);
+    localNote(key, "Pears", 0, true);
+    const std::size_t pauses = pauses_.size();
+    const std::size_t uploads = cloud_.requestCount("api/note/upload");
+    std::size_t runs = completions().size();
+    sync_->needSync(ESyncType::note, true);
+    ASSERT_TRUE(waitForCompletions(++runs));
+    settleRuns();
+    ASSERT_FALSE(completions().back().succeeded());
+    ASSERT_EQ(pauses_.size(), pauses + 1);
+
+    for (int i = 0; i < 3; ++i) {
+      localDay(dayId(200 + round * 10 + i), "Bread", 0, true);
+      sync_->needSync(ESyncType::data, true);
+      ASSERT_TRUE(waitForCompletions(++runs));
+      settleRuns();
+      if (c.broughtForward) break;
+    }
+    if (c.broughtForward) {
+      ASSERT_TRUE(test::pumpUntil([&] { return !upload_->owes(OwedKind::note); })) << "the note waited for its pause";
+      settleRuns();
+      EXPECT_EQ(serverNoteContent(key), "Pears");
+      EXPECT_EQ(pauses_.size(), pauses + 1);
+      std::exchange(retry_, nullptr)();  // the pause given up ends: nothing more
+      settleRuns();
+      continue;
+    }
+    EXPECT_EQ(cloud_.requestCount("api/note/upload"), uploads + 1) << "the refused note went again at once";
+    EXPECT_TRUE(upload_->owes(OwedKind::note));
+    EXPECT_EQ(pauses_.size(), pauses + 1);
+    retry();  // the pause ends: the note goes
+    EXPECT_EQ(cloud_.requestCount("api/note/upload"), uploads + 2);
+    EXPECT_FALSE(upload_->owes(OwedKind::note));
+    EXPECT_EQ(serverNoteContent(key), "Pears");
   }
 }
 

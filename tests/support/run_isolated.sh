@@ -28,7 +28,7 @@ unset LD_PRELOAD
 unset FAKETIME_SHARED
 
 # Bounds the display's start: a loaded machine may take seconds to start a server.
-readonly start_limit_s=30
+readonly start_limit_s=40
 
 dir=$(mktemp -d) || exit 1
 end_run=$(dirname "${BASH_SOURCE[0]}")/end_run.sh
@@ -62,20 +62,28 @@ if [ $with_display -eq 1 ]; then
     xauth -q -f "$XAUTHORITY" nmerge - || { echo "run_isolated: xauth failed" >&2; exit 1; }
   # -displayfd: the server takes a free display number itself (no race between parallel
   # starts) and writes it once it accepts clients.
-  mkfifo "$dir/display"
-  # MORAVIN_TEST_SCREEN (WxHxDepth) gives a test another screen, e.g. a small laptop's.
-  # -r: no key repeats. A key's press and release come as two requests; on a busy machine
-  # the release can reach the server after its repeat delay, and one typed key became many.
-  Xvfb -displayfd 3 -screen 0 "${MORAVIN_TEST_SCREEN:-1600x1200x24}" -r -nolisten tcp -auth "$XAUTHORITY" \
-    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-  xvfb=$!
+  # A server that has not reported within the limit is ended and another started: on a
+  # machine busy with several test runs at once a start was seen to hang past a minute
+  # while the next one took a second.
   number=
-  read -r -t "$start_limit_s" number <"$dir/display"
-  if [ -z "$number" ]; then
-    echo "run_isolated: Xvfb did not start within ${start_limit_s} s:" >&2
+  for try in 1 2 3; do
+    rm -f "$dir/display"
+    mkfifo "$dir/display"
+    # MORAVIN_TEST_SCREEN (WxHxDepth) gives a test another screen, e.g. a small laptop's.
+    # -r: no key repeats. A key's press and release come as two requests; on a busy machine
+    # the release can reach the server after its repeat delay, and one typed key became many.
+    Xvfb -displayfd 3 -screen 0 "${MORAVIN_TEST_SCREEN:-1600x1200x24}" -r -nolisten tcp -auth "$XAUTHORITY" \
+      3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    xvfb=$!
+    read -r -t "$start_limit_s" number <"$dir/display"
+    [ -z "$number" ] || break
+    echo "run_isolated: Xvfb did not start within ${start_limit_s} s (try $try of 3):" >&2
     cat "$dir/xvfb.log" >&2
-    exit 1
-  fi
+    kill -KILL "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=
+  done
+  [ -n "$number" ] || exit 1
   export DISPLAY=:$number
 fi
 

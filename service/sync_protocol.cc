@@ -1,12 +1,8 @@
 #include "service/sync_protocol.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "service/sync_wire.h"
 
@@ -25,9 +21,6 @@ using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
-// The bodies of replaced records an upload page deletes in one step once it is stored:
-// deleting writes them over, some 10 ms a megabyte where the disk is busy.
-constexpr std::int64_t kDropStepBytes = 4 << 20;
 // A merged record whose current row is at least this large has it, and the versions the
 // page pushes out, retired rather than deleted in the page's transaction; a smaller one
 // costs less to delete than to retire and delete later.
@@ -171,7 +164,7 @@ Json answerRow(RecordKind kind, const Json& record, std::int64_t time) {
 }  // namespace
 
 SyncProtocol::SyncProtocol(ServiceStore& store, int srvno, Receipts receipts)
-    : store_(store), srvno_(srvno), subAccounts_(store) {
+    : store_(store), srvno_(srvno), subAccounts_(store), sweep_(store) {
   if (receipts == Receipts::kept) receipts_.emplace(store);
 }
 
@@ -355,19 +348,10 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   const ChangeHook hook = hook_;
   lock.unlock();
   announce(hook, changes, cookie);
-  // The rows the page retired (or a page cut short by a kill), deleted a step at a time
-  // with the store left to other requests between steps. Where none is left, the step
-  // writes nothing.
-  for (int dropped = 1; dropped > 0;) {
-    const auto start = std::chrono::steady_clock::now();
-    lock.lock();
-    dropped = store_.dropRetired(kDropStepBytes);
-    lock.unlock();
-    // A lock let go and taken again at once is not handed over: the requests waiting
-    // get the store for as long as the step held it.
-    if (dropped > 0) std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
-    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page goes on\n");
-  }
+  // The rows the page retired (or a page cut short by a kill) are deleted after the
+  // answer: its transaction made the page durable, and a kill during the deletes leaves
+  // only rows nobody sees, which the next start or page deletes.
+  sweep_.wake();
   return reply;
 }
 

@@ -12,8 +12,8 @@
 // stored under it, the page in one transaction, only when the version each was made with
 // is still the current one (else made again there): a large text takes long to read and
 // to merge, and every other request waits on that mutex. What a large merged record's page
-// replaces is taken out of sight in that transaction and deleted after it, a step at a
-// time (ServiceStore::retireRecord()).
+// replaces is taken out of sight in that transaction and deleted after the page is
+// answered, a step at a time (RetiredSweep).
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "service/cloud_message.h"
+#include "service/retired_sweep.h"
 #include "service/service_store.h"
 #include "service/stale_merge.h"
 #include "service/sub_accounts.h"
@@ -83,6 +84,8 @@ class SyncProtocol final {
   void onMerged(std::function<void()> hook);
   // Where an upload's merges are made (nullptr: on the uploading thread).
   void mergeOn(MergeRunner runner);
+  // What deletes the rows upload pages replaced, after their answers.
+  [[nodiscard]] RetiredSweep& sweep() { return sweep_; }
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -146,6 +149,7 @@ class SyncProtocol final {
   MergeRunner mergeRunner_;           // the same
   std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
+  RetiredSweep sweep_;  // last: its thread stops first
 };
 
 }  // namespace moravin::service

@@ -93,6 +93,11 @@ class StaleUploadTest : public ServiceFixture {
     return n;
   }
   Json currentNote() { return service_->sync().current("ann", RecordKind::note, "note-1"); }
+  // Note "page-<n>" with `content`, made from the version of time `base`.
+  static Json pageNote(int n, const std::string& content, std::int64_t base) {
+    return {{"c_id", "page-" + std::to_string(n)}, {"s_account_id", 0}, {"title", "Page"},
+            {"content", WireText::encode(content).text}, {"status", 1}, {"last_time", base}};
+  }
   // The day's rows an index lists to a device that synced up to `since`.
   Json dayRows(std::int64_t since) {
     return call("POST", "api/sync/v2/index/data", Json{{"data_timestamp", since}}.dump(), "sid=ann")["vdata"]["data"]
@@ -422,6 +427,104 @@ TEST_F(StaleUploadTest, APageIsAnsweredBeforeWhatItReplacedIsDeleted) {
   EXPECT_GT(held.load(), 0);
   EXPECT_EQ(rowsIn("records"), 1);
   EXPECT_TRUE(hasLines());
+}
+
+// Two devices send a page of the same notes, both made from the same versions. The page
+// stored second finds every note moved since its merges were made: it merges them again
+// with the store let go, as it made the first merges, and is stored whole, each note
+// keeping both devices' lines.
+TEST_F(StaleUploadTest, APageWhoseRecordsMovedIsMergedAgainOutsideItsWriteAndStoredWhole) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  constexpr int kNotes = 4;
+  std::vector<std::int64_t> bases;
+  for (int n = 0; n < kNotes; ++n) {
+    bases.push_back(upload("api/note/upload", "jdata", pageNote(n, "seed", 0))["list"][0]["last_time"]);
+  }
+  const auto pageOf = [&](const std::string& line, const std::string& idPrefix) {
+    Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
+    for (int n = 0; n < kNotes; ++n) {
+      page["jdata"].push_back(pageNote(n, "seed\n" + line, bases[static_cast<std::size_t>(n)]).dump());
+      page["upload_ids"]["page-" + std::to_string(n)] = idPrefix + std::to_string(n);
+    }
+    return page;
+  };
+  // Merge steps made once the other page is stored, and whether the store was let go
+  // for each.
+  enum class Phase { first, otherStoring, otherStored };
+  Phase phase = Phase::first;
+  int stepsAfter = 0;
+  int stepsHolding = 0;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    if (phase == Phase::otherStored) {
+      ++stepsAfter;
+      if (store_->mutex().try_lock()) {
+        store_->mutex().unlock();
+      } else {
+        ++stepsHolding;
+      }
+    }
+    work();
+  });
+  Json other;
+  service_->sync().onMerged([&] {
+    if (phase != Phase::first) return;
+    phase = Phase::otherStoring;
+    other = call("POST", "api/note/upload", pageOf("from the other device", "other-device-upload-").dump(), "sid=ann-2");
+    phase = Phase::otherStored;
+  });
+  const Json stored = call("POST", "api/note/upload", pageOf("from this device", "this-device-upload-").dump(), "sid=ann");
+  service_->sync().mergeOn(nullptr);
+  service_->sync().onMerged(nullptr);
+  ASSERT_EQ(other["result"], 1) << other.dump();
+  ASSERT_EQ(stored["result"], 1) << stored.dump();
+  EXPECT_EQ(stored["vdata"]["count"], kNotes);
+  EXPECT_GT(stepsAfter, 0) << "the notes moved were merged again inside the page's write";
+  EXPECT_EQ(stepsHolding, 0) << "a merge was made holding the store";
+  for (int n = 0; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-" + std::to_string(n))["content"]),
+              (std::vector<std::string>{"from the other device", "from this device", "seed"}));
+  }
+}
+
+// A page whose records move again at every try is answered busy after its last try, with
+// nothing of it stored: the device sends it again after its pause, and then it is stored
+// whole.
+TEST_F(StaleUploadTest, APageWhoseRecordsMoveAtEveryTryIsAnsweredBusyWithNothingStored) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  const std::int64_t base = upload("api/note/upload", "jdata", pageNote(0, "seed", 0))["list"][0]["last_time"];
+  upload("api/note/upload", "jdata", pageNote(1, "seed", 0));
+  int tries = 0;
+  bool saving = false;
+  service_->sync().onMerged([&] {
+    // The other device saves note 0 again, from its current version (its own upload's
+    // merges run this too).
+    if (std::exchange(saving, true)) return;
+    const Json now = service_->sync().current("ann", RecordKind::note, "page-0");
+    const std::string text = "seed\nsaved again " + std::to_string(++tries);
+    const Json saved = call("POST", "api/note/upload",
+                            Json{{"jdata", {pageNote(0, text, now["last_time"]).dump()}}}.dump(), "sid=ann-2");
+    EXPECT_EQ(saved["result"], 1) << saved.dump();
+    saving = false;
+  });
+  Json page = {{"jdata", {pageNote(0, "seed\nmine", base).dump(), pageNote(1, "seed\nmine too", base).dump()}},
+               {"upload_ids", {{"page-0", "answered-busy-upload-0"}, {"page-1", "answered-busy-upload-1"}}}};
+  const Reply busy = service_->handle(request("POST", "api/note/upload", "sid=ann", page.dump()));
+  service_->sync().onMerged(nullptr);
+  EXPECT_EQ(busy.status, 503) << busy.body;
+  EXPECT_EQ(tries, SyncProtocol::kMaxMergeTries);
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-0")["content"]),
+            (std::vector<std::string>{"saved again " + std::to_string(tries), "seed"}));
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-1")["content"]),
+            (std::vector<std::string>{"seed"}));
+
+  const Json again = call("POST", "api/note/upload", page.dump(), "sid=ann");
+  ASSERT_EQ(again["result"], 1) << again.dump();
+  EXPECT_EQ(again["vdata"]["count"], 2);
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-0")["content"]),
+            (std::vector<std::string>{"mine", "saved again " + std::to_string(tries), "seed"}));
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-1")["content"]),
+            (std::vector<std::string>{"mine too", "seed"}));
 }
 
 // An older program names the upload of a day whose answer never came by a digest in

@@ -457,6 +457,8 @@ TEST_F(StaleUploadTest, APageWhoseRecordsMovedIsMergedAgainOutsideItsWriteAndSto
   service_->sync().mergeOn([&](const std::function<void()>& work) {
     if (phase == Phase::otherStored) {
       ++stepsAfter;
+      // The sweep after the other page may hold the store for a moment; nothing else does.
+      EXPECT_TRUE(service_->sync().sweep().waitIdle(kLimit));
       if (store_->mutex().try_lock()) {
         store_->mutex().unlock();
       } else {

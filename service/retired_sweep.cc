@@ -43,8 +43,8 @@ void RetiredSweep::run() {
     owed_ = false;
     sweeping_ = true;
     std::int64_t total = 0;
-    // Each step deletes one row at least, and rows are only taken out of sight by a page
-    // that wakes the sweep again: the steps end once the rows there were are gone.
+    // Each step deletes one row at least, so the steps end once no row is left; a page
+    // that retires more meanwhile wakes the sweep again.
     while (!stopping_) {
       const std::function<void()> hook = stepHook_;
       lock.unlock();

@@ -620,7 +620,7 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     // hold of the store.
     if (!merge.readAgainst(kept)) return {std::nullopt, storeFailed()};
     // A large record's row the merge replaces, and the versions its own and the merged
-    // version push out, go out of sight now and are deleted once the page is stored, a
+    // version push out, go out of sight now and are deleted once the page is answered, a
     // step at a time: deleting three hundred large notes here took seconds.
     const bool retire = kept && merge.stale && merge.currentBytes >= kRetireBytes;
     if (retire && !store_.retireRecord(mid, kind, key)) return {std::nullopt, storeFailed()};

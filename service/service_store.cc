@@ -691,6 +691,15 @@ bool ServiceStore::retireRecord(const std::string& mid, RecordKind kind, const s
 }
 
 int ServiceStore::dropRetired(std::int64_t maxBytes) {
+  // Asked after every upload page: where nothing is retired it reads, and writes nothing.
+  const bool any = [this] {
+    for (const char* table : {"records", "versions"}) {
+      Statement s(db_, (std::string("SELECT 1 FROM ") + table + " WHERE mid >= char(1) AND mid < char(2) LIMIT 1").c_str());
+      if (s.step() == SQLITE_ROW) return true;
+    }
+    return false;
+  }();
+  if (!any) return 0;
   Transaction transaction(*this);
   if (!transaction.ok()) return -1;
   int dropped = 0;

@@ -1,12 +1,9 @@
 #include "service/sync_protocol.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <map>
+#include <numeric>
 #include <set>
-#include <thread>
 
 #include "service/sync_wire.h"
 
@@ -25,9 +22,6 @@ using wire::text;
 
 constexpr const char* kIndexPrefix = "api/sync/v2/index/";
 constexpr const char* kConfigPrefix = "api/users/config/";
-// The bodies of replaced records an upload page deletes in one step once it is stored:
-// deleting writes them over, some 10 ms a megabyte where the disk is busy.
-constexpr std::int64_t kDropStepBytes = 4 << 20;
 // A merged record whose current row is at least this large has it, and the versions the
 // page pushes out, retired rather than deleted in the page's transaction; a smaller one
 // costs less to delete than to retire and delete later.
@@ -171,7 +165,7 @@ Json answerRow(RecordKind kind, const Json& record, std::int64_t time) {
 }  // namespace
 
 SyncProtocol::SyncProtocol(ServiceStore& store, int srvno, Receipts receipts)
-    : store_(store), srvno_(srvno), subAccounts_(store) {
+    : store_(store), srvno_(srvno), subAccounts_(store), sweep_(store) {
   if (receipts == Receipts::kept) receipts_.emplace(store);
 }
 
@@ -316,38 +310,28 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   std::optional<UploadReceipts::Ids> ids = UploadReceipts::uploadIds(requestBody, why);
   if (!ids || !wellFormedUnanswered(requestBody, why)) return badRequest(why);
   if (!receipts_) ids->clear();  // as a service from before receipts: ids unread
-  // The page is read in steps of about kPageStepBytes of kept versions, each merged with
-  // the store let go before the next is read: every other request waits for one step at
-  // most, and the page holds one step's versions (a merge is kept, its versions are not).
+  // Every merge is made with the store let go, and so is a merge made again for a record
+  // stored since (by another page of the same records, say): the page's transaction
+  // parses and merges nothing, and two pages of three hundred large notes each keep the
+  // store no longer than one. The page is stored whole, or tried again with what moved
+  // merged again, at most kMaxMergeTries times.
   std::vector<StaleMerge> merges(records->size());
-  for (std::size_t next = 0; next < records->size();) {
-    const std::size_t first = next;
-    std::size_t bytes = 0;
+  std::vector<std::size_t> pending(records->size());
+  std::iota(pending.begin(), pending.end(), std::size_t{0});
+  for (int tries = 1;; ++tries) {
+    makeMerges(kind, *mid, *records, *ids, pending, merges, lock);
+    if (merged) merged();
     lock.lock();
-    for (; next < records->size() && (next == first || bytes < kPageStepBytes); ++next) {
-      const Json& record = (*records)[next];
-      const std::string key = recordKey(kind, record);
-      // An upload already receipted is answered from its receipt: nothing to merge.
-      const auto id = ids->find(key);
-      if (id != ids->end() && receipts_->find(*mid, kind, key, id->second)) continue;
-      merges[next] = StaleMerge::read(store_, kind, *mid, record, store_.recordHead(*mid, kind, key));
-      bytes += merges[next].bytesHeld();
-    }
-    const MergeRunner runner = mergeRunner_;
+    // Signed out while the merges were made: nothing is stored.
+    if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+    pending = movedSince(kind, *mid, *records, *ids, merges);
+    if (pending.empty()) break;
+    // The records keep moving: others store them as fast as this page merges them. A
+    // merge made here would hold every request for as long as it takes; the device is
+    // told to send the page again, which stores nothing of it now.
+    if (tries == kMaxMergeTries) return busy();
     lock.unlock();
-    const std::function<void()> makeMerges = [&] {
-      for (std::size_t i = first; i < next; ++i) merges[i].make(kind, (*records)[i]);
-    };
-    if (runner) {
-      runner(makeMerges);
-    } else {
-      makeMerges();
-    }
   }
-  if (merged) merged();
-  lock.lock();
-  // Signed out while the merges were made: nothing is stored.
-  if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
   std::vector<Change> changes;
   Outcome outcome = upload(kind, *mid, ServiceStore::sessionKey(cookie), *records, *ids, merges, changes);
   if (!outcome.payload) return outcome.reply;
@@ -355,20 +339,64 @@ Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
   const ChangeHook hook = hook_;
   lock.unlock();
   announce(hook, changes, cookie);
-  // The rows the page retired (or a page cut short by a kill), deleted a step at a time
-  // with the store left to other requests between steps. Where none is left, the step
-  // writes nothing.
-  for (int dropped = 1; dropped > 0;) {
-    const auto start = std::chrono::steady_clock::now();
-    lock.lock();
-    dropped = store_.dropRetired(kDropStepBytes);
-    lock.unlock();
-    // A lock let go and taken again at once is not handed over: the requests waiting
-    // get the store for as long as the step held it.
-    if (dropped > 0) std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
-    if (dropped < 0) g_printerr("moravin-service: deleting replaced records failed; the next upload page goes on\n");
-  }
+  // The rows the page retired (or a page cut short by a kill) are deleted after the
+  // answer: its transaction made the page durable, and a kill during the deletes leaves
+  // only rows nobody sees, which the next start or page deletes.
+  sweep_.wake();
   return reply;
+}
+
+bool SyncProtocol::receipted(RecordKind kind, const std::string& mid, const std::string& key,
+                             const UploadReceipts::Ids& ids) {
+  const auto id = ids.find(key);
+  return id != ids.end() && receipts_ && receipts_->find(mid, kind, key, id->second);
+}
+
+void SyncProtocol::makeMerges(RecordKind kind, const std::string& mid, const std::vector<Json>& records,
+                              const UploadReceipts::Ids& ids, const std::vector<std::size_t>& which,
+                              std::vector<StaleMerge>& merges, std::unique_lock<std::mutex>& lock) {
+  // Read in steps of about kPageStepBytes of kept versions, each merged with the store
+  // let go before the next is read: every other request waits for one step at most, and
+  // the page holds one step's versions (a merge is kept, its versions are not).
+  for (std::size_t next = 0; next < which.size();) {
+    const std::size_t first = next;
+    std::size_t bytes = 0;
+    lock.lock();
+    for (; next < which.size() && (next == first || bytes < kPageStepBytes); ++next) {
+      const std::size_t i = which[next];
+      const std::string key = recordKey(kind, records[i]);
+      // An upload already receipted is answered from its receipt: nothing to merge.
+      if (receipted(kind, mid, key, ids)) {
+        merges[i] = StaleMerge();
+        continue;
+      }
+      merges[i] = StaleMerge::read(store_, kind, mid, records[i], store_.recordHead(mid, kind, key));
+      bytes += merges[i].bytesHeld();
+    }
+    const MergeRunner runner = mergeRunner_;
+    lock.unlock();
+    const std::function<void()> make = [&] {
+      for (std::size_t n = first; n < next; ++n) merges[which[n]].make(kind, records[which[n]]);
+    };
+    if (runner) {
+      runner(make);
+    } else {
+      make();
+    }
+  }
+}
+
+std::vector<std::size_t> SyncProtocol::movedSince(RecordKind kind, const std::string& mid,
+                                                  const std::vector<Json>& records, const UploadReceipts::Ids& ids,
+                                                  const std::vector<StaleMerge>& merges) {
+  std::vector<std::size_t> moved;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string key = recordKey(kind, records[i]);
+    if (!receipted(kind, mid, key, ids) && !merges[i].readAgainst(store_.recordHead(mid, kind, key))) {
+      moved.push_back(i);
+    }
+  }
+  return moved;
 }
 
 bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, std::int64_t time,
@@ -588,15 +616,11 @@ SyncProtocol::Outcome SyncProtocol::upload(RecordKind kind, const std::string& m
     if (!time) time = store_.tick(mid);
     if (!time) return {std::nullopt, storeFailed()};
     const auto kept = store_.recordHead(mid, kind, key);
-    if (!merge.readAgainst(kept)) {
-      // Stored since the merge was made (another upload of the record, or one earlier in
-      // this page): made again, here, from what is current now. One record's merge: the
-      // rest of the page was merged with the store let go.
-      merge = StaleMerge::read(store_, kind, mid, record, kept);
-      merge.make(kind, record);
-    }
+    // Made against the current version: movedSince() found none stored since, in this
+    // hold of the store.
+    if (!merge.readAgainst(kept)) return {std::nullopt, storeFailed()};
     // A large record's row the merge replaces, and the versions its own and the merged
-    // version push out, go out of sight now and are deleted once the page is stored, a
+    // version push out, go out of sight now and are deleted once the page is answered, a
     // step at a time: deleting three hundred large notes here took seconds.
     const bool retire = kept && merge.stale && merge.currentBytes >= kRetireBytes;
     if (retire && !store_.retireRecord(mid, kind, key)) return {std::nullopt, storeFailed()};

@@ -10,10 +10,11 @@
 // store's mutex let go (where the server says: below the threads that take the mutex),
 // the versions they need read under it a step of about kPageStepBytes at a time, and
 // stored under it, the page in one transaction, only when the version each was made with
-// is still the current one (else made again there): a large text takes long to read and
-// to merge, and every other request waits on that mutex. What a large merged record's page
-// replaces is taken out of sight in that transaction and deleted after it, a step at a
-// time (ServiceStore::retireRecord()).
+// is still the current one (else those moved are merged again with it let go, and the
+// page tried again; kMaxMergeTries): a large text takes long to read and to merge, and
+// every other request waits on that mutex. What a large merged record's page
+// replaces is taken out of sight in that transaction and deleted after the page is
+// answered, a step at a time (RetiredSweep).
 // A request whose cookie names no session gets the invalid-sign-in
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
@@ -27,12 +28,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "service/cloud_message.h"
+#include "service/retired_sweep.h"
 #include "service/service_store.h"
 #include "service/stale_merge.h"
 #include "service/sub_accounts.h"
@@ -59,6 +62,11 @@ class SyncProtocol final {
   // An upload page reads the kept versions its stale records are merged with in steps of
   // about this many bytes (one record at least), the store let go between them.
   static constexpr std::size_t kPageStepBytes = std::size_t{1} << 20;
+  // An upload page is tried this many times at most: each try after the first merges
+  // again, with the store let go, only the records stored since the try before. Past it
+  // the page is answered busy with nothing of it stored, and its device sends it again
+  // after its pause.
+  static constexpr int kMaxMergeTries = 3;
   // Sub-accounts of one account at most (SubAccounts).
   static constexpr std::size_t kMaxSubAccounts = SubAccounts::kMaxSubAccounts;
 
@@ -79,10 +87,12 @@ class SyncProtocol final {
   // from the thread that serves everything else.
   [[nodiscard]] static bool isUpload(const Request& request);
   // Runs on the uploading thread once an upload's merges are made, before they are
-  // stored, with the store's mutex let go (tests hold an upload there).
+  // stored, with the store's mutex let go, at each try (tests hold an upload there).
   void onMerged(std::function<void()> hook);
   // Where an upload's merges are made (nullptr: on the uploading thread).
   void mergeOn(MergeRunner runner);
+  // What deletes the rows upload pages replaced, after their answers.
+  [[nodiscard]] RetiredSweep& sweep() { return sweep_; }
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -130,7 +140,18 @@ class SyncProtocol final {
   // Reads a receipt question's "sent" texts into `query` (by the key each is asked
   // about under); false, with `why`, for a member no client sends.
   static bool sentRecords(const Json& body, UploadReceipts::Query& query, std::string& why);
-  // Stores the records with their merges (made again for a record stored since), each
+  // Whether the upload of the record of `key` named in `ids` has a receipt. Mutex held.
+  bool receipted(RecordKind kind, const std::string& mid, const std::string& key, const UploadReceipts::Ids& ids);
+  // Reads what the records numbered `which` are merged with and makes their merges, a
+  // step at a time, the store's mutex (`lock`, let go on entry and on return) held only
+  // while a step is read.
+  void makeMerges(RecordKind kind, const std::string& mid, const std::vector<Json>& records,
+                  const UploadReceipts::Ids& ids, const std::vector<std::size_t>& which,
+                  std::vector<StaleMerge>& merges, std::unique_lock<std::mutex>& lock);
+  // The records stored since their merges were made (none receipted). Mutex held.
+  std::vector<std::size_t> movedSince(RecordKind kind, const std::string& mid, const std::vector<Json>& records,
+                                      const UploadReceipts::Ids& ids, const std::vector<StaleMerge>& merges);
+  // Stores the records with their merges, made against the current versions, each
   // named in `ids` as the receipt of its upload says or with a receipt written, as sent
   // by `device` (its session's key). Mutex held.
   Outcome upload(RecordKind kind, const std::string& mid, const std::string& device, std::vector<Json>& records,
@@ -146,6 +167,7 @@ class SyncProtocol final {
   MergeRunner mergeRunner_;           // the same
   std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
+  RetiredSweep sweep_;  // last: its thread stops first
 };
 
 }  // namespace moravin::service

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,9 +21,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/utils/wire_text/wire_text.h"
 #include "service/account_protocol.h"
 #include "service/service_store.h"
+#include "service/sync_protocol.h"
 #include "support/service_process.h"
 #include "support/temp_home.h"
 
@@ -36,6 +40,8 @@ using Json = nlohmann::ordered_json;
 constexpr int kRounds = 16;
 constexpr int kMaxAcksBeforeKill = 12;
 constexpr int kMaxKillDelayMicros = 20'000;
+// What the service logs once it deleted the rows upload pages replaced.
+constexpr const char* kDeletedSaid = "replaced rows deleted";
 
 struct HttpReply {
   int status = 0;  // 0: no answer (refused, reset, cut short)
@@ -84,6 +90,24 @@ HttpReply http(int port, const std::string& method, const std::string& path, con
   reply.status = std::stoi(in.substr(9, 3));
   reply.body = in.substr(end + 4, length);
   return reply;
+}
+
+// The lines of the log at `path` that say `what`.
+int logLines(const std::string& path, const std::string& what) {
+  std::ifstream in(path);
+  int seen = 0;
+  for (std::string line; std::getline(in, line);) seen += line.find(what) != std::string::npos ? 1 : 0;
+  return seen;
+}
+
+// Waits until the log at `path` says `what` more than `before` times, for a minute at most.
+bool waitForLog(const std::string& path, const std::string& what, int before) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (logLines(path, what) <= before) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::string record(int n) {
@@ -160,6 +184,107 @@ TEST(ServiceCrash, EveryAcknowledgedUploadSurvivesAKill) {
     }
   }
   EXPECT_GT(acked.size(), static_cast<std::size_t>(kRounds));  // the kills met uploads, not an idle service
+}
+
+// Pages of large notes made from older versions, the service killed as soon as each page
+// is answered: the kill meets the deletes of what the page replaced, which come after
+// the answer. The answered page is all there after the kill, and the rows it left to
+// delete are deleted by the next start, with no other page sent.
+TEST(ServiceCrash, AKillDuringAPagesDeletesLosesNothingAndTheNextStartDeletesWhatItLeft) {
+  constexpr int kNotes = 6;
+  constexpr int kRoundsOfPages = 3;
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  const std::string path = data + "/service.db";
+  // A note of about 400 KB; a page merges each with its current version, which it then
+  // retires with the two versions it pushes out: some 7 MB to delete, two steps or more.
+  std::string body;
+  for (int i = 0; body.size() < 400'000; ++i) body += "Line " + std::to_string(i) + " of a long note\n";
+  const auto noteId = [](int n) { return "crash-note-" + std::to_string(n); };
+  const auto note = [&](int n, const std::string& text, std::int64_t from) {
+    return Json{{"c_id", noteId(n)}, {"s_account_id", 0}, {"title", "Long"},
+                {"content", WireText::encode(text).text}, {"status", 1}, {"last_time", from}};
+  };
+  {
+    std::string error;
+    auto store = ServiceStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    AccountProtocol accounts(*store, {});
+    ASSERT_TRUE(accounts.addSession("sid=crash", "mid-crash"));
+    SyncProtocol sync(*store);
+    for (int n = 0; n < kNotes; ++n) {
+      std::vector<Json> versions;
+      for (std::int64_t v = 0; v < ServiceStore::kMaxVersions; ++v) {
+        versions.push_back(note(n, body + "version " + std::to_string(v), 0));
+      }
+      ASSERT_TRUE(sync.putMany("mid-crash", RecordKind::note, versions));
+    }
+  }
+  // With no service running: the time of each note's current version, and the rows
+  // nobody sees that wait to be deleted.
+  const auto look = [&](std::vector<std::int64_t>& times, std::vector<std::string>& texts) {
+    std::string error;
+    auto store = ServiceStore::open(path, error);
+    EXPECT_TRUE(store) << error;
+    if (!store) return -1;
+    times.clear();
+    texts.clear();
+    for (int n = 0; n < kNotes; ++n) {
+      const auto row = store->record("mid-crash", RecordKind::note, noteId(n));
+      times.push_back(row ? row->time : 0);
+      texts.push_back(row ? WireText::decode(row->body.value("content", "")).text : "");
+    }
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(store->database(),
+                       "SELECT (SELECT COUNT(*) FROM records WHERE mid >= char(1) AND mid < char(2)) + "
+                       "(SELECT COUNT(*) FROM versions WHERE mid >= char(1) AND mid < char(2))",
+                       -1, &count, nullptr);
+    const int retired = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    return retired;
+  };
+  std::vector<std::int64_t> times;
+  std::vector<std::string> texts;
+  int killsDuringDeletes = 0;
+  for (int round = 0; round < kRoundsOfPages; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(look(times, texts), 0);
+    const std::string line = "added in round " + std::to_string(round);
+    Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
+    for (int n = 0; n < kNotes; ++n) {
+      // Made from the version before the current one, with a line of its own.
+      page["jdata"].push_back(note(n, body + line, times[static_cast<std::size_t>(n)] - 1).dump());
+      page["upload_ids"][noteId(n)] = "crash-page-upload-" + std::to_string(round) + "-" + std::to_string(n);
+    }
+    {
+      ServiceProcess service(data);
+      const int port = service.waitPort();
+      ASSERT_GT(port, 0) << "the service did not start";
+      const HttpReply reply = http(port, "POST", "api/note/upload", "sid=crash", page.dump());
+      ::kill(service.pid(), SIGKILL);
+      ASSERT_EQ(reply.status, 200);
+      ASSERT_EQ(Json::parse(reply.body, nullptr, false)["vdata"]["count"], kNotes) << reply.body.substr(0, 300);
+      service.kill();
+    }
+    const int left = look(times, texts);
+    if (left > 0) ++killsDuringDeletes;
+    for (int n = 0; n < kNotes; ++n) {
+      EXPECT_NE(texts[static_cast<std::size_t>(n)].find(line), std::string::npos) << "an answered page was lost: " << n;
+    }
+    if (left > 0) {
+      // Started again, and left to itself: what the kill left goes.
+      const std::string log = data + "/service.log";
+      const int said = logLines(log, kDeletedSaid);
+      ServiceProcess again(data);
+      ASSERT_GT(again.waitPort(), 0) << "the service did not restart after the kill";
+      ASSERT_TRUE(waitForLog(log, kDeletedSaid, said))
+          << "the restarted service did not delete what the kill left";
+      again.kill();
+      EXPECT_EQ(look(times, texts), 0);
+    }
+  }
+  EXPECT_GT(killsDuringDeletes, 0) << "no kill met a page's deletes: each page was answered only after them";
 }
 
 TEST(ServiceProgram, RefusesABodyOverTheCapAndKeepsServing) {

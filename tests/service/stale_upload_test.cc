@@ -6,8 +6,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -26,6 +29,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kDay = "zqcal_mdays_20240102";
+// How long a test waits at most for what the service does on a thread of its own: far
+// past what it takes on a busy machine.
+constexpr std::chrono::milliseconds kLimit = std::chrono::minutes(1);
 
 // The texts of a stored text member's lines, sorted: a line lost or doubled shows.
 std::vector<std::string> lineTexts(const Json& wire) {
@@ -77,6 +83,7 @@ class StaleUploadTest : public ServiceFixture {
   Json currentDay() { return service_->sync().current("ann", RecordKind::data, kDay); }
   // The rows in a table of the store's file, whether anyone sees them or not.
   int rowsIn(const char* table) {
+    std::lock_guard lock(store_->mutex());  // the sweep deletes on a thread of its own
     sqlite3_stmt* count = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(store_->database(), (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1,
                                  &count, nullptr),
@@ -86,6 +93,11 @@ class StaleUploadTest : public ServiceFixture {
     return n;
   }
   Json currentNote() { return service_->sync().current("ann", RecordKind::note, "note-1"); }
+  // Note "page-<n>" with `content`, made from the version of time `base`.
+  static Json pageNote(int n, const std::string& content, std::int64_t base) {
+    return {{"c_id", "page-" + std::to_string(n)}, {"s_account_id", 0}, {"title", "Page"},
+            {"content", WireText::encode(content).text}, {"status", 1}, {"last_time", base}};
+  }
   // The day's rows an index lists to a device that synced up to `since`.
   Json dayRows(std::int64_t since) {
     return call("POST", "api/sync/v2/index/data", Json{{"data_timestamp", since}}.dump(), "sid=ann")["vdata"]["data"]
@@ -285,7 +297,8 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
     EXPECT_EQ(lines(n), (std::vector<std::string>{"Note " + std::to_string(n) + ", second"}));
   }
   // The rows and versions the page replaced and pushed out are gone from the file, not
-  // only from sight.
+  // only from sight, once the sweep after its answer is done.
+  ASSERT_TRUE(service_->sync().sweep().waitIdle(kLimit));
   EXPECT_EQ(rowsIn("records"), kNotes);
   std::size_t versions = 0;
   for (int n = 0; n < kNotes; ++n) {
@@ -329,33 +342,191 @@ TEST_F(StaleUploadTest, APageOfLargeStaleNotesLetsOthersInBetweenItsStepsAndIsSt
 }
 
 // A kill between a page's transaction and the steps that delete what it replaced leaves
-// retired rows and versions: nobody sees them, and the next upload page deletes them.
-TEST_F(StaleUploadTest, WhatAKilledPageRetiredIsUnseenAndTheNextPageDeletesIt) {
+// retired rows and versions: nobody sees them, and the next start or upload page deletes
+// them.
+TEST_F(StaleUploadTest, WhatAKilledPageRetiredIsUnseenAndTheNextStartOrPageDeletesIt) {
   uploadNote("milk", 0);
-  uploadNote("milk\nbread", currentNote()["last_time"].get<std::int64_t>());
-  {
-    std::lock_guard lock(store_->mutex());
-    ServiceStore::Transaction transaction(*store_);
-    ASSERT_TRUE(transaction.ok());
-    ServiceStore::RecordRow row = *store_->recordHead("ann", RecordKind::note, "note-1");
-    ASSERT_TRUE(store_->retireRecord("ann", RecordKind::note, "note-1"));
-    row.time = store_->clock("ann") + 1;
-    row.body = {{"c_id", "note-1"}, {"content", "tea"}, {"last_time", row.time}};
-    for (std::int64_t v = 0; v < ServiceStore::kMaxVersions; ++v) {
-      ASSERT_TRUE(store_->putRecord("ann", RecordKind::note, row, ServiceStore::Pushed::retired));
+  for (const bool restarted : {true, false}) {
+    SCOPED_TRACE(restarted ? "a later start" : "the next page");
+    ASSERT_TRUE(service_->sync().sweep().waitIdle(kLimit));
+    uploadNote("milk\nbread", currentNote()["last_time"].get<std::int64_t>());
+    ASSERT_TRUE(service_->sync().sweep().waitIdle(kLimit));
+    ASSERT_EQ(rowsIn("records"), 1);
+    const int versionsBefore = rowsIn("versions");
+    {
+      // What a page's transaction leaves: its replaced row and the versions it pushed
+      // out retired. The sweep is held meanwhile, as a kill would leave it.
+      std::lock_guard lock(store_->mutex());
+      ServiceStore::Transaction transaction(*store_);
+      ASSERT_TRUE(transaction.ok());
+      ServiceStore::RecordRow row = *store_->recordHead("ann", RecordKind::note, "note-1");
+      ASSERT_TRUE(store_->retireRecord("ann", RecordKind::note, "note-1"));
+      row.time = store_->clock("ann") + 1;
+      row.body = {{"c_id", "note-1"}, {"content", "tea"}, {"last_time", row.time}};
+      for (std::int64_t v = 0; v < ServiceStore::kMaxVersions; ++v) {
+        ASSERT_TRUE(store_->putRecord("ann", RecordKind::note, row, ServiceStore::Pushed::retired));
+      }
+      ASSERT_TRUE(transaction.commit());
     }
-    ASSERT_TRUE(transaction.commit());
-  }
-  EXPECT_EQ(currentNote()["content"], "tea");
-  EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "note-1").size(),
-            static_cast<std::size_t>(ServiceStore::kMaxVersions));
-  EXPECT_EQ(service_->sync().count("ann", RecordKind::note), 1u);
-  EXPECT_EQ(rowsIn("records"), 2);
-  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 2);
+    EXPECT_EQ(currentNote()["content"], "tea");
+    EXPECT_EQ(service_->sync().versions("ann", RecordKind::note, "note-1").size(),
+              static_cast<std::size_t>(ServiceStore::kMaxVersions));
+    EXPECT_EQ(service_->sync().count("ann", RecordKind::note), 1u);
+    EXPECT_EQ(rowsIn("records"), 2);
+    EXPECT_EQ(rowsIn("versions"), versionsBefore + ServiceStore::kMaxVersions);
 
-  upload("api/note/upload", "jdata", Json{{"c_id", "note-2"}, {"content", "jam"}});
-  EXPECT_EQ(rowsIn("records"), 2);
-  EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + 1);
+    if (restarted) {
+      SyncProtocol started(*store_);
+      ASSERT_TRUE(started.sweep().waitIdle(kLimit));
+    } else {
+      upload("api/note/upload", "jdata", Json{{"c_id", "note-2"}, {"content", "jam"}});
+      ASSERT_TRUE(service_->sync().sweep().waitIdle(kLimit));
+    }
+    EXPECT_EQ(rowsIn("records"), restarted ? 1 : 2);
+    EXPECT_EQ(rowsIn("versions"), ServiceStore::kMaxVersions + (restarted ? 0 : 1));
+  }
+}
+
+// A page is answered once it is stored: the deletes of what it replaced come after the
+// answer, never before it.
+TEST_F(StaleUploadTest, APageIsAnsweredBeforeWhatItReplacedIsDeleted) {
+  // A large note, so a merge retires its replaced row.
+  std::string big = "[id:0000000000001]Big";
+  for (int i = 0; big.size() < 100'000; ++i) big += "\n[id:" + std::to_string(2'000'000'000'000 + i) + "]Line " + std::to_string(i);
+  const std::int64_t base = uploadNote(big + "\nmilk", 0)["list"][0]["last_time"];
+  uploadNote(big + "\nmilk\nbread", base);
+  RetiredSweep& sweep = service_->sync().sweep();
+  ASSERT_TRUE(sweep.waitIdle(kLimit));
+  ASSERT_EQ(rowsIn("records"), 1);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held{0};
+  sweep.onStep([&held, released] {
+    ++held;
+    released.wait();
+  });
+  auto answered = std::async(std::launch::async, [&] { return uploadNote(big + "\nmilk\neggs", base); });
+  const bool beforeDeletes = answered.wait_for(kLimit) == std::future_status::ready;
+  EXPECT_TRUE(beforeDeletes) << "the page was answered only after its deletes";
+  const auto hasLines = [this] {
+    const std::vector<std::string> lines = lineTexts(currentNote()["content"]);
+    const std::vector<std::string> wanted = {"bread", "eggs", "milk"};
+    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+  };
+  if (beforeDeletes) {
+    EXPECT_TRUE(hasLines()) << "answered before it was stored";
+    EXPECT_EQ(rowsIn("records"), 2) << "the replaced row is deleted after the answer";
+  }
+  release.set_value();
+  EXPECT_EQ(answered.get()["count"], 1);
+  ASSERT_TRUE(sweep.waitIdle(kLimit));
+  sweep.onStep(nullptr);
+  EXPECT_GT(held.load(), 0);
+  EXPECT_EQ(rowsIn("records"), 1);
+  EXPECT_TRUE(hasLines());
+}
+
+// Two devices send a page of the same notes, both made from the same versions. The page
+// stored second finds every note moved since its merges were made: it merges them again
+// with the store let go, as it made the first merges, and is stored whole, each note
+// keeping both devices' lines.
+TEST_F(StaleUploadTest, APageWhoseRecordsMovedIsMergedAgainOutsideItsWriteAndStoredWhole) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  constexpr int kNotes = 4;
+  std::vector<std::int64_t> bases;
+  for (int n = 0; n < kNotes; ++n) {
+    bases.push_back(upload("api/note/upload", "jdata", pageNote(n, "seed", 0))["list"][0]["last_time"]);
+  }
+  const auto pageOf = [&](const std::string& line, const std::string& idPrefix) {
+    Json page = {{"jdata", Json::array()}, {"upload_ids", Json::object()}};
+    for (int n = 0; n < kNotes; ++n) {
+      page["jdata"].push_back(pageNote(n, "seed\n" + line, bases[static_cast<std::size_t>(n)]).dump());
+      page["upload_ids"]["page-" + std::to_string(n)] = idPrefix + std::to_string(n);
+    }
+    return page;
+  };
+  // Merge steps made once the other page is stored, and whether the store was let go
+  // for each.
+  enum class Phase { first, otherStoring, otherStored };
+  Phase phase = Phase::first;
+  int stepsAfter = 0;
+  int stepsHolding = 0;
+  service_->sync().mergeOn([&](const std::function<void()>& work) {
+    if (phase == Phase::otherStored) {
+      ++stepsAfter;
+      // The sweep after the other page may hold the store for a moment; nothing else does.
+      EXPECT_TRUE(service_->sync().sweep().waitIdle(kLimit));
+      if (store_->mutex().try_lock()) {
+        store_->mutex().unlock();
+      } else {
+        ++stepsHolding;
+      }
+    }
+    work();
+  });
+  Json other;
+  service_->sync().onMerged([&] {
+    if (phase != Phase::first) return;
+    phase = Phase::otherStoring;
+    other = call("POST", "api/note/upload", pageOf("from the other device", "other-device-upload-").dump(), "sid=ann-2");
+    phase = Phase::otherStored;
+  });
+  const Json stored = call("POST", "api/note/upload", pageOf("from this device", "this-device-upload-").dump(), "sid=ann");
+  service_->sync().mergeOn(nullptr);
+  service_->sync().onMerged(nullptr);
+  ASSERT_EQ(other["result"], 1) << other.dump();
+  ASSERT_EQ(stored["result"], 1) << stored.dump();
+  EXPECT_EQ(stored["vdata"]["count"], kNotes);
+  EXPECT_GT(stepsAfter, 0) << "the notes moved were merged again inside the page's write";
+  EXPECT_EQ(stepsHolding, 0) << "a merge was made holding the store";
+  for (int n = 0; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-" + std::to_string(n))["content"]),
+              (std::vector<std::string>{"from the other device", "from this device", "seed"}));
+  }
+}
+
+// A page whose records move again at every try is answered busy after its last try, with
+// nothing of it stored: the device sends it again after its pause, and then it is stored
+// whole.
+TEST_F(StaleUploadTest, APageWhoseRecordsMoveAtEveryTryIsAnsweredBusyWithNothingStored) {
+  ASSERT_TRUE(service_->accounts().addSession("sid=ann-2", "ann"));
+  const std::int64_t base = upload("api/note/upload", "jdata", pageNote(0, "seed", 0))["list"][0]["last_time"];
+  upload("api/note/upload", "jdata", pageNote(1, "seed", 0));
+  int tries = 0;
+  bool saving = false;
+  service_->sync().onMerged([&] {
+    // The other device saves note 0 again, from its current version (its own upload's
+    // merges run this too).
+    if (std::exchange(saving, true)) return;
+    const Json now = service_->sync().current("ann", RecordKind::note, "page-0");
+    const std::string text = "seed\nsaved again " + std::to_string(++tries);
+    const Json saved = call("POST", "api/note/upload",
+                            Json{{"jdata", {pageNote(0, text, now["last_time"]).dump()}}}.dump(), "sid=ann-2");
+    EXPECT_EQ(saved["result"], 1) << saved.dump();
+    saving = false;
+  });
+  Json page = {{"jdata", {pageNote(0, "seed\nmine", base).dump(), pageNote(1, "seed\nmine too", base).dump()}},
+               {"upload_ids", {{"page-0", "answered-busy-upload-0"}, {"page-1", "answered-busy-upload-1"}}}};
+  const Reply busy = service_->handle(request("POST", "api/note/upload", "sid=ann", page.dump()));
+  service_->sync().onMerged(nullptr);
+  EXPECT_EQ(busy.status, 503) << busy.body;
+  EXPECT_EQ(tries, SyncProtocol::kMaxMergeTries);
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-0")["content"]),
+            (std::vector<std::string>{"saved again " + std::to_string(tries), "seed"}));
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-1")["content"]),
+            (std::vector<std::string>{"seed"}));
+
+  const Json again = call("POST", "api/note/upload", page.dump(), "sid=ann");
+  ASSERT_EQ(again["result"], 1) << again.dump();
+  EXPECT_EQ(again["vdata"]["count"], 2);
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-0")["content"]),
+            (std::vector<std::string>{"mine", "saved again " + std::to_string(tries), "seed"}));
+  EXPECT_EQ(lineTexts(service_->sync().current("ann", RecordKind::note, "page-1")["content"]),
+            (std::vector<std::string>{"mine too", "seed"}));
 }
 
 // An older program names the upload of a day whose answer never came by a digest in
@@ -511,6 +682,8 @@ class StaleUploadOnDiskTest : public StaleUploadTest {
 
   // Stores the newest version again as that build stores one: a plain insert of its body.
   void restoreNewestAsOlderBuild() {
+    // The sweep after an upload writes too: the file is left to this connection.
+    ASSERT_TRUE(service_->sync().sweep().waitIdle(kLimit));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storePath_.c_str(), &db), SQLITE_OK);
     const char* older =

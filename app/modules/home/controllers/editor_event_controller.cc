@@ -384,7 +384,7 @@ bool EditorEventController::sameTiming(const std::string& recurrence, const std:
          ReminderEx::parse(event->ev_reminder().value_or("")).toJson() == ReminderEx::parse(reminder).toJson();
 }
 
-std::string EditorEventController::saveEvent(EEventType kind) {
+std::string EditorEventController::saveEvent(EEventType kind, bool keepPassed) {
   if (StringUtil::trim(titleController.text()).empty()) {
     warn("notifyHint");
     return {};
@@ -393,7 +393,7 @@ std::string EditorEventController::saveEvent(EEventType kind) {
   const std::string content = contentLine();
   const std::string recurrence = makeRecurrence();
   const std::string reminder = makeReminder();
-  if (kind == EEventType::reminder && passedOneOff() && !sameTiming(recurrence, reminder)) {
+  if (kind == EEventType::reminder && !keepPassed && passedOneOff() && !sameTiming(recurrence, reminder)) {
     // Stored, it would never ring: the editor stays open for a later date or time.
     Logger::info(kTopic, "reminder not saved: its time has passed");
     warn("notifyTimePassed");

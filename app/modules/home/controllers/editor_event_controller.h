@@ -90,7 +90,9 @@ class EditorEventController final : public Controller, public Registered<EditorE
   // reminder was set to a moment already past (it would never ring), or the write failed:
   // the warning was shown and the editor keeps its state for another try. A stored one-off
   // whose moment passed keeps saving while its date, repeat and reminder stay as they were.
-  std::string saveEvent(EEventType kind);
+  // `keepPassed` stores a passed one-off too, for when nobody is left to choose another
+  // moment (the process ends): kept as typed rather than lost.
+  std::string saveEvent(EEventType kind, bool keepPassed = false);
 
   [[nodiscard]] std::string makeRecurrence();
   [[nodiscard]] std::string makeReminder() const;

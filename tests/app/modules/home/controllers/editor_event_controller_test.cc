@@ -181,6 +181,18 @@ TEST_F(EditorEventControllerTest, AOneOffReminderForAPassedMomentIsToldNotStored
   EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
   EXPECT_EQ(toasts_, std::vector<std::string>{"notifyTimePassed"});
 
+  // With nobody left to choose (the process ends) it is kept as it is.
+  {
+    auto leftOpen = make();
+    leftOpen->initData("2024-03-20", "", EEventType::reminder, false);
+    leftOpen->setStartDate(DateTime::local(2024, 3, 20, 9));
+    leftOpen->titleController.setText("Typed before the end");
+    const std::string kept = leftOpen->saveEvent(EEventType::reminder, /*keepPassed=*/true);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(events_->getEventByUniqueId(kept)->ev_content, "Typed before the end");
+    ASSERT_TRUE(events_->deleteEvent(events_->getEventByUniqueId(kept)));
+  }
+
   // A later time, or any advance still ahead, stores it.
   toasts_.clear();
   editor->setStartDate(DateTime::local(2024, 3, 21, 9));

@@ -249,7 +249,9 @@ TEST_F(OpenEditorsTest, AReminderWhoseMomentPassedIsKeptAtTheEndOnASignal) {
   EXPECT_TRUE(service_->getAllEvents().empty());
   test::CapturedLog::clear();
   OpenEditors::saveAtExit();
-  for (const std::string& line : test::CapturedLog::lines()) EXPECT_EQ(line.find("typed text is lost"), std::string::npos);
+  for (const std::string& line : test::CapturedLog::lines()) {
+    EXPECT_EQ(line.find("typed text is lost"), std::string::npos) << line;
+  }
   ASSERT_FALSE(savedId.empty());
   EXPECT_NE(service_->getEventByUniqueId(savedId)->ev_content.value_or("").find("dentist"), std::string::npos);
 }

@@ -369,11 +369,10 @@ bool EditorEventController::passedOneOff() const {
   const DateTime current = now();
   const DateTime day = dayOf(startDate);
   return std::none_of(advances.begin(), advances.end(), [&](const ReminderAdvance& a) {
-    const DateTime moment =
-        DateTimeUtil::setTime(DateTimeUtil::addDays(day, static_cast<int>(std::clamp<int64_t>(a.d.value_or(0), -kMaxAdvanceDays, 0))),
-                              static_cast<int>(std::clamp<int64_t>(a.h.value_or(reminderHour), 0, 23)),
-                              static_cast<int>(std::clamp<int64_t>(a.m.value_or(reminderMinute), 0, 59)));
-    return moment.isAfter(current);
+    const auto daysBefore = static_cast<int>(std::clamp<int64_t>(a.d.value_or(0), -kMaxAdvanceDays, 0));
+    const auto hour = static_cast<int>(std::clamp<int64_t>(a.h.value_or(reminderHour), 0, 23));
+    const auto minute = static_cast<int>(std::clamp<int64_t>(a.m.value_or(reminderMinute), 0, 59));
+    return DateTimeUtil::setTime(DateTimeUtil::addDays(day, daysBefore), hour, minute).isAfter(current);
   });
 }
 

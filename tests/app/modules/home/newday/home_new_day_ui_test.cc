@@ -315,6 +315,9 @@ TEST_P(HomeNewDay, TheListNamesAndMarksTheNewDay) {
   ASSERT_TRUE(test::pumpUntil([&] { return !cardsMarkedToday().empty(); }));
   ASSERT_EQ(cardsMarkedToday(), std::vector<std::string>{key(move.oldDay)});
   ASSERT_EQ(listTitle(), DateFormatter::formatSkeleton("yMMMd", locale, move.oldDay));
+  // In view, so the new day moves the list to the new today.
+  EXPECT_TRUE(page_->listPage().showsDate(key(move.oldDay)));
+  EXPECT_FALSE(page_->listPage().showsDate("1999-01-01"));
 
   moveClock();
   const bool followed = test::pumpUntil([&] {

@@ -25,7 +25,12 @@ bool OpenEditors::saveAllButEventEditors() {
 }
 
 void OpenEditors::saveAtExit() {
-  if (!saveAll()) Logger::error("editor", "ending with an editor whose text could not be stored: the typed text is lost");
+  // As saveAll, but nobody is left to pick another moment for a reminder whose moment
+  // passed: it is stored as it is rather than lost.
+  const bool events = EditorEventPage::saveOpenEditors(/*keepPassed=*/true);
+  if (!(saveAllButEventEditors() && events)) {
+    Logger::error("editor", "ending with an editor whose text could not be stored: the typed text is lost");
+  }
 }
 
 }  // namespace moravin

@@ -16,8 +16,9 @@ class OpenEditors final {
   // taken away: storing an event editor creates its event (and takes the day card's line
   // it came from off the card) while the user may still answer Cancel and go on in it.
   [[nodiscard]] static bool saveAllButEventEditors();
-  // The same as the process ends where nobody can be asked (a termination signal): a text
-  // that cannot be stored is logged as lost, an error.
+  // The same as the process ends where nobody can be asked (a termination signal): a
+  // reminder set to a moment already past is stored as it is, and a text that cannot be
+  // stored is logged as lost, an error.
   static void saveAtExit();
 };
 

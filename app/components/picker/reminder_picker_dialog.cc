@@ -7,8 +7,11 @@
 namespace moravin {
 
 ReminderPickerDialog::ReminderPickerDialog(std::vector<ReminderAdvance> advances, std::vector<int> selected,
-                                           OnConfirm onConfirm, std::function<void()> onClose, int windowHeight)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), model_(std::move(advances), std::move(selected)) {
+                                           OnConfirm onConfirm, std::function<void()> onClose, int windowHeight,
+                                           std::string dayName)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      model_(std::move(advances), std::move(selected)),
+      dayName_(std::move(dayName)) {
   list_ = Gtk::make_managed<PickerListView>(
       [this](int i) { tap(i); }, onClose,
       [this, onClose, onConfirm = std::move(onConfirm)] {
@@ -57,7 +60,7 @@ void ReminderPickerDialog::addCustom(int daysBefore, int hour, int minute) {
 void ReminderPickerDialog::refresh() {
   std::vector<PickerListView::Row> rows;
   for (std::size_t i = 0; i < model_.advances().size(); ++i) {
-    rows.push_back({model_.advances()[i].makeText(), model_.isSelected(static_cast<int>(i)), true});
+    rows.push_back({model_.advances()[i].makeText(dayName_), model_.isSelected(static_cast<int>(i)), true});
   }
   rows.push_back({LanguageService::tr("notifyRecurrenceCustom"), false, false});
   list_->setRows(rows, static_cast<int>(model_.advances().size()));

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/picker/model/reminder_picker_model.h"
@@ -19,8 +20,9 @@ namespace moravin {
 class ReminderPickerDialog final : public Gtk::Box {
  public:
   using OnConfirm = std::function<void(const std::vector<int>& selection, const std::vector<ReminderAdvance>& advances)>;
+  // A non-empty `dayName` names the advances on the event's day (ReminderAdvance::makeText).
   ReminderPickerDialog(std::vector<ReminderAdvance> advances, std::vector<int> selected, OnConfirm onConfirm,
-                       std::function<void()> onClose, int windowHeight);
+                       std::function<void()> onClose, int windowHeight, std::string dayName = {});
   [[nodiscard]] const ReminderPickerModel& model() const { return model_; }
   [[nodiscard]] PickerListView& list() { return *list_; }
   // A tap on row `index` (the row after the advances is the custom row).
@@ -32,6 +34,7 @@ class ReminderPickerDialog final : public Gtk::Box {
   void refresh();
   static void warn(ReminderPickerModel::Warning w);
   ReminderPickerModel model_;
+  std::string dayName_;
   // Expires with the dialog, so a custom advance confirmed after it closed is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   PickerListView* list_ = nullptr;

@@ -236,6 +236,7 @@ const Entry kEntries[] = {
     {"notifyEndDateError", {"The end date must be greater than the start date！", "结束日期必须大于开始日期！", "結束日期必須大於開始日期！", "종료 날짜는 시작 날짜보다 늦어야 합니다!"}},
     {"notifyWorkdayError", {"The date interval must include workdays！", "日期区间内必须包含工作日！", "日期區間內必須包含工作日！", "기간에 근무일이 포함되어야 합니다!"}},
     {"notifyMonthLastdayError", {"The end date must be greater than the last day of the month!", "结束日期必须大于当月最后一天！", "結束日期必須大於當月最後一天！", "종료 날짜는 해당 월의 마지막 날보다 늦어야 합니다!"}},
+    {"notifyTimePassed", {"The reminder time has already passed: choose a later date or time!", "提醒时间已过，请选择更晚的日期或时间！", "提醒時間已過，請選擇更晚的日期或時間！", "알림 시간이 이미 지났습니다. 더 늦은 날짜나 시간을 선택하세요!"}},
     {"eventDeleteCurrent", {"Delete only the current event", "仅删除当前事件", "僅刪除目前事件", "이 일정만 삭제"}},
     {"eventDeleteFuture", {"Delete all current and future events", "删除当前及以后的所有事件", "刪除目前及之後的所有事件", "이 일정 및 이후 일정 모두 삭제"}},
     {"eventDeleteAll", {"Delete all events", "删除所有事件", "刪除所有事件", "모든 일정 삭제"}},

@@ -118,10 +118,10 @@ std::vector<std::string> RecurrenceHelper::getEndTimes() {
   return {tr("notifyNoLimit"), tr("notifyEndDate"), tr("notifyCount")};
 }
 
-std::string RecurrenceHelper::getAdvanceDays(const std::vector<ReminderAdvance>& advances) {
+std::string RecurrenceHelper::getAdvanceDays(const std::vector<ReminderAdvance>& advances, std::string_view dayName) {
   const auto translate = [](std::string_view key) { return tr(key); };
   std::string text;
-  for (const ReminderAdvance& advance : advances) text += advance.makeText(translate) + ",";
+  for (const ReminderAdvance& advance : advances) text += advance.makeText(translate, dayName) + ",";
   if (!text.empty()) text.pop_back();
   return text;
 }

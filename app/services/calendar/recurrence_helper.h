@@ -39,8 +39,10 @@ class RecurrenceHelper {
   // "No limit", "End date" and "Count" in the order of EEndTimeType.
   [[nodiscard]] static std::vector<std::string> getEndTimes();
 
-  // The texts of the advance reminders joined by commas; empty for an empty list.
-  [[nodiscard]] static std::string getAdvanceDays(const std::vector<ReminderAdvance>& advances);
+  // The texts of the advance reminders joined by commas; empty for an empty list. A
+  // non-empty `dayName` names the day of the advance on the event's day (ReminderAdvance::makeText).
+  [[nodiscard]] static std::string getAdvanceDays(const std::vector<ReminderAdvance>& advances,
+                                                  std::string_view dayName = {});
 };
 
 }  // namespace moravin

@@ -25,6 +25,8 @@
 #include "modules/editor/controllers/editor_controller2.h"
 #include "modules/editor/pages/editor_page2.h"
 #include "modules/home/pages/editor_event_page.h"
+#include "modules/home/pages/editor_notify_page.h"
+#include "utils/date_util/clock.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
 #include "net/http/base_client.h"
@@ -227,6 +229,31 @@ TEST_F(OpenEditorsTest, TheEndOnASignalLogsTypedTextThatCouldNotBeStored) {
   OpenEditors::saveAtExit();
   EXPECT_EQ(losses(), 0);
   EXPECT_NE(stored().find("typedbeforesignal"), std::string::npos);
+}
+
+// A one-off reminder whose moment passed while its editor was open: a quit asked for is
+// refused with the warning (the user may pick another moment), the end on a signal keeps
+// it as typed, with no loss logged.
+TEST_F(OpenEditorsTest, AReminderWhoseMomentPassedIsKeptAtTheEndOnASignal) {
+  test::CapturedLog::install();
+  FixedClock clock{DateTime::local(2024, 3, 21, 10)};
+  EditorEventController::Deps deps;
+  deps.clock = &clock;
+  std::string savedId;
+  auto* editor = Gtk::make_managed<EditorNotifyPage>(
+      EditorEventParams{.date = kDay, .text = "dentist", .onSaved = [&](const std::string& id) { savedId = id; }},
+      nullptr, deps);
+  host_->open(editor);
+  clock.set(DateTime::local(2024, 3, 22, 10));
+  EXPECT_FALSE(OpenEditors::saveAll());
+  EXPECT_TRUE(service_->getAllEvents().empty());
+  test::CapturedLog::clear();
+  OpenEditors::saveAtExit();
+  for (const std::string& line : test::CapturedLog::lines()) {
+    EXPECT_EQ(line.find("typed text is lost"), std::string::npos) << line;
+  }
+  ASSERT_FALSE(savedId.empty());
+  EXPECT_NE(service_->getEventByUniqueId(savedId)->ev_content.value_or("").find("dentist"), std::string::npos);
 }
 
 // An event editor with a title is stored as its save button stores it (a new event made

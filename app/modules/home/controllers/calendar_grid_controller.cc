@@ -94,7 +94,20 @@ int CalendarGridController::pageOf(year_month_day date) const {
 }
 
 void CalendarGridController::onSettingsChanged() {
+  const Options before = options_;
+  const year_month_day dayBefore{floor<days>(today_)};
   initController();
+  auto* home = HomeController::maybe();
+  // The same pages under a new today: a pager away from today's page still shows the
+  // month being read, and only its offset, counted from today's page, moves (by a page
+  // when today entered the next month). Told before the rebuild, so the title names the
+  // month the pager shows.
+  const bool newDayOnly = options_ == before && year_month_day{floor<days>(today_)} != dayBefore;
+  if (newDayOnly && home != nullptr && home->pageOffset() != 0 && pager_ != nullptr && sources_.gridShown()) {
+    home->pageOffset = std::clamp(pager_->currentPage(), 0, pageCount_ - 1) - initialPage_;
+    update();
+    return;
+  }
   update();
   // After the rebuilt pager is laid out: back to today's page in the grid.
   lifetime().idle([this] {

@@ -37,6 +37,7 @@ class CalendarGridController final : public Controller, public Registered<Calend
     EDispMonth dispMonth = EDispMonth::entire;
     int maxRow = 5;
     ECalendarWeek startDayOfWeek = ECalendarWeek::monday;
+    friend bool operator==(const Options&, const Options&) = default;
   };
 
   // Where the page of an offset shows a date: negative when the date lies before the
@@ -80,7 +81,8 @@ class CalendarGridController final : public Controller, public Registered<Calend
   // Recounts the pages for the current options and today (_initController).
   void initController();
   // A calendar setting changed (or a new day began): recount, rebuild, and in grid mode
-  // return to today's page on the next main-loop turn.
+  // return to today's page on the next main-loop turn. At a new day under unchanged
+  // options only a pager on today's page follows today; another month being read stays.
   void onSettingsChanged();
 
  protected:

@@ -86,11 +86,14 @@ void CalendarListController::onInit() {
   if (auto* s = CalendarConfigService::maybe()) {
     lifetime().add(s->signalUpdate().connect([this] {
       // A new day (refreshed through the settings' update) needs an entry for the new
-      // today, and the list goes to it as at a start; other settings only redraw.
+      // today. A list showing the old today goes to it as at a start; one read elsewhere
+      // stays where it is read (the view keeps its top entry through a rebuild). Other
+      // settings only redraw.
       if (shownDay_ && *shownDay_ != sources_.today()) {
+        const bool follow = view_ == nullptr || view_->showsDate(*shownDay_);
         shownDay_.reset();
-        reloadData(/*resetPage=*/true, [this] {
-          if (sources_.sortDown()) sroll2Today();
+        reloadData(/*resetPage=*/follow, [this, follow] {
+          if (follow && sources_.sortDown()) sroll2Today();
         });
       } else {
         update();

@@ -32,6 +32,8 @@ class CalendarListController final : public Controller, public Registered<Calend
     virtual ~View() = default;
     virtual void jumpToOffset(double offset) = 0;
     virtual void animateToOffset(double offset, unsigned ms) = 0;
+    // Whether the entry of a "yyyy-MM-dd" date is in view (part of it will do).
+    [[nodiscard]] virtual bool showsDate(const std::string& date) const = 0;
   };
 
   struct Sources {

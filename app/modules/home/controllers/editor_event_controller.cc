@@ -25,6 +25,8 @@ namespace moravin {
 namespace {
 
 constexpr const char* kTopic = "event-editor";
+// Advances read from a record are clamped to a year before the day (the picker offers 30).
+constexpr int64_t kMaxAdvanceDays = 366;
 
 std::optional<DateTime> parseDay(const std::string& text) {
   const auto fields = RecordClock::parseFields(text, /*withTime=*/false);
@@ -33,6 +35,15 @@ std::optional<DateTime> parseDay(const std::string& text) {
 }
 
 DateTime dayOf(const DateTime& d) { return DateTimeUtil::startOfDay(d); }
+
+// Now plus 15 minutes, floored to the quarter hour, so always ahead of now:
+// 10:40 -> 10:45, 10:44:59 -> 10:45, 10:50 -> 11:00, 23:50 -> 0:00 of the next day.
+DateTime quarterHourAhead(const DateTime& now) {
+  const int minutes = now.hour() * 60 + now.minute() + 15;  // 15 .. 1454
+  const int quarter = minutes / 15 * 15;
+  return DateTimeUtil::setTime(DateTimeUtil::addDays(dayOf(now), quarter / (24 * 60)), quarter / 60 % 24,
+                               quarter % 60);
+}
 
 std::string compactDate(const std::string& date) {
   std::string out;
@@ -132,14 +143,18 @@ void EditorEventController::initNew(EEventType kind, const std::string& text) {
   takeTitle(text);
   isComplete = false;
   const DateTime current = now();
-  const DateTime day = parseDay(editorDate).value_or(dayOf(current));
-  startDate = DateTimeUtil::setTime(day, current.hour(), current.minute(), current.second());
-  // Now plus 15 minutes, floored to the quarter hour: 10:40 -> 10:45, 10:50 -> 11:00, 23:50 -> 0:00.
-  const int m = current.minute();
-  reminderHour = (current.hour() + (m + 15) / 60) % 24;
-  reminderMinute = ((m + 15) % 60) / 15 * 15;
+  const DateTime offered = quarterHourAhead(current);
+  reminderHour = offered.hour();
+  reminderMinute = offered.minute();
   advances = {ReminderAdvance{.d = 0, .h = reminderHour, .m = reminderMinute, .c = std::nullopt}};
   repeatType = kind == EEventType::normal ? ERepeatType::week : ERepeatType::none;
+  DateTime day = parseDay(editorDate).value_or(dayOf(current));
+  // A new reminder rings once, on its start day: on a day whose offered time has passed
+  // (today's card after 23:45, a past day's card) it starts on the offered moment's day.
+  if (kind == EEventType::reminder && !DateTimeUtil::setTime(day, reminderHour, reminderMinute).isAfter(current)) {
+    day = dayOf(offered);
+  }
+  startDate = DateTimeUtil::setTime(day, current.hour(), current.minute(), current.second());
   isLunar = false;
   endTimeType = static_cast<int>(EEndTimeType::endDate);
   endDate.reset();
@@ -349,7 +364,26 @@ bool EditorEventController::unchanged(EEventType kind, const std::string& conten
   return sameExtras(event->info, info);
 }
 
-std::string EditorEventController::saveEvent(EEventType kind) {
+bool EditorEventController::passedOneOff() const {
+  if (repeatType != ERepeatType::none || isLunar) return false;
+  const DateTime current = now();
+  const DateTime day = dayOf(startDate);
+  return std::none_of(advances.begin(), advances.end(), [&](const ReminderAdvance& a) {
+    const auto daysBefore = static_cast<int>(std::clamp<int64_t>(a.d.value_or(0), -kMaxAdvanceDays, 0));
+    const auto hour = static_cast<int>(std::clamp<int64_t>(a.h.value_or(reminderHour), 0, 23));
+    const auto minute = static_cast<int>(std::clamp<int64_t>(a.m.value_or(reminderMinute), 0, 59));
+    return DateTimeUtil::setTime(DateTimeUtil::addDays(day, daysBefore), hour, minute).isAfter(current);
+  });
+}
+
+bool EditorEventController::sameTiming(const std::string& recurrence, const std::string& reminder) const {
+  if (!event) return false;
+  return DateTimeUtil::isSameDay(RecordStamp::toDateTime(event->startDate()), startDate) &&
+         parseRule(recurrence) == event->rule &&
+         ReminderEx::parse(event->ev_reminder().value_or("")).toJson() == ReminderEx::parse(reminder).toJson();
+}
+
+std::string EditorEventController::saveEvent(EEventType kind, bool keepPassed) {
   if (StringUtil::trim(titleController.text()).empty()) {
     warn("notifyHint");
     return {};
@@ -358,6 +392,12 @@ std::string EditorEventController::saveEvent(EEventType kind) {
   const std::string content = contentLine();
   const std::string recurrence = makeRecurrence();
   const std::string reminder = makeReminder();
+  if (kind == EEventType::reminder && !keepPassed && passedOneOff() && !sameTiming(recurrence, reminder)) {
+    // Stored, it would never ring: the editor stays open for a later date or time.
+    Logger::info(kTopic, "reminder not saved: its time has passed");
+    warn("notifyTimePassed");
+    return {};
+  }
   const EventInfo info = buildInfo(kindValue, false, false);
   const std::string infoText = info.toJson().dump();
   if (!event) {
@@ -598,6 +638,10 @@ std::vector<int> EditorEventController::advanceSelection(const std::vector<Remin
     if (it != entries.end()) selected.push_back(static_cast<int>(it - entries.begin()));
   }
   return selected;
+}
+
+bool EditorEventController::namesStartDay() const {
+  return repeatType == ERepeatType::none && !isLunar && !DateTimeUtil::isSameDay(startDate, now());
 }
 
 bool EditorEventController::setAdvances(std::vector<ReminderAdvance> chosen) {

@@ -86,9 +86,13 @@ class EditorEventController final : public Controller, public Registered<EditorE
   // Repairs the end against the start and the repeat kind; at most one warning per call.
   void checkData();
 
-  // The unique id of the saved (or unchanged) event; "" when the title is blank or the
-  // write failed (the warning was shown and the editor keeps its state for another try).
-  std::string saveEvent(EEventType kind);
+  // The unique id of the saved (or unchanged) event; "" when the title is blank, a one-off
+  // reminder was set to a moment already past (it would never ring), or the write failed:
+  // the warning was shown and the editor keeps its state for another try. A stored one-off
+  // whose moment passed keeps saving while its date, repeat and reminder stay as they were.
+  // `keepPassed` stores a passed one-off too, for when nobody is left to choose another
+  // moment (the process ends): kept as typed rather than lost.
+  std::string saveEvent(EEventType kind, bool keepPassed = false);
 
   [[nodiscard]] std::string makeRecurrence();
   [[nodiscard]] std::string makeReminder() const;
@@ -129,6 +133,9 @@ class EditorEventController final : public Controller, public Registered<EditorE
   // The advance picker: six presets at the reminder time, then the other stored advances.
   [[nodiscard]] std::vector<ReminderAdvance> advanceEntries() const;
   [[nodiscard]] std::vector<int> advanceSelection(const std::vector<ReminderAdvance>& entries) const;
+  // Whether the advance on the event's day is named by its date rather than "today": a
+  // one-off that starts on another day than today rings on that date only.
+  [[nodiscard]] bool namesStartDay() const;
   // The picker's answer; an empty list is refused with "selectAtLeastOne". Updates.
   bool setAdvances(std::vector<ReminderAdvance> chosen);
   // The WeChat switch: true when the subscription page must open instead (the flag stays).
@@ -145,6 +152,10 @@ class EditorEventController final : public Controller, public Registered<EditorE
   void initStored(const std::string& text);
   void takeTitle(const std::string& line);
   void resetNewEnd();
+  // A one-off none of whose advances rings after now.
+  [[nodiscard]] bool passedOneOff() const;
+  // The stored event has this start day, rule and reminder.
+  [[nodiscard]] bool sameTiming(const std::string& recurrence, const std::string& reminder) const;
   [[nodiscard]] std::string contentLine() const;
   [[nodiscard]] EventInfo buildInfo(int kind, bool deleteDate, bool keepExtras) const;
   [[nodiscard]] bool unchanged(EEventType kind, const std::string& content, const std::string& recurrence,

@@ -470,14 +470,14 @@ void EditorEventPage::onCustomRecurrence() {
   PickerUtil::showCustomRepeatPicker2(done, {interval, unit}, c.weeks);
 }
 
-bool EditorEventPage::saveOpenEditors() {
+bool EditorEventPage::saveOpenEditors(bool keepPassed) {
   bool allSaved = true;
   // A copy: a save closes its dialog, and a page may go while the others save.
   const std::vector<EditorEventPage*> pages = livePages();
   for (EditorEventPage* page : pages) {
     if (std::find(livePages().begin(), livePages().end(), page) == livePages().end()) continue;
     if (StringUtil::trim(page->controller_->titleController.text()).empty()) continue;
-    const std::string id = page->controller_->saveEvent(page->kind());
+    const std::string id = page->controller_->saveEvent(page->kind(), keepPassed);
     if (id.empty()) {
       allSaved = false;
       continue;

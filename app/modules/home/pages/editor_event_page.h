@@ -49,8 +49,10 @@ class EditorEventPage : public Gtk::Box {
 
   // The program ends or the account goes: every open event, reminder or countdown editor
   // with a title stores it as its save button does (one without a title has nothing to
-  // keep). False when a write failed: that editor stays open with the warning shown.
-  [[nodiscard]] static bool saveOpenEditors();
+  // keep). False when a write failed, or a one-off reminder was set to a moment already
+  // past: that editor stays open with the warning shown. `keepPassed` stores such a
+  // reminder as it is (EditorEventController::saveEvent).
+  [[nodiscard]] static bool saveOpenEditors(bool keepPassed = false);
 
   [[nodiscard]] EditorEventController& controller() { return *controller_; }
   [[nodiscard]] virtual EEventType kind() const { return EEventType::normal; }

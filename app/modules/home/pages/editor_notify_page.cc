@@ -7,6 +7,7 @@
 
 #include "components/common/widget_place_log.h"
 #include "components/dialog/dialog_util.h"
+#include "components/picker/model/date_picker_rules.h"
 #include "components/picker/reminder_picker_dialog.h"
 #include "components/picker/zq_time_picker.h"
 #include "components/setting/setting_multi_drop_bar.h"
@@ -58,7 +59,7 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   // The advance row: icon, title, the advances' text (at most 140 wide) and a chevron; a
   // click on the value opens the picker above the row. It closes the card, so its
   // background keeps the card's rounded bottom corners.
-  advanceText_ = RecurrenceHelper::getAdvanceDays(c.advances);
+  advanceText_ = RecurrenceHelper::getAdvanceDays(c.advances, startDayName());
   Gtk::Image* icon = EditorStyle::icon("iconeSet", 18, std::nullopt);
   auto* row = Gtk::make_managed<SettingMultiDropBar>(SettingMultiDropBar::Options{
       .title = LanguageService::tr("notifySet"),
@@ -90,6 +91,13 @@ void EditorNotifyPage::buildExtraCards(Gtk::Box& column) {
   column.pack_start(*spacer, false, false);
 }
 
+std::string EditorNotifyPage::startDayName() const {
+  if (!controller_->namesStartDay()) return {};
+  // As the start date's cell shows it.
+  return DatePickerRules::etButtonText(controller_->startDate, LanguageService::getInstance().getLocale(),
+                                       [](std::string_view key) { return LanguageService::tr(key); });
+}
+
 void EditorNotifyPage::onNotifyTime(const std::optional<DateTime>& time) {
   if (!time) return;
   controller_->setNotifyTime(time->hour(), time->minute());
@@ -114,7 +122,7 @@ bool EditorNotifyPage::onNotifySet() {
         picker_ = nullptr;
         DialogUtil::close(*id);
       },
-      top->get_allocated_height());
+      top->get_allocated_height(), startDayName());
   EditorStyle::addClass(*picker_, "editor-advance-picker");
   // The card ends at the row's top. Its height is measured rather than taken as entries x 30
   // + 60: the custom row, the hairlines and the button row make it taller than that, and the

@@ -40,6 +40,8 @@ class EditorNotifyPage final : public EditorEventPage {
   void buildExtraCards(Gtk::Box& column) override;
 
  private:
+  // The start date as its cell shows it when the advance on that day is named by it, else "".
+  [[nodiscard]] std::string startDayName() const;
   EditorTimeBar* timeBar_ = nullptr;
   Gtk::Button* advanceBar_ = nullptr;
   std::string advanceText_;

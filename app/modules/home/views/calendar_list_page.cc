@@ -362,6 +362,16 @@ void CalendarListPage::scrollPages(int pages) {
   scrollTo(adjustment->get_value() + pages * adjustment->get_page_size() * 0.9);
 }
 
+bool CalendarListPage::showsDate(const std::string& date) const {
+  const auto found = std::find(dates_.begin(), dates_.end(), date);
+  if (found == dates_.end()) return false;
+  const auto index = static_cast<std::size_t>(found - dates_.begin());
+  if (index + 1 >= tops_.size()) return false;
+  const auto adjustment = scroller_.get_vadjustment();
+  const double top = adjustment->get_value();
+  return tops_[index] < top + adjustment->get_page_size() && tops_[index + 1] > top;
+}
+
 void CalendarListPage::animateToOffset(double offset, unsigned ms) {
   if (!get_mapped() || ms == 0) {
     jumpToOffset(offset);

@@ -37,6 +37,7 @@ class CalendarListPage final : public Gtk::Box, public CalendarListController::V
 
   void jumpToOffset(double offset) override;
   void animateToOffset(double offset, unsigned ms) override;
+  [[nodiscard]] bool showsDate(const std::string& date) const override;
   // Scrolls by pages of the visible height (Page Up/Down): -1 up, 1 down.
   void scrollPages(int pages);
 

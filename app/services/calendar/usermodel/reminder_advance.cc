@@ -48,11 +48,12 @@ std::optional<std::vector<ReminderAdvance>> ReminderAdvance::fromJsonList(const 
   return out;
 }
 
-std::string ReminderAdvance::makeText(const std::function<std::string(std::string_view)>& translate) const {
+std::string ReminderAdvance::makeText(const std::function<std::string(std::string_view)>& translate,
+                                      std::string_view dayName) const {
   const int64_t days = d.value_or(0);
   std::string head;
   if (days == 0) {
-    head = translate("notifyToday");
+    head = dayName.empty() ? translate("notifyToday") : std::string(dayName);
   } else {
     const std::string pattern = translate(countKey("notifyAdvance", {static_cast<long long>(absOf(days))}));
     try {

@@ -30,11 +30,13 @@ class ReminderAdvance {
   [[nodiscard]] static std::optional<std::vector<ReminderAdvance>> fromJsonList(
       const nlohmann::ordered_json& list);
 
-  // "notifyToday" for d 0, else "notifyAdvance" filled with |d|; then " (HH:MM)".
+  // "notifyToday" for d 0 (or `dayName`, the day's own name, when given), else
+  // "notifyAdvance" filled with |d|; then " (HH:MM)".
   // `translate` maps a translation key to the current language's text.
-  [[nodiscard]] std::string makeText(const std::function<std::string(std::string_view)>& translate) const;
+  [[nodiscard]] std::string makeText(const std::function<std::string(std::string_view)>& translate,
+                                     std::string_view dayName = {}) const;
   // The same in the interface language.
-  [[nodiscard]] std::string makeText() const;
+  [[nodiscard]] std::string makeText(std::string_view dayName = {}) const;
 
   // Equal when d, h and m are equal; c is not compared.
   friend bool operator==(const ReminderAdvance& a, const ReminderAdvance& b) {

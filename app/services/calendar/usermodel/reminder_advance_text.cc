@@ -5,8 +5,8 @@
 
 namespace moravin {
 
-std::string ReminderAdvance::makeText() const {
-  return makeText([](std::string_view key) { return LanguageService::tr(key); });
+std::string ReminderAdvance::makeText(std::string_view dayName) const {
+  return makeText([](std::string_view key) { return LanguageService::tr(key); }, dayName);
 }
 
 }  // namespace moravin

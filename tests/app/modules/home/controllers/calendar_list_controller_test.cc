@@ -98,6 +98,57 @@ TEST_F(CalendarListControllerTest, ReloadAfterAChangeKeepsTheCounterAndSortFlips
   EXPECT_EQ(list.page, 4);
 }
 
+// A view that shows the old today's entry or not, and records the scrolls asked of it.
+class ReadingView final : public CalendarListController::View {
+ public:
+  explicit ReadingView(bool showsToday) : showsToday_(showsToday) {}
+  std::vector<std::string> calls;
+  void jumpToOffset(double offset) override { calls.push_back("jump " + std::to_string(int(offset))); }
+  void animateToOffset(double offset, unsigned) override { calls.push_back("animate " + std::to_string(int(offset))); }
+  [[nodiscard]] bool showsDate(const std::string&) const override { return showsToday_; }
+
+ private:
+  bool showsToday_;
+};
+
+// At a new day the list gets the new today; a list showing the old today goes to the new
+// one as at a start, one read elsewhere keeps its pages and is not scrolled.
+TEST_F(CalendarListControllerTest, ANewDayMovesOnlyAListShowingToday) {
+  const auto list = entries(100);
+  for (const bool showing : {true, false}) {
+    SCOPED_TRACE(showing ? "showing today" : "read elsewhere");
+    auto today = std::make_shared<std::string>(list[45].date);
+    CalendarListController::Sources sources;
+    sources.input = [] { return CalendarListHelper::Input{}; };
+    sources.build = [list](CalendarListHelper::Input) { return list; };
+    sources.today = [today] { return *today; };
+    sources.sortDown = [] { return true; };
+    auto& controller = Registry::instance().put(std::make_unique<CalendarListController>(std::move(sources)));
+    controller.setItemHeight([](const CalendarListItem&) { return 100.0; });
+    ReadingView view(showing);
+    controller.setView(&view);
+    controller.reloadData();
+    awaitBuild(controller);
+    controller.loadMore(false);
+    controller.loadMore(false);
+    ASSERT_EQ(controller.shownItems.size(), 100u);
+
+    *today = list[44].date;  // newest first: the next day
+    CalendarConfigService::to().update();
+    awaitBuild(controller, 2);
+    EXPECT_EQ(controller.todayIndex, 44);
+    if (showing) {
+      EXPECT_EQ(view.calls, std::vector<std::string>{"animate 4390"});
+      EXPECT_EQ(controller.shownItems.size(), 60u) << "the pages up to today, as at a start";
+    } else {
+      EXPECT_TRUE(view.calls.empty());
+      EXPECT_EQ(controller.shownItems.size(), 100u) << "the pages being read stay loaded";
+    }
+    controller.setView(nullptr);
+    Registry::instance().remove<CalendarListController>(/*force=*/true);
+  }
+}
+
 TEST_F(CalendarListControllerTest, EmptyResultShowsTheEmptyView) {
   auto& list = makeList(0, 0);
   list.initData();

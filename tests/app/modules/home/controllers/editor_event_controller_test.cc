@@ -8,9 +8,11 @@
 
 #include "app/services/calendar/data_services_fixture.h"
 #include "fakes/fake_sync_service.h"
+#include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/recurrence.h"
 #include "support/full_disk.h"
 #include "support/scoped_time_zone.h"
+#include "utils/date_util/date_time_util.h"
 
 namespace moravin::test {
 namespace {
@@ -101,6 +103,126 @@ TEST_F(EditorEventControllerTest, NewEventsTakeTheKindsDefaultsAndTheNextQuarter
     EXPECT_EQ(editor->weeks, std::vector<EWeek>{EWeek::WE});
     EXPECT_EQ(editor->countdownType, ECountdownType::birthday);
   }
+}
+
+// A new reminder is a one-off on its start day: the moment it offers lies ahead of now,
+// on the next day when the quarter hour ahead is past midnight, and saved it rings.
+TEST_F(EditorEventControllerTest, ANewRemindersOfferedMomentLiesAhead) {
+  struct Case {
+    const char* name;
+    EEventType kind;
+    const char* card;
+    DateTime now;
+    DateTime startDay;
+    int hour, minute;
+    bool namesDay;  // the advance reads as the start date, not "today"
+  };
+  const Case cases[] = {
+      {"today's card at 23:44:59", EEventType::reminder, "2024-03-20", DateTime::local(2024, 3, 20, 23, 44, 59),
+       DateTime::local(2024, 3, 20), 23, 45, false},
+      {"today's card at 23:45", EEventType::reminder, "2024-03-20", DateTime::local(2024, 3, 20, 23, 45),
+       DateTime::local(2024, 3, 21), 0, 0, true},
+      {"today's card at 23:50", EEventType::reminder, "2024-03-20", DateTime::local(2024, 3, 20, 23, 50, 7),
+       DateTime::local(2024, 3, 21), 0, 0, true},
+      {"a year's last card at 23:59", EEventType::reminder, "2024-12-31", DateTime::local(2024, 12, 31, 23, 59, 59),
+       DateTime::local(2025, 1, 1), 0, 0, true},
+      {"a past day's card", EEventType::reminder, "2024-03-13", DateTime::local(2024, 3, 20, 10, 0),
+       DateTime::local(2024, 3, 20), 10, 15, false},
+      {"a later day's card at 23:50", EEventType::reminder, "2024-03-22", DateTime::local(2024, 3, 20, 23, 50),
+       DateTime::local(2024, 3, 22), 0, 0, true},
+      {"an event (it rings nothing) keeps its card", EEventType::normal, "2024-03-20",
+       DateTime::local(2024, 3, 20, 23, 50), DateTime::local(2024, 3, 20), 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.set(c.now);
+    auto editor = make();
+    editor->initData(c.card, "", c.kind, false);
+    EXPECT_TRUE(DateTimeUtil::isSameDay(editor->startDate, c.startDay)) << editor->startDate.toString();
+    EXPECT_EQ(editor->reminderHour, c.hour);
+    EXPECT_EQ(editor->reminderMinute, c.minute);
+    EXPECT_EQ(editor->advances, (std::vector<ReminderAdvance>{{0, c.hour, c.minute, std::nullopt}}));
+    EXPECT_EQ(editor->namesStartDay(), c.namesDay);
+    if (c.kind != EEventType::reminder) continue;
+
+    editor->titleController.setText("Call mum");
+    const std::string id = editor->saveEvent(c.kind);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(toasts_.empty());
+    const auto saved = events_->getEventByUniqueId(id);
+    ASSERT_TRUE(saved && saved->reminder && saved->reminder->list);
+    const DateTime rings = DateTimeUtil::setTime(RecordStamp::toDateTime(saved->startDate()),
+                                                 static_cast<int>(saved->reminder->list->at(0).h.value_or(-1)),
+                                                 static_cast<int>(saved->reminder->list->at(0).m.value_or(-1)));
+    EXPECT_TRUE(rings.isAfter(c.now)) << "rings at " << rings.toString();
+    EXPECT_EQ(reminders_.scheduled.count(id), 1u);
+  }
+}
+
+// A one-off reminder set to a moment already past would never ring: the save says so and
+// stores nothing, and the editor keeps what was typed for a later date or time.
+TEST_F(EditorEventControllerTest, AOneOffReminderForAPassedMomentIsToldNotStored) {
+  // Offered at 23:50, the editor is left open past the offered midnight.
+  setNow(2024, 3, 20, 23, 50);
+  auto editor = make();
+  editor->initData("2024-03-20", "", EEventType::reminder, true);
+  editor->titleController.setText("Call mum");
+  setNow(2024, 3, 21, 0, 5);
+  EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
+  EXPECT_EQ(toasts_, std::vector<std::string>{"notifyTimePassed"});
+  EXPECT_TRUE(events_->getAllEvents().empty());
+  EXPECT_TRUE(reminders_.scheduled.empty());
+  EXPECT_TRUE(sync_->requests.empty());
+  EXPECT_EQ(editor->titleController.text(), "Call mum");
+
+  // A start day chosen in the past: told as well.
+  toasts_.clear();
+  editor->setStartDate(DateTime::local(2024, 3, 20, 9));
+  EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
+  EXPECT_EQ(toasts_, std::vector<std::string>{"notifyTimePassed"});
+
+  // With nobody left to choose (the process ends) it is kept as it is.
+  {
+    auto leftOpen = make();
+    leftOpen->initData("2024-03-20", "", EEventType::reminder, false);
+    leftOpen->setStartDate(DateTime::local(2024, 3, 20, 9));
+    leftOpen->titleController.setText("Typed before the end");
+    const std::string kept = leftOpen->saveEvent(EEventType::reminder, /*keepPassed=*/true);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(events_->getEventByUniqueId(kept)->ev_content, "Typed before the end");
+    ASSERT_TRUE(events_->deleteEvent(events_->getEventByUniqueId(kept)));
+  }
+
+  // A later time, or any advance still ahead, stores it.
+  toasts_.clear();
+  editor->setStartDate(DateTime::local(2024, 3, 21, 9));
+  editor->setNotifyTime(0, 15);
+  const std::string id = editor->saveEvent(EEventType::reminder);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(toasts_.empty());
+  EXPECT_EQ(reminders_.scheduled.count(id), 1u);
+
+  // Stored and passed: a changed title still saves; a new passed time does not.
+  setNow(2024, 3, 22, 8, 0);
+  auto again = make();
+  again->initData("2024-03-21", id, EEventType::reminder, true);
+  again->titleController.setText("Call mum back");
+  EXPECT_EQ(again->saveEvent(EEventType::reminder), id);
+  EXPECT_EQ(events_->getEventByUniqueId(id)->ev_content, "Call mum back");
+  again->setNotifyTime(7, 0);
+  EXPECT_EQ(again->saveEvent(EEventType::reminder), "");
+  EXPECT_EQ(toasts_, std::vector<std::string>{"notifyTimePassed"});
+  EXPECT_EQ(events_->getEventByUniqueId(id)->reminder->h, 0);
+
+  // A repeating reminder that started in the past rings on its later days.
+  toasts_.clear();
+  auto weekly = make();
+  weekly->initData("2024-03-13", "", EEventType::reminder, true);
+  weekly->titleController.setText("Swim");
+  weekly->setStartDate(DateTime::local(2024, 3, 13));
+  weekly->chooseRepeat(ERepeatType::week, false);
+  EXPECT_FALSE(weekly->saveEvent(EEventType::reminder).empty());
+  EXPECT_TRUE(toasts_.empty());
 }
 
 TEST_F(EditorEventControllerTest, StoredRulesOpenAsTheirRepeatAndEnd) {

@@ -18,6 +18,7 @@ class RecordingList final : public CalendarListController::View {
   void animateToOffset(double offset, unsigned ms) override {
     calls.push_back("animate " + std::to_string(int(offset)) + " in " + std::to_string(ms));
   }
+  [[nodiscard]] bool showsDate(const std::string&) const override { return true; }
 };
 
 TEST_F(HomeControllerTest, PageChangesTouchingTodayRebuildTheMainWindow) {

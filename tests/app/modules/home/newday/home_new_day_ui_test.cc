@@ -282,6 +282,32 @@ TEST_P(HomeNewDay, TheGridMarksTheNewDayUnderItsMonth) {
   EXPECT_EQ(gridTitle(), month(move.newDay));
 }
 
+// Reading the next month when the day changes: that month stays shown, and when the new
+// day lies in it, its page is today's page and marks it.
+TEST_P(HomeNewDay, TheGridKeepsTheMonthBeingRead) {
+  const Move& move = GetParam();
+  show(EViewMode::grid);
+  const year_month read = year_month{move.oldDay.year(), move.oldDay.month()} + months{1};
+  const year_month_day readDay = read / 1d;
+  CalendarGridController::to().jump2PageByOffset(1);
+  ASSERT_TRUE(test::pumpUntil([&] { return HomeController::to().pageOffset() == 1 && gridTitle() == month(readDay); }));
+
+  moveClock();
+  const year_month newMonth{move.newDay.year(), move.newDay.month()};
+  const int offset = (read - newMonth).count();
+  const std::vector<std::string> marks =
+      newMonth == read ? std::vector<std::string>{key(move.newDay)} : std::vector<std::string>{};
+  const auto settled = [&] {
+    return year_month_day{floor<days>(CalendarGridController::to().today())} == move.newDay &&
+           HomeController::to().pageOffset() == offset && gridTitle() == month(readDay) && markedToday() == marks;
+  };
+  EXPECT_TRUE(test::pumpUntil(settled));
+  test::pumpPending();  // whatever the new day left for later turns
+  EXPECT_EQ(gridTitle(), month(readDay));
+  EXPECT_EQ(HomeController::to().pageOffset(), offset);
+  EXPECT_EQ(markedToday(), marks);
+}
+
 TEST_P(HomeNewDay, TheListNamesAndMarksTheNewDay) {
   const Move& move = GetParam();
   const AppLocale locale = LanguageService::getInstance().getLocale();
@@ -289,6 +315,9 @@ TEST_P(HomeNewDay, TheListNamesAndMarksTheNewDay) {
   ASSERT_TRUE(test::pumpUntil([&] { return !cardsMarkedToday().empty(); }));
   ASSERT_EQ(cardsMarkedToday(), std::vector<std::string>{key(move.oldDay)});
   ASSERT_EQ(listTitle(), DateFormatter::formatSkeleton("yMMMd", locale, move.oldDay));
+  // In view, so the new day moves the list to the new today.
+  EXPECT_TRUE(page_->listPage().showsDate(key(move.oldDay)));
+  EXPECT_FALSE(page_->listPage().showsDate("1999-01-01"));
 
   moveClock();
   const bool followed = test::pumpUntil([&] {

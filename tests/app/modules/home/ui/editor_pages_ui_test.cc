@@ -332,7 +332,8 @@ TEST_F(EditorPagesTest, RowIconsFollowTheThemeAndStayReadable) {
 }
 
 TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
-  store("r", 2, R"({"FREQ":"DAILY","COUNT":1})", "",
+  // Weekly: its advances ring on later weeks, so changed they still save.
+  store("r", 2, R"({"FREQ":"WEEKLY","BYWEEK":"WE"})", "",
         R"({"h":10,"m":45,"list":[{"d":-1,"h":10,"m":45},{"d":-10,"h":9,"m":0,"c":true}]})");
   auto* page = open<EditorNotifyPage>(EEventType::reminder, {.uniqueId = "r", .date = "2024-03-20"});
   ASSERT_NE(page, nullptr);
@@ -396,6 +397,42 @@ TEST_F(EditorPagesTest, ReminderAdvancePickerAndWechatCard) {
   page->saveButton().clicked();
   pumpPending();
   EXPECT_EQ(service_->getEventByUniqueId("r")->info.NOTIFYWECHAT, true);
+}
+
+// At 23:50 the reminder tool of today's card offers midnight of the next day and names
+// that day by its date, not "today", in its advance row and picker. Saved once that moment
+// has passed, it is told and stays open with nothing stored.
+TEST_F(EditorPagesTest, TheReminderToolNearMidnightOffersTheNextDay) {
+  setNow(2024, 3, 20, 23, 50);
+  EditorEventController::Deps deps;
+  deps.clock = &clock_;  // the page reads the test's clock
+  bool closed = false;
+  std::vector<std::string> saved;
+  auto* page = Gtk::make_managed<EditorNotifyPage>(
+      EditorEventParams{.uniqueId = "", .date = "2024-03-20", .text = "Call mum", .needSync = false,
+                        .onSaved = [&](const std::string& id) { saved.push_back(id); }, .onDeleted = nullptr},
+      [&] { closed = true; }, deps);
+  overlay_->add_overlay(*page);
+  page->show_all();
+  ASSERT_TRUE(pumpUntil([&] { return page->get_mapped() && page->advanceBar()->get_realized(); }));
+  EXPECT_EQ(page->startCell()->valueText(), "03-21.Thu");
+  EXPECT_EQ(page->advanceText(), "03-21.Thu (00:00)");
+  snap("editor_notify_near_midnight_en");
+  ASSERT_TRUE(page->onNotifySet());
+  ASSERT_TRUE(pumpUntil([&] { return page->advancePicker() != nullptr && page->advancePicker()->get_mapped(); }));
+  std::vector<std::string> first;
+  for (Gtk::Label* l : findAll<Gtk::Label>(page->advancePicker()->list().rowWidget(0))) first.push_back(l->get_text());
+  EXPECT_NE(std::find(first.begin(), first.end(), "03-21.Thu (00:00)"), first.end());
+  page->advancePicker()->list().footer().cancelButton().clicked();
+  pumpPending();
+
+  setNow(2024, 3, 21, 0, 5);
+  page->saveButton().clicked();
+  pumpPending();
+  EXPECT_EQ(ToastUtil::currentText(), tr("notifyTimePassed"));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(service_->getAllEvents().empty());
 }
 
 // Tab reaches the WeChat switch at the bottom of the Chinese reminder editor and brings its

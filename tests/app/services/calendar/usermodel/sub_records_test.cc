@@ -81,6 +81,9 @@ TEST(ReminderAdvance, MakeText) {
   EXPECT_EQ((ReminderAdvance{0, 9, 5, {}}).makeText(english), "Today (09:05)");
   EXPECT_EQ((ReminderAdvance{-2, 9, 5, {}}).makeText(english), "2 days in advance (09:05)");
   EXPECT_EQ((ReminderAdvance{-1, 9, 5, {}}).makeText(english), "1 day in advance (09:05)");
+  // A day's own name stands for the advance on that day only.
+  EXPECT_EQ((ReminderAdvance{0, 0, 0, {}}).makeText(english, "03-21.Thu"), "03-21.Thu (00:00)");
+  EXPECT_EQ((ReminderAdvance{-1, 0, 0, {}}).makeText(english, "03-21.Thu"), "1 day in advance (00:00)");
   // A broken template is shown as it stands instead of being filled.
   const auto broken = [](std::string_view) -> std::string { return "%s%s days"; };
   EXPECT_EQ((ReminderAdvance{-2, 9, 5, {}}).makeText(broken), "%s%s days (09:05)");

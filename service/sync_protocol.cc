@@ -248,6 +248,7 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
       auto query = UploadReceipts::query(body, why);
       if (!query || !sentRecords(body, *query, why)) return Outcome{std::nullopt, badRequest(why)};
       std::optional<Json> payload = receipts_->answer(mid, *query, &answerRow);
+      if (readHook_) readHook_();
       return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
     });
   }
@@ -297,6 +298,11 @@ void SyncProtocol::onMerged(std::function<void()> hook) {
 void SyncProtocol::mergeOn(MergeRunner runner) {
   std::lock_guard lock(store_.mutex());
   mergeRunner_ = std::move(runner);
+}
+
+void SyncProtocol::onRead(std::function<void()> hook) {
+  std::lock_guard lock(store_.mutex());
+  readHook_ = std::move(hook);
 }
 
 Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
@@ -443,6 +449,7 @@ SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::s
     }
     out[word] = Json{{"count", list.size()}, {"timestamp", clock}, {"list", std::move(list)}};
   }
+  if (readHook_) readHook_();
   return {out, {}};
 }
 

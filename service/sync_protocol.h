@@ -83,6 +83,10 @@ class SyncProtocol final {
   void onMerged(std::function<void()> hook);
   // Where an upload's merges are made (nullptr: on the uploading thread).
   void mergeOn(MergeRunner runner);
+  // Runs on the reading thread once a long read (an index, a download, a receipt
+  // question's look among the versions kept from before receipts) has read what it
+  // answers with, before the answer is made (tests hold a read there).
+  void onRead(std::function<void()> hook);
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -144,6 +148,7 @@ class SyncProtocol final {
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
+  std::function<void()> readHook_;    // the same
   std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
 };

@@ -269,9 +269,10 @@ class ServiceServerFileTest : public ServiceServerTest {
 
 // A long read holds up nobody: while a device's first index is held with what it read,
 // another session's settings and a write of its own are answered, and the index then
-// answers with what it read.
+// answers with what it read; a download reads the bodies on its own connection too.
 TEST_F(ServiceServerFileTest, AnswersOthersWhileAnIndexIsRead) {
   ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "a"}}));
+  const std::string serverId = service_->sync().current("ann", RecordKind::note, "note-1")["s_id"];
   HeldWork held(service_->sync(), &SyncProtocol::onRead);
   const int port = portOf(*server_);
   const int index = rawClient(port, annPost("api/sync/v2/index/note", "{}"));
@@ -289,6 +290,10 @@ TEST_F(ServiceServerFileTest, AnswersOthersWhileAnIndexIsRead) {
   held.release();
   EXPECT_EQ(answerStatus(index), 200);
   ::close(index);
+
+  const Json download = call("POST", "api/note/download", Json{{"sid", {serverId}}}.dump(), "sid=ann");
+  EXPECT_EQ(download["vdata"]["list"][0]["content"], "a");
+  EXPECT_EQ(call("POST", "api/note/download", Json{{"sid", {serverId}}}.dump(), "sid=bob")["vdata"]["count"], 0);
 }
 
 // A raw client of the server on 127.0.0.1:`port` that sent `text`.

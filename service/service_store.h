@@ -112,7 +112,7 @@ class ServiceStore final {
 
   // Connections kept for readers at most: a read past them waits for one to be free, so a
   // flood of reads holds this many open files and their caches, not one each.
-  static constexpr std::size_t kReaders = 4;
+  static constexpr std::size_t kReaders = 3;
 
   // A read of the last committed state that may take long (an index, a download, the
   // kept versions a receipt question looks among), on a read-only connection of its own

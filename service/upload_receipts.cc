@@ -539,16 +539,16 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
       refused = true;
     }
     bool unknown = false;
-    if (!receipt->stored && predatesReceipts(store_, mid, query.kind, key)) {
+    if (!receipt->stored) {
       // Maybe stored before receipts were kept: only the record its device sent can tell.
-      // The versions seek() found it in were kept then; one pushed out since was stored
-      // all the same.
+      // Found by seek() among the versions kept then, it was stored, even where such a
+      // version was pushed out since.
       const auto found = sought.find(key);
-      if (query.sent.count(key) == 0) {
-        unknown = true;
-      } else if (found != sought.end() && found->second) {
+      if (found != sought.end() && found->second) {
         const auto& [body, time] = *found->second;
         receipt = Receipt{true, time, rowOf(query.kind, body, time)};
+      } else if (query.sent.count(key) == 0 && predatesReceipts(store_, mid, query.kind, key)) {
+        unknown = true;
       }
     }
     entry["stored"] = receipt->stored;

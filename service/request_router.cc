@@ -126,13 +126,15 @@ RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, Connecti
       self_(std::make_shared<RequestRouter*>(this)),
       pool_(std::make_unique<HashPool>()),
       uploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
-      merges_(std::make_unique<HashPool>()) {
+      merges_(std::make_unique<HashPool>()),
+      reads_(std::make_unique<HashPool>(ServiceStore::kReaders, HashPool::kMaxQueued, HashPool::Priority::normal)) {
   service_.sync().mergeOn([merges = merges_.get()](const std::function<void()>& work) { runOn(*merges, work); });
 }
 
 RequestRouter::~RequestRouter() {
   *self_ = nullptr;
   pool_.reset();
+  reads_.reset();
   uploads_.reset();  // before the merges they may be waiting for
   service_.sync().mergeOn(nullptr);
   merges_.reset();
@@ -183,10 +185,12 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
     }
     return;  // no status set: the upgrade goes on
   }
-  // A sign-in waits on its password hash, an upload on its merge: both are answered from
-  // threads of their own, each kind from its own pool, so neither holds up the rest.
+  // A sign-in waits on its password hash, an upload on its merge, a long read on its
+  // rows: each is answered from threads of their own, each kind from its own pool, so
+  // none holds up the rest.
   HashPool* pool = service_.accounts().hashes(request) ? pool_.get()
                    : SyncProtocol::isUpload(request)   ? uploads_.get()
+                   : SyncProtocol::isLongRead(request) ? reads_.get()
                                                        : nullptr;
   if (pool != nullptr) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};

@@ -2,7 +2,8 @@
 // refused from its headers, a request for another host name is refused, a WebSocket upgrade is let through only for the program's own sockets and
 // within their caps, a request that waits on a password hash is answered from the hash
 // pool's threads, a sync upload (which may wait on a long merge) from a pool of its own,
-// every other one at once. A request a pool took on is answered whenever its work ends:
+// a long read (an index, a download, a receipt question) from another, every other one
+// at once. A request a pool took on is answered whenever its work ends:
 // its connection's deadline waits while the pool has it, and runs again for the answer.
 // Main context only.
 #pragma once
@@ -61,6 +62,10 @@ class RequestRouter final {
   // make with the lock let go run below it, on `merges_`.
   std::unique_ptr<HashPool> uploads_;
   std::unique_ptr<HashPool> merges_;
+  // Long reads: on connections of their own (ServiceStore::Reader), but they take the
+  // store's lock for their session, so at the loop's priority. As many threads as the
+  // store keeps readers, and a bounded queue: a flood is answered "busy".
+  std::unique_ptr<HashPool> reads_;
 };
 
 }  // namespace moravin::service

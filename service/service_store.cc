@@ -45,6 +45,7 @@ CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(mid);
 CREATE INDEX IF NOT EXISTS code_sends_by_address ON code_sends(purpose, email, time);
 CREATE INDEX IF NOT EXISTS device_tokens_by_account ON device_tokens(mid, used);
 CREATE INDEX IF NOT EXISTS versions_by_time ON versions(mid, kind, key, time);
+CREATE INDEX IF NOT EXISTS records_by_unique_id ON records(mid, kind, uid, sub, time, key, server_id, cdate);
 )sql";
 
 // The versions whose time is not in its column yet: after an upgrade every one stored
@@ -166,6 +167,7 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
     error = sqlite3_errmsg(db);
     return nullptr;
   }
+  if (path != ":memory:") store->path_ = path;
   store->addChore({"kept versions were given their time",
                   "giving kept versions their time failed; the next start goes on",
                   [s = store.get()] { return s->fillVersionTimes(); }});
@@ -174,7 +176,61 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
 
 ServiceStore::ServiceStore(sqlite3* db) : db_(db), now_(systemNow) {}
 
-ServiceStore::~ServiceStore() { sqlite3_close(db_); }
+ServiceStore::~ServiceStore() {
+  idleReaders_.clear();
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<ServiceStore> ServiceStore::takeReader() {
+  if (path_.empty()) return nullptr;
+  std::unique_lock lock(readersMutex_);
+  readerFree_.wait(lock, [this] { return !idleReaders_.empty() || openReaders_ < kReaders; });
+  if (!idleReaders_.empty()) {
+    std::unique_ptr<ServiceStore> reader = std::move(idleReaders_.back());
+    idleReaders_.pop_back();
+    return reader;
+  }
+  ++openReaders_;
+  lock.unlock();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    std::unique_ptr<ServiceStore> reader(new ServiceStore(db));
+    reader->now_ = now_;
+    return reader;
+  }
+  sqlite3_close(db);
+  g_printerr("moravin-service: a reader's connection could not be opened; the read waits for the writer\n");
+  lock.lock();
+  --openReaders_;
+  readerFree_.notify_one();
+  return nullptr;
+}
+
+void ServiceStore::giveBackReader(std::unique_ptr<ServiceStore> reader) {
+  {
+    std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(std::move(reader));
+  }
+  readerFree_.notify_one();
+}
+
+ServiceStore::Reader::Reader(ServiceStore& store) : store_(store), own_(store.takeReader()) {
+  if (own_ && own_->exec("BEGIN")) {
+    view_ = own_.get();
+    return;
+  }
+  if (own_) store_.giveBackReader(std::move(own_));
+  held_ = std::unique_lock(store_.mutex_);
+  view_ = &store_;
+}
+
+ServiceStore::Reader::~Reader() {
+  if (!own_) return;
+  // A read transaction only ends: nothing was written.
+  if (!own_->exec("COMMIT")) (void)own_->exec("ROLLBACK");
+  store_.giveBackReader(std::move(own_));
+}
 
 void ServiceStore::setClock(std::function<std::int64_t()> now) { now_ = now ? std::move(now) : systemNow; }
 
@@ -739,9 +795,13 @@ std::vector<ServiceStore::RecordRow> ServiceStore::rowsSince(const std::string& 
                                                              std::int64_t since,
                                                              const std::optional<std::set<std::int64_t>>& subs) {
   std::vector<RecordRow> out;
-  Statement s(db_, (std::string("SELECT ") + kRecordColumns +
-                    " FROM records WHERE mid = ? AND kind = ? AND time > ? ORDER BY uid, sub")
-                       .c_str());
+  // No body among the columns: SQLite reads every column it returns, and sorting rows
+  // that held them copied hundreds of megabytes of notes into a temporary tree. The
+  // index in the answer's order holds every column asked: the rows are read from it
+  // alone, in order, nothing sorted.
+  Statement s(db_,
+              "SELECT key, uid, server_id, sub, time, cdate FROM records INDEXED BY records_by_unique_id "
+              "WHERE mid = ? AND kind = ? AND time > ? ORDER BY uid, sub");
   s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, since);
   while (s.step() == SQLITE_ROW) {
     RecordRow row = rowOf(s, false);

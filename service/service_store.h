@@ -4,12 +4,14 @@
 // SHA-256 hashes: a copy of the file signs nobody in and passes no back-off. Addresses are compared without regard to ASCII letter case. A write is durable
 // when its transaction's commit() returned true: the service answers only after that,
 // so a killed process never loses a write it acknowledged. ":memory:" opens a private
-// database (the test fakes). Not thread-safe: callers hold mutex() around every use.
+// database (the test fakes). Not thread-safe: callers hold mutex() around every use, but
+// for a Reader, which reads on a connection of its own.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +109,32 @@ class ServiceStore final {
   // Seconds since the epoch (the system clock by default); tests fix it.
   void setClock(std::function<std::int64_t()> now);
   [[nodiscard]] std::int64_t now() const { return now_(); }
+
+  // Connections kept for readers at most: a read past them waits for one to be free, so a
+  // flood of reads holds this many open files and their caches, not one each.
+  static constexpr std::size_t kReaders = 3;
+
+  // A read of the last committed state that may take long (an index, a download, the
+  // kept versions a receipt question looks among), on a read-only connection of its own
+  // from a small pool, in one read transaction, used without mutex(): in WAL it waits
+  // for neither the writer nor other reads, and they do not wait for it. A ":memory:"
+  // store has no second connection: its reader is the store itself, under mutex().
+  // Made and used on one thread; the store outlives it.
+  class Reader final {
+   public:
+    explicit Reader(ServiceStore& store);
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader();
+    [[nodiscard]] ServiceStore& operator*() { return *view_; }
+    [[nodiscard]] ServiceStore* operator->() { return view_; }
+
+   private:
+    ServiceStore& store_;
+    std::unique_ptr<ServiceStore> own_;  // the pooled connection, handed back at the end
+    std::unique_lock<std::mutex> held_;  // the writer's mutex, where there is no pool
+    ServiceStore* view_ = nullptr;
+  };
 
   // One write transaction (BEGIN IMMEDIATE); rolled back unless commit() succeeded.
   class Transaction final {
@@ -243,7 +271,8 @@ class ServiceStore final {
   // Keeps only the current version of the record.
   bool dropHistory(const std::string& mid, RecordKind kind, const std::string& key);
   // The rows newer than `since`, ordered by unique id and sub-account; only the given
-  // sub-accounts when `subs` is set. Bodies are left empty (the index needs none).
+  // sub-accounts when `subs` is set. Bodies are left empty (the index needs none): the
+  // rows come from an index that holds every other column, in this order.
   [[nodiscard]] std::vector<RecordRow> rowsSince(const std::string& mid, RecordKind kind, std::int64_t since,
                                                  const std::optional<std::set<std::int64_t>>& subs);
   [[nodiscard]] std::size_t count(const std::string& mid, RecordKind kind);
@@ -259,6 +288,11 @@ class ServiceStore final {
  private:
   explicit ServiceStore(sqlite3* db);
   bool exec(const char* sql);
+  // A pooled reader's connection (a new one while fewer than kReaders are open), waiting
+  // while all are in use; nothing where there can be none (":memory:", or one that
+  // cannot be opened).
+  [[nodiscard]] std::unique_ptr<ServiceStore> takeReader();
+  void giveBackReader(std::unique_ptr<ServiceStore> reader);
   bool migrate();
   bool listUntimed();
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
@@ -273,6 +307,11 @@ class ServiceStore final {
   std::mutex mutex_;
   std::function<std::int64_t()> now_;
   std::vector<Chores> chores_;
+  std::string path_;  // the file ("" for ":memory:" and for a reader's own connection)
+  std::mutex readersMutex_;
+  std::condition_variable readerFree_;
+  std::vector<std::unique_ptr<ServiceStore>> idleReaders_;  // guarded by readersMutex_
+  std::size_t openReaders_ = 0;                             // the same
 };
 
 }  // namespace moravin::service

@@ -209,8 +209,8 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
   }
   if (p.rfind(kIndexPrefix, 0) == 0) {
     const std::string kinds = p.substr(std::string(kIndexPrefix).size());
-    return answer(r, [this, kinds](const std::string& mid, const Json& body, std::vector<Change>&) {
-      return index(kinds, mid, body);
+    return answerRead(r, [this, kinds](const std::string& mid, const Json& body, ServiceStore& store) {
+      return index(kinds, mid, body, store);
     });
   }
   const std::pair<const char*, RecordKind> downloads[] = {{"api/data/v2/download", RecordKind::data},
@@ -218,8 +218,8 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
                                                           {"api/note/download", RecordKind::note}};
   for (const auto& [path, kind] : downloads) {
     if (p == path) {
-      return answer(r, [this, kind = kind](const std::string& mid, const Json& body, std::vector<Change>&) {
-        return download(kind, mid, body);
+      return answerRead(r, [this, kind = kind](const std::string& mid, const Json& body, ServiceStore& store) {
+        return download(kind, mid, body, store);
       });
     }
   }
@@ -237,13 +237,7 @@ std::optional<Reply> SyncProtocol::handle(const Request& r) {
   }
   if (p == kReceiptsPath) {
     if (!receipts_) return std::nullopt;  // as a service from before receipts: no such path
-    return answer(r, [this](const std::string& mid, const Json& body, std::vector<Change>&) {
-      std::string why;
-      auto query = UploadReceipts::query(body, why);
-      if (!query || !sentRecords(body, *query, why)) return Outcome{std::nullopt, badRequest(why)};
-      std::optional<Json> payload = receipts_->answer(mid, *query, &answerRow);
-      return payload ? Outcome{std::move(payload), {}} : Outcome{std::nullopt, storeFailed()};
-    });
+    return answerReceipts(r);
   }
   if (p == "api/users/config") {
     return answer(r, [this](const std::string& mid, const Json&, std::vector<Change>&) { return configList(mid); });
@@ -273,9 +267,71 @@ Reply SyncProtocol::answer(const Request& request, const Body& body) {
   return reply;
 }
 
+std::optional<Reply> SyncProtocol::readRequest(const Request& request, std::string& mid, Json& body,
+                                               std::function<void()>& readHook) {
+  const std::string cookie = request.header("cookie").value_or("");
+  {
+    std::lock_guard lock(store_.mutex());
+    const std::optional<std::string> account = cookie.empty() ? std::nullopt : store_.sessionAccount(cookie);
+    if (!account) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+    mid = *account;
+    readHook = readHook_;
+  }
+  body = request.body.empty() ? Json::object() : request.json();
+  if (body.is_discarded() || !body.is_object()) return badRequest("the body is not a JSON object");
+  return std::nullopt;
+}
+
+Reply SyncProtocol::answerRead(const Request& request, const ReadBody& body) {
+  std::string mid;
+  Json requestBody;
+  std::function<void()> readHook;
+  if (std::optional<Reply> refused = readRequest(request, mid, requestBody, readHook)) return *refused;
+  Outcome outcome;
+  {
+    ServiceStore::Reader reader(store_);
+    outcome = body(mid, requestBody, *reader);
+    if (readHook) readHook();
+  }
+  return outcome.payload ? Reply::envelope(*outcome.payload) : outcome.reply;
+}
+
+Reply SyncProtocol::answerReceipts(const Request& request) {
+  std::string mid;
+  Json body;
+  std::function<void()> readHook;
+  if (std::optional<Reply> refused = readRequest(request, mid, body, readHook)) return *refused;
+  std::string why;
+  std::optional<UploadReceipts::Query> query = UploadReceipts::query(body, why);
+  if (!query || !sentRecords(body, *query, why)) return badRequest(why);
+  // The records sent back are read, and compared with every version kept from before
+  // receipts, with nothing held: a text may be megabytes, and so may twenty versions.
+  UploadReceipts::Sought sought;
+  if (!query->sent.empty()) {
+    ServiceStore::Reader reader(store_);
+    sought = receipts_->seek(*reader, mid, *query);
+  }
+  if (readHook) readHook();
+  std::optional<Json> payload;
+  {
+    std::lock_guard lock(store_.mutex());
+    // Signed out meanwhile: nothing is written.
+    const std::string cookie = request.header("cookie").value_or("");
+    if (store_.sessionAccount(cookie) != mid) return Reply::failure(errorid::kTokenInvalid, "token invalid");
+    payload = receipts_->answer(mid, *query, sought, &answerRow);
+  }
+  return payload ? Reply::envelope(*payload) : storeFailed();
+}
+
 void SyncProtocol::announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie) {
   if (!hook) return;
   for (const Change& c : changes) hook(c.mid, c.kind, c.time, cookie);
+}
+
+bool SyncProtocol::isLongRead(const Request& request) {
+  const std::string& p = request.path;
+  return request.method == "POST" && (p.rfind(kIndexPrefix, 0) == 0 || p == "api/data/v2/download" ||
+                                      p == "api/event/v1/download" || p == "api/note/download" || p == kReceiptsPath);
 }
 
 bool SyncProtocol::isUpload(const Request& request) {
@@ -291,6 +347,11 @@ void SyncProtocol::onMerged(std::function<void()> hook) {
 void SyncProtocol::mergeOn(MergeRunner runner) {
   std::lock_guard lock(store_.mutex());
   mergeRunner_ = std::move(runner);
+}
+
+void SyncProtocol::onRead(std::function<void()> hook) {
+  std::lock_guard lock(store_.mutex());
+  readHook_ = std::move(hook);
 }
 
 Reply SyncProtocol::answerUpload(const Request& request, RecordKind kind) {
@@ -434,14 +495,15 @@ bool SyncProtocol::store(const std::string& mid, RecordKind kind, Json& record, 
   return store_.putRecord(mid, kind, row, pushed);
 }
 
-SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::string& mid, const Json& body) {
+SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::string& mid, const Json& body,
+                                          ServiceStore& store) {
   std::string why;
   const auto subs = subFilter(body, why);
   for (const char* key : {"data_timestamp", "event_timestamp", "note_timestamp"}) {
     if (!optionalCount(body, key, why)) return {std::nullopt, badRequest(why)};
   }
   if (!subs) return {std::nullopt, badRequest(why)};
-  const std::int64_t clock = store_.clock(mid);
+  const std::int64_t clock = store.clock(mid);
   Json out = Json::object();
   out["timestamp"] = clock;
   const std::tuple<const char*, const char*, RecordKind> parts[] = {{"data", "data_timestamp", RecordKind::data},
@@ -450,7 +512,7 @@ SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::s
   for (const auto& [word, tsKey, kind] : parts) {
     if (kinds.find(word) == std::string::npos) continue;
     Json list = Json::array();
-    for (const ServiceStore::RecordRow& row : store_.rowsSince(mid, kind, integer(body, tsKey), *subs)) {
+    for (const ServiceStore::RecordRow& row : store.rowsSince(mid, kind, integer(body, tsKey), *subs)) {
       switch (kind) {
         case RecordKind::data:
           list.push_back({{"cd_unique_id", row.uniqueId},
@@ -474,7 +536,8 @@ SyncProtocol::Outcome SyncProtocol::index(const std::string& kinds, const std::s
   return {out, {}};
 }
 
-SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string& mid, const Json& body) {
+SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string& mid, const Json& body,
+                                             ServiceStore& store) {
   std::string why;
   const char* idsKey = kind == RecordKind::data ? "jid" : kind == RecordKind::event ? "emid" : "sid";
   const auto ids = page(body, idsKey, why);
@@ -489,9 +552,9 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
       versionTime == body.end() || versionTime->is_null() ? std::nullopt
                                                            : std::optional<std::int64_t>(integer(body, kVersionTime));
   const auto versions = [&](const std::string& key) {
-    if (!oneVersion) return Json(store_.versions(mid, kind, key));
+    if (!oneVersion) return Json(store.versions(mid, kind, key));
     Json one = Json::array();
-    if (auto version = store_.versionAt(mid, kind, key, *oneVersion)) one.push_back(std::move(*version));
+    if (auto version = store.versionAt(mid, kind, key, *oneVersion)) one.push_back(std::move(*version));
     return one;
   };
   // An id named twice is answered once, and the reply stops growing past what a client
@@ -511,9 +574,9 @@ SyncProtocol::Outcome SyncProtocol::download(RecordKind kind, const std::string&
       const auto dash = id.rfind('-');
       const auto sub = dash == std::string::npos ? std::nullopt : decimal(id.substr(dash + 1));
       if (!sub || *sub < 0) return {std::nullopt, badRequest("a day item's id is not \"unique-sub\"")};
-      row = store_.record(mid, kind, dayKey(id.substr(0, dash), *sub));
+      row = store.record(mid, kind, dayKey(id.substr(0, dash), *sub));
     } else {
-      row = store_.recordByServerId(mid, kind, id);
+      row = store.recordByServerId(mid, kind, id);
     }
     if (!row) continue;
     const std::int64_t history = integer(body, "history");

@@ -19,7 +19,8 @@
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
 // answered only once its transaction committed. Thread-safe: every call holds the
-// store's mutex; the change hook runs after it was let go.
+// store's mutex but for a long read (isLongRead()), which reads on a connection of its
+// own; the change hook runs after it was let go.
 //
 //   auto store = ServiceStore::open(":memory:", error);
 //   SyncProtocol sync(*store);
@@ -86,6 +87,11 @@ class SyncProtocol final {
   // Whether `request` is an upload, whose merge may take long: a server answers it away
   // from the thread that serves everything else.
   [[nodiscard]] static bool isUpload(const Request& request);
+  // Whether `request` is a read that may take long (an index, a download, a receipt
+  // question): it reads on a connection of its own (ServiceStore::Reader), with the
+  // store's mutex held only to look its session up (and, for a question, to write its
+  // refusals), and a server answers it away from the thread that serves everything else.
+  [[nodiscard]] static bool isLongRead(const Request& request);
   // Runs on the uploading thread once an upload's merges are made, before they are
   // stored, with the store's mutex let go, at each try (tests hold an upload there).
   void onMerged(std::function<void()> hook);
@@ -93,6 +99,10 @@ class SyncProtocol final {
   void mergeOn(MergeRunner runner);
   // What deletes the rows upload pages replaced, after their answers.
   [[nodiscard]] RetiredSweep& sweep() { return sweep_; }
+  // Runs on the reading thread once a long read (an index, a download, a receipt
+  // question's look among the versions kept from before receipts) has read what it
+  // answers with, before the answer is made (tests hold a read there).
+  void onRead(std::function<void()> hook);
 
   // A change made on the server's side (by another device) at a new time of the
   // account's clock, which is returned (nothing when it could not be stored). Records are
@@ -120,8 +130,20 @@ class SyncProtocol final {
   using Change = wire::Change;
   using Outcome = wire::Outcome;
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
+  // A long read's answer from `store`, a reader's view of the last committed state.
+  using ReadBody = std::function<Outcome(const std::string& mid, const Json& body, ServiceStore& store)>;
 
   Reply answer(const Request& request, const Body& body);
+  // The account of the request's session (the mutex held for that alone), the hook a read
+  // runs into `readHook`, and its body parsed with nothing held into `body`; a reply when
+  // there is no session or the body is not a JSON object.
+  std::optional<Reply> readRequest(const Request& request, std::string& mid, Json& body,
+                                   std::function<void()>& readHook);
+  // A read answered on a ServiceStore::Reader, nothing else held.
+  Reply answerRead(const Request& request, const ReadBody& body);
+  // A receipt question: its sent records parsed and sought among the kept versions with
+  // nothing held, on a reader; only its receipts' reads and writes under the mutex.
+  Reply answerReceipts(const Request& request);
   Reply answerUpload(const Request& request, RecordKind kind);
   static void announce(const ChangeHook& hook, const std::vector<Change>& changes, const std::string& cookie);
   // Stores one record of `kind` at time `time`; the ids it was given go into `record`. A
@@ -132,8 +154,8 @@ class SyncProtocol final {
              const std::string& keptServerId = std::string(),
              ServiceStore::Pushed pushed = ServiceStore::Pushed::deleted);
 
-  Outcome index(const std::string& kinds, const std::string& mid, const Json& body);
-  Outcome download(RecordKind kind, const std::string& mid, const Json& body);
+  Outcome index(const std::string& kinds, const std::string& mid, const Json& body, ServiceStore& store);
+  Outcome download(RecordKind kind, const std::string& mid, const Json& body, ServiceStore& store);
   // An upload's records, checked; nothing, with `why`, for a body no client sends (a
   // page naming one record twice among them).
   static std::optional<std::vector<Json>> uploadedRecords(RecordKind kind, const Json& body, std::string& why);
@@ -165,6 +187,7 @@ class SyncProtocol final {
   ChangeHook hook_;                   // guarded by the store's mutex
   std::function<void()> mergedHook_;  // the same
   MergeRunner mergeRunner_;           // the same
+  std::function<void()> readHook_;    // the same
   std::optional<UploadReceipts> receipts_;  // nothing: Receipts::none
   SubAccounts subAccounts_;
   RetiredSweep sweep_;  // last: its thread stops first

@@ -477,9 +477,10 @@ bool UploadReceipts::insert(const std::string& mid, RecordKind kind, const std::
       .run();
 }
 
-bool UploadReceipts::predatesReceipts(const std::string& mid, RecordKind kind, const std::string& key) {
+bool UploadReceipts::predatesReceipts(ServiceStore& on, const std::string& mid, RecordKind kind,
+                                      const std::string& key) const {
   if (since_ <= 0) return false;
-  return Statement(store_.database(),
+  return Statement(on.database(),
                    "SELECT 1 FROM versions WHERE mid = ? AND kind = ? AND key = ? AND seq <= ? LIMIT 1")
              .bind(1, mid)
              .bind(2, static_cast<std::int64_t>(kind))
@@ -488,17 +489,18 @@ bool UploadReceipts::predatesReceipts(const std::string& mid, RecordKind kind, c
              .step() == SQLITE_ROW;
 }
 
-std::optional<std::pair<Json, std::int64_t>> UploadReceipts::storedWithoutReceipt(const std::string& mid,
+std::optional<std::pair<Json, std::int64_t>> UploadReceipts::storedWithoutReceipt(ServiceStore& view,
+                                                                                  const std::string& mid,
                                                                                   RecordKind kind,
                                                                                   const std::string& key,
-                                                                                  const Json& sent) {
+                                                                                  const Json& sent) const {
   // Stored from the version the device started from, so at a later time than that one:
   // an older version of the same text (a line typed back as it was) is not its upload.
   const std::int64_t base = wire::integer(sent, recordTimeKey(kind));
   const nlohmann::json wanted = asSent(kind, sent);
   // The time column, where filled, leaves out the older versions unread: a body may be
-  // megabytes, and this runs with the store held.
-  Statement s(store_.database(),
+  // megabytes.
+  Statement s(view.database(),
               "SELECT body FROM versions WHERE mid = ? AND kind = ? AND key = ? AND seq <= ? "
               "AND (time IS NULL OR time > ?) ORDER BY seq DESC");
   s.bind(1, mid).bind(2, static_cast<std::int64_t>(kind)).bind(3, key).bind(4, since_).bind(5, base);
@@ -511,7 +513,17 @@ std::optional<std::pair<Json, std::int64_t>> UploadReceipts::storedWithoutReceip
   return std::nullopt;
 }
 
-std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query, const RowOf& rowOf) {
+UploadReceipts::Sought UploadReceipts::seek(ServiceStore& view, const std::string& mid, const Query& query) const {
+  Sought out;
+  for (const auto& [key, sent] : query.sent) {
+    out[key] = predatesReceipts(view, mid, query.kind, key) ? storedWithoutReceipt(view, mid, query.kind, key, sent)
+                                                            : std::nullopt;
+  }
+  return out;
+}
+
+std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& query, const Sought& sought,
+                                           const RowOf& rowOf) {
   ServiceStore::Transaction transaction(store_);
   if (!transaction.ok()) return std::nullopt;
   Json list = Json::array();
@@ -527,13 +539,16 @@ std::optional<Json> UploadReceipts::answer(const std::string& mid, const Query& 
       refused = true;
     }
     bool unknown = false;
-    if (!receipt->stored && predatesReceipts(mid, query.kind, key)) {
+    if (!receipt->stored) {
       // Maybe stored before receipts were kept: only the record its device sent can tell.
-      const auto sent = query.sent.find(key);
-      if (sent == query.sent.end()) {
+      // Found by seek() among the versions kept then, it was stored, even where such a
+      // version was pushed out since.
+      const auto found = sought.find(key);
+      if (found != sought.end() && found->second) {
+        const auto& [body, time] = *found->second;
+        receipt = Receipt{true, time, rowOf(query.kind, body, time)};
+      } else if (query.sent.count(key) == 0 && predatesReceipts(store_, mid, query.kind, key)) {
         unknown = true;
-      } else if (auto version = storedWithoutReceipt(mid, query.kind, key, sent->second)) {
-        receipt = Receipt{true, version->second, rowOf(query.kind, version->first, version->second)};
       }
     }
     entry["stored"] = receipt->stored;

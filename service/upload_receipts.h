@@ -14,7 +14,8 @@
 // an upload whose answer never came asks for its receipt instead of guessing from the
 // history what the service stored. What an older build's file holds beyond these bounds,
 // and the indexes it lacks, are seen to by the store's housekeeping, in batches.
-// Not thread-safe: every call but the constructor is made with the store's mutex held.
+// Not thread-safe: every call but the constructor and seek() is made with the store's
+// mutex held.
 //
 //   UploadReceipts receipts(store);
 //   if (auto receipt = receipts.find(mid, RecordKind::note, key, id)) { ... answered from it ... }
@@ -104,6 +105,14 @@ class UploadReceipts final {
   // key). False when the store failed or the id has a receipt.
   bool keepStored(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
                   const std::string& device, std::int64_t time, const Json& row);
+  // What the versions kept from before receipts say of the records a query sent back, by
+  // key: the version that holds one (its body and time), nothing where none does.
+  using Sought = std::map<std::string, std::optional<std::pair<Json, std::int64_t>>>;
+  // Seeks each record `query` sent back among its record's versions from before receipts,
+  // on `view` (a ServiceStore::Reader's), without the store's mutex: the record and each
+  // version are parsed and compared there, megabytes each. Thread-safe.
+  [[nodiscard]] Sought seek(ServiceStore& view, const std::string& mid, const Query& query) const;
+
   // The answer to `query`, in a transaction of its own: {"list": [{"key", "id", "stored",
   // "time", "row"}, ...]} one entry per key asked, "time" and "row" only where stored. An
   // id without a receipt gets a REFUSED one, so "stored": false is final while it is
@@ -112,9 +121,11 @@ class UploadReceipts final {
   // "unknown": true beside "stored": false (a program that knows only the two answers
   // reads the one it always read), until the record its device sent is in the query:
   // found among those versions, made from an older one, it is answered as stored there
-  // (the row of `rowOf`); not found, "stored": false is final. Nothing when the store
-  // failed (and then nothing was written).
-  [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query, const RowOf& rowOf);
+  // (the row of `rowOf`); not found, "stored": false is final. What was found is
+  // `sought`, as seek() said of the query. Nothing when the store failed (and then
+  // nothing was written).
+  [[nodiscard]] std::optional<Json> answer(const std::string& mid, const Query& query, const Sought& sought,
+                                           const RowOf& rowOf);
 
  private:
   // The table's pruning and its housekeeping, shared with the store's chore, which lives
@@ -123,14 +134,18 @@ class UploadReceipts final {
 
   bool insert(const std::string& mid, RecordKind kind, const std::string& key, const std::string& id,
               const std::string& device, const Receipt& receipt);
-  // Whether the record has a version stored up to since_.
-  [[nodiscard]] bool predatesReceipts(const std::string& mid, RecordKind kind, const std::string& key);
+  // Whether the record has a version stored up to since_, read on `on` (the store or a
+  // reader's view of it).
+  [[nodiscard]] bool predatesReceipts(ServiceStore& on, const std::string& mid, RecordKind kind,
+                                      const std::string& key) const;
   // The version stored up to since_ that holds `sent` as it was stored (the service's own
-  // members aside), made from an older version than it: the body and its time.
-  [[nodiscard]] std::optional<std::pair<Json, std::int64_t>> storedWithoutReceipt(const std::string& mid,
+  // members aside), made from an older version than it: the body and its time. Read on
+  // `view`, a reader's.
+  [[nodiscard]] std::optional<std::pair<Json, std::int64_t>> storedWithoutReceipt(ServiceStore& view,
+                                                                                  const std::string& mid,
                                                                                   RecordKind kind,
                                                                                   const std::string& key,
-                                                                                  const Json& sent);
+                                                                                  const Json& sent) const;
 
   ServiceStore& store_;
   // The newest version's number (the versions' seq) when receipts began to be kept: 0

@@ -829,6 +829,29 @@ std::int64_t refusalsIn(const std::string& path) {
   return n;
 }
 
+// Upload receipts as an older build wrote them in `store`: its layout, every refusal kept;
+// `stored` receipts of `notes` notes of account `mid`, then `refused` refusals. False when
+// they cannot be made.
+bool olderReceipts(service::ServiceStore& store, const std::string& mid, int refused, int stored, int notes) {
+  const std::string sql = fmt::format(R"sql(
+CREATE TABLE upload_receipts(
+  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
+  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
+CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2})
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT '{0}', 2, 'note-' || (i % {3}), printf('%032d', i), 1, i, '{{"c_id":"note","last_time":' || i || '}}' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {1})
+INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
+  SELECT '{0}', 2, 'asked-' || i, printf('%032x', i), 0, 0, '{{}}' FROM n;
+COMMIT;
+PRAGMA journal_mode=DELETE;
+)sql",
+                                      mid, refused, stored, notes);
+  return sqlite3_exec(store.database(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 void BM_AnswerDuringRefusalPrune(benchmark::State& state) {
   const int many = benchBrief() ? 30'000 : 180'000;  // brief: still past what is indexed at once
   const int busyLoops = static_cast<int>(state.range(0));
@@ -850,25 +873,8 @@ void BM_AnswerDuringRefusalPrune(benchmark::State& state) {
       state.SkipWithError(account ? "cannot store the sessions" : why.c_str());
       return;
     }
-    // The receipts as that build wrote them: its layout, every refusal kept.
-    const std::string sql = fmt::format(R"sql(
-CREATE TABLE upload_receipts(
-  seq INTEGER PRIMARY KEY, mid TEXT NOT NULL, kind INTEGER NOT NULL, key TEXT NOT NULL, id TEXT NOT NULL,
-  stored INTEGER NOT NULL, time INTEGER NOT NULL, row TEXT NOT NULL, UNIQUE(mid, kind, key, id));
-CREATE INDEX upload_receipts_by_key ON upload_receipts(mid, kind, key, seq);
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {2})
-INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
-  SELECT '{0}', 2, 'note-' || (i % {3}), printf('%032d', i), 1, i, '{{"c_id":"note","last_time":' || i || '}}' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {1})
-INSERT INTO upload_receipts(mid, kind, key, id, stored, time, row)
-  SELECT '{0}', 2, 'asked-' || i, printf('%032x', i), 0, 0, '{{}}' FROM n;
-COMMIT;
-PRAGMA journal_mode=DELETE;
-)sql",
-                                        account->mid, stored ? 0 : many, stored ? many : 4000,
-                                        stored ? many / 1000 : 40);
-    if (sqlite3_exec(account->store->database(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!olderReceipts(*account->store, account->mid, stored ? 0 : many, stored ? many : 4000,
+                       stored ? many / 1000 : 40)) {
       state.SkipWithError("cannot make the older build's receipts");
       return;
     }
@@ -953,6 +959,261 @@ BENCHMARK(BM_AnswerDuringRefusalPrune)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchIterations(3));
+
+// A note of about `bytes`: lines of words, its first line naming `n` and `version`.
+std::string noteText(std::size_t bytes, int n, int version) {
+  const std::string line = "Line of the note, with some words to make it as long as a real one";
+  const int count = static_cast<int>(bytes / (line.size() + 40));
+  return fmt::format("[id:0000000000001]Note {}, version {}\n", n, version) +
+         lines(count, 301000000000LL, [&](int) { return line; });
+}
+
+nlohmann::ordered_json noteRecord(int n, const std::string& text) {
+  return {{"c_id", fmt::format("bench-note-{}", n)}, {"s_account_id", 0}, {"title", "Bench"},
+          {"content", WireText::encode(text).text}, {"status", 1}};
+}
+
+// A heavy request: what the store holds for it, made before the service opens the file
+// (through `sync`, over the account `mid`), and the request itself, sent to the service
+// on `port` (its log is `log`); false when either fails or the answer is not as it
+// should be.
+struct Heavy {
+  std::function<bool(service::ServiceStore& store, const std::string& mid)> seed;
+  std::function<bool(int port, const std::string& log)> send;
+};
+
+constexpr const char* kHeavyCookie = "sid=bench-heavy";
+constexpr const char* kHeavySecond = "sid=bench-heavy-2";
+
+// The answer's "vdata" when the exchange came back 200 with a JSON body; null otherwise.
+nlohmann::ordered_json answered(int port, const std::string& text) {
+  int status = 0;
+  const auto body = nlohmann::ordered_json::parse(exchange(port, text, 600, status), nullptr, false);
+  if (status != 200 || body.is_discarded() || body.value("result", 0) != 1) return nullptr;
+  return body.value("vdata", nlohmann::ordered_json());
+}
+
+// `notes` notes of `bytes`, `versions` versions each, from number `first` on; the server
+// time of each one's first version in `firstTimes`.
+bool seedNotes(service::SyncProtocol& sync, const std::string& mid, int first, int notes, std::size_t bytes,
+               int versions, std::vector<std::int64_t>* firstTimes = nullptr) {
+  for (int n = first; n < first + notes; ++n) {
+    std::vector<nlohmann::ordered_json> saved;
+    for (int v = 0; v < versions; ++v) saved.push_back(noteRecord(n, noteText(bytes, n, v)));
+    const std::int64_t before = sync.clock(mid);
+    if (!sync.putMany(mid, service::RecordKind::note, saved)) return false;
+    if (firstTimes != nullptr) firstTimes->push_back(before + 1);
+  }
+  return true;
+}
+
+// A page of `count` notes from number `first` on, each one line made from its first version.
+std::string stalePage(const std::string& cookie, int first, int count, const std::vector<std::int64_t>& firstTimes) {
+  nlohmann::ordered_json page = {{"jdata", nlohmann::ordered_json::array()}};
+  for (int n = first; n < first + count; ++n) {
+    nlohmann::ordered_json record =
+        noteRecord(n, fmt::format("[id:0000000000001]Note {}, version 0, edited on the device", n));
+    record["last_time"] = firstTimes[static_cast<std::size_t>(n)];
+    page["jdata"].push_back(record.dump());
+  }
+  return post("api/note/upload", cookie, page.dump());
+}
+
+// Stale pages of 300 notes of `kib` each, `pages` of them sent at once by as many devices.
+Heavy stalePages(int kib, int pages) {
+  auto firstTimes = std::make_shared<std::vector<std::int64_t>>();
+  const int notes = benchBrief() ? 4 : 300;
+  const std::size_t bytes = benchBrief() ? std::size_t{16} << 10 : static_cast<std::size_t>(kib) << 10;
+  return {[=](service::ServiceStore& store, const std::string& mid) {
+            service::SyncProtocol sync(store);
+            return seedNotes(sync, mid, 0, notes * pages, bytes, 2, firstTimes.get());
+          },
+          [=](int port, const std::string&) {
+            std::atomic<int> stored{0};
+            std::vector<std::thread> devices;
+            for (int p = 0; p < pages; ++p) {
+              devices.emplace_back([&, p] {
+                const auto vdata = answered(port, stalePage(p == 0 ? kHeavyCookie : kHeavySecond, p * notes, notes,
+                                                            *firstTimes));
+                if (vdata.is_object() && vdata["list"].size() == static_cast<std::size_t>(notes)) ++stored;
+              });
+            }
+            for (std::thread& t : devices) t.join();
+            return stored.load() == pages;
+          }};
+}
+
+// A receipt question's follow-up about note 0, whose versions were stored by a service
+// from before receipts: it sends back `sent` (as its device would have uploaded it).
+Heavy followUp(std::size_t versionBytes, int versions, std::function<std::string()> sentText) {
+  return {[=](service::ServiceStore& store, const std::string& mid) {
+            service::SyncProtocol older(store, 1, service::SyncProtocol::Receipts::none);
+            return seedNotes(older, mid, 0, 1, versionBytes, versions);
+          },
+          [=](int port, const std::string&) {
+            nlohmann::ordered_json sent = noteRecord(0, "");
+            sent["content"] = sentText();  // as sent: no encoding needed for one long line
+            sent["last_time"] = 0;  // made from none: every kept version is looked at
+            const std::string id(32, 'c');
+            const nlohmann::ordered_json question = {{"kind", "note"},
+                                                     {"uploads", {{"bench-note-0", id}}},
+                                                     {"sent", {{"bench-note-0", sent.dump()}}}};
+            const auto vdata = answered(port, post("api/sync/v1/receipts", kHeavyCookie, question.dump()));
+            return vdata.is_object() && vdata["list"].size() == 1;
+          }};
+}
+
+Heavy heavyRequest(int what) {
+  const bool brief = benchBrief();
+  switch (what) {
+    case 0: {  // a device's first index of 300 notes of 1 MiB
+      const int notes = brief ? 4 : 300;
+      return {[=](service::ServiceStore& store, const std::string& mid) {
+                service::SyncProtocol sync(store);
+                return seedNotes(sync, mid, 0, notes, brief ? 16 << 10 : 1 << 20, 1);
+              },
+              [=](int port, const std::string&) {
+                const auto vdata = answered(port, post("api/sync/v2/index/note", kHeavyCookie, "{}"));
+                return vdata.is_object() && vdata["note"]["list"].size() == static_cast<std::size_t>(notes);
+              }};
+    }
+    case 1: {  // a download of 17 notes of 4 MiB
+      const int notes = brief ? 2 : 17;
+      auto ids = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::array());
+      return {[=](service::ServiceStore& store, const std::string& mid) {
+                service::SyncProtocol sync(store);
+                if (!seedNotes(sync, mid, 0, notes, brief ? 16 << 10 : 4 << 20, 1)) return false;
+                for (int n = 0; n < notes; ++n) {
+                  ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
+                }
+                return true;
+              },
+              [=](int port, const std::string&) {
+                const auto vdata = answered(port, post("api/note/download", kHeavyCookie,
+                                                       nlohmann::ordered_json{{"sid", *ids}}.dump()));
+                return vdata.is_object() && !vdata["list"].empty();
+              }};
+    }
+    case 2: return stalePages(512, 1);
+    case 3: return stalePages(1024, 1);
+    case 4: return stalePages(512, 2);
+    case 5:  // a follow-up sending a text of 15 MB
+      return followUp(std::size_t{1} << 20, 2, [brief] { return std::string(brief ? 1 << 20 : 15'000'000, 'w'); });
+    case 6:  // a follow-up about a note of 20 kept versions of 3 MiB that match none
+      return followUp(brief ? std::size_t{64} << 10 : std::size_t{3} << 20, service::ServiceStore::kMaxVersions,
+                      [] { return std::string("Typed on the device"); });
+    default: {  // an older file's housekeeping: 180,000 stored receipts to index
+      const int many = brief ? 30'000 : 180'000;
+      return {[=](service::ServiceStore& store, const std::string& mid) {
+                return olderReceipts(store, mid, 0, many, many / 1000);
+              },
+              [](int, const std::string& log) {
+                // Bounded: housekeeping that never ends shows as a run ten minutes long.
+                for (int wait = 0; wait < 6000; ++wait) {
+                  std::ifstream in(log);
+                  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                  if (text.find("pruning or indexing the upload receipts failed") != std::string::npos) return false;
+                  if (text.find("upload receipts were pruned or indexed") != std::string::npos) return true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                return false;
+              }};
+    }
+  }
+}
+
+// BM_HeavyRequest/<what>/<busy>: the service taking one heavy request while two other
+// sessions of the account are busy throughout, every 10 ms: one asks for its settings (a
+// light read), one uploads a small day (a write). <what> 0: a device's first index of 300
+// notes of 1 MiB; 1: a download of 17 notes of 4 MiB; 2, 3: a page of 300 stale notes of
+// 512 KiB, of 1 MiB (each one line made from the first of its note's two versions); 4: two
+// pages of 512 KiB at once, from two devices; 5: a receipt question's follow-up sending a
+// text of 15 MB about a note kept from before receipts; 6: one about a note of 20 such
+// kept versions of 3 MiB, none of which holds it; 7: the housekeeping of an older file's
+// 180,000 stored receipts, from the service's start. <busy> 2: the service is held to one
+// CPU on which two busy loops run. Each iteration's time is the longest either other
+// session waited; the counters give that (max_ms), the median wait, the heavy
+// request's own time (heavy_ms) and the service's peak resident memory (peak_mb).
+void BM_HeavyRequest(benchmark::State& state) {
+  const Heavy heavy = heavyRequest(static_cast<int>(state.range(0)));
+  const int busyLoops = static_cast<int>(state.range(1));
+  std::optional<SharedCore> core;
+  if (!shareCore(state, busyLoops, core)) return;
+  const std::string others[] = {"sid=bench-other-1", "sid=bench-other-2"};
+  test::TempHome home;
+  const std::string data = (home.home() / "service").string();
+  ::mkdir(data.c_str(), 0700);
+  {
+    std::string why;
+    std::optional<SignedIn> account = accountStore(data, "heavy@example.com", kHeavyCookie, why);
+    if (!account) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    for (const std::string& cookie : {others[0], others[1], std::string(kHeavySecond)}) {
+      if (!account->store->addSession(cookie, account->mid)) {
+        state.SkipWithError("cannot store a session");
+        return;
+      }
+    }
+    if (!heavy.seed(*account->store, account->mid)) {
+      state.SkipWithError("cannot store what the heavy request needs");
+      return;
+    }
+  }
+  const std::string asked[] = {
+      "GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + others[0] + "\r\nConnection: close\r\n\r\n",
+      post("api/data/v1/upload", others[1],
+           nlohmann::ordered_json{{"jdata", {nlohmann::ordered_json{{"sUniqueID", "zqcal_mdays_20240102"},
+                                                                    {"s_account_id", 0},
+                                                                    {"sContent", "Bench day"},
+                                                                    {"nSTime", 0}}
+                                                 .dump()}}}
+               .dump())};
+  std::vector<double> millis;
+  std::vector<double> heavies;
+  for (auto _ : state) {
+    test::ServiceProcess service(data);
+    const auto started = std::chrono::steady_clock::now();
+    const int port = service.waitPort();
+    if (port == 0 || (core && !core->hold(service.pid()))) {
+      state.SkipWithError(port == 0 ? "the service did not start" : "the service cannot be held to one CPU");
+      break;
+    }
+    if (core) core->startLoops(busyLoops);
+    std::atomic<bool> done{false};
+    std::atomic<bool> ok{false};
+    double took = 0;
+    std::thread request([&] {
+      const auto sent = state.range(0) == 7 ? started : std::chrono::steady_clock::now();
+      ok = heavy.send(port, data + "/service.log");
+      took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+      done = true;
+    });
+    double slowest[2] = {0, 0};
+    int statuses[2] = {0, 0};
+    std::vector<double> waited[2];
+    std::thread second([&] { slowest[1] = slowestAnswer(port, asked[1], done, waited[1], statuses[1]); });
+    slowest[0] = slowestAnswer(port, asked[0], done, waited[0], statuses[0]);
+    second.join();
+    request.join();
+    if (core) core->stopLoops();
+    for (const auto& w : waited) millis.insert(millis.end(), w.begin(), w.end());
+    heavies.push_back(took);
+    state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
+    if (statuses[0] != 200 || statuses[1] != 200 || !ok.load()) {
+      state.SkipWithError("the heavy request or another one was not answered");
+      break;
+    }
+    state.SetIterationTime(std::max(slowest[0], slowest[1]));
+  }
+  countAnswers(state, millis, "heavy_ms", heavies);
+}
+BENCHMARK(BM_HeavyRequest)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_BaseVersion(benchmark::State& state) {
   test::TempHome home;

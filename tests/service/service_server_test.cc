@@ -30,6 +30,7 @@
 #include "support/held_sockets.h"
 #include "support/main_loop.h"
 #include "support/raw_http.h"
+#include "support/temp_home.h"
 
 namespace moravin::service {
 namespace {
@@ -164,14 +165,16 @@ std::string noteUpload(const std::string& text, std::int64_t from) {
   return Json{{"jdata", {note.dump()}}}.dump();
 }
 
-// Holds every upload of `sync` between its merge and its storing until released, which
-// its end does too (it must go before the server and its pool).
-class HeldUploads final {
+// Holds every request of `sync` that reaches the hook `at` (an upload between its merge
+// and its storing, a long read with what it read) until released, which its end does too
+// (it must go before the server and its pool).
+class HeldWork final {
  public:
-  explicit HeldUploads(SyncProtocol& sync) : sync_(sync) {
-    sync_.onMerged([this] {
+  using Hook = void (SyncProtocol::*)(std::function<void()>);
+  HeldWork(SyncProtocol& sync, Hook at) : sync_(sync), at_(at) {
+    (sync_.*at_)([this] {
       std::unique_lock lock(mutex_);
-      // Held here, a merge on the loop that serves the requests would hold up everything.
+      // Held here, work on the loop that serves the requests would hold up everything.
       onMainLoop_ = g_main_context_is_owner(g_main_context_default());
       if (onMainLoop_) return;
       nice_ = ::getpriority(PRIO_PROCESS, 0);  // this thread's own on Linux
@@ -179,14 +182,14 @@ class HeldUploads final {
       wake_.wait(lock, [this] { return released_; });
     });
   }
-  HeldUploads(const HeldUploads&) = delete;
-  HeldUploads& operator=(const HeldUploads&) = delete;
-  ~HeldUploads() {
+  HeldWork(const HeldWork&) = delete;
+  HeldWork& operator=(const HeldWork&) = delete;
+  ~HeldWork() {
     release();
-    sync_.onMerged(nullptr);
+    (sync_.*at_)(nullptr);
   }
 
-  // Whether an upload came to be held (false: none, or one on the main loop).
+  // Whether a request came to be held (false: none, or one on the main loop).
   bool waitHeld() {
     return test::pumpUntil([this] {
       std::lock_guard lock(mutex_);
@@ -200,7 +203,7 @@ class HeldUploads final {
     }
     wake_.notify_all();
   }
-  // The nice value of the thread that stores the held upload.
+  // The nice value of the thread that holds the request.
   int nice() {
     std::lock_guard lock(mutex_);
     return nice_;
@@ -208,6 +211,7 @@ class HeldUploads final {
 
  private:
   SyncProtocol& sync_;
+  Hook at_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool held_ = false;
@@ -228,7 +232,7 @@ TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
   ASSERT_TRUE(test::pumpUntil([&] { return socket.failed || !socket.frames.empty(); }));
   ASSERT_FALSE(socket.failed);
 
-  HeldUploads held(service_->sync());
+  HeldWork held(service_->sync(), &SyncProtocol::onMerged);
   const int port = portOf(*server_);
   const int upload = rawClient(port, annPost("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
   ASSERT_GE(upload, 0);
@@ -252,6 +256,44 @@ TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
       return frame == Json{{"note", std::to_string(current["last_time"].get<std::int64_t>())}}.dump();
     });
   }));
+}
+
+// The same over a store in a file, as the service's own: a long read has a connection of
+// its own there.
+class ServiceServerFileTest : public ServiceServerTest {
+ protected:
+  ServiceServerFileTest() { storePath_ = (home_.home() / "service.db").string(); }
+
+  test::TempHome home_;
+};
+
+// A long read holds up nobody: while a device's first index is held with what it read,
+// another session's settings and a write of its own are answered, and the index then
+// answers with what it read; a download reads the bodies on its own connection too.
+TEST_F(ServiceServerFileTest, AnswersOthersWhileAnIndexIsRead) {
+  ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "a"}}));
+  const std::string serverId = service_->sync().current("ann", RecordKind::note, "note-1")["s_id"];
+  HeldWork held(service_->sync(), &SyncProtocol::onRead);
+  const int port = portOf(*server_);
+  const int index = rawClient(port, annPost("api/sync/v2/index/note", "{}"));
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(held.waitHeld()) << "the index was read on the main loop";
+  for (const std::string& asked :
+       {std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: sid=bob\r\n\r\n"),
+        std::string("PUT /api/users/config/task_auto_delay/true HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "X-Moravin-Client: 1\r\nCookie: sid=ann\r\nContent-Length: 0\r\n\r\n")}) {
+    const int fd = rawClient(port, asked);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(answerStatus(fd), 200) << asked;
+    ::close(fd);
+  }
+  held.release();
+  EXPECT_EQ(answerStatus(index), 200);
+  ::close(index);
+
+  const Json download = call("POST", "api/note/download", Json{{"sid", {serverId}}}.dump(), "sid=ann");
+  EXPECT_EQ(download["vdata"]["list"][0]["content"], "a");
+  EXPECT_EQ(call("POST", "api/note/download", Json{{"sid", {serverId}}}.dump(), "sid=bob")["vdata"]["count"], 0);
 }
 
 // A raw client of the server on 127.0.0.1:`port` that sent `text`.
@@ -309,7 +351,7 @@ TEST_F(ServiceServerLimits, AnUploadHeldPastItsDeadlineIsAnswered) {
   const std::int64_t from = made["vdata"]["list"][0]["last_time"];
   ASSERT_EQ(call("POST", "api/note/upload", noteUpload("seed%0D%0Afirst", from), "sid=ann")["result"], 1);
 
-  HeldUploads held(service_->sync());
+  HeldWork held(service_->sync(), &SyncProtocol::onMerged);
   const int upload = rawClient(portOf(server), annPost("api/note/upload", noteUpload("seed%0D%0Asecond", from)));
   ASSERT_GE(upload, 0);
   ASSERT_TRUE(held.waitHeld());

@@ -5,10 +5,15 @@
 // versions kept from before receipts began. Records stored since are vouched for as ever.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "service/sync_protocol.h"
+#include "support/main_loop.h"
 #include "support/temp_home.h"
 
 namespace moravin::service {
@@ -125,6 +130,51 @@ TEST_F(UnvouchedReceiptsTest, AnUploadFromBeforeReceiptsIsSettledByTheVersionsKe
     const Json reply = call("api/sync/v1/receipts", {{"kind", "data"}, {"uploads", {{kKey, kOlderId}}}, {"sent", sent}});
     EXPECT_NE(reply.value("result", 1), 1) << reply.dump();
   }
+}
+
+// The record a follow-up sends back is read and compared with the kept versions with
+// nothing held: while one waits there, another request that takes the store is answered.
+TEST_F(UnvouchedReceiptsTest, AFollowUpIsComparedWithNothingHeld) {
+  start(SyncProtocol::Receipts::none);
+  const std::int64_t first = upload(day("Bread", 0));
+  const std::int64_t rye = upload(day("Bread rye", first), kOlderId);
+  start();
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool compared = false;
+  bool othersAnswered = false;
+  bool answeredMeanwhile = false;
+  sync_->onRead([&] {
+    std::unique_lock lock(mutex);
+    compared = true;
+    wake.notify_all();
+    // Bounded: where the compare holds the store, the other answer comes only after it.
+    answeredMeanwhile = wake.wait_for(lock, test::kWaitLimit, [&] { return othersAnswered; });
+  });
+  Json entry;
+  std::thread device([&] { entry = ask(kOlderId, day("Bread rye", first)); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(wake.wait_for(lock, test::kWaitLimit, [&] { return compared; }));
+  }
+  Request settings;
+  settings.method = "GET";
+  settings.path = settings.rawPath = "api/users/config";
+  settings.headers["cookie"] = "sid=ann";
+  const std::optional<Reply> other = sync_->handle(settings);
+  {
+    std::lock_guard lock(mutex);
+    othersAnswered = true;
+  }
+  wake.notify_all();
+  device.join();
+  sync_->onRead(nullptr);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_TRUE(answeredMeanwhile) << "the other request waited for the compare";
+  EXPECT_EQ(entry.value("stored", false), true);
+  EXPECT_EQ(entry.value("time", std::int64_t{0}), rye);
 }
 
 }  // namespace

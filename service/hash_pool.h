@@ -2,9 +2,10 @@
 // sign-in guesses then costs those threads their time, not the main loop every other
 // request is served on. The queue is bounded: past it a job is refused at once and the
 // caller answers "busy" instead of letting the guesses pile up in memory. The router keeps
-// three more: one for the sync uploads, whose merges may take as long, at the main loop's
-// priority (they take the store's lock), one below it for the merges themselves, and one
-// for the long reads (indexes, downloads, receipt questions), at the loop's priority.
+// four more: two for the sync uploads, whose merges may take as long (one for pages, one
+// for small uploads, which pages must not keep waiting), at the main loop's priority (they
+// take the store's lock), one below it for the merges themselves, and one for the long
+// reads (indexes, downloads, receipt questions), at the loop's priority.
 // submit() may be called from any thread; the jobs run on the pool's own.
 #pragma once
 

@@ -19,6 +19,10 @@ namespace moravin::service {
 namespace {
 
 constexpr std::size_t kMaxRelayKey = 256;
+// An upload body this small names a few records at most (a day's line is some 100 bytes
+// on the wire): it goes by the small uploads' lane. A page of a sync run's many records,
+// whose merges may take seconds, is larger.
+constexpr std::size_t kSmallUpload = 4u << 10;
 
 // "127.0.0.1", "localhost" or "[::1]", with or without a port: the names this machine has
 // for itself. A page of a name that was rebound to 127.0.0.1 sends its own name.
@@ -126,6 +130,7 @@ RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, Connecti
       self_(std::make_shared<RequestRouter*>(this)),
       pool_(std::make_unique<HashPool>()),
       uploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
+      smallUploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
       merges_(std::make_unique<HashPool>()),
       reads_(std::make_unique<HashPool>(ServiceStore::kReaders, HashPool::kMaxQueued, HashPool::Priority::normal)) {
   service_.sync().mergeOn([merges = merges_.get()](const std::function<void()>& work) { runOn(*merges, work); });
@@ -136,6 +141,7 @@ RequestRouter::~RequestRouter() {
   pool_.reset();
   reads_.reset();
   uploads_.reset();  // before the merges they may be waiting for
+  smallUploads_.reset();
   service_.sync().mergeOn(nullptr);
   merges_.reset();
   g_main_context_unref(context_);
@@ -189,7 +195,8 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
   // rows: each is answered from threads of their own, each kind from its own pool, so
   // none holds up the rest.
   HashPool* pool = service_.accounts().hashes(request) ? pool_.get()
-                   : SyncProtocol::isUpload(request)   ? uploads_.get()
+                   : SyncProtocol::isUpload(request)   ? (request.body.size() <= kSmallUpload ? smallUploads_.get()
+                                                                                                : uploads_.get())
                    : SyncProtocol::isLongRead(request) ? reads_.get()
                                                        : nullptr;
   if (pool != nullptr) {

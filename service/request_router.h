@@ -61,6 +61,9 @@ class RequestRouter final {
   // Sync uploads: they take the store's lock, so at the loop's priority; the merges they
   // make with the lock let go run below it, on `merges_`.
   std::unique_ptr<HashPool> uploads_;
+  // Uploads of a few records (a day's line, one note): a lane of their own, so a device's
+  // save is not queued behind pages of hundreds of stale records that fill `uploads_`.
+  std::unique_ptr<HashPool> smallUploads_;
   std::unique_ptr<HashPool> merges_;
   // Long reads: on connections of their own (ServiceStore::Reader), but they take the
   // store's lock for their session, so at the loop's priority. As many threads as the

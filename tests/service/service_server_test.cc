@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,20 +166,20 @@ std::string noteUpload(const std::string& text, std::int64_t from) {
   return Json{{"jdata", {note.dump()}}}.dump();
 }
 
-// Holds every request of `sync` that reaches the hook `at` (an upload between its merge
-// and its storing, a long read with what it read) until released, which its end does too
-// (it must go before the server and its pool).
+// Holds the first `most` requests of `sync` that reach the hook `at` (an upload between its
+// merge and its storing, a long read with what it read) until released, which its end does
+// too (it must go before the server and its pool); later ones go on.
 class HeldWork final {
  public:
   using Hook = void (SyncProtocol::*)(std::function<void()>);
-  HeldWork(SyncProtocol& sync, Hook at) : sync_(sync), at_(at) {
-    (sync_.*at_)([this] {
+  HeldWork(SyncProtocol& sync, Hook at, int most = std::numeric_limits<int>::max()) : sync_(sync), at_(at) {
+    (sync_.*at_)([this, most] {
       std::unique_lock lock(mutex_);
       // Held here, work on the loop that serves the requests would hold up everything.
       onMainLoop_ = g_main_context_is_owner(g_main_context_default());
-      if (onMainLoop_) return;
+      if (onMainLoop_ || held_ >= most) return;
       nice_ = ::getpriority(PRIO_PROCESS, 0);  // this thread's own on Linux
-      held_ = true;
+      ++held_;
       wake_.wait(lock, [this] { return released_; });
     });
   }
@@ -189,11 +190,11 @@ class HeldWork final {
     (sync_.*at_)(nullptr);
   }
 
-  // Whether a request came to be held (false: none, or one on the main loop).
-  bool waitHeld() {
-    return test::pumpUntil([this] {
+  // Whether `count` requests came to be held (false: fewer, or one on the main loop).
+  bool waitHeld(int count = 1) {
+    return test::pumpUntil([this, count] {
       std::lock_guard lock(mutex_);
-      return held_ || onMainLoop_;
+      return held_ >= count || onMainLoop_;
     }) && !onMainLoop_;
   }
   void release() {
@@ -214,7 +215,7 @@ class HeldWork final {
   Hook at_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool held_ = false;
+  int held_ = 0;
   bool released_ = false;
   bool onMainLoop_ = false;
   int nice_ = 0;
@@ -256,6 +257,34 @@ TEST_F(ServiceServerTest, AnswersOthersWhileAnUploadIsMerged) {
       return frame == Json{{"note", std::to_string(current["last_time"].get<std::int64_t>())}}.dump();
     });
   }));
+}
+
+// Pages of a sync run's many records fill the threads uploads are stored on while their
+// merges are made; a device's save of one day line is still stored and answered meanwhile.
+TEST_F(ServiceServerTest, AnswersASmallUploadWhilePagesAreMerged) {
+  Json page = {{"jdata", Json::array()}};
+  for (int n = 0; n < 200; ++n) {
+    page["jdata"].push_back(
+        Json{{"c_id", "note-" + std::to_string(n)}, {"s_account_id", 0}, {"content", "a line"}, {"status", 1}}.dump());
+  }
+  HeldWork held(service_->sync(), &SyncProtocol::onMerged, 2);
+  const int port = portOf(*server_);
+  std::vector<int> pages;
+  for (int p = 0; p < 2; ++p) pages.push_back(rawClient(port, annPost("api/note/upload", page.dump())));
+  ASSERT_TRUE(held.waitHeld(2)) << "the pages were not both merged off the main loop";
+
+  const Json day = {{"sUniqueID", "zqcal_mdays_20240102"}, {"s_account_id", 0}, {"sContent", "Bread"}, {"nSTime", 0}};
+  const int save = rawClient(port, annPost("api/data/v1/upload", Json{{"jdata", {day.dump()}}}.dump()));
+  ASSERT_GE(save, 0);
+  EXPECT_EQ(answerStatus(save), 200) << "the day's save waited for the pages";
+  ::close(save);
+  held.release();
+  for (const int fd : pages) {
+    EXPECT_EQ(answerStatus(fd), 200);
+    ::close(fd);
+  }
+  EXPECT_EQ(service_->sync().count("ann", RecordKind::note), 200u);
+  EXPECT_EQ(service_->sync().current("ann", RecordKind::data, "zqcal_mdays_20240102")["sContent"], "Bread");
 }
 
 // The same over a store in a file, as the service's own: a long read has a connection of

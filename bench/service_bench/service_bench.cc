@@ -317,6 +317,22 @@ double slowestAnswer(int port, const std::string& asked, const std::atomic<bool>
   return slowest;
 }
 
+// Two other sessions each asking their `asked` every 10 ms until `done`, on two threads:
+// the longest either waited, in seconds, or nothing when either got an answer that is not
+// 200. Every wait's milliseconds go into `millis`.
+std::optional<double> othersWaited(int port, const std::string (&asked)[2], const std::atomic<bool>& done,
+                                   std::vector<double>& millis) {
+  double slowest[2] = {0, 0};
+  int statuses[2] = {0, 0};
+  std::vector<double> waited[2];
+  std::thread second([&] { slowest[1] = slowestAnswer(port, asked[1], done, waited[1], statuses[1]); });
+  slowest[0] = slowestAnswer(port, asked[0], done, waited[0], statuses[0]);
+  second.join();
+  for (const auto& w : waited) millis.insert(millis.end(), w.begin(), w.end());
+  if (statuses[0] != 200 || statuses[1] != 200) return std::nullopt;
+  return std::max(slowest[0], slowest[1]);
+}
+
 // The counters of a run: the median and the slowest of the other answers, how many came,
 // and the median of how long the work they waited beside took (`took`, in milliseconds).
 void countAnswers(benchmark::State& state, std::vector<double>& millis, const char* tookName,
@@ -926,28 +942,18 @@ void BM_AnswerDuringRefusalPrune(benchmark::State& state) {
       prunes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
       done = true;
     });
-    std::vector<double> otherMillis[2];
-    int statuses[2] = {0, 0};
-    double slowest[2] = {0, 0};
-    std::thread second([&] {
-      slowest[1] = slowestAnswer(port,
-                                 std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
-                                     others[1] + "\r\nConnection: close\r\n\r\n",
-                                 done, otherMillis[1], statuses[1]);
-    });
-    slowest[0] = slowestAnswer(port,
-                               std::string("GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: ") +
-                                   others[0] + "\r\nConnection: close\r\n\r\n",
-                               done, otherMillis[0], statuses[0]);
-    second.join();
+    const auto settingsOf = [](const std::string& cookie) {
+      return "GET /api/users/config HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\nConnection: close\r\n\r\n";
+    };
+    const std::string settings[2] = {settingsOf(others[0]), settingsOf(others[1])};
+    const std::optional<double> slowest = othersWaited(port, settings, done, millis);
     asker.join();
     if (core) core->stopLoops();
-    for (const auto& m : otherMillis) millis.insert(millis.end(), m.begin(), m.end());
-    if (statuses[0] != 200 || statuses[1] != 200 || !asked.load()) {
+    if (!slowest || !asked.load()) {
       state.SkipWithError("a request was not answered");
       break;
     }
-    state.SetIterationTime(std::max(slowest[0], slowest[1]));
+    state.SetIterationTime(*slowest);
   }
   countAnswers(state, millis, "prune_ms", prunes);
 }
@@ -1190,22 +1196,16 @@ void BM_HeavyRequest(benchmark::State& state) {
       took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
       done = true;
     });
-    double slowest[2] = {0, 0};
-    int statuses[2] = {0, 0};
-    std::vector<double> waited[2];
-    std::thread second([&] { slowest[1] = slowestAnswer(port, asked[1], done, waited[1], statuses[1]); });
-    slowest[0] = slowestAnswer(port, asked[0], done, waited[0], statuses[0]);
-    second.join();
+    const std::optional<double> slowest = othersWaited(port, asked, done, millis);
     request.join();
     if (core) core->stopLoops();
-    for (const auto& w : waited) millis.insert(millis.end(), w.begin(), w.end());
     heavies.push_back(took);
     state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
-    if (statuses[0] != 200 || statuses[1] != 200 || !ok.load()) {
+    if (!slowest || !ok.load()) {
       state.SkipWithError("the heavy request or another one was not answered");
       break;
     }
-    state.SetIterationTime(std::max(slowest[0], slowest[1]));
+    state.SetIterationTime(*slowest);
   }
   countAnswers(state, millis, "heavy_ms", heavies);
 }

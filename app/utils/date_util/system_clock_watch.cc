@@ -90,9 +90,9 @@ void SystemClockWatch::startTimer() {
 bool SystemClockWatch::armTimer() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  itimerspec spec{};
-  spec.it_value.tv_sec = now.tv_sec + kTimerAheadSeconds;
-  return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+  itimerspec deadline{};
+  deadline.it_value.tv_sec = now.tv_sec + kTimerAheadSeconds;
+  return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &deadline, nullptr) == 0;
 }
 
 gboolean SystemClockWatch::onTimer(gint fd, GIOCondition, gpointer self) {

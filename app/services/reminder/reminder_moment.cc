@@ -6,11 +6,10 @@ namespace moravin {
 
 namespace {
 
-using namespace std::chrono;
-
 // The later instant of a wall time the autumn change repeats; none for any other wall time.
 // `first` is its first pass.
 std::optional<std::int64_t> secondPassOf(LocalDateTime wall, std::int64_t first) {
+  using namespace std::chrono;
   // The wall fields read as UTC, less an offset in force near them, name an instant of that
   // wall time when that offset holds there. The offsets a day either side are those before
   // and after any change near it (changes lie months apart).
@@ -27,6 +26,7 @@ std::optional<std::int64_t> secondPassOf(LocalDateTime wall, std::int64_t first)
 }  // namespace
 
 std::int64_t ReminderMoment::firstPass(LocalDateTime wall) {
+  using namespace std::chrono;
   const local_days day = floor<days>(wall);
   const year_month_day ymd(day);
   const hh_mm_ss<microseconds> tod(wall - day);

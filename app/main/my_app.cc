@@ -23,7 +23,6 @@
 #include "res/theme/theme_css.h"
 #include "res/theme/theme_service.h"
 #include "routes/app_pages.h"
-#include "services/auth/sign_out_route.h"
 #include "utils/toast_util.h"
 
 namespace moravin {
@@ -36,7 +35,7 @@ MyApp::MyApp() : frame_(Gtk::ORIENTATION_VERTICAL) {
   gInstance = this;
   // The pages below ask the root through these hooks (they do not know the root).
   MainPage::setCloseConfirmer(&MyApp::confirmClose);
-  SignOutRoute::setEditorSaver(&OpenEditors::saveAll);
+  OpenEditors::installSignOutSaver();
   SplashPage::setFrameRelease(&MyApp::releaseSplash);
   EditorDialogs::install(&WechatNotifyOpener::editorDialogs());
   // The theme's sheet first (it defines the named colours), then the shell's.

@@ -5,6 +5,7 @@
 #include "modules/editor/controllers/editor_controller2.h"
 #include "modules/home/pages/editor_event_page.h"
 #include "modules/note/controllers/note_editor_controller.h"
+#include "services/auth/sign_out_route.h"
 #include "utils/logger.h"
 
 namespace moravin {
@@ -24,13 +25,19 @@ bool OpenEditors::saveAllButEventEditors() {
   return saved;
 }
 
-void OpenEditors::saveAtExit() {
+bool OpenEditors::saveAsTyped() {
   // As saveAll, but nobody is left to pick another moment for a reminder whose moment
   // passed: it is stored as it is rather than lost.
   const bool events = EditorEventPage::saveOpenEditors(/*keepPassed=*/true);
-  if (!(saveAllButEventEditors() && events)) {
+  return saveAllButEventEditors() && events;
+}
+
+void OpenEditors::saveAtExit() {
+  if (!saveAsTyped()) {
     Logger::error("editor", "ending with an editor whose text could not be stored: the typed text is lost");
   }
 }
+
+void OpenEditors::installSignOutSaver() { SignOutRoute::setEditorSaver(&OpenEditors::saveAsTyped); }
 
 }  // namespace moravin

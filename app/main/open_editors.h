@@ -16,10 +16,15 @@ class OpenEditors final {
   // taken away: storing an event editor creates its event (and takes the day card's line
   // it came from off the card) while the user may still answer Cancel and go on in it.
   [[nodiscard]] static bool saveAllButEventEditors();
-  // The same as the process ends where nobody can be asked (a termination signal): a
-  // reminder set to a moment already past is stored as it is, and a text that cannot be
-  // stored is logged as lost, an error.
+  // The same where the program closes the editors by itself and nobody can be asked (a
+  // termination signal, a sign-out nobody asked for): a reminder set to a moment already
+  // past is stored as it is rather than refused. False when a write failed.
+  [[nodiscard]] static bool saveAsTyped();
+  // saveAsTyped as the process ends: a text that cannot be stored is logged as lost, an error.
   static void saveAtExit();
+  // Has every sign-out that ends at SignOutRoute store the editors through saveAsTyped, into
+  // the account still signed in. At start-up.
+  static void installSignOutSaver();
 };
 
 }  // namespace moravin

@@ -14,10 +14,11 @@ class SignOutRoute final {
 
   // Stores the open editors into the signed-in account (the saver set at start-up), signs
   // it out (AuthService::logout), then toLogin(). A sign-out the user did not ask for
-  // cannot wait: text that could not be stored is logged as lost.
+  // cannot wait and nobody can answer an editor: what each holds is stored as typed, and
+  // only text whose write failed is logged as lost.
   static void signOut();
-  // What stores every open editor; false when one could not be stored. Set at start-up
-  // (services know no screen).
+  // What stores every open editor as typed (a reminder whose moment passed included);
+  // false when a write failed. Set at start-up (services know no screen).
   static void setEditorSaver(std::function<bool()> saver);
   // Closes every dialog layer and replaces the routes with "/login".
   static void toLogin();

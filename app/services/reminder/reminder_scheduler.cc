@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/calendar/calendar_event_helper.h"
+#include "services/reminder/reminder_moment.h"
 #include "utils/date_util/date_time.h"
 #include "utils/logger.h"
 #include "utils/markdown/mark_down.h"
@@ -28,34 +29,6 @@ constexpr int kMaxOccurrenceSteps = 400;
 constexpr std::int64_t kMaxAdvanceDays = 3660;
 
 LocalDateTime toLocal(std::int64_t micros) { return RecordClock::toLocal(UtcDateTime{microseconds{micros}}); }
-
-// The instant a local wall time names: the first of a repeated hour, just after a skipped one.
-std::int64_t instantOf(LocalDateTime local) {
-  const local_days day = floor<days>(local);
-  const year_month_day ymd(day);
-  const hh_mm_ss<microseconds> tod(local - day);
-  const std::int64_t micros = tod.subseconds().count();
-  return DateTime::fromFields(false, static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                              static_cast<unsigned>(ymd.day()), tod.hours().count(), tod.minutes().count(),
-                              tod.seconds().count(), micros / 1000, micros % 1000)
-      .microsecondsSinceEpoch();
-}
-
-// The later instant of a wall time the autumn change repeats; none for any other wall time.
-// `first` is instantOf(local).
-std::optional<std::int64_t> secondPassOf(LocalDateTime local, std::int64_t first) {
-  // The wall fields read as UTC, less an offset in force near them, name an instant of that
-  // wall time when that offset holds there. The offsets a day either side are those before
-  // and after any change near it (changes lie months apart).
-  const std::int64_t fieldsAsUtc = local.time_since_epoch().count();
-  for (const std::int64_t probe : {first - DateTime::kMicrosPerDay, first + DateTime::kMicrosPerDay}) {
-    const std::int64_t offset =
-        duration_cast<microseconds>(DateTime::fromMicrosecondsSinceEpoch(probe).timeZoneOffset()).count();
-    const std::int64_t candidate = fieldsAsUtc - offset;
-    if (candidate > first && toLocal(candidate) == local) return candidate;
-  }
-  return std::nullopt;
-}
 
 std::string dayKey(LocalDateTime t) {
   const year_month_day ymd(floor<days>(t));
@@ -134,7 +107,8 @@ std::chrono::milliseconds ReminderScheduler::nextWake() const {
   // A new day brings moments into the window: a wake plans it at midnight, or at once when
   // the day planned for is not today's (the clock moved before any wake saw it). So no sleep
   // outlasts the day (25 hours at most), whatever a set clock reads.
-  std::int64_t until = floor<days>(toLocal(now)) == planDay_ ? instantOf(LocalDateTime{planDay_ + days{1}}) : now;
+  std::int64_t until =
+      floor<days>(toLocal(now)) == planDay_ ? ReminderMoment::firstPass(LocalDateTime{planDay_ + days{1}}) : now;
   if (!byTime_.empty()) until = std::min(until, byTime_.begin()->at);
   // Rounded up: a timeout a moment early would find nothing due and sleep again.
   return milliseconds{(std::max<std::int64_t>(until - now, 0) + 999) / 1000};
@@ -273,14 +247,8 @@ void ReminderScheduler::setReminder(const std::string& uniqueId) {
       const LocalDateTime moment = momentOf(*occurrence);
       if (moment > limit) break;
       if (!rung_.contains(Rung{uniqueId, i, moment})) {
-        const std::int64_t first = instantOf(moment);
-        std::optional<std::int64_t> at;
-        if (first > handled_) {
-          at = first;
-        } else if (const std::optional<std::int64_t> second = secondPassOf(moment, first); second > handled_) {
-          at = second;  // made during the repeated hour, for later in it
-        }
-        if (at) {
+        // One made during the repeated hour for later in it rings at its second pass.
+        if (const std::optional<std::int64_t> at = ReminderMoment::ringsAt(moment, handled_)) {
           slots[static_cast<std::size_t>(i)] = Planned{uniqueId, i, *occurrence, moment, *at};
           byTime_.insert(Key{*at, uniqueId, i});
           break;
@@ -364,7 +332,7 @@ bool ReminderScheduler::followZoneEast() {
   if (wallNow <= handledWall_) return false;  // the same zone, or one west of it: nothing skipped
   // The first instant of the old wall time in the new zone (just after it, if it falls in a
   // gap): what lies after it and is due now is what the change skipped.
-  const std::int64_t back = instantOf(handledWall_);
+  const std::int64_t back = ReminderMoment::firstPass(handledWall_);
   Logger::info("reminder", "the zone moved the wall clock from {} to {}: reminders between ring now",
                show(handledWall_), show(wallNow));
   if (back < handled_) {

@@ -4,7 +4,8 @@
 // occurrence whose moment lies after the instant handled so far, has not rung yet and lies
 // at most 30 days ahead. A wall time the autumn change repeats rings at its first pass not
 // yet handled: one planned before the change at the first pass, one made during the
-// repeated hour at the second; never at both.
+// repeated hour at the second; never at both (ReminderMoment, which the editor's
+// passed-moment check shares).
 //
 // A wake rings every moment in (handled instant, now], once per event, then plans the event
 // again; so a late wake or a sleeping computer loses nothing. The scheduler sleeps until the

@@ -1,7 +1,8 @@
 // What happens to the text of an open day card when something takes the card away: every
 // cause of a sign-out stores it into the account it was typed in first, the close question
 // says when typed text cannot be stored and would be lost, the end on a signal logs that
-// loss, and Ctrl+Q and Ctrl+W act as the close buttons.
+// loss, the end on a signal and a sign-out nobody asked for keep a reminder whose moment
+// passed as typed, and Ctrl+Q and Ctrl+W act as the close buttons.
 #include "main/open_editors.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,16 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
     DayCardTest::SetUp();
     if (IsSkipped()) return;
     auth = &Registry::instance().put(std::make_unique<AuthService>(secrets_, bus_), true);
-    // What the account held at the moment it went.
-    auth->setUninitCalendar([this] { atLogout.push_back(stored()); });
+    // What the account held at the moment it went: the day's text and its events.
+    auth->setUninitCalendar([this] {
+      atLogout.push_back(stored());
+      std::string events;
+      for (const auto& event : service_->getAllEvents()) events += event->ev_content.value_or("") + "\n";
+      eventsAtLogout.push_back(events);
+    });
     signIn();
     MainController::hooks() = {};
-    SignOutRoute::setEditorSaver(&OpenEditors::saveAll);
+    OpenEditors::installSignOutSaver();
     // As the start-up installs it: the grid's card is the day editor's page.
     ZIDeviviraEditorEntry::setFactory([](const std::string& date) {
       auto* card = Gtk::make_managed<EditorPage2>(date);
@@ -81,6 +87,25 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
   }
 
   std::string stored() { return items->getItemByDate(kDay)->it_content.value_or(""); }
+
+  struct SignOutCause {
+    const char* name;
+    std::function<void()> cause;
+  };
+  // Each way the service ends the session: a -1002 reply, "relogin" on the socket, a change
+  // of group or of the user's type (the cloud must answer the user information).
+  std::vector<SignOutCause> signOutCauses(MainController& socket) {
+    return {
+        {"-1002",
+         [] {
+           AccountNetBinding::install();
+           BaseClient::defaultTokenInvalid();
+         }},
+        {"relogin", [&socket] { socket.onWsEvent("relogin", ""); }},
+        {"group change", [&socket] { socket.onWsEvent("groupinfo", "delfromgroup"); }},
+        {"user type change", [this] { auth->updateUserInfo(); }},
+    };
+  }
 
   // The day's card as a tap on its cell opens it, with `text` typed into it.
   EditorPage2* openTyped(const std::string& text) {
@@ -112,6 +137,7 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
   Event bus_;
   AuthService* auth = nullptr;
   std::vector<std::string> atLogout;
+  std::vector<std::string> eventsAtLogout;  // the contents of the events, one a line
 };
 
 // Each way the service ends the session (a -1002 reply, "relogin" on the socket, a change
@@ -123,23 +149,14 @@ TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
   test::ScopedServiceBase base(cloud.baseUrl());
   BaseClient::init();
   cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
-  const struct {
-    const char* name;
-    const char* typed;
-    std::function<void()> cause;
-  } kCauses[] = {
-      {"-1002", "typedbeforesignoutx",
-       [] {
-         AccountNetBinding::install();
-         BaseClient::defaultTokenInvalid();
-       }},
-      {"relogin", "typedbeforesignouty", [&] { socket.onWsEvent("relogin", ""); }},
-      {"group change", "typedbeforesignoutz", [&] { socket.onWsEvent("groupinfo", "delfromgroup"); }},
-      {"user type change", "typedbeforesignoutw", [&] { auth->updateUserInfo(); }},
-  };
-  for (const auto& c : kCauses) {
+  const char* const kTyped[] = {"typedbeforesignoutx", "typedbeforesignouty", "typedbeforesignoutz",
+                                "typedbeforesignoutw"};
+  const std::vector<SignOutCause> causes = signOutCauses(socket);
+  ASSERT_EQ(causes.size(), std::size(kTyped));
+  for (std::size_t i = 0; i < causes.size(); ++i) {
+    const SignOutCause& c = causes[i];
     SCOPED_TRACE(c.name);
-    const std::string typed = c.typed;
+    const std::string typed = kTyped[i];
     ASSERT_NE(openTyped(typed), nullptr);
     atLogout.clear();
     c.cause();
@@ -254,6 +271,41 @@ TEST_F(OpenEditorsTest, AReminderWhoseMomentPassedIsKeptAtTheEndOnASignal) {
   }
   ASSERT_FALSE(savedId.empty());
   EXPECT_NE(service_->getEventByUniqueId(savedId)->ev_content.value_or("").find("dentist"), std::string::npos);
+}
+
+// A one-off reminder refused as passed is still in its editor when the service ends the
+// session: nobody is left to choose another moment, so it is stored as typed, in the
+// account it was typed in, and nothing is logged as lost.
+TEST_F(OpenEditorsTest, ASignOutNobodyAskedForKeepsAPassedReminderAsTyped) {
+  test::CapturedLog::install();
+  MainController socket;
+  test::FakeCloud cloud;
+  test::ScopedServiceBase base(cloud.baseUrl());
+  BaseClient::init();
+  cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
+  for (const SignOutCause& c : signOutCauses(socket)) {
+    SCOPED_TRACE(c.name);
+    FixedClock clock{DateTime::local(2024, 3, 21, 10)};
+    EditorEventController::Deps deps;
+    deps.clock = &clock;
+    const std::string typed = std::string("dentist after ") + c.name;
+    host_->open(Gtk::make_managed<EditorNotifyPage>(EditorEventParams{.date = kDay, .text = typed}, nullptr, deps));
+    clock.set(DateTime::local(2024, 3, 22, 10));
+    ASSERT_FALSE(OpenEditors::saveAll()) << "the passed moment was not refused";
+    test::CapturedLog::clear();
+    eventsAtLogout.clear();
+    c.cause();
+    ASSERT_TRUE(test::pumpUntil([&] { return !eventsAtLogout.empty(); })) << "never signed out";
+    EXPECT_NE(eventsAtLogout.front().find(typed), std::string::npos)
+        << "not stored before the account went: " << eventsAtLogout.front();
+    for (const std::string& line : test::CapturedLog::lines()) {
+      EXPECT_EQ(line.find("typed text is lost"), std::string::npos) << line;
+    }
+    EXPECT_EQ(host_->count(), 0u);
+    test::pumpPending();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+  BaseClient::shutdown();
 }
 
 // An event editor with a title is stored as its save button stores it (a new event made

@@ -11,6 +11,7 @@
 #include "services/calendar/usermodel/record_clock.h"
 #include "services/calendar/usermodel/recurrence.h"
 #include "services/calendar/usermodel/reminder_ex.h"
+#include "services/reminder/reminder_moment.h"
 #include "services/sync/sync_service.h"
 #include "utils/date_util/date_time_extensions.h"
 #include "utils/date_util/date_time_util.h"
@@ -35,6 +36,15 @@ std::optional<DateTime> parseDay(const std::string& text) {
 }
 
 DateTime dayOf(const DateTime& d) { return DateTimeUtil::startOfDay(d); }
+
+// Whether the wall time hour:minute, `dayOffset` days from `day`, still rings after `now`
+// as the scheduler rings it: a wall time the autumn change repeats lies ahead until its
+// second pass.
+bool ringsAfter(const DateTime& day, int dayOffset, int hour, int minute, const DateTime& now) {
+  const LocalDateTime wall{std::chrono::local_days{day.ymd()} + std::chrono::days{dayOffset} +
+                           std::chrono::hours{hour} + std::chrono::minutes{minute}};
+  return ReminderMoment::ringsAt(wall, now.microsecondsSinceEpoch()).has_value();
+}
 
 // Now plus 15 minutes, floored to the quarter hour, so always ahead of now:
 // 10:40 -> 10:45, 10:44:59 -> 10:45, 10:50 -> 11:00, 23:50 -> 0:00 of the next day.
@@ -151,7 +161,7 @@ void EditorEventController::initNew(EEventType kind, const std::string& text) {
   DateTime day = parseDay(editorDate).value_or(dayOf(current));
   // A new reminder rings once, on its start day: on a day whose offered time has passed
   // (today's card after 23:45, a past day's card) it starts on the offered moment's day.
-  if (kind == EEventType::reminder && !DateTimeUtil::setTime(day, reminderHour, reminderMinute).isAfter(current)) {
+  if (kind == EEventType::reminder && !ringsAfter(day, 0, reminderHour, reminderMinute, current)) {
     day = dayOf(offered);
   }
   startDate = DateTimeUtil::setTime(day, current.hour(), current.minute(), current.second());
@@ -367,12 +377,11 @@ bool EditorEventController::unchanged(EEventType kind, const std::string& conten
 bool EditorEventController::passedOneOff() const {
   if (repeatType != ERepeatType::none || isLunar) return false;
   const DateTime current = now();
-  const DateTime day = dayOf(startDate);
   return std::none_of(advances.begin(), advances.end(), [&](const ReminderAdvance& a) {
     const auto daysBefore = static_cast<int>(std::clamp<int64_t>(a.d.value_or(0), -kMaxAdvanceDays, 0));
     const auto hour = static_cast<int>(std::clamp<int64_t>(a.h.value_or(reminderHour), 0, 23));
     const auto minute = static_cast<int>(std::clamp<int64_t>(a.m.value_or(reminderMinute), 0, 59));
-    return DateTimeUtil::setTime(DateTimeUtil::addDays(day, daysBefore), hour, minute).isAfter(current);
+    return ringsAfter(startDate, daysBefore, hour, minute, current);
   });
 }
 

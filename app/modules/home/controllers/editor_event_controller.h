@@ -152,7 +152,7 @@ class EditorEventController final : public Controller, public Registered<EditorE
   void initStored(const std::string& text);
   void takeTitle(const std::string& line);
   void resetNewEnd();
-  // A one-off none of whose advances rings after now.
+  // A one-off none of whose advances rings after now (at the pass the scheduler rings it at).
   [[nodiscard]] bool passedOneOff() const;
   // The stored event has this start day, rule and reminder.
   [[nodiscard]] bool sameTiming(const std::string& recurrence, const std::string& reminder) const;

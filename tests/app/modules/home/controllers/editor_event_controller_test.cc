@@ -10,6 +10,7 @@
 #include "fakes/fake_sync_service.h"
 #include "services/calendar/record_stamp.h"
 #include "services/calendar/usermodel/recurrence.h"
+#include "services/reminder/reminder_scheduler.h"
 #include "support/full_disk.h"
 #include "support/scoped_time_zone.h"
 #include "utils/date_util/date_time_util.h"
@@ -223,6 +224,77 @@ TEST_F(EditorEventControllerTest, AOneOffReminderForAPassedMomentIsToldNotStored
   weekly->chooseRepeat(ERepeatType::week, false);
   EXPECT_FALSE(weekly->saveEvent(EEventType::reminder).empty());
   EXPECT_TRUE(toasts_.empty());
+}
+
+// In the second pass of a wall-clock span the autumn change repeats, the moment the editor
+// offers has had its first pass already but lies ahead at its second: Save stores it and
+// the scheduler rings it at that second pass, once. A wall time whose second pass has gone
+// as well is refused with the text kept.
+TEST_F(EditorEventControllerTest, AReminderMadeInTheRepeatedHourIsStoredForItsSecondPass) {
+  struct RecordingNotifier final : ReminderNotifier {
+    void show(const ReminderNotification& n) override { bodies.push_back(n.body); }
+    std::vector<std::string> bodies;
+  };
+  struct Case {
+    const char* zone;
+    const char* day;
+    int year, month, dayOfMonth;
+    int hour, minute;             // now, on the wall clock
+    int repeatedMinutes;          // how long the repeated span is
+    int offeredHour, offeredMinute;
+    int passedHour, passedMinute;  // a wall time whose second pass has gone too
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", "2026-10-25", 2026, 10, 25, 2, 5, 60, 2, 15, 2, 0},
+      {"America/New_York", "2026-11-01", 2026, 11, 1, 1, 5, 60, 1, 15, 1, 0},
+      {"Australia/Lord_Howe", "2026-04-05", 2026, 4, 5, 1, 35, 30, 1, 45, 1, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ScopedTimeZone zone(c.zone);
+    const auto secondPass = [&](int h, int m) {
+      return DateTime::local(c.year, c.month, c.dayOfMonth, h, m).add(std::chrono::minutes(c.repeatedMinutes));
+    };
+    const DateTime now = secondPass(c.hour, c.minute);
+    ASSERT_EQ(now.hour() * 60 + now.minute(), c.hour * 60 + c.minute) << now.toString() << " is no second pass";
+    clock_.set(now);
+    toasts_.clear();
+    auto editor = make();
+    editor->initData(c.day, "", EEventType::reminder, false, "Call mum");
+    EXPECT_EQ(editor->advances,
+              (std::vector<ReminderAdvance>{{0, c.offeredHour, c.offeredMinute, std::nullopt}}));
+    const std::string id = editor->saveEvent(EEventType::reminder);
+    ASSERT_FALSE(id.empty()) << "refused: " << (toasts_.empty() ? "" : toasts_.front());
+
+    auto notifier = std::make_shared<RecordingNotifier>();
+    ReminderScheduler::Deps deps;
+    deps.findEvent = [this](std::string_view uniqueId) -> std::shared_ptr<const EventTable> {
+      return events_->getEventByUniqueId(std::string(uniqueId));
+    };
+    deps.startTimer = false;
+    ReminderScheduler scheduler(clock_, notifier, std::move(deps));
+    scheduler.addReminder(id, /*deal=*/true);
+    const DateTime rings = secondPass(c.offeredHour, c.offeredMinute);
+    ASSERT_EQ(scheduler.planned().size(), 1u);
+    EXPECT_EQ(scheduler.planned()[0].at, rings.microsecondsSinceEpoch());
+    clock_.set(rings.subtract(std::chrono::seconds(1)));
+    scheduler.tick();
+    EXPECT_TRUE(notifier->bodies.empty());
+    clock_.set(rings);
+    scheduler.tick();
+    clock_.set(rings.add(std::chrono::hours(2)));
+    scheduler.tick();
+    EXPECT_EQ(notifier->bodies, std::vector<std::string>{"Call mum"});
+
+    clock_.set(now);
+    editor->titleController.setText("Call mum again");
+    editor->setNotifyTime(c.passedHour, c.passedMinute);
+    EXPECT_EQ(editor->saveEvent(EEventType::reminder), "");
+    EXPECT_EQ(toasts_, std::vector<std::string>{"notifyTimePassed"});
+    EXPECT_EQ(editor->titleController.text(), "Call mum again");
+    EXPECT_EQ(events_->getEventByUniqueId(id)->ev_content, "Call mum");
+    ASSERT_TRUE(events_->deleteEvent(events_->getEventByUniqueId(id)));
+  }
 }
 
 TEST_F(EditorEventControllerTest, StoredRulesOpenAsTheirRepeatAndEnd) {

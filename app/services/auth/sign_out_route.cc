@@ -16,12 +16,16 @@ std::function<bool()>& editorSaver() {
 
 void SignOutRoute::setEditorSaver(std::function<bool()> saver) { editorSaver() = std::move(saver); }
 
-void SignOutRoute::signOut() {
+void SignOutRoute::storeEditors() {
   // The dialog layers close below without their own save, and after logout() the text
   // would have no account to go to: it is stored now, in the account it was typed in.
   if (editorSaver() && !editorSaver()()) {
     Logger::error("auth", "signed out with an editor whose text could not be stored: the typed text is lost");
   }
+}
+
+void SignOutRoute::signOut() {
+  storeEditors();
   if (AuthService* auth = AuthService::maybe()) auth->logout();
   toLogin();
 }

@@ -17,6 +17,10 @@ class SignOutRoute final {
   // cannot wait and nobody can answer an editor: what each holds is stored as typed, and
   // only text whose write failed is logged as lost.
   static void signOut();
+  // Stores every open editor as typed into the account still signed in, as signOut() does
+  // first; the user's own sign-out, which ends at toLogin() once the service heard it,
+  // calls it before its logout. Text whose write failed is logged as lost.
+  static void storeEditors();
   // What stores every open editor as typed (a reminder whose moment passed included);
   // false when a write failed. Set at start-up (services know no screen).
   static void setEditorSaver(std::function<bool()> saver);

@@ -30,6 +30,7 @@
 #include "utils/date_util/clock.h"
 #include "modules/home/views/zidevivira/zi_devivira_editor_entry.h"
 #include "modules/main/controllers/main_controller.h"
+#include "modules/mine/controllers/account_setting_controller.h"
 #include "net/http/base_client.h"
 #include "services/auth/account_net_binding.h"
 #include "services/auth/auth_service.h"
@@ -93,7 +94,8 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
     std::function<void()> cause;
   };
   // Each way the service ends the session: a -1002 reply, "relogin" on the socket, a change
-  // of group or of the user's type (the cloud must answer the user information).
+  // of group or of the user's type (the cloud must answer the user information); and the
+  // user's own, which signs out whatever the service answers.
   std::vector<SignOutCause> signOutCauses(MainController& socket) {
     return {
         {"-1002",
@@ -104,6 +106,16 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
         {"relogin", [&socket] { socket.onWsEvent("relogin", ""); }},
         {"group change", [&socket] { socket.onWsEvent("groupinfo", "delfromgroup"); }},
         {"user type change", [this] { auth->updateUserInfo(); }},
+        // The user's own, from the account tab: the editors left open under its dialog
+        // close with it.
+        {"the user's own",
+         [this] {
+           accountTab_ = std::make_unique<AccountSettingController>();
+           AccountPageController::Ui ui;
+           ui.toLogin = [] { SignOutRoute::toLogin(); };
+           accountTab_->setUi(ui);
+           accountTab_->logout();
+         }},
     };
   }
 
@@ -138,19 +150,22 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
   AuthService* auth = nullptr;
   std::vector<std::string> atLogout;
   std::vector<std::string> eventsAtLogout;  // the contents of the events, one a line
+  std::unique_ptr<AccountSettingController> accountTab_;
 };
 
 // Each way the service ends the session (a -1002 reply, "relogin" on the socket, a change
-// of group or of the user's type) stores the open card's text while its account is still
-// signed in; the layers that close afterwards have no save of their own.
+// of group or of the user's type), and the user's own sign-out, stores the open card's text
+// while its account is still signed in; the layers that close afterwards have no save of
+// their own.
 TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
   MainController socket;
   test::FakeCloud cloud;
   test::ScopedServiceBase base(cloud.baseUrl());
   BaseClient::init();
   cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
+  cloud.reply("GET", "api/users/account/logout", test::FakeReply::envelope());
   const char* const kTyped[] = {"typedbeforesignoutx", "typedbeforesignouty", "typedbeforesignoutz",
-                                "typedbeforesignoutw"};
+                                "typedbeforesignoutw", "typedbeforesignoutv"};
   const std::vector<SignOutCause> causes = signOutCauses(socket);
   ASSERT_EQ(causes.size(), std::size(kTyped));
   for (std::size_t i = 0; i < causes.size(); ++i) {
@@ -283,6 +298,7 @@ TEST_F(OpenEditorsTest, ASignOutNobodyAskedForKeepsAPassedReminderAsTyped) {
   test::ScopedServiceBase base(cloud.baseUrl());
   BaseClient::init();
   cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
+  cloud.reply("GET", "api/users/account/logout", test::FakeReply::envelope());
   for (const SignOutCause& c : signOutCauses(socket)) {
     SCOPED_TRACE(c.name);
     FixedClock clock{DateTime::local(2024, 3, 21, 10)};

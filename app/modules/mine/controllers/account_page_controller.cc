@@ -5,6 +5,7 @@
 #include "net/url_global.h"
 #include "res/language/language_service.h"
 #include "services/auth/auth_service.h"
+#include "services/auth/sign_out_route.h"
 #include "utils/log_topic.h"
 #include "utils/logger.h"
 #include "utils/toast_util.h"
@@ -86,6 +87,8 @@ void AccountPageController::closePage() const {
 
 std::function<void()> AccountPageController::signOutToLogin() const {
   return [ui = ui_] {
+    // The editors still open under the account's dialogs close with them.
+    SignOutRoute::storeEditors();
     if (AuthService* auth = AuthService::maybe()) auth->logout();
     if (ui->toLogin) ui->toLogin();
   };

@@ -90,8 +90,15 @@ bool peerIsThisUser(GSocketConnection* connection, uid_t& peer) {
   return peer == geteuid();
 }
 
-// The folder's name for our sockets under a parent.
+// The folder's name for our sockets under a parent. A folder of this name followed by
+// "-" and six characters was made for one run's socket alone (see placeSocket).
 std::string fixedFolderName() { return std::string(kApplicationId) + "-" + std::to_string(geteuid()); }
+constexpr size_t kUniqueSuffixBytes = 7;  // "-XXXXXX"
+
+bool madeForOneRun(const std::filesystem::path& folder) {
+  const std::string name = folder.filename().string(), fixed = fixedFolderName();
+  return name.size() == fixed.size() + kUniqueSuffixBytes && name.starts_with(fixed + "-");
+}
 
 // Whether `parent` may hold our socket's folder: one where no other user can move our
 // folder away and put another in its place: ours or root's, and writable by others only
@@ -315,6 +322,8 @@ std::optional<std::filesystem::path> SingleInstanceGuard::placeSocket(std::strin
   auto refuse = [&](const std::filesystem::path& parent, const std::string& why) {
     refusals += (refusals.empty() ? "" : "; ") + parent.string() + ": " + why;
   };
+  // Parents that serve where something not ours holds the fixed name.
+  std::vector<std::filesystem::path> taken;
   for (const auto& parent : socketParents_) {
     std::string why;
     if (!parentServes(parent, why)) {
@@ -332,9 +341,30 @@ std::optional<std::filesystem::path> SingleInstanceGuard::placeSocket(std::strin
     }
     if (!folderIsPrivate(folder, why)) {
       refuse(parent, why);
+      taken.push_back(parent);
       continue;
     }
     socketPath_ = folder / name;
+    ownFolder_ = false;
+    return socketPath_;
+  }
+  // Anyone may take a name known beforehand in a shared folder. A folder made under a
+  // name nobody can know (mkdir refuses one that exists) is ours; later starts find it
+  // through the address kept in the data folder.
+  for (const auto& parent : taken) {
+    std::string folder = (parent / (fixedFolderName() + "-XXXXXX")).string();
+    if (folder.size() + 1 + name.size() > kMaxAddressBytes) {
+      refuse(parent, "the path of a folder of another name is too long for a socket");
+      continue;
+    }
+    if (!mkdtemp(folder.data())) {
+      refuse(parent, folder + ": " + g_strerror(errno));
+      continue;
+    }
+    Logger::warning(kInstanceTopic, "{} is not ours: the socket goes to {}", (parent / fixedFolderName()).string(),
+                    folder);
+    socketPath_ = std::filesystem::path(folder) / name;
+    ownFolder_ = true;
     return socketPath_;
   }
   error = "no folder for the single-instance socket (" + refusals +
@@ -368,6 +398,8 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
       case Found::noAnswer:
         return noAnswer(*kept);
       case Found::nothing:
+        // A crash's: the folder made for that socket alone goes with it.
+        if (madeForOneRun(kept->parent_path())) g_rmdir(kept->parent_path().c_str());
         break;
     }
   }
@@ -390,6 +422,7 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &bindError)) {
     error = (bindError ? std::string(bindError->message) : std::string("bind failed")) + " (" + path + ")";
     g_clear_object(&service_);
+    if (ownFolder_) g_rmdir(socketPath_.parent_path().c_str());
     return Outcome::failed;
   }
   g_chmod(path.c_str(), 0600);
@@ -421,6 +454,7 @@ void SingleInstanceGuard::removeOwnSocket() {
     if (g_file_get_contents(addressPath().c_str(), &kept, nullptr, nullptr) && socketPath_.string() + "\n" == kept) {
       g_unlink(addressPath().c_str());
     }
+    if (ownFolder_) g_rmdir(socketPath_.parent_path().c_str());
     lock.removeFile();
   }
 }

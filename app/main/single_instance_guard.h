@@ -44,8 +44,9 @@ class SingleInstanceGuard final {
 
   // Picks the address where this start would bind (run does this when no running
   // instance answers at the address kept in the data folder): the first parent that holds
-  // our private folder where the address fits. Empty, with `error` saying what to do,
-  // when none serves.
+  // our private folder of the fixed name where the address fits, else, where something
+  // not ours holds that name, a new private folder of a name nobody can know beforehand.
+  // Empty, with `error` saying what to do, when none serves.
   [[nodiscard]] std::optional<std::filesystem::path> placeSocket(std::string& error);
   // The address placeSocket picked; empty before.
   [[nodiscard]] const std::filesystem::path& socketPath() const { return socketPath_; }
@@ -72,6 +73,8 @@ class SingleInstanceGuard final {
   OnArguments onArguments_;
   std::vector<std::filesystem::path> socketParents_;
   std::filesystem::path socketPath_;
+  // Whether socketPath_'s folder was made for this run alone, to go with its socket.
+  bool ownFolder_ = false;
   GSocketService* service_ = nullptr;
   // The socket file we bound, to remove at the end only if it is still ours.
   dev_t boundDevice_ = 0;

@@ -326,7 +326,7 @@ TEST_F(GuardTest, EachDataFolderHasItsOwnInstance) {
 TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
   const std::string ours = std::string("org.moravin.Moravin-") + std::to_string(geteuid());
   const bool asRoot = test::canBeOtherUser();  // only root can give a folder to another user
-  enum class Parent { runtime, tmp, none };
+  enum class Parent { runtime, tmp, tmpUnguessable, none };
   const struct {
     const char* what;
     std::string runtime;  // the runtime folder's name, under the case's folder
@@ -369,7 +369,10 @@ TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
          mkdir((tmp / ours).c_str(), 0700);
          EXPECT_EQ(chown((tmp / ours).c_str(), test::kOtherUid, test::kOtherUid), 0);
        },
-       Parent::none, true},
+       Parent::tmpUnguessable, true},
+      {"a file in place of our folder in the temporary folder", "run",
+       [&](const auto&, const auto& tmp) { g_file_set_contents((tmp / ours).c_str(), "", -1, nullptr); },
+       Parent::tmpUnguessable},
       {"a runtime and a temporary folder others can write to", "run",
        [](const auto& run, const auto& tmp) {
          mkdir(run.c_str(), 0700);
@@ -398,7 +401,12 @@ TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
     }
     ASSERT_EQ(outcome, SingleInstanceGuard::Outcome::first) << error;
     const std::filesystem::path folder = guard.socketPath().parent_path();
-    EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    if (c.expected == Parent::tmpUnguessable) {
+      EXPECT_EQ(folder.parent_path(), tmp);
+      EXPECT_TRUE(folder.filename().string().starts_with(ours + "-")) << folder;
+    } else {
+      EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    }
     EXPECT_LT(guard.socketPath().string().size(), sizeof(sockaddr_un::sun_path));
     struct stat st {};
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
@@ -462,6 +470,58 @@ TEST_F(GuardTest, StartFromAnotherEnvironmentHandsOver) {
     EXPECT_EQ(exitOf(startChild(dir_, 0, false, c.first.variables())), kFirst) << "a crashed first start";
     EXPECT_EQ(exitOf(startChild(dir_, 0, false, c.later.variables())), kFirst) << "a start after the crash";
   }
+}
+
+// Another user who makes our socket folder's fixed name first (anyone can in a shared
+// temporary folder) does not stop a start: the socket goes to a private folder of a name
+// nobody knows beforehand, where later starts still find it. A clean end removes that
+// folder; one a crash left is removed by the next start.
+TEST_F(GuardTest, FolderNameTakenByAnotherUserDoesNotStopAStart) {
+  if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can run a start as another user";
+  const std::filesystem::path tmp = root_ / "tmp";
+  std::filesystem::create_directory(tmp);
+  chmod(tmp.c_str(), 01777);
+  chmod(root_.c_str(), 0755);
+  const std::filesystem::path taken = tmp / (std::string("org.moravin.Moravin-") + std::to_string(geteuid()));
+  ASSERT_EQ(test::runAsOtherUser([&] { return mkdir(taken.c_str(), 0700) == 0 ? 0 : 1; }), 0);
+  const Environment inTmp{{"GUARD_CHILD_SOCKETS", tmp.string()}};
+  auto ourFolders = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) n += entry.path() != taken;
+    return n;
+  };
+
+  std::filesystem::path folder;
+  {
+    int calls = 0;
+    SingleInstanceGuard guard(dir_, [&](const std::vector<std::string>&) { ++calls; }, {tmp});
+    std::string error;
+    ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    folder = guard.socketPath().parent_path();
+    EXPECT_EQ(folder.parent_path(), tmp);
+    EXPECT_NE(folder, taken);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(exitOf(startChild(dir_, 0, false, inTmp)), kHandedOver);
+    EXPECT_TRUE(test::pumpUntil([&] { return calls == 1; }));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "a clean end removes its folder";
+
+  EXPECT_EQ(exitOf(startChild(dir_, 0, false, inTmp)), kFirst) << "a crashed start";
+  EXPECT_EQ(ourFolders(), 1);
+  {
+    std::string error;
+    SingleInstanceGuard guard(dir_, nullptr, {tmp});
+    ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    EXPECT_EQ(ourFolders(), 1) << "the crash's folder is removed";
+  }
+  EXPECT_EQ(ourFolders(), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(taken.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, test::kOtherUid) << "the other user's folder is left alone";
 }
 
 // Arguments go only to a program of this user's, and are taken only from one: another

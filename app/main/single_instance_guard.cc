@@ -90,42 +90,53 @@ bool peerIsThisUser(GSocketConnection* connection, uid_t& peer) {
   return peer == geteuid();
 }
 
-// The folder of ours under `parent` that holds the sockets: a real folder, this user's,
-// closed to others. Empty, with `why`, when it cannot be had. The parent must be one
-// where no other user can move our folder away and put another in its place: ours or
-// root's, and writable by others only when sticky (like /tmp).
-std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& parent, std::string& why) {
+// The folder's name for our sockets under a parent. A folder of this name followed by
+// "-" and six characters was made for one run's socket alone (see placeSocket).
+std::string fixedFolderName() { return std::string(kApplicationId) + "-" + std::to_string(geteuid()); }
+constexpr size_t kUniqueSuffixBytes = 7;  // "-XXXXXX"
+
+bool madeForOneRun(const std::filesystem::path& folder) {
+  const std::string name = folder.filename().string(), fixed = fixedFolderName();
+  return name.size() == fixed.size() + kUniqueSuffixBytes && name.starts_with(fixed + "-");
+}
+
+// Whether `parent` may hold our socket's folder: one where no other user can move our
+// folder away and put another in its place: ours or root's, and writable by others only
+// when sticky (like /tmp).
+bool parentServes(const std::filesystem::path& parent, std::string& why) {
   struct stat st {};
   if (!parent.is_absolute() || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     why = "not an existing absolute folder";
-    return std::nullopt;
+    return false;
   }
   if (st.st_uid != geteuid() && st.st_uid != 0) {
     why = "owned by another user";
-    return std::nullopt;
+    return false;
   }
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
     why = "writable by other users";
-    return std::nullopt;
+    return false;
   }
-  const std::filesystem::path folder = parent / (std::string(kApplicationId) + "-" + std::to_string(geteuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    why = folder.string() + ": " + g_strerror(errno);
-    return std::nullopt;
-  }
+  return true;
+}
+
+// Whether `folder` is a real folder, this user's, closed to others (tightened when left
+// open): one that may hold our socket.
+bool folderIsPrivate(const std::filesystem::path& folder, std::string& why) {
+  struct stat st {};
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     why = folder.string() + " is not a folder";
-    return std::nullopt;
+    return false;
   }
   if (st.st_uid != geteuid()) {
     why = folder.string() + " belongs to another user";
-    return std::nullopt;
+    return false;
   }
   if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
     why = folder.string() + " cannot be closed to other users";
-    return std::nullopt;
+    return false;
   }
-  return folder;
+  return true;
 }
 
 // Names the data folder, however it is spelt (a link, a "..", a trailing slash), by
@@ -211,6 +222,64 @@ HandOver handOver(const std::string& path, const std::vector<std::string>& argum
   return HandOver::done;
 }
 
+enum class Found { nothing, handedOver, noAnswer };
+
+// What is at `path`, in a private folder of ours, for a start holding the start lock: an
+// instance of ours, which got `arguments`, or nothing. Whatever else is there is a
+// leftover and removed: a socket nobody listens on, or a file, a folder, a link (the link
+// goes, never what it points to).
+Found lookAt(const std::string& path, const std::vector<std::string>& arguments) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return Found::nothing;
+  if (S_ISSOCK(st.st_mode)) {
+    switch (handOver(path, arguments)) {
+      case HandOver::done:
+        Logger::info(kInstanceTopic, "handed over to the running instance at {}", path);
+        return Found::handedOver;
+      case HandOver::noAnswer:
+        return Found::noAnswer;
+      case HandOver::leftover:
+        Logger::info(kInstanceTopic, "removing stale socket {}", path);
+        break;
+    }
+  } else {
+    Logger::info(kInstanceTopic, "removing {} in the way of the socket", path);
+  }
+  std::error_code removeError;
+  std::filesystem::remove_all(path, removeError);
+  return Found::nothing;
+}
+
+// The socket's address kept in the data folder's address file, when it is one where a
+// start of this data folder may have bound: the file is ours and closed to others' writes,
+// the address names this data folder's socket (`name`) in a private folder of ours whose
+// parent serves. Anything else is ignored.
+std::optional<std::filesystem::path> keptAddress(const std::filesystem::path& file, const std::string& name) {
+  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  char text[kMaxAddressBytes + 2];
+  ssize_t n = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0) {
+    n = read(fd, text, sizeof text);
+  }
+  close(fd);
+  // One line, the address and a line feed.
+  if (n < 2 || static_cast<size_t>(n) == sizeof text || text[n - 1] != '\n') return std::nullopt;
+  const std::string line(text, static_cast<size_t>(n - 1));
+  const std::filesystem::path address(line);
+  if (line.find('\0') != std::string::npos || !address.is_absolute() || address != address.lexically_normal() ||
+      address.filename() != name) {
+    return std::nullopt;
+  }
+  std::string why;
+  if (!parentServes(address.parent_path().parent_path(), why) || !folderIsPrivate(address.parent_path(), why)) {
+    Logger::info(kInstanceTopic, "not using the socket address kept in {}: {}", file.string(), why);
+    return std::nullopt;
+  }
+  return address;
+}
+
 }  // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(std::filesystem::path directory, OnArguments onArguments,
@@ -240,22 +309,62 @@ std::vector<std::filesystem::path> SingleInstanceGuard::defaultSocketParents() {
   return parents;
 }
 
+bool SingleInstanceGuard::makeDirectory(std::string& error) const {
+  if (g_mkdir_with_parents(directory_.c_str(), 0700) == 0) return true;
+  error = "cannot create " + directory_.string();
+  return false;
+}
+
 std::optional<std::filesystem::path> SingleInstanceGuard::placeSocket(std::string& error) {
-  if (g_mkdir_with_parents(directory_.c_str(), 0700) != 0) {
-    error = "cannot create " + directory_.string();
-    return std::nullopt;
-  }
+  if (!makeDirectory(error)) return std::nullopt;
   const std::string name = folderKey(directory_) + ".socket";
   std::string refusals;
+  auto refuse = [&](const std::filesystem::path& parent, const std::string& why) {
+    refusals += (refusals.empty() ? "" : "; ") + parent.string() + ": " + why;
+  };
+  // Parents that serve where something not ours holds the fixed name.
+  std::vector<std::filesystem::path> taken;
   for (const auto& parent : socketParents_) {
     std::string why;
-    const auto folder = privateFolder(parent, why);
-    if (folder && (*folder / name).string().size() > kMaxAddressBytes) why = "its path is too long for a socket";
-    if (!why.empty()) {
-      refusals += (refusals.empty() ? "" : "; ") + parent.string() + ": " + why;
+    if (!parentServes(parent, why)) {
+      refuse(parent, why);
       continue;
     }
-    socketPath_ = *folder / name;
+    const std::filesystem::path folder = parent / fixedFolderName();
+    if ((folder / name).string().size() > kMaxAddressBytes) {
+      refuse(parent, "its path is too long for a socket");
+      continue;
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      refuse(parent, folder.string() + ": " + g_strerror(errno));
+      continue;
+    }
+    if (!folderIsPrivate(folder, why)) {
+      refuse(parent, why);
+      taken.push_back(parent);
+      continue;
+    }
+    socketPath_ = folder / name;
+    ownFolder_ = false;
+    return socketPath_;
+  }
+  // Anyone may take a name known beforehand in a shared folder. A folder made under a
+  // name nobody can know (mkdir refuses one that exists) is ours; later starts find it
+  // through the address kept in the data folder.
+  for (const auto& parent : taken) {
+    std::string folder = (parent / (fixedFolderName() + "-XXXXXX")).string();
+    if (folder.size() + 1 + name.size() > kMaxAddressBytes) {
+      refuse(parent, "the path of a folder of another name is too long for a socket");
+      continue;
+    }
+    if (!mkdtemp(folder.data())) {
+      refuse(parent, folder + ": " + g_strerror(errno));
+      continue;
+    }
+    Logger::warning(kInstanceTopic, "{} is not ours: the socket goes to {}", (parent / fixedFolderName()).string(),
+                    folder);
+    socketPath_ = std::filesystem::path(folder) / name;
+    ownFolder_ = true;
     return socketPath_;
   }
   error = "no folder for the single-instance socket (" + refusals +
@@ -263,41 +372,47 @@ std::optional<std::filesystem::path> SingleInstanceGuard::placeSocket(std::strin
   return std::nullopt;
 }
 
-std::filesystem::path SingleInstanceGuard::lockPath() const {
-  return std::filesystem::path(socketPath_).replace_extension(".lock");
-}
+// Both in the data folder, which every start of it shares whatever its environment.
+std::filesystem::path SingleInstanceGuard::lockPath() const { return directory_ / "single-instance.lock"; }
+std::filesystem::path SingleInstanceGuard::addressPath() const { return directory_ / "single-instance.address"; }
 
 SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::string>& arguments,
                                                       std::string& error) {
-  if (!placeSocket(error)) return Outcome::failed;
-  const std::string path = socketPath_.string();
+  if (!makeDirectory(error)) return Outcome::failed;
   StartLock lock(lockPath());
   if (!lock.held()) {
     error = "cannot lock " + lockPath().string();
     return Outcome::failed;
   }
+  auto noAnswer = [&](const std::filesystem::path& path) {
+    error = "the running instance at " + path.string() + " does not answer";
+    return Outcome::failed;
+  };
 
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    // Under the lock, whatever is at the socket's name in our private folder is a leftover
-    // unless an instance of ours answers on it: a socket nobody listens on, or a file, a
-    // folder, a link (the link goes, never what it points to).
-    if (S_ISSOCK(st.st_mode)) {
-      switch (handOver(path, arguments)) {
-        case HandOver::done:
-          return Outcome::handedOver;
-        case HandOver::noAnswer:
-          error = "the running instance at " + path + " does not answer";
-          return Outcome::failed;
-        case HandOver::leftover:
-          Logger::info(kInstanceTopic, "removing stale socket {}", path);
-          break;
-      }
-    } else {
-      Logger::info(kInstanceTopic, "removing {} in the way of the socket", path);
+  // The running instance, wherever a start from another environment put it.
+  const std::string name = folderKey(directory_) + ".socket";
+  if (const auto kept = keptAddress(addressPath(), name)) {
+    switch (lookAt(kept->string(), arguments)) {
+      case Found::handedOver:
+        return Outcome::handedOver;
+      case Found::noAnswer:
+        return noAnswer(*kept);
+      case Found::nothing:
+        // A crash's: the folder made for that socket alone goes with it.
+        if (madeForOneRun(kept->parent_path())) g_rmdir(kept->parent_path().c_str());
+        break;
     }
-    std::error_code removeError;
-    std::filesystem::remove_all(path, removeError);
+  }
+
+  if (!placeSocket(error)) return Outcome::failed;
+  const std::string path = socketPath_.string();
+  switch (lookAt(path, arguments)) {
+    case Found::handedOver:
+      return Outcome::handedOver;
+    case Found::noAnswer:
+      return noAnswer(socketPath_);
+    case Found::nothing:
+      break;
   }
 
   service_ = g_socket_service_new();
@@ -307,12 +422,21 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::run(const std::vector<std::str
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &bindError)) {
     error = (bindError ? std::string(bindError->message) : std::string("bind failed")) + " (" + path + ")";
     g_clear_object(&service_);
+    if (ownFolder_) g_rmdir(socketPath_.parent_path().c_str());
     return Outcome::failed;
   }
   g_chmod(path.c_str(), 0600);
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     boundDevice_ = st.st_dev;
     boundInode_ = st.st_ino;
+  }
+  const std::string line = path + "\n";
+  g_autoptr(GError) keepError = nullptr;
+  if (!g_file_set_contents_full(addressPath().c_str(), line.data(), static_cast<gssize>(line.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &keepError)) {
+    Logger::warning(kInstanceTopic, "starts from another environment will not find this one: {}",
+                    keepError ? keepError->message : "cannot write " + addressPath().string());
   }
   g_signal_connect(service_, "incoming", G_CALLBACK(&SingleInstanceGuard::onIncoming), this);
   g_socket_service_start(service_);
@@ -326,6 +450,11 @@ void SingleInstanceGuard::removeOwnSocket() {
   if (lock.held() && lstat(socketPath_.c_str(), &st) == 0 && st.st_dev == boundDevice_ &&
       st.st_ino == boundInode_) {
     g_unlink(socketPath_.c_str());
+    g_autofree gchar* kept = nullptr;
+    if (g_file_get_contents(addressPath().c_str(), &kept, nullptr, nullptr) && socketPath_.string() + "\n" == kept) {
+      g_unlink(addressPath().c_str());
+    }
+    if (ownFolder_) g_rmdir(socketPath_.parent_path().c_str());
     lock.removeFile();
   }
 }

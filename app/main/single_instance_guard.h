@@ -1,9 +1,11 @@
 // Keeps one running instance per data folder: a Unix-domain socket named after a hash
 // of the data folder's path, in a private folder of this user's (under
 // $XDG_RUNTIME_DIR, else the temporary folder), so its address fits however long the
-// data folder's path is and two devices of one user never meet. A later start sends its
-// argument list (always "[]" and a line feed) to the running instance and ends. Both
-// ends talk only to a peer of this user. UI thread.
+// data folder's path is and two devices of one user never meet. The running instance
+// leaves the socket's address in the data folder, so a start from another environment
+// (no XDG_RUNTIME_DIR, another TMPDIR) finds it too. A later start sends its argument
+// list (always "[]" and a line feed) to the running instance and ends. Both ends talk
+// only to a peer of this user. UI thread.
 #pragma once
 
 #include <gio/gio.h>
@@ -40,9 +42,11 @@ class SingleInstanceGuard final {
   // one JSON array followed by a line feed.
   Outcome run(const std::vector<std::string>& arguments, std::string& error);
 
-  // Picks the socket's address (run does this first): the first parent that holds a
-  // private folder of ours where the address fits. Empty, with `error` saying what to
-  // do, when none does.
+  // Picks the address where this start would bind (run does this when no running
+  // instance answers at the address kept in the data folder): the first parent that holds
+  // our private folder of the fixed name where the address fits, else, where something
+  // not ours holds that name, a new private folder of a name nobody can know beforehand.
+  // Empty, with `error` saying what to do, when none serves.
   [[nodiscard]] std::optional<std::filesystem::path> placeSocket(std::string& error);
   // The address placeSocket picked; empty before.
   [[nodiscard]] const std::filesystem::path& socketPath() const { return socketPath_; }
@@ -60,13 +64,17 @@ class SingleInstanceGuard final {
   static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source,
                              gpointer self);
   void deliver(const std::string& bytes);
+  [[nodiscard]] bool makeDirectory(std::string& error) const;
   [[nodiscard]] std::filesystem::path lockPath() const;
+  [[nodiscard]] std::filesystem::path addressPath() const;
   void removeOwnSocket();
 
   std::filesystem::path directory_;
   OnArguments onArguments_;
   std::vector<std::filesystem::path> socketParents_;
   std::filesystem::path socketPath_;
+  // Whether socketPath_'s folder was made for this run alone, to go with its socket.
+  bool ownFolder_ = false;
   GSocketService* service_ = nullptr;
   // The socket file we bound, to remove at the end only if it is still ours.
   dev_t boundDevice_ = 0;

@@ -60,7 +60,12 @@ class GuardTest : public ::testing::Test {
     GPid pid = 0;
     int gate = -1;
   };
-  Start startChild(const std::filesystem::path& dir, int awaits = 0, bool gated = false) {
+  // A start's socket folders are the test's runtime folder unless `environment` says
+  // otherwise: variables set, or unset where a value is missing. Without
+  // GUARD_CHILD_SOCKETS the start picks its folders from its environment as the program does.
+  using Environment = std::vector<std::pair<const char*, std::optional<std::string>>>;
+  Start startChild(const std::filesystem::path& dir, int awaits = 0, bool gated = false,
+                   const Environment& environment = {}) {
     Start start;
     gchar* argv[] = {gSelf.data(), nullptr};
     gchar** env = g_get_environ();
@@ -68,6 +73,9 @@ class GuardTest : public ::testing::Test {
     env = g_environ_setenv(env, "GUARD_CHILD_SOCKETS", runtime_.c_str(), TRUE);
     env = g_environ_setenv(env, "GUARD_CHILD_AWAITS", std::to_string(awaits).c_str(), TRUE);
     env = gated ? g_environ_setenv(env, "GUARD_CHILD_GATED", "1", TRUE) : g_environ_unsetenv(env, "GUARD_CHILD_GATED");
+    for (const auto& [name, value] : environment) {
+      env = value ? g_environ_setenv(env, name, value->c_str(), TRUE) : g_environ_unsetenv(env, name);
+    }
     GError* error = nullptr;
     bool ok = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &start.pid,
                                        gated ? &start.gate : nullptr, nullptr, nullptr, &error);
@@ -255,17 +263,31 @@ TEST_F(GuardTest, StartsAgainAfterTheRunningInstanceEnded) {
 }
 
 // Starts of one data folder at the same moment give one program, which gets the others'
-// arguments.
+// arguments, also when half of them come from an environment without XDG_RUNTIME_DIR.
 TEST_F(GuardTest, SimultaneousStartsGiveOneProgram) {
   constexpr int kStarts = 4;
-  for (const auto& [what, dir] : dataFolders(root_)) {
-    SCOPED_TRACE(what);
-    std::vector<Start> starts;
-    for (int i = 0; i < kStarts; ++i) starts.push_back(startChild(dir, kStarts - 1, /*gated=*/true));
-    for (const auto& start : starts) close(start.gate);
-    std::map<int, int> byStatus;
-    for (const auto& start : starts) ++byStatus[exitOf(start)];
-    EXPECT_EQ(byStatus, (std::map<int, int>{{kHandedOver, kStarts - 1}, {kFirst, 1}}));
+  const std::filesystem::path tmp = root_ / "tmp";
+  std::filesystem::create_directory(tmp);
+  chmod(tmp.c_str(), 01777);
+  const Environment withRuntime{{"GUARD_CHILD_SOCKETS", std::nullopt},
+                                {"XDG_RUNTIME_DIR", runtime_.string()},
+                                {"TMPDIR", tmp.string()}};
+  const Environment withoutRuntime{
+      {"GUARD_CHILD_SOCKETS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp.string()}};
+  for (const bool mixed : {false, true}) {
+    for (const auto& [what, dir] : dataFolders(root_)) {
+      SCOPED_TRACE(what);
+      SCOPED_TRACE(mixed ? "environments with and without XDG_RUNTIME_DIR" : "one environment");
+      std::vector<Start> starts;
+      for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(startChild(dir, kStarts - 1, /*gated=*/true,
+                                    !mixed ? Environment{} : i % 2 ? withRuntime : withoutRuntime));
+      }
+      for (const auto& start : starts) close(start.gate);
+      std::map<int, int> byStatus;
+      for (const auto& start : starts) ++byStatus[exitOf(start)];
+      EXPECT_EQ(byStatus, (std::map<int, int>{{kHandedOver, kStarts - 1}, {kFirst, 1}}));
+    }
   }
 }
 
@@ -288,7 +310,13 @@ TEST_F(GuardTest, EachDataFolderHasItsOwnInstance) {
     EXPECT_EQ(exitOf(startChild(spelling)), kHandedOver);
   }
   EXPECT_TRUE(test::pumpUntil([&] { return callsA == std::size(spellings); }));
+
+  // A copy of a running program's data folder (a device made from another) is a data
+  // folder of its own: whatever the copy holds of the original, its start is the first.
+  std::filesystem::copy(a, root_ / "copy", std::filesystem::copy_options::recursive);
+  EXPECT_EQ(exitOf(startChild(root_ / "copy")), kFirst);
   test::pumpPending();
+  EXPECT_EQ(callsA, std::size(spellings));
   EXPECT_EQ(callsB, 0);
 }
 
@@ -298,7 +326,7 @@ TEST_F(GuardTest, EachDataFolderHasItsOwnInstance) {
 TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
   const std::string ours = std::string("org.moravin.Moravin-") + std::to_string(geteuid());
   const bool asRoot = test::canBeOtherUser();  // only root can give a folder to another user
-  enum class Parent { runtime, tmp, none };
+  enum class Parent { runtime, tmp, tmpUnguessable, none };
   const struct {
     const char* what;
     std::string runtime;  // the runtime folder's name, under the case's folder
@@ -341,7 +369,17 @@ TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
          mkdir((tmp / ours).c_str(), 0700);
          EXPECT_EQ(chown((tmp / ours).c_str(), test::kOtherUid, test::kOtherUid), 0);
        },
-       Parent::none, true},
+       Parent::tmpUnguessable, true},
+      {"a file in place of our folder in the temporary folder", "run",
+       [&](const auto&, const auto& tmp) { g_file_set_contents((tmp / ours).c_str(), "", -1, nullptr); },
+       Parent::tmpUnguessable},
+      {"a runtime and a temporary folder others can write to", "run",
+       [](const auto& run, const auto& tmp) {
+         mkdir(run.c_str(), 0700);
+         chmod(run.c_str(), 0777);
+         chmod(tmp.c_str(), 0777);
+       },
+       Parent::none},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -363,13 +401,127 @@ TEST_F(GuardTest, SocketFolderIsPrivateAndItsAddressFits) {
     }
     ASSERT_EQ(outcome, SingleInstanceGuard::Outcome::first) << error;
     const std::filesystem::path folder = guard.socketPath().parent_path();
-    EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    if (c.expected == Parent::tmpUnguessable) {
+      EXPECT_EQ(folder.parent_path(), tmp);
+      EXPECT_TRUE(folder.filename().string().starts_with(ours + "-")) << folder;
+    } else {
+      EXPECT_EQ(folder, (c.expected == Parent::runtime ? runtime : tmp) / ours);
+    }
     EXPECT_LT(guard.socketPath().string().size(), sizeof(sockaddr_un::sun_path));
     struct stat st {};
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
   }
+}
+
+// A start finds the running program of its data folder whatever environment it was
+// started from (a desktop session's, or su, ssh, a launcher's with XDG_RUNTIME_DIR cleared
+// or another TMPDIR), and hands over to it; after that program crashed, a start from the
+// other environment is the first.
+TEST_F(GuardTest, StartFromAnotherEnvironmentHandsOver) {
+  const std::filesystem::path tmpA = root_ / "tmp-a", tmpB = root_ / "tmp-b";
+  for (const auto& tmp : {tmpA, tmpB}) {
+    std::filesystem::create_directory(tmp);
+    chmod(tmp.c_str(), 01777);
+  }
+  struct Env {
+    std::optional<std::filesystem::path> runtime;  // XDG_RUNTIME_DIR
+    std::filesystem::path tmp;                     // TMPDIR
+    [[nodiscard]] Environment variables() const {
+      return {{"GUARD_CHILD_SOCKETS", std::nullopt},
+              {"XDG_RUNTIME_DIR", runtime ? std::optional(runtime->string()) : std::nullopt},
+              {"TMPDIR", tmp.string()}};
+    }
+    [[nodiscard]] std::vector<std::filesystem::path> parents() const {
+      std::vector<std::filesystem::path> all;
+      if (runtime) all.push_back(*runtime);
+      all.push_back(tmp);
+      return all;
+    }
+  };
+  const struct {
+    const char* what;
+    Env first, later;
+  } cases[] = {
+      {"first with XDG_RUNTIME_DIR, later without", {runtime_, tmpA}, {std::nullopt, tmpA}},
+      {"first without XDG_RUNTIME_DIR, later with", {std::nullopt, tmpA}, {runtime_, tmpA}},
+      {"first and later under different TMPDIRs", {std::nullopt, tmpA}, {std::nullopt, tmpB}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      int calls = 0;
+      std::vector<std::string> got{"unset"};
+      SingleInstanceGuard guard(
+          dir_,
+          [&](const std::vector<std::string>& arguments) {
+            ++calls;
+            got = arguments;
+          },
+          c.first.parents());
+      std::string error;
+      ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+      EXPECT_EQ(exitOf(startChild(dir_, 0, false, c.later.variables())), kHandedOver);
+      EXPECT_TRUE(test::pumpUntil([&] { return calls == 1; }));
+      EXPECT_TRUE(got.empty());
+    }
+    EXPECT_EQ(exitOf(startChild(dir_, 0, false, c.first.variables())), kFirst) << "a crashed first start";
+    EXPECT_EQ(exitOf(startChild(dir_, 0, false, c.later.variables())), kFirst) << "a start after the crash";
+  }
+}
+
+// Another user who makes our socket folder's fixed name first (anyone can in a shared
+// temporary folder) does not stop a start: the socket goes to a private folder of a name
+// nobody knows beforehand, where later starts still find it. A clean end removes that
+// folder; one a crash left is removed by the next start.
+TEST_F(GuardTest, FolderNameTakenByAnotherUserDoesNotStopAStart) {
+  if (!test::canBeOtherUser()) GTEST_SKIP() << "only root can run a start as another user";
+  const std::filesystem::path tmp = root_ / "tmp";
+  std::filesystem::create_directory(tmp);
+  chmod(tmp.c_str(), 01777);
+  chmod(root_.c_str(), 0755);
+  const std::filesystem::path taken = tmp / (std::string("org.moravin.Moravin-") + std::to_string(geteuid()));
+  ASSERT_EQ(test::runAsOtherUser([&] { return mkdir(taken.c_str(), 0700) == 0 ? 0 : 1; }), 0);
+  const Environment inTmp{{"GUARD_CHILD_SOCKETS", tmp.string()}};
+  auto ourFolders = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) n += entry.path() != taken;
+    return n;
+  };
+
+  std::filesystem::path folder;
+  {
+    int calls = 0;
+    SingleInstanceGuard guard(dir_, [&](const std::vector<std::string>&) { ++calls; }, {tmp});
+    std::string error;
+    ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    folder = guard.socketPath().parent_path();
+    EXPECT_EQ(folder.parent_path(), tmp);
+    EXPECT_NE(folder, taken);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(exitOf(startChild(dir_, 0, false, inTmp)), kHandedOver);
+    EXPECT_TRUE(test::pumpUntil([&] { return calls == 1; }));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "a clean end removes its folder";
+
+  EXPECT_EQ(exitOf(startChild(dir_, 0, false, inTmp)), kFirst) << "a crashed start";
+  EXPECT_EQ(ourFolders(), 1);
+  {
+    std::string error;
+    SingleInstanceGuard guard(dir_, nullptr, {tmp});
+    ASSERT_EQ(guard.run({}, error), SingleInstanceGuard::Outcome::first) << error;
+    EXPECT_EQ(ourFolders(), 1) << "the crash's folder is removed";
+  }
+  EXPECT_EQ(ourFolders(), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(taken.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, test::kOtherUid) << "the other user's folder is left alone";
 }
 
 // Arguments go only to a program of this user's, and are taken only from one: another
@@ -478,8 +630,11 @@ int main(int argc, char** argv) {
     }
     const int awaits = std::atoi(g_getenv("GUARD_CHILD_AWAITS") ? g_getenv("GUARD_CHILD_AWAITS") : "0");
     int calls = 0;
-    moravin::SingleInstanceGuard guard(dir, [&](const std::vector<std::string>&) { ++calls; },
-                                       {g_getenv("GUARD_CHILD_SOCKETS")});
+    // Without GUARD_CHILD_SOCKETS the folders come from the environment, as the program's do.
+    const char* sockets = g_getenv("GUARD_CHILD_SOCKETS");
+    moravin::SingleInstanceGuard guard(
+        dir, [&](const std::vector<std::string>&) { ++calls; },
+        sockets ? std::vector<std::filesystem::path>{sockets} : moravin::SingleInstanceGuard::defaultSocketParents());
     std::string error;
     switch (guard.run({}, error)) {
       case moravin::SingleInstanceGuard::Outcome::handedOver:

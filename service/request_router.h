@@ -4,7 +4,8 @@
 // pool's threads, a sync upload (which may wait on a long merge) from a pool of its own,
 // a read that may take long (a download) from another, a read short by nature (an index,
 // a receipt question) from a third, every other one at once. A request a pool took on is
-// answered whenever its work ends:
+// answered whenever its work ends, its answer handed over without a copy and written a
+// piece at a time (respond()):
 // its connection's deadline waits while the pool has it, and runs again for the answer.
 // Main context only.
 #pragma once

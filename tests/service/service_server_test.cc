@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/soup_bridge.h"
 #include "service_fixture.h"
 #include "support/held_sockets.h"
 #include "support/main_loop.h"
@@ -356,6 +357,30 @@ TEST_F(ServiceServerFileTest, AnswersShortReadsWhileEveryReaderHoldsADownload) {
 
   held.release();
   for (const int fd : downloads) EXPECT_EQ(at(answerBody(fd), "/vdata/list/0/content"), "a");
+}
+
+// An answer of many megabytes is written a piece at a time as the client reads it: it
+// comes whole, as long as it says, every note's text as stored.
+TEST_F(ServiceServerFileTest, WritesALargeAnswerWhole) {
+  Json ids = Json::array();
+  std::vector<std::string> texts;
+  for (int n = 0; n < 4; ++n) {
+    // Three pieces and some, not a multiple of one, and different in every piece.
+    std::string text;
+    for (int line = 0; text.size() < kAnswerPiece * 4 / 5 + 1000 * n; ++line) {
+      text += "note " + std::to_string(n) + " line " + std::to_string(line) + "%0D%0A";
+    }
+    texts.push_back(text);
+    const std::string id = "note-" + std::to_string(n);
+    ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", id}, {"content", text}}));
+    ids.push_back(service_->sync().current("ann", RecordKind::note, id)["s_id"]);
+  }
+  const int fd = rawClient(portOf(*server_), annPost("api/note/download", Json{{"sid", ids}}.dump()));
+  ASSERT_GE(fd, 0);
+  const Json download = answerBody(fd);
+  ASSERT_TRUE(download.is_object()) << "the answer did not come whole";
+  ASSERT_EQ(download["vdata"]["count"], texts.size());
+  for (std::size_t n = 0; n < texts.size(); ++n) EXPECT_EQ(download["vdata"]["list"][n]["content"], texts[n]) << n;
 }
 
 // A raw client of the server on 127.0.0.1:`port` that sent `text`.

@@ -2,10 +2,11 @@
 // sign-in guesses then costs those threads their time, not the main loop every other
 // request is served on. The queue is bounded: past it a job is refused at once and the
 // caller answers "busy" instead of letting the guesses pile up in memory. The router keeps
-// four more: two for the sync uploads, whose merges may take as long (one for pages, one
+// five more: two for the sync uploads, whose merges may take as long (one for pages, one
 // for small uploads, which pages must not keep waiting), at the main loop's priority (they
-// take the store's lock), one below it for the merges themselves, and one for the long
-// reads (indexes, downloads, receipt questions), at the loop's priority.
+// take the store's lock), one below it for the merges themselves, and two for the reads,
+// at the loop's priority: one for those that may take long (downloads), one for those
+// short by nature (indexes, receipt questions), which downloads must not keep waiting.
 // submit() may be called from any thread; the jobs run on the pool's own.
 #pragma once
 

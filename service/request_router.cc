@@ -132,7 +132,9 @@ RequestRouter::RequestRouter(CloudService& service, BodyIntake& intake, Connecti
       uploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
       smallUploads_(std::make_unique<HashPool>(HashPool::kThreads, HashPool::kMaxQueued, HashPool::Priority::normal)),
       merges_(std::make_unique<HashPool>()),
-      reads_(std::make_unique<HashPool>(ServiceStore::kReaders, HashPool::kMaxQueued, HashPool::Priority::normal)) {
+      reads_(std::make_unique<HashPool>(ServiceStore::kReaders, HashPool::kMaxQueued, HashPool::Priority::normal)),
+      shortReads_(
+          std::make_unique<HashPool>(ServiceStore::kShortReaders, HashPool::kMaxQueued, HashPool::Priority::normal)) {
   service_.sync().mergeOn([merges = merges_.get()](const std::function<void()>& work) { runOn(*merges, work); });
 }
 
@@ -140,6 +142,7 @@ RequestRouter::~RequestRouter() {
   *self_ = nullptr;
   pool_.reset();
   reads_.reset();
+  shortReads_.reset();
   uploads_.reset();  // before the merges they may be waiting for
   smallUploads_.reset();
   service_.sync().mergeOn(nullptr);
@@ -191,14 +194,15 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
     }
     return;  // no status set: the upgrade goes on
   }
-  // A sign-in waits on its password hash, an upload on its merge, a long read on its
-  // rows: each is answered from threads of their own, each kind from its own pool, so
-  // none holds up the rest.
+  // A sign-in waits on its password hash, an upload on its merge, a read on its rows:
+  // each is answered from threads of their own, each kind from its own pool, so none
+  // holds up the rest.
+  const std::optional<ServiceStore::Lane> read = SyncProtocol::readLane(request);
   HashPool* pool = service_.accounts().hashes(request) ? pool_.get()
-                   : SyncProtocol::isUpload(request)   ? (request.body.size() <= kSmallUpload ? smallUploads_.get()
-                                                                                                : uploads_.get())
-                   : SyncProtocol::isLongRead(request) ? reads_.get()
-                                                       : nullptr;
+                   : SyncProtocol::isUpload(request) ? (request.body.size() <= kSmallUpload ? smallUploads_.get()
+                                                                                              : uploads_.get())
+                   : read ? (*read == ServiceStore::Lane::short_reads ? shortReads_.get() : reads_.get())
+                          : nullptr;
   if (pool != nullptr) {
     auto* pending = new Pending{self_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(request), {}};
     if (GSocket* socket = connections_.socketOf(msg); socket != nullptr) pending->socket = G_SOCKET(g_object_ref(socket));
@@ -246,7 +250,7 @@ void RequestRouter::answer(SoupServerMessage* msg, const char* path) {
   }
   Reply reply = service_.handle(request);
   g_printerr("moravin-service: %s %s %d\n", logText(request.method).c_str(), logText(request.path).c_str(), reply.status);
-  respond(msg, reply);
+  respond(msg, std::move(reply));
 }
 
 gboolean RequestRouter::onAnswered(gpointer data) {
@@ -258,7 +262,7 @@ gboolean RequestRouter::onAnswered(gpointer data) {
   router->connections_.setDeadline(pending->msg, router->limits_.answerTimeout);
   g_printerr("moravin-service: %s %s %d\n", logText(pending->request.method).c_str(),
              logText(pending->request.path).c_str(), pending->reply.status);
-  respond(pending->msg, pending->reply);
+  respond(pending->msg, std::move(pending->reply));
   soup_server_message_unpause(pending->msg);
   return G_SOURCE_REMOVE;
 }

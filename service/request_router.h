@@ -2,8 +2,10 @@
 // refused from its headers, a request for another host name is refused, a WebSocket upgrade is let through only for the program's own sockets and
 // within their caps, a request that waits on a password hash is answered from the hash
 // pool's threads, a sync upload (which may wait on a long merge) from a pool of its own,
-// a long read (an index, a download, a receipt question) from another, every other one
-// at once. A request a pool took on is answered whenever its work ends:
+// a read that may take long (a download) from another, a read short by nature (an index,
+// a receipt question) from a third, every other one at once. A request a pool took on is
+// answered whenever its work ends, its answer handed over without a copy and written a
+// piece at a time (respond()):
 // its connection's deadline waits while the pool has it, and runs again for the answer.
 // Main context only.
 #pragma once
@@ -69,6 +71,9 @@ class RequestRouter final {
   // store's lock for their session, so at the loop's priority. As many threads as the
   // store keeps readers, and a bounded queue: a flood is answered "busy".
   std::unique_ptr<HashPool> reads_;
+  // Reads short by nature, on the readers the store keeps for them: a device's index or
+  // receipt question never queues behind downloads that fill `reads_` for seconds each.
+  std::unique_ptr<HashPool> shortReads_;
 };
 
 }  // namespace moravin::service

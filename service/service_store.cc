@@ -177,20 +177,21 @@ std::unique_ptr<ServiceStore> ServiceStore::open(const std::string& path, std::s
 ServiceStore::ServiceStore(sqlite3* db) : db_(db), now_(systemNow) {}
 
 ServiceStore::~ServiceStore() {
-  idleReaders_.clear();
+  for (Readers& lane : readers_) lane.idle.clear();
   sqlite3_close(db_);
 }
 
-std::unique_ptr<ServiceStore> ServiceStore::takeReader() {
+std::unique_ptr<ServiceStore> ServiceStore::takeReader(Lane lane) {
   if (path_.empty()) return nullptr;
+  Readers& readers = readers_[static_cast<std::size_t>(lane)];
   std::unique_lock lock(readersMutex_);
-  readerFree_.wait(lock, [this] { return !idleReaders_.empty() || openReaders_ < kReaders; });
-  if (!idleReaders_.empty()) {
-    std::unique_ptr<ServiceStore> reader = std::move(idleReaders_.back());
-    idleReaders_.pop_back();
+  readers.free.wait(lock, [&readers] { return !readers.idle.empty() || readers.open < readers.most; });
+  if (!readers.idle.empty()) {
+    std::unique_ptr<ServiceStore> reader = std::move(readers.idle.back());
+    readers.idle.pop_back();
     return reader;
   }
-  ++openReaders_;
+  ++readers.open;
   lock.unlock();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
@@ -202,25 +203,27 @@ std::unique_ptr<ServiceStore> ServiceStore::takeReader() {
   sqlite3_close(db);
   g_printerr("moravin-service: a reader's connection could not be opened; the read waits for the writer\n");
   lock.lock();
-  --openReaders_;
-  readerFree_.notify_one();
+  --readers.open;
+  readers.free.notify_one();
   return nullptr;
 }
 
-void ServiceStore::giveBackReader(std::unique_ptr<ServiceStore> reader) {
+void ServiceStore::giveBackReader(Lane lane, std::unique_ptr<ServiceStore> reader) {
+  Readers& readers = readers_[static_cast<std::size_t>(lane)];
   {
     std::lock_guard lock(readersMutex_);
-    idleReaders_.push_back(std::move(reader));
+    readers.idle.push_back(std::move(reader));
   }
-  readerFree_.notify_one();
+  readers.free.notify_one();
 }
 
-ServiceStore::Reader::Reader(ServiceStore& store) : store_(store), own_(store.takeReader()) {
+ServiceStore::Reader::Reader(ServiceStore& store, Lane lane)
+    : store_(store), lane_(lane), own_(store.takeReader(lane)) {
   if (own_ && own_->exec("BEGIN")) {
     view_ = own_.get();
     return;
   }
-  if (own_) store_.giveBackReader(std::move(own_));
+  if (own_) store_.giveBackReader(lane_, std::move(own_));
   held_ = std::unique_lock(store_.mutex_);
   view_ = &store_;
 }
@@ -229,7 +232,7 @@ ServiceStore::Reader::~Reader() {
   if (!own_) return;
   // A read transaction only ends: nothing was written.
   if (!own_->exec("COMMIT")) (void)own_->exec("ROLLBACK");
-  store_.giveBackReader(std::move(own_));
+  store_.giveBackReader(lane_, std::move(own_));
 }
 
 void ServiceStore::setClock(std::function<std::int64_t()> now) { now_ = now ? std::move(now) : systemNow; }

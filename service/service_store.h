@@ -113,16 +113,22 @@ class ServiceStore final {
   // Connections kept for readers at most: a read past them waits for one to be free, so a
   // flood of reads holds this many open files and their caches, not one each.
   static constexpr std::size_t kReaders = 3;
+  // Connections kept apart for reads short by nature (an index, a receipt question): the
+  // downloads that may hold every one of kReaders for seconds never keep them waiting.
+  static constexpr std::size_t kShortReaders = 2;
+  // Which connections a read takes: those of the long reads (kReaders), or those kept
+  // for the short ones (kShortReaders).
+  enum class Lane { long_reads, short_reads };
 
   // A read of the last committed state that may take long (an index, a download, the
   // kept versions a receipt question looks among), on a read-only connection of its own
-  // from a small pool, in one read transaction, used without mutex(): in WAL it waits
-  // for neither the writer nor other reads, and they do not wait for it. A ":memory:"
-  // store has no second connection: its reader is the store itself, under mutex().
-  // Made and used on one thread; the store outlives it.
+  // from a small pool of its lane, in one read transaction, used without mutex(): in WAL
+  // it waits for neither the writer nor other reads, and they do not wait for it. A
+  // ":memory:" store has no second connection: its reader is the store itself, under
+  // mutex(). Made and used on one thread; the store outlives it.
   class Reader final {
    public:
-    explicit Reader(ServiceStore& store);
+    explicit Reader(ServiceStore& store, Lane lane = Lane::long_reads);
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader();
@@ -131,6 +137,7 @@ class ServiceStore final {
 
    private:
     ServiceStore& store_;
+    Lane lane_;
     std::unique_ptr<ServiceStore> own_;  // the pooled connection, handed back at the end
     std::unique_lock<std::mutex> held_;  // the writer's mutex, where there is no pool
     ServiceStore* view_ = nullptr;
@@ -288,11 +295,11 @@ class ServiceStore final {
  private:
   explicit ServiceStore(sqlite3* db);
   bool exec(const char* sql);
-  // A pooled reader's connection (a new one while fewer than kReaders are open), waiting
-  // while all are in use; nothing where there can be none (":memory:", or one that
-  // cannot be opened).
-  [[nodiscard]] std::unique_ptr<ServiceStore> takeReader();
-  void giveBackReader(std::unique_ptr<ServiceStore> reader);
+  // A pooled reader's connection of `lane` (a new one while fewer than its most are
+  // open), waiting while all are in use; nothing where there can be none (":memory:", or
+  // one that cannot be opened).
+  [[nodiscard]] std::unique_ptr<ServiceStore> takeReader(Lane lane);
+  void giveBackReader(Lane lane, std::unique_ptr<ServiceStore> reader);
   bool migrate();
   bool listUntimed();
   [[nodiscard]] bool hasColumn(const char* table, const char* column);
@@ -308,10 +315,15 @@ class ServiceStore final {
   std::function<std::int64_t()> now_;
   std::vector<Chores> chores_;
   std::string path_;  // the file ("" for ":memory:" and for a reader's own connection)
+  // The reader connections of one lane.
+  struct Readers {
+    std::size_t most;
+    std::condition_variable free;
+    std::vector<std::unique_ptr<ServiceStore>> idle;  // guarded by readersMutex_
+    std::size_t open = 0;                             // the same
+  };
   std::mutex readersMutex_;
-  std::condition_variable readerFree_;
-  std::vector<std::unique_ptr<ServiceStore>> idleReaders_;  // guarded by readersMutex_
-  std::size_t openReaders_ = 0;                             // the same
+  Readers readers_[2] = {{kReaders, {}, {}, 0}, {kShortReaders, {}, {}, 0}};  // by Lane
 };
 
 }  // namespace moravin::service

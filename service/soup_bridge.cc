@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string>
 
 namespace moravin::service {
 namespace {
@@ -85,16 +86,88 @@ Request requestOf(SoupServerMessage* msg, const char* path) {
   return request;
 }
 
-void respond(SoupServerMessage* msg, const Reply& reply) {
+// What is left to write of a large answer: the next piece goes into the body once the
+// last one was written, on a turn of its own. Lives as long as its message's handlers.
+struct AnswerFeed {
+  SoupServerMessage* msg;  // not referenced: the feed goes with it
+  GBytes* whole;           // own reference
+  gsize appended = 0;
+  GSource* next = nullptr;  // own reference; the pending append
+  bool ended = false;       // the message finished (written or cut)
+
+  ~AnswerFeed() {
+    cancel();
+    g_bytes_unref(whole);
+  }
+  void cancel() {
+    if (next == nullptr) return;
+    g_source_destroy(next);
+    g_source_unref(next);
+    next = nullptr;
+  }
+  void append() {
+    const gsize size = std::min<gsize>(kAnswerPiece, g_bytes_get_size(whole) - appended);
+    GBytes* piece = g_bytes_new_from_bytes(whole, appended, size);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), piece);
+    g_bytes_unref(piece);
+    appended += size;
+  }
+  // A piece was written: libsoup, finding no more, pauses the message; the next piece
+  // comes on the loop's next turn, and with it the message goes on.
+  static void onWroteChunk(SoupServerMessage*, gpointer data) {
+    auto* feed = static_cast<AnswerFeed*>(data);
+    if (feed->ended || feed->next != nullptr || feed->appended == g_bytes_get_size(feed->whole)) return;
+    feed->next = g_idle_source_new();
+    g_source_set_priority(feed->next, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        feed->next,
+        [](gpointer data) -> gboolean {
+          auto* feed = static_cast<AnswerFeed*>(data);
+          g_source_unref(feed->next);
+          feed->next = nullptr;
+          if (feed->ended) return G_SOURCE_REMOVE;
+          feed->append();
+          soup_server_message_unpause(feed->msg);
+          return G_SOURCE_REMOVE;
+        },
+        feed, nullptr);
+    g_source_attach(feed->next, g_main_context_get_thread_default());
+  }
+  static void onFinished(SoupServerMessage*, gpointer data) {
+    auto* feed = static_cast<AnswerFeed*>(data);
+    feed->ended = true;
+    feed->cancel();
+  }
+};
+
+void respond(SoupServerMessage* msg, Reply reply) {
   soup_server_message_set_status(msg, static_cast<guint>(reply.status), nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
-                                   reply.body.size());
+  if (!reply.contentType.empty()) soup_message_headers_replace(headers, "Content-Type", reply.contentType.c_str());
+  SoupMessageBody* body = soup_server_message_get_response_body(msg);
+  // The body's bytes are the reply's own, kept until libsoup is done with them.
+  auto* owned = new std::string(std::move(reply.body));
+  GBytes* whole = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
   // A chunked answer is sent as its body grows: the server ends it only once told the body is whole.
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CHUNKED) {
-    soup_message_body_complete(soup_server_message_get_response_body(msg));
+    soup_message_body_append_bytes(body, whole);
+    g_bytes_unref(whole);
+    soup_message_body_complete(body);
+    return;
   }
+  if (g_bytes_get_size(whole) <= kAnswerPiece) {
+    soup_message_body_append_bytes(body, whole);
+    g_bytes_unref(whole);
+    return;
+  }
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(g_bytes_get_size(whole)));
+  auto* feed = new AnswerFeed{msg, whole};
+  g_signal_connect(msg, "finished", G_CALLBACK(&AnswerFeed::onFinished), feed);
+  g_signal_connect_data(msg, "wrote-chunk", G_CALLBACK(&AnswerFeed::onWroteChunk), feed,
+                        [](gpointer data, GClosure*) { delete static_cast<AnswerFeed*>(data); }, GConnectFlags{});
+  feed->append();
 }
 
 }  // namespace moravin::service

@@ -4,6 +4,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,12 @@ namespace moravin::service {
 [[nodiscard]] std::string decodedPath(SoupServerMessage* msg);
 // "a=1&b=%20" -> {("a","1"), ("b"," ")}; nullptr -> nothing.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> parseQuery(const char* query);
-void respond(SoupServerMessage* msg, const Reply& reply);
+// Answers of more than this are written a piece of this at a time (respond()).
+inline constexpr std::size_t kAnswerPiece = std::size_t{512} << 10;
+// Answers `msg` with `reply`, whose body is handed over, not copied. A body larger than
+// kAnswerPiece is written a piece at a time, one piece each turn of the loop that writes
+// it: no turn copies more than that into the socket, so an answer of tens of megabytes
+// keeps no other request waiting.
+void respond(SoupServerMessage* msg, Reply reply);
 
 }  // namespace moravin::service

@@ -289,7 +289,7 @@ Reply SyncProtocol::answerRead(const Request& request, const ReadBody& body) {
   if (std::optional<Reply> refused = readRequest(request, mid, requestBody, readHook)) return *refused;
   Outcome outcome;
   {
-    ServiceStore::Reader reader(store_);
+    ServiceStore::Reader reader(store_, readLane(request).value_or(ServiceStore::Lane::long_reads));
     outcome = body(mid, requestBody, *reader);
     if (readHook) readHook();
   }
@@ -308,7 +308,7 @@ Reply SyncProtocol::answerReceipts(const Request& request) {
   // receipts, with nothing held: a text may be megabytes, and so may twenty versions.
   UploadReceipts::Sought sought;
   if (!query->sent.empty()) {
-    ServiceStore::Reader reader(store_);
+    ServiceStore::Reader reader(store_, readLane(request).value_or(ServiceStore::Lane::long_reads));
     sought = receipts_->seek(*reader, mid, *query);
   }
   if (readHook) readHook();
@@ -328,10 +328,17 @@ void SyncProtocol::announce(const ChangeHook& hook, const std::vector<Change>& c
   for (const Change& c : changes) hook(c.mid, c.kind, c.time, cookie);
 }
 
-bool SyncProtocol::isLongRead(const Request& request) {
+std::optional<ServiceStore::Lane> SyncProtocol::readLane(const Request& request) {
   const std::string& p = request.path;
-  return request.method == "POST" && (p.rfind(kIndexPrefix, 0) == 0 || p == "api/data/v2/download" ||
-                                      p == "api/event/v1/download" || p == "api/note/download" || p == kReceiptsPath);
+  if (request.method != "POST") return std::nullopt;
+  if (p.rfind(kIndexPrefix, 0) == 0) return ServiceStore::Lane::short_reads;
+  if (p == kReceiptsPath) {
+    return request.body.size() <= kShortQuestion ? ServiceStore::Lane::short_reads : ServiceStore::Lane::long_reads;
+  }
+  if (p == "api/data/v2/download" || p == "api/event/v1/download" || p == "api/note/download") {
+    return ServiceStore::Lane::long_reads;
+  }
+  return std::nullopt;
 }
 
 bool SyncProtocol::isUpload(const Request& request) {

@@ -19,8 +19,8 @@
 // envelope (-1002); input no client sends (not JSON, wrong types, more than a page of
 // 300 ids, values out of range) gets the bad-request envelope with HTTP 400. A write is
 // answered only once its transaction committed. Thread-safe: every call holds the
-// store's mutex but for a long read (isLongRead()), which reads on a connection of its
-// own; the change hook runs after it was let go.
+// store's mutex but for a read (readLane()), which reads on a connection of its own; the
+// change hook runs after it was let go.
 //
 //   auto store = ServiceStore::open(":memory:", error);
 //   SyncProtocol sync(*store);
@@ -87,11 +87,17 @@ class SyncProtocol final {
   // Whether `request` is an upload, whose merge may take long: a server answers it away
   // from the thread that serves everything else.
   [[nodiscard]] static bool isUpload(const Request& request);
-  // Whether `request` is a read that may take long (an index, a download, a receipt
-  // question): it reads on a connection of its own (ServiceStore::Reader), with the
-  // store's mutex held only to look its session up (and, for a question, to write its
-  // refusals), and a server answers it away from the thread that serves everything else.
-  [[nodiscard]] static bool isLongRead(const Request& request);
+  // Whether `request` is a read (an index, a download, a receipt question), and of which
+  // lane: it reads on a connection of its own (ServiceStore::Reader) of that lane, with
+  // the store's mutex held only to look its session up (and, for a question, to write its
+  // refusals), and a server answers it away from the thread that serves everything else,
+  // each lane on threads of its own. A download may take seconds (an answer of up to
+  // 48 MiB is read, parsed and written out); an index selects no body, and a receipt
+  // question of at most kShortQuestion bytes sends back no large text: those are short.
+  [[nodiscard]] static std::optional<ServiceStore::Lane> readLane(const Request& request);
+  // A receipt question's body past this carries sent texts of size, each parsed and
+  // compared with the versions kept from before receipts: it is read as a long read.
+  static constexpr std::size_t kShortQuestion = std::size_t{64} << 10;
   // Runs on the uploading thread once an upload's merges are made, before they are
   // stored, with the store's mutex let go, at each try (tests hold an upload there).
   void onMerged(std::function<void()> hook);
@@ -99,7 +105,7 @@ class SyncProtocol final {
   void mergeOn(MergeRunner runner);
   // What deletes the rows upload pages replaced, after their answers.
   [[nodiscard]] RetiredSweep& sweep() { return sweep_; }
-  // Runs on the reading thread once a long read (an index, a download, a receipt
+  // Runs on the reading thread once a read (an index, a download, a receipt
   // question's look among the versions kept from before receipts) has read what it
   // answers with, before the answer is made (tests hold a read there).
   void onRead(std::function<void()> hook);
@@ -130,7 +136,7 @@ class SyncProtocol final {
   using Change = wire::Change;
   using Outcome = wire::Outcome;
   using Body = std::function<Outcome(const std::string& mid, const Json& body, std::vector<Change>& changes)>;
-  // A long read's answer from `store`, a reader's view of the last committed state.
+  // A read's answer from `store`, a reader's view of the last committed state.
   using ReadBody = std::function<Outcome(const std::string& mid, const Json& body, ServiceStore& store)>;
 
   Reply answer(const Request& request, const Body& body);

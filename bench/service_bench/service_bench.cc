@@ -73,6 +73,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,17 +204,22 @@ std::string noteUpload(const std::string& cookie, const std::string& id, const s
   return post("api/note/upload", cookie, nlohmann::ordered_json{{"jdata", {note.dump()}}}.dump());
 }
 
-// One CPU of the service's and busy loops on it; this program's threads started after it
-// keep off that CPU. Nothing is held where there is no second CPU (ok() false).
+// `count` CPUs of the service's (the last this program may use, one at least, and one
+// left at least) and busy loops on the first of them; this program's threads started
+// after it keep off those CPUs. Nothing is held where there is no second CPU (ok() false).
 class SharedCore final {
  public:
-  SharedCore() {
+  explicit SharedCore(int count = 1) {
     if (::sched_getaffinity(0, sizeof own_, &own_) != 0 || CPU_COUNT(&own_) < 2) return;
-    for (int c = CPU_SETSIZE - 1; c >= 0 && cpu_ < 0; --c) {
-      if (CPU_ISSET(c, &own_)) cpu_ = c;
+    count = std::clamp(count, 1, CPU_COUNT(&own_) - 1);
+    CPU_ZERO(&service_);
+    for (int c = CPU_SETSIZE - 1; c >= 0 && CPU_COUNT(&service_) < count; --c) {
+      if (!CPU_ISSET(c, &own_)) continue;
+      if (cpu_ < 0) cpu_ = c;
+      CPU_SET(c, &service_);
     }
     cpu_set_t others = own_;
-    CPU_CLR(cpu_, &others);
+    CPU_XOR(&others, &own_, &service_);
     (void)::sched_setaffinity(0, sizeof others, &others);
   }
   SharedCore(const SharedCore&) = delete;
@@ -224,10 +230,10 @@ class SharedCore final {
   }
 
   [[nodiscard]] bool ok() const { return cpu_ >= 0; }
-  // Every thread of `pid` on the CPU alone (the threads it starts later follow the one
-  // that starts them).
+  // Every thread of `pid` on the service's CPUs alone (the threads it starts later follow
+  // the one that starts them).
   bool hold(pid_t pid) {
-    const cpu_set_t one = only();
+    const cpu_set_t one = service_;
     std::error_code error;
     int held = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
@@ -260,6 +266,7 @@ class SharedCore final {
   }
 
   cpu_set_t own_{};
+  cpu_set_t service_{};
   int cpu_ = -1;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> loops_;
@@ -317,20 +324,27 @@ double slowestAnswer(int port, const std::string& asked, const std::atomic<bool>
   return slowest;
 }
 
-// Two other sessions each asking their `asked` every 10 ms until `done`, on two threads:
-// the longest either waited, in seconds, or nothing when either got an answer that is not
-// 200. Every wait's milliseconds go into `millis`.
-std::optional<double> othersWaited(int port, const std::string (&asked)[2], const std::atomic<bool>& done,
-                                   std::vector<double>& millis) {
-  double slowest[2] = {0, 0};
-  int statuses[2] = {0, 0};
-  std::vector<double> waited[2];
-  std::thread second([&] { slowest[1] = slowestAnswer(port, asked[1], done, waited[1], statuses[1]); });
+// Other sessions each asking their `asked` every 10 ms until `done`, each on a thread of
+// its own: the longest any waited, in seconds, or nothing when any got an answer that is
+// not 200. Every wait's milliseconds go into `millis`; each one's longest, in
+// milliseconds, into `each` where given.
+std::optional<double> othersWaited(int port, std::span<const std::string> asked, const std::atomic<bool>& done,
+                                   std::vector<double>& millis, std::vector<double>* each = nullptr) {
+  std::vector<double> slowest(asked.size(), 0);
+  std::vector<int> statuses(asked.size(), 0);
+  std::vector<std::vector<double>> waited(asked.size());
+  std::vector<std::thread> askers;
+  for (std::size_t k = 1; k < asked.size(); ++k) {
+    askers.emplace_back([&, k] { slowest[k] = slowestAnswer(port, asked[k], done, waited[k], statuses[k]); });
+  }
   slowest[0] = slowestAnswer(port, asked[0], done, waited[0], statuses[0]);
-  second.join();
+  for (std::thread& t : askers) t.join();
   for (const auto& w : waited) millis.insert(millis.end(), w.begin(), w.end());
-  if (statuses[0] != 200 || statuses[1] != 200) return std::nullopt;
-  return std::max(slowest[0], slowest[1]);
+  if (each != nullptr) {
+    for (const double s : slowest) each->push_back(s * 1000);
+  }
+  if (std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 200; })) return std::nullopt;
+  return *std::max_element(slowest.begin(), slowest.end());
 }
 
 // The counters of a run: the median and the slowest of the other answers, how many came,
@@ -986,10 +1000,16 @@ nlohmann::ordered_json noteRecord(int n, const std::string& text) {
 struct Heavy {
   std::function<bool(service::ServiceStore& store, const std::string& mid)> seed;
   std::function<bool(int port, const std::string& log)> send;
+  // Several devices at once: the others asking meanwhile are the five short requests
+  // (shortProbes()), and the service runs on half of the CPUs, the devices on the rest.
+  bool devices = false;
 };
 
 constexpr const char* kHeavyCookie = "sid=bench-heavy";
 constexpr const char* kHeavySecond = "sid=bench-heavy-2";
+constexpr int kDevices = 5;
+// The session of device `d` of those that sync at once.
+std::string deviceCookie(int d) { return fmt::format("sid=bench-device-{}", d); }
 
 // The answer's "vdata" when the exchange came back 200 with a JSON body; null otherwise.
 nlohmann::ordered_json answered(int port, const std::string& text) {
@@ -1069,6 +1089,71 @@ Heavy followUp(std::size_t versionBytes, int versions, std::function<std::string
           }};
 }
 
+// The number of records a download's answer holds, read from its head ("vdata":{"count":
+// comes first): the devices ask again for what an answer left out without parsing it,
+// so that the machine's time goes to the service. Nothing when it is no such answer.
+std::optional<std::size_t> downloadedCount(const std::string& body) {
+  constexpr std::string_view kHead = R"({"result":1,"errorid":0,"errordesc":"","vdata":{"count":)";
+  if (body.compare(0, kHead.size(), kHead) != 0 || body.size() < 3 || body.compare(body.size() - 3, 3, "]}}") != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::strtoull(body.c_str() + kHead.size(), nullptr, 10));
+}
+
+// Downloads every note of `ids` as the program does: a page of at most 300 ids, asking
+// again for the rest of a page an answer left out (past its cap). False on any failure.
+bool downloadAll(int port, const std::string& cookie, const nlohmann::ordered_json& ids) {
+  constexpr std::size_t kPage = service::SyncProtocol::kMaxPage;
+  for (std::size_t from = 0; from < ids.size();) {
+    const std::size_t end = std::min(ids.size(), from + kPage);
+    const nlohmann::ordered_json page(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                      ids.begin() + static_cast<std::ptrdiff_t>(end));
+    int status = 0;
+    const auto count =
+        downloadedCount(exchange(port, post("api/note/download", cookie, nlohmann::ordered_json{{"sid", page}}.dump()),
+                                 600, status));
+    if (status != 200 || !count || *count == 0 || *count > end - from) return false;
+    from += *count;
+  }
+  return true;
+}
+
+// `kDevices` devices of the account at once: each asks for its note index and downloads
+// every note it lists when `index`, else downloads the notes of `ids`.
+Heavy devicesAtOnce(int notes, std::size_t bytes, bool index) {
+  auto ids = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::array());
+  const int devices = index ? kDevices : 3;
+  return {[=](service::ServiceStore& store, const std::string& mid) {
+            service::SyncProtocol sync(store);
+            if (!seedNotes(sync, mid, 0, notes, bytes, 1)) return false;
+            for (int n = 0; n < notes; ++n) {
+              ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
+            }
+            return true;
+          },
+          [=](int port, const std::string&) {
+            std::atomic<int> synced{0};
+            std::vector<std::thread> threads;
+            for (int d = 0; d < devices; ++d) {
+              threads.emplace_back([&, d] {
+                nlohmann::ordered_json listed = *ids;
+                if (index) {
+                  const auto vdata = answered(port, post("api/sync/v2/index/note", deviceCookie(d), "{}"));
+                  if (!vdata.is_object() || !vdata["note"]["list"].is_array()) return;
+                  listed = nlohmann::ordered_json::array();
+                  for (const auto& entry : vdata["note"]["list"]) listed.push_back(entry["s_id"]);
+                }
+                if (listed.size() == static_cast<std::size_t>(notes) && downloadAll(port, deviceCookie(d), listed)) {
+                  ++synced;
+                }
+              });
+            }
+            for (std::thread& t : threads) t.join();
+            return synced.load() == devices;
+          },
+          true};
+}
+
 Heavy heavyRequest(int what) {
   const bool brief = benchBrief();
   switch (what) {
@@ -1108,6 +1193,10 @@ Heavy heavyRequest(int what) {
     case 6:  // a follow-up about a note of 20 kept versions of 3 MiB that match none
       return followUp(brief ? std::size_t{64} << 10 : std::size_t{3} << 20, service::ServiceStore::kMaxVersions,
                       [] { return std::string("Typed on the device"); });
+    case 8:  // five devices' first syncs of 300 notes of 1 MiB
+      return devicesAtOnce(brief ? 4 : 300, brief ? std::size_t{16} << 10 : std::size_t{1} << 20, true);
+    case 9:  // three devices downloading every note of 60 notes of 1 MiB
+      return devicesAtOnce(brief ? 4 : 60, brief ? std::size_t{16} << 10 : std::size_t{1} << 20, false);
     default: {  // an older file's housekeeping: 180,000 stored receipts to index
       const int many = brief ? 30'000 : 180'000;
       return {[=](service::ServiceStore& store, const std::string& mid) {
@@ -1136,16 +1225,31 @@ Heavy heavyRequest(int what) {
 // pages of 512 KiB at once, from two devices; 5: a receipt question's follow-up sending a
 // text of 15 MB about a note kept from before receipts; 6: one about a note of 20 such
 // kept versions of 3 MiB, none of which holds it; 7: the housekeeping of an older file's
-// 180,000 stored receipts, from the service's start. <busy> 2: the service is held to one
-// CPU on which two busy loops run. Each iteration's time is the longest either other
-// session waited; the counters give that (max_ms), the median wait, the heavy
-// request's own time (heavy_ms) and the service's peak resident memory (peak_mb).
+// 180,000 stored receipts, from the service's start; 8: five devices' first syncs at once
+// of 300 notes of 1 MiB (each its note index, then downloads of every note, asking again
+// for what an answer of at most 48 MiB left out); 9: three devices downloading every note
+// of 60 notes of 1 MiB at once. <busy> 2: the service is held to one CPU on which two busy
+// loops run. From 8 on, the others asking every 10 ms are five: a note index and a receipt
+// question about one upload (reads short by nature), the settings, a one-line save of a
+// day, and a request that touches no store (the contact record); the service runs on half
+// of this program's CPUs, the devices and the others on the rest, and the counters give
+// each one's longest wait too (index_ms, receipt_ms, settings_ms, save_ms, plain_ms).
+// Each iteration's time is the longest any other session waited; the counters give that
+// (max_ms), the median wait, the heavy request's own time (heavy_ms) and the service's
+// peak resident memory (peak_mb).
 void BM_HeavyRequest(benchmark::State& state) {
   const Heavy heavy = heavyRequest(static_cast<int>(state.range(0)));
   const int busyLoops = static_cast<int>(state.range(1));
   std::optional<SharedCore> core;
   if (!shareCore(state, busyLoops, core)) return;
-  const std::string others[] = {"sid=bench-other-1", "sid=bench-other-2"};
+  if (heavy.devices && !core) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    (void)::sched_getaffinity(0, sizeof allowed, &allowed);
+    core.emplace(std::max(1, CPU_COUNT(&allowed) / 2));
+    if (!core->ok()) core.reset();
+  }
+  const std::string others[] = {"sid=bench-other-1", "sid=bench-other-2", "sid=bench-other-3", "sid=bench-other-4"};
   test::TempHome home;
   const std::string data = (home.home() / "service").string();
   ::mkdir(data.c_str(), 0700);
@@ -1156,7 +1260,10 @@ void BM_HeavyRequest(benchmark::State& state) {
       state.SkipWithError(why.c_str());
       return;
     }
-    for (const std::string& cookie : {others[0], others[1], std::string(kHeavySecond)}) {
+    std::vector<std::string> cookies(std::begin(others), std::end(others));
+    cookies.emplace_back(kHeavySecond);
+    for (int d = 0; d < kDevices; ++d) cookies.push_back(deviceCookie(d));
+    for (const std::string& cookie : cookies) {
       if (!account->store->addSession(cookie, account->mid)) {
         state.SkipWithError("cannot store a session");
         return;
@@ -1175,9 +1282,15 @@ void BM_HeavyRequest(benchmark::State& state) {
                                                                     {"sContent", "Bench day"},
                                                                     {"nSTime", 0}}
                                                  .dump()}}}
-               .dump())};
+               .dump()),
+      post("api/sync/v2/index/note", others[2], "{}"),
+      post("api/sync/v1/receipts", others[3],
+           nlohmann::ordered_json{{"kind", "note"}, {"uploads", {{"bench-note-0", std::string(32, 'a')}}}}.dump()),
+      "GET /api/contantus HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"};
+  const std::span<const std::string> probes(asked, heavy.devices ? 5 : 2);
   std::vector<double> millis;
   std::vector<double> heavies;
+  std::vector<double> longest(probes.size(), 0);
   for (auto _ : state) {
     test::ServiceProcess service(data);
     const auto started = std::chrono::steady_clock::now();
@@ -1196,10 +1309,12 @@ void BM_HeavyRequest(benchmark::State& state) {
       took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
       done = true;
     });
-    const std::optional<double> slowest = othersWaited(port, asked, done, millis);
+    std::vector<double> each;
+    const std::optional<double> slowest = othersWaited(port, probes, done, millis, &each);
     request.join();
     if (core) core->stopLoops();
     heavies.push_back(took);
+    for (std::size_t k = 0; k < each.size(); ++k) longest[k] = std::max(longest[k], each[k]);
     state.counters["peak_mb"] = serviceMemory(service.pid(), "VmHWM:");
     if (!slowest || !ok.load()) {
       state.SkipWithError("the heavy request or another one was not answered");
@@ -1208,9 +1323,15 @@ void BM_HeavyRequest(benchmark::State& state) {
     state.SetIterationTime(*slowest);
   }
   countAnswers(state, millis, "heavy_ms", heavies);
+  if (heavy.devices) {
+    const char* names[] = {"settings_ms", "save_ms", "index_ms", "receipt_ms", "plain_ms"};
+    for (std::size_t k = 0; k < longest.size(); ++k) state.counters[names[k]] = longest[k];
+  }
 }
 BENCHMARK(BM_HeavyRequest)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2}})
+    ->Args({8, 0})
+    ->Args({9, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

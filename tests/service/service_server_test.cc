@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/soup_bridge.h"
 #include "service_fixture.h"
 #include "support/held_sockets.h"
 #include "support/main_loop.h"
@@ -151,6 +152,7 @@ using ServiceServerLimits = ServiceFixture;
 
 int rawClient(int port, const std::string& text);
 int answerStatus(int fd, std::chrono::milliseconds limit = test::kWaitLimit);
+Json answerBody(int fd);
 bool endedByServer(int fd);
 int portOf(const ServiceServer& server);
 
@@ -325,6 +327,62 @@ TEST_F(ServiceServerFileTest, AnswersOthersWhileAnIndexIsRead) {
   EXPECT_EQ(call("POST", "api/note/download", Json{{"sid", {serverId}}}.dump(), "sid=bob")["vdata"]["count"], 0);
 }
 
+// Downloads of many large notes may each keep a reader for seconds; a read short by nature
+// is not queued behind them: while as many downloads as there are readers are held with
+// what they read, a device's note index and its receipt question are answered in full.
+TEST_F(ServiceServerFileTest, AnswersShortReadsWhileEveryReaderHoldsADownload) {
+  ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", "note-1"}, {"content", "a"}}));
+  const std::string serverId = service_->sync().current("ann", RecordKind::note, "note-1")["s_id"];
+  const int readers = static_cast<int>(ServiceStore::kReaders);
+  HeldWork held(service_->sync(), &SyncProtocol::onRead, readers);
+  const int port = portOf(*server_);
+  std::vector<int> downloads;
+  for (int d = 0; d < readers; ++d) {
+    downloads.push_back(rawClient(port, annPost("api/note/download", Json{{"sid", {serverId}}}.dump())));
+    ASSERT_GE(downloads.back(), 0);
+  }
+  ASSERT_TRUE(held.waitHeld(readers)) << "the downloads were not all read off the main loop";
+
+  // What `answer` holds at `pointer` (null: nothing, or no answer came).
+  const auto at = [](const Json& answer, const char* pointer) {
+    const Json::json_pointer where(pointer);
+    return answer.is_object() && answer.contains(where) ? answer[where] : Json();
+  };
+  const Json index = answerBody(rawClient(port, annPost("api/sync/v2/index/note", "{}")));
+  EXPECT_EQ(at(index, "/vdata/note/list/0/c_id"), "note-1") << "the index waited for the downloads";
+  const std::string upload(32, 'a');
+  const Json receipts = answerBody(rawClient(
+      port, annPost("api/sync/v1/receipts", Json{{"kind", "note"}, {"uploads", {{"note-1", upload}}}}.dump())));
+  EXPECT_EQ(at(receipts, "/vdata/list/0/id"), upload) << "the receipt question waited for the downloads";
+
+  held.release();
+  for (const int fd : downloads) EXPECT_EQ(at(answerBody(fd), "/vdata/list/0/content"), "a");
+}
+
+// An answer of many megabytes is written a piece at a time as the client reads it: it
+// comes whole, as long as it says, every note's text as stored.
+TEST_F(ServiceServerFileTest, WritesALargeAnswerWhole) {
+  Json ids = Json::array();
+  std::vector<std::string> texts;
+  for (int n = 0; n < 4; ++n) {
+    // Three pieces and some, not a multiple of one, and different in every piece.
+    std::string text;
+    for (int line = 0; text.size() < kAnswerPiece * 4 / 5 + 1000 * n; ++line) {
+      text += "note " + std::to_string(n) + " line " + std::to_string(line) + "%0D%0A";
+    }
+    texts.push_back(text);
+    const std::string id = "note-" + std::to_string(n);
+    ASSERT_TRUE(service_->sync().put("ann", RecordKind::note, Json{{"c_id", id}, {"content", text}}));
+    ids.push_back(service_->sync().current("ann", RecordKind::note, id)["s_id"]);
+  }
+  const int fd = rawClient(portOf(*server_), annPost("api/note/download", Json{{"sid", ids}}.dump()));
+  ASSERT_GE(fd, 0);
+  const Json download = answerBody(fd);
+  ASSERT_TRUE(download.is_object()) << "the answer did not come whole";
+  ASSERT_EQ(download["vdata"]["count"], texts.size());
+  for (std::size_t n = 0; n < texts.size(); ++n) EXPECT_EQ(download["vdata"]["list"][n]["content"], texts[n]) << n;
+}
+
 // A raw client of the server on 127.0.0.1:`port` that sent `text`.
 int rawClient(int port, const std::string& text) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -361,6 +419,21 @@ int answerStatus(int fd, std::chrono::milliseconds limit) {
       },
       limit);
   return received.rfind("HTTP/1.1 ", 0) == 0 && received.size() >= 12 ? std::stoi(received.substr(9, 3)) : 0;
+}
+
+// The body of the whole answer on `fd`, read on the test's main loop until the server
+// closes it, as JSON (discarded when no answer came whole); `fd` is closed.
+Json answerBody(int fd) {
+  std::string received;
+  (void)test::pumpUntil([&] {
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  });
+  ::close(fd);
+  const auto head = received.find("\r\n\r\n");
+  return head == std::string::npos ? Json(Json::value_t::discarded) : Json::parse(received.substr(head + 4), nullptr, false);
 }
 
 int portOf(const ServiceServer& server) { return std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)); }

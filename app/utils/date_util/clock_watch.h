@@ -13,7 +13,7 @@ class ClockWatch {
   enum class Cause {
     resumed,       // the computer woke from a suspend
     clockSet,      // the wall clock was set, either way
-    zoneChanged,   // the zone's file changed
+    zoneChanged,   // the zone's file, a link on the way to it or a mount over them changed
     watchChanged,  // what is watched changed (a system source came or went)
   };
   using Tell = std::function<void(Cause)>;

@@ -33,7 +33,7 @@ const char* nameOf(ClockWatch::Cause cause) {
 
 }  // namespace
 
-SystemClockWatch::SystemClockWatch(std::string zoneFile) : zoneFile_(std::move(zoneFile)) {}
+SystemClockWatch::SystemClockWatch(std::string zoneFile) : zone_(std::move(zoneFile)) {}
 
 SystemClockWatch::~SystemClockWatch() { stop(); }
 
@@ -41,7 +41,7 @@ void SystemClockWatch::start(Tell tell) {
   stop();
   tell_ = std::move(tell);
   startTimer();
-  startZoneMonitor();
+  zone_.start([this] { this->tell(Cause::zoneChanged); });
   connectSystemBus();
 }
 
@@ -63,12 +63,7 @@ void SystemClockWatch::stop() {
   timerSource_ = 0;
   if (timerFd_ >= 0) close(timerFd_);
   timerFd_ = -1;
-  if (zoneMonitor_ != nullptr) {
-    g_signal_handler_disconnect(zoneMonitor_, zoneHandler_);
-    g_file_monitor_cancel(zoneMonitor_);
-    g_clear_object(&zoneMonitor_);
-  }
-  zoneHandler_ = 0;
+  zone_.stop();
 }
 
 void SystemClockWatch::tell(Cause cause) {
@@ -113,29 +108,6 @@ gboolean SystemClockWatch::onTimer(gint fd, GIOCondition, gpointer self) {
   }
   if (set) watch->tell(Cause::clockSet);
   return G_SOURCE_CONTINUE;
-}
-
-void SystemClockWatch::startZoneMonitor() {
-  GFile* file = g_file_new_for_path(zoneFile_.c_str());
-  GError* error = nullptr;
-  zoneMonitor_ = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, &error);
-  g_object_unref(file);
-  if (zoneMonitor_ == nullptr) {
-    g_info("clock: %s cannot be watched (%s); a zone change is seen at the next look", zoneFile_.c_str(),
-           error != nullptr ? error->message : "unknown");
-    g_clear_error(&error);
-    return;
-  }
-  zoneHandler_ = g_signal_connect(zoneMonitor_, "changed", G_CALLBACK(&SystemClockWatch::onZoneFile), this);
-}
-
-void SystemClockWatch::onZoneFile(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer self) {
-  // The zone is in the file's content or, for a link, in its target: a new owner or mode is none.
-  if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT ||
-      event == G_FILE_MONITOR_EVENT_UNMOUNTED) {
-    return;
-  }
-  static_cast<SystemClockWatch*>(self)->tell(Cause::zoneChanged);
 }
 
 void SystemClockWatch::connectSystemBus() {

@@ -5,10 +5,11 @@
 //   connection of this watch's own;
 // - a clock set: a CLOCK_REALTIME timerfd armed far ahead with TFD_TIMER_CANCEL_ON_SET,
 //   whose read fails with ECANCELED once the clock was set;
-// - a zone change: a file monitor (inotify) on the zone file the C library reads, which
-//   every tool that sets the zone rewrites; one watch, no bus, no wake while nothing moves.
-// Each source that cannot be had (no system bus, no logind, no timerfd) leaves
-// watchesAll() false, and the day clock keeps looking periodically. UI thread.
+// - a zone change: a ZoneFileWatch on the zone file the C library reads, on each link on
+//   the way to it and on the mount table; no bus, no timer, no wake while nothing moves.
+// Each source that cannot be had (no system bus, no logind, no timerfd, a place on the
+// zone's way or the mount table that cannot be watched) leaves watchesAll() false, and the
+// day clock keeps looking periodically. UI thread.
 #pragma once
 
 #include <gio/gio.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "utils/date_util/clock_watch.h"
+#include "utils/date_util/zone_file_watch.h"
 
 namespace moravin {
 
@@ -32,13 +34,12 @@ class SystemClockWatch final : public ClockWatch {
   void start(Tell tell) override;
   void stop() override;
   [[nodiscard]] bool watchesAll() const override {
-    return !loginOwner_.empty() && timerFd_ >= 0 && zoneMonitor_ != nullptr;
+    return !loginOwner_.empty() && timerFd_ >= 0 && zone_.watching();
   }
 
  private:
   void startTimer();
   [[nodiscard]] bool armTimer();
-  void startZoneMonitor();
   void connectSystemBus();
   void watchLogin();
   void tell(Cause cause);
@@ -50,13 +51,11 @@ class SystemClockWatch final : public ClockWatch {
   };
   static void onBus(GObject* source, GAsyncResult* result, gpointer data);
   static gboolean onTimer(gint fd, GIOCondition condition, gpointer self);
-  static void onZoneFile(GFileMonitor* monitor, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self);
   static void onSleep(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* interface,
                       const gchar* signal, GVariant* parameters, gpointer self);
   static void onLoginAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner, gpointer self);
   static void onLoginVanished(GDBusConnection* bus, const gchar* name, gpointer self);
 
-  std::string zoneFile_;
   Tell tell_;
   GCancellable* busCancel_ = nullptr;
   GDBusConnection* bus_ = nullptr;  // held while watching
@@ -65,8 +64,7 @@ class SystemClockWatch final : public ClockWatch {
   std::string loginOwner_;  // logind's unique name while it is on the bus
   int timerFd_ = -1;
   guint timerSource_ = 0;
-  GFileMonitor* zoneMonitor_ = nullptr;
-  gulong zoneHandler_ = 0;
+  ZoneFileWatch zone_;
 };
 
 }  // namespace moravin

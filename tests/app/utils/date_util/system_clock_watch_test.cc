@@ -8,6 +8,8 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,8 @@ class SystemClockWatchTest : public ::testing::Test {
     }
     g_unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     if (dir_ != nullptr) {
-      g_remove(zoneFile_.c_str());
-      g_rmdir(dir_);
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
       g_free(dir_);
     }
   }
@@ -85,6 +87,28 @@ class SystemClockWatchTest : public ::testing::Test {
     g_variant_unref(reply);
     return names;
   }
+  // Puts a link at `at` (relative to the folder) pointing to `to`, in place of whatever is
+  // there, in one step, as the tools that set the zone do.
+  void link(const std::string& at, const std::string& to) const {
+    const std::filesystem::path place = std::filesystem::path(dir_) / at;
+    const std::filesystem::path fresh = place.string() + ".new";
+    std::filesystem::create_symlink(to, fresh);
+    std::filesystem::rename(fresh, place);
+  }
+  // Writes a zone's file under zones/, in place of an older one, in one step.
+  void zone(const std::string& name) const {
+    std::filesystem::create_directories(std::filesystem::path(dir_) / "zones");
+    const std::string place = std::string(dir_) + "/zones/" + name;
+    ASSERT_TRUE(g_file_set_contents(place.c_str(), name.c_str(), -1, nullptr));
+  }
+  // Owns logind's name on a peer of its own, until the test ends.
+  void standInForLogind(const SystemClockWatch& watch) {
+    GDBusConnection* logind = connect();
+    ASSERT_NE(logind, nullptr);
+    g_bus_own_name_on_connection(logind, "org.freedesktop.login1", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return watch.watchesAll(); })) << "logind arrived, the timer and the zone watched";
+  }
   [[nodiscard]] long count(Cause cause) const { return std::count(told_.begin(), told_.end(), cause); }
 
   std::string address_;
@@ -127,6 +151,48 @@ TEST_F(SystemClockWatchTest, TellsAChangeOfTheZoneFile) {
   // As the tools that set the zone do: a new file put in the old one's place.
   ASSERT_TRUE(g_file_set_contents(zoneFile_.c_str(), "Asia/Shanghai", -1, nullptr));
   ASSERT_TRUE(test::pumpUntil([&] { return count(Cause::zoneChanged) > 0; }));
+  EXPECT_EQ(count(Cause::resumed) + count(Cause::clockSet), 0);
+  watch.stop();
+}
+
+// However the zone file is reached, a change anywhere on the way to it is told while every
+// other source is watched too (so no periodic look would catch it instead): the chain is
+// localtime -> mid -> zones/Berlin, and each step changes what the one before left.
+TEST_F(SystemClockWatchTest, TellsAZoneChangeAnywhereOnTheWayToTheZoneFile) {
+  zone("Berlin");
+  zone("Shanghai");
+  zone("Honolulu");
+  std::filesystem::create_directories(std::filesystem::path(dir_) / "other");
+  ASSERT_TRUE(g_remove(zoneFile_.c_str()) == 0);
+  link("mid", "zones/Berlin");
+  link("localtime", "mid");
+  SystemClockWatch watch(zoneFile_);
+  watch.start([this](Cause cause) { told_.push_back(cause); });
+  standInForLogind(watch);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step kSteps[] = {
+      {"the link in between points to another zone", [&] { link("mid", "zones/Shanghai"); }},
+      {"the file it now resolves to is replaced", [&] { zone("Shanghai"); }},
+      {"the link in between points to a link in another folder",
+       [&] {
+         link("other/last", "../zones/Honolulu");
+         link("mid", "other/last");
+       }},
+      {"that further link points to another zone", [&] { link("other/last", "../zones/Berlin"); }},
+      {"the links make a loop", [&] { link("mid", "localtime"); }},
+      {"the loop is broken", [&] { link("mid", "zones/Honolulu"); }},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(watch.watchesAll());
+    const long before = count(Cause::zoneChanged);
+    step.change();
+    ASSERT_TRUE(test::pumpUntil([&] { return count(Cause::zoneChanged) > before; }));
+  }
   EXPECT_EQ(count(Cause::resumed) + count(Cause::clockSet), 0);
   watch.stop();
 }

@@ -214,6 +214,8 @@ void FakeCloud::Impl::handle(SoupServer*, SoupServerMessage* msg, const char* pa
     if (fault->applyBeforeDrop && handler) (void)handler(request);
   } else if (fault && fault->status) {
     reply = FakeReply::text("{}", "application/json", *fault->status);
+  } else if (fault && fault->busy) {
+    reply = service::busy();
   } else if (fault && fault->nonJson) {
     reply = FakeReply::text("<html><body>maintenance</body></html>", "text/html");
   } else if (fault && fault->tokenInvalid) {

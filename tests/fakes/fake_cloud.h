@@ -3,8 +3,8 @@
 // using its asynchronous client on the test's own main loop. Endpoints are added per
 // test (`reply` for a fixed answer, `on` for a handler); an unknown path answers 404.
 // Faults can be injected per path: an HTTP status, a delay, a dropped connection, a
-// body that is not JSON, or the invalid-sign-in envelope (errorid -1002). Every
-// request is recorded. Point the application at it with ScopedServiceBase.
+// body that is not JSON, the service's "busy", or the invalid-sign-in envelope (errorid
+// -1002). Every request is recorded. Point the application at it with ScopedServiceBase.
 //
 // "/ws" is the WebSocket side: an upgrade is recorded like a request (path "ws", with
 // its query and headers) and accepted, unless a fault on "ws" refuses it with a status
@@ -46,6 +46,9 @@ struct Fault {
   // ran: the client reads a reply it cannot parse.
   bool cutAnswer = false;
   bool nonJson = false;       // answer 200 with an HTML page
+  // Answer as the service does when its limits are full: its own 503 with its failure
+  // envelope (service::busy()).
+  bool busy = false;
   bool tokenInvalid = false;  // answer the envelope {"result":0,"errorid":-1002}
   // Hold the answer until release() (or the cloud stops); the handler has run already.
   // (Of the faults, "/ws" upgrades take only status and drop.)

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "service/account_protocol.h"
+#include "support/build_dirs.h"
 #include "support/other_user.h"
 #include "support/raw_http.h"
 #include "support/service_process.h"
@@ -329,6 +331,18 @@ TEST(ServiceDescriptors, RaisesItsSoftLimit) {
   EXPECT_EQ(its.rlim_cur, own.rlim_max);
 }
 
+// The service's environment for a case that leaves it without descriptors: in a sanitizer
+// build, UBSan's dynamic-type check needs two descriptors (a pipe) to read a vtable, and
+// reports every object it checks then as "invalid vptr"; that check is suppressed for this
+// service only (vptr_without_descriptors.supp), every other check stays. A plain build's
+// service reads nothing of it.
+std::vector<std::string> withoutDescriptorsEnvironment() {
+  const char* own = std::getenv("UBSAN_OPTIONS");
+  const std::string options = own != nullptr && *own != '\0' ? std::string(own) + ":" : std::string();
+  return {"UBSAN_OPTIONS=" + options + "suppressions=" + moravin::test::sourceDir() +
+          "/tests/service/vptr_without_descriptors.supp"};
+}
+
 // Under the usual limit of 1,024 descriptors, more clients than that come and go; once
 // they left, the service answers again. Each case has a service of its own.
 TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {
@@ -353,7 +367,7 @@ TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {
     test::TempHome home;
     const std::string data = (home.home() / "service").string();
     ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
-    ServiceProcess service(data);
+    ServiceProcess service(data, withoutDescriptorsEnvironment());
     const int port = service.waitPort();
     ASSERT_GT(port, 0);
     const rlimit low{c.limit, c.limit};
@@ -369,7 +383,10 @@ TEST(ServiceDescriptors, KeepAcceptingOnceClientsLeave) {
     }
     for (const int fd : clients) ::close(fd);
     EXPECT_TRUE(answersSoon(port)) << "after " << clients.size() << " clients";
-    EXPECT_EQ(::waitpid(service.pid(), nullptr, WNOHANG), 0) << "the service ended";
+    if (::waitpid(service.pid(), nullptr, WNOHANG) != 0) {
+      std::ifstream in(data + "/service.log");
+      ADD_FAILURE() << "the service ended: " << std::string(std::istreambuf_iterator<char>(in), {});
+    }
   }
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
 }

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,7 +20,8 @@ extern char** environ;
 
 namespace moravin::test {
 
-ServiceProcess::ServiceProcess(const std::string& dataDir) : urlFile_(dataDir + "/url") {
+ServiceProcess::ServiceProcess(const std::string& dataDir, std::vector<std::string> environment)
+    : urlFile_(dataDir + "/url") {
   ::unlink(urlFile_.c_str());
   const std::string program = std::string(moravin::test::binaryDir()) + "/bin/moravin-service";
   const std::string log = dataDir + "/service.log";
@@ -25,10 +29,20 @@ ServiceProcess::ServiceProcess(const std::string& dataDir) : urlFile_(dataDir + 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view name(*e, std::strcspn(*e, "="));
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& set) {
+      return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

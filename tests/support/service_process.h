@@ -6,12 +6,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace moravin::test {
 
 class ServiceProcess final {
  public:
-  explicit ServiceProcess(const std::string& dataDir);
+  // `environment` ("NAME=value" each) is set for the program over what the test's own has.
+  explicit ServiceProcess(const std::string& dataDir, std::vector<std::string> environment = {});
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
   ~ServiceProcess();

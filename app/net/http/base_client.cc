@@ -65,6 +65,9 @@ ApiException::Kind classify(const GError* error) {
   return ApiException::Kind::other;
 }
 
+// 502, 503 and 504: what a gateway or a proxy answers for a service it could not reach.
+bool gatewayStatus(int status) { return status >= 502 && status <= 504; }
+
 // Header names are tokens, values single lines: anything else could smuggle a header.
 bool validHeader(const std::string& name, const std::string& value) {
   if (name.empty()) return false;
@@ -272,9 +275,9 @@ void BaseClient::Call::onSent(GObject* source, GAsyncResult* result, gpointer da
     return;
   }
   call->status = static_cast<int>(soup_message_get_status(call->message));
-  // A gateway's "bad gateway", "unavailable" or "time-out" speaks for a service it could not reach.
-  const bool reached = call->status < 502 || call->status > 504;
-  call->reach = reached ? ServiceReach::State::answered : ServiceReach::State::missed;
+  // A gateway's "bad gateway", "unavailable" or "time-out" speaks for a service it could not
+  // reach, unless its body is the service's own envelope (onBody).
+  call->reach = gatewayStatus(call->status) ? ServiceReach::State::missed : ServiceReach::State::answered;
   call->readNext();
 }
 
@@ -311,7 +314,14 @@ void BaseClient::Call::onRead(GObject* source, GAsyncResult* result, gpointer da
 }
 
 void BaseClient::Call::onBody() {
+  const char* contentType =
+      soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
   if (status < 200 || status >= 300) {
+    // The service answers 503 itself when its limits are full ("busy"), with its failure
+    // envelope: a refusal that waits its pause, not a silence a gateway speaks for.
+    if (gatewayStatus(status) && contentType != nullptr && ReplyDecoder::isFailureEnvelope(contentType, body)) {
+      reach = ServiceReach::State::answered;
+    }
     ApiException failure;
     failure.kind = ApiException::Kind::badResponse;
     const char* reason = soup_message_get_reason_phrase(message);
@@ -323,8 +333,6 @@ void BaseClient::Call::onBody() {
     failWith(failure);
     return;
   }
-  const char* contentType =
-      soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
   if (contentType == nullptr || !ReplyDecoder::isJsonContentType(contentType)) {
     LogInterceptor::onResponse(request, status, LogInterceptor::maskedText(body, ReplyDecoder::kMaxLoggedBytes));
     failParse(std::string("the reply is not JSON (") + (contentType != nullptr ? contentType : "no type") + ")");

@@ -82,6 +82,20 @@ std::optional<BaseEntity> ReplyDecoder::toEntity(const Json& object, std::string
   return entity;
 }
 
+bool ReplyDecoder::isFailureEnvelope(std::string_view contentType, std::string_view text) {
+  if (!isJsonContentType(contentType)) return false;
+  std::string error;
+  const std::optional<Json> object = parseData(text, error);
+  if (!object) return false;
+  // toEntity takes an absent member for its default: "{}" would pass for an envelope.
+  for (const char* key : {"result", "errorid", "errordesc"}) {
+    const auto it = object->find(key);
+    if (it == object->end() || it->is_null()) return false;
+  }
+  const std::optional<BaseEntity> entity = toEntity(*object, error);
+  return entity && !entity->succeeded();
+}
+
 ReplyDecoder::Decoded ReplyDecoder::decode(std::string text) {
   Decoded out;
   std::optional<Json> object = parseData(text, out.error);

@@ -45,6 +45,11 @@ class ReplyDecoder final {
   // Object to envelope: "result" and "errorid" integers, "errordesc" text, each
   // defaulted when absent or null; nothing (with `error`) when one has another type.
   [[nodiscard]] static std::optional<BaseEntity> toEntity(const Json& object, std::string& error);
+  // Whether a failing reply is the service's own failure envelope: JSON under a JSON type,
+  // an object whose "result" (not 1), "errorid" and "errordesc" are all there, of their
+  // types. The service sends one with every refusal, its "busy" (503) included; a gateway
+  // or a proxy in front of it answers with a page of its own.
+  [[nodiscard]] static bool isFailureEnvelope(std::string_view contentType, std::string_view text);
   // Both steps and the log text; what the background worker runs.
   [[nodiscard]] static Decoded decode(std::string text);
 };

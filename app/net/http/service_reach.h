@@ -1,6 +1,7 @@
 // Whether the cloud service answers, as the HTTP calls find it. A call that reached no
-// one (refused, unreachable, timed out, or a gateway's "unavailable") counts as a miss;
-// a call the service answered, whatever its envelope says, counts as an answer; a call
+// one (refused, unreachable, timed out, or a 502-504 without the service's own failure
+// envelope: a gateway's) counts as a miss; a call the service answered, whatever its
+// envelope says (its own 503 "busy" included), counts as an answer; a call
 // stopped before anything was sent because the listener at the service's address is not
 // the user's own (LoopbackGuard) counts as refused, so what failed by it can say so. Those
 // waiting for the service to come back (the socket's slow retries, the upload of unsent

@@ -174,12 +174,17 @@ TEST_F(BaseClientTest, TransportFailuresAreMappedToTranslatedTexts) {
   }
 }
 
-// A failure callback tells the service's refusal from a silence: a status (but a gateway's
-// "unavailable"), an envelope's error or a reply it cannot use came from the service; a
-// dropped connection or a reply cut before its status line did not. Each case follows one
-// the service answered, whose finding must not stand in for its own.
+// A failure callback tells the service's refusal from a silence: a status, an envelope's
+// error or a reply it cannot use came from the service, and so did a 502-504 carrying the
+// service's own failure envelope (its "busy"); a 502-504 without it (a gateway's, whatever
+// its page), a dropped connection or a reply cut before its status line did not. Each case
+// follows one the service answered, whose finding must not stand in for its own.
 TEST_F(BaseClientTest, AFailureTellsWhetherTheServiceAnswered) {
   cloud_.reply("GET", "api/refused", FakeReply::envelope(nullptr, 0, 7, "bad input"));
+  cloud_.reply("GET", "api/gateway-page",
+               FakeReply::text("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", 502));
+  cloud_.reply("GET", "api/gateway-json",
+               FakeReply::text(R"({"error":"upstream timed out","result":0})", "application/json", 504));
   struct Case {
     const char* name;
     const char* path;
@@ -191,7 +196,10 @@ TEST_F(BaseClientTest, AFailureTellsWhetherTheServiceAnswered) {
       {"500", "api/x", Fault{.status = 500}, true},
       {"an envelope's error", "api/refused", std::nullopt, true},
       {"not JSON", "api/x", Fault{.nonJson = true}, true},
+      {"the service's busy 503", "api/x", Fault{.busy = true}, true},
       {"a gateway's 503", "api/x", Fault{.status = 503}, false},
+      {"a gateway's 502 page", "api/gateway-page", std::nullopt, false},
+      {"a gateway's 504 in JSON of its own", "api/gateway-json", std::nullopt, false},
       {"dropped connection", "api/x", Fault{.drop = true}, false},
       {"cut midway through the status line", "api/x", Fault{.cutAnswer = true}, false},
   };

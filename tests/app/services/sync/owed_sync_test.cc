@@ -598,10 +598,12 @@ TEST_F(OwedSyncRunTest, SettingsAndTheSubAccountListAreTriedAgainAfterThePause) 
   }
 }
 
-// The user flips the setting while the service refuses its upload and still answers the
-// settings fetch that goes with each try: the upload and the fetch are one run, which
-// fails when either does, so a refusal waits for a pause that grows, one try per pause,
-// whichever of the two ends first.
+// The user flips the setting while the service refuses its upload (a status, or its own
+// "busy" with its envelope) and still answers the settings fetch that goes with each try:
+// the upload and the fetch are one run, which fails when either does, so a refusal waits
+// for a pause that grows, one try per pause, whichever of the two ends first, and a note
+// saved and taken meanwhile does not bring it forward. An upload that heard nothing of the
+// service (dropped, or a gateway's 503) is brought forward by that success.
 TEST_F(OwedSyncRunTest, ARefusedSettingWaitsForAPauseThatGrows) {
   const std::string upload = std::string("api/users/config/") + SyncConfigService::kTaskAutoDelay + "/true";
   cloud_.reply("PUT", upload, test::FakeReply::envelope());
@@ -610,20 +612,39 @@ TEST_F(OwedSyncRunTest, ARefusedSettingWaitsForAPauseThatGrows) {
   status400.status = 400;
   test::Fault status500;
   status500.status = 500;
+  test::Fault busy;
+  busy.busy = true;
   test::Fault late = status400;
   late.hold = true;  // answered once the fetch has ended
+  test::Fault lateBusy = busy;
+  lateBusy.hold = true;
+  test::Fault gateway503;
+  gateway503.status = 503;
   test::Fault dropped;
   dropped.drop = true;
   struct Case {
     const char* name;
     test::Fault fault;
-    bool oneSend;  // a dropped upload may go again at once, by the client, on another kept connection
+    bool oneSend;         // a dropped upload may go again at once, by the client, on another kept connection
+    bool broughtForward;  // by the note's success
   };
   const Case cases[] = {
-      {"refused with 400", status400, true},
-      {"refused with 500", status500, true},
-      {"refused after the fetch has answered", late, true},
-      {"dropped", dropped, false},
+      {"refused with 400", status400, true, false},
+      {"refused with 500", status500, true, false},
+      {"refused after the fetch has answered", late, true, false},
+      {"refused busy", busy, true, false},
+      {"refused busy after the fetch has answered", lateBusy, true, false},
+      {"a gateway's 503", gateway503, true, true},
+      {"dropped", dropped, false, true},
+  };
+  int notes = 0;
+  // A note is saved and taken by the service.
+  const auto noteGoesWell = [&] {
+    const std::string id = "note-s" + std::to_string(++notes);
+    localNote(id, "Pears", 0, true);
+    sync_->needSync(ESyncType::note, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return serverNoteContent(id) == "Pears"; }));
+    settleRuns();
   };
   std::int64_t time = 0;
   for (const Case& c : cases) {
@@ -633,7 +654,7 @@ TEST_F(OwedSyncRunTest, ARefusedSettingWaitsForAPauseThatGrows) {
     std::size_t puts = cloud_.requestCount(upload);
     std::size_t fetches = cloud_.requestCount("api/users/config");
     // Each try, one upload and one fetch: both end, the next pause is set, and nothing more
-    // goes before it ends.
+    // goes before it ends, a note's success meanwhile included.
     const auto tried = [&](std::size_t tries) {
       if (c.fault.hold) {
         ASSERT_TRUE(test::pumpUntil([&] { return cloud_.heldCount(upload) == 1 && !config_->syncing(); }));
@@ -651,34 +672,55 @@ TEST_F(OwedSyncRunTest, ARefusedSettingWaitsForAPauseThatGrows) {
       fetches = cloud_.requestCount("api/users/config");
       EXPECT_EQ(pauses_.size(), pauses + tries);
       EXPECT_TRUE(upload_->owes(OwedKind::settings));
+      if (c.broughtForward) return;
+      noteGoesWell();
+      test::pumpPending();
+      EXPECT_EQ(cloud_.requestCount(upload), puts) << "the refused setting went again at once";
+      EXPECT_EQ(pauses_.size(), pauses + tries);
     };
     time += 100;
     sync_->onPush(SyncPushKind::config, time);  // the fetch is on its way as the user flips the switch
     config_->uploadConfig("true");
     tried(1);
-    for (std::size_t i = 2; i <= 4; ++i) {
-      std::exchange(retry_, nullptr)();  // the pause ends
-      tried(i);
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.broughtForward) {
+      noteGoesWell();
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(test::pumpUntil([&] { return cloud_.requestCount(upload) > puts; })) << "it waited for its pause";
+      tried(2);  // failed again: the series' next pause
+      EXPECT_EQ(pauses_.back(), 4000u);
+    } else {
+      for (std::size_t i = 2; i <= 4; ++i) {
+        std::exchange(retry_, nullptr)();  // the pause ends
+        tried(i);
+        ASSERT_FALSE(HasFatalFailure());
+      }
+      EXPECT_EQ(std::vector<unsigned>(pauses_.begin() + static_cast<std::ptrdiff_t>(pauses), pauses_.end()),
+                (std::vector<unsigned>{2000, 4000, 8000, 16000}));
     }
-    EXPECT_EQ(std::vector<unsigned>(pauses_.begin() + static_cast<std::ptrdiff_t>(pauses), pauses_.end()),
-              (std::vector<unsigned>{2000, 4000, 8000, 16000}));
 
+    const std::size_t tries = pauses_.size() - pauses;
     cloud_.clearFaults();
     std::exchange(retry_, nullptr)();
     ASSERT_TRUE(test::pumpUntil([&] { return !upload_->owes(OwedKind::settings); }));
-    EXPECT_EQ(pauses_.size(), pauses + 4);
+    EXPECT_EQ(pauses_.size(), pauses + tries);
   }
 }
 
-// A note upload the service refuses waits for its pause while days are saved and their
-// runs go well: the service answered the note, and taking days says nothing of notes.
-// One whose answer was cut or lost heard nothing of the service: a day's success brings
-// it forward.
+// A note upload or a day index the service refuses (a status, or its own "busy" with its
+// envelope) waits for a pause that grows while the other kind is saved and its runs go well:
+// the service answered, and taking days says nothing of notes. One whose answer was cut or
+// lost, or that a gateway answered 503 for a service it could not reach, heard nothing of
+// the service: the other kind's success brings it forward.
 TEST_F(OwedSyncRunTest, ARefusedUploadIsNotBroughtForwardByAnotherKindsSuccess) {
   test::Fault status400;
   status400.status = 400;
   test::Fault status500;
   status500.status = 500;
+  test::Fault busy;
+  busy.busy = true;
+  test::Fault gateway503;
+  gateway503.status = 503;
   test::Fault cut;
   cut.cutAnswer = true;
   test::Fault lost;
@@ -692,48 +734,86 @@ TEST_F(OwedSyncRunTest, ARefusedUploadIsNotBroughtForwardByAnotherKindsSuccess) 
   const Case cases[] = {
       {"refused with 400", status400, false},
       {"refused with 500", status500, false},
+      {"refused busy", busy, false},
+      {"a gateway's 503", gateway503, true},
       {"its answer cut", cut, true},
       {"its answer lost", lost, true},
   };
+  struct Refused {
+    const char* name;
+    const char* path;
+    ESyncType kind;  // the other of days and notes goes well
+  };
+  const Refused refusals[] = {
+      {"a note upload", "api/note/upload", ESyncType::note},
+      {"a day index", "api/sync/v2/index/data", ESyncType::data},
+  };
   int round = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ++round;
-    const std::string key = "note-r" + std::to_string(round);
-    cloud_.fault("api/note/upload", c.fault, 1);
-    localNote(key, "Pears", 0, true);
-    const std::size_t pauses = pauses_.size();
-    const std::size_t uploads = cloud_.requestCount("api/note/upload");
-    std::size_t runs = completions().size();
-    sync_->needSync(ESyncType::note, true);
-    ASSERT_TRUE(waitForCompletions(++runs));
-    settleRuns();
-    ASSERT_FALSE(completions().back().succeeded());
-    ASSERT_EQ(pauses_.size(), pauses + 1);
+  for (const Refused& r : refusals) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+      ++round;
+      const bool isNote = r.kind == ESyncType::note;
+      const ESyncType other = isNote ? ESyncType::data : ESyncType::note;
+      const OwedKind owedKind = isNote ? OwedKind::note : OwedKind::data;
+      const std::string key = isNote ? "note-r" + std::to_string(round) : dayId(400 + round);
+      const auto save = [this](ESyncType kind, const std::string& id) {
+        kind == ESyncType::note ? (void)localNote(id, "Pears", 0, true) : (void)localDay(id, "Pears", 0, true);
+      };
+      const auto stored = [&] { return isNote ? serverNoteContent(key) : serverContent(key); };
+      // A refusal is refused again once its pause ends, to show the pause grows.
+      cloud_.fault(r.path, c.fault, c.broughtForward ? 1 : 2);
+      save(r.kind, key);
+      const std::size_t pauses = pauses_.size();
+      const std::size_t sent = cloud_.requestCount(r.path);
+      const std::size_t runs = completions().size();
+      sync_->needSync(r.kind, true);
+      ASSERT_TRUE(waitForCompletions(runs + 1));
+      settleRuns();
+      // A day index that heard nothing may be tried again already: the request settling
+      // sends is the service heard again.
+      ASSERT_FALSE(completions()[runs].succeeded());
+      ASSERT_EQ(pauses_.size(), pauses + 1) << "tried again at once";
 
-    for (int i = 0; i < 3; ++i) {
-      localDay(dayId(200 + round * 10 + i), "Bread", 0, true);
-      sync_->needSync(ESyncType::data, true);
-      ASSERT_TRUE(waitForCompletions(++runs));
-      settleRuns();
-      if (c.broughtForward) break;
-    }
-    if (c.broughtForward) {
-      ASSERT_TRUE(test::pumpUntil([&] { return !upload_->owes(OwedKind::note); })) << "the note waited for its pause";
-      settleRuns();
-      EXPECT_EQ(serverNoteContent(key), "Pears");
+      // The other kind is saved, three times, and each of its runs goes well.
+      int saved = 0;
+      const auto othersGoWell = [&] {
+        for (int i = 0; i < 3; ++i) {
+          const std::string id = isNote ? dayId(200 + round * 10 + saved) : "note-o" + std::to_string(round * 10 + saved);
+          ++saved;
+          save(other, id);
+          sync_->needSync(other, true);
+          ASSERT_TRUE(test::pumpUntil([&] { return (isNote ? serverContent(id) : serverNoteContent(id)) == "Pears"; }));
+          settleRuns();
+          if (c.broughtForward) return;
+        }
+      };
+      othersGoWell();
+      ASSERT_FALSE(HasFatalFailure());
+      if (c.broughtForward) {
+        ASSERT_TRUE(test::pumpUntil([&] { return !upload_->owes(owedKind); })) << "it waited for its pause";
+        settleRuns();
+        EXPECT_EQ(stored(), "Pears");
+        EXPECT_EQ(pauses_.size(), pauses + 1);
+        std::exchange(retry_, nullptr)();  // the pause given up ends: nothing more
+        settleRuns();
+        continue;
+      }
+      EXPECT_EQ(cloud_.requestCount(r.path), sent + 1) << "the refused try went again at once";
+      EXPECT_TRUE(upload_->owes(owedKind));
       EXPECT_EQ(pauses_.size(), pauses + 1);
-      std::exchange(retry_, nullptr)();  // the pause given up ends: nothing more
-      settleRuns();
-      continue;
+      retry();  // the pause ends: refused again, the next pause is longer
+      EXPECT_EQ(cloud_.requestCount(r.path), sent + 2);
+      othersGoWell();
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_EQ(cloud_.requestCount(r.path), sent + 2) << "the refused try went again at once";
+      EXPECT_EQ(std::vector<unsigned>(pauses_.begin() + static_cast<std::ptrdiff_t>(pauses), pauses_.end()),
+                (std::vector<unsigned>{2000, 4000}));
+      retry();  // the pause ends: it goes
+      EXPECT_EQ(cloud_.requestCount(r.path), sent + 3);
+      EXPECT_FALSE(upload_->owes(owedKind));
+      EXPECT_EQ(stored(), "Pears");
     }
-    EXPECT_EQ(cloud_.requestCount("api/note/upload"), uploads + 1) << "the refused note went again at once";
-    EXPECT_TRUE(upload_->owes(OwedKind::note));
-    EXPECT_EQ(pauses_.size(), pauses + 1);
-    retry();  // the pause ends: the note goes
-    EXPECT_EQ(cloud_.requestCount("api/note/upload"), uploads + 2);
-    EXPECT_FALSE(upload_->owes(OwedKind::note));
-    EXPECT_EQ(serverNoteContent(key), "Pears");
   }
 }
 

@@ -89,6 +89,19 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
 
   std::string stored() { return items->getItemByDate(kDay)->it_content.value_or(""); }
 
+  // The socket and the cloud the sign-out causes act through; the cloud answers the user
+  // information and the account's logout.
+  struct SignOutScene {
+    SignOutScene() {
+      BaseClient::init();
+      cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
+      cloud.reply("GET", "api/users/account/logout", test::FakeReply::envelope());
+    }
+    ~SignOutScene() { BaseClient::shutdown(); }
+    MainController socket;
+    test::FakeCloud cloud;
+    test::ScopedServiceBase base{cloud.baseUrl()};
+  };
   struct SignOutCause {
     const char* name;
     std::function<void()> cause;
@@ -158,15 +171,10 @@ class OpenEditorsTest : public test::DayCardTest<EditorPage2> {
 // while its account is still signed in; the layers that close afterwards have no save of
 // their own.
 TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
-  MainController socket;
-  test::FakeCloud cloud;
-  test::ScopedServiceBase base(cloud.baseUrl());
-  BaseClient::init();
-  cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
-  cloud.reply("GET", "api/users/account/logout", test::FakeReply::envelope());
+  SignOutScene scene;
   const char* const kTyped[] = {"typedbeforesignoutx", "typedbeforesignouty", "typedbeforesignoutz",
                                 "typedbeforesignoutw", "typedbeforesignoutv"};
-  const std::vector<SignOutCause> causes = signOutCauses(socket);
+  const std::vector<SignOutCause> causes = signOutCauses(scene.socket);
   ASSERT_EQ(causes.size(), std::size(kTyped));
   for (std::size_t i = 0; i < causes.size(); ++i) {
     const SignOutCause& c = causes[i];
@@ -183,7 +191,6 @@ TEST_F(OpenEditorsTest, EverySignOutCauseStoresTheOpenCardInTheAccountFirst) {
     EXPECT_EQ(Registry::instance().find<EditorController2>(), nullptr);
     ASSERT_NO_FATAL_FAILURE(signIn());
   }
-  BaseClient::shutdown();
 }
 
 // On a full disk the close question says that the typed text would be lost and offers
@@ -293,13 +300,8 @@ TEST_F(OpenEditorsTest, AReminderWhoseMomentPassedIsKeptAtTheEndOnASignal) {
 // account it was typed in, and nothing is logged as lost.
 TEST_F(OpenEditorsTest, ASignOutNobodyAskedForKeepsAPassedReminderAsTyped) {
   test::CapturedLog::install();
-  MainController socket;
-  test::FakeCloud cloud;
-  test::ScopedServiceBase base(cloud.baseUrl());
-  BaseClient::init();
-  cloud.reply("GET", "api/user/info", test::FakeReply::envelope({{"info", {{"user_type", "normal"}}}}));
-  cloud.reply("GET", "api/users/account/logout", test::FakeReply::envelope());
-  for (const SignOutCause& c : signOutCauses(socket)) {
+  SignOutScene scene;
+  for (const SignOutCause& c : signOutCauses(scene.socket)) {
     SCOPED_TRACE(c.name);
     FixedClock clock{DateTime::local(2024, 3, 21, 10)};
     EditorEventController::Deps deps;
@@ -321,7 +323,6 @@ TEST_F(OpenEditorsTest, ASignOutNobodyAskedForKeepsAPassedReminderAsTyped) {
     test::pumpPending();
     ASSERT_NO_FATAL_FAILURE(signIn());
   }
-  BaseClient::shutdown();
 }
 
 // An event editor with a title is stored as its save button stores it (a new event made

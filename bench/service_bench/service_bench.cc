@@ -75,6 +75,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,17 +175,29 @@ void BM_PlainRequest(benchmark::State& state) {
 BENCHMARK(BM_PlainRequest)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A whole request on a fresh connection that may take `seconds`; the answer's body ("" when
-// none came), and its status in `status`.
-std::string exchange(int port, const std::string& text, int seconds, int& status) {
+// none came), and its status in `status`. With `last`, only the answer's first `keep` bytes
+// are kept and `*last` gets its last three: enough to know a large answer without holding
+// it, as many at once would hold this program's memory.
+std::string exchange(int port, const std::string& text, int seconds, int& status,
+                     std::size_t keep = std::string::npos, std::string* last = nullptr) {
   status = 0;
   const int fd = test::connectTo(port, seconds);
   if (fd < 0) return {};
   std::string in;
+  std::string tail;
   if (test::sendAll(fd, text)) {
     char buffer[65536];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) in.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+      const std::string_view got(buffer, static_cast<std::size_t>(n));
+      in.append(got.substr(0, keep - std::min(keep, in.size())));
+      if (last != nullptr) {
+        tail.append(got.substr(got.size() - std::min<std::size_t>(got.size(), 3)));
+        tail.erase(0, tail.size() - std::min<std::size_t>(tail.size(), 3));
+      }
+    }
   }
   ::close(fd);
+  if (last != nullptr) *last = tail;
   const auto head = in.find("\r\n\r\n");
   if (in.rfind("HTTP/1.1 ", 0) != 0 || head == std::string::npos) return {};
   status = std::atoi(in.c_str() + 9);
@@ -1003,6 +1016,8 @@ struct Heavy {
   // Several devices at once: the others asking meanwhile are the five short requests
   // (shortProbes()), and the service runs on half of the CPUs, the devices on the rest.
   bool devices = false;
+  // What the run counted beyond the common counters, given to `state` after it.
+  std::function<void(benchmark::State& state)> report;
 };
 
 constexpr const char* kHeavyCookie = "sid=bench-heavy";
@@ -1090,14 +1105,16 @@ Heavy followUp(std::size_t versionBytes, int versions, std::function<std::string
 }
 
 // The number of records a download's answer holds, read from its head ("vdata":{"count":
-// comes first): the devices ask again for what an answer left out without parsing it,
-// so that the machine's time goes to the service. Nothing when it is no such answer.
-std::optional<std::size_t> downloadedCount(const std::string& body) {
+// comes first) and its end (`last`, its last three bytes): the devices ask again for what
+// an answer left out without parsing it, so that the machine's time goes to the service.
+// Nothing when it is no such answer.
+std::optional<std::size_t> downloadedCount(const std::string& head, std::string_view last) {
   constexpr std::string_view kHead = R"({"result":1,"errorid":0,"errordesc":"","vdata":{"count":)";
-  if (body.compare(0, kHead.size(), kHead) != 0 || body.size() < 3 || body.compare(body.size() - 3, 3, "]}}") != 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(std::strtoull(body.c_str() + kHead.size(), nullptr, 10));
+  if (head.compare(0, kHead.size(), kHead) != 0 || last != "]}}") return std::nullopt;
+  return static_cast<std::size_t>(std::strtoull(head.c_str() + kHead.size(), nullptr, 10));
+}
+std::optional<std::size_t> downloadedCount(const std::string& body) {
+  return downloadedCount(body, std::string_view(body).substr(body.size() - std::min<std::size_t>(body.size(), 3)));
 }
 
 // Downloads every note of `ids` as the program does: a page of at most 300 ids, asking
@@ -1154,6 +1171,52 @@ Heavy devicesAtOnce(int notes, std::size_t bytes, bool index) {
           true};
 }
 
+// `downloads` downloads at once of the account's `notes` notes of `bytes` (all of them in
+// each request, as one device asks for a page), each on a connection of its own. Each is
+// answered (a download's answer, however many records it holds) or refused as busy; any
+// other end, or none answered, fails the run. The counters give both counts.
+Heavy downloadFlood(int downloads, int notes, std::size_t bytes) {
+  auto ids = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::array());
+  auto answeredCount = std::make_shared<std::atomic<int>>(0);
+  auto busyCount = std::make_shared<std::atomic<int>>(0);
+  return {[=](service::ServiceStore& store, const std::string& mid) {
+            service::SyncProtocol sync(store);
+            if (!seedNotes(sync, mid, 0, notes, bytes, 1)) return false;
+            for (int n = 0; n < notes; ++n) {
+              ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
+            }
+            return true;
+          },
+          [=](int port, const std::string&) {
+            *answeredCount = 0;
+            *busyCount = 0;
+            const std::string request =
+                post("api/note/download", kHeavyCookie, nlohmann::ordered_json{{"sid", *ids}}.dump());
+            std::atomic<bool> go{false};
+            std::vector<std::thread> threads;
+            for (int d = 0; d < downloads; ++d) {
+              threads.emplace_back([&] {
+                go.wait(false);
+                int status = 0;
+                std::string last;
+                const std::string head = exchange(port, request, 600, status, 4096, &last);
+                const auto count = status == 200 ? downloadedCount(head, last) : std::nullopt;
+                if (count && *count > 0 && *count <= static_cast<std::size_t>(notes)) ++*answeredCount;
+                if (status == 503) ++*busyCount;
+              });
+            }
+            go = true;
+            go.notify_all();
+            for (std::thread& t : threads) t.join();
+            return *answeredCount > 0 && *answeredCount + *busyCount == downloads;
+          },
+          false,
+          [=](benchmark::State& state) {
+            state.counters["answered"] = answeredCount->load();
+            state.counters["busy"] = busyCount->load();
+          }};
+}
+
 Heavy heavyRequest(int what) {
   const bool brief = benchBrief();
   switch (what) {
@@ -1197,6 +1260,8 @@ Heavy heavyRequest(int what) {
       return devicesAtOnce(brief ? 4 : 300, brief ? std::size_t{16} << 10 : std::size_t{1} << 20, true);
     case 9:  // three devices downloading every note of 60 notes of 1 MiB
       return devicesAtOnce(brief ? 4 : 60, brief ? std::size_t{16} << 10 : std::size_t{1} << 20, false);
+    case 10:  // 150 downloads at once of 17 notes of 4 MiB
+      return downloadFlood(brief ? 4 : 150, brief ? 2 : 17, brief ? std::size_t{16} << 10 : std::size_t{4} << 20);
     default: {  // an older file's housekeeping: 180,000 stored receipts to index
       const int many = brief ? 30'000 : 180'000;
       return {[=](service::ServiceStore& store, const std::string& mid) {
@@ -1228,7 +1293,9 @@ Heavy heavyRequest(int what) {
 // 180,000 stored receipts, from the service's start; 8: five devices' first syncs at once
 // of 300 notes of 1 MiB (each its note index, then downloads of every note, asking again
 // for what an answer of at most 48 MiB left out); 9: three devices downloading every note
-// of 60 notes of 1 MiB at once. <busy> 2: the service is held to one CPU on which two busy
+// of 60 notes of 1 MiB at once; 10: a flood of 150 downloads at once, each of the 17 notes
+// of 4 MiB, on connections of their own (the counters give how many were answered and how
+// many refused as busy). <busy> 2: the service is held to one CPU on which two busy
 // loops run. From 8 on, the others asking every 10 ms are five: a note index and a receipt
 // question about one upload (reads short by nature), the settings, a one-line save of a
 // day, and a request that touches no store (the contact record); the service runs on half
@@ -1323,6 +1390,7 @@ void BM_HeavyRequest(benchmark::State& state) {
     state.SetIterationTime(*slowest);
   }
   countAnswers(state, millis, "heavy_ms", heavies);
+  if (heavy.report) heavy.report(state);
   if (heavy.devices) {
     const char* names[] = {"settings_ms", "save_ms", "index_ms", "receipt_ms", "plain_ms"};
     for (std::size_t k = 0; k < longest.size(); ++k) state.counters[names[k]] = longest[k];
@@ -1332,6 +1400,7 @@ BENCHMARK(BM_HeavyRequest)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2}})
     ->Args({8, 0})
     ->Args({9, 0})
+    ->Args({10, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1135,19 +1135,25 @@ bool downloadAll(int port, const std::string& cookie, const nlohmann::ordered_js
   return true;
 }
 
+// Seeds the account with `notes` notes of `bytes` and keeps their server ids in `ids`.
+decltype(Heavy::seed) seedNotesInto(
+    std::shared_ptr<nlohmann::ordered_json> ids, int notes, std::size_t bytes) {
+  return [=](service::ServiceStore& store, const std::string& mid) {
+    service::SyncProtocol sync(store);
+    if (!seedNotes(sync, mid, 0, notes, bytes, 1)) return false;
+    for (int n = 0; n < notes; ++n) {
+      ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
+    }
+    return true;
+  };
+}
+
 // `kDevices` devices of the account at once: each asks for its note index and downloads
 // every note it lists when `index`, else downloads the notes of `ids`.
 Heavy devicesAtOnce(int notes, std::size_t bytes, bool index) {
   auto ids = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::array());
   const int devices = index ? kDevices : 3;
-  return {[=](service::ServiceStore& store, const std::string& mid) {
-            service::SyncProtocol sync(store);
-            if (!seedNotes(sync, mid, 0, notes, bytes, 1)) return false;
-            for (int n = 0; n < notes; ++n) {
-              ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
-            }
-            return true;
-          },
+  return {seedNotesInto(ids, notes, bytes),
           [=](int port, const std::string&) {
             std::atomic<int> synced{0};
             std::vector<std::thread> threads;
@@ -1179,14 +1185,7 @@ Heavy downloadFlood(int downloads, int notes, std::size_t bytes) {
   auto ids = std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::array());
   auto answeredCount = std::make_shared<std::atomic<int>>(0);
   auto busyCount = std::make_shared<std::atomic<int>>(0);
-  return {[=](service::ServiceStore& store, const std::string& mid) {
-            service::SyncProtocol sync(store);
-            if (!seedNotes(sync, mid, 0, notes, bytes, 1)) return false;
-            for (int n = 0; n < notes; ++n) {
-              ids->push_back(sync.current(mid, service::RecordKind::note, fmt::format("bench-note-{}", n))["s_id"]);
-            }
-            return true;
-          },
+  return {seedNotesInto(ids, notes, bytes),
           [=](int port, const std::string&) {
             *answeredCount = 0;
             *busyCount = 0;
